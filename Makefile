@@ -1,0 +1,39 @@
+# The two commands of this project:
+#   make test   install what is missing, build both targets, run every test under Wine
+#   make run    install, build, start Quillon under Wine (APP=coffer32 for the archive manager,
+#               ARCHIVE=path to open an archive with it)
+# Build trees: build/x86_64 (built and tested) and build/i686 (built only).
+
+SHELL := /bin/bash
+JOBS  ?= $(shell nproc)
+APP   ?= Quillon
+ARCHIVE ?=
+CTEST_ARGS ?=
+
+TARGETS := x86_64 i686
+
+.PHONY: all deps build test run clean $(TARGETS:%=build-%)
+
+all: build
+
+deps:
+	@tools/install-deps
+
+build: deps $(TARGETS:%=build-%)
+
+build/%/build.ninja:
+	cmake -S . -B build/$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*-w64-mingw32.cmake
+
+$(TARGETS:%=build-%): build-%: build/%/build.ninja
+	cmake --build build/$* -j $(JOBS)
+
+test: build
+	tools/test-session build/x86_64 \
+	  ctest --test-dir build/x86_64 --output-on-failure -j $(JOBS) --timeout 300 $(CTEST_ARGS)
+
+run: build
+	tools/run-app build/x86_64 "$(APP)" "$(ARCHIVE)"
+
+clean:
+	rm -rf build

@@ -1,0 +1,60 @@
+/* coffer32 start-up: WinMain, app_main and main_routine, the message loop and the exit sequence. */
+#include "coffer.h"
+
+#include <commctrl.h>
+
+coffer_globals g_coffer;
+
+/**********************************************************************
+ * run_message_loop
+ *
+ * The main message loop: accelerators of "CofferAcc" on the main window, then the usual
+ * translation and dispatch. Returns the WM_QUIT code.
+ */
+static int run_message_loop(void)
+{
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (g_coffer.main_window && g_coffer.accelerators &&
+            TranslateAcceleratorA(g_coffer.main_window, g_coffer.accelerators, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return int(msg.wParam);
+}
+
+/**********************************************************************
+ * main_routine
+ *
+ * Registers the main window class, creates and shows the main window, runs the message
+ * loop. Returns the exit code.
+ */
+int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
+{
+    (void)cmdline;
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    if (!register_main_window_class(instance))
+        return 0;
+    g_coffer.accelerators = LoadAcceleratorsA(instance, "CofferAcc");
+    if (!create_main_window(instance, prev, show, nullptr))
+        return 0;
+    ShowWindow(g_coffer.main_window, show);
+    UpdateWindow(g_coffer.main_window);
+    run_message_loop();
+    return g_coffer.exit_code;
+}
+
+/**********************************************************************
+ * app_main
+ *
+ * Application set-up around main_routine. Returns the exit code, 0 when start-up is refused.
+ */
+int app_main(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
+{
+    g_coffer = coffer_globals();
+    g_coffer.instance = instance;
+    int rc = main_routine(instance, prev, cmdline, show);
+    g_coffer = coffer_globals();
+    return rc;
+}

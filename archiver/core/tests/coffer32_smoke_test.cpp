@@ -1,0 +1,37 @@
+// coffer32 starts, shows its main window with the Spanish menu, and ends cleanly when closed.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "program_runner.h"
+#include "screenshot.h"
+
+TEST(Coffer32Smoke, StartsShowsMainWindowAndClosesCleanly)
+{
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("coffer32.exe"));
+    HWND main = app.wait_for_window("CofferWClass");
+    ASSERT_NE(main, nullptr) << "no CofferWClass window appeared";
+
+    EXPECT_NE(GetMenu(main), nullptr);
+    Sleep(300);
+    EXPECT_FALSE(testenv::save_screenshot(main, "coffer32_main_window").empty());
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_for_exit(), 0);
+}
+
+// The class's menu is the "CofferMenu" resource, in Spanish. (Menus of another process cannot be
+// read under Wine, so the resource is read from the program file itself.)
+TEST(Coffer32Smoke, MainMenuResourceIsSpanish)
+{
+    std::string exe = testenv::bin_dir() + "\\coffer32.exe";
+    HMODULE mod = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(mod, nullptr);
+    HMENU menu = LoadMenuA(mod, "CofferMenu");
+    ASSERT_NE(menu, nullptr);
+    char first[64] = {};
+    GetMenuStringA(menu, 0, first, sizeof first, MF_BYPOSITION);
+    EXPECT_STREQ(first, "&Archivo");
+    DestroyMenu(menu);
+    FreeLibrary(mod);
+}

@@ -1,0 +1,75 @@
+// Quillon's entry point: initialises OLE and Windows Sockets, registers the main frame's window
+// class, shows the main frame and runs the message loop until it closes.
+#include <winsock.h>
+#include <windows.h>
+#include <ole2.h>
+
+#include "resource.h"
+
+namespace {
+
+const char kMainFrameClass[] = "Quillon_MainFrame";
+
+LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        if (LOWORD(wp) == ID_APP_EXIT) {
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+bool register_main_frame_class(HINSTANCE inst)
+{
+    WNDCLASSA wc = {};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = main_frame_proc;
+    wc.hInstance = inst;
+    wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDR_MAINFRAME));
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+    wc.lpszClassName = kMainFrameClass;
+    return RegisterClassA(&wc) != 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show)
+{
+    if (FAILED(OleInitialize(nullptr)))
+        return 1;
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(1, 1), &wsa) != 0) {
+        MessageBoxA(nullptr, "Windows sockets initialization failed.", "Quillon", MB_OK | MB_ICONSTOP);
+        OleUninitialize();
+        return 1;
+    }
+
+    int rc = 1;
+    if (register_main_frame_class(inst)) {
+        HMENU menu = LoadMenuA(inst, MAKEINTRESOURCEA(IDR_MAINFRAME));
+        HWND frame = CreateWindowExA(0, kMainFrameClass, "Quillon", WS_OVERLAPPEDWINDOW,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, menu, inst, nullptr);
+        if (frame) {
+            ShowWindow(frame, show);
+            UpdateWindow(frame);
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            rc = int(msg.wParam);
+        }
+        UnregisterClassA(kMainFrameClass, inst);
+    }
+    WSACleanup();
+    OleUninitialize();
+    return rc;
+}

@@ -1,0 +1,22 @@
+// Quillon starts, shows its main frame, and ends cleanly when the frame is closed.
+#include <gtest/gtest.h>
+
+#include "program_runner.h"
+#include "screenshot.h"
+
+TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
+{
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe"));
+    HWND frame = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(frame, nullptr) << "no Quillon_MainFrame window appeared";
+
+    char title[64] = {};
+    GetWindowTextA(frame, title, sizeof title);
+    EXPECT_STREQ(title, "Quillon");
+    Sleep(300);  // let it paint before the picture
+    EXPECT_FALSE(testenv::save_screenshot(frame, "quillon_main_frame").empty());
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_for_exit(), 0);
+}

@@ -1,0 +1,77 @@
+# Test plumbing: GoogleTest binaries run under Wine through a per-build-tree wrapper.
+#
+# Test cases are discovered when CTest runs (PRE_TEST), so building never needs Wine. Only the
+# x86_64 tree runs tests: 32-bit Wine cannot run on this machine. The i686 tree still builds every
+# test binary, so both pointer sizes compile.
+enable_testing()
+include(GoogleTest)
+
+set(PROJECT_TESTS ON)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(PROJECT_RUN_TESTS ON)
+else()
+  set(PROJECT_RUN_TESTS OFF)
+endif()
+
+# The wrapper knows this tree's Wine prefix; CTest puts it in front of every test binary.
+set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+# Default time-out of one test case, in seconds. A hung or crashed test fails; it never stalls the run.
+set(PROJECT_TEST_TIMEOUT 60)
+
+# add_wine_test(<name> SOURCES ... [LIBS ...] [FIXTURES ...] [TIMEOUT s] [ENVIRONMENT ...] [GUI] [SERIAL])
+# Builds a GoogleTest binary and registers its cases with CTest. FIXTURES names the server
+# fixtures the cases need (see add_server_fixture); GUI marks tests that show windows.
+function(add_wine_test name)
+  cmake_parse_arguments(T "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE testsupport ${T_LIBS})
+  if(NOT PROJECT_RUN_TESTS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${PROJECT_TEST_TIMEOUT})
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_ENVIRONMENT)
+    # One variable per list element; the wrapper already sets the PROJECT_* locations.
+    string(REPLACE ";" "\\;" env "${T_ENVIRONMENT}")
+    list(APPEND props ENVIRONMENT "${env}")
+  endif()
+  if(T_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_GUI)
+    # GUI tests share one desktop: they take turns, beside the other tests.
+    list(APPEND props LABELS gui RESOURCE_LOCK desktop)
+  else()
+    list(APPEND props LABELS unit)
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_PREFIX "${name}."
+    PROPERTIES ${props})
+endfunction()
+
+# add_server_fixture(<fixture> <start-script> <stop-script> [args...])
+# A loopback server started before the tests that require <fixture> and stopped after them,
+# also when they fail. The scripts get the fixture's state folder; the start script writes the
+# server's port to <folder>/port, where tests read it.
+function(add_server_fixture fixture start stop)
+  if(NOT PROJECT_RUN_TESTS)
+    return()
+  endif()
+  set(state ${CMAKE_BINARY_DIR}/fixtures/${fixture})
+  add_test(NAME fixture.${fixture}.start COMMAND ${start} ${state} ${ARGN})
+  add_test(NAME fixture.${fixture}.stop COMMAND ${stop} ${state})
+  set_tests_properties(fixture.${fixture}.start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 30 LABELS fixture)
+  set_tests_properties(fixture.${fixture}.stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 30 LABELS fixture)
+endfunction()

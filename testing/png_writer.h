@@ -1,0 +1,12 @@
+// A minimal PNG writer for test screenshots: 24-bit RGB, uncompressed (stored) deflate blocks.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testenv {
+
+// Writes rows of RGB bytes (width * 3 per row, top row first) as a PNG file. False on I/O failure.
+bool write_png(const std::string &path, int width, int height, const std::vector<uint8_t> &rgb);
+
+}  // namespace testenv

@@ -1,0 +1,75 @@
+// Child-process control for GUI tests (see program_runner.h).
+#include "program_runner.h"
+
+#include "fixtures.h"
+
+namespace testenv {
+
+ProgramRunner::~ProgramRunner()
+{
+    if (m_pi.hProcess) {
+        if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_pi.hProcess, 99);
+        CloseHandle(m_pi.hProcess);
+        CloseHandle(m_pi.hThread);
+    }
+}
+
+bool ProgramRunner::start(const std::string &exe, const std::string &args)
+{
+    std::string path = bin_dir() + "\\" + exe;
+    std::string cmd = "\"" + path + "\"";
+    if (!args.empty())
+        cmd += " " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    return CreateProcessA(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          bin_dir().c_str(), &si, &m_pi) != 0;
+}
+
+namespace {
+struct WindowSearch {
+    DWORD pid;
+    const char *cls;
+    HWND found;
+};
+
+BOOL CALLBACK match_window(HWND hwnd, LPARAM lp)
+{
+    auto *s = reinterpret_cast<WindowSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[256];
+    if (pid == s->pid && IsWindowVisible(hwnd) && GetClassNameA(hwnd, cls, sizeof cls) &&
+        lstrcmpA(cls, s->cls) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+HWND ProgramRunner::wait_for_window(const char *window_class, DWORD timeout_ms)
+{
+    DWORD start = GetTickCount();
+    WindowSearch s = {m_pi.dwProcessId, window_class, nullptr};
+    while (GetTickCount() - start < timeout_ms) {
+        EnumWindows(match_window, reinterpret_cast<LPARAM>(&s));
+        if (s.found)
+            return s.found;
+        if (WaitForSingleObject(m_pi.hProcess, 50) == WAIT_OBJECT_0)
+            return nullptr;  // the program ended before showing its window
+    }
+    return nullptr;
+}
+
+long ProgramRunner::wait_for_exit(DWORD timeout_ms)
+{
+    if (WaitForSingleObject(m_pi.hProcess, timeout_ms) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(m_pi.hProcess, &code);
+    return long(code);
+}
+
+}  // namespace testenv

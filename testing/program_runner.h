@@ -1,0 +1,31 @@
+// Runs one of our programs as a child process for a GUI test: start it, wait for its main window
+// by window class, close it, collect the exit code. The child is killed if the test gives up.
+#pragma once
+#include <windows.h>
+#include <string>
+
+namespace testenv {
+
+class ProgramRunner {
+public:
+    ProgramRunner() = default;
+    ~ProgramRunner();
+    ProgramRunner(const ProgramRunner &) = delete;
+    ProgramRunner &operator=(const ProgramRunner &) = delete;
+
+    // Starts bin_dir()\<exe> with the given command-line arguments. False if it cannot start.
+    bool start(const std::string &exe, const std::string &args = {});
+
+    // Waits until a visible top-level window of the class, owned by the child, exists.
+    HWND wait_for_window(const char *window_class, DWORD timeout_ms = 20000);
+
+    // Waits for the child to end; returns its exit code, or -1 on time-out.
+    long wait_for_exit(DWORD timeout_ms = 20000);
+
+    DWORD process_id() const { return m_pi.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+}  // namespace testenv

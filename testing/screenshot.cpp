@@ -1,0 +1,57 @@
+// Window capture through GDI: the window's screen rectangle copied into a DIB, saved as PNG.
+#include "screenshot.h"
+
+#include "fixtures.h"
+#include "png_writer.h"
+
+#include <vector>
+
+namespace testenv {
+
+std::string save_screenshot(HWND hwnd, const std::string &name)
+{
+    RECT rc;
+    if (!GetWindowRect(hwnd, &rc))
+        return {};
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0)
+        return {};
+
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::string written;
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        // A copy of the screen: under Wine, PrintWindow of another process's window gives a
+        // black picture. GUI tests take turns on the desktop, so nothing covers the window.
+        BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+        GdiFlush();
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        const uint8_t *src = static_cast<const uint8_t *>(bits);
+        for (size_t i = 0; i < size_t(w) * h; ++i) {  // BGRX -> RGB
+            rgb[i * 3 + 0] = src[i * 4 + 2];
+            rgb[i * 3 + 1] = src[i * 4 + 1];
+            rgb[i * 3 + 2] = src[i * 4 + 0];
+        }
+        SelectObject(mem, old);
+        std::string path = artifact_path("screenshots/" + name + ".png");
+        if (write_png(path, w, h, rgb))
+            written = path;
+    }
+    if (dib)
+        DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return written;
+}
+
+}  // namespace testenv

@@ -1,0 +1,17 @@
+# Wine settings shared by the scripts under tools/ (sourced, not run).
+# wine_env <prefix-dir>: exports the variables for that prefix.
+WINE64=/usr/lib/wine/wine64
+WINESERVER_BIN=/usr/lib/wine/wineserver64
+
+wine_env() {
+  export WINEPREFIX="$1"
+  export WINEARCH=win64
+  export WINELOADER="$WINE64"
+  export WINESERVER="$WINESERVER_BIN"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  # Without these, wineboot asks to install runtimes that cannot be downloaded here.
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+  # Fixed time zone and locale: tests must not depend on the machine's.
+  export TZ="${TZ:-UTC}"
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+}
