@@ -51,6 +51,11 @@ std::string source_path(const std::string &relative)
     return join(env_path("PROJECT_SOURCE_DIR"), relative);
 }
 
+std::string corpus_path(const std::string &relative)
+{
+    return join(env_path("PROJECT_SOURCE_DIR"), "..\\shared\\corpus\\" + relative);
+}
+
 std::string bin_dir()
 {
     return env_path("PROJECT_BIN_DIR");

@@ -21,6 +21,9 @@ int fixture_port(const std::string &fixture);
 // A file under the source tree, e.g. source_path("shared-corpus/x.zip").
 std::string source_path(const std::string &relative);
 
+// A file of the shared sample corpus beside the checkout, e.g. corpus_path("archives/zip/a.zip").
+std::string corpus_path(const std::string &relative);
+
 // Folder of the built programs and DLLs.
 std::string bin_dir();
 
