@@ -1,0 +1,260 @@
+#!/usr/bin/python3
+"""Scripted fake FTP server for the engine's tests: plays fixed dialogues on loopback.
+
+Real servers cannot be made to send odd replies (a code mismatch in a multi-line reply, a 1xx
+greeting, the texts of old systems, proxy login exchanges) or to stop reading. This server plays
+such dialogues from tables. Usage:
+
+    fakeftp.py --state DIR SCENARIOS.json [MORE.json ...]
+
+Every named scenario gets its own listening port on 127.0.0.1; when all are bound the map is
+written to DIR/ports ("name port" a line) and the first port to DIR/port. Each accepted
+connection plays its scenario's steps from the start, in its own thread, so tests may connect
+to one scenario at the same time. What each connection received is appended to
+DIR/transcript.log.
+
+Scenario file (JSON):
+    {"scenarios": {"name": {"comment": "...", "rcvbuf": 4096, "steps": [step, ...]}}}
+"rcvbuf" (optional) sets the receive buffer of the accepted sockets, so that a peer that stops
+reading makes the client's sends block sooner.
+
+A step is an object; its keys are carried out in this order:
+    "delay": seconds     sleep first (the connection is not read meanwhile)
+    "expect": "LINE"     read one line (CR LF or LF ended) and require it to equal LINE
+    "expect_re": "RE"    read one line and require it to match RE as a whole
+    "expect_any": true   read one line, whatever it is
+    "capture_abort": true  read, capturing urgent (out-of-band) bytes, until "ABOR" CR LF has
+                         arrived in band; sets {inline_hex} and {urgent_hex}
+    "send": "TEXT"       send TEXT (each character one byte, Latin-1: "\u00ff" is byte 255);
+                         with "format": true, {line}, {line_len}, {inline_hex} and {urgent_hex}
+                         are replaced by what the step read
+    "send_parts": [..]   send the pieces one by one, "part_delay" seconds apart (default 0.2),
+                         so that the client receives them separately
+    "close": true        close the connection (clean shutdown)
+    "reset": true        close the connection with a reset
+    "hold": true         stop reading; keep the connection until the peer closes it (60 s at most)
+When an expectation fails the server replies "599 fake server expected ... got ..." and closes.
+After the last step every further line is answered "599 fake server: no step for ..." until the
+peer closes the connection.
+"""
+import argparse
+import json
+import os
+import re
+import select
+import socket
+import struct
+import sys
+import threading
+import time
+
+HOLD_LIMIT = 60.0      # seconds a held or finished connection is kept at most
+READ_LIMIT = 60.0      # seconds an expectation waits for its line
+
+log_lock = threading.Lock()
+
+
+class Mismatch(Exception):
+    pass
+
+
+class PeerClosed(Exception):
+    pass
+
+
+class Connection:
+    """One accepted connection playing one scenario."""
+
+    def __init__(self, sock, name, number, steps, transcript):
+        self.sock = sock
+        self.name = name
+        self.number = number
+        self.steps = steps
+        self.transcript = transcript
+        self.pending = b""          # bytes read past the last line
+        self.vars = {}
+
+    def log(self, text):
+        with log_lock:
+            with open(self.transcript, "a", encoding="latin-1") as f:
+                f.write("%s#%d %s\n" % (self.name, self.number, text))
+
+    def read_line(self):
+        end = time.monotonic() + READ_LIMIT
+        while b"\n" not in self.pending:
+            left = end - time.monotonic()
+            if left <= 0:
+                raise Mismatch("time-out waiting for a line")
+            ready, _, _ = select.select([self.sock], [], [], left)
+            if not ready:
+                continue
+            data = self.sock.recv(65536)
+            if not data:
+                raise PeerClosed()
+            self.pending += data
+        line, self.pending = self.pending.split(b"\n", 1)
+        if line.endswith(b"\r"):
+            line = line[:-1]
+        text = line.decode("latin-1")
+        self.log("< " + (text if len(text) <= 200 else text[:200] + "...(%d bytes)" % len(text)))
+        self.vars["line"] = text
+        self.vars["line_len"] = len(text)
+        return text
+
+    def capture_abort(self):
+        inline, urgent = self.pending, b""
+        self.pending = b""
+        end = time.monotonic() + READ_LIMIT
+        while b"ABOR\r\n" not in inline:
+            left = end - time.monotonic()
+            if left <= 0:
+                raise Mismatch("time-out waiting for ABOR")
+            readable, _, exceptional = select.select([self.sock], [], [self.sock], left)
+            if exceptional:
+                try:
+                    urgent += self.sock.recv(1, socket.MSG_OOB)
+                except OSError:
+                    pass        # the mark was already passed
+            if readable:
+                try:
+                    data = self.sock.recv(65536)
+                except OSError:
+                    data = b""
+                if not data and not exceptional:
+                    raise PeerClosed()
+                inline += data
+        head, self.pending = inline.split(b"ABOR\r\n", 1)
+        inline = head + b"ABOR\r\n"
+        self.vars["inline_hex"] = inline.hex()
+        self.vars["urgent_hex"] = urgent.hex()
+        self.log("< abort in band %s urgent %s" % (inline.hex(), urgent.hex()))
+
+    def send(self, text, step):
+        if step.get("format"):
+            text = text.format(**self.vars)
+        self.log("> " + (text if len(text) <= 200 else text[:200] + "..."))
+        self.sock.sendall(text.encode("latin-1"))
+
+    def hold(self):
+        end = time.monotonic() + HOLD_LIMIT
+        while time.monotonic() < end:
+            try:
+                # Peek only: the bytes stay unread, so the peer's sends fill up and block.
+                ready, _, _ = select.select([self.sock], [], [], 0.2)
+                if ready and not self.sock.recv(1, socket.MSG_PEEK):
+                    return
+            except OSError:
+                return
+
+    def run_step(self, step):
+        if "delay" in step:
+            time.sleep(float(step["delay"]))
+        if "expect" in step:
+            line = self.read_line()
+            if line != step["expect"]:
+                raise Mismatch("expected %r got %r" % (step["expect"], line))
+        if "expect_re" in step:
+            line = self.read_line()
+            if not re.fullmatch(step["expect_re"], line, re.S):
+                raise Mismatch("expected /%s/ got %r" % (step["expect_re"], line[:80]))
+        if step.get("expect_any"):
+            self.read_line()
+        if step.get("capture_abort"):
+            self.capture_abort()
+        if "send" in step:
+            self.send(step["send"], step)
+        if "send_parts" in step:
+            for i, part in enumerate(step["send_parts"]):
+                if i:
+                    time.sleep(float(step.get("part_delay", 0.2)))
+                self.send(part, step)
+        if step.get("close"):
+            self.log("closes")
+            self.sock.shutdown(socket.SHUT_RDWR)
+            return False
+        if step.get("reset"):
+            self.log("resets")
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            return False
+        if step.get("hold"):
+            self.log("holds")
+            self.hold()
+            return False
+        return True
+
+    def run(self):
+        self.log("connected")
+        try:
+            for step in self.steps:
+                if not self.run_step(step):
+                    return
+            # Script done: answer whatever else comes until the peer closes.
+            end = time.monotonic() + HOLD_LIMIT
+            while time.monotonic() < end:
+                line = self.read_line()
+                self.sock.sendall(("599 fake server: no step for %s\r\n" % line[:80]).encode("latin-1"))
+        except Mismatch as e:
+            self.log("mismatch: %s" % e)
+            try:
+                self.sock.sendall(("599 fake server %s\r\n" % e).encode("latin-1", "replace"))
+            except OSError:
+                pass
+        except (PeerClosed, ConnectionError):
+            self.log("peer closed")
+        except OSError as e:
+            self.log("socket error %s" % e)
+        finally:
+            try:
+                self.sock.close()
+            except OSError:
+                pass
+
+
+def serve(name, scenario, listener, transcript):
+    number = 0
+    while True:
+        sock, _ = listener.accept()
+        number += 1
+        conn = Connection(sock, name, number, scenario.get("steps", []), transcript)
+        threading.Thread(target=conn.run, daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--state", required=True)
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+
+    scenarios = {}
+    for path in args.files:
+        with open(path, encoding="utf-8") as f:
+            scenarios.update(json.load(f)["scenarios"])
+
+    transcript = os.path.join(args.state, "transcript.log")
+    listeners = []
+    for name, scenario in scenarios.items():
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if "rcvbuf" in scenario:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(scenario["rcvbuf"]))
+        s.bind(("127.0.0.1", 0))
+        s.listen(16)
+        listeners.append((name, scenario, s))
+
+    lines = "".join("%s %d\n" % (name, s.getsockname()[1]) for name, _, s in listeners)
+    tmp = os.path.join(args.state, "ports.tmp")
+    with open(tmp, "w") as f:
+        f.write(lines)
+    with open(os.path.join(args.state, "port"), "w") as f:
+        f.write("%d\n" % listeners[0][2].getsockname()[1])
+    os.rename(tmp, os.path.join(args.state, "ports"))
+
+    threads = [threading.Thread(target=serve, args=(n, sc, s, transcript), daemon=True)
+               for n, sc, s in listeners]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
