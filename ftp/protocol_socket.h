@@ -1,0 +1,89 @@
+// ProtocolSocket: one non-blocking TCP socket of the FTP engine.
+//
+// The framework's CAsyncSocket delivers the socket's notifications as window messages on the
+// user-interface thread; ProtocolSocket hands each to its owner (a Protocol) together with its
+// handle, so that one owner can drive several sockets. A listening socket accepts at most
+// five connections in its life and owns them; the sixth is refused with
+// FTP_E_TOO_MANY_ACCEPTED without being accepted. Every receive lands in one buffer per socket,
+// sized like the socket's receive buffer, which stays valid until the next receive.
+#pragma once
+
+#include "async_socket.h"
+#include "protocol.h"
+
+#include <vector>
+
+class FirewallProxy;
+
+class ProtocolSocket : public CAsyncSocket {
+public:
+    // Notifications seen so far (the bits of m_notificationsSeen).
+    enum {
+        SEEN_RECEIVE = 1, SEEN_SEND = 2, SEEN_URGENT = 4, SEEN_ACCEPT = 8, SEEN_CONNECT = 16,
+        SEEN_CLOSE = 32,
+    };
+    static const int MaxAccepted = 5;
+
+    explicit ProtocolSocket(Protocol *owner);
+    ~ProtocolSocket() override;
+    ProtocolSocket(const ProtocolSocket &) = delete;
+    ProtocolSocket &operator=(const ProtocolSocket &) = delete;
+
+    // Creates a stream socket on the local port (0 for any) and address (null for any). A
+    // listening socket asks for accept notifications only; any other for receive, send, urgent
+    // data, connect and close, and gets its receive buffer. False without an owner or when a
+    // step fails.
+    BOOL Create(BOOL listening, UINT port, LPCSTR localAddress);
+
+    // Attaches a firewall connector (owned; replaces and deletes any earlier one; null removes).
+    void SetProxy(FirewallProxy *proxy);
+    FirewallProxy *GetProxy() const { return m_proxy; }
+
+    // Connects by host name or by address, through the proxy when one is attached. False with
+    // the last socket error set (10035: the connection is in progress).
+    BOOL ConnectHost(LPCSTR host, UINT port);
+    BOOL ConnectAddress(const SOCKADDR *address, int length);
+    // Asks the attached proxy for a listening address for a data connection.
+    BOOL ProxyListen(LPCSTR host, UINT port);
+    BOOL IsConnected() const;
+    // The address the proxy server reported, network order; (DWORD)-1 without a proxy.
+    DWORD ProxyReportedAddress() const;
+
+    // One send; urgent sends the bytes as out-of-band data. The number of bytes taken, or -1
+    // with the socket error in *error when error is given.
+    int SendBytes(const void *bytes, int length, BOOL urgent, int *error);
+    // One receive of up to the whole buffer: 0 with *data and *length set when bytes came;
+    // 10058 with *length -1 when the peer shut the connection down; else the socket error with
+    // *length -1.
+    int ReceiveBytes(const unsigned char **data, int *length);
+
+    // The socket's own port and IPv4 address, host order (0 when unknown).
+    UINT LocalPort();
+    DWORD LocalAddress();
+
+    // Deletes the accepted sockets and sets the accepted count back to 0.
+    void CloseAccepted();
+    int AcceptedCount() const { return m_acceptedCount; }
+    ProtocolSocket *AcceptedAt(int index) const { return m_accepted[index]; }
+    DWORD NotificationsSeen() const { return m_notificationsSeen; }
+
+protected:
+    void OnReceive(int nErrorCode) override;
+    void OnSend(int nErrorCode) override;
+    void OnOutOfBandData(int nErrorCode) override;
+    void OnAccept(int nErrorCode) override;
+    void OnConnect(int nErrorCode) override;
+    void OnClose(int nErrorCode) override;
+
+private:
+    BOOL AllocateReceiveBuffer();
+
+    ProtocolSocket *m_accepted[MaxAccepted] = {};
+    int m_acceptedCount = 0;
+    int m_receiveBufferSize = -1;
+    std::vector<unsigned char> m_receiveBuffer;
+    Protocol *m_owner = nullptr;
+    FirewallProxy *m_proxy = nullptr;
+    BOOL m_connected = FALSE;
+    DWORD m_notificationsSeen = 0;
+};
