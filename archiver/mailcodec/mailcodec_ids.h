@@ -1,0 +1,62 @@
+/* String resource ids of the mail codec's message tables (mailcodec_strings.rc). The ids sit in
+ * coffer32's string table: a program that links the codec includes mailcodec_strings.rc in its
+ * own resource script. */
+#pragma once
+
+#define IDS_UU_MSG_OPEN_SOURCE      1001
+#define IDS_UU_MSG_OPEN_TARGET      1002
+#define IDS_UU_MSG_OPEN_FILE        1003
+#define IDS_UU_MSG_STAT_FILE        1004
+#define IDS_UU_MSG_READ_SOURCE      1005
+#define IDS_UU_MSG_READ_FROM        1006
+#define IDS_UU_MSG_IO_TARGET        1007
+#define IDS_UU_MSG_WRITE_TARGET     1009
+#define IDS_UU_MSG_WRITE_TEMP       1010
+#define IDS_UU_MSG_REMOVE_TEMP      1011
+#define IDS_UU_MSG_OUT_OF_MEMORY    1012
+#define IDS_UU_MSG_TARGET_EXISTS    1013
+#define IDS_UU_MSG_RENAME           1014
+#define IDS_UU_MSG_ENCODE_ERROR     1015
+#define IDS_UU_MSG_NO_STAT          1016
+#define IDS_UU_MSG_PARAM_CHECK      1017
+#define IDS_UU_MSG_BINHEX_SHORT     1018
+#define IDS_UU_MSG_LOADED           1019
+#define IDS_UU_MSG_NO_DATA_IN       1020
+#define IDS_UU_MSG_NO_DECODED       1021
+#define IDS_UU_MSG_STRIPPED         1022
+#define IDS_UU_MSG_SUSPICIOUS       1024
+#define IDS_UU_MSG_NO_TEMP_NAME     1025
+#define IDS_UU_MSG_BINHEX_SIZES     1026
+#define IDS_UU_MSG_BINHEX_BOTH      1029
+#define IDS_UU_MSG_MERGED           1030
+#define IDS_UU_MSG_NO_BOUNDARY      1031
+#define IDS_UU_MSG_BOUNDARY_EOF     1032
+#define IDS_UU_MSG_NESTED           1033
+#define IDS_UU_MSG_PARTIAL_TEXT     1034
+#define IDS_UU_RET_OK               1035
+#define IDS_UU_RET_NOMEM            1037
+#define IDS_UU_RET_ILLVAL           1038
+#define IDS_UU_RET_NODATA           1039
+#define IDS_UU_RET_NOEND            1040
+#define IDS_UU_RET_UNSUP            1041
+#define IDS_UU_RET_EXISTS           1042
+#define IDS_UU_RET_CONT             1043
+#define IDS_UU_BLANK                1044
+#define IDS_UU_ENC_UU               1045
+#define IDS_UU_ENC_B64              1046
+#define IDS_UU_ENC_XX               1047
+#define IDS_UU_ENC_BINHEX           1048
+#define IDS_UU_ENC_TEXT             1049
+#define IDS_UU_LEVEL_NOTE           1052
+#define IDS_UU_LEVEL_WARNING        1053
+#define IDS_UU_LEVEL_ERROR          1054
+#define IDS_UU_LEVEL_FATAL          1055
+#define IDS_UU_LEVEL_PANIC          1056
+#define IDS_UU_RET_IOERR            1057
+#define IDS_UU_MSG_DECODE_CANCEL    1058
+#define IDS_UU_MSG_ENCODE_CANCEL    1059
+#define IDS_UU_MSG_SCAN_CANCEL      1060
+#define IDS_UU_RET_CANCEL           1061
+#define IDS_UU_MSG_UNSAFE_NAME      1062
+#define IDS_UU_MSG_BINHEX_CRC       1063
+#define IDS_UU_MSG_BINHEX_HEADER    1064

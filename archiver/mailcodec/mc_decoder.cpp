@@ -1,0 +1,452 @@
+/* UUDecodeFile: the parts of one file, in order, through the part decoder into a temporary file
+ * (BinHex then reduced to one fork), and the temporary file copied to its target.
+ *
+ * The part decoder holds back the first three data lines of a stretch: only a fourth good line
+ * in a row shows that the stretch is data and not a text line that happens to look like it.
+ * Its states: */
+#include "mc_int.h"
+
+#include "extract_path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+static const char kModule[] = "uunconc";
+
+enum part_states {
+    PS_BEGIN = 1,   /* before the "begin" line */
+    PS_DATA = 2,    /* data lines */
+    PS_END = 3,     /* after a short last line or an empty line, until the "end" line */
+    PS_DONE = 4
+};
+
+namespace {
+
+/* Everything the part decoder keeps across the parts of one file. */
+struct decode_ctx {
+    int encoding = 0;
+    int state = PS_BEGIN;
+    FILE *out = nullptr;
+    const char *temp_name = nullptr;
+    mc_line_decoder d;
+    int bhflag = 0;
+    long long written = 0;
+    std::string qp_pending;
+};
+
+}  // namespace
+
+/* Decodes one data line and writes its bytes (BinHex through the run-length expander). */
+static int write_line(decode_ctx &c, const char *line)
+{
+    unsigned char bytes[3 * MC_LINEBUF];
+    int n = mc_decode_line(&c.d, c.encoding, line, bytes);
+    size_t wrote;
+    size_t want;
+    if (c.encoding == BH_ENCODED) {
+        std::string expanded;
+        mc_binhex_expand(&c.d, bytes, n, expanded);
+        want = expanded.size();
+        wrote = want ? std::fwrite(expanded.data(), 1, want, c.out) : 0;
+    } else {
+        want = static_cast<size_t>(n);
+        wrote = n ? std::fwrite(bytes, 1, want, c.out) : 0;
+    }
+    if (wrote != want) {
+        g_mc.last_errno = errno;
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
+        return UURET_IOERR;
+    }
+    c.written += static_cast<long long>(want);
+    return UURET_OK;
+}
+
+static bool more_to_read(mc_reader *r, long long end, int flags)
+{
+    if (flags & UUPART_TOEND || end < 0)
+        return true;
+    if (g_mc.fast && !(flags & UUPART_EXACT))
+        return true;
+    return mc_reader_tell(r) < end;
+}
+
+/* Plain-text and quoted-printable parts: the lines of the part, with CR LF line ends. */
+static int decode_text_part(decode_ctx &c, mc_reader *r, long long end, int flags)
+{
+    char line[MC_LINEBUF];
+    int count = 0;
+    while (more_to_read(r, end, flags)) {
+        int n = mc_reader_line(r, line, MC_LINE);
+        if (n < 0) {
+            if (r->error) {
+                mc_message(MC_HERE, UUMSG_ERROR, MSG_READ_SOURCE, mc_errno_text(errno));
+                return UURET_IOERR;
+            }
+            break;
+        }
+        if (++count % 50 == 0 && mc_busy()) {
+            mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
+            return UURET_CANCEL;
+        }
+        std::string out;
+        bool whole = line[n - 1] == '\n';
+        if (c.encoding == QP_ENCODED) {
+            if (!mc_decode_qp_line(line, out) && whole)
+                out += "\r\n";
+        } else {
+            out.assign(line, mc_content_len(line));
+            if (whole)
+                out += "\r\n";
+        }
+        if (!out.empty() && std::fwrite(out.data(), 1, out.size(), c.out) != out.size()) {
+            g_mc.last_errno = errno;
+            mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
+            return UURET_IOERR;
+        }
+    }
+    return UURET_OK;
+}
+
+/* The state after a good data line. */
+static int state_after(int encoding, const char *line)
+{
+    switch (encoding) {
+    case UU_ENCODED: return line[0] == 'M' ? PS_DATA : PS_END;
+    case XX_ENCODED: return line[0] == 'h' ? PS_DATA : PS_END;
+    case B64ENCODED: return std::strchr(line, '=') ? PS_DONE : PS_DATA;
+    case BH_ENCODED: return (line[0] && std::strchr(line + 1, ':')) ? PS_DONE : PS_DATA;
+    default: return PS_DATA;
+    }
+}
+
+/* The part decoder for uuencode, xxencode, Base64 and BinHex. */
+static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flags)
+{
+    char line[MC_LINEBUF];
+    std::vector<std::string> held;
+    int count = 0, since_empty = 0, decoded = 0, bad_since = 0;
+    bool decoding = false, dashdash = false, ctype = false, warned = false, last_valid = false;
+    const bool exact = (flags & UUPART_EXACT) != 0;
+
+    while (c.state != PS_DONE && more_to_read(r, end, flags)) {
+        int n = mc_reader_line(r, line, MC_LINE);
+        if (n < 0) {
+            if (r->error) {
+                g_mc.last_errno = errno;
+                mc_message(MC_HERE, UUMSG_ERROR, MSG_READ_SOURCE, mc_errno_text(errno));
+                return UURET_IOERR;
+            }
+            break;
+        }
+        if (line[0] == '\r' || line[0] == '\n') {
+            if (c.state == PS_DATA && (c.encoding == UU_ENCODED || c.encoding == XX_ENCODED))
+                c.state = PS_END;
+            if (since_empty > 5) {
+                held.clear();
+                decoding = false;
+            }
+            since_empty = 0;
+            continue;
+        }
+        ++since_empty;
+        if (++count % 50 == 0) {
+            if (end > 0)
+                g_mc.progress.percent = static_cast<int32_t>(100 - (end - mc_reader_tell(r)) * 100 / (end > 0 ? end : 1));
+            if (mc_busy()) {
+                mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
+                return UURET_CANCEL;
+            }
+        }
+        if (!exact) {
+            if (mc_starts(line, "BEGIN") && std::strstr(line, "CUT HERE") && !decoding) {
+                held.clear();
+                continue;
+            }
+            if (c.encoding == B64ENCODED && mc_starts(line, "--")) {
+                if ((c.written == 0 && held.empty()) || (!dashdash && !ctype)) {
+                    dashdash = true;
+                    ctype = false;
+                    continue;
+                }
+                c.state = PS_DONE;
+                break;
+            }
+            if (mc_istarts(line, "Content-Type"))
+                ctype = true;
+        }
+        if (c.state == PS_BEGIN) {
+            if (mc_starts(line, "begin ") || mc_istarts(line, "<pre>begin ")) {
+                c.state = PS_DATA;
+                continue;
+            }
+            int flag = 0;
+            if (c.encoding == BH_ENCODED && line[0] == ':' && mc_classify_line(line, BH_ENCODED, &flag)) {
+                c.state = PS_DATA;
+                c.bhflag = 0;
+                held.clear();
+                decoding = true;   /* the line that opens BinHex data is decoded at once */
+            } else {
+                continue;
+            }
+        }
+        if (c.state == PS_END && (c.encoding == UU_ENCODED || c.encoding == XX_ENCODED) && mc_starts(line, "end")) {
+            c.state = PS_DONE;
+            break;
+        }
+        int kind = mc_classify_repaired(r, line, sizeof line, decoding ? c.encoding : UU_NONE, &c.bhflag);
+        if (c.encoding == XX_ENCODED && kind == B64ENCODED)
+            kind = XX_ENCODED;
+        if (kind != c.encoding) {
+            if (c.encoding == B64ENCODED && mc_starts(line, "--") && !held.empty()) {
+                c.state = PS_DONE;
+                break;
+            }
+            ++bad_since;
+            held.clear();
+            decoding = false;
+            dashdash = false;
+            last_valid = false;
+            continue;
+        }
+        last_valid = true;
+        if (decoding) {
+            int rc = write_line(c, line);
+            if (rc)
+                return rc;
+            ++decoded;
+        } else {
+            held.emplace_back(line);
+            if (held.size() >= 4) {
+                if (decoded > 10 && bad_since >= 1 && bad_since <= 2 && !warned) {
+                    mc_message(MC_HERE, UUMSG_WARNING, MSG_SUSPICIOUS);
+                    warned = true;
+                }
+                for (const std::string &h : held) {
+                    int rc = write_line(c, h.c_str());
+                    if (rc)
+                        return rc;
+                    ++decoded;
+                }
+                held.clear();
+                decoding = true;
+                bad_since = 0;
+            }
+        }
+        c.state = state_after(c.encoding, line);
+    }
+    bool flush = c.state == PS_DONE ||
+                 (c.encoding == B64ENCODED && c.state == PS_DATA && last_valid && (exact || dashdash));
+    if (flush)
+        for (const std::string &h : held) {
+            int rc = write_line(c, h.c_str());
+            if (rc)
+                return rc;
+        }
+    return UURET_OK;
+}
+
+/* Decodes the item's parts into a new temporary file. */
+static int decode_to_temp(UUFileItem *item)
+{
+    if (item->state & UUFILE_NODATA)
+        return UURET_NODATA;
+    if ((item->state & UUFILE_NOBEGIN) && !g_mc.desperate)
+        return UURET_NODATA;
+    decode_ctx c;
+    c.encoding = item->encoding;
+    std::string temp;
+    if (!mc_create_temp(temp, &c.out)) {
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_NO_TEMP_NAME);
+        return UURET_NOMEM;
+    }
+    c.temp_name = temp.c_str();
+    bool text = c.encoding == PT_ENCODED || c.encoding == QP_ENCODED;
+    if (c.encoding == B64ENCODED || text || ((item->state & UUFILE_NOBEGIN) && g_mc.desperate))
+        c.state = PS_DATA;
+    mc_line_decoder_reset(&c.d);
+    mc_progress_file(UUACT_DECODING, item->filename.empty() ? temp.c_str() : item->filename.c_str(), -1);
+    g_mc.progress.numparts = item->parts.back()->partno > 0 ? item->parts.back()->partno : 1;
+
+    int rc = UURET_OK;
+    int prev = -1;
+    for (const uu_part *p : item->parts) {
+        if (prev >= 0 && p->partno != prev + 1)
+            break;
+        prev = p->partno;
+        if (p->source.empty())
+            continue;
+        FILE *in = std::fopen(p->source.c_str(), "rb");
+        if (!in) {
+            g_mc.last_errno = errno;
+            mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_FILE, p->source.c_str(), mc_errno_text(errno));
+            rc = UURET_IOERR;
+            break;
+        }
+        mc_reader *r = new (std::nothrow) mc_reader;
+        if (!r) {
+            std::fclose(in);
+            rc = UURET_NOMEM;
+            break;
+        }
+        _fseeki64(in, p->start, SEEK_SET);
+        mc_reader_init(r, in);
+        g_mc.progress.partno = p->partno;
+        g_mc.progress.fsize = p->length > 0 && p->length < 0x7fffffff ? static_cast<int32_t>(p->length) : -1;
+        long long end = p->length > 0 ? p->start + p->length : -1;
+        rc = text ? decode_text_part(c, r, end, p->flags) : decode_data_part(c, r, end, p->flags);
+        delete r;
+        std::fclose(in);
+        if (rc != UURET_OK || c.state == PS_DONE)
+            break;
+    }
+    if ((c.encoding == B64ENCODED || text) && c.state == PS_DATA)
+        c.state = PS_DONE;
+    if (std::fclose(c.out) != 0 && rc == UURET_OK) {
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
+        rc = UURET_IOERR;
+    }
+    if (rc == UURET_OK && (c.state == PS_DONE || g_mc.desperate)) {
+        item->temp_name = temp;
+        item->state = static_cast<unsigned short>((item->state | UUFILE_TMPFILE) & ~UUFILE_ERROR);
+    } else {
+        std::remove(temp.c_str());
+        if (rc == UURET_OK)
+            rc = UURET_NOEND;
+        item->state = static_cast<unsigned short>((item->state | UUFILE_ERROR) & ~(UUFILE_DECODED | UUFILE_TMPFILE));
+        return rc;
+    }
+    if (c.encoding == BH_ENCODED) {
+        rc = mc_binhex_extract_fork(item);
+        if (rc != UURET_OK)
+            return rc;
+    }
+    return UURET_OK;
+}
+
+/* The default target: the save path and the item's name, through the extraction-name
+ * sanitiser, so that no name from a message reaches outside the save path. */
+static int default_target(const UUFileItem *item, std::string &target)
+{
+    const std::string name = item->filename.empty() ? "unknown.xxx" : item->filename;
+    std::string relative, reason;
+    std::string folder = g_mc.savepath.empty() ? std::string(".\\") : g_mc.savepath;
+    if (!extract_path::sanitize_entry_name(name, relative, &reason) ||
+        !extract_path::join_under(folder, relative, target)) {
+        if (reason.empty())
+            reason = "outside the save path";
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_UNSAFE_NAME, name.c_str(), reason.c_str());
+        return UURET_ILLVAL;
+    }
+    return UURET_OK;
+}
+
+/* Copies the temporary file to the target; the target is created exclusively unless replacing
+ * is allowed, and deleted again when the copy fails. */
+static int copy_to_target(UUFileItem *item, const std::string &target)
+{
+    FILE *in = std::fopen(item->temp_name.c_str(), "rb");
+    if (!in) {
+        g_mc.last_errno = errno;
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_FILE, item->temp_name.c_str(), mc_errno_text(errno));
+        return UURET_IOERR;
+    }
+    struct _stati64 st;
+    if (_fstati64(_fileno(in), &st) != 0) {
+        g_mc.last_errno = errno;
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_STAT_FILE, item->temp_name.c_str(), mc_errno_text(errno));
+        std::fclose(in);
+        return UURET_IOERR;
+    }
+    mc_progress_file(UUACT_COPYING, target.c_str(), st.st_size);
+    int err = 0;
+    int mode = g_mc.ignmode ? 0666 : item->mode;
+    FILE *out = mc_create_exclusive(target.c_str(), g_mc.overwrite != 0, mode, &err);
+    if (!out) {
+        g_mc.last_errno = err;
+        std::fclose(in);
+        if (err == EEXIST) {
+            mc_message(MC_HERE, UUMSG_ERROR, MSG_TARGET_EXISTS, target.c_str());
+            return UURET_EXISTS;
+        }
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_TARGET, target.c_str(), mc_errno_text(err));
+        return UURET_IOERR;
+    }
+    int rc = UURET_OK;
+    static char block[1024];
+    for (int blocks = 1;; ++blocks) {
+        size_t r = std::fread(block, 1, sizeof block, in);
+        if (r < sizeof block && std::ferror(in)) {
+            g_mc.last_errno = errno;
+            mc_message(MC_HERE, UUMSG_ERROR, MSG_READ_FROM, item->temp_name.c_str(), mc_errno_text(errno));
+            rc = UURET_IOERR;
+            break;
+        }
+        if (r && std::fwrite(block, 1, r, out) != r) {
+            g_mc.last_errno = errno;
+            mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TARGET, target.c_str(), mc_errno_text(errno));
+            rc = UURET_IOERR;
+            break;
+        }
+        g_mc.progress.foffset += static_cast<int32_t>(r);
+        if (r < sizeof block)
+            break;
+        if (blocks % 50 == 0) {
+            if (st.st_size > 0)
+                g_mc.progress.percent = static_cast<int32_t>(g_mc.progress.foffset * 100LL / st.st_size);
+            if (mc_busy()) {
+                mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
+                rc = UURET_CANCEL;
+                break;
+            }
+        }
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0 && rc == UURET_OK) {
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TARGET, target.c_str(), mc_errno_text(errno));
+        rc = UURET_IOERR;
+    }
+    if (rc != UURET_OK) {
+        std::remove(target.c_str());
+        return rc;
+    }
+    if (std::remove(item->temp_name.c_str()) != 0)
+        mc_message(MC_HERE, UUMSG_WARNING, MSG_REMOVE_TEMP, item->temp_name.c_str(), mc_errno_text(errno));
+    item->temp_name.clear();
+    item->state = static_cast<unsigned short>((item->state | UUFILE_DECODED) & ~UUFILE_TMPFILE);
+    return UURET_OK;
+}
+
+/* UUDecodeFile: see mailcodec.h. */
+int UUDecodeFile(UUFileItem *item, const char *target)
+{
+    mc_enter();
+    if (!item || item->parts.empty())
+        return UURET_ILLVAL;
+    try {
+        if (item->temp_name.empty()) {
+            int rc = decode_to_temp(item);
+            if (rc != UURET_OK && !(rc == UURET_NOEND && g_mc.desperate))
+                return rc;
+        }
+        if (item->temp_name.empty()) {
+            mc_message(MC_HERE, UUMSG_ERROR, MSG_NO_DECODED_FILE);
+            return UURET_IOERR;
+        }
+        if (item->mode & ~0777) {
+            mc_message(MC_HERE, UUMSG_NOTE, MSG_STRIPPED_MODE, item->filename.c_str(), static_cast<int>(item->mode));
+            item->mode &= 0777;
+        }
+        std::string path;
+        if (target && *target) {
+            path = target;
+        } else {
+            int rc = default_target(item, path);
+            if (rc != UURET_OK)
+                return rc;
+        }
+        return copy_to_target(item, path);
+    } catch (const std::bad_alloc &) {
+        return UURET_NOMEM;
+    }
+}

@@ -1,0 +1,96 @@
+/* Lines of an input file for the scanner and the decoder: a buffer over the C stream that
+ * knows the file offset of every line, so that a scan can go back to the start of a line. */
+#include "mc_int.h"
+
+void mc_reader_init(mc_reader *r, FILE *f)
+{
+    r->f = f;
+    r->pos = r->len = 0;
+    r->base = _ftelli64(f);
+    if (r->base < 0)
+        r->base = 0;
+    r->eof = false;
+    r->error = false;
+}
+
+long long mc_reader_tell(const mc_reader *r)
+{
+    return r->base + static_cast<long long>(r->pos);
+}
+
+bool mc_reader_seek(mc_reader *r, long long offset)
+{
+    if (offset >= r->base && offset <= r->base + static_cast<long long>(r->len)) {
+        r->pos = static_cast<size_t>(offset - r->base);
+        if (r->pos < r->len)
+            r->eof = false;
+        return true;
+    }
+    if (_fseeki64(r->f, offset, SEEK_SET) != 0) {
+        r->error = true;
+        return false;
+    }
+    r->base = offset;
+    r->pos = r->len = 0;
+    r->eof = false;
+    return true;
+}
+
+/* Refills the buffer when it is used up; false at the end of the input or on an error. */
+static bool fill(mc_reader *r)
+{
+    if (r->pos < r->len)
+        return true;
+    if (r->eof || r->error)
+        return false;
+    r->base += static_cast<long long>(r->len);
+    r->pos = 0;
+    r->len = fread(r->buf, 1, sizeof r->buf, r->f);
+    if (r->len == 0) {
+        if (ferror(r->f))
+            r->error = true;
+        r->eof = true;
+        return false;
+    }
+    return true;
+}
+
+bool mc_reader_at_end(mc_reader *r)
+{
+    return !fill(r);
+}
+
+int mc_reader_line(mc_reader *r, char *line, int size)
+{
+    int n = 0;
+    if (!fill(r))
+        return -1;
+    for (;;) {
+        if (!fill(r))
+            break;
+        char c = r->buf[r->pos++];
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            if (fill(r) && r->buf[r->pos] == '\n')
+                ++r->pos;
+            break;
+        }
+        line[n++] = c;
+        if (n == size - 2) {
+            /* Full: a line that ends right here keeps its line end; a longer one comes in
+             * pieces, returned without one. */
+            if (fill(r) && (r->buf[r->pos] == '\n' || r->buf[r->pos] == '\r')) {
+                char e = r->buf[r->pos++];
+                if (e == '\r' && fill(r) && r->buf[r->pos] == '\n')
+                    ++r->pos;
+                break;
+            }
+            line[n] = '\0';
+            return n;
+        }
+    }
+    line[n++] = '\n';
+    line[n] = '\0';
+    return n;
+}
