@@ -1,9 +1,10 @@
 // The non-visual core of the framework in one include: run-time classes,
-// exceptions, strings, collections, date and time, the clock, files and the
+// diagnostics, exceptions, strings, collections, date and time, the clock, files and the
 // module handles.
 #pragma once
 
 #include "object.h"
+#include "diagnostics.h"
 #include "exceptions.h"
 #include "module_state.h"
 #include "cstring.h"

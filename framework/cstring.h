@@ -9,11 +9,14 @@
 // nothing.
 //
 // A CString is not a plain pointer: pass (LPCSTR)s, not s, to printf-style
-// functions (including CString::Format).
+// functions. Format and AppendFormat are checked by the compiler like printf
+// (-Wformat), which reports a CString passed for %s; use %lld/%llu, not %I64d,
+// for 64-bit numbers so that the check understands them.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdio>  // __MINGW_PRINTF_FORMAT
 #include <string>
 
 class CString
@@ -87,10 +90,10 @@ public:
     int Delete(int nIndex, int nCount = 1);
 
     // Formatting with the C runtime's printf conventions; any length.
-    void Format(LPCSTR pszFormat, ...);
+    void Format(LPCSTR pszFormat, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
     void Format(UINT nFormatID, ...);  // format string from the string table
     void FormatV(LPCSTR pszFormat, va_list args);
-    void AppendFormat(LPCSTR pszFormat, ...);
+    void AppendFormat(LPCSTR pszFormat, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
 
     // White space is blank, tab, line feed, vertical tab, form feed and carriage return.
     void TrimLeft();

@@ -184,7 +184,7 @@ TEST(CString, FormatHasNoLengthLimit)
 
     run_table({
         {"padding", [] { CString f; f.Format("%-5s|%5d|%05.1f", "ab", 7, 3.14159); return f; }, "ab   |    7|003.1"},
-        {"64-bit", [] { CString f; f.Format("%lld %I64u", -5000000000LL, 18446744073709551615ULL); return f; },
+        {"64-bit", [] { CString f; f.Format("%lld %llu", -5000000000LL, 18446744073709551615ULL); return f; },
          "-5000000000 18446744073709551615"},
         {"hex", [] { CString f; f.Format("%08X", 0xE000000Fu); return f; }, "E000000F"},
         {"precision string", [] { CString f; f.Format("%.*s", 3, "abcdef"); return f; }, "abc"},
