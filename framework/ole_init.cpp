@@ -1,0 +1,48 @@
+// OLE initialisation of the user-interface thread.
+#include "ole_init.h"
+
+#include <ole2.h>
+
+#include <cstdlib>
+
+namespace {
+
+thread_local bool t_oleInitialized = false;
+DWORD g_atexitThread = 0;
+
+void TermAtExit()
+{
+    // Only meaningful on the thread that registered it (the program's main thread).
+    if (GetCurrentThreadId() == g_atexitThread)
+        AfxOleTerm();
+}
+
+}  // namespace
+
+BOOL AfxOleInit()
+{
+    if (t_oleInitialized)
+        return TRUE;
+    HRESULT hr = OleInitialize(nullptr);
+    if (FAILED(hr))
+        return FALSE;
+    t_oleInitialized = true;
+    if (g_atexitThread == 0) {
+        g_atexitThread = GetCurrentThreadId();
+        std::atexit(TermAtExit);
+    }
+    return TRUE;
+}
+
+void AfxOleTerm()
+{
+    if (!t_oleInitialized)
+        return;
+    t_oleInitialized = false;
+    OleUninitialize();
+}
+
+BOOL AfxOleIsInitialized()
+{
+    return t_oleInitialized;
+}

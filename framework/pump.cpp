@@ -1,0 +1,58 @@
+// PumpPendingMessages: one bounded round of dispatching and idle work.
+//
+// "Waiting when called" is made exact with a marker: a private thread message
+// is posted first, and dispatching stops once it comes back out of the queue
+// (posted messages leave the queue in order). If a nested loop swallows the
+// marker, the round ends when the queue is empty, as it would without one.
+#include "pump.h"
+
+#include "winthread.h"
+
+namespace {
+
+UINT MarkerMessage()
+{
+    static const UINT message = RegisterWindowMessageA("Fw.PumpPendingMessages.Marker");
+    return message;
+}
+
+thread_local LPARAM t_lastMarker = 0;  // the newest marker posted on this thread
+thread_local LPARAM t_seenMarker = 0;  // the newest marker taken out of the queue
+
+}  // namespace
+
+int PumpPendingMessages()
+{
+    const UINT marker = MarkerMessage();
+    const LPARAM mine = ++t_lastMarker;
+    const bool marked = marker != 0 && PostThreadMessageA(GetCurrentThreadId(), marker, 0, mine);
+
+    CWinThread* thread = AfxGetThread();
+    MSG msg;
+    while (!(marked && t_seenMarker >= mine) && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return 0;
+        }
+        if (msg.hwnd == nullptr && msg.message == marker) {
+            // Also an outer call's marker, met by this nested call: remember it for that call.
+            if (msg.lParam > t_seenMarker)
+                t_seenMarker = msg.lParam;
+            continue;
+        }
+        if (thread != nullptr) {
+            thread->DispatchLoopMessage(msg);
+        } else {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+    if (thread != nullptr) {
+        for (LONG count = 0; thread->OnIdle(count); ++count) {
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                break;
+        }
+    }
+    return 1;
+}
