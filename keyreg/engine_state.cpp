@@ -1,0 +1,361 @@
+// Engine instances, start-up and shutdown, the error word, and the status log.
+//
+// All state of the engine lives in one EngineState per instance; the instances form a circular
+// list of which one is current. StartEngine registers the default instance on first use and
+// builds its file table and caches; StopEngine closes every open file, frees the instance's
+// tables and unregisters the default instance, so a later start builds a fresh one.
+//
+// The status log "PLSTATUS.QDS" in the current folder receives serious events: each entry is the
+// runtime's asctime text (which ends in a line feed), then " - User# 01\t<message>" and ": <code>"
+// when the code is not 0. Internal consistency failures are printed on standard output and logged
+// as a final entry; the operation that found them ends with their number as the error code.
+#include "kr_int.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace kr {
+
+namespace {
+
+constexpr const char* kDefaultInstance = "PELION";
+constexpr const char* kStatusLogName = "PLSTATUS.QDS";
+
+EngineState* g_current = nullptr;
+ClockFunction g_clock = nullptr;
+
+EngineState* FindInstance(const char* name)
+{
+    if (!g_current)
+        return nullptr;
+    EngineState* st = g_current;
+    do {
+        if (strcmp(st->name, name) == 0)
+            return st;
+        st = st->next;
+    } while (st != g_current);
+    return nullptr;
+}
+
+// Opens the status log for appending: up to 10 retries, giving up an engine handle before each
+// (none for the final entry of an internal failure).
+FILE* OpenStatusLog(int retries)
+{
+    for (int attempt = 0;; ++attempt) {
+        FILE* f = fopen(kStatusLogName, "a");
+        if (f || attempt >= retries)
+            return f;
+        if (GiveUpOneHandle() != 0)
+            return nullptr;
+    }
+}
+
+void WriteLogEntry(const char* message, int code, int retries)
+{
+    FILE* f = OpenStatusLog(retries);
+    if (!f) {
+        printf("\nGrendle status log failure: %s (%d)\n", message, code);
+        return;
+    }
+    time_t now = EngineNow();
+    const char* stamp = asctime(localtime(&now));
+    fprintf(f, "%s - User# %02d\t%.255s", stamp ? stamp : "\n", 1, message);
+    if (code != 0)
+        fprintf(f, ": %d", code);
+    fputc('\n', f);
+    fclose(f);
+}
+
+void CloseAllFiles(EngineState* st)
+{
+    // Members close with their host index file; hosts are closed in file-number order.
+    for (FileControl* fc : st->files) {
+        if ((fc->state == 'y' || fc->state == 'v') && fc->member == 0)
+            CloseFile(fc->fileNo, 0);
+    }
+}
+
+void FreeTables(EngineState* st)
+{
+    TeardownNodes(st);
+    TeardownPages(st);
+    for (FileControl* fc : st->files)
+        delete fc;
+    st->files.clear();
+    st->lruHead.lruNext = st->lruHead.lruPrev = &st->lruHead;
+    st->nonPermanentOpen = 0;
+    st->counters = Counters{};
+    st->started = false;
+}
+
+}  // namespace
+
+EngineState* Current() { return g_current; }
+
+int SetError(int code)
+{
+    if (g_current)
+        g_current->err = static_cast<uint16_t>(code);
+    return code;
+}
+
+int SetSysError(int sysErr)
+{
+    if (g_current)
+        g_current->sysErr = static_cast<uint16_t>(sysErr);
+    return sysErr;
+}
+
+int EngineError() { return g_current ? g_current->err : 0; }
+int SystemError() { return g_current ? g_current->sysErr : 0; }
+int ClearError() { return SetError(0); }
+
+time_t EngineNow() { return g_clock ? g_clock() : time(nullptr); }
+
+ClockFunction SetEngineClock(ClockFunction clock)
+{
+    ClockFunction old = g_clock;
+    g_clock = clock;
+    return old;
+}
+
+void StatusLog(const char* message, int code) { WriteLogEntry(message, code, 10); }
+void StatusLogFinal(const char* message) { WriteLogEntry(message, 0, 0); }
+
+int ReportInternal(int number)
+{
+    char text[128];
+    snprintf(text, sizeof text, "Unexpected internal Pelion(R) error #%d (user_err=%d)", number, EngineError());
+    printf("\n%s\n", text);
+    StatusLogFinal(text);
+    return SetError(number);
+}
+
+int ReportFatal(int number, int file, uint32_t position)
+{
+    char text[160];
+    snprintf(text, sizeof text, "Pelion(R) catastrophic end: module %d line %d file %d pos %lxx err %d", 121,
+             number, file, static_cast<unsigned long>(position), number);
+    printf("\n%s\n", text);
+    StatusLogFinal(text);
+    return SetError(number);
+}
+
+int RegisterInstance(const char* name)
+{
+    if (!name || !*name || strlen(name) > 31)
+        return SetError(kErrBadStart);
+    if (FindInstance(name))
+        return SetError(kErrInstanceNameInUse);
+    auto* st = new (std::nothrow) EngineState;
+    if (!st)
+        return SetError(kErrNoMemory);
+    strcpy(st->name, name);
+    st->lruHead.lruNext = st->lruHead.lruPrev = &st->lruHead;
+    if (g_current) {
+        st->next = g_current->next;
+        g_current->next = st;
+    } else {
+        st->next = st;
+    }
+    g_current = st;
+    return SetError(0);
+}
+
+int MakeInstanceCurrent(const char* name)
+{
+    if (!g_current)
+        return kErrNoInstances;
+    EngineState* st = FindInstance(name);
+    if (!st)
+        return SetError(kErrInstanceNotFound);
+    g_current = st;
+    return SetError(0);
+}
+
+int UnregisterInstance(const char* name)
+{
+    if (!g_current)
+        return kErrNoInstances;
+    EngineState* st = FindInstance(name);
+    if (!st)
+        return SetError(kErrInstanceNotFound);
+    if (st->started) {
+        EngineState* saved = g_current;
+        g_current = st;
+        CloseAllFiles(st);
+        FreeTables(st);
+        g_current = saved;
+    }
+    if (st->next == st) {
+        g_current = nullptr;
+    } else {
+        EngineState* prev = st;
+        while (prev->next != st)
+            prev = prev->next;
+        prev->next = st->next;
+        if (g_current == st)
+            g_current = st->next;
+    }
+    delete st;
+    if (g_current)
+        SetError(0);
+    return 0;
+}
+
+const char* NextInstance()
+{
+    if (!g_current)
+        return nullptr;
+    g_current = g_current->next;
+    return g_current->name;
+}
+
+int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors)
+{
+    if (!g_current) {
+        int rc = RegisterInstance(kDefaultInstance);
+        if (rc)
+            return rc;
+    }
+    EngineState* st = g_current;
+    SetError(0);
+    if (st->started)
+        return SetError(kErrAlreadyStarted);
+    if (nodeSectors < 1 || fileNumbers < 0 || indexBuffers < 0 || nodeSectors > 512)
+        return SetError(kErrBadStart);
+    if (indexBuffers == 0)
+        indexBuffers = 100;
+    if (indexBuffers < 4)
+        indexBuffers = 4;   // an operation holds up to four nodes at once
+    st->nodeSectors = nodeSectors;
+    st->nodeSize = static_cast<uint32_t>(nodeSectors) * 128u;
+    st->pageSize = st->nodeSize;
+    st->files.reserve(static_cast<size_t>(fileNumbers));
+    for (int i = 0; i < fileNumbers; ++i) {
+        auto* fc = new FileControl;
+        fc->fileNo = i;
+        fc->host = fc;
+        st->files.push_back(fc);
+    }
+    st->lruHead.lruNext = st->lruHead.lruPrev = &st->lruHead;
+    SetupNodes(st, indexBuffers);
+    SetupPages(st, indexBuffers);
+    st->startTime = EngineNow();
+    st->started = true;
+    return SetError(0);
+}
+
+int StopEngine()
+{
+    if (!g_current)
+        return kErrNoInstance;
+    EngineState* st = g_current;
+    if (st->started) {
+        CloseAllFiles(st);
+        FreeTables(st);
+    }
+    if (strcmp(st->name, kDefaultInstance) == 0)
+        UnregisterInstance(kDefaultInstance);
+    else
+        st->err = 0;
+    return 0;
+}
+
+int SetLockMode(int modeBits, int action)
+{
+    EngineState* st = g_current;
+    if (!st)
+        return kErrNoInstance;
+    // Single-user engine: the only valid modes are "no locks" (0) and "exclusive" (1); action 0
+    // queries, 1 sets.
+    if (modeBits < 0 || modeBits > 1 || action < 0 || action > 1) {
+        SetError(kErrBadLockMode);
+        return -1;
+    }
+    if (action == 1)
+        st->lockMode = modeBits;
+    SetError(0);
+    return st->lockMode;
+}
+
+int FlushFiles(int fileNumber)
+{
+    EngineState* st = g_current;
+    if (!st || !st->started)
+        return kErrNoInstance;
+    SetError(0);
+    int first = 0;
+    auto flushOne = [&](FileControl* fc) {
+        int rc = FlushFilePages(fc, true);
+        int rc2 = FlushNodes(fc, true);
+        int rc3 = fc->headerDirty ? WriteFileHeader(fc) : 0;
+        for (FileControl* m : fc->members)
+            if (!rc3 && m->headerDirty)
+                rc3 = WriteFileHeader(fc);
+        int r = rc ? rc : (rc2 ? rc2 : rc3);
+        if (r && !first)
+            first = r;
+    };
+    if (fileNumber == -1) {
+        for (FileControl* fc : st->files)
+            if ((fc->state == 'y' || fc->state == 'v') && fc->member == 0)
+                flushOne(fc);
+    } else {
+        FileControl* fc = GetFileControl(fileNumber);
+        if (!fc)
+            return EngineError();
+        if (fc->member != 0)
+            return SetError(kErrMember);
+        flushOne(fc);
+    }
+    return SetError(first);
+}
+
+int ConfigurationReport(unsigned char* block)
+{
+    EngineState* st = g_current;
+    if (!st)
+        return kErrNoInstanceValue;
+    memset(block, 0, 1024);
+    memcpy(block, st->name, sizeof st->name);
+    Put32(block + 32, static_cast<uint32_t>(st->files.size()));
+    Put32(block + 36, st->nodeSize);
+    Put32(block + 40, static_cast<uint32_t>(st->nodes.size()));
+    Put32(block + 44, static_cast<uint32_t>(st->pages.size()));
+    Put32(block + 48, st->pageSize);
+    Put32(block + 52, static_cast<uint32_t>(st->nonPermanentOpen));
+    Put32(block + 56, static_cast<uint32_t>(st->nonPermanentLimit));
+    Put32(block + 60, static_cast<uint32_t>(st->counters.nodeReads));
+    Put32(block + 64, static_cast<uint32_t>(st->counters.nodeHits));
+    Put32(block + 68, static_cast<uint32_t>(st->counters.pageRequests));
+    Put32(block + 72, static_cast<uint32_t>(st->counters.pageHits));
+    return SetError(0);
+}
+
+int UnsupportedCall()
+{
+    if (!g_current || !g_current->started)
+        return kErrNoInstanceValue;
+    return SetError(kErrUnsupported);
+}
+
+int SetHandleLimit(int limit)
+{
+    EngineState* st = g_current;
+    if (!st)
+        return 0;
+    int old = st->nonPermanentLimit;
+    if (limit > 0)
+        st->nonPermanentLimit = limit;
+    return old;
+}
+
+Counters GetCounters()
+{
+    return g_current ? g_current->counters : Counters{};
+}
+
+}  // namespace kr

@@ -1,0 +1,199 @@
+// Per-file values and settings, deleting files, and unique temporary file names.
+#include "kr_int.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kr_os.h"
+
+namespace kr {
+
+namespace {
+
+// Shared by the temporary-name generator: next = previous * 11737 + 3731 (32-bit).
+uint32_t g_tempSeed = 0;
+bool g_tempSeeded = false;
+
+}  // namespace
+
+long GetFileValue(int file, int selector)
+{
+    SetError(0);
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return -1;
+    FileControl* host = fc->host;
+    const uint8_t* h = fc->header;
+    switch (selector) {
+    case 0: return host->Type() == kIndexFile ? 0 : Get16(h + hdr::kRecLen);
+    case 1: return fc->Type() == kIndexFile ? Get16(h + hdr::kRecLen) : 0;
+    case 2: return fc->Type();
+    case 3: return fc->mode;
+    case 4: return fc->fileNo;
+    case 5: return h[hdr::kKeyType];
+    case 6: return h[hdr::kDups];
+    case 10: return static_cast<long>(host->H32(hdr::kLogicalEnd));
+    case 11: {
+        if (EnsureHandle(host))
+            return -1;
+        int64_t size = os::Size(host->handle);
+        return size < 0 ? -1 : static_cast<long>(size + 1);
+    }
+    case 12: return static_cast<long>(host->H32(hdr::kNodeSize));
+    case 13: return fc->member;
+    case 14: return h[hdr::kPad];
+    case 15: return 0;    // extended-header bytes: this engine writes none, so the defaults
+    case 16: return 32;
+    case 21: return 4;
+    case 20: return static_cast<long>(host->H32(hdr::kStored));
+    default:
+        SetError(kErrBadLockMode);
+        return -1;
+    }
+}
+
+int SetFileValue(int file, int selector, long value, int flags)
+{
+    SetError(0);
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return EngineError();
+    FileControl* host = fc->host;
+    if (!(flags & 32) && (host->mode & (kFileShared | kFileReadOnly)))
+        return SetError(kErrModeShared);
+    switch (selector) {
+    case 1: case 2: case 3: case 4:
+        host->SetH32(hdr::kUser + 4 * (selector - 1), static_cast<uint32_t>(value));
+        break;
+    case 33:
+        if (host->Type() == kIndexFile)
+            return SetError(kErrFileType);
+        host->header[hdr::kFlags] = static_cast<uint8_t>(
+            value ? (host->header[hdr::kFlags] | 0x08) : (host->header[hdr::kFlags] & ~0x08));
+        host->headerDirty = true;
+        break;
+    default:
+        return SetError(kErrBadLockMode);
+    }
+    int rc = MarkUpdated(host);
+    if (rc)
+        return rc;
+    return SetError(WriteFileHeader(host));
+}
+
+int SetFileMode(int file, int mode)
+{
+    SetError(0);
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return EngineError();
+    FileControl* host = fc->host;
+    if (host->mode & (kFileShared | kFileReadOnly))
+        return SetError(kErrModeShared);
+    bool variable = host->Type() == kVariableData;
+    if (variable != ((mode & kFileVariable) != 0))
+        return SetError(kErrFileType);
+    host->mode = mode;
+    for (FileControl* m : host->members)
+        m->mode = mode;
+    Put32(host->header + hdr::kCreateMode, static_cast<uint32_t>(mode));
+    host->headerDirty = true;
+    return SetError(WriteFileHeader(host));
+}
+
+int GetFileName(int file, char* buffer, size_t size, int which)
+{
+    SetError(0);
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return EngineError();
+    const char* text;
+    switch (which) {
+    case 0: text = fc->host->name; break;
+    case 1: text = ".dat"; break;   // default extension of data files
+    case 2: text = ".idx"; break;   // default extension of index files
+    case 3: text = "!"; break;      // superfile member separator
+    default: return SetError(kErrBadLockMode);
+    }
+    if (!buffer || strlen(text) + 1 > size)
+        return SetError(kErrNameTooLong);
+    strcpy(buffer, text);
+    return 0;
+}
+
+int DeleteFile(int file)
+{
+    SetError(0);
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return EngineError();
+    if (fc->member != 0)
+        return SetError(kErrMember);
+    if (fc->mode & (kFileShared | kFileReadOnly))
+        return SetError(kErrDeleteMode);
+    char name[sizeof fc->name];
+    strcpy(name, fc->name);
+    int first = CloseFile(file, 0);
+    int rc = DeleteFileByName(name);
+    return SetError(first ? first : rc);
+}
+
+int DeleteFileByName(const char* name)
+{
+    if (!name || !*name)
+        return SetError(kErrNoName);
+    int sysErr = 0;
+    int rc = os::Delete(name, &sysErr);
+    if (rc)
+        SetSysError(sysErr);
+    return SetError(rc);
+}
+
+int MakeTempName(char* name, size_t size)
+{
+    EngineState* st = Current();
+    if (!st || !st->started)
+        return kErrNoInstanceValue;
+    SetError(0);
+    if (!name || size < 9)
+        return SetError(kErrNameTooLong);
+    // The caller's buffer holds a folder prefix (possibly empty) to which "T" and seven
+    // hexadecimal digits are appended.
+    size_t prefix = strnlen(name, size);
+    if (prefix + 9 > size)
+        return SetError(kErrNameTooLong);
+    if (!g_tempSeeded) {
+        g_tempSeed = static_cast<uint32_t>(EngineNow());
+        g_tempSeeded = true;
+    }
+    int collisions = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        g_tempSeed = g_tempSeed * 11737u + 3731u;
+        uint32_t number = static_cast<uint32_t>(EngineNow()) + g_tempSeed;
+        char* p = name + prefix;
+        *p++ = 'T';
+        for (int i = 0; i < 7; ++i, number >>= 4)
+            *p++ = "0123456789ABCDEF"[number & 15];
+        *p = 0;
+        int handle = -1, sysErr = 0;
+        int rc = os::Create(name, &handle, &sysErr);
+        if (rc == 0) {
+            os::Close(handle);
+            os::Delete(name, &sysErr);
+            return 0;
+        }
+        if (rc == kErrFileExists) {
+            if (++collisions >= 5)
+                break;
+            continue;
+        }
+        SetSysError(sysErr);
+        name[prefix] = 0;
+        return SetError(kErrNoTempName);
+    }
+    name[prefix] = 0;
+    return SetError(kErrTempName);
+}
+
+}  // namespace kr

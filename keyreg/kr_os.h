@@ -1,0 +1,66 @@
+// The record engine's file primitives: positioned reads and writes, open, create, close, size,
+// delete and rename, over the C runtime's low-level file calls (_sopen, _lseeki64, _read,
+// _write, _close). Every byte the engine moves to or from a file passes through here, so this is
+// also the fault-injection point of the tests: a FaultPlan fails the Nth read or write (counted
+// from when the plan is armed), once or from then on, as a real I/O error would.
+//
+// Results are engine error codes (0 success); the runtime library's error number of the failing
+// call is returned through *sysErr where a function offers it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kr::os {
+
+// File open modes of the engine (the bits the primitives look at).
+enum : int {
+    kModeShared = 1,     // others may read and write
+    kModePermanent = 2,  // never closed to save handles
+    kModeReadOnly = 8,   // read-only; others may not write
+};
+
+// Opens an existing file in binary mode. kModeShared: read-write, shared; kModeReadOnly:
+// read-only, others may not write; otherwise read-write and exclusive. 0 or the runtime's
+// error number (ENOENT, EACCES for a file opened elsewhere, EMFILE, ...); *handle = -1 then.
+int Open(const char* name, int mode, int* handle);
+
+// Creates a new file, read-write and exclusive. 0, 19 when the file exists, -1 otherwise
+// (*sysErr gets the runtime's error number).
+int Create(const char* name, int* handle, int* sysErr);
+
+// Reads up to len bytes at pos; *got receives the count (short at the end of the file).
+// 0, 35 seek failed, 36 read failed.
+int ReadAt(int handle, uint64_t pos, void* buf, size_t len, size_t* got, int* sysErr);
+
+// Writes exactly len bytes at pos. 0, 35 seek failed, 37 write failed or short.
+int WriteAt(int handle, uint64_t pos, const void* buf, size_t len, int* sysErr);
+
+// Size of the file in bytes; -1 on failure.
+int64_t Size(int handle);
+
+// Closes the handle. 0 or the runtime's error number.
+int Close(int handle);
+
+// Removes a file: 0 or 55. Renames a file: 0 or 67.
+int Delete(const char* name, int* sysErr);
+int Rename(const char* from, const char* to, int* sysErr);
+
+// True when the runtime reported "too many open files" for the last failed open or create.
+bool TooManyOpenFiles(int sysErr);
+
+// Fault injection for the tests. Reads and writes are counted from Arm(); the call numbered
+// failReadAt (or failWriteAt), 1-based, fails with EIO; with persistent set every later call of
+// that kind fails too. 0 disables a kind.
+struct FaultPlan {
+    int failReadAt = 0;
+    int failWriteAt = 0;
+    bool persistent = false;
+};
+void ArmFaults(const FaultPlan& plan);
+void DisarmFaults();
+int FaultsTriggered();   // calls failed by the plan since it was armed
+int ReadsSinceArmed();
+int WritesSinceArmed();
+
+}  // namespace kr::os

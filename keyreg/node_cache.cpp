@@ -1,0 +1,333 @@
+// The node cache: a fixed set of node buffers shared by every index of every open file, found
+// through a hash of the node position and replaced least-recently-used first.
+//
+// Node buffer states: empty (no file) -> clean (loaded) -> dirty (PutNode, NewNode, FreeNode)
+// -> clean (written when chosen for replacement, at once under write-through, or by FlushNodes)
+// -> empty again when its file is flushed without keeping or closed. A buffer an operation holds
+// through a NodeRef is pinned and never chosen for replacement.
+//
+// Loading checks the node against the index that asks for it: the position must lie inside the
+// file (519), the node's member number must be the index's (three reads, then 69), and its key
+// area must decode (234). A freed node is accepted by every index of its file, so the free-node
+// list can be shared by the members.
+#include "kr_int.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kr {
+
+namespace {
+
+size_t BucketOf(EngineState* st, uint32_t position)
+{
+    return static_cast<size_t>((position / st->nodeSize) % st->nodeBuckets.size());
+}
+
+void Invalidate(EngineState* st, NodeBuffer* nb)
+{
+    if (nb->host)
+        BucketUnlink(&st->nodeBuckets[BucketOf(st, nb->pos)], nb);
+    nb->host = nullptr;
+    nb->ix = nullptr;
+    nb->pos = 0;
+    nb->dirty = false;
+    nb->count = 0;
+    nb->keys.clear();
+    nb->ptr.clear();
+    RingUnlink(nb);
+    RingInsertOldest(&st->nodeRing, nb);
+}
+
+int WriteNode(EngineState* st, NodeBuffer* nb)
+{
+    if (nb->used > nb->AreaLimit() || nb->count > nb->EntryLimit())
+        return ReportInternal(207);   // an over-full node must have been split before it is written
+    EncodeNode(nb, st->nodeImage.data());
+    int rc = DirectWrite(nb->host, nb->pos, st->nodeImage.data(), nb->ix->lay.nodeSize);
+    if (rc)
+        return rc;
+    nb->dirty = false;
+    return 0;
+}
+
+// The least recently used buffer nobody holds, written out first when dirty; null on failure.
+NodeBuffer* TakeVictim(EngineState* st)
+{
+    NodeBuffer* nb = st->nodeRing.lruNext;
+    while (nb != &st->nodeRing && nb->pins > 0)
+        nb = nb->lruNext;
+    if (nb == &st->nodeRing) {
+        ReportInternal(9495);   // every buffer is held: more than an operation ever needs
+        return nullptr;
+    }
+    if (nb->dirty && nb->host) {
+        int rc = WriteNode(st, nb);
+        if (rc) {
+            SetError(rc);
+            return nullptr;
+        }
+    }
+    Invalidate(st, nb);
+    return nb;
+}
+
+void Label(EngineState* st, NodeBuffer* nb, Index* ix, uint32_t position)
+{
+    nb->host = ix->host;
+    nb->ix = ix;
+    nb->pos = position;
+    size_t b = BucketOf(st, position);
+    nb->bucketNext = st->nodeBuckets[b];
+    st->nodeBuckets[b] = nb;
+    RingUnlink(nb);
+    RingInsertNewest(&st->nodeRing, nb);
+}
+
+// Reads the node at position into nb for ix, checking its member number and decoding it.
+int LoadNode(EngineState* st, NodeBuffer* nb, Index* ix, uint32_t position)
+{
+    uint8_t* image = st->nodeImage.data();
+    const uint32_t n = ix->lay.nodeSize;
+    for (int attempt = 1;; ++attempt) {
+        size_t got = 0;
+        int rc = DirectRead(ix->host, position, image, n, &got);
+        if (rc)
+            return rc;
+        if (got < n)
+            return SetError(kErrRead);
+        uint32_t right = Get32(image + node::kRight);
+        uint32_t left = Get32(image + node::kLeft);
+        bool freed = left >= 0xFFFFFFFEu && right != 0xFFFFFFFFu;
+        if (image[node::kMember] == ix->memberByte || freed)
+            break;
+        if (attempt == 3) {
+            char text[400];
+            snprintf(text, sizeof text, "%s f#=%d km=%d bm=%d node=%lxx numrec=%lxx", ix->host->name,
+                     ix->fc->fileNo, ix->memberByte, image[node::kMember], static_cast<unsigned long>(position),
+                     static_cast<unsigned long>(ix->host->LogicalEnd()));
+            StatusLog(text, kErrNodeMember);
+            return SetError(kErrNodeMember);
+        }
+    }
+    nb->ix = ix;
+    nb->pos = position;
+    int rc = DecodeNode(nb, image);
+    if (rc)
+        return ReportInternal(rc);
+    nb->dirty = false;
+    return 0;
+}
+
+}  // namespace
+
+void SetupNodes(EngineState* st, int count)
+{
+    st->nodeRing.lruNext = st->nodeRing.lruPrev = &st->nodeRing;
+    st->nodeBuckets.assign(static_cast<size_t>((count + 3) / 4), nullptr);
+    // Room for one entry beyond a node's limits, rounded up to a multiple of 4.
+    st->nodeImage.assign((st->nodeSize + 262 + 3) & ~3u, 0);
+    for (int i = 0; i < count; ++i) {
+        auto* nb = new NodeBuffer;
+        RingInsertOldest(&st->nodeRing, nb);
+        st->nodes.push_back(nb);
+    }
+}
+
+void TeardownNodes(EngineState* st)
+{
+    for (NodeBuffer* nb : st->nodes)
+        delete nb;
+    st->nodes.clear();
+    st->nodeBuckets.clear();
+    st->nodeRing.lruNext = st->nodeRing.lruPrev = &st->nodeRing;
+}
+
+bool NodePositionValid(const Index* ix, uint32_t position)
+{
+    const FileControl* host = ix->host;
+    uint64_t n = ix->lay.nodeSize;
+    uint64_t end = host->LogicalEnd();
+    if (static_cast<uint64_t>(position) + n > end)
+        return false;
+    if (ix->spaceIndex)
+        return position >= static_cast<uint32_t>(hdr::kSize + vrec::kHeader);
+    uint32_t first = FirstNodePosition(host);
+    return position >= first && (position - first) % n == 0;
+}
+
+NodeBuffer* GetNode(int mode, uint32_t position, Index* ix)
+{
+    EngineState* st = Current();
+    if (position == 0) {
+        ReportInternal(237);
+        return nullptr;
+    }
+    if (mode != kGetProbe)
+        ++st->counters.nodeReads;
+    if (!NodePositionValid(ix, position)) {
+        // A file opened read-only with its mark ignored may be read past its recorded end (its
+        // header may be stale); a short read then still fails cleanly.
+        int m = ix->host->mode;
+        if (!((m & kFileReadOnly) && (m & kFileIgnoreMark))) {
+            char text[320];
+            snprintf(text, sizeof text, "node exceeds logical index EOF: %s", ix->host->name);
+            StatusLog(text, kErrNodeBeyondEnd);
+            SetError(kErrNodeBeyondEnd);
+            return nullptr;
+        }
+    }
+    for (NodeBuffer* nb = st->nodeBuckets[BucketOf(st, position)]; nb; nb = nb->bucketNext) {
+        if (nb->pos != position || nb->host != ix->host)
+            continue;
+        if (mode == kGetProbe)
+            return nb;
+        ++st->counters.nodeHits;
+        if (nb->ix != ix) {
+            if (!nb->Freed()) {
+                char text[400];
+                snprintf(text, sizeof text, "%s f#=%d km=%d bm=%d node=%lxx numrec=%lxx", ix->host->name,
+                         ix->fc->fileNo, ix->memberByte, nb->member, static_cast<unsigned long>(position),
+                         static_cast<unsigned long>(ix->host->LogicalEnd()));
+                StatusLog(text, kErrNodeMember);
+                SetError(kErrNodeMember);
+                return nullptr;
+            }
+            nb->ix = ix;   // a freed node may be taken by any index of the file
+        }
+        RingUnlink(nb);
+        RingInsertNewest(&st->nodeRing, nb);
+        return nb;
+    }
+    if (mode == kGetProbe)
+        return nullptr;
+    NodeBuffer* nb = TakeVictim(st);
+    if (!nb)
+        return nullptr;
+    int rc = LoadNode(st, nb, ix, position);
+    if (rc) {
+        SetError(rc);
+        nb->keys.clear();
+        nb->ptr.clear();
+        nb->count = 0;
+        return nullptr;
+    }
+    Label(st, nb, ix, position);
+    return nb;
+}
+
+NodeBuffer* NewNode(Index* ix, bool leaf)
+{
+    EngineState* st = Current();
+    uint32_t position = 0;
+    uint32_t head = ix->FreeHead();
+    if (head != 0) {
+        NodeBuffer* nb = GetNode(kGetRead, head, ix);
+        if (!nb)
+            return nullptr;
+        if (nb->left != node::kFreedLeft) {
+            char text[400];
+            snprintf(text, sizeof text, "KLNK_ERR: pos=%lxx predsr=%lxx %s", static_cast<unsigned long>(head),
+                     static_cast<unsigned long>(nb->left), ix->host->name);
+            StatusLog(text, -199);
+            SetError(kErrFreeList);
+            return nullptr;
+        }
+        ix->SetFreeHead(nb->right);
+        nb->ix = ix;
+        nb->right = nb->left = 0;
+        nb->count = 0;
+        nb->used = 0;
+        nb->keys.clear();
+        nb->ptr.clear();
+        nb->member = ix->memberByte;
+        SetNodeLayout(nb, ix, leaf);
+        nb->dirty = true;
+        RingUnlink(nb);
+        RingInsertNewest(&st->nodeRing, nb);
+        return nb;
+    }
+    const uint32_t n = ix->lay.nodeSize;
+    if (ix->spaceIndex) {
+        // New space at the end of the data file, behind a node record header written through
+        // the page cache like every other record header.
+        uint32_t piece = ExtendFile(ix->host, n + vrec::kHeader);
+        if (!piece)
+            return nullptr;
+        uint8_t header[vrec::kHeader];
+        Put16(header + vrec::kMark, vrec::kNode);
+        Put32(header + vrec::kTotal, n + vrec::kHeader);
+        Put32(header + vrec::kUsed, n);
+        if (ReadWriteBlock(kWrite, ix->host, piece, header, vrec::kHeader))
+            return nullptr;
+        position = piece + vrec::kHeader;
+    } else {
+        position = ExtendFile(ix->host, n);
+        if (!position)
+            return nullptr;
+    }
+    NodeBuffer* nb = TakeVictim(st);
+    if (!nb)
+        return nullptr;
+    Label(st, nb, ix, position);
+    nb->right = nb->left = 0;
+    nb->count = 0;
+    nb->used = 0;
+    nb->keys.clear();
+    nb->ptr.clear();
+    nb->member = ix->memberByte;
+    SetNodeLayout(nb, ix, leaf);
+    nb->dirty = true;
+    return nb;
+}
+
+int FreeNode(NodeBuffer* nb, uint32_t position)
+{
+    if (nb->pos != position)
+        return ReportInternal(9090);
+    Index* ix = nb->ix;
+    nb->right = ix->FreeHead();
+    ix->SetFreeHead(position);
+    nb->left = node::kFreedLeft;
+    nb->count = 0;
+    nb->used = 0;
+    nb->keys.clear();
+    nb->ptr.clear();
+    return PutNode(nb, 0);
+}
+
+int PutNode(NodeBuffer* nb, int listMode)
+{
+    EngineState* st = Current();
+    if (nb->count < 0)
+        return ReportInternal(216);
+    if (listMode > 0) {
+        RingUnlink(nb);
+        RingInsertNewest(&st->nodeRing, nb);
+    }
+    nb->dirty = true;
+    if (nb->host->mode & kFileWriteThrough)
+        return WriteNode(st, nb);
+    return 0;
+}
+
+int FlushNodes(FileControl* fc, bool keep)
+{
+    EngineState* st = Current();
+    FileControl* host = fc->host;
+    int first = 0;
+    for (NodeBuffer* nb : st->nodes) {
+        if (nb->host != host)
+            continue;
+        if (nb->dirty) {
+            int rc = WriteNode(st, nb);
+            if (rc && !first)
+                first = rc;
+        }
+        if (!keep)
+            Invalidate(st, nb);
+    }
+    return first;
+}
+
+}  // namespace kr

@@ -1,0 +1,284 @@
+// Variable-length records of a data file: handing out space, writing, reading and freeing it.
+//
+// Every piece of a data file behind its header carries a 10-byte record header (mark, total
+// length, used length; kr_int.h). Free pieces are entered into the file's free-space index under
+// (total length, position), so a new record takes the smallest free piece that fits, provided it
+// is smaller than twice the space wanted; otherwise the file's logical end moves on. A write that
+// leaves enough slack splits it off as a new free piece; a freed piece absorbs a free piece that
+// follows it.
+//
+// Nothing read from the file is trusted: a header must lie inside the logical end, its used
+// length inside its total length, and a free piece taken for reuse must carry the free mark and
+// the length the free-space index holds for it (147 otherwise, logged).
+#include "kr_int.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace kr {
+
+namespace {
+
+struct PieceHeader {
+    uint16_t mark = 0;
+    uint32_t total = 0;
+    uint32_t used = 0;
+};
+
+FileControl* VariableFile(int file)
+{
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return nullptr;
+    if (fc->Type() != kVariableData || fc->member != 0) {
+        SetError(kErrFileType);
+        return nullptr;
+    }
+    return fc;
+}
+
+// Reads and checks the header at position: inside the logical end, total at least a header,
+// used within total. 158 when the header cannot be a piece of this file.
+int ReadPiece(FileControl* fc, uint32_t position, PieceHeader* ph)
+{
+    uint32_t end = fc->LogicalEnd();
+    if (position < hdr::kSize || static_cast<uint64_t>(position) + vrec::kHeader > end)
+        return SetError(kErrNotRecord);
+    uint8_t raw[vrec::kHeader];
+    int rc = ReadWriteBlock(kRead, fc, position, raw, vrec::kHeader);
+    if (rc)
+        return rc;
+    ph->mark = Get16(raw + vrec::kMark);
+    ph->total = Get32(raw + vrec::kTotal);
+    ph->used = Get32(raw + vrec::kUsed);
+    if (ph->total < static_cast<uint32_t>(vrec::kHeader) || static_cast<uint64_t>(position) + ph->total > end ||
+        ph->used > ph->total - vrec::kHeader)
+        return SetError(kErrNotRecord);
+    return 0;
+}
+
+int WritePieceHeader(FileControl* fc, uint32_t position, uint16_t mark, uint32_t total, uint32_t used)
+{
+    uint8_t raw[vrec::kHeader];
+    Put16(raw + vrec::kMark, mark);
+    Put32(raw + vrec::kTotal, total);
+    Put32(raw + vrec::kUsed, used);
+    return ReadWriteBlock(kWrite, fc, position, raw, vrec::kHeader);
+}
+
+void SpaceKey(uint32_t total, uint32_t position, uint8_t* key)
+{
+    PutBE32(key, total);
+    PutBE32(key + 4, position);
+}
+
+bool InSpaceIndex(FileControl* fc, uint32_t total, uint32_t position)
+{
+    uint8_t key[8];
+    SpaceKey(total, position, key);
+    int saved = EngineError();
+    bool found = IdxFind(&fc->space, kFindE, key, nullptr) != 0;
+    SetError(saved);
+    return found;
+}
+
+}  // namespace
+
+int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
+{
+    PieceHeader ph;
+    int rc = ReadPiece(fc, position, &ph);
+    if (rc)
+        return rc;
+    // A record in use, or a free piece not in the index: the slack a write splits off, or a piece
+    // taken for reuse and given back before its first write. A piece already free is refused.
+    if (ph.mark != vrec::kInUse &&
+        !(ph.mark == vrec::kFree && (internalRest || !InSpaceIndex(fc, ph.total, position))))
+        return SetError(kErrNotRecord);
+    uint32_t total = ph.total;
+    uint32_t follower = position + total;
+    if (follower < fc->LogicalEnd()) {
+        PieceHeader next;
+        int saved = EngineError();
+        if (ReadPiece(fc, follower, &next) == 0 && next.mark == vrec::kFree) {
+            uint8_t key[8];
+            SpaceKey(next.total, follower, key);
+            // Only a free piece the index really holds is merged; one just taken for reuse is not.
+            if (IdxDelete(&fc->space, key, follower, 1) == 0)
+                total += next.total;
+        }
+        SetError(saved);
+    }
+    rc = WritePieceHeader(fc, position, vrec::kFree, total, 0);
+    if (rc)
+        return rc;
+    uint8_t key[8];
+    SpaceKey(total, position, key);
+    rc = IdxAdd(&fc->space, key, position, kKeyNoFileChecks);
+    if (rc) {
+        if (rc == kErrDuplicateKey || rc == kErrZeroPosition)
+            return SetError(kErrSpaceRefused);
+        return rc;
+    }
+    return 0;
+}
+
+uint32_t NewVariableRecord(int file, uint32_t length)
+{
+    SetError(0);
+    FileControl* fc = VariableFile(file);
+    if (!fc)
+        return 0;
+    if (length > 0x7FFFFFFFu - vrec::kHeader) {
+        SetError(kErrLengthOverflow);
+        return 0;
+    }
+    if (MarkUpdated(fc))
+        return 0;
+    uint32_t serial = fc->H32(hdr::kSerial);
+    if (serial == 0xFFFFFFFFu) {
+        SetError(kErrSerialWrap);
+        return 0;
+    }
+    const uint32_t wanted = length + vrec::kHeader;
+    uint32_t position = 0;
+    if (fc->space.Root() != 0) {
+        uint8_t target[8], found[8];
+        SpaceKey(wanted, 0, target);
+        uint32_t at = IdxFind(&fc->space, kFindG, target, found);
+        if (EngineError())
+            return 0;
+        uint32_t total = at ? GetBE32(found) : 0;
+        if (at && static_cast<uint64_t>(total) < 2ull * wanted) {
+            PieceHeader ph;
+            int rc = ReadPiece(fc, at, &ph);
+            if (rc || ph.mark != vrec::kFree || ph.total != total) {
+                char text[64];
+                snprintf(text, sizeof text, "mark=%xx pos=%lxx", rc ? 0u : ph.mark, static_cast<unsigned long>(at));
+                StatusLog(text, kErrNotFree);
+                SetError(kErrNotFree);
+                return 0;
+            }
+            if (IdxDelete(&fc->space, found, at, 1))
+                return 0;
+            position = at;   // keeps its free header until the first write
+        }
+    }
+    if (!position) {
+        position = ExtendFile(fc, wanted);
+        if (!position)
+            return 0;
+        if (WritePieceHeader(fc, position, vrec::kInUse, wanted, 0))
+            return 0;
+    }
+    fc->SetH32(hdr::kSerial, serial + 1);
+    return position;
+}
+
+int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_t length)
+{
+    SetError(0);
+    FileControl* fc = VariableFile(file);
+    if (!fc)
+        return EngineError();
+    if (position == 0)
+        return SetError(kErrWritePosition);
+    if (!buffer)
+        return SetError(kErrNoBuffer);
+    int rc = MarkUpdated(fc);
+    if (rc)
+        return rc;
+    PieceHeader ph;
+    rc = ReadPiece(fc, position, &ph);
+    if (rc)
+        return rc;
+    if (ph.mark != vrec::kInUse && !(ph.mark == vrec::kFree && !InSpaceIndex(fc, ph.total, position)))
+        return SetError(kErrNotRecord);
+    if (static_cast<uint64_t>(length) + vrec::kHeader > ph.total)
+        return SetError(kErrSpaceTooSmall);
+    uint32_t total = ph.total;
+    uint32_t rest = total - length - vrec::kHeader;
+    uint32_t recordLength = Get16(fc->header + hdr::kRecLen);
+    bool split = rest > recordLength + vrec::kHeader && rest >= vrec::kMinSplitRest;
+    if (split)
+        total = length + vrec::kHeader;
+    // Header and data in one write.
+    std::vector<uint8_t> image(static_cast<size_t>(vrec::kHeader) + length);
+    Put16(image.data() + vrec::kMark, vrec::kInUse);
+    Put32(image.data() + vrec::kTotal, total);
+    Put32(image.data() + vrec::kUsed, length);
+    if (length)
+        memcpy(image.data() + vrec::kHeader, buffer, length);
+    rc = ReadWriteBlock(kWrite, fc, position, image.data(), static_cast<uint32_t>(image.size()));
+    if (rc)
+        return rc;
+    if (split) {
+        uint32_t restPos = position + total;
+        rc = WritePieceHeader(fc, restPos, vrec::kFree, rest, 0);
+        if (!rc)
+            rc = ReleaseSpace(fc, restPos, true);
+        if (rc)
+            return rc;
+    }
+    return 0;
+}
+
+int ReadVariableRecord(int file, uint32_t position, void* buffer, uint32_t bufferLength)
+{
+    SetError(0);
+    FileControl* fc = VariableFile(file);
+    if (!fc)
+        return EngineError();
+    if (position == 0)
+        return SetError(kErrReadPosition);
+    if (!buffer)
+        return SetError(kErrNoBuffer);
+    PieceHeader ph;
+    int rc = ReadPiece(fc, position, &ph);
+    if (rc)
+        return rc;
+    if (ph.mark != vrec::kInUse)
+        return SetError(kErrNotRecord);
+    if (ph.used > bufferLength)
+        return SetError(kErrUsedTooLarge);
+    if (ph.used == 0)
+        return SetError(kErrUsedZero);
+    return ReadWriteBlock(kRead, fc, position + vrec::kHeader, buffer, ph.used);
+}
+
+int ReleaseVariableRecord(int file, uint32_t position)
+{
+    SetError(0);
+    FileControl* fc = VariableFile(file);
+    if (!fc)
+        return EngineError();
+    if (position == 0)
+        return SetError(kErrReadPosition);
+    int rc = MarkUpdated(fc);
+    if (rc)
+        return rc;
+    return ReleaseSpace(fc, position, false);
+}
+
+uint32_t VariableRecordLength(int file, uint32_t position)
+{
+    SetError(0);
+    FileControl* fc = VariableFile(file);
+    if (!fc)
+        return 0;
+    if (position == 0) {
+        SetError(kErrReadPosition);
+        return 0;
+    }
+    PieceHeader ph;
+    if (ReadPiece(fc, position, &ph))
+        return 0;
+    if (ph.mark != vrec::kInUse) {
+        SetError(kErrNotRecord);
+        return 0;
+    }
+    return ph.used;
+}
+
+}  // namespace kr
