@@ -1,0 +1,185 @@
+// The scanner: MIME structure, message/partial, files spread over several inputs in any order,
+// names made up for unnamed files, and the states the list check gives.
+#include "codec_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace mctest;
+
+TEST(Scanner, NewsPostsMergeInAnyLoadOrder)
+{
+    std::string dir = scratch("scan-news");
+    std::vector<int> order = {1, 2, 3};
+    do {
+        Session s;
+        std::string label;
+        for (int i : order) {
+            label += std::to_string(i);
+            ASSERT_EQ(UULoadFile(oracle("news" + std::to_string(i) + ".txt").c_str(), nullptr, 0), UURET_OK);
+        }
+        std::vector<UUFileItem *> list = items();
+        ASSERT_EQ(list.size(), 1u) << "order " << label << "\n" << s.dump();
+        EXPECT_EQ(list[0]->filename, "data.bin") << label;
+        EXPECT_EQ(list[0]->state, UUFILE_OK) << label;
+        EXPECT_EQ(list[0]->parts.size(), 3u) << label;
+        std::string target = dir + "\\" + label + ".bin";
+        ASSERT_EQ(UUDecodeFile(list[0], target.c_str()), UURET_OK) << label << "\n" << s.dump();
+        EXPECT_TRUE(read_file(target) == read_file(oracle("data.bin"))) << label;
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(Scanner, ListStates)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> inputs;
+        int option_ignreply;
+        unsigned short state;
+    } cases[] = {
+        {"complete", {"news1.txt", "news2.txt", "news3.txt"}, 0, UUFILE_OK},
+        {"middle part missing", {"news1.txt", "news3.txt"}, 0, UUFILE_MISPART},
+        {"first part missing", {"news2.txt", "news3.txt"}, 0, UUFILE_MISPART | UUFILE_NOBEGIN},
+        {"last part missing", {"news1.txt", "news2.txt"}, 0, UUFILE_NOEND},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        for (const std::string &in : c.inputs)
+            ASSERT_EQ(UULoadFile(oracle(in).c_str(), nullptr, 0), UURET_OK) << c.name;
+        std::vector<UUFileItem *> list = items();
+        ASSERT_EQ(list.size(), 1u) << c.name << "\n" << s.dump();
+        EXPECT_EQ(list[0]->state, c.state) << c.name;
+    }
+    std::string dir = scratch("scan-states");
+    Session s;
+    write_file(dir + "\\empty.txt", "begin 644 empty.bin\nend\n");
+    ASSERT_EQ(UULoadFile((dir + "\\empty.txt").c_str(), nullptr, 0), UURET_OK);
+    ASSERT_EQ(items().size(), 1u) << s.dump();
+    EXPECT_TRUE(items()[0]->state & UUFILE_NODATA);
+}
+
+TEST(Scanner, RepliesAreDroppedUnderOptionSix)
+{
+    std::string dir = scratch("scan-reply");
+    std::string post = read_file(oracle("news2.txt"));
+    size_t at = post.find("Subject: ");
+    post.insert(at + 9, "Re: ");
+    write_file(dir + "\\reply.txt", post);
+    for (int ignore : {0, 1}) {
+        Session s;
+        UUSetOption(UUOPT_IGNREPLY, ignore, nullptr);
+        ASSERT_EQ(UULoadFile((dir + "\\reply.txt").c_str(), nullptr, 0), UURET_OK);
+        std::vector<UUFileItem *> list = items();
+        if (ignore) {
+            EXPECT_TRUE(list.empty()) << s.dump();
+        } else {
+            ASSERT_EQ(list.size(), 1u) << s.dump();
+            ASSERT_FALSE(list[0]->parts.empty());
+            EXPECT_EQ(list[0]->parts[0]->partno, 2);
+        }
+    }
+}
+
+static std::string nested(int depth)
+{
+    std::string text = "From: a@example.invalid\nSubject: nest\nMime-Version: 1.0\n"
+                       "Content-Type: multipart/mixed; boundary=\"b0\"\n\n";
+    for (int i = 1; i <= depth; ++i)
+        text += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=\"b" +
+                std::to_string(i) + "\"\n\n";
+    text += "--b" + std::to_string(depth) +
+            "\nContent-Type: application/octet-stream; name=\"deep.bin\"\nContent-Transfer-Encoding: base64\n\n"
+            "QUJDREVG\n";
+    for (int i = depth; i >= 0; --i)
+        text += "--b" + std::to_string(i) + "--\n";
+    return text;
+}
+
+TEST(Scanner, MimeStructureMessages)
+{
+    std::string dir = scratch("scan-mime");
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *message;   // expected message, or null for none of the structure warnings
+        const char *item;      // a decodable item expected, or null
+    } cases[] = {
+        {"multipart without boundary",
+         "From: a@example.invalid\nMime-Version: 1.0\nContent-Type: multipart/mixed\n\nsome text\n",
+         "Aviso: Multipart message without boundary ignored", nullptr},
+        {"multipart cut before its boundary",
+         "From: a@example.invalid\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"zz\"\n\ntext\n",
+         "Aviso: Boundary expected on Multipart message but found EOF", nullptr},
+        {"nested three deep", nested(3), nullptr, "deep.bin"},
+        {"nested four deep", nested(4), "Aviso: Multipart message nested too deep", nullptr},
+        {"multipart without a header", "\n--frontier\nContent-Type: text/plain\nContent-Transfer-Encoding: base64\n"
+         "Content-Disposition: attachment; filename=\"hdr.bin\"\n\nQUJDREVG\n--frontier--\n", nullptr, "hdr.bin"},
+        {"message/rfc822 inside multipart",
+         "From: a@example.invalid\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"o\"\n\n--o\n"
+         "Content-Type: message/rfc822\n\nFrom: b@example.invalid\nSubject: inner\nContent-Type: application/x; name=\"inner.bin\"\n"
+         "Content-Transfer-Encoding: base64\n\nQUJDREVG\n--o--\n", nullptr, "inner.bin"},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        write_file(dir + "\\in.txt", c.text);
+        ASSERT_EQ(UULoadFile((dir + "\\in.txt").c_str(), nullptr, 0), UURET_OK) << c.name;
+        if (c.message) {
+            EXPECT_TRUE(s.saw(c.message)) << c.name << "\n" << s.dump();
+        } else {
+            EXPECT_FALSE(s.saw("Aviso: ")) << c.name << "\n" << s.dump();
+        }
+        if (c.item) {
+            bool found = false;
+            for (UUFileItem *it : items())
+                found = found || (it->filename == c.item && (it->state & UUFILE_OK));
+            EXPECT_TRUE(found) << c.name << "\n" << s.dump();
+        }
+    }
+}
+
+TEST(Scanner, MessagePartialPiecesReassembleInAnyOrder)
+{
+    std::string dir = scratch("scan-partial");
+    std::string text_target = dir + "\\inner.txt";
+    {
+        Session s;
+        UUSetOption(UUOPT_USETEXT, 1, nullptr);
+        for (const char *piece : {"mp.03", "mp.01", "mp.02"})
+            ASSERT_EQ(UULoadFile(oracle(piece).c_str(), nullptr, 0), UURET_OK) << piece;
+        EXPECT_TRUE(s.saw("Handling partial multipart message as plain text")) << s.dump();
+        std::vector<UUFileItem *> list = items();
+        ASSERT_EQ(list.size(), 1u) << s.dump();
+        EXPECT_EQ(list[0]->state, UUFILE_OK);
+        EXPECT_EQ(list[0]->parts.size(), 3u);
+        ASSERT_EQ(UUDecodeFile(list[0], text_target.c_str()), UURET_OK) << s.dump();
+    }
+    // The reassembled inner message holds the attachment, as munpack decodes it.
+    Session s;
+    ASSERT_EQ(UULoadFile(text_target.c_str(), nullptr, 0), UURET_OK);
+    UUFileItem *data = nullptr;
+    for (UUFileItem *it : items())
+        if (it->filename == "data.bin" && (it->state & UUFILE_OK))
+            data = it;
+    ASSERT_NE(data, nullptr) << s.dump();
+    ASSERT_EQ(UUDecodeFile(data, (dir + "\\data.bin").c_str()), UURET_OK) << s.dump();
+    EXPECT_TRUE(read_file(dir + "\\data.bin") == read_file(oracle("munpack-single\\data.bin")));
+}
+
+TEST(Scanner, UnnamedFilesAreNumbered)
+{
+    std::string dir = scratch("scan-unknown");
+    Session s;
+    std::string b64 = read_file(oracle("b64.txt"));
+    write_file(dir + "\\a.txt", b64);
+    write_file(dir + "\\b.txt", b64);
+    ASSERT_EQ(UULoadFile((dir + "\\a.txt").c_str(), nullptr, 0), UURET_OK);
+    ASSERT_EQ(UULoadFile((dir + "\\b.txt").c_str(), nullptr, 0), UURET_OK);
+    std::vector<UUFileItem *> list = items();
+    ASSERT_EQ(list.size(), 2u) << s.dump();
+    EXPECT_EQ(list[0]->filename, "UNKNOWN.001");
+    EXPECT_EQ(list[1]->filename, "UNKNOWN.002");
+    UUSetOption(UUOPT_SAVEPATH, 0, (dir + "\\").c_str());
+    EXPECT_EQ(UUDecodeFile(list[0], nullptr), UURET_OK) << s.dump();
+    EXPECT_TRUE(exists(dir + "\\UNKNOWN.001"));
+}
