@@ -18,6 +18,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -68,12 +70,18 @@ public:
             m_nMaxSize = 0;
             return;
         }
-        if (nNewSize > m_nMaxSize) {
-            INT_PTR nNewMax = AfxArrayNewCapacity(GetSize(), m_nMaxSize, m_nGrowBy, nNewSize);
-            m_data.reserve(static_cast<size_t>(nNewMax));
-            m_nMaxSize = nNewMax;
+        try {
+            if (nNewSize > m_nMaxSize) {
+                INT_PTR nNewMax = AfxArrayNewCapacity(GetSize(), m_nMaxSize, m_nGrowBy, nNewSize);
+                m_data.reserve(static_cast<size_t>(nNewMax));
+                m_nMaxSize = nNewMax;
+            }
+            m_data.resize(static_cast<size_t>(nNewSize));
+        } catch (const std::bad_alloc&) {
+            AfxThrowMemoryException();
+        } catch (const std::length_error&) {
+            AfxThrowMemoryException();
         }
-        m_data.resize(static_cast<size_t>(nNewSize));
     }
     void FreeExtra()
     {

@@ -349,13 +349,14 @@ void CString::MakeLower()
 
 void CString::MakeReverse()
 {
+    // Reverse the bytes, then put each double-byte character back in order.
     const CodePageTables& t = acp();
-    std::string r;
-    r.reserve(m_str.size());
     int len = GetLength();
+    std::string r(m_str.rbegin(), m_str.rend());
     for (int i = 0; i < len;) {
         int n = char_len(t, m_str.data(), len, i);
-        r.insert(0, m_str, static_cast<size_t>(i), static_cast<size_t>(n));
+        if (n == 2)
+            std::swap(r[static_cast<size_t>(len - i - 1)], r[static_cast<size_t>(len - i - 2)]);
         i += n;
     }
     m_str.swap(r);

@@ -14,6 +14,10 @@
 
 #include <windows.h>
 
+// winbase.h maps the Win16 name GetCurrentTime() to GetTickCount(); the
+// date classes use the name for their own "now".
+#undef GetCurrentTime
+
 #include "cstring.h"
 
 // A difference of two dates, in days.

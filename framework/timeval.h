@@ -10,6 +10,10 @@
 
 #include <windows.h>
 
+// winbase.h maps the Win16 name GetCurrentTime() to GetTickCount(); the
+// date classes use the name for their own "now".
+#undef GetCurrentTime
+
 #include <ctime>
 
 #include "cstring.h"

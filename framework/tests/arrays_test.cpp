@@ -196,3 +196,18 @@ TEST(Array, TypedPointerArray)
     delete one;
     delete two;
 }
+
+TEST(Array, ImpossibleSizeIsAMemoryException)
+{
+    CDWordArray a;
+    a.Add(1);
+    try {
+        a.SetSize(static_cast<INT_PTR>(~static_cast<size_t>(0) >> 2));
+        ADD_FAILURE() << "no exception";
+    } catch (CException* e) {
+        EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CMemoryException)));
+        e->Delete();
+    }
+    ASSERT_EQ(1, a.GetSize()) << "the array is unchanged";
+    EXPECT_EQ(1u, a[0]);
+}
