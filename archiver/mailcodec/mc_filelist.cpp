@@ -129,6 +129,9 @@ int mc_insert_part(uu_part *part)
     }
     if (g_mc.dumbness >= 2 && !(part->flags & UUPART_PARTIAL))
         part->subname.clear();
+    /* A single Base64 or BinHex part without a number is a file of its own. */
+    if (part->partno < 0 && !part->has_begin && (part->encoding == B64ENCODED || part->encoding == BH_ENCODED))
+        part->partno = 1;
     bool starts_file = part->has_begin || part->partno == 1;
     try {
         UUFileItem *item = find_item(part, starts_file);

@@ -211,7 +211,9 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
     args.preset_encoding = PT_ENCODED;
     args.is_mime = true;
     args.boundary = sc.boundary.empty() ? nullptr : sc.boundary.c_str();
-    args.watch_headers = args.boundary == nullptr;
+    /* A piece runs to its boundary or the end of its input: the inner message's own header
+     * lines inside it are data, not the start of a new message. */
+    args.watch_headers = false;
     int enc = part->encoding;
     int rc = mc_scan_body(sc.r, args, part);
     part->encoding = enc;
@@ -227,7 +229,11 @@ static int scan_header(mc_scanner &sc)
         return 0;
     long long start = mc_reader_tell(sc.r);
     mc_header h;
-    int known = read_header_block(sc, &h, true, 1 << 30);
+    char first[MC_LINEBUF];
+    /* A "--" line first is a boundary of a body without header, never part of a header. */
+    bool dash = mc_reader_line(sc.r, first, MC_LINE) > 0 && first[0] == '-' && first[1] == '-';
+    mc_reader_seek(sc.r, start);
+    int known = dash ? 0 : read_header_block(sc, &h, true, 1 << 30);
     sc.stack.clear();
     sc.boundary.clear();
     if (known == 0) {

@@ -39,7 +39,7 @@ TEST(DataLineTest, TableOfLines)
         {"uu one character short gets a blank", "M" + uu60.substr(0, 59), 0, 0, UU_ENCODED, 0},
         {"uu two characters short", "M" + uu60.substr(0, 58), 0, 0, UU_NONE, 0},
         {"uu with blanks inside", "M" + uu_blank60, 0, 0, UU_ENCODED, 0},
-        {"uu short last line", "&86)C", 0, 0, UU_ENCODED, 0},
+        {"uu short last line", "&86)C86)C", 0, 0, UU_ENCODED, 0},
         {"uu grave accent only (zero bytes)", "`", 0, 0, UU_ENCODED, 0},
         {"lower-case start with blank is prose", "a and the", 0, 0, UU_NONE, 0},
         {"lower-case start with blank, uu run", "a and the", UU_ENCODED, 0, UU_ENCODED, 0},

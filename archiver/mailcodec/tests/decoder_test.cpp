@@ -92,18 +92,18 @@ TEST(Decoder, HeldBackLinesAndNoiseWarning)
         bool warning;
     } cases[] = {
         {"three lines then noise are dropped",
-         uu_line('5') + uu_line('5') + uu_line('5') + "this line is no data at all\n" + uu_line('6') +
-             uu_line('6') + uu_line('6') + uu_line('6') + "`\nend\n",
+         uu_line('#') + uu_line('#') + uu_line('#') + "this line is no data at all\n" + uu_line('$') +
+             uu_line('$') + uu_line('$') + uu_line('$') + "`\nend\n",
          4 * 45, false},
         {"one noise line after many good lines warns",
-         [] { std::string b; for (int i = 0; i < 12; ++i) b += uu_line('5');
-              b += "noise noise noise\n"; for (int i = 0; i < 4; ++i) b += uu_line('6');
+         [] { std::string b; for (int i = 0; i < 12; ++i) b += uu_line('#');
+              b += "noise noise noise\n"; for (int i = 0; i < 4; ++i) b += uu_line('$');
               return b + "`\nend\n"; }(),
          16 * 45, true},
         {"twenty noise lines do not warn",
-         [] { std::string b; for (int i = 0; i < 12; ++i) b += uu_line('5');
+         [] { std::string b; for (int i = 0; i < 12; ++i) b += uu_line('#');
               for (int i = 0; i < 20; ++i) b += "noise noise noise\n";
-              for (int i = 0; i < 4; ++i) b += uu_line('6');
+              for (int i = 0; i < 4; ++i) b += uu_line('$');
               return b + "`\nend\n"; }(),
          16 * 45, false},
     };
@@ -188,8 +188,8 @@ TEST(Decoder, HostileNamesStayUnderTheSavePath)
     for (const Case &c : cases) {
         Session s;
         UUSetOption(UUOPT_SAVEPATH, 0, (dir + "\\save\\").c_str());
-        UUFileItem *item = load_text(s, dir, std::string("begin 644 ") + c.name + "\n" + uu_line('5') +
-                                                 uu_line('5') + uu_line('5') + uu_line('5') + "`\nend\n");
+        UUFileItem *item = load_text(s, dir, std::string("begin 644 ") + c.name + "\n" + uu_line('#') +
+                                                 uu_line('#') + uu_line('#') + uu_line('#') + "`\nend\n");
         ASSERT_NE(item, nullptr) << c.name << "\n" << s.dump();
         int rc = UUDecodeFile(item, nullptr);
         if (c.expected == UURET_OK) {
@@ -220,9 +220,11 @@ TEST(Decoder, TruncatedGarbledAndHostileInputs)
         {"begin line without data", "begin 644 empty.bin\nend\n"},
         {"very long lines", std::string(100000, 'M') + "\n" + std::string(5000, '=') + "\n"},
     };
+    int n = 0;
     for (const Case &c : cases) {
         Session s;
-        UUSetOption(UUOPT_SAVEPATH, 0, (dir + "\\").c_str());
+        std::string save = scratch("dec-bad-" + std::to_string(++n));
+        UUSetOption(UUOPT_SAVEPATH, 0, (save + "\\").c_str());
         write_file(dir + "\\in.txt", c.text);
         int rc = UULoadFile((dir + "\\in.txt").c_str(), nullptr, 0);
         EXPECT_EQ(rc, UURET_OK) << c.name;

@@ -78,6 +78,7 @@ TEST(Encoder, Base64LinesMatchCoreutils)
 TEST(Encoder, SmallInputsTable)
 {
     Session s;
+    UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
     std::string dir = scratch("enc-small");
     struct Case {
         const char *name;
