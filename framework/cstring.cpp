@@ -706,3 +706,52 @@ bool operator<=(LPCSTR a, const CString& b) { return b.Compare(a) >= 0; }
 bool operator>=(const CString& a, const CString& b) { return a.Compare(b) >= 0; }
 bool operator>=(const CString& a, LPCSTR b) { return a.Compare(b) >= 0; }
 bool operator>=(LPCSTR a, const CString& b) { return b.Compare(a) <= 0; }
+
+void AfxFormatStrings(CString& rString, LPCSTR lpszFormat, const LPCSTR* rglpsz, int nString)
+{
+    rString.Empty();
+    if (lpszFormat == nullptr)
+        return;
+    for (const char* p = lpszFormat; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
+            int index = p[1] - '1';
+            if (index < nString && rglpsz != nullptr && rglpsz[index] != nullptr)
+                rString += rglpsz[index];
+            ++p;
+        } else {
+            rString += *p;
+        }
+    }
+}
+
+void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1)
+{
+    CString format;
+    format.LoadString(nIDS);
+    AfxFormatStrings(rString, format, &lpsz1, 1);
+}
+
+void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2)
+{
+    CString format;
+    format.LoadString(nIDS);
+    const LPCSTR texts[2] = { lpsz1, lpsz2 };
+    AfxFormatStrings(rString, format, texts, 2);
+}
+
+BOOL AfxExtractSubString(CString& rString, LPCSTR lpszFullString, int iSubString, char chSep)
+{
+    rString.Empty();
+    if (lpszFullString == nullptr || iSubString < 0)
+        return FALSE;
+    const char* p = lpszFullString;
+    while (iSubString-- > 0) {
+        p = std::strchr(p, chSep);
+        if (p == nullptr)
+            return FALSE;
+        ++p;
+    }
+    const char* end = std::strchr(p, chSep);
+    rString = CString(p, end != nullptr ? static_cast<int>(end - p) : static_cast<int>(std::strlen(p)));
+    return TRUE;
+}

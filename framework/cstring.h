@@ -156,3 +156,15 @@ bool operator>=(LPCSTR a, const CString& b);
 int AfxCompareNoCase(LPCSTR a, int aLength, LPCSTR b, int bLength, UINT codePage);
 void AfxMakeUpper(LPSTR psz, int nLength, UINT codePage);
 void AfxMakeLower(LPSTR psz, int nLength, UINT codePage);
+
+// Loads string nIDS and replaces each "%1" with lpsz1 (and "%2" with lpsz2);
+// an empty result when the string does not exist.
+void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);
+void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2);
+// Replaces "%1".."%9" in lpszFormat with the texts of rglpsz (nString of
+// them; a missing or null text counts as empty). "%%" is not special.
+void AfxFormatStrings(CString& rString, LPCSTR lpszFormat, const LPCSTR* rglpsz, int nString);
+
+// The iSubString-th field (from 0) of lpszFullString split at chSep; FALSE
+// and an empty rString when there are fewer fields.
+BOOL AfxExtractSubString(CString& rString, LPCSTR lpszFullString, int iSubString, char chSep = '\n');

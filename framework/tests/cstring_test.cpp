@@ -174,6 +174,25 @@ TEST(CString, ConstructionConcatenationAndComparison)
     }
 }
 
+TEST(CString, ExtractSubString)
+{
+    struct Case { const char* full; int index; char sep; BOOL found; const char* expected; };
+    const Case cases[] = {
+        {"File\nOpen\nTip", 0, '\n', TRUE, "File"},
+        {"File\nOpen\nTip", 2, '\n', TRUE, "Tip"},
+        {"File\nOpen\nTip", 3, '\n', FALSE, ""},
+        {"a,,c", 1, ',', TRUE, ""},
+        {"a,,c", 2, ',', TRUE, "c"},
+        {"", 0, ',', TRUE, ""},
+        {"abc", -1, ',', FALSE, ""},
+    };
+    for (const Case& c : cases) {
+        CString out("old");
+        EXPECT_EQ(c.found, AfxExtractSubString(out, c.full, c.index, c.sep)) << c.full << " #" << c.index;
+        EXPECT_STREQ(c.expected, (LPCSTR)out) << c.full << " #" << c.index;
+    }
+}
+
 TEST(CString, FormatHasNoLengthLimit)
 {
     std::string big(100000, 'x');
@@ -353,7 +372,8 @@ TEST(CString, LoadStringFromTheResourceModule)
 {
     const std::wstring accented = L"A\u00F1adir \u00E9t\u00E9";
     const std::wstring longText(700, L'w');
-    StringTableModule strings({{96, accented}, {97, longText}, {98, L"%d files in %s"}});
+    StringTableModule strings({{96, accented}, {97, longText}, {98, L"%d files in %s"},
+                               {100, L"Cannot open %1: %2 (%1)"}});
     ASSERT_NE(nullptr, strings.module()) << "could not build the string table module";
 
     HINSTANCE previous = AfxGetResourceHandle();
@@ -365,6 +385,10 @@ TEST(CString, LoadStringFromTheResourceModule)
     EXPECT_EQ(700, s.GetLength()) << "long strings are not cut";
     s.Format(98u, 3, "C:\\");
     EXPECT_STREQ("3 files in C:\\", (LPCSTR)s);
+    AfxFormatString2(s, 100, "a.txt", "denied");
+    EXPECT_STREQ("Cannot open a.txt: denied (a.txt)", (LPCSTR)s);
+    AfxFormatString1(s, 100, "b");
+    EXPECT_STREQ("Cannot open b:  (b)", (LPCSTR)s) << "a missing argument is empty";
     EXPECT_FALSE(s.LoadString(99)) << "empty slot of an existing block";
     EXPECT_TRUE(s.IsEmpty());
     s = "old";
