@@ -70,10 +70,8 @@ void build_tables(UINT codePage, CodePageTables& t)
     }
 }
 
-const CodePageTables& tables_for(UINT codePage)
+const CodePageTables& tables_for_page(UINT codePage)
 {
-    if (codePage == CP_ACP)
-        codePage = GetACP();
     static std::mutex lock;
     static std::map<UINT, std::unique_ptr<CodePageTables>> cache;
     std::lock_guard<std::mutex> guard(lock);
@@ -85,9 +83,19 @@ const CodePageTables& tables_for(UINT codePage)
     return *slot;
 }
 
+// The ANSI code page does not change while the process runs, so its tables
+// are looked up once.
 const CodePageTables& acp()
 {
-    return tables_for(CP_ACP);
+    static const CodePageTables& tables = tables_for_page(GetACP());
+    return tables;
+}
+
+const CodePageTables& tables_for(UINT codePage)
+{
+    if (codePage == CP_ACP || codePage == GetACP())
+        return acp();
+    return tables_for_page(codePage);
 }
 
 // Length in bytes of the character at p[i]: 2 for a lead byte followed by a
