@@ -2,6 +2,8 @@
  * knows the file offset of every line, so that a scan can go back to the start of a line. */
 #include "mc_int.h"
 
+#include <cstring>
+
 void mc_reader_init(mc_reader *r, FILE *f)
 {
     r->f = f;
@@ -68,15 +70,23 @@ int mc_reader_line(mc_reader *r, char *line, int size)
     for (;;) {
         if (!fill(r))
             break;
-        char c = r->buf[r->pos++];
-        if (c == '\n')
-            break;
-        if (c == '\r') {
-            if (fill(r) && r->buf[r->pos] == '\n')
+        /* Copy the run of ordinary characters in one go. */
+        size_t room = static_cast<size_t>(size - 2 - n);
+        size_t avail = r->len - r->pos;
+        size_t take = avail < room ? avail : room;
+        const char *src = r->buf + r->pos;
+        size_t k = 0;
+        while (k < take && src[k] != '\n' && src[k] != '\r')
+            ++k;
+        std::memcpy(line + n, src, k);
+        n += static_cast<int>(k);
+        r->pos += k;
+        if (k < take) {
+            char c = r->buf[r->pos++];
+            if (c == '\r' && fill(r) && r->buf[r->pos] == '\n')
                 ++r->pos;
             break;
         }
-        line[n++] = c;
         if (n == size - 2) {
             /* Full: a line that ends right here keeps its line end; a longer one comes in
              * pieces, returned without one. */
