@@ -1,0 +1,189 @@
+// Extraction targets and overwrite questions (see extract_target.h).
+#include "extract_target.h"
+
+#include "dos_time.h"
+#include "extract_path.h"
+#include "names.h"
+
+namespace cy32 {
+
+namespace {
+
+const DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+std::string reason_text(const std::string &reason)
+{
+    return reason.empty() ? "nombre no válido" : reason;
+}
+
+}  // namespace
+
+ExtractTarget::ExtractTarget(Reporter &reporter, const ExtractOptions &options, Outcome &outcome)
+    : m_reporter(reporter), m_options(options), m_outcome(outcome)
+{
+}
+
+bool ExtractTarget::resolve(const std::string &entry_name, std::string &full)
+{
+    std::string name = windows_file_chars(entry_name);
+    if (m_options.junk_paths)
+        name = last_component(name);
+    std::string relative, reason;
+    if (!extract_path::sanitize_entry_name(name, relative, &reason) ||
+        !extract_path::join_under(m_options.target_dir, relative, full)) {
+        m_reporter.status("Omitido, nombre inseguro (" + reason_text(reason) + "): " + entry_name);
+        m_outcome.note(CY_WARNING);
+        return false;
+    }
+    return true;
+}
+
+bool ExtractTarget::create_parents(const std::string &full)
+{
+    // Folders below the target only: the target itself is the caller's.
+    const std::string &target = m_options.target_dir;
+    size_t start = target.size() + (target.back() == '\\' ? 0 : 1);  // where the relative part begins
+    for (size_t i = start; i < full.size(); ++i) {
+        if (full[i] != '\\')
+            continue;
+        std::string folder = full.substr(0, i);
+        if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+            DWORD attrs = GetFileAttributesA(folder.c_str());
+            if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+                m_reporter.status("No se puede crear la carpeta " + folder);
+                m_outcome.note(CY_WRITE_ERROR);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ExtractTarget::decide_existing(const std::string &full, const EntryFacts &facts,
+                                    const WIN32_FILE_ATTRIBUTE_DATA &existing)
+{
+    if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        m_reporter.status("Existe una carpeta con el nombre del archivo: " + full);
+        m_outcome.note(CY_WRITE_ERROR);
+        return false;
+    }
+    uint64_t entry_time = filetime_ticks(facts.mtime);
+    if (m_options.newer_only && entry_time != 0) {
+        // DOS times have two-second steps: within that the files count as equally old.
+        const uint64_t slack = 2ull * 10000000ull;
+        if (filetime_ticks(existing.ftLastWriteTime) + slack >= entry_time) {
+            m_reporter.status("Omitido, el archivo existente no es más antiguo: " + full);
+            return false;
+        }
+    }
+    bool protected_file = (existing.dwFileAttributes & kProtected) != 0;
+    bool ask = protected_file ? !m_all_replace : !(m_options.overwrite || m_all_overwrite);
+    if (ask) {
+        FileFacts old_facts, new_facts;
+        old_facts.dos_datetime = filetime_to_dos(existing.ftLastWriteTime);
+        old_facts.attributes = existing.dwFileAttributes;
+        old_facts.size = (static_cast<uint64_t>(existing.nFileSizeHigh) << 32) | existing.nFileSizeLow;
+        old_facts.packed = old_facts.size;
+        new_facts.dos_datetime = facts.dos_datetime;
+        new_facts.attributes = facts.attributes ? facts.attributes : FILE_ATTRIBUTE_ARCHIVE;
+        new_facts.size = facts.size;
+        new_facts.packed = facts.packed;
+        switch (m_reporter.ask_overwrite(full, protected_file, old_facts, new_facts)) {
+        case Answer::yes:
+            break;
+        case Answer::all:
+            (protected_file ? m_all_replace : m_all_overwrite) = true;
+            break;
+        case Answer::no:
+            return false;
+        case Answer::abort:
+            m_outcome.set_fatal(CY_STOPPED);
+            return false;
+        }
+    }
+    if (protected_file)
+        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return true;
+}
+
+bool ExtractTarget::open_file(const std::string &entry_name, const EntryFacts &facts, OutFile &out, std::string &path)
+{
+    if (!resolve(entry_name, path))
+        return false;
+    if (!create_parents(path))
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &existing) && !decide_existing(path, facts, existing))
+        return false;
+    if (out.create(path))
+        return true;
+    DWORD error = out.last_error();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        if (m_reporter.file_in_use(path))
+            m_outcome.note(CY_WARNING);
+        else
+            m_outcome.set_fatal(CY_STOPPED);
+        return false;
+    }
+    note_write_failure(out, path);
+    return false;
+}
+
+void ExtractTarget::note_write_failure(const OutFile &out, const std::string &path)
+{
+    if (is_disk_full(out.last_error())) {
+        m_reporter.status("Disco lleno al escribir " + path);
+        m_outcome.set_fatal(CY_WRITE_ERROR);
+    } else {
+        m_reporter.status("Error de escritura (" + std::to_string(out.last_error()) + "): " + path);
+        m_outcome.note(CY_WRITE_ERROR);
+    }
+}
+
+bool ExtractTarget::finish_file(OutFile &out, const std::string &path, const EntryFacts &facts, bool ok)
+{
+    if (ok && !out.close(&facts.mtime)) {
+        note_write_failure(out, path);
+        ok = false;
+    }
+    if (!ok) {
+        out.close();
+        DeleteFileA(path.c_str());
+        return false;
+    }
+    if (facts.attributes & kProtected) {
+        DWORD attrs = GetFileAttributesA(path.c_str());
+        if (attrs != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesA(path.c_str(), (attrs & ~FILE_ATTRIBUTE_NORMAL) | (facts.attributes & kProtected));
+    }
+    return true;
+}
+
+void ExtractTarget::make_folder(const std::string &entry_name, const EntryFacts &facts)
+{
+    if (m_options.junk_paths)
+        return;
+    std::string full;
+    if (!resolve(entry_name, full))
+        return;
+    if (!create_parents(full + "\\"))
+        return;
+    if (filetime_ticks(facts.mtime) != 0)
+        m_folder_times.emplace_back(full, facts.mtime);
+}
+
+void ExtractTarget::finish_folders()
+{
+    // Deepest folders first would not matter: setting a folder's time does not touch its parent's.
+    for (const auto &folder : m_folder_times) {
+        HANDLE h = CreateFileA(folder.first.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            SetFileTime(h, nullptr, nullptr, &folder.second);
+            CloseHandle(h);
+        }
+    }
+    m_folder_times.clear();
+}
+
+}  // namespace cy32

@@ -1,0 +1,74 @@
+// Where extracted entries land, and the questions asked before a file is replaced.
+//
+// Every entry name goes through the system's one sanitiser (extract_path): drive prefixes,
+// leading separators and "." components are dropped, "..", ':' and device names refused,
+// and the joined path must stay under the target folder. A refused name is skipped with a
+// warning. Characters that no Windows file name can hold become '_'. An existing file is
+// kept, replaced or asked about according to the options and the user's earlier answers
+// ("yes to all" is remembered for the run); read-only, hidden and system files are always
+// asked about. Files that fail halfway are deleted, so no truncated file is left behind.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "outcome.h"
+#include "reporter.h"
+#include "win_file.h"
+
+namespace cy32 {
+
+struct ExtractOptions {
+    std::string target_dir;
+    bool junk_paths = false;
+    bool overwrite = false;
+    bool newer_only = false;
+};
+
+// What the archive says about one entry.
+struct EntryFacts {
+    FILETIME mtime{};          // UTC; zero when unknown
+    uint32_t dos_datetime = 0; // for the overwrite question
+    uint64_t size = 0;
+    uint64_t packed = 0;
+    DWORD attributes = 0;      // FILE_ATTRIBUTE_READONLY / _HIDDEN / _SYSTEM to apply
+};
+
+class ExtractTarget {
+public:
+    ExtractTarget(Reporter &reporter, const ExtractOptions &options, Outcome &outcome);
+
+    // Decides where a file entry goes and creates it. True with `out` open and `path` set
+    // when the entry is to be written; false when it is skipped (logged, outcome noted) or
+    // the run has to end (outcome.fatal()).
+    bool open_file(const std::string &entry_name, const EntryFacts &facts, OutFile &out, std::string &path);
+
+    // Closes a file opened by open_file: with `ok` the time and attributes are applied,
+    // without it (or when the last write fails) the file is deleted. Returns false when the
+    // file could not be completed.
+    bool finish_file(OutFile &out, const std::string &path, const EntryFacts &facts, bool ok);
+
+    // Notes a failed write on `out` in the outcome (disk full ends the run).
+    void note_write_failure(const OutFile &out, const std::string &path);
+
+    // A folder entry: creates it (nothing with junk paths); its time is set by finish_folders.
+    void make_folder(const std::string &entry_name, const EntryFacts &facts);
+    void finish_folders();
+
+private:
+    bool resolve(const std::string &entry_name, std::string &full);
+    bool create_parents(const std::string &full);
+    bool decide_existing(const std::string &full, const EntryFacts &facts, const WIN32_FILE_ATTRIBUTE_DATA &existing);
+
+    Reporter &m_reporter;
+    ExtractOptions m_options;
+    Outcome &m_outcome;
+    bool m_all_overwrite = false;
+    bool m_all_replace = false;
+    std::vector<std::pair<std::string, FILETIME>> m_folder_times;
+};
+
+}  // namespace cy32
