@@ -32,21 +32,19 @@ uint64_t DeviceRunSize(const ListingToken &run)
 }
 
 // A word that ends with the size: trailing digits are the size, the part before them the text.
-// A word of digits only is refused; a word without trailing digits keeps size 0.
+// A word of digits only is refused, and so is a word without trailing digits: accepting it
+// would take the month column for a group or owner and shift every later column.
 bool SplitTrailingSize(const ListingToken &word, ListingToken &text, uint64_t &size)
 {
     size_t digits = word.length;
     while (digits > 0 && word.text[digits - 1] >= '0' && word.text[digits - 1] <= '9')
         digits--;
-    if (digits == 0)
+    if (digits == 0 || digits == word.length)
         return false;
     text.text = word.text;
     text.length = digits;
     ListingScanner s(word.text + digits, word.length - digits);
-    size = 0;
-    if (digits < word.length && !s.Unsigned(size))
-        return false;
-    return true;
+    return s.Unsigned(size);
 }
 
 // The fields one UNIX-style pattern yields.

@@ -278,7 +278,9 @@ BOOL TimeZoneTable::GetZoneInfo(LPCSTR keyName, TIME_ZONE_INFORMATION &rules, in
 
 BOOL TimeZoneTable::GetZoneOffset(const TIME_ZONE_INFORMATION &rules, int &hours, int &minutes, int daylightMode)
 {
-    bool daylight = daylightMode > 0 || (daylightMode < 0 && IsDaylightNow(rules));
+    // A zone without daylight rules never is in daylight time, whatever the mode says.
+    bool hasDaylight = rules.StandardDate.wMonth != 0 && rules.DaylightDate.wMonth != 0;
+    bool daylight = hasDaylight && (daylightMode > 0 || (daylightMode < 0 && IsDaylightNow(rules)));
     long total = rules.Bias + (daylight ? rules.DaylightBias : rules.StandardBias);
     hours = int(total / 60);
     minutes = int(total % 60);
