@@ -1,0 +1,475 @@
+// CKeyRegistryKey: the key operations of the tree.
+//
+// Each public operation runs its body inside the handler frame below, so no CKRError escapes to
+// the caller (key_registry.h). A body that changes the files ends by writing the changes through
+// (CKeyRegistry::FlushChanges), so the files on disk are consistent between operations.
+//
+// Behaviour beyond the plain reading of the design, each for a reason:
+// - Rename refuses the name of an existing sibling before changing anything (the member key of
+//   the new name could not be added, and the key and its subtree would vanish).
+// - GetPath runs in the frame and bounds its walk: a missing parent gives "" with the last error
+//   set instead of an escaping exception, a parent cycle ends instead of looping.
+// - DeleteKey stops at the first child it cannot delete and returns 0 instead of deleting the
+//   parent and orphaning the grandchildren; its recursion is bounded; the root is never deleted.
+// - CreateKey and the creating path of SetStringValue/SetIntValue check that this key still
+//   exists, so a stale handle cannot create records without a parent.
+// - Records are written before the index keys that point to them change, so an engine failure
+//   in the middle of an operation never leaves a key pointing at an unwritten record.
+#include <cstring>
+#include <string>
+
+#include "key_registry.h"
+#include "kr_engine.h"
+#include "registry_record.h"
+#include "registry_state.h"
+
+namespace {
+
+using keyreg::kNoParent;
+
+[[noreturn]] void ThrowEngine() { throw new CKRAbnormal(); }
+
+// The frame of operations that return 1 or 0.
+template <class Body> int IntFrame(int& error, int line, Body body)
+{
+    try {
+        return body();
+    } catch (CKRAbnormal* e) {
+        error = 1;
+        keyreg::SetLastError(e->m_engineError);
+        keyreg::SetLastSystemError(e->m_systemError);
+        e->Delete();
+        return 0;
+    } catch (CKRError* e) {
+        error = 1;
+        e->Delete();
+        return 0;
+    } catch (...) {
+        keyreg::ShowInternalError(__FILE__, line);
+        throw;
+    }
+}
+
+std::string TrimmedName(const unsigned char* memberKey)
+{
+    int n = keyreg::kMemberNameLength;
+    while (n > 0 && memberKey[9 + n - 1] == ' ')
+        --n;
+    return std::string(reinterpret_cast<const char*>(memberKey) + 9, static_cast<size_t>(n));
+}
+
+void AddIndexKey(int file, const unsigned char* key, uint32_t position)
+{
+    if (kr::AddKey(file, key, position, 0))
+        ThrowEngine();
+}
+
+void DeleteIndexKeyOrThrow(int file, const unsigned char* key, uint32_t position)
+{
+    if (kr::DeleteIndexKey(file, key, position))
+        ThrowEngine();
+}
+
+}  // namespace
+
+CKeyRegistryKey::CKeyRegistryKey() : m_id(0), m_parentId(kNoParent), m_owner(nullptr), m_error(1) {}
+
+CKeyRegistryKey::CKeyRegistryKey(CKeyRegistry* owner, LPCSTR name, DWORD parentId, DWORD id)
+    : m_id(id), m_parentId(parentId), m_name(name), m_owner(owner), m_error(0)
+{
+}
+
+CKeyRegistryKey CKeyRegistryKey::InvalidKey(LONG error)
+{
+    CKeyRegistryKey key;
+    keyreg::SetLastError(error);
+    return key;
+}
+
+// The frame of operations that return a key.
+#define KEY_FRAME(body)                                                                         \
+    try {                                                                                       \
+        body                                                                                    \
+    } catch (CKRAbnormal * e) {                                                                 \
+        LONG code = e->m_engineError;                                                           \
+        keyreg::SetLastSystemError(e->m_systemError);                                           \
+        e->Delete();                                                                            \
+        return InvalidKey(code);                                                                \
+    } catch (CKRError * e) {                                                                    \
+        e->Delete();                                                                            \
+        return InvalidKey(-1);                                                                  \
+    } catch (...) {                                                                             \
+        keyreg::ShowInternalError(__FILE__, __LINE__);                                          \
+        throw;                                                                                  \
+    }
+
+namespace {
+
+// Throws unless the handle belongs to an open registry.
+void RequireOpen(CKeyRegistry* owner)
+{
+    if (!owner || !owner->IsOpen())
+        throw new CKRAbnormal(kr::kErrNotOpen, 0);
+}
+
+}  // namespace
+
+CKeyRegistryKey CKeyRegistryKey::FindKeyByPath(LPCSTR path)
+{
+    RequireOpen(m_owner);
+    std::string rest = path ? path : "";
+    DWORD current = m_id;
+    if (!rest.empty() && rest[0] == '/') {
+        current = 0;
+        rest.erase(0, 1);
+    }
+    for (;;) {
+        size_t slash = rest.find('/');
+        std::string part = rest.substr(0, slash);
+        if (part.empty())
+            throw new ObjectNotFound(path ? path : "");   // "//", a trailing "/" or "/" alone
+        RegistryRecord rec(m_owner->GetDataFile());
+        rec.ReadByName(m_owner->GetMemberFile(), current, 'K', part.c_str(), false);
+        if (slash == std::string::npos)
+            return CKeyRegistryKey(m_owner, rec.Name(), rec.Parent(), rec.Number());
+        current = rec.Number();
+        rest.erase(0, slash + 1);
+    }
+}
+
+CKeyRegistryKey CKeyRegistryKey::OpenKey(LPCSTR path)
+{
+    KEY_FRAME(return FindKeyByPath(path);)
+}
+
+CKeyRegistryKey CKeyRegistryKey::OpenKeyById(DWORD id)
+{
+    KEY_FRAME({
+        RequireOpen(m_owner);
+        RegistryRecord rec(m_owner->GetDataFile());
+        rec.ReadById(m_owner->GetIdFile(), id, false);
+        return CKeyRegistryKey(m_owner, rec.Name(), rec.Parent(), id);
+    })
+}
+
+CKeyRegistryKey CKeyRegistryKey::OpenSubKey(LPCSTR name)
+{
+    KEY_FRAME({
+        RequireOpen(m_owner);
+        RegistryRecord rec(m_owner->GetDataFile());
+        rec.ReadByName(m_owner->GetMemberFile(), m_id, 'K', name ? name : "", false);
+        return CKeyRegistryKey(m_owner, rec.Name(), rec.Parent(), rec.Number());
+    })
+}
+
+CKeyRegistryKey CKeyRegistryKey::CreateKeyBody(LPCSTR name)
+{
+    RequireOpen(m_owner);
+    const int dataFile = m_owner->GetDataFile();
+    const int idFile = m_owner->GetIdFile();
+    const int memberFile = m_owner->GetMemberFile();
+    if (!name)
+        name = "";
+
+    RegistryRecord counter(dataFile);
+    counter.ReadByName(memberFile, 0, 'I', keyreg::kCounterName, true);
+    if (counter.Kind() != 'I')
+        throw new CKRAbnormal(kr::kErrNotRecord, 0);
+    DWORD newId = counter.Number();
+    if (newId == 0 || newId == kNoParent)
+        throw new CKRAbnormal(kr::kErrSerialWrap, 0);   // the id space is used up (or damaged)
+
+    if (m_id != 0) {
+        RegistryRecord self(dataFile);
+        self.ReadById(idFile, m_id, false);   // this key must still exist
+    }
+    unsigned char memberKey[keyreg::kMemberKeyLength];
+    keyreg::MakeMemberKey(m_id, 'K', name, memberKey);
+    if (kr::FindKey(memberFile, memberKey))
+        throw new ObjectExists(name);
+    if (kr::EngineError())
+        ThrowEngine();
+    unsigned char idKey[keyreg::kIdKeyLength];
+    keyreg::MakeIdKey(newId, idKey);
+    if (kr::FindKey(idFile, idKey))
+        throw new CKRAbnormal(kr::kErrDuplicateKey, 0);   // a damaged counter would reuse an id
+    if (kr::EngineError())
+        ThrowEngine();
+
+    RegistryRecord rec(dataFile);
+    rec.Build('K', m_id, name, newId, nullptr);
+    rec.Reserve();
+    rec.Write();
+    rec.Unlock();
+    AddIndexKey(memberFile, memberKey, rec.m_position);
+
+    counter.Build('I', 0, keyreg::kCounterName, newId + 1, nullptr);
+    counter.Write();
+    counter.Unlock();
+
+    if (kr::AddKey(idFile, idKey, rec.m_position, 0))
+        return InvalidKey(kr::EngineError());
+    if (m_owner->FlushChanges())
+        ThrowEngine();
+    return CKeyRegistryKey(m_owner, name, m_id, newId);
+}
+
+CKeyRegistryKey CKeyRegistryKey::CreateKey(LPCSTR name)
+{
+    KEY_FRAME(return CreateKeyBody(name);)
+}
+
+CString CKeyRegistryKey::GetPath()
+{
+    try {
+        RequireOpen(m_owner);
+        if (m_id == 0)
+            return CString("/");
+        std::string path = m_name.str();
+        DWORD parent = m_parentId;
+        for (int depth = 0; parent != 0; ++depth) {
+            if (depth >= keyreg::kMaxPathDepth)
+                throw new CKRAbnormal(keyreg::kErrTreeWalk, 0);
+            RegistryRecord rec(m_owner->GetDataFile());
+            rec.ReadById(m_owner->GetIdFile(), parent, false);
+            path = std::string(rec.Name()) + "/" + path;
+            parent = rec.Parent();
+        }
+        return CString(("/" + path).c_str());
+    } catch (CKRAbnormal* e) {
+        m_error = 1;
+        keyreg::SetLastError(e->m_engineError);
+        keyreg::SetLastSystemError(e->m_systemError);
+        e->Delete();
+        return CString();
+    } catch (CKRError* e) {
+        m_error = 1;
+        keyreg::SetLastError(-1);
+        e->Delete();
+        return CString();
+    } catch (...) {
+        keyreg::ShowInternalError(__FILE__, __LINE__);
+        throw;
+    }
+}
+
+int CKeyRegistryKey::DeleteKeyBody(DWORD id, int depth)
+{
+    if (depth > keyreg::kMaxDeleteDepth)
+        throw new CKRAbnormal(keyreg::kErrTreeWalk, 0);
+    const int dataFile = m_owner->GetDataFile();
+    const int idFile = m_owner->GetIdFile();
+    const int memberFile = m_owner->GetMemberFile();
+
+    // Children first: the cursor starts before every child of id and stays on the last key seen.
+    unsigned char cursor[keyreg::kMemberKeyLength], found[keyreg::kMemberKeyLength];
+    keyreg::MakeMemberKey(id, ' ', "", cursor);
+    for (;;) {
+        uint32_t position = kr::FindGreaterKey(memberFile, cursor, found);
+        if (!position) {
+            if (kr::EngineError())
+                ThrowEngine();
+            break;
+        }
+        memcpy(cursor, found, sizeof cursor);
+        unsigned char idDigits[keyreg::kIdKeyLength];
+        keyreg::MakeIdKey(id, idDigits);
+        if (memcmp(found, idDigits, 8) != 0)
+            break;
+        char kind = static_cast<char>(found[8]);
+        std::string name = TrimmedName(found);
+        if (kind == 'K') {
+            RegistryRecord child(dataFile);
+            child.ReadByName(memberFile, id, 'K', name.c_str(), false);
+            DeleteKeyBody(child.Number(), depth + 1);   // a failure throws: the walk stops here
+        } else {
+            DeleteIndexKeyOrThrow(memberFile, found, position);
+            if (kr::ReleaseVariableRecord(dataFile, position))
+                ThrowEngine();
+        }
+    }
+
+    RegistryRecord rec(dataFile);
+    rec.ReadById(idFile, id, false);
+    unsigned char idKey[keyreg::kIdKeyLength], memberKey[keyreg::kMemberKeyLength];
+    keyreg::MakeIdKey(id, idKey);
+    keyreg::MakeMemberKey(rec.Parent(), 'K', rec.Name(), memberKey);
+    DeleteIndexKeyOrThrow(idFile, idKey, rec.m_position);
+    DeleteIndexKeyOrThrow(memberFile, memberKey, rec.m_position);
+    rec.Release();
+    return 1;
+}
+
+int CKeyRegistryKey::DeleteKey(DWORD id)
+{
+    return IntFrame(m_error, __LINE__, [&] {
+        RequireOpen(m_owner);
+        if (id == 0) {
+            keyreg::SetLastError(-1);   // the root holds the id counter: never deleted
+            throw new CKRError();
+        }
+        int r = DeleteKeyBody(id, 0);
+        if (m_owner->FlushChanges())
+            ThrowEngine();
+        return r;
+    });
+}
+
+int CKeyRegistryKey::RenameBody(LPCSTR newName)
+{
+    RequireOpen(m_owner);
+    if (!newName)
+        newName = "";
+    const int dataFile = m_owner->GetDataFile();
+    const int idFile = m_owner->GetIdFile();
+    const int memberFile = m_owner->GetMemberFile();
+
+    RegistryRecord rec(dataFile);
+    rec.ReadById(idFile, m_id, true);
+    const DWORD parent = rec.Parent();
+    const std::string oldName = rec.Name();
+    unsigned char oldKey[keyreg::kMemberKeyLength], newKey[keyreg::kMemberKeyLength];
+    keyreg::MakeMemberKey(parent, 'K', oldName.c_str(), oldKey);
+    keyreg::MakeMemberKey(parent, 'K', newName, newKey);
+    bool keyChanges = memcmp(oldKey, newKey, sizeof oldKey) != 0;
+    if (keyChanges) {
+        if (kr::FindKey(memberFile, newKey)) {
+            keyreg::SetLastError(-1);
+            throw new ObjectExists(newName);   // a sibling has that name: nothing is changed
+        }
+        if (kr::EngineError())
+            ThrowEngine();
+    }
+
+    const uint32_t oldPos = rec.m_position;
+    const uint32_t oldLen = rec.m_length;
+    rec.Build('K', parent, newName, m_id, nullptr);
+    bool moves = rec.m_length > oldLen;
+    if (moves) {
+        RegistryRecord fresh(dataFile);
+        fresh.Build('K', parent, newName, m_id, nullptr);
+        fresh.Reserve();
+        fresh.Write();
+        fresh.Unlock();
+        rec.Unlock();
+        rec.m_position = fresh.m_position;
+    } else {
+        rec.Write();
+        rec.Unlock();
+    }
+    if (keyChanges || moves) {
+        DeleteIndexKeyOrThrow(memberFile, oldKey, oldPos);
+        AddIndexKey(memberFile, newKey, rec.m_position);
+    }
+    if (moves) {
+        unsigned char idKey[keyreg::kIdKeyLength];
+        keyreg::MakeIdKey(m_id, idKey);
+        DeleteIndexKeyOrThrow(idFile, idKey, oldPos);
+        AddIndexKey(idFile, idKey, rec.m_position);
+        if (kr::ReleaseVariableRecord(dataFile, oldPos))
+            ThrowEngine();
+    }
+    if (m_owner->FlushChanges())
+        ThrowEngine();
+    m_name = newName;
+    return 1;
+}
+
+int CKeyRegistryKey::Rename(LPCSTR newName)
+{
+    return IntFrame(m_error, __LINE__, [&] {
+        if (m_id == 0)
+            throw new CKRError();   // the root has no name
+        return RenameBody(newName);
+    });
+}
+
+int CKeyRegistryKey::GetStringValue(LPCSTR name, CString& value)
+{
+    return IntFrame(m_error, __LINE__, [&] {
+        RequireOpen(m_owner);
+        RegistryRecord rec(m_owner->GetDataFile());
+        rec.ReadByName(m_owner->GetMemberFile(), m_id, 'S', name ? name : "", false);
+        value = rec.Text();
+        return 1;
+    });
+}
+
+int CKeyRegistryKey::GetIntValue(LPCSTR name, LONG& value)
+{
+    return IntFrame(m_error, __LINE__, [&] {
+        RequireOpen(m_owner);
+        RegistryRecord rec(m_owner->GetDataFile());
+        rec.ReadByName(m_owner->GetMemberFile(), m_id, 'I', name ? name : "", false);
+        value = static_cast<LONG>(rec.Number());
+        return 1;
+    });
+}
+
+int CKeyRegistryKey::SetValueBody(char kind, LPCSTR name, LPCSTR text, LONG value)
+{
+    RequireOpen(m_owner);
+    if (!name)
+        name = "";
+    const int dataFile = m_owner->GetDataFile();
+    const int memberFile = m_owner->GetMemberFile();
+    unsigned char memberKey[keyreg::kMemberKeyLength];
+    keyreg::MakeMemberKey(m_id, kind, name, memberKey);
+
+    RegistryRecord rec(dataFile);
+    bool exists = true;
+    try {
+        rec.ReadByName(memberFile, m_id, kind, name, true);
+    } catch (ObjectNotFound* e) {
+        e->Delete();
+        exists = false;
+    }
+    if (!exists) {
+        if (m_id != 0) {
+            RegistryRecord self(dataFile);
+            self.ReadById(m_owner->GetIdFile(), m_id, false);   // the key must still exist
+        }
+        rec.Build(kind, m_id, name, static_cast<DWORD>(value), text);
+        rec.Reserve();
+        rec.Write();
+        rec.Unlock();
+        AddIndexKey(memberFile, memberKey, rec.m_position);
+        if (m_owner->FlushChanges())
+            ThrowEngine();
+        return 1;
+    }
+
+    const uint32_t oldPos = rec.m_position;
+    const uint32_t oldLen = rec.m_length;
+    const std::string storedName = rec.Name();
+    rec.Build(kind, m_id, storedName.c_str(), static_cast<DWORD>(value), text);
+    if (rec.m_length <= oldLen) {
+        rec.Write();   // in place
+        rec.Unlock();
+    } else {
+        RegistryRecord fresh(dataFile);
+        fresh.Build(kind, m_id, storedName.c_str(), static_cast<DWORD>(value), text);
+        fresh.Reserve();
+        fresh.Write();
+        fresh.Unlock();
+        rec.Unlock();
+        if (kr::DeleteIndexKey(memberFile, memberKey, oldPos) && kr::EngineError() != kr::kErrKeyNotFound)
+            ThrowEngine();
+        AddIndexKey(memberFile, memberKey, fresh.m_position);
+        if (kr::ReleaseVariableRecord(dataFile, oldPos))
+            ThrowEngine();
+    }
+    if (m_owner->FlushChanges())
+        ThrowEngine();
+    return 1;
+}
+
+int CKeyRegistryKey::SetStringValue(LPCSTR name, LPCSTR text)
+{
+    return IntFrame(m_error, __LINE__, [&] { return SetValueBody('S', name, text ? text : "", 0); });
+}
+
+int CKeyRegistryKey::SetIntValue(LPCSTR name, LONG value)
+{
+    return IntFrame(m_error, __LINE__, [&] { return SetValueBody('I', name, nullptr, value); });
+}
