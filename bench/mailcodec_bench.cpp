@@ -47,11 +47,12 @@ int main(int argc, char **argv)
         std::string file = dir + "\\bench-" + run.name + ".001";
         t0 = seconds_now();
         rc = UULoadFile(file.c_str(), nullptr, 0);
+        double t_scan = seconds_now();
         UUFileItem *item = UUGetFileListItem(0);
         int drc = item ? UUDecodeFile(item, decoded.c_str()) : -1;
         t1 = seconds_now();
-        std::printf("ours   %-8s decode %8.1f MB/s (rc %d/%d, %lld bytes)\n", run.name, mb / (t1 - t0), rc, drc,
-                    file_size(decoded));
+        std::printf("ours   %-8s decode %8.1f MB/s (rc %d/%d, %lld bytes; scan %.2f s, decode %.2f s)\n", run.name,
+                    mb / (t1 - t0), rc, drc, file_size(decoded), t_scan - t0, t1 - t_scan);
         UUCleanUp();
     }
     return 0;

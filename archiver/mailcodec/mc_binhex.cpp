@@ -52,6 +52,8 @@ static const char *item_label(const UUFileItem *item)
 int mc_binhex_extract_fork(UUFileItem *item)
 {
     FILE *in = std::fopen(item->temp_name.c_str(), "rb");
+    if (in)
+        mc_large_buffer(in);
     if (!in) {
         g_mc.last_errno = errno;
         mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_FILE, item->temp_name.c_str(), mc_errno_text(errno));

@@ -373,6 +373,7 @@ static int copy_to_target(UUFileItem *item, const std::string &target)
         return UURET_IOERR;
     }
     int rc = UURET_OK;
+    mc_large_buffer(in);
     static char block[1024];
     for (int blocks = 1;; ++blocks) {
         size_t r = std::fread(block, 1, sizeof block, in);

@@ -198,6 +198,8 @@ bool mc_decode_qp_line(const char *line, std::string &out);
 
 /* mc_library.cpp */
 bool mc_create_temp(std::string &name, FILE **f);   /* binary, read and write */
+/* mc_large_buffer: gives a stream a 64 KiB buffer (file calls are costly under Wine). */
+void mc_large_buffer(FILE *f);
 FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err);
 
 /* mc_binhex.cpp */

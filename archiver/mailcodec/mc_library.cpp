@@ -70,6 +70,13 @@ UUFileItem *UUGetFileListItem(int n)
     return item;
 }
 
+/* mc_large_buffer: a 64 KiB stream buffer. Every file call costs tens of microseconds under
+ * Wine, so the runtime's small default buffer would dominate decoding and copying. */
+void mc_large_buffer(FILE *f)
+{
+    std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
+}
+
 /* mc_create_exclusive: opens path for writing in binary mode. Without overwrite the file must
  * not exist (created exclusively: no race between the test and the creation); err receives
  * errno, EEXIST for an existing file. */
@@ -89,6 +96,7 @@ FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err)
         std::remove(path);
         return nullptr;
     }
+    mc_large_buffer(f);
     *err = 0;
     return f;
 }
@@ -116,6 +124,7 @@ bool mc_create_temp(std::string &name, FILE **f)
             std::remove(path.c_str());
             return false;
         }
+        mc_large_buffer(stream);
         name = path;
         *f = stream;
         return true;
