@@ -51,6 +51,14 @@ void SplitAddress(const sockaddr_in& address, CString& text, UINT& port)
 
 }  // namespace
 
+BOOL fw::PostSocketNotification(CAsyncSocket* socket, long event, int error)
+{
+    if (socket == nullptr || socket->m_hSocket == INVALID_SOCKET || socket->m_nNotifyMessage == 0)
+        return FALSE;
+    return PostMessageA(fw::SocketWindow(), socket->m_nNotifyMessage, static_cast<WPARAM>(socket->m_hSocket),
+                        WSAMAKESELECTREPLY(event, error));
+}
+
 void SocketNotifier::Deliver(CAsyncSocket* socket, SOCKET handle, long event, int error)
 {
     if (fw::IsDeletePending(socket))
@@ -61,12 +69,17 @@ void SocketNotifier::Deliver(CAsyncSocket* socket, SOCKET handle, long event, in
         switch (event) {
         case FD_READ:
             if (error == 0) {
-                // A notification for data that an earlier Receive already took.
                 u_long available = 0;
-                if (ioctlsocket(handle, FIONREAD, &available) == SOCKET_ERROR)
+                if (ioctlsocket(handle, FIONREAD, &available) == SOCKET_ERROR) {
                     error = WSAGetLastError();
-                else if (available == 0)
-                    return;
+                } else if (available == 0) {
+                    // Nothing to read (an earlier Receive took it, or only urgent
+                    // data came). Not passed on; but a receive call keeps further
+                    // receive notifications coming, and this peek is one.
+                    char byte;
+                    if (recv(handle, &byte, 1, MSG_PEEK) <= 0)
+                        return;
+                }
             }
             socket->OnReceive(error);
             break;
@@ -291,6 +304,12 @@ BOOL CAsyncSocket::AsyncSelect(long lEvent)
     if (WSAAsyncSelect(m_hSocket, fw::SocketWindow(), m_nNotifyMessage, lEvent) == SOCKET_ERROR)
         return FALSE;
     m_lEvent = lEvent;
+    if (lEvent == 0) {
+        // Silence means silence: notifications already queued under the old
+        // number are dropped. Asking again later reports what is then due.
+        fw::UnregisterSocket(m_nNotifyMessage, m_hSocket);
+        m_nNotifyMessage = fw::RegisterSocket(this, m_hSocket);
+    }
     return TRUE;
 }
 

@@ -16,7 +16,8 @@
 // - OnClose leaves the socket open: data that arrived before the close can
 //   still be read inside OnClose (or later) with Receive.
 // - A receive notification with nothing left to read (the data was already
-//   taken by an earlier Receive) is not passed on.
+//   taken by an earlier Receive) is not passed on, and receive notifications
+//   keep coming for data that arrives later.
 //
 // The functions return the results of the underlying calls: FALSE or
 // SOCKET_ERROR on failure, with the reason in GetLastError(); an operation that
@@ -32,6 +33,11 @@
 
 #include "cstring.h"
 #include "object.h"
+
+class CAsyncSocket;
+namespace fw {
+BOOL PostSocketNotification(CAsyncSocket* socket, long event, int error);
+}
 
 class CAsyncSocket : public CObject
 {
@@ -83,7 +89,8 @@ public:
     virtual int Receive(void* lpBuf, int nBufLen, int nFlags = 0);
     virtual int Send(const void* lpBuf, int nBufLen, int nFlags = 0);
 
-    // Chooses the events reported from now on; 0 stops all notifications.
+    // Chooses the events reported from now on. 0 stops all notifications,
+    // including those already waiting in the queue.
     BOOL AsyncSelect(long lEvent = kAllEvents);
 
     BOOL GetSockName(CString& rSocketAddress, UINT& rSocketPort);
@@ -112,6 +119,7 @@ protected:
 
 private:
     friend struct SocketNotifier;
+    friend BOOL fw::PostSocketNotification(CAsyncSocket*, long, int);
 
     // Registers the handle with this thread's socket window and asks for lEvent.
     BOOL AttachHandle(SOCKET hSocket, long lEvent);

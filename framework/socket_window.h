@@ -25,6 +25,11 @@ void UnregisterSocket(UINT message, SOCKET handle);
 // The socket object registered under a handle on this thread, or null.
 CAsyncSocket* SocketFromHandle(SOCKET handle);
 
+// Posts a notification for the socket as Windows Sockets would. For tests
+// that need an order of events the local network stack does not produce
+// (a close reported before the data was read).
+BOOL PostSocketNotification(CAsyncSocket* socket, long event, int error);
+
 // Destroys this thread's socket window (sockets still registered stop getting notifications).
 void DestroySocketWindow();
 

@@ -1,0 +1,44 @@
+// Test helper: run the thread's messages until a condition holds, never longer than a bound.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+namespace fwtest {
+
+// Dispatches messages until done() is true; false when timeout_ms passed first.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            if (done())
+                return true;
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start > timeout_ms)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// Dispatches everything that is waiting now, including what handlers post in
+// turn, until the queue stays empty (bounded).
+inline void PumpIdle(DWORD timeout_ms = 2000)
+{
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < timeout_ms) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            return;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+}  // namespace fwtest
