@@ -314,7 +314,7 @@ NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, int failNo,
                         ReportInternal(failNo);
                         return nullptr;
                     }
-                    if (++walk > node::kMaxWalk) {
+                    if (++walk > WalkBound(ix)) {
                         ReportInternal(kFailRightWalk);
                         return nullptr;
                     }
@@ -342,7 +342,7 @@ NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, int failNo,
                     ReportInternal(failNo);
                     return nullptr;
                 }
-                if (++walk > node::kMaxWalk) {
+                if (++walk > WalkBound(ix)) {
                     ReportInternal(kFailRightWalk);
                     return nullptr;
                 }

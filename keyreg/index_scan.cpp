@@ -38,7 +38,7 @@ uint32_t NotFound(Index* ix)
 uint32_t FirstToTheRight(Index* ix, NodeBuffer* nb, uint8_t* outKey, bool* restart)
 {
     for (long walk = 0; nb->right != 0; ++walk) {
-        if (walk > node::kMaxWalk) {
+        if (walk > WalkBound(ix)) {
             ReportInternal(kFailRightWalk);
             return 0;
         }
@@ -58,7 +58,7 @@ uint32_t FirstToTheRight(Index* ix, NodeBuffer* nb, uint8_t* outKey, bool* resta
 uint32_t LastToTheLeft(Index* ix, NodeBuffer* nb, uint8_t* outKey, bool* restart)
 {
     for (long walk = 0; nb->left != 0; ++walk) {
-        if (walk > node::kMaxWalk) {
+        if (walk > WalkBound(ix)) {
             ReportInternal(kFailLeftWalk);
             return 0;
         }
@@ -136,7 +136,7 @@ NodeBuffer* EdgeLeaf(Index* ix, bool last)
         }
         if (last) {
             for (long walk = 0; nb->right != 0; ++walk) {
-                if (walk > node::kMaxWalk) {
+                if (walk > WalkBound(ix)) {
                     ReportInternal(kFailRightWalk);
                     return nullptr;
                 }

@@ -118,8 +118,7 @@ constexpr uint32_t kFreedLeft = 0xFFFFFFFFu;
 constexpr uint8_t kSpaceIndexMember = 0xFF;
 constexpr int kMaxDepth = 10;
 constexpr int kMaxRestarts = 100;
-// Bound of right/left link walks at one level: more nodes than a file can hold is a cycle.
-constexpr long kMaxWalk = 1L << 22;
+
 }  // namespace node
 
 namespace res {
@@ -320,6 +319,12 @@ template <class T> void BucketUnlink(T** bucket, T* b)
             b->bucketNext = nullptr;
             return;
         }
+}
+
+// Bound of a walk along the links of one level: more steps than the file has nodes is a cycle.
+inline long WalkBound(const Index* ix)
+{
+    return static_cast<long>(ix->host->LogicalEnd() / ix->lay.nodeSize) + 2;
 }
 
 // ---- engine_state.cpp ----

@@ -21,11 +21,12 @@ enum : int {
 };
 
 // Opens an existing file in binary mode. kModeShared: read-write, shared; kModeReadOnly:
-// read-only, others may not write; otherwise read-write and exclusive. 0 or the runtime's
+// read-only, others may not write; otherwise read-write and exclusive for writers (others may
+// only read). 0 or the runtime's
 // error number (ENOENT, EACCES for a file opened elsewhere, EMFILE, ...); *handle = -1 then.
 int Open(const char* name, int mode, int* handle);
 
-// Creates a new file, read-write and exclusive. 0, 19 when the file exists, -1 otherwise
+// Creates a new file, read-write and exclusive for writers. 0, 19 when the file exists, -1 otherwise
 // (*sysErr gets the runtime's error number).
 int Create(const char* name, int* handle, int* sysErr);
 

@@ -48,8 +48,10 @@ int Open(const char* name, int mode, int* handle)
         flags |= _O_RDONLY;
         share = _SH_DENYWR;
     } else {
+        // Exclusive for writers: no other program (nor a second open in this process) may write
+        // the file; readers such as a backup or a consistency check may look at it.
         flags |= _O_RDWR;
-        share = _SH_DENYRW;
+        share = _SH_DENYWR;
     }
     *handle = _sopen(name, flags, share);
     return *handle < 0 ? (errno ? errno : EIO) : 0;
@@ -57,7 +59,7 @@ int Open(const char* name, int mode, int* handle)
 
 int Create(const char* name, int* handle, int* sysErr)
 {
-    *handle = _sopen(name, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    *handle = _sopen(name, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _SH_DENYWR, _S_IREAD | _S_IWRITE);
     if (*handle >= 0)
         return 0;
     *sysErr = errno;
