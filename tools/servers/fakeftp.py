@@ -20,6 +20,7 @@ reading makes the client's sends block sooner.
 
 A step is an object; its keys are carried out in this order:
     "delay": seconds     sleep first (the connection is not read meanwhile)
+    "rcvbuf": bytes      then set the connection's receive buffer (to read fast again)
     "expect": "LINE"     read one line (CR LF or LF ended) and require it to equal LINE
     "expect_re": "RE"    read one line and require it to match RE as a whole
     "expect_any": true   read one line, whatever it is
@@ -77,22 +78,27 @@ class Connection:
     def log(self, text):
         with log_lock:
             with open(self.transcript, "a", encoding="latin-1") as f:
-                f.write("%s#%d %s\n" % (self.name, self.number, text))
+                f.write("%.3f %s#%d %s\n" % (time.time(), self.name, self.number, text))
 
     def read_line(self):
+        # Chunks are collected in a list and only the new one is searched: a long line arrives
+        # in thousands of small receives when the receive buffer is small.
+        chunks = [self.pending]
+        found = b"\n" in self.pending
         end = time.monotonic() + READ_LIMIT
-        while b"\n" not in self.pending:
+        while not found:
             left = end - time.monotonic()
             if left <= 0:
                 raise Mismatch("time-out waiting for a line")
             ready, _, _ = select.select([self.sock], [], [], left)
             if not ready:
                 continue
-            data = self.sock.recv(65536)
+            data = self.sock.recv(262144)
             if not data:
                 raise PeerClosed()
-            self.pending += data
-        line, self.pending = self.pending.split(b"\n", 1)
+            chunks.append(data)
+            found = b"\n" in data
+        line, self.pending = b"".join(chunks).split(b"\n", 1)
         if line.endswith(b"\r"):
             line = line[:-1]
         text = line.decode("latin-1")
@@ -149,6 +155,8 @@ class Connection:
     def run_step(self, step):
         if "delay" in step:
             time.sleep(float(step["delay"]))
+        if "rcvbuf" in step:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(step["rcvbuf"]))
         if "expect" in step:
             line = self.read_line()
             if line != step["expect"]:

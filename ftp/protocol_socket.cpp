@@ -1,0 +1,241 @@
+// ProtocolSocket (see protocol_socket.h).
+#include "protocol_socket.h"
+
+#include "firewall_proxy.h"
+#include "result_codes.h"
+
+// The receive buffer follows the socket's receive buffer option within these bounds: a system
+// that reports nothing usable still gets a working buffer, and a huge option value does not
+// make every socket hold megabytes.
+static const int MinReceiveBuffer = 4096;
+static const int MaxReceiveBuffer = 256 * 1024;
+
+ProtocolSocket::ProtocolSocket(Protocol *owner) : m_owner(owner)
+{
+}
+
+// The framework's sockets free themselves through a destroying delete (deferred while inside a
+// notification); GCC cannot pair that with the plain new and warns at every deleting destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+ProtocolSocket::~ProtocolSocket()
+{
+    // A socket that never got a notification may still have one queued for its window.
+    if (m_notificationsSeen == 0 && m_hSocket != INVALID_SOCKET)
+        AsyncSelect(0);
+    CloseAccepted();
+    delete m_proxy;
+    m_proxy = nullptr;
+    if (m_hSocket != INVALID_SOCKET)
+        Close();
+}
+#pragma GCC diagnostic pop
+
+BOOL ProtocolSocket::AllocateReceiveBuffer()
+{
+    int size = 0;
+    int optionLength = sizeof(size);
+    if (!GetSockOpt(SO_RCVBUF, &size, &optionLength, SOL_SOCKET))
+        return FALSE;
+    if (size < MinReceiveBuffer)
+        size = MinReceiveBuffer;
+    if (size > MaxReceiveBuffer)
+        size = MaxReceiveBuffer;
+    try {
+        m_receiveBuffer.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc &) {
+        m_receiveBufferSize = -1;
+        return FALSE;
+    }
+    m_receiveBufferSize = size;
+    return TRUE;
+}
+
+BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress)
+{
+    if (!m_owner)
+        return FALSE;
+    long events = listening ? FD_ACCEPT : (FD_READ | FD_WRITE | FD_OOB | FD_CONNECT | FD_CLOSE);
+    if (!CAsyncSocket::Create(port & 0xFFFF, SOCK_STREAM, events, localAddress))
+        return FALSE;
+    return listening ? TRUE : AllocateReceiveBuffer();
+}
+
+void ProtocolSocket::SetProxy(FirewallProxy *proxy)
+{
+    if (proxy == m_proxy)
+        return;
+    delete m_proxy;
+    m_proxy = proxy;
+}
+
+BOOL ProtocolSocket::ConnectHost(LPCSTR host, UINT port)
+{
+    if (m_proxy)
+        return m_proxy->ConnectByName(host, port & 0xFFFF);
+    return CAsyncSocket::Connect(host, port & 0xFFFF);
+}
+
+BOOL ProtocolSocket::ConnectAddress(const SOCKADDR *address, int length)
+{
+    if (m_proxy)
+        return m_proxy->ConnectByAddress(address, length);
+    return CAsyncSocket::Connect(address, length);
+}
+
+BOOL ProtocolSocket::ProxyListen(LPCSTR host, UINT port)
+{
+    return m_proxy ? m_proxy->Listen(host, port & 0xFFFF) : FALSE;
+}
+
+BOOL ProtocolSocket::IsConnected() const
+{
+    return m_proxy ? m_proxy->IsEstablished() : m_connected;
+}
+
+DWORD ProtocolSocket::ProxyReportedAddress() const
+{
+    return m_proxy ? m_proxy->ReportedAddress() : static_cast<DWORD>(-1);
+}
+
+int ProtocolSocket::SendBytes(const void *bytes, int length, BOOL urgent, int *error)
+{
+    int sent = CAsyncSocket::Send(bytes, length, urgent ? MSG_OOB : 0);
+    if (sent == SOCKET_ERROR) {
+        if (error)
+            *error = CAsyncSocket::GetLastError();
+        return -1;
+    }
+    return sent;
+}
+
+int ProtocolSocket::ReceiveBytes(const unsigned char **data, int *length)
+{
+    *length = -1;
+    if (m_receiveBufferSize <= 0)
+        return static_cast<int>(FTP_E_FAILED);
+    int received = CAsyncSocket::Receive(m_receiveBuffer.data(), m_receiveBufferSize, 0);
+    if (received == SOCKET_ERROR)
+        return CAsyncSocket::GetLastError();
+    if (received == 0)
+        return static_cast<int>(FTP_PEER_SHUTDOWN);
+    *data = m_receiveBuffer.data();
+    *length = received;
+    return 0;
+}
+
+UINT ProtocolSocket::LocalPort()
+{
+    SOCKADDR_IN name = {};
+    int length = sizeof(name);
+    if (!GetSockName(reinterpret_cast<SOCKADDR *>(&name), &length))
+        return 0;
+    return ntohs(name.sin_port);
+}
+
+DWORD ProtocolSocket::LocalAddress()
+{
+    SOCKADDR_IN name = {};
+    int length = sizeof(name);
+    if (!GetSockName(reinterpret_cast<SOCKADDR *>(&name), &length))
+        return 0;
+    return ntohl(name.sin_addr.s_addr);
+}
+
+void ProtocolSocket::CloseAccepted()
+{
+    for (ProtocolSocket *&slot : m_accepted) {
+        delete slot;
+        slot = nullptr;
+    }
+    m_acceptedCount = 0;
+}
+
+void ProtocolSocket::OnReceive(int nErrorCode)
+{
+    m_notificationsSeen |= SEEN_RECEIVE;
+    if (m_proxy)
+        m_proxy->OnReceive(nErrorCode);
+    else
+        m_owner->OnReceive(m_hSocket, nErrorCode);
+}
+
+void ProtocolSocket::OnSend(int nErrorCode)
+{
+    m_notificationsSeen |= SEEN_SEND;
+    m_owner->OnSend(m_hSocket, nErrorCode);
+}
+
+void ProtocolSocket::OnOutOfBandData(int nErrorCode)
+{
+    m_notificationsSeen |= SEEN_URGENT;
+    // The engine never expects urgent data from a server: read and drop it.
+    if (nErrorCode == 0) {
+        char discard[10];
+        CAsyncSocket::Receive(discard, sizeof(discard), MSG_OOB);
+    }
+}
+
+void ProtocolSocket::OnAccept(int nErrorCode)
+{
+    m_notificationsSeen |= SEEN_ACCEPT;
+    if (nErrorCode != 0) {
+        m_owner->OnAccept(m_hSocket, nErrorCode, nullptr);
+        return;
+    }
+    if (m_acceptedCount >= MaxAccepted) {
+        m_owner->OnAccept(m_hSocket, static_cast<int>(FTP_E_TOO_MANY_ACCEPTED), nullptr);
+        return;
+    }
+    int slot = 0;
+    while (slot < MaxAccepted && m_accepted[slot])
+        ++slot;
+    if (slot == MaxAccepted) {
+        m_owner->OnAccept(m_hSocket, static_cast<int>(FTP_E_TOO_MANY_ACCEPTED), nullptr);
+        return;
+    }
+    ProtocolSocket *accepted;
+    try {
+        accepted = new ProtocolSocket(m_owner);
+    } catch (const std::bad_alloc &) {
+        m_owner->OnAccept(m_hSocket, static_cast<int>(FTP_E_OUT_OF_MEMORY), nullptr);
+        return;
+    }
+    m_accepted[slot] = accepted;
+    if (!Accept(*accepted)) {
+        int error = CAsyncSocket::GetLastError();
+        delete accepted;
+        m_accepted[slot] = nullptr;
+        m_owner->OnAccept(m_hSocket, error, nullptr);
+        return;
+    }
+    accepted->AsyncSelect(FD_READ | FD_WRITE | FD_OOB | FD_CLOSE);
+    ++m_acceptedCount;
+    if (!accepted->AllocateReceiveBuffer()) {
+        delete accepted;
+        m_accepted[slot] = nullptr;
+        m_owner->OnAccept(m_hSocket, static_cast<int>(FTP_E_OUT_OF_MEMORY), nullptr);
+        return;
+    }
+    m_owner->OnAccept(m_hSocket, 0, accepted);
+}
+
+void ProtocolSocket::OnConnect(int nErrorCode)
+{
+    m_notificationsSeen |= SEEN_CONNECT;
+    if (m_proxy) {
+        m_proxy->OnProxyConnected(this, nErrorCode);
+        return;
+    }
+    m_connected = nErrorCode == 0;
+    m_owner->OnConnect(m_hSocket, nErrorCode);
+}
+
+void ProtocolSocket::OnClose(int nErrorCode)
+{
+    m_notificationsSeen |= SEEN_CLOSE;
+    if (m_proxy)
+        m_proxy->OnClose(nErrorCode);
+    m_connected = FALSE;
+    m_owner->OnClose(m_hSocket, nErrorCode);
+}

@@ -1,0 +1,174 @@
+// The control connection against the scripted fake server: connecting, greetings, reply
+// assembly (multi-line replies, code mismatch, unreadable first lines, split receives) and
+// the close of the connection.
+#include "engine_harness.h"
+#include "telnet.h"
+
+using namespace harness;
+
+TEST(ControlConnection, GreetingOutcomes)
+{
+    struct Case { const char *scenario; FtpResult result; const char *zone; };
+    const Case cases[] = {
+        {"multiline", FTP_OK, ""},
+        {"greeting-1xx", FTP_OK, ""},                 // 120 first: the 220 is the greeting
+        {"greeting-zone", FTP_OK, "EST"},
+        {"greeting-421", FTP_E_REPLY_421, "(null)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario(c.scenario));
+        ASSERT_EQ(s.owner.events[0].name, "connect") << s.owner.Describe();
+        EXPECT_EQ(s.owner.events[0].result, c.result) << s.owner.Describe();
+        EXPECT_EQ(s.owner.events[0].text, c.zone);
+        EXPECT_TRUE(s.owner.Logged(LINE_INFO, "Control connection successfully established."));
+    }
+}
+
+TEST(ControlConnection, OneXXGreetingKeepsWaitingThenAcceptsCommands)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("greeting-1xx"));
+    EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "120 Service ready in a moment"));
+    EXPECT_EQ(s.owner.Count(), 1u) << s.owner.Describe();   // no result for the 120 itself
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
+    EXPECT_EQ(s.owner.Last().name, "noop");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+}
+
+TEST(ControlConnection, NoGreetingLeavesEveryCommandBusy)
+{
+    EngineSession s;
+    ConnectionParameters p = LoopbackParameters(FakePort("no-greeting"));
+    FtpResult r = s.ftp.Connect(&p);
+    ASSERT_TRUE(r == FTP_OK || r == FTP_E_CONNECT_PENDING) << std::hex << r;
+    ASSERT_TRUE(PumpUntil([&] { return s.ftp.IsConnected() != FALSE; }));
+    PumpFor(300);
+    EXPECT_EQ(s.owner.Count(), 0u) << s.owner.Describe();
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_GREETING);
+    EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
+    EXPECT_EQ(s.ftp.PrintDirectory(), FTP_E_BUSY);
+    EXPECT_EQ(s.ftp.Quote("HELP"), FTP_E_BUSY);
+    EXPECT_EQ(s.ftp.Login("bob", LOGIN_USER), FTP_E_BUSY);
+    // Connecting again while connecting is refused and changes nothing.
+    EXPECT_EQ(s.ftp.Connect(&p), FTP_E_ALREADY_CONNECTED);
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_GREETING);
+}
+
+TEST(ControlConnection, ConnectArgumentsAndRefusal)
+{
+    EngineSession s;
+    EXPECT_EQ(s.ftp.Connect(nullptr), FTP_E_FAILED);
+    ConnectionParameters blank = LoopbackParameters(21);
+    blank.m_hostAddress = "   ";
+    EXPECT_EQ(s.ftp.Connect(&blank), FTP_E_FAILED);
+    EXPECT_EQ(s.ftp.Login("bob", LOGIN_USER), FTP_E_NOT_CONNECTED);
+    EXPECT_EQ(s.ftp.Disconnect(0), FTP_OK);   // nothing to disconnect
+
+    // A port nobody listens on: the refusal arrives as the connect result.
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, 0);
+    SOCKADDR_IN a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<SOCKADDR *>(&a), sizeof(a)), 0);
+    int length = sizeof(a);
+    getsockname(probe, reinterpret_cast<SOCKADDR *>(&a), &length);
+    closesocket(probe);
+    ASSERT_TRUE(s.Open(LoopbackParameters(ntohs(a.sin_port))));
+    EXPECT_EQ(s.owner.events[0].name, "connect");
+    EXPECT_EQ(s.owner.events[0].result, static_cast<FtpResult>(WSAECONNREFUSED));
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+    EXPECT_TRUE(s.owner.Logged(LINE_INFO, "Control connection could not be established (10061)."));
+}
+
+TEST(ControlConnection, HostNameGoesThroughTheLookup)
+{
+    EngineSession s;
+    ConnectionParameters p = LoopbackParameters(FakePort("greeting-zone"));
+    p.m_hostAddress = " localhost ";
+    EXPECT_EQ(s.ftp.Connect(&p), FTP_E_LOOKUP_PENDING);
+    EXPECT_EQ(s.ftp.Connect(&p), FTP_E_ALREADY_CONNECTED);   // a lookup is under way
+    ASSERT_TRUE(s.owner.WaitFor(2)) << s.owner.Describe();
+    // The lookup's outcome: the connection is under way; then the greeting.
+    EXPECT_EQ(s.owner.events[0].name, "connect");
+    EXPECT_EQ(s.owner.events[0].result, FTP_E_CONNECT_PENDING);
+    EXPECT_EQ(s.owner.events[1].name, "connect");
+    EXPECT_EQ(s.owner.events[1].result, FTP_OK);
+    EXPECT_EQ(s.owner.events[1].text, "EST");
+}
+
+TEST(ControlConnection, UnknownHostNameFailsAsConnectResult)
+{
+    EngineSession s;
+    ConnectionParameters p = LoopbackParameters(21);
+    p.m_hostAddress = "no-such-host.invalid";
+    EXPECT_EQ(s.ftp.Connect(&p), FTP_E_LOOKUP_PENDING);
+    ASSERT_TRUE(s.owner.WaitFor(1, 30000)) << s.owner.Describe();
+    EXPECT_EQ(s.owner.events[0].name, "connect");
+    EXPECT_NE(s.owner.events[0].result, FTP_OK);
+    EXPECT_NE(s.owner.events[0].result, FTP_E_CONNECT_PENDING);
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+}
+
+TEST(ControlConnection, ReplyAssembly)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("multiline"));
+    // Every line of a multi-line reply is logged as received.
+    EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "220-Welcome to the fake server"));
+    EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "220 ready"));
+
+    // Lines with other codes or a hyphen inside a reply are its text.
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP 1"));
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.ftp.GetLastReplyText(), "200 Done");
+    EXPECT_FALSE(s.owner.Logged(LINE_WARNING, "Reply code mismatch in multi-line reply from server."));
+
+    // 230-A then 231 B: one reply, dispatched with the first code, and a warning.
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP 2"));
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_TRUE(s.owner.Logged(LINE_WARNING, "Reply code mismatch in multi-line reply from server."));
+
+    // A reply whose bytes arrive in four receives.
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP 3"));
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.ftp.GetLastReplyText(), "200 ok");
+
+    // QUIT: the reply, then the close.
+    ASSERT_EQ(s.ftp.Disconnect(0), FTP_PENDING);
+    ASSERT_TRUE(s.owner.WaitFor(s.owner.Count() + 1)) << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().name, "closed");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+    EXPECT_TRUE(s.owner.Logged(LINE_SENT, "QUIT"));
+    EXPECT_TRUE(s.owner.Logged(LINE_INFO, "Control connection closed normally."));
+}
+
+TEST(ControlConnection, UnreadableFirstLineIsLoggedAndTheReplyStaysOpen)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("bad-first-line"));
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
+    EXPECT_TRUE(s.owner.Logged(LINE_ERROR, "Invalid syntax for first reply line from server."));
+    EXPECT_EQ(s.owner.Last().name, "noop");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.ftp.GetLastReplyText(), "200 ok");
+    // The next reply starts clean.
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP 2"));
+    EXPECT_EQ(s.ftp.GetLastReplyText(), "201 next reply is clean");
+    EXPECT_EQ(s.owner.Count(), 3u) << s.owner.Describe();
+}
+
+TEST(ControlConnection, PeerCloseIsReported)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("close-after-greeting"));
+    EXPECT_EQ(s.owner.events[0].result, FTP_OK);
+    ASSERT_TRUE(s.owner.WaitFor(2)) << s.owner.Describe();
+    EXPECT_EQ(s.owner.events[1].name, "closed");
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+    EXPECT_EQ(s.ftp.GetControl(), nullptr);
+    EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
+}
