@@ -3,10 +3,12 @@
 // The clock is pinned to 2024-03-15 12:00 UTC and the server zone is UTC unless a case says so.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "clock.h"
+#include "fixtures.h"
 #include "listing_case_support.h"
 #include "listing_parsers.h"
 #include "server_dialect.h"
@@ -481,4 +483,87 @@ TEST(ListingEmptyResult, UnixReplyTexts)
     ServerDialect vms;
     vms.SetSystemType(SystemType::Vms);
     EXPECT_EQ(FTP_E_FAILED, vms.EmptyListingResult("No such file"));
+}
+
+// Listings as real programs print them: Debian's vsftpd over the network and GNU ls on disk,
+// both over the same folder (the files' notes say how they were made and when).
+TEST(ListingSamples, RealUnixListings)
+{
+    struct Entry {
+        const char *name;
+        DWORD attributes;
+        DWORD mode;
+        unsigned long long size;
+        const char *utc;
+    };
+    const Entry kEntries[] = {
+        {".", D, 0x1ED, 4096, "2026-12-12 06:16:00"},
+        {"..", D, 0x1ED, 4096, "2026-12-12 06:16:00"},
+        {".hidden", F, 0x1A4, 2, "2026-12-12 06:16:00"},
+        {"big.iso", F, 0x1A4, 5368709120ULL, "2026-12-12 06:16:00"},
+        {"file with blanks.txt", F, 0x1A4, 3, "2023-12-24 00:00:00"},
+        {"link", L, 0x1FF, 3, "2026-12-12 06:16:00"},
+        {"m\xC3\xA4rz.txt", F, 0x1A4, 2, "2026-12-12 06:16:00"},
+        {"old.txt", F, 0x1A4, 4, "1999-03-01 00:00:00"},
+        {"pipe", S, 0x1A4, 0, "2026-12-12 06:16:00"},
+        {"pub", D, 0x3FF, 4096, "2026-12-12 06:16:00"},
+        {"recent.txt", F, 0x9ED, 4, "2026-12-12 06:16:00"},
+    };
+    struct Sample {
+        const char *file;
+        const char *owner;
+        size_t entries;  // lines that must parse
+        size_t skipped;  // lines that must not ("total")
+    };
+    const Sample kSamples[] = {
+        {"ftp/tests/listing_sample_vsftpd.txt", "0", 9, 0},
+        {"ftp/tests/listing_sample_gnu_ls.txt", "root", 11, 1},
+    };
+
+    CManualClock clock(Utc(2026, 12, 12, 6, 16, 44));
+    ServerDialect unix;
+    unix.SetSystemType(SystemType::Unix);
+    unix.SetServerZone(FixedZone(0), 0);
+    for (const Sample &sample : kSamples) {
+        std::string path = testenv::source_path(sample.file);
+        FILE *f = fopen(path.c_str(), "rb");
+        ASSERT_NE(nullptr, f) << path;
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+            text.append(buffer, n);
+        fclose(f);
+
+        size_t parsed = 0, skipped = 0, start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (line.empty() || line[0] == '#')
+                continue;
+            FileObject item;
+            int pending = 0;
+            if (unix.ParseListingLine(line.data(), int(line.size()), item, pending) != FTP_OK) {
+                skipped++;
+                EXPECT_EQ(0u, line.rfind("total", 0)) << sample.file << ": line not parsed: " << Quote(line.c_str());
+                continue;
+            }
+            parsed++;
+            const Entry *expected = nullptr;
+            for (const Entry &e : kEntries) {
+                if (strcmp(e.name, item.GetName()) == 0)
+                    expected = &e;
+            }
+            ASSERT_NE(nullptr, expected) << sample.file << ": unexpected name " << Quote(item.GetName());
+            EXPECT_EQ(Describe(Expected{FTP_OK, expected->attributes, expected->mode, sample.owner, sample.owner,
+                                        expected->size, expected->name, nullptr, -1, expected->utc}),
+                      Describe(FTP_OK, item))
+                << sample.file << "\n  input: " << Quote(line.c_str());
+        }
+        EXPECT_EQ(sample.entries, parsed) << sample.file;
+        EXPECT_EQ(sample.skipped, skipped) << sample.file;
+    }
 }
