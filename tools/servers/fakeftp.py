@@ -29,6 +29,7 @@ A step is an object; its keys are carried out in this order:
     "send": "TEXT"       send TEXT (each character one byte, Latin-1: "\u00ff" is byte 255);
                          with "format": true, {line}, {line_len}, {inline_hex} and {urgent_hex}
                          are replaced by what the step read
+                         ("repeat": N sends the text N times over)
     "send_parts": [..]   send the pieces one by one, "part_delay" seconds apart (default 0.2),
                          so that the client receives them separately
     "close": true        close the connection (clean shutdown)
@@ -170,7 +171,7 @@ class Connection:
         if step.get("capture_abort"):
             self.capture_abort()
         if "send" in step:
-            self.send(step["send"], step)
+            self.send(step["send"] * int(step.get("repeat", 1)), step)
         if "send_parts" in step:
             for i, part in enumerate(step["send_parts"]):
                 if i:

@@ -147,7 +147,12 @@ TEST(Commands, RealServerSession)
     int port = VsftpdLoginPort();
     ASSERT_NE(port, 0);
     EngineSession s;
-    ASSERT_TRUE(s.Open(LoopbackParameters(port)));
+    // By name: the lookup answers first, then the connection and the greeting follow.
+    ConnectionParameters p = LoopbackParameters(port);
+    p.m_hostAddress = "localhost";
+    ASSERT_EQ(s.ftp.Connect(&p), FTP_E_LOOKUP_PENDING);
+    ASSERT_TRUE(s.owner.WaitFor(2)) << s.owner.Describe();
+    EXPECT_EQ(s.owner.events[0].result, FTP_E_CONNECT_PENDING);
     ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
     EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "220 Fixture vsftpd login ready"));
 
@@ -180,7 +185,7 @@ TEST(Commands, RealServerSession)
             EXPECT_EQ(s.owner.Last().text, c.text);
         }
     }
-    EXPECT_EQ(s.owner.events[3].value, 1u);   // SYST: UNIX
+    EXPECT_EQ(s.owner.events[4].value, 1u);   // SYST: UNIX
     EXPECT_EQ(s.owner.Last().text.substr(0, 4), "213 ");
 
     ASSERT_EQ(s.ftp.Disconnect(0), FTP_PENDING);

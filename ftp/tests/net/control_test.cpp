@@ -4,6 +4,8 @@
 #include "engine_harness.h"
 #include "telnet.h"
 
+#include <algorithm>
+
 using namespace harness;
 
 TEST(ControlConnection, GreetingOutcomes)
@@ -171,4 +173,44 @@ TEST(ControlConnection, PeerCloseIsReported)
     EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
     EXPECT_EQ(s.ftp.GetControl(), nullptr);
     EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
+}
+
+// The peer decides how long replies get: lines beyond the kept number are logged but not kept,
+// an overlong line is cut, and both are reported as warnings; the replies still complete.
+TEST(ControlConnection, LongRepliesStayBounded)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("long-reply"));
+    ASSERT_TRUE(s.Run(s.ftp.Quote("STAT"), "STAT"));
+    const Event &stat = s.owner.Last();
+    EXPECT_EQ(stat.name, "quote");
+    size_t lines = 1 + static_cast<size_t>(std::count(stat.text.begin(), stat.text.end(), '\n'));
+    EXPECT_EQ(lines, static_cast<size_t>(FTP::MaxReplyLines));
+    EXPECT_EQ(s.ftp.GetLastReplyText(), "211 End");
+    EXPECT_TRUE(s.owner.Logged(LINE_WARNING, "Reply from server has too many lines; further lines are not kept."));
+
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.ftp.GetLastReplyText().GetLength(), MaxLineLength);
+    EXPECT_TRUE(s.owner.Logged(LINE_WARNING, "Reply line from server longer than 8192 bytes; cut."));
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP 2"));
+    EXPECT_EQ(s.ftp.GetLastReplyText(), "200 short again");
+}
+
+TEST(ControlConnection, DeferredNoticeClosesAndReports)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("greeting-1xx"));
+    EXPECT_EQ(s.ftp.PostDeferredNotice(7), FTP_PENDING);
+    EXPECT_EQ(s.owner.Count(), 1u);   // nothing before the message is handled
+    ASSERT_TRUE(s.owner.WaitFor(2));
+    EXPECT_EQ(s.owner.Last().name, "notice");
+    EXPECT_EQ(s.owner.Last().value, 7u);
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+    EXPECT_EQ(s.ftp.GetControl(), nullptr);
+    // Connecting again to the same address works after it.
+    EXPECT_EQ(s.ftp.Reconnect(), FTP_E_CONNECT_PENDING);
+    ASSERT_TRUE(s.owner.WaitFor(3));
+    EXPECT_EQ(s.owner.Last().name, "connect");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
 }
