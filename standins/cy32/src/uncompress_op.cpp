@@ -289,6 +289,11 @@ int run_uncompress(const UnzipRequest &request)
         run.reporter.error(CY_BAD_REQUEST, "Petición incompleta: falta el archivo o la carpeta de destino");
         return CY_BAD_REQUEST;
     }
+    if (request.archive_type != CY_TYPE_TAR && request.archive_type != CY_TYPE_GZIP &&
+        request.archive_type != CY_TYPE_MSCOMPRESS) {
+        run.reporter.error(CY_BAD_REQUEST, "Tipo de archivo no soportado por uncompress");
+        return CY_BAD_REQUEST;
+    }
     if (!run.file.open(request.archive)) {
         run.reporter.error(CY_NOT_ARCHIVE, std::string("No se puede abrir ") + request.archive);
         return CY_NOT_ARCHIVE;

@@ -9,17 +9,15 @@ namespace cy32 {
 
 namespace {
 
-// Test seam: CY32_FAULT_WRITE_LIMIT=<n> makes every write fail with "disk full" once the
-// process has written n bytes through OutFile. Read once.
-uint64_t g_written = 0;
-
-bool fault_limit(uint64_t &limit)
+// Test seam: with CY32_FAULT_WRITE_LIMIT=<n> in the environment, a file fails with "disk
+// full" once n bytes have been written to it. Read when each file is created.
+uint64_t fault_limit()
 {
-    static const char *value = std::getenv("CY32_FAULT_WRITE_LIMIT");
-    if (!value || !*value)
-        return false;
-    limit = std::strtoull(value, nullptr, 10);
-    return true;
+    char value[32];
+    DWORD n = GetEnvironmentVariableA("CY32_FAULT_WRITE_LIMIT", value, sizeof value);
+    if (n == 0 || n >= sizeof value)
+        return UINT64_MAX;
+    return std::strtoull(value, nullptr, 10);
 }
 
 }  // namespace
@@ -160,6 +158,8 @@ bool OutFile::create(const std::string &path)
     m_buffer.resize(1024 * 1024);
     m_used = 0;
     m_error = 0;
+    m_written = 0;
+    m_limit = fault_limit();
     return true;
 }
 
@@ -168,8 +168,7 @@ bool OutFile::flush()
     size_t done = 0;
     while (done < m_used) {
         DWORD chunk = static_cast<DWORD>(m_used - done);
-        uint64_t limit = 0;
-        if (fault_limit(limit) && g_written + chunk > limit) {
+        if (m_written + chunk > m_limit) {
             m_error = ERROR_DISK_FULL;
             return false;
         }
@@ -181,7 +180,7 @@ bool OutFile::flush()
             return false;
         }
         done += wrote;
-        g_written += wrote;
+        m_written += wrote;
     }
     m_used = 0;
     return true;

@@ -95,6 +95,8 @@ private:
     std::vector<uint8_t> m_buffer;
     size_t m_used = 0;
     DWORD m_error = 0;
+    uint64_t m_written = 0;
+    uint64_t m_limit = UINT64_MAX;  // the fault-injection seam (see win_file.cpp)
 };
 
 // True when the error means the volume is full (the run must end).

@@ -111,10 +111,15 @@ int ZipArchive::read_zip64_end(InFile &file, uint64_t end_pos, std::string &deta
         return CY_OK;
     uint32_t rec_disk = get32(loc + 4);
     uint64_t rec_offset = get64(loc + 8);
+    uint32_t disks = get32(loc + 16);
+    // With the 32-bit disk number left at all ones, the locator tells how many disks there are.
+    bool placeholder = get16(m_end + 0) == 0xFFFF;
+    if (placeholder && disks >= 1 && disks - 1 <= kMaxDisks)
+        m_volumes.set_last_disk(disks - 1);
     // The record normally sits right before the locator; a prefix shifts its stored offset.
     uint8_t rec[kZip64EndSize];
     bool ok = false;
-    if (rec_disk == m_volumes.last_disk() || m_volumes.last_disk() == 0) {
+    if (rec_disk == m_volumes.last_disk()) {
         uint64_t where = end_pos - kZip64LocatorSize >= kZip64EndSize ? end_pos - kZip64LocatorSize - kZip64EndSize : 0;
         if (rec_offset < file.size() && file.read_at(rec_offset, rec, sizeof rec) == sizeof rec &&
             get32(rec) == kZip64EndSignature) {
@@ -138,7 +143,7 @@ int ZipArchive::read_zip64_end(InFile &file, uint64_t end_pos, std::string &deta
     m_entries = get64(rec + 32);
     m_cd_size = get64(rec + 40);
     m_cd_offset = get64(rec + 48);
-    if (get16(m_end + 0) == 0xFFFF || m_volumes.last_disk() == 0)
+    if (placeholder)
         m_volumes.set_last_disk(this_disk);
     // Make the 32-bit end record tell the same where the values fit.
     if (get16(m_end + 0) == 0xFFFF && this_disk < 0xFFFF)
@@ -175,7 +180,7 @@ int ZipArchive::open(const std::string &path, std::string &detail)
     if (rc != CY_OK)
         return rc;
 
-    m_volumes.set_last_disk(get16(m_end + 0));
+    m_volumes.set_last_disk(get16(m_end + 0) == 0xFFFF ? 0 : get16(m_end + 0));
     m_cd_disk = get16(m_end + 2);
     m_entries = get16(m_end + 6);
     m_cd_size = get32(m_end + 8);

@@ -1,0 +1,81 @@
+// The library binds the way the archive manager binds it: by full path, nine names, and a
+// version resource with the mutual range entry for the program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "fixtures.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(Cy32Binding, AllNineNamesBindAndTheMarkerIsThere)
+{
+    cyh::Library &lib = cyt::dll();
+    ASSERT_NE(lib.handle(), nullptr);
+    ASSERT_NE(lib.ze56, nullptr);
+    EXPECT_NE(*lib.ze56, 0);
+}
+
+TEST(Cy32Binding, VersionResourceCarriesTheProgramRange)
+{
+    std::string path = testenv::bin_dir() + "\\cy32.dll";
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void **>(&fixed), &len));
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 5);
+
+    char *text = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block.data(), CY32_VERSION_BLOCK CY32_PROGRAM_RANGE_VALUE,
+                               reinterpret_cast<void **>(&text), &len));
+    // "min,max": two decimal numbers, min <= max.
+    char *end = nullptr;
+    long lo = std::strtol(text, &end, 10);
+    ASSERT_EQ(*end, ',') << text;
+    long hi = std::strtol(end + 1, &end, 10);
+    EXPECT_EQ(*end, '\0') << text;
+    EXPECT_LE(lo, hi) << text;
+}
+
+TEST(Cy32Binding, MissingRequestFieldsAreRefused)
+{
+    cyh::Recorder rec;
+    cyh::NameArray none;
+    struct Case {
+        const char *what;
+        UnzipRequest request;
+        bool uncompress;
+    } cases[] = {
+        {"unzip without archive", cyh::list_request(nullptr), false},
+        {"extract without target", cyh::extract_request("x.zip", nullptr, none), false},
+        {"uncompress without target", cyh::extract_request("x.gz", "", none), true},
+    };
+    cases[2].request.archive_type = CY_TYPE_GZIP;
+    for (auto &c : cases) {
+        int rc = c.uncompress ? cyt::dll().uncompress(&c.request) : cyt::dll().unzip(&c.request);
+        EXPECT_EQ(rc, CY_BAD_REQUEST) << c.what;
+        EXPECT_EQ(c.request.result, rc) << c.what;
+    }
+    UnzipRequest wrong_type = cyh::uncompress_request(CY_TYPE_ZIP, "x", "y", none);
+    EXPECT_EQ(cyt::dll().uncompress(&wrong_type), CY_BAD_REQUEST);
+}
+
+TEST(Cy32Binding, ZipWritingIsRefusedCleanly)
+{
+    cyh::Recorder rec;
+    ZipRequest request = {};
+    request.archive = "none.zip";
+    request.action = CY_ZIP_ADD;
+    EXPECT_EQ(cyt::dll().zip(&request), CY_UNSUPPORTED);
+    EXPECT_EQ(request.result, CY_UNSUPPORTED);
+    EXPECT_EQ(rec.errors.size(), 1u);
+}
+
+}  // namespace
