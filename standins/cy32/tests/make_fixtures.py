@@ -181,8 +181,11 @@ def make_zips(cases):
     with zipfile.ZipFile(f'{z}/utf8.zip', 'w', zipfile.ZIP_DEFLATED) as w:
         w.writestr(zipfile.ZipInfo('música/ñandú.txt', (2021, 7, 15, 12, 20, 30)), 'ñandú\n'.encode() * 20)
         w.writestr(zipfile.ZipInfo('plain.txt', (2020, 1, 2, 4, 4, 6)), b'plain\n')
-        w.writestr(zipfile.ZipInfo('日本.txt', (2020, 1, 2, 4, 4, 8)), b'no ANSI form\n')
     made('utf8')
+    # A name with no ANSI form: listed (and extracted) with '_' for each such character.
+    with zipfile.ZipFile(f'{z}/unmappable.zip', 'w') as w:
+        w.writestr(zipfile.ZipInfo('日本.txt', (2020, 1, 2, 4, 4, 8)), b'no ANSI form\n')
+    made('unmappable', tree=False)
 
     # DOS attributes (host 0): read-only, hidden, system, archive, a folder.
     with zipfile.ZipFile(f'{z}/dosattr.zip', 'w') as w:
