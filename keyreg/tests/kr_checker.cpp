@@ -173,7 +173,7 @@ bool DecodeNode(const Bytes& file, uint32_t pos, const Layout& L, Node& n, std::
 
 class Checker {
 public:
-    explicit Checker(Report& r) : m_r(r) {}
+    explicit Checker(std::vector<std::string>& problems) : m_problems(problems) {}
 
     void Problem(const char* fmt, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)))
     {
@@ -182,8 +182,8 @@ public:
         va_start(ap, fmt);
         vsnprintf(text, sizeof text, fmt, ap);
         va_end(ap);
-        if (m_r.problems.size() < 200)
-            m_r.problems.push_back(text);
+        if (m_problems.size() < 200)
+            m_problems.push_back(text);
     }
 
     struct TreeResult {
@@ -241,6 +241,7 @@ public:
                 Problem("%s: node %u carries member %u", name, pos, n.member);
             if (static_cast<int>(levels.size()) <= depth)
                 levels.resize(static_cast<size_t>(depth) + 1);
+            deepest = std::max(deepest, depth + 1);
             levels[static_cast<size_t>(depth)].push_back(n);
             for (int i = 1; i < n.count; ++i)
                 if (n.keys[static_cast<size_t>(i - 1)] >= n.keys[static_cast<size_t>(i)])
@@ -320,7 +321,8 @@ public:
         return seen;
     }
 
-    Report& m_r;
+    int deepest = 0;
+    std::vector<std::string>& m_problems;
 };
 
 std::string MemberKeyOf(uint32_t parent, char kind, const std::string& name)
@@ -336,6 +338,70 @@ std::string MemberKeyOf(uint32_t parent, char kind, const std::string& name)
 
 }  // namespace
 
+std::string IndexReport::Text() const
+{
+    std::string text;
+    for (const auto& p : problems)
+        text += p + "\n";
+    return text;
+}
+
+IndexReport CheckIndexFile(const std::string& path)
+{
+    IndexReport r;
+    Checker ck(r.problems);
+    Bytes idx;
+    if (!ReadAll(path, idx) || idx.size() < 128) {
+        ck.Problem("cannot read %s", path.c_str());
+        return r;
+    }
+    int members = idx[9];
+    if (G16(idx, 0) != 129 || idx[2] != 1 || idx.size() < 128u * (members + 1)) {
+        ck.Problem("not an index file");
+        return r;
+    }
+    uint32_t N = G32(idx, 12);
+    uint32_t headers = 128u * static_cast<uint32_t>(members + 1);
+    uint32_t first = (headers + N - 1) / N * N;
+    uint32_t end = G32(idx, 36);
+    if (end < first || end > idx.size() || (end - first) % N != 0)
+        ck.Problem("logical end %u (size %u, first node %u)", end, static_cast<unsigned>(idx.size()), first);
+    end = std::min<uint32_t>(end, static_cast<uint32_t>(idx.size()));
+    auto nodePos = [&](uint32_t pos) { return pos >= first && (pos - first) % N == 0 && static_cast<uint64_t>(pos) + N <= end; };
+    std::map<uint32_t, int> use;
+    for (int m = 0; m <= members; ++m) {
+        size_t h = 128u * static_cast<size_t>(m);
+        Layout L = MakeLayout(G16(idx, h + 4), idx[h + 6], idx[h + 7], N, static_cast<uint8_t>(m));
+        Checker::TreeResult tree;
+        std::string name = "member " + std::to_string(m);
+        ck.WalkTree(idx, L, G32(idx, h + 40), G32(idx, h + 44), G32(idx, h + 52), name.c_str(), nodePos, tree);
+        for (uint32_t n : tree.nodes)
+            ++use[n];
+        r.keys.emplace_back(tree.entries.begin(), tree.entries.end());
+    }
+    r.depth = ck.deepest;
+    std::set<uint32_t> freed = ck.WalkFreeList(idx, G32(idx, 48), "index file", nodePos);
+    r.freeNodes = freed.size();
+    for (uint32_t n : freed)
+        ++use[n];
+    uint32_t anchor = G32(idx, 56), pos = anchor;
+    for (size_t walk = 0; anchor != 0 && walk < 100000; ++walk) {
+        if (!nodePos(pos) || G16(idx, pos) != 0xFEFE) {
+            ck.Problem("resource %u is not a resource", pos);
+            break;
+        }
+        for (uint32_t q = pos; q < pos + G32(idx, pos + 2); q += N)
+            ++use[q];
+        pos = G32(idx, pos + 14);
+        if (pos == anchor)
+            break;
+    }
+    for (uint32_t p = first; p < end; p += N)
+        if (use[p] != 1)
+            ck.Problem("node %u used %d times", p, use[p]);
+    return r;
+}
+
 std::string Report::Text() const
 {
     std::string text;
@@ -347,7 +413,7 @@ std::string Report::Text() const
 Report CheckDatabase(const std::string& base)
 {
     Report r;
-    Checker ck(r);
+    Checker ck(r.problems);
     Bytes dat, idx;
     if (!ReadAll(base + ".dat", dat) || !ReadAll(base + ".idx", idx)) {
         ck.Problem("cannot read the files of %s", base.c_str());

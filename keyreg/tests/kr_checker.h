@@ -43,4 +43,17 @@ struct Report {
 // Checks the pair <base>.dat / <base>.idx.
 Report CheckDatabase(const std::string& base);
 
+// Checks any closed index file of the engine: every member's B-tree (layouts from the headers),
+// the free-node list, the resource nodes, and that every node position is used exactly once.
+// keys receives each member's keys in order (with their record positions).
+struct IndexReport {
+    std::vector<std::string> problems;
+    std::vector<std::vector<std::pair<std::vector<uint8_t>, uint32_t>>> keys;
+    size_t freeNodes = 0;
+    int depth = 0;   // deepest tree
+    bool Ok() const { return problems.empty(); }
+    std::string Text() const;
+};
+IndexReport CheckIndexFile(const std::string& path);
+
 }  // namespace krcheck
