@@ -1,0 +1,568 @@
+// SocksProxy (see socks_proxy.h).
+//
+// The exchange, by variant (state numbers in brackets):
+//
+//   SOCKS 4:  connect to server -> request [4 CONNECT / 5 BIND] -> reply
+//             CONNECT: [2]                       BIND: [6] second reply -> [2]
+//   SOCKS 5:  connect to server -> greeting [3] -> method reply
+//             method 2: user/password [7] -> status 0 -> request; method 0: request
+//             request [4 CONNECT / 5 BIND] -> reply; CONNECT: [2]; BIND: [6] -> [2]
+//
+// Replies have fixed sizes (8 bytes for SOCKS 4, 2 for the method and login replies, 10 for a
+// SOCKS 5 reply with an IPv4 address). Exactly the missing bytes of the awaited reply are read,
+// never more: whatever the server or the far peer sends after the last reply (an FTP greeting,
+// data) stays in the socket for the owner, and the socket layer keeps reporting it.
+#include "socks_proxy.h"
+
+#include "protocol_socket.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The user id of every SOCKS 4 request; the configured user goes only to SOCKS 5 servers.
+const char Socks4UserId[] = "nobody";
+
+// A strict dotted IPv4 address (four decimal parts of 0 to 255, nothing else), network order;
+// false for anything else, host names included.
+bool parse_dotted(const char *text, DWORD *address)
+{
+    unsigned parts[4] = {};
+    int part = 0;
+    int digits = 0;
+    for (const char *p = text; ; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++digits > 3)
+                return false;
+            parts[part] = parts[part] * 10 + static_cast<unsigned>(*p - '0');
+            if (parts[part] > 255)
+                return false;
+        } else if (*p == '.' || *p == '\0') {
+            if (digits == 0)
+                return false;
+            if (*p == '\0')
+                break;
+            if (++part > 3)
+                return false;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    if (part != 3)
+        return false;
+    *address = htonl(parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3]);
+    return true;
+}
+
+// The first IPv4 address of a host name (network order), or the lookup's error.
+int lookup_host(const char *host, DWORD *address)
+{
+    const hostent *entry = gethostbyname(host);
+    if (!entry) {
+        int error = WSAGetLastError();
+        return error ? error : WSAHOST_NOT_FOUND;
+    }
+    if (entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0])
+        return WSANO_DATA;
+    std::memcpy(address, entry->h_addr_list[0], 4);
+    return 0;
+}
+
+void put_word(SocksWire::Bytes &out, WORD value)     // value in network order
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(&value);
+    out.insert(out.end(), p, p + 2);
+}
+
+void put_dword(SocksWire::Bytes &out, DWORD value)   // value in network order
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(&value);
+    out.insert(out.end(), p, p + 4);
+}
+
+}  // namespace
+
+// --- SocksWire -----------------------------------------------------------------------------
+
+namespace SocksWire {
+
+Bytes Socks4Request(int command, WORD port, DWORD address)
+{
+    Bytes out;
+    out.push_back(4);
+    out.push_back(static_cast<unsigned char>(command));
+    put_word(out, port);
+    put_dword(out, address);
+    out.insert(out.end(), Socks4UserId, Socks4UserId + sizeof(Socks4UserId));  // with its NUL
+    return out;
+}
+
+bool OffersLogin(int variant)
+{
+    return variant != 4 && variant != 5;
+}
+
+Bytes Socks5Greeting(int variant)
+{
+    if (OffersLogin(variant))
+        return Bytes{5, 2, METHOD_NONE, METHOD_USER_PASSWORD};
+    return Bytes{5, 1, METHOD_NONE};
+}
+
+bool LoginRequest(const std::string &user, const std::string &password, Bytes &out)
+{
+    // A length byte cannot carry more; cutting would send another name or password.
+    if (user.size() > MaxFieldLength || password.size() > MaxFieldLength)
+        return false;
+    Bytes message;
+    message.push_back(1);
+    message.push_back(static_cast<unsigned char>(user.size()));
+    message.insert(message.end(), user.begin(), user.end());
+    message.push_back(static_cast<unsigned char>(password.size()));
+    message.insert(message.end(), password.begin(), password.end());
+    out.swap(message);
+    return true;
+}
+
+bool Socks5RequestByName(int command, const std::string &host, WORD port, Bytes &out)
+{
+    if (host.size() > MaxFieldLength)
+        return false;
+    Bytes message{5, static_cast<unsigned char>(command), 0, 3, static_cast<unsigned char>(host.size())};
+    message.insert(message.end(), host.begin(), host.end());
+    put_word(message, port);
+    out.swap(message);
+    return true;
+}
+
+Bytes Socks5RequestByAddress(int command, DWORD address, WORD port)
+{
+    Bytes out{5, static_cast<unsigned char>(command), 0, 1};
+    put_dword(out, address);
+    put_word(out, port);
+    return out;
+}
+
+FtpResult CheckSocks4Reply(const unsigned char *reply)
+{
+    // Servers answer with version 0 as the protocol says, some with 4.
+    if (reply[0] != 0 && reply[0] != 4)
+        return FTP_E_SOCKS_VERSION;
+    switch (reply[1]) {
+    case 90: return FTP_OK;
+    case 91: return FTP_E_SOCKS4_FAILURE;
+    case 92: return FTP_E_SOCKS4_IDENTD;
+    case 93: return FTP_E_SOCKS4_USER_ID;
+    default: return FTP_E_SOCKS4_REFUSED;
+    }
+}
+
+FtpResult CheckMethodReply(const unsigned char *reply, int variant, int *method)
+{
+    *method = reply[1];
+    if (reply[0] != 5)
+        return FTP_E_SOCKS_VERSION;
+    if (reply[1] == METHOD_NONE)
+        return FTP_OK;
+    // A server that picks user name/password when it was not offered breaks the protocol;
+    // the credentials are not sent to it.
+    if (reply[1] == METHOD_USER_PASSWORD && OffersLogin(variant))
+        return FTP_OK;
+    return FTP_E_SOCKS5_METHOD;
+}
+
+FtpResult CheckLoginReply(const unsigned char *reply)
+{
+    // The version byte of this reply is not checked: servers differ (1 or 5).
+    return reply[1] == 0 ? FTP_OK : FTP_E_SOCKS5_LOGIN;
+}
+
+FtpResult CheckSocks5Reply(const unsigned char *reply)
+{
+    if (reply[0] != 5)
+        return FTP_E_SOCKS_VERSION;
+    if (reply[1] != 0) {
+        if (reply[1] <= 8)
+            return FTP_E_SOCKS5_FAILURE + (reply[1] - 1u);
+        return FTP_E_SOCKS5_UNKNOWN;
+    }
+    if (reply[3] != 1)
+        return FTP_E_SOCKS5_REPLY_ADDRESS;
+    return FTP_OK;
+}
+
+void Socks4ReplyEndpoint(const unsigned char *reply, DWORD *address, WORD *port)
+{
+    std::memcpy(port, reply + 2, 2);
+    std::memcpy(address, reply + 4, 4);
+}
+
+void Socks5ReplyEndpoint(const unsigned char *reply, DWORD *address, WORD *port)
+{
+    std::memcpy(address, reply + 4, 4);
+    std::memcpy(port, reply + 8, 2);
+}
+
+}  // namespace SocksWire
+
+// --- SocksProxy ----------------------------------------------------------------------------
+
+using namespace SocksWire;
+
+SocksProxy::SocksProxy(ProtocolSocket *socket, Protocol *owner) : m_socket(socket), m_owner(owner)
+{
+}
+
+BOOL SocksProxy::InitByAddress(const SOCKADDR *proxyServer, int length, int mode, int variant,
+                               LPCSTR user, LPCSTR password)
+{
+    if (!proxyServer || length < static_cast<int>(sizeof(SOCKADDR_IN)) || proxyServer->sa_family != AF_INET)
+        return FALSE;
+    const SOCKADDR_IN *server = reinterpret_cast<const SOCKADDR_IN *>(proxyServer);
+    m_proxyAddress = server->sin_addr.s_addr;
+    m_proxyPort = server->sin_port;
+    m_mode = mode;
+    m_variant = variant;
+    m_user = user ? user : "";
+    m_password = password ? password : "";
+    return TRUE;
+}
+
+BOOL SocksProxy::InitByName(LPCSTR host, UINT port, int mode, int variant, LPCSTR user, LPCSTR password)
+{
+    if (!host || !*host)
+        return FALSE;
+    DWORD address;
+    if (!parse_dotted(host, &address) && lookup_host(host, &address) != 0)
+        return FALSE;
+    SOCKADDR_IN server = {};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = address;
+    server.sin_port = htons(static_cast<u_short>(port & 0xFFFF));
+    return InitByAddress(reinterpret_cast<const SOCKADDR *>(&server), sizeof(server), mode, variant,
+                         user, password);
+}
+
+BOOL SocksProxy::ConnectByName(LPCSTR host, UINT port)
+{
+    if (!host || !*host) {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    DWORD address = INADDR_NONE;
+    bool dotted = parse_dotted(host, &address);
+    return Start(dotted ? nullptr : host, address, port, false);
+}
+
+BOOL SocksProxy::ConnectByAddress(const SOCKADDR *address, int length)
+{
+    if (!address || length < static_cast<int>(sizeof(SOCKADDR_IN))) {
+        WSASetLastError(WSAEFAULT);
+        return FALSE;
+    }
+    if (address->sa_family != AF_INET) {
+        WSASetLastError(WSAEAFNOSUPPORT);
+        return FALSE;
+    }
+    const SOCKADDR_IN *target = reinterpret_cast<const SOCKADDR_IN *>(address);
+    return Start(nullptr, target->sin_addr.s_addr, ntohs(target->sin_port), false);
+}
+
+BOOL SocksProxy::Listen(LPCSTR host, UINT port)
+{
+    if (!host || !*host) {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    DWORD address = INADDR_NONE;
+    bool dotted = parse_dotted(host, &address);
+    return Start(dotted ? nullptr : host, address, port, true);
+}
+
+// Records the destination (a name only when it is not dotted; address and port in network
+// order) and connects the socket itself to the SOCKS server.
+BOOL SocksProxy::Start(LPCSTR host, DWORD address, UINT port, bool bind)
+{
+    if (!m_socket || !m_owner || m_proxyAddress == INADDR_NONE) {
+        WSASetLastError(WSAEDESTADDRREQ);
+        return FALSE;
+    }
+    m_destinationName = host ? host : "";
+    m_destinationAddress = address;
+    m_destinationPort = htons(static_cast<u_short>(port & 0xFFFF));
+    m_state = SOCKS_NEW;
+    m_bind = bind ? 1 : 0;
+    m_received = 0;
+    m_expected = 0;
+
+    SOCKADDR_IN server = {};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = m_proxyAddress;
+    server.sin_port = m_proxyPort;
+    return m_socket->CAsyncSocket::Connect(reinterpret_cast<const SOCKADDR *>(&server), sizeof(server));
+}
+
+SOCKET SocksProxy::Handle() const
+{
+    return m_socket ? m_socket->m_hSocket : INVALID_SOCKET;
+}
+
+void SocksProxy::OnProxyConnected(ProtocolSocket *, int error)
+{
+    if (error != 0) {
+        m_state = SOCKS_IDLE;
+        m_owner->OnConnect(Handle(), error);
+        return;
+    }
+    if (m_variant == 4) {
+        SendSocks4Request();
+        return;
+    }
+    if (SendMessage(Socks5Greeting(m_variant)))
+        Expect(SOCKS_GREETING_SENT, MethodReplySize);
+}
+
+void SocksProxy::SendSocks4Request()
+{
+    // SOCKS 4 carries only an address: a name is looked up on this machine.
+    DWORD address = m_destinationAddress;
+    if (!m_destinationName.empty()) {
+        int error = lookup_host(m_destinationName.c_str(), &address);
+        if (error != 0) {
+            Fail(static_cast<FtpResult>(error));
+            return;
+        }
+    }
+    int command = m_bind == 1 ? BIND : CONNECT;
+    if (SendMessage(Socks4Request(command, m_destinationPort, address)))
+        Expect(m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks4ReplySize);
+}
+
+void SocksProxy::SendLogin()
+{
+    Bytes message;
+    if (!LoginRequest(m_user, m_password, message)) {
+        Fail(FTP_E_INVALID_ARGUMENT);
+        return;
+    }
+    if (SendMessage(message))
+        Expect(SOCKS_LOGIN_SENT, LoginReplySize);
+}
+
+void SocksProxy::SendSocks5Request()
+{
+    int command = m_bind == 1 ? BIND : CONNECT;
+    Bytes message;
+    if (!m_destinationName.empty()) {
+        // The SOCKS server looks the name up.
+        if (!Socks5RequestByName(command, m_destinationName, m_destinationPort, message)) {
+            Fail(FTP_E_INVALID_ARGUMENT);
+            return;
+        }
+    } else {
+        message = Socks5RequestByAddress(command, m_destinationAddress, m_destinationPort);
+    }
+    if (SendMessage(message))
+        Expect(m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks5ReplySize);
+}
+
+bool SocksProxy::SendMessage(const Bytes &message)
+{
+    // The messages are small and go out on a fresh connection, so the socket takes them at
+    // once. A send that fails or would block is a failed step: no send notification reaches
+    // this proxy, so a rest kept for later would never go out and the owner would wait for ever.
+    size_t sent = 0;
+    while (sent < message.size()) {
+        int count = m_socket->CAsyncSocket::Send(message.data() + sent, static_cast<int>(message.size() - sent));
+        if (count == SOCKET_ERROR || count <= 0) {
+            int error = count == SOCKET_ERROR ? WSAGetLastError() : 0;
+            // 10035 means "pending" to the engine; here nothing is pending any more.
+            Fail(error == 0 || error == WSAEWOULDBLOCK ? FTP_E_FAILED : static_cast<FtpResult>(error));
+            return false;
+        }
+        sent += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+void SocksProxy::Expect(int state, int count)
+{
+    m_state = state;
+    m_received = 0;
+    m_expected = count;
+}
+
+void SocksProxy::OnReceive(int error)
+{
+    switch (m_state) {
+    case SOCKS_CLOSED:
+    case SOCKS_ESTABLISHED:
+        m_owner->OnReceive(Handle(), error);
+        return;
+    case SOCKS_NEW:
+    case SOCKS_IDLE:
+        // Nothing awaited: the exchange failed (and was reported) or has not started.
+        return;
+    default:
+        break;
+    }
+    if (error != 0) {
+        Fail(static_cast<FtpResult>(error));
+        return;
+    }
+    int count = m_socket->CAsyncSocket::Receive(m_reply + m_received, m_expected - m_received);
+    if (count == SOCKET_ERROR) {
+        int receiveError = WSAGetLastError();
+        if (receiveError != WSAEWOULDBLOCK)
+            Fail(static_cast<FtpResult>(receiveError));
+        return;
+    }
+    if (count == 0) {
+        Fail(FTP_PEER_SHUTDOWN);
+        return;
+    }
+    m_received += count;
+    if (m_received >= m_expected)
+        HandleReply();
+}
+
+void SocksProxy::HandleReply()
+{
+    if (m_variant == 4)
+        HandleSocks4Reply();
+    else
+        HandleSocks5Reply();
+}
+
+void SocksProxy::HandleSocks4Reply()
+{
+    FtpResult result = CheckSocks4Reply(m_reply);
+    if (result != FTP_OK) {
+        Fail(result);
+        return;
+    }
+    DWORD address;
+    WORD port;
+    Socks4ReplyEndpoint(m_reply, &address, &port);
+    switch (m_state) {
+    case SOCKS_REQUEST_SENT:
+        m_reportedAddress = address;
+        m_state = SOCKS_ESTABLISHED;
+        m_owner->OnConnect(Handle(), 0);
+        return;
+    case SOCKS_BIND_SENT:
+        m_reportedAddress = address;
+        Expect(SOCKS_BIND_WAITING, Socks4ReplySize);
+        m_owner->OnProxyBound(Handle(), address, port, 0);
+        return;
+    case SOCKS_BIND_WAITING:
+        m_state = SOCKS_ESTABLISHED;
+        m_owner->OnAccept(Handle(), 0, m_socket);
+        return;
+    default:
+        Fail(FTP_E_FAILED);   // no SOCKS 4 reply is awaited in another state
+        return;
+    }
+}
+
+void SocksProxy::HandleSocks5Reply()
+{
+    FtpResult result;
+    switch (m_state) {
+    case SOCKS_GREETING_SENT: {
+        int method;
+        result = CheckMethodReply(m_reply, m_variant, &method);
+        if (result != FTP_OK)
+            Fail(result);
+        else if (method == METHOD_USER_PASSWORD)
+            SendLogin();
+        else
+            SendSocks5Request();
+        return;
+    }
+    case SOCKS_LOGIN_SENT:
+        result = CheckLoginReply(m_reply);
+        if (result != FTP_OK)
+            Fail(result);
+        else
+            SendSocks5Request();
+        return;
+    case SOCKS_REQUEST_SENT:
+    case SOCKS_BIND_SENT:
+    case SOCKS_BIND_WAITING:
+        break;
+    default:
+        Fail(FTP_E_FAILED);   // no SOCKS 5 reply is awaited in another state
+        return;
+    }
+
+    result = CheckSocks5Reply(m_reply);
+    if (result != FTP_OK) {
+        Fail(result);
+        return;
+    }
+    DWORD address;
+    WORD port;
+    Socks5ReplyEndpoint(m_reply, &address, &port);
+    if (m_state == SOCKS_REQUEST_SENT) {
+        m_reportedAddress = address;
+        m_state = SOCKS_ESTABLISHED;
+        m_owner->OnConnect(Handle(), 0);
+    } else if (m_state == SOCKS_BIND_SENT) {
+        // An address of 0 is passed on as 0: the engine then uses the address the control
+        // connection's proxy reported.
+        m_reportedAddress = address;
+        Expect(SOCKS_BIND_WAITING, Socks5ReplySize);
+        m_owner->OnProxyBound(Handle(), address, port, 0);
+    } else {
+        m_state = SOCKS_ESTABLISHED;
+        m_owner->OnAccept(Handle(), 0, m_socket);
+    }
+}
+
+void SocksProxy::Fail(FtpResult result)
+{
+    int failedState = m_state;
+    m_state = SOCKS_IDLE;
+    m_received = 0;
+    m_expected = 0;
+    int code = static_cast<int>(result);
+    switch (failedState) {
+    case SOCKS_BIND_SENT:
+        m_owner->OnProxyBound(Handle(), 0, 0, code);
+        break;
+    case SOCKS_BIND_WAITING:
+        m_owner->OnAccept(Handle(), code, m_socket);
+        break;
+    default:
+        // The connection to the server, the greeting, the login and CONNECT requests, and a
+        // request that could not be sent at all.
+        m_owner->OnConnect(Handle(), code);
+        break;
+    }
+}
+
+void SocksProxy::OnClose(int)
+{
+    // The socket tells its owner itself, right after this.
+    m_state = SOCKS_CLOSED;
+}
+
+FirewallProxy *CreateSocksProxy(ProtocolSocket *socket, Protocol *owner, const SOCKADDR_IN &proxyServer,
+                                int variant, LPCSTR user, LPCSTR password)
+{
+    if (!socket || !owner)
+        return nullptr;
+    SocksProxy *proxy = new (std::nothrow) SocksProxy(socket, owner);
+    if (!proxy)
+        return nullptr;
+    if (!proxy->InitByAddress(reinterpret_cast<const SOCKADDR *>(&proxyServer), sizeof(proxyServer),
+                              SocksProxy::ModeSocks, variant, user, password)) {
+        delete proxy;
+        return nullptr;
+    }
+    return proxy;
+}

@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""Scripted fake SOCKS server for the SOCKS client's tests: plays fixed byte dialogues on loopback.
+
+A real SOCKS server answers correctly; the client must also cope with every refusal code, odd
+version bytes, replies in pieces, address types it does not take and servers that insist on a
+method it did not offer. This server plays such dialogues from tables and checks the client's
+requests byte for byte. Usage:
+
+    fakesocks.py --state DIR SCENARIOS.json [MORE.json ...]
+
+Every named scenario gets its own listening port on 127.0.0.1; when all are bound the map is
+written to DIR/ports ("name port" a line) and the first port to DIR/port. Each accepted
+connection plays its scenario's steps from the start, in its own thread. What each connection
+received and sent is appended to DIR/transcript.log, one line per step, as hexadecimal bytes.
+No connection is ever made onward: the destinations in the requests are only compared.
+
+Scenario file (JSON):
+    {"scenarios": {"name": {"comment": "...", "steps": [step, ...]}}}
+
+A step is an object; its keys are carried out in this order:
+    "delay": seconds     sleep first (the connection is not read meanwhile)
+    "expect": "HEX"      read exactly that many bytes and require them to be these bytes
+                         (blanks in HEX are ignored; they only group fields for the reader)
+    "expect_count": n    read exactly n bytes, whatever they are
+    "send": "HEX"        send these bytes
+    "send_text": "TEXT"  send TEXT (each character one byte, Latin-1); with "send", TEXT follows
+                         the bytes in the same write, so that the client receives both at once
+    "send_parts": [HEX..] send the pieces one by one, "part_delay" seconds apart (default 0.2),
+                         so that the client receives them separately
+    "expect_close": true wait until the client closes the connection (nothing may arrive first)
+    "close": true        close the connection (clean shutdown)
+    "hold": true         keep the connection, reading nothing, until the client closes it
+When an expectation fails the mismatch is logged and the connection is reset, so that the
+client sees a connection error instead of the reply the test waits for. After the last step the
+connection is held until the client closes it (60 s at most).
+"""
+import argparse
+import json
+import os
+import select
+import socket
+import struct
+import sys
+import threading
+import time
+
+HOLD_LIMIT = 60.0      # seconds a held or finished connection is kept at most
+READ_LIMIT = 30.0      # seconds an expectation waits for its bytes
+
+log_lock = threading.Lock()
+
+
+class Mismatch(Exception):
+    pass
+
+
+class PeerClosed(Exception):
+    pass
+
+
+def hex_bytes(text):
+    return bytes.fromhex("".join(text.split()))
+
+
+class Connection:
+    """One accepted connection playing one scenario."""
+
+    def __init__(self, sock, name, number, steps, transcript):
+        self.sock = sock
+        self.name = name
+        self.number = number
+        self.steps = steps
+        self.transcript = transcript
+
+    def log(self, text):
+        with log_lock:
+            with open(self.transcript, "a", encoding="latin-1") as f:
+                f.write("%s#%d %s\n" % (self.name, self.number, text))
+
+    def read_exactly(self, count):
+        data = b""
+        end = time.monotonic() + READ_LIMIT
+        while len(data) < count:
+            left = end - time.monotonic()
+            if left <= 0:
+                raise Mismatch("time-out after %d of %d bytes: %s" % (len(data), count, data.hex()))
+            ready, _, _ = select.select([self.sock], [], [], left)
+            if not ready:
+                continue
+            chunk = self.sock.recv(count - len(data))
+            if not chunk:
+                if data:
+                    raise Mismatch("closed after %d of %d bytes: %s" % (len(data), count, data.hex()))
+                raise PeerClosed()
+            data += chunk
+        self.log("< " + data.hex())
+        return data
+
+    def send(self, data):
+        self.log("> " + data.hex())
+        self.sock.sendall(data)
+
+    def wait_close(self, limit):
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.sock], [], [], 0.2)
+            if ready:
+                data = self.sock.recv(4096)
+                if not data:
+                    return
+                raise Mismatch("expected the client to close, got %s" % data.hex())
+        raise Mismatch("the client did not close")
+
+    def hold(self):
+        end = time.monotonic() + HOLD_LIMIT
+        while time.monotonic() < end:
+            try:
+                ready, _, _ = select.select([self.sock], [], [], 0.2)
+                if ready and not self.sock.recv(1, socket.MSG_PEEK):
+                    return
+            except OSError:
+                return
+
+    def run_step(self, step):
+        if "delay" in step:
+            time.sleep(float(step["delay"]))
+        if "expect" in step:
+            wanted = hex_bytes(step["expect"])
+            got = self.read_exactly(len(wanted))
+            if got != wanted:
+                raise Mismatch("expected %s got %s" % (wanted.hex(), got.hex()))
+        if "expect_count" in step:
+            self.read_exactly(int(step["expect_count"]))
+        if "send" in step or "send_text" in step:
+            self.send(hex_bytes(step.get("send", "")) + step.get("send_text", "").encode("latin-1"))
+        if "send_parts" in step:
+            for i, part in enumerate(step["send_parts"]):
+                if i:
+                    time.sleep(float(step.get("part_delay", 0.2)))
+                self.send(hex_bytes(part))
+        if step.get("expect_close"):
+            self.wait_close(READ_LIMIT)
+            self.log("client closed, as expected")
+            return False
+        if step.get("close"):
+            self.log("closes")
+            self.sock.shutdown(socket.SHUT_RDWR)
+            return False
+        if step.get("hold"):
+            self.log("holds")
+            self.hold()
+            return False
+        return True
+
+    def run(self):
+        self.log("connected")
+        try:
+            for step in self.steps:
+                if not self.run_step(step):
+                    return
+            self.hold()
+        except Mismatch as e:
+            self.log("mismatch: %s" % e)
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        except PeerClosed:
+            self.log("peer closed")
+        except OSError as e:
+            self.log("socket error %s" % e)
+        finally:
+            try:
+                self.sock.close()
+            except OSError:
+                pass
+
+
+def serve(name, scenario, listener, transcript):
+    number = 0
+    while True:
+        sock, _ = listener.accept()
+        number += 1
+        conn = Connection(sock, name, number, scenario.get("steps", []), transcript)
+        threading.Thread(target=conn.run, daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--state", required=True)
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+
+    scenarios = {}
+    for path in args.files:
+        with open(path, encoding="utf-8") as f:
+            scenarios.update(json.load(f)["scenarios"])
+    # Refuse a malformed table at start-up rather than in the middle of a test.
+    for name, scenario in scenarios.items():
+        for step in scenario.get("steps", []):
+            for key in ("expect", "send"):
+                if key in step:
+                    hex_bytes(step[key])
+            for part in step.get("send_parts", []):
+                hex_bytes(part)
+
+    transcript = os.path.join(args.state, "transcript.log")
+    listeners = []
+    for name, scenario in scenarios.items():
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind(("127.0.0.1", 0))
+        s.listen(16)
+        listeners.append((name, scenario, s))
+
+    lines = "".join("%s %d\n" % (name, s.getsockname()[1]) for name, _, s in listeners)
+    tmp = os.path.join(args.state, "ports.tmp")
+    with open(tmp, "w") as f:
+        f.write(lines)
+    with open(os.path.join(args.state, "port"), "w") as f:
+        f.write("%d\n" % listeners[0][2].getsockname()[1])
+    os.rename(tmp, os.path.join(args.state, "ports"))
+
+    threads = [threading.Thread(target=serve, args=(n, sc, s, transcript), daemon=True)
+               for n, sc, s in listeners]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
