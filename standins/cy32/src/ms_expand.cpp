@@ -210,22 +210,22 @@ int read_ms_header(BufferedReader &r, uint64_t file_size, MsHeader &h, std::stri
             goto truncated;
         r.skip(get16(buf));
     }
-    // Name (8 characters at most) and extension (3, and one more tolerated): each ends at a
-    // NUL or at its limit.
+    // Name (up to 8 characters) and extension (up to 3), each ended by a NUL within 9 and
+    // 4 bytes; a field without its NUL is a damaged header.
     for (int part = 0; part < 2; ++part) {
         if (!(flags & (part == 0 ? 0x08 : 0x10)))
             continue;
         std::string text;
-        size_t limit = part == 0 ? 8 : 4;
-        for (size_t i = 0; i <= limit; ++i) {
+        size_t limit = part == 0 ? 9 : 4;
+        for (size_t i = 0;; ++i) {
             uint8_t c;
             if (!need(&c, 1))
                 goto truncated;
             if (c == 0)
                 break;
-            if (i == limit) {
-                r.seek(r.tell() - 1);  // not part of the field
-                break;
+            if (i + 1 == limit) {
+                detail = "cabecera KWAJ dañada (nombre sin terminar)";
+                return CY_ERROR;
             }
             text.push_back(static_cast<char>(c));
         }
@@ -239,7 +239,8 @@ int read_ms_header(BufferedReader &r, uint64_t file_size, MsHeader &h, std::stri
             goto truncated;
         r.skip(get16(buf));
     }
-    if (h.data_offset < r.tell() || h.data_offset > file_size) {
+    // The data starts where the header says, even where that is inside the optional fields.
+    if (h.data_offset < 14 || h.data_offset > file_size) {
         detail = "cabecera KWAJ dañada (posición de los datos)";
         return CY_ERROR;
     }

@@ -151,6 +151,10 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
         if (parse_number(h + field::mode, 8, value, negative) && !negative)
             e.mode = static_cast<uint32_t>(value & 07777);
         e.type = static_cast<char>(h[field::type]);
+        // Links, devices, folders and FIFOs have no data, whatever their size field says
+        // (old tars put the linked file's size into hard-link headers).
+        if (e.type >= '1' && e.type <= '6')
+            e.size = 0;
         e.data_position = r.tell();
         if (e.data_position + e.size > file_size) {
             detail = "el archivo termina dentro de los datos de una entrada";
@@ -189,8 +193,6 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
             if (!prefix.empty())
                 e.name = prefix + "/" + e.name;
         }
-        // Links, devices and other types carry no data of their own; their size says otherwise
-        // only for the types that do (and is then skipped like any other data).
         if (!each(e))
             return CY_OK;
         r.seek(next);

@@ -12,7 +12,7 @@ Makes, under <folder> (emptied first):
   zip/<case>.end.hex     the 18 bytes after the end-of-central-directory signature
   zip/<case>.tree/       what "unzip -d" extracts
   gz/, z/, ms/           gzip, compress and Microsoft-compress files with <name>.expected
-                         made by gzip -dc, the input given to compress, and msexpand
+                         made by gzip -dc, compress -d and msexpand
   tar/<case>.tar         GNU, ustar and pax archives; <case>.tree/ from "tar -x" and
                          <case>.members.tsv (type, name) from python3's tarfile
   corpus/                the same expectations for the shared corpus samples
@@ -264,21 +264,15 @@ def make_single_files(cases):
     # block mode, compress clears it.
     payload = text(400000, 'z1') + noise(300000, 'z2') + text(400000, 'z3')
     open(f'{c}/payload', 'wb').write(payload)
-    open(f'{c}/small', 'wb').write(payload[:3000])
-    for bits in (9, 10, 12, 13, 16):
+    for bits in (10, 12, 13, 16):
         with open(f'{c}/b{bits}.Z', 'wb') as f:
             run('compress', '-c', '-b', str(bits), 'z/payload', stdout=f)
-    with open(f'{c}/b9small.Z', 'wb') as f:
-        run('compress', '-c', '-b', '9', 'z/small', stdout=f)
-    with open(f'{c}/noblock.Z', 'wb') as f:
-        run('compress', '-c', '-C', '-b', '12', 'z/payload', stdout=f)
-    # The expected result is the input itself: Debian's decoders refuse compress's own 9-bit
-    # output, so they cannot be the reference for it.
-    for name in ('b9.Z', 'b9small.Z', 'b10.Z', 'b12.Z', 'b13.Z', 'b16.Z', 'noblock.Z'):
-        shutil.copy(f'{c}/small' if name == 'b9small.Z' else f'{c}/payload', f'{c}/{name}.expected')
-        cases.append(('z', name, f'{c}/{name}'))
+        with open(f'{c}/b{bits}.Z.expected', 'wb') as f:
+            run('compress', '-d', '-c', f'z/b{bits}.Z', stdout=f)
+        cases.append(('z', f'b{bits}.Z', f'{c}/b{bits}.Z'))
+    # Not used: "compress -b 9" and "compress -C" (no block mode) make output that neither
+    # Debian decoder (ncompress, gzip) reads back, so there is no reference for them.
     os.remove(f'{c}/payload')
-    os.remove(f'{c}/small')
 
     m = os.path.join(OUT, 'ms')
     os.makedirs(m)
