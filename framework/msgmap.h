@@ -126,8 +126,8 @@ protected: \
     }
 
 // A raw entry; thunk is a captureless lambda (CCmdTarget*, MsgCall&).
-#define ON_MAP_ENTRY(message, code, idFirst, idLast, kind, thunk) \
-    { (message), (UINT)(code), (idFirst), (idLast), (kind), (thunk), nullptr },
+#define ON_MAP_ENTRY(message, code, nIDFirst, nIDLast, kind, thunk) \
+    { (message), (UINT)(code), (nIDFirst), (nIDLast), (kind), (thunk), nullptr },
 
 #define FW_THIS(target) static_cast<ThisClass*>(target)
 
@@ -148,45 +148,45 @@ protected: \
 // --- Routed commands -----------------------------------------------------------------------
 
 // void memberFxn()
-#define ON_COMMAND(id, memberFxn) \
-    ON_MAP_ENTRY(WM_COMMAND, CN_COMMAND, (id), (id), ::MsgKind::Command, \
+#define ON_COMMAND(nID, memberFxn) \
+    ON_MAP_ENTRY(WM_COMMAND, CN_COMMAND, (nID), (nID), ::MsgKind::Command, \
         [](CCmdTarget* t, ::MsgCall&) { FW_THIS(t)->memberFxn(); })
 
 // void memberFxn(UINT id)
-#define ON_COMMAND_RANGE(idFirst, idLast, memberFxn) \
-    ON_MAP_ENTRY(WM_COMMAND, CN_COMMAND, (idFirst), (idLast), ::MsgKind::Command, \
+#define ON_COMMAND_RANGE(nIDFirst, nIDLast, memberFxn) \
+    ON_MAP_ENTRY(WM_COMMAND, CN_COMMAND, (nIDFirst), (nIDLast), ::MsgKind::Command, \
         [](CCmdTarget* t, ::MsgCall& c) { FW_THIS(t)->memberFxn(c.id); })
 
 // BOOL memberFxn(UINT id): FALSE passes the command on.
-#define ON_COMMAND_EX(id, memberFxn) \
-    ON_MAP_ENTRY(WM_COMMAND, CN_COMMAND, (id), (id), ::MsgKind::Command, \
+#define ON_COMMAND_EX(nID, memberFxn) \
+    ON_MAP_ENTRY(WM_COMMAND, CN_COMMAND, (nID), (nID), ::MsgKind::Command, \
         [](CCmdTarget* t, ::MsgCall& c) { c.handled = FW_THIS(t)->memberFxn(c.id); })
 
 // void memberFxn(): a control's WM_COMMAND notification (EN_CHANGE, LBN_SELCHANGE, ...).
-#define ON_CONTROL(wNotifyCode, id, memberFxn) \
-    ON_MAP_ENTRY(WM_COMMAND, (WORD)(wNotifyCode), (id), (id), ::MsgKind::Command, \
+#define ON_CONTROL(wNotifyCode, nID, memberFxn) \
+    ON_MAP_ENTRY(WM_COMMAND, (WORD)(wNotifyCode), (nID), (nID), ::MsgKind::Command, \
         [](CCmdTarget* t, ::MsgCall&) { FW_THIS(t)->memberFxn(); })
 
-#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
+#define ON_BN_CLICKED(nID, memberFxn) ON_CONTROL(BN_CLICKED, nID, memberFxn)
+#define ON_EN_CHANGE(nID, memberFxn) ON_CONTROL(EN_CHANGE, nID, memberFxn)
 
 // void memberFxn(NMHDR*, LRESULT*)
-#define ON_NOTIFY(wNotifyCode, id, memberFxn) \
-    ON_MAP_ENTRY(WM_NOTIFY, (WORD)(wNotifyCode), (id), (id), ::MsgKind::Command, \
+#define ON_NOTIFY(wNotifyCode, nID, memberFxn) \
+    ON_MAP_ENTRY(WM_NOTIFY, (WORD)(wNotifyCode), (nID), (nID), ::MsgKind::Command, \
         [](CCmdTarget* t, ::MsgCall& c) { \
             auto* n = static_cast<::NotifyInfo*>(c.extra); \
             FW_THIS(t)->memberFxn(n->pNMHDR, n->pResult); })
 
 // void memberFxn(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(wNotifyCode, idFirst, idLast, memberFxn) \
-    ON_MAP_ENTRY(WM_NOTIFY, (WORD)(wNotifyCode), (idFirst), (idLast), ::MsgKind::Command, \
+#define ON_NOTIFY_RANGE(wNotifyCode, nIDFirst, nIDLast, memberFxn) \
+    ON_MAP_ENTRY(WM_NOTIFY, (WORD)(wNotifyCode), (nIDFirst), (nIDLast), ::MsgKind::Command, \
         [](CCmdTarget* t, ::MsgCall& c) { \
             auto* n = static_cast<::NotifyInfo*>(c.extra); \
             FW_THIS(t)->memberFxn(c.id, n->pNMHDR, n->pResult); })
 
 // BOOL memberFxn(UINT id, NMHDR*, LRESULT*): FALSE passes the notification on.
-#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn) \
-    ON_MAP_ENTRY(WM_NOTIFY, (WORD)(wNotifyCode), (id), (id), ::MsgKind::Command, \
+#define ON_NOTIFY_EX(wNotifyCode, nID, memberFxn) \
+    ON_MAP_ENTRY(WM_NOTIFY, (WORD)(wNotifyCode), (nID), (nID), ::MsgKind::Command, \
         [](CCmdTarget* t, ::MsgCall& c) { \
             auto* n = static_cast<::NotifyInfo*>(c.extra); \
             c.handled = FW_THIS(t)->memberFxn(c.id, n->pNMHDR, n->pResult); })
