@@ -48,6 +48,13 @@ int PumpPendingMessages()
         }
     }
 
+    // A quit requested before the call counts as waiting too; the queue hands it
+    // out only after its posted messages, so ask for it by itself.
+    if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return 0;
+    }
+
     if (thread != nullptr) {
         for (LONG count = 0; thread->OnIdle(count); ++count) {
             if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))

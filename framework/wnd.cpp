@@ -13,6 +13,11 @@
 #include "exceptions.h"
 #include "module_state.h"
 
+// <windowsx.h> (used by parts of the user interface) defines a macro of this name.
+#ifdef SubclassWindow
+#undef SubclassWindow
+#endif
+
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)

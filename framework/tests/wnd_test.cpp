@@ -13,6 +13,11 @@
 #include "framework.h"
 #include "message_pump.h"
 
+// <windowsx.h> (used by parts of the user interface) defines a macro of this name.
+#ifdef SubclassWindow
+#undef SubclassWindow
+#endif
+
 namespace {
 
 std::vector<std::string> g_log;  // what the windows of a test did, in order
