@@ -123,10 +123,13 @@ FtpResult FTP::Rename(LPCSTR from, LPCSTR to)
 
 void FTP::ProcessReplyLines(const std::vector<std::string> &lines)
 {
+    std::weak_ptr<int> alive = m_life;
     for (const std::string &line : lines) {
         if (line.empty())
             continue;
         AddReplyLine(line);
+        if (alive.expired())
+            return;   // the owner deleted the engine from a notification
     }
 }
 
@@ -136,7 +139,10 @@ void FTP::AddReplyLine(const std::string &line)
     entry.text = line.c_str();
     entry.length = static_cast<int>(line.size());
     entry.kind = LINE_RECEIVED;
+    std::weak_ptr<int> alive = m_life;
     m_owner->OnLogLines(&entry, 1);
+    if (alive.expired())
+        return;
 
     ++m_replyLineCount;
     if (static_cast<int>(m_replyTexts.size()) < MaxReplyLines) {
@@ -194,7 +200,10 @@ void FTP::CompleteReply()
     }
     m_replyEntries = entries.data();
     m_replyEntryCount = static_cast<int>(entries.size());
+    std::weak_ptr<int> alive = m_life;
     DispatchReply();
+    if (alive.expired())
+        return;
     m_replyEntries = nullptr;
     m_replyEntryCount = 0;
 }

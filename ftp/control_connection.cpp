@@ -25,15 +25,24 @@ IMPLEMENT_DYNAMIC(FTP, Protocol)
 
 SocksProxyFactory g_socksProxyFactory = nullptr;
 
-// Holds the count of socket notifications on the stack for the lifetime of one handler.
+// Holds the count of socket notifications on the stack for the lifetime of one handler; the
+// count is left alone when the engine was deleted inside the handler.
 class NotificationScope {
 public:
-    explicit NotificationScope(int &depth) : m_depth(depth) { ++m_depth; }
-    ~NotificationScope() { --m_depth; }
+    NotificationScope(int &depth, const std::shared_ptr<int> &life) : m_depth(depth), m_alive(life)
+    {
+        ++m_depth;
+    }
+    ~NotificationScope()
+    {
+        if (!m_alive.expired())
+            --m_depth;
+    }
     NotificationScope(const NotificationScope &) = delete;
     NotificationScope &operator=(const NotificationScope &) = delete;
 private:
     int &m_depth;
+    std::weak_ptr<int> m_alive;
 };
 
 // A strict dotted IPv4 address: four decimal parts of 0 to 255. Network order, or INADDR_NONE.
@@ -210,16 +219,17 @@ FtpResult FTP::ConnectAddress(DWORD address, WORD port)
     BOOL connected;
     if (m_parameters.m_firewallLoginMode == FIREWALL_SOCKS) {
         // The proxy server (or the connector, first) resolves the real host's name.
+        ProtocolSocket *socket = m_control->GetSocket();
         FirewallProxy *proxy = g_socksProxyFactory
-            ? g_socksProxyFactory(target, m_parameters.m_socksVariant, m_parameters.m_firewallUser,
-                                  m_parameters.m_firewallPassword)
+            ? g_socksProxyFactory(socket, m_control, target, m_parameters.m_socksVariant,
+                                  m_parameters.m_firewallUser, m_parameters.m_firewallPassword)
             : nullptr;
         if (!proxy) {
             CloseControlConnection();
             m_replyPhase = PHASE_DISCONNECTED;
             return FTP_E_FAILED;
         }
-        m_control->GetSocket()->SetProxy(proxy);
+        socket->SetProxy(proxy);
         connected = m_control->ConnectHost(m_parameters.m_hostAddress, m_parameters.ServerPort());
     } else {
         connected = m_control->ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target));
@@ -323,7 +333,7 @@ void FTP::OnInfoText(LPCSTR text)
 
 void FTP::OnConnect(SOCKET socket, int error)
 {
-    NotificationScope scope(m_notificationDepth);
+    NotificationScope scope(m_notificationDepth, m_life);
     if (IsControlSocket(socket))
         OnControlConnect(error);
 }
@@ -335,7 +345,7 @@ void FTP::OnAccept(SOCKET, int, ProtocolSocket *)
 
 void FTP::OnReceive(SOCKET socket, int error)
 {
-    NotificationScope scope(m_notificationDepth);
+    NotificationScope scope(m_notificationDepth, m_life);
     if (IsControlSocket(socket))
         OnControlReceive(error);
 }
@@ -347,7 +357,7 @@ void FTP::OnSend(SOCKET, int)
 
 void FTP::OnClose(SOCKET socket, int error)
 {
-    NotificationScope scope(m_notificationDepth);
+    NotificationScope scope(m_notificationDepth, m_life);
     if (IsControlSocket(socket))
         OnControlClose(error);
 }
@@ -393,15 +403,19 @@ bool FTP::ReadControl()
     for (int i = 0; i < count; ++i)
         lines.emplace_back(m_splitLines[i].text, static_cast<size_t>(m_splitLines[i].length));
     m_splitLines.FreeAll();
+    std::weak_ptr<int> alive = m_life;
     ProcessReplyLines(lines);
-    return true;
+    return !alive.expired();
 }
 
 void FTP::OnControlReceive(int error)
 {
+    std::weak_ptr<int> alive = m_life;
     ++m_receiveNesting;
     if (error == 0)
         ReadControl();
+    if (alive.expired())
+        return;   // the owner deleted the engine while a reply was handled
     --m_receiveNesting;
     // A close that came in while the replies were handled is reported now, through the queue.
     if (m_receiveNesting == 0 && m_closedWhileReceiving) {
@@ -421,9 +435,12 @@ void FTP::OnControlClose(int error)
     Log(text, LINE_INFO);
 
     // Replies that arrived before the close are still handled.
+    std::weak_ptr<int> alive = m_life;
     ++m_receiveNesting;
-    while (m_control && ReadControl()) {
+    while (m_control && ReadControl() && !alive.expired()) {
     }
+    if (alive.expired())
+        return;
     --m_receiveNesting;
 
     m_closeError = error;

@@ -24,6 +24,7 @@
 #include "protocol.h"
 #include "result_codes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,12 @@ class FTPOwner;
 class FirewallProxy;
 class Telnet;
 
-// Makes the SOCKS connector for a control or data socket (set by the SOCKS client when it is
-// linked in); null means SOCKS is not available and such connections fail.
-typedef FirewallProxy *(*SocksProxyFactory)(const SOCKADDR_IN &proxyServer, int variant,
+// Makes the SOCKS connector of a control or data socket, reporting to owner (the socket's
+// owner), for the SOCKS server proxyServer; the socket then owns it (ProtocolSocket::SetProxy).
+// Set by the SOCKS client (CreateSocksProxy has this shape); while it is null, SOCKS
+// connections fail with FTP_E_FAILED.
+typedef FirewallProxy *(*SocksProxyFactory)(ProtocolSocket *socket, Protocol *owner,
+                                              const SOCKADDR_IN &proxyServer, int variant,
                                               LPCSTR user, LPCSTR password);
 extern SocksProxyFactory g_socksProxyFactory;
 
@@ -182,6 +186,9 @@ private:
     void SetIdle();
 
     FTPOwner *m_owner;
+    // Expires when the engine is destroyed: a handler that called out to the owner (which may
+    // delete the engine) checks it before it touches the engine again.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
     FTPNotificationSink *m_sink = nullptr;
     Telnet *m_control = nullptr;
     std::vector<Telnet *> m_retired;        // line layers closed inside a notification

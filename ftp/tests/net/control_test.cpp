@@ -214,3 +214,28 @@ TEST(ControlConnection, DeferredNoticeClosesAndReports)
     EXPECT_EQ(s.owner.Last().name, "connect");
     EXPECT_EQ(s.owner.Last().result, FTP_OK);
 }
+
+// The owner may delete the engine from inside a notification (a window closing while a reply
+// is handled): the engine stops handling the rest of the receive and nothing touches it again.
+TEST(ControlConnection, OwnerDeletesTheEngineInsideANotification)
+{
+    RecordingOwner owner;
+    FTP *ftp = new FTP(&owner);
+    ASSERT_TRUE(ftp->Create());
+    ConnectionParameters p = LoopbackParameters(FakePort("two-replies-at-once"));
+    ftp->Connect(&p);
+    ASSERT_TRUE(owner.WaitFor(1));
+    ASSERT_EQ(owner.Last().result, FTP_OK);
+    owner.react = [&](const Event &e) {
+        if (e.name == "noop") {
+            delete ftp;
+            ftp = nullptr;
+        }
+    };
+    ASSERT_EQ(ftp->Noop(), FTP_PENDING);
+    ASSERT_TRUE(owner.WaitFor(2));
+    EXPECT_EQ(ftp, nullptr);
+    PumpFor(300);   // queued notifications of the deleted engine go nowhere
+    EXPECT_EQ(owner.Count(), 2u) << owner.Describe();
+    EXPECT_FALSE(owner.Logged(LINE_RECEIVED, "200 unsolicited second"));
+}
