@@ -16,7 +16,8 @@ Makes, under <folder> (emptied first):
   tar/<case>.tar         GNU, ustar and pax archives; <case>.tree/ from "tar -x" and
                          <case>.members.tsv (type, name) from python3's tarfile
   corpus/                the same expectations for the shared corpus samples
-  bad/                   truncated and bit-flipped copies of good archives (fixed positions)
+  bad/, bad.tsv          truncated and bit-flipped copies of good archives (fixed positions):
+                         kind, how (cut, cut-silent where the format cannot tell, flip), path
   cases.tsv              one line per archive case for the table-driven tests
 
 Everything is deterministic: contents come from fixed seeds, times are fixed, flips are at
@@ -204,6 +205,13 @@ def make_zips(cases):
                      'x:y.txt', './dot/./ok.txt', 'ok/inside.txt', 'q?.txt']:
             w.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), name.encode())
     made('hostile', tree=False)
+
+    # Names far longer than any Windows path: every text the library sends stays within the
+    # program's buffers.
+    with zipfile.ZipFile(f'{z}/longnames.zip', 'w') as w:
+        for name in ['a' * 1500 + '.txt', 'd/' * 400 + 'x.txt', 'corto.txt']:
+            w.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), b'x')
+    made('longnames', tree=False)
 
     # Self-extractors: a stub in front, with and without "zip -A" fixing the offsets.
     stub = b'MZ' + noise(4094, 'stub')
@@ -404,11 +412,14 @@ def make_bad(cases):
             size = len(data)
             if size > 300000 and name not in ('deflated', 'b12.Z', 'multi.gz', 'gnu'):
                 continue  # the big ones add time, not cases
+            # A cut is detectable unless the format has neither a length nor an end mark:
+            # compress streams and KWAJ files without the length field just stop.
+            cut_kind = 'cut-silent' if kind == 'z' or name == 'lzss.kw_' else 'cut'
             for k in (1, 3, 5):                        # cuts off the end, never on a block boundary
                 cut = size * k // 7 + 37 if size * k // 7 + 37 < size else size // 2
                 dest = f'{b}/{kind}-{name}-cut{k}'
                 open(dest, 'wb').write(data[:cut])
-                out.write(f'{kind}\tcut\t{dest}\n')
+                out.write(f'{kind}\t{cut_kind}\t{dest}\n')
             for k in range(1, 8):                      # one flipped byte at fixed fractions
                 pos = size * k // 8
                 damaged = bytearray(data)

@@ -355,6 +355,21 @@ TEST(Cy32ZipExtract, UnsafeNamesAreSkippedAndNothingLandsOutsideTheTarget)
     }
 }
 
+TEST(Cy32ZipExtract, OverlongNamesKeepEveryTextWithinLimits)
+{
+    std::string target = cyt::scratch("longnames");
+    for (bool testing : {true, false}) {
+        Outcome run = unzip(cyt::fixture("zip/longnames.zip"), testing ? nullptr : target.c_str());
+        EXPECT_TRUE(run.violations.empty()) << cyt::join(run.violations);
+        if (testing) {
+            EXPECT_EQ(run.rc, CY_OK);
+        } else {
+            EXPECT_EQ(run.rc, CY_WRITE_ERROR) << "names no file system takes";
+            EXPECT_TRUE(cyt::exists(target + "\\corto.txt"));
+        }
+    }
+}
+
 TEST(Cy32ZipExtract, DiskFullEndsTheRunAndRemovesThePartFile)
 {
     std::string target = cyt::scratch("diskfull");
