@@ -1,1 +1,211 @@
-int main() { return 0; }
+// Benchmark of the session database (keyreg/): 10,000 saved sessions of 25 values each, under a
+// few folders, written through CKeyRegistry; then close, reopen, enumerate every session and read
+// every value; then delete half of the sessions. Prints the time of each phase and the file sizes
+// against the payload (the bytes of the names and values stored).
+//
+// Run (from a build tree; the files and the engine's status log go to the current folder):
+//   cd /tmp && <tree>/wine-run <tree>/bin/bench_keyreg.exe [sessions [percall]]
+// By default each session's 25 values are written in one BeginUpdate/EndUpdate; "percall" writes
+// every value through on its own.
+// Goal on this machine: the whole run under 10 seconds, files no larger than twice the payload.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "key_registry.h"
+#include "kr_engine.h"
+
+namespace {
+
+double Now()
+{
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+long long FileSize(const char* name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The 25 values of a saved session, as the client stores them: (name, is string).
+struct ValueSpec {
+    const char* name;
+    bool text;
+};
+const ValueSpec kValues[] = {
+    {"Operating System", false}, {"Time Zone", true}, {"Host Address", true}, {"Use Specified Host Port", false},
+    {"Host Port", false}, {"Description", true}, {"User Name", true}, {"Password", true}, {"Account", true},
+    {"Anonymous", false}, {"Prompt For User Name", false}, {"Prompt For Password", false},
+    {"Prompt For Account", false}, {"Use Initial Directory", false}, {"Initial Directory", true},
+    {"Save Last Directory", false}, {"Last Directory", true}, {"Initial Local Directory", true},
+    {"Default Download Directory", true}, {"File System Case", false}, {"File Creation Mask", true},
+    {"Use Data Connection Type", false}, {"Data Connection Type", false}, {"LIST Options", false},
+    {"Restart Parameters", true},
+};
+
+std::string TextFor(int session, int value)
+{
+    switch (value % 5) {
+    case 0: return "ftp" + std::to_string(session) + ".example.org";
+    case 1: return "user" + std::to_string(session);
+    case 2: return "/pub/data/" + std::to_string(session % 97);
+    case 3: return "C:\\Downloads\\site" + std::to_string(session);
+    default: return "";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int sessions = argc > 1 ? atoi(argv[1]) : 10000;
+    // "percall": every value written through on its own instead of one update per session.
+    const bool perCall = argc > 2 && strcmp(argv[2], "percall") == 0;
+    const int folders = 8;
+    DeleteFileA("bench.dat");
+    DeleteFileA("bench.idx");
+    long long payload = 0;
+    double total = Now();
+
+    // Phase 1: create.
+    double t = Now();
+    {
+        CKeyRegistry reg;
+        if (!reg.Create("bench")) {
+            printf("create failed: %ld\n", CKeyRegistry::GetLastError());
+            return 1;
+        }
+        CKeyRegistryKey sites = reg.CreateKey("FTP Sites");
+        sites.SetIntValue("Is Folder", 1);
+        std::vector<CKeyRegistryKey> folderKeys;
+        for (int f = 0; f < folders; ++f) {
+            std::string name = "Folder " + std::to_string(f);
+            folderKeys.push_back(sites.CreateKey(name.c_str()));
+            folderKeys.back().SetIntValue("Is Folder", 1);
+        }
+        for (int s = 0; s < sessions; ++s) {
+            std::string name = "Session " + std::to_string(s);
+            CKeyRegistryKey key = folderKeys[static_cast<size_t>(s % folders)].CreateKey(name.c_str());
+            if (!key.IsValid()) {
+                printf("create key failed at %d: %ld\n", s, CKeyRegistry::GetLastError());
+                return 1;
+            }
+            payload += static_cast<long long>(name.size());
+            if (!perCall)
+                reg.BeginUpdate();
+            for (int v = 0; v < 25; ++v) {
+                const ValueSpec& spec = kValues[v];
+                payload += static_cast<long long>(strlen(spec.name));
+                int ok;
+                if (spec.text) {
+                    std::string text = TextFor(s, v);
+                    payload += static_cast<long long>(text.size());
+                    ok = key.SetStringValue(spec.name, text.c_str());
+                } else {
+                    payload += 4;
+                    ok = key.SetIntValue(spec.name, s + v);
+                }
+                if (!ok) {
+                    printf("set value failed at %d/%d: %ld\n", s, v, CKeyRegistry::GetLastError());
+                    return 1;
+                }
+            }
+            if (!perCall && !reg.EndUpdate()) {
+                printf("writing session %d failed: %ld\n", s, CKeyRegistry::GetLastError());
+                return 1;
+            }
+        }
+    }
+    double create = Now() - t;
+    kr::Counters afterCreate = kr::GetCounters();
+    long long datCreated = FileSize("bench.dat"), idxCreated = FileSize("bench.idx");
+
+    // Phase 2: reopen, enumerate every session and read every value.
+    t = Now();
+    long long values = 0;
+    {
+        CKeyRegistry reg;
+        if (!reg.Open("bench")) {
+            printf("open failed: %ld\n", CKeyRegistry::GetLastError());
+            return 1;
+        }
+        CKeyRegistryKey sites = reg.OpenKey("/FTP Sites");
+        CKeyRegistryEnumerator folderEnum(sites, 'K');
+        CString folderName;
+        while (folderEnum.Next(folderName)) {
+            CKeyRegistryKey folder = sites.OpenSubKey(folderName);
+            CKeyRegistryEnumerator sessionEnum(folder, 'K');
+            CString sessionName;
+            while (sessionEnum.Next(sessionName)) {
+                CKeyRegistryKey session = folder.OpenSubKey(sessionName);
+                for (const ValueSpec& spec : kValues) {
+                    CString text;
+                    LONG number = 0;
+                    int ok = spec.text ? session.GetStringValue(spec.name, text) : session.GetIntValue(spec.name, number);
+                    if (!ok) {
+                        printf("read failed: %s %s\n", static_cast<const char*>(sessionName), spec.name);
+                        return 1;
+                    }
+                    ++values;
+                }
+            }
+        }
+    }
+    double read = Now() - t;
+
+    // Phase 3: delete half of the sessions.
+    t = Now();
+    {
+        CKeyRegistry reg;
+        if (!reg.Open("bench")) {
+            printf("open failed: %ld\n", CKeyRegistry::GetLastError());
+            return 1;
+        }
+        for (int s = 0; s < sessions; s += 2) {
+            std::string path = "/FTP Sites/Folder " + std::to_string(s % folders) + "/Session " + std::to_string(s);
+            CKeyRegistryKey key = reg.OpenKey(path.c_str());
+            if (!key.IsValid() || !reg.DeleteKey(key.GetId())) {
+                printf("delete failed: %s %ld\n", path.c_str(), CKeyRegistry::GetLastError());
+                return 1;
+            }
+        }
+    }
+    double del = Now() - t;
+    kr::Counters afterDelete = kr::GetCounters();
+    total = Now() - total;
+    CKeyRegistry::Shutdown();
+
+    long long dat = FileSize("bench.dat"), idx = FileSize("bench.idx");
+    printf("sessions            %d (25 values each, %d folders), %s\n", sessions, folders,
+           perCall ? "each value written through on its own" : "one update per session");
+    printf("create              %.2f s\n", create);
+    printf("reopen, enumerate and read %lld values  %.2f s\n", values, read);
+    printf("delete half         %.2f s\n", del);
+    printf("total               %.2f s\n", total);
+    printf("payload             %lld bytes\n", payload);
+    printf("create I/O          %ld writes, %ld reads, %ld node reads (%ld hits), %ld page requests (%ld hits)\n",
+           afterCreate.directWrites, afterCreate.directReads, afterCreate.nodeReads, afterCreate.nodeHits,
+           afterCreate.pageRequests, afterCreate.pageHits);
+    printf("delete I/O          %ld writes, %ld reads, %ld node reads (%ld hits), %ld page requests (%ld hits)\n",
+           afterDelete.directWrites - afterCreate.directWrites, afterDelete.directReads - afterCreate.directReads,
+           afterDelete.nodeReads - afterCreate.nodeReads, afterDelete.nodeHits - afterCreate.nodeHits,
+           afterDelete.pageRequests - afterCreate.pageRequests, afterDelete.pageHits - afterCreate.pageHits);
+    printf("after create        data %lld + index %lld = %lld bytes (%.2f x payload)\n", datCreated, idxCreated,
+           datCreated + idxCreated, static_cast<double>(datCreated + idxCreated) / static_cast<double>(payload));
+    printf("after delete        data %lld + index %lld bytes\n", dat, idx);
+    return 0;
+}

@@ -124,7 +124,13 @@ int SplitUpwards(Index* ix, NodeRef& nodeRef, Path& path, int rule, int inserted
             PutNode(nb, 0);
             return SetError(rc);
         }
-        int s = SplitCount(nb, rule);
+        // Keys added at the far end of an index (increasing ids, the newest session's values)
+        // would leave every left node half empty under the even split: the rightmost node keeps
+        // six sevenths instead.
+        int effectiveRule = rule;
+        if (rule == 0 && nb->right == 0 && insertedAt * 4 >= nb->count * 3)
+            effectiveRule = 1;
+        int s = SplitCount(nb, effectiveRule);
         SplitInto(nb, fresh.get(), s);
         memcpy(sep.data(), nb->Key(s), K);
         if (nb->leaf && fresh->right) {

@@ -92,8 +92,26 @@ void CKeyRegistry::Shutdown()
     kr::StopEngine();
 }
 
+int CKeyRegistry::EndUpdate()
+{
+    if (m_updateDepth > 0)
+        --m_updateDepth;
+    if (m_updateDepth > 0 || !m_open)
+        return 1;
+    int rc = FlushChanges();
+    if (rc) {
+        m_error = 1;
+        keyreg::SetLastError(rc);
+        keyreg::SetLastSystemError(kr::SystemError());
+        return 0;
+    }
+    return 1;
+}
+
 int CKeyRegistry::FlushChanges()
 {
+    if (m_updateDepth > 0)
+        return 0;
     int rc = kr::FlushFiles(m_firstFile);
     int rc2 = kr::FlushFiles(m_firstFile + 1);
     return rc ? rc : rc2;

@@ -14,8 +14,9 @@
 // exception nobody expects is shown ("Internal Application Error: File: %s, Line: %d") and
 // passed on.
 //
-// Every change is written through to the files before the operation returns, so a copy of the
-// files taken between two operations is a consistent database (with its update mark set).
+// Every change is written through to the files before the operation returns (or, inside
+// BeginUpdate/EndUpdate, before EndUpdate returns), so a copy of the files taken between two
+// operations is a consistent database (with its update mark set).
 #pragma once
 
 #include <windows.h>
@@ -127,6 +128,12 @@ public:
     int Create(LPCSTR basePath);
     void CloseFiles();
 
+    // Defers writing the changes through until the matching EndUpdate, so that a caller making
+    // many changes at once (the values of one session) pays for one write-through instead of one
+    // per change. Calls nest. A copy of the files taken inside an update need not be consistent.
+    void BeginUpdate() { ++m_updateDepth; }
+    int EndUpdate();   // 1, or 0 (last error set) when the changes could not be written
+
     bool IsOpen() const { return m_open != 0; }
     CString GetBasePath() const { return m_basePath; }
     int GetDataFile() const { return m_firstFile; }
@@ -147,6 +154,7 @@ private:
     CString m_basePath;
     int m_open;
     int m_firstFile;
+    int m_updateDepth = 0;
 };
 
 // Children of a key, in the order of the member index: 'I' values, then 'K' keys, then 'S'

@@ -15,8 +15,10 @@
 //   exists, so a stale handle cannot create records without a parent.
 // - Records are written before the index keys that point to them change, so an engine failure
 //   in the middle of an operation never leaves a key pointing at an unwritten record.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "key_registry.h"
 #include "kr_engine.h"
@@ -262,8 +264,13 @@ int CKeyRegistryKey::DeleteKeyBody(DWORD id, int depth)
     const int memberFile = m_owner->GetMemberFile();
 
     // Children first: the cursor starts before every child of id and stays on the last key seen.
+    // Value records are given back after the walk, highest position first, so that each freed
+    // record merges with the one freed before it (the values of a key lie side by side).
     unsigned char cursor[keyreg::kMemberKeyLength], found[keyreg::kMemberKeyLength];
+    unsigned char idDigits[keyreg::kIdKeyLength];
+    keyreg::MakeIdKey(id, idDigits);
     keyreg::MakeMemberKey(id, ' ', "", cursor);
+    std::vector<uint32_t> released;
     for (;;) {
         uint32_t position = kr::FindGreaterKey(memberFile, cursor, found);
         if (!position) {
@@ -272,22 +279,23 @@ int CKeyRegistryKey::DeleteKeyBody(DWORD id, int depth)
             break;
         }
         memcpy(cursor, found, sizeof cursor);
-        unsigned char idDigits[keyreg::kIdKeyLength];
-        keyreg::MakeIdKey(id, idDigits);
         if (memcmp(found, idDigits, 8) != 0)
             break;
         char kind = static_cast<char>(found[8]);
-        std::string name = TrimmedName(found);
         if (kind == 'K') {
+            std::string name = TrimmedName(found);
             RegistryRecord child(dataFile);
             child.ReadByName(memberFile, id, 'K', name.c_str(), false);
             DeleteKeyBody(child.Number(), depth + 1);   // a failure throws: the walk stops here
         } else {
             DeleteIndexKeyOrThrow(memberFile, found, position);
-            if (kr::ReleaseVariableRecord(dataFile, position))
-                ThrowEngine();
+            released.push_back(position);
         }
     }
+    std::sort(released.rbegin(), released.rend());
+    for (uint32_t position : released)
+        if (kr::ReleaseVariableRecord(dataFile, position))
+            ThrowEngine();
 
     RegistryRecord rec(dataFile);
     rec.ReadById(idFile, id, false);

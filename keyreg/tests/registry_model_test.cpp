@@ -133,10 +133,10 @@ protected:
         EXPECT_EQ(values, expectValues);
     }
 
-    void Run(uint32_t seed, int operations);
+    void Run(uint32_t seed, int operations, uint32_t deletePercent);
 };
 
-void RegistryModel::Run(uint32_t seed, int operations)
+void RegistryModel::Run(uint32_t seed, int operations, uint32_t deletePercent)
 {
     std::cout << "[ seed     ] " << seed << std::endl;
     RecordProperty("seed", std::to_string(seed));
@@ -205,7 +205,7 @@ void RegistryModel::Run(uint32_t seed, int operations)
                 parent.children[NameKey(name)] = id;
                 mk.name = name;
             }
-        } else if (what < 78 && id != 0) {
+        } else if (what < 72 + deletePercent && id != 0) {
             DWORD parent = mk.parent;
             ASSERT_EQ(reg->DeleteKey(id), 1) << CKeyRegistry::GetLastError();
             model.keys[parent].children.erase(NameKey(mk.name));
@@ -284,14 +284,14 @@ uint32_t SeedFor(uint32_t recorded)
     return env && *env ? static_cast<uint32_t>(strtoul(env, nullptr, 10)) : recorded;
 }
 
-TEST_F(RegistryModel, RandomOperationsAgainstModel)
+TEST_F(RegistryModel, GrowingTree)
 {
-    Run(SeedFor(20240611u), 3000);
+    Run(SeedFor(20240611u), 4000, 1);
 }
 
-TEST_F(RegistryModel, RandomOperationsAgainstModelSecondSeed)
+TEST_F(RegistryModel, ChurningTree)
 {
-    Run(SeedFor(7u), 3000);
+    Run(SeedFor(7u), 3000, 6);
 }
 
 }  // namespace
