@@ -48,6 +48,7 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
+    DeleteDocManager();
     if (g_app == this)
         g_app = nullptr;
 }

@@ -15,7 +15,12 @@
 #include <windows.h>
 
 #include "cstring.h"
+#include "position.h"
 #include "winthread.h"
+
+class CDocManager;
+class CDocTemplate;
+class CDocument;
 
 class CWinApp : public CWinThread
 {
@@ -65,7 +70,30 @@ public:
     // deletes the whole section.
     BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
 
+    // --- Documents (app_docs.cpp) ---------------------------------------------------------
+    // Templates are owned by the application from here on, in the order added.
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& rPosition) const;
+    int GetOpenDocumentCount() const;
+    // Opens a document of the first template (null path: a new one); null on failure.
+    virtual CDocument* OpenDocumentFile(LPCSTR lpszFileName);
+    // Asks every document of every template to save; FALSE as soon as one refuses.
+    virtual BOOL SaveAllModified();
+    // Closes every document of every template, with their frames.
+    virtual void CloseAllDocuments(BOOL bEndSession);
+    // ID_APP_EXIT: a close request to the main window, which asks the documents first.
+    void OnAppExit();
+    // ID_FILE_NEW (for programs that map it): a new document of the first template.
+    void OnFileNew();
+
+    CDocManager* m_pDocManager = nullptr;  // owned; made by the first AddDocTemplate
+
+    DECLARE_MESSAGE_MAP()
+
 private:
+    void DeleteDocManager();  // app_docs.cpp
+
     // Opens an existing section (never creates it); null when it does not exist.
     HKEY OpenSection(LPCSTR lpszSection, REGSAM access) const;
 

@@ -27,8 +27,11 @@
 
 #include "cmdtarget.h"
 #include "cstring.h"
+#include "geometry.h"
 
 struct CCreateContext;
+class CDC;
+class CFrameWnd;
 
 class CWnd : public CCmdTarget
 {
@@ -132,6 +135,53 @@ public:
     void SetRedraw(BOOL bRedraw = TRUE) { ::SendMessageA(m_hWnd, WM_SETREDRAW, bRedraw, 0); }
     void ClientToScreen(LPPOINT lpPoint) const { ::ClientToScreen(m_hWnd, lpPoint); }
     void ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
+    void ClientToScreen(LPRECT lpRect) const { ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(lpRect), 2); }
+    void ScreenToClient(LPRECT lpRect) const { ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(lpRect), 2); }
+    void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
+    void ValidateRect(LPCRECT lpRect) { ::ValidateRect(m_hWnd, lpRect); }
+    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, HRGN hrgnUpdate = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE)
+    {
+        return ::RedrawWindow(m_hWnd, lpRectUpdate, hrgnUpdate, flags);
+    }
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL);
+    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE)
+    {
+        lpScrollInfo->cbSize = sizeof(SCROLLINFO);
+        return ::SetScrollInfo(m_hWnd, nBar, lpScrollInfo, bRedraw);
+    }
+    int GetScrollPos(int nBar) const { return ::GetScrollPos(m_hWnd, nBar); }
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE) { return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw); }
+    void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr, LPCRECT lpClipRect = nullptr)
+    {
+        ::ScrollWindow(m_hWnd, xAmount, yAmount, lpRect, lpClipRect);
+    }
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const
+    {
+        lpwndpl->length = sizeof(WINDOWPLACEMENT);
+        return ::GetWindowPlacement(m_hWnd, lpwndpl);
+    }
+    BOOL SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl) { return ::SetWindowPlacement(m_hWnd, lpwndpl); }
+    HMENU GetMenu() const { return ::GetMenu(m_hWnd); }
+    void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
+    CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+    static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
+    void SetFont(HFONT hFont, BOOL bRedraw = TRUE) { ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), bRedraw); }
+    HFONT GetFontHandle() const { return reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)); }
+
+    // --- The window tree (wnd_tree.cpp) ---------------------------------------------------
+    // The nearest frame window above this one (null when there is none).
+    CFrameWnd* GetParentFrame() const;
+    // The outermost frame above this one, or this window itself when it is a frame without one.
+    CFrameWnd* GetTopLevelFrame() const;
+    // A child with the id, searched among the direct children first and then deeper;
+    // bOnlyPerm: only windows that have their own object.
+    CWnd* GetDescendantWindow(int nID, BOOL bOnlyPerm = FALSE) const;
+    // Sends the message to every descendant (bDeep) or to the direct children only.
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
+                                  BOOL bOnlyPerm = FALSE);
+    // TRUE for CFrameWnd and the classes derived from it.
+    virtual BOOL IsFrameWnd() const;
 
 protected:
     // --- Dispatch ------------------------------------------------------------------------
@@ -165,6 +215,48 @@ protected:
     void OnNcDestroy();
     void OnTimer(UINT_PTR nIDEvent);
     void OnClose();
+
+    // Default handlers of the window-message entries of wndmsg.h (wndmsg.cpp): each
+    // does the default processing of the message being handled.
+    void OnSize(UINT nType, int cx, int cy);
+    void OnMove(int x, int y);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnSetFocus(CWnd* pOldWnd);
+    void OnKillFocus(CWnd* pNewWnd);
+    int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnRButtonUp(UINT nFlags, CPoint point);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    void OnCaptureChanged(CWnd* pWnd);
+    void OnCancelMode();
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    UINT OnGetDlgCode();
+    void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    void OnContextMenu(CWnd* pWnd, CPoint pos);
+    void OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+    void OnEnterIdle(UINT nWhy, CWnd* pWho);
+    // Owner drawing: a control's own object gets the message first (reflection).
+    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    void OnShowWindow(BOOL bShow, UINT nStatus);
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
+    void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnSysColorChange();
 
     WNDPROC m_pfnSuper = nullptr;  // procedure of a subclassed window; null: DefWindowProcA
 
@@ -221,3 +313,6 @@ HandlerFailureReporter SetHandlerFailureReporter(HandlerFailureReporter reporter
 #define ON_WM_CLOSE() \
     ON_MAP_ENTRY(WM_CLOSE, 0, 0, 0, ::MsgKind::Window, \
         [](CCmdTarget* t, ::MsgCall&) { FW_THIS(t)->OnClose(); })
+
+// The ON_WM_ entries of the common window messages.
+#include "wndmsg.h"
