@@ -30,6 +30,7 @@ A step is an object; its keys are carried out in this order:
                          with "format": true, {line}, {line_len}, {inline_hex} and {urgent_hex}
                          are replaced by what the step read
                          ("repeat": N sends the text N times over)
+    "send_urgent": "X"   send X as urgent (out-of-band) data
     "send_parts": [..]   send the pieces one by one, "part_delay" seconds apart (default 0.2),
                          so that the client receives them separately
     "close": true        close the connection (clean shutdown)
@@ -172,6 +173,10 @@ class Connection:
             self.capture_abort()
         if "send" in step:
             self.send(step["send"] * int(step.get("repeat", 1)), step)
+        if "send_urgent" in step:
+            data = step["send_urgent"].encode("latin-1")
+            self.log("> urgent " + data.hex())
+            self.sock.send(data, socket.MSG_OOB)
         if "send_parts" in step:
             for i, part in enumerate(step["send_parts"]):
                 if i:

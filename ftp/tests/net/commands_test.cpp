@@ -120,6 +120,26 @@ TEST(Commands, PrintDirectoryReplies)
     EXPECT_TRUE(s.owner.Logged(LINE_WARNING, "Directory path from server is longer than 259 bytes."));
 }
 
+// SIZE replies: the number after the code, the largest 32-bit value for larger ones.
+TEST(Commands, SizeReplies)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("size"));
+    struct Case { const char *path; FtpResult result; DWORD size; };
+    const Case cases[] = {
+        {"a", FTP_OK, 12345},
+        {"b", FTP_OK, 0xFFFFFFFFu},
+        {"c", FTP_E_REPLY_550, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(s.Run(s.ftp.SendCommand("SIZE", c.path, CMD_SIZE), "SIZE"));
+        EXPECT_EQ(s.owner.Last().name, "size");
+        EXPECT_EQ(s.owner.Last().result, c.result);
+        EXPECT_EQ(s.owner.Last().value, c.size);
+    }
+}
+
 // The peer stops reading, so the socket cannot take a long command at once. The rest goes out on
 // the send notifications; the command counts as sent and its reply arrives; the bytes arrive
 // whole and in order.

@@ -57,6 +57,9 @@ TEST(ControlConnection, NoGreetingLeavesEveryCommandBusy)
     // Connecting again while connecting is refused and changes nothing.
     EXPECT_EQ(s.ftp.Connect(&p), FTP_E_ALREADY_CONNECTED);
     EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_GREETING);
+    // QUIT goes out even while a reply is awaited.
+    EXPECT_EQ(s.ftp.Disconnect(0), FTP_PENDING);
+    EXPECT_TRUE(s.owner.Logged(LINE_SENT, "QUIT"));
 }
 
 TEST(ControlConnection, ConnectArgumentsAndRefusal)

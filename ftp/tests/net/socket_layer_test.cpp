@@ -179,3 +179,27 @@ TEST(Telnet, AbortSequenceOnTheWire)
     EXPECT_STREQ(lines[0].text, "220 ready");
     EXPECT_STREQ(lines[1].text, "226 inline=fff4ff41424f520d0a urgent=f2");
 }
+
+// Urgent data from the peer is read and dropped by the socket: the owner never sees it, and the
+// stream around it arrives whole.
+TEST(ProtocolSocket, UrgentDataNeverReachesTheOwner)
+{
+    RecordingProtocol owner;
+    ProtocolSocket socket(&owner);
+    ASSERT_TRUE(socket.Create(FALSE, 0, nullptr));
+    SOCKADDR_IN target = Loopback(FakePort("urgent-from-server"));
+    if (!socket.ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target))) {
+        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
+    std::string text;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (owner.CountOf("receive") > 0 || owner.CountOf("close") > 0)
+            Drain(socket, text);
+        return owner.CountOf("close") > 0;
+    }));
+    Drain(socket, text);
+    EXPECT_EQ(text, "220 before\r\n221 after\r\n");
+    for (const RecordingProtocol::Note &note : owner.notes)
+        EXPECT_TRUE(note.what == "connect" || note.what == "receive" || note.what == "send" ||
+                    note.what == "close") << note.what;
+}
