@@ -32,8 +32,8 @@ FileObject &FileObject::operator=(const FileObject &other)
     sizeHigh = other.sizeHigh;
     sizeLow = other.sizeLow;
     version = other.version;
-    AssignString(owner, other.owner, -1);
-    AssignString(group, other.group, -1);
+    AssignText(owner, m_ownerText, other.owner, -1);
+    AssignText(group, m_groupText, other.group, -1);
     AssignString(name, other.name, -1);
     AssignString(path, other.path, -1);
     return *this;
@@ -58,8 +58,8 @@ FileObject &FileObject::operator=(FileObject &&other) noexcept
     sizeHigh = other.sizeHigh;
     sizeLow = other.sizeLow;
     version = other.version;
-    std::swap(owner, other.owner);
-    std::swap(group, other.group);
+    TakeText(owner, m_ownerText, other.owner, other.m_ownerText);
+    TakeText(group, m_groupText, other.group, other.m_groupText);
     std::swap(name, other.name);
     std::swap(path, other.path);
     other.Clear();
@@ -68,8 +68,8 @@ FileObject &FileObject::operator=(FileObject &&other) noexcept
 
 FileObject::~FileObject()
 {
-    free(owner);
-    free(group);
+    ReleaseText(owner, m_ownerText);
+    ReleaseText(group, m_groupText);
     free(name);
     free(path);
 }
@@ -84,8 +84,8 @@ void FileObject::Clear()
     sizeHigh = 0;
     sizeLow = 0;
     version = -1;
-    AssignString(owner, nullptr, 0);
-    AssignString(group, nullptr, 0);
+    AssignText(owner, m_ownerText, nullptr, 0);
+    AssignText(group, m_groupText, nullptr, 0);
     AssignString(name, nullptr, 0);
     AssignString(path, nullptr, 0);
 }
@@ -115,6 +115,56 @@ void FileObject::AssignString(char *&field, const char *text, int length)
     memcpy(copy, text, count);
     copy[count] = '\0';
     field = copy;
+}
+
+// AssignString for a text that may live in the record's own buffer `local`.
+void FileObject::AssignText(char *&field, char *local, const char *text, int length)
+{
+    if (text == nullptr || length == 0) {
+        ReleaseText(field, local);
+        return;
+    }
+    size_t count;
+    if (length < 0) {
+        count = strlen(text);
+    } else {
+        const void *end = memchr(text, '\0', size_t(length));
+        count = end ? size_t(static_cast<const char *>(end) - text) : size_t(length);
+    }
+    if (count >= kLocalText) {
+        char *previous = field;
+        field = nullptr;
+        AssignString(field, text, int(count));
+        if (previous != local)
+            free(previous);
+        return;
+    }
+    // memmove: the text may be the field's own current value.
+    memmove(local, text, count);
+    local[count] = '\0';
+    if (field != local)
+        free(field);
+    field = local;
+}
+
+// Moves a text from another record; a text held in the other record's buffer is copied.
+void FileObject::TakeText(char *&field, char *local, char *&from, char *fromLocal)
+{
+    ReleaseText(field, local);
+    if (from == fromLocal) {
+        memcpy(local, fromLocal, kLocalText);
+        field = local;
+    } else {
+        field = from;
+    }
+    from = nullptr;
+}
+
+void FileObject::ReleaseText(char *&field, const char *local)
+{
+    if (field != local)
+        free(field);
+    field = nullptr;
 }
 
 const char *FileObject::GetExtension() const

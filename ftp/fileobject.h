@@ -3,7 +3,8 @@
 // The same record stands for an entry of a remote listing, a local file, a drive, the computer
 // root that lists the drives, and each directory component of a split path. It is a plain value
 // record: eleven number words, then four owned texts (owner, group, name, path) that are copied
-// deeply. A null text reads as "" through the getters.
+// deeply. A null text reads as "" through the getters. Owner and group texts of up to 15 bytes
+// are kept inside the record; the pointers are what callers read either way.
 //
 // The listing parsers fill it from one listing line, the server dialect builds chains of them
 // from a path, and the transfer, compare and remote-file operations carry them.
@@ -66,8 +67,8 @@ public:
 
     // length -1: the whole text; 0 (or a null text): the field becomes null; n > 0: at most n
     // bytes, stopping early at the text's end.
-    void SetOwner(const char *text, int length = -1) { AssignString(owner, text, length); }
-    void SetGroup(const char *text, int length = -1) { AssignString(group, text, length); }
+    void SetOwner(const char *text, int length = -1) { AssignText(owner, m_ownerText, text, length); }
+    void SetGroup(const char *text, int length = -1) { AssignText(group, m_groupText, text, length); }
     void SetName(const char *text, int length = -1) { AssignString(name, text, length); }
     void SetPath(const char *text, int length = -1) { AssignString(path, text, length); }
     static void AssignString(char *&field, const char *text, int length);
@@ -101,6 +102,18 @@ public:
     // Anything that is not a container and not an unresolved link.
     BOOL IsFile() const { return (attributes & 0xFF0010) == 0 && (attributes & 0xC0) != 0x40; }
     BOOL IsDotFile() const { return name != nullptr && name[0] == '.'; }
+
+private:
+    // Owner and group names are short and repeat on every line of a listing: they live in the
+    // record itself when they fit, so that keeping a parsed entry costs one heap block (the
+    // name), not three. `owner` and `group` then point into these buffers.
+    static const size_t kLocalText = 16;
+    char m_ownerText[kLocalText];
+    char m_groupText[kLocalText];
+
+    static void AssignText(char *&field, char *local, const char *text, int length);
+    static void TakeText(char *&field, char *local, char *&from, char *fromLocal);
+    static void ReleaseText(char *&field, const char *local);
 };
 
 // Runs the destructor over count records laid out one after another; the caller frees the block.

@@ -70,6 +70,38 @@ TEST(FileObject, AssignStringLengths)
     }
 }
 
+// Owner and group texts of any length survive copies, moves, reassignment from their own value
+// and a switch between the short (in-record) and long forms.
+TEST(FileObject, OwnerAndGroupThroughCopiesAndMoves)
+{
+    const std::string lengths[] = {"", "ftp", std::string(15, 'o'), std::string(16, 'g'), std::string(300, 'x')};
+    for (const std::string &a : lengths) {
+        for (const std::string &b : lengths) {
+            std::string label = std::to_string(a.size()) + "/" + std::to_string(b.size());
+            FileObject item;
+            item.SetOwner(a.c_str());
+            item.SetGroup(b.c_str());
+            item.SetOwner(item.GetOwner());        // its own value
+            item.SetGroup(item.GetGroup(), 1000);  // its own value, bounded length
+
+            FileObject copy(item);
+            FileObject assigned;
+            assigned.SetOwner(b.c_str());
+            assigned = copy;
+            FileObject moved(std::move(copy));
+            FileObject moveAssigned;
+            moveAssigned.SetGroup(a.c_str());
+            moveAssigned = std::move(assigned);
+            for (const FileObject *o : {&item, &moved, &moveAssigned}) {
+                EXPECT_STREQ(a.c_str(), o->GetOwner()) << label;
+                EXPECT_STREQ(b.c_str(), o->GetGroup()) << label;
+            }
+            moved.SetOwner(b.c_str());  // short to long and back, reusing the record
+            EXPECT_STREQ(b.c_str(), moved.GetOwner()) << label;
+        }
+    }
+}
+
 TEST(FileObject, Extensions)
 {
     const char *cases[][2] = {
