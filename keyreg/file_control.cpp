@@ -58,8 +58,11 @@ int OpenHandle(const char* name, int mode, int* handle)
     return rc;
 }
 
-int CreateHandle(const char* name, int* handle)
+int CreateHandle(const char* name, int mode, int* handle)
 {
+    EngineState* st = Current();
+    if (!(mode & kFilePermanent) && st->nonPermanentOpen >= st->nonPermanentLimit)
+        GiveUpOneHandle();
     int sysErr = 0;
     int rc = os::Create(name, handle, &sysErr);
     if (rc == -1 && os::TooManyOpenFiles(sysErr) && GiveUpOneHandle() == 0)
@@ -380,7 +383,7 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
     if (strchr(name, '!'))
         return SetError(kErrNeedsFeature);   // superfile members are not built
     int handle = -1;
-    rc = CreateHandle(name, &handle);
+    rc = CreateHandle(name, mode, &handle);
     if (rc)
         return SetError(rc);
     fc->handle = handle;
@@ -444,7 +447,7 @@ int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int 
     if (strchr(name, '!'))
         return SetError(kErrNeedsFeature);
     int handle = -1;
-    rc = CreateHandle(name, &handle);
+    rc = CreateHandle(name, mode, &handle);
     if (rc)
         return SetError(rc);
     fc->handle = handle;

@@ -106,8 +106,13 @@ void CopyFile(const std::string& from, const std::string& to)
 
 std::string StatusLogText()
 {
+    // Written in text mode: line ends are CR LF on disk.
     auto bytes = ReadFile("PLSTATUS.QDS");
-    return std::string(bytes.begin(), bytes.end());
+    std::string text;
+    for (uint8_t b : bytes)
+        if (b != '\r')
+            text += static_cast<char>(b);
+    return text;
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t off)
