@@ -1,0 +1,405 @@
+// CDialog: template loading, attaching the window, the modal loop and data exchange.
+#include "dialog.h"
+
+#include "ddx.h"
+#include "dispatch_scope.h"
+#include "module_state.h"
+#include "prompt_hook.h"
+#include "winapp.h"
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+    ON_COMMAND(IDOK, HandleOK)
+    ON_COMMAND(IDCANCEL, HandleCancel)
+END_MESSAGE_MAP()
+
+namespace {
+
+thread_local CDialog* t_dialogBeingCreated = nullptr;
+
+// Sets and restores the creation mark around one CreateDialog call.
+class CreationMark
+{
+public:
+    explicit CreationMark(CDialog* pDialog) : m_previous(fw::SetDialogBeingCreated(pDialog)) {}
+    ~CreationMark() { fw::SetDialogBeingCreated(m_previous); }
+    CreationMark(const CreationMark&) = delete;
+    CreationMark& operator=(const CreationMark&) = delete;
+
+private:
+    CDialog* m_previous;
+};
+
+}  // namespace
+
+CDialog* fw::SetDialogBeingCreated(CDialog* pDialog)
+{
+    CDialog* previous = t_dialogBeingCreated;
+    t_dialogBeingCreated = pDialog;
+    return previous;
+}
+
+INT_PTR CALLBACK FwDialogProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd::FromHandlePermanent(hWnd) != nullptr)
+        return FALSE;  // the object's window procedure has seen the message already
+
+    CDialog* pDialog = t_dialogBeingCreated;
+    if (pDialog != nullptr && pDialog->m_hWnd == nullptr) {
+        t_dialogBeingCreated = nullptr;
+    } else if (message == WM_INITDIALOG && lParam != 0) {
+        // A property page created without the creation mark: WM_INITDIALOG brings
+        // the page record, whose own parameter is the page object.
+        pDialog = fw::PageFromInitParam(lParam);
+        if (pDialog == nullptr || pDialog->m_hWnd != nullptr)
+            return FALSE;
+    } else {
+        return FALSE;
+    }
+    if (!(pDialog->SubclassWindow)(hWnd))
+        return FALSE;
+    // WM_INITDIALOG is the first call when the template sets no font: hand it to the
+    // object through its window procedure, where handlers are guarded.
+    if (message == WM_INITDIALOG)
+        return static_cast<INT_PTR>(::SendMessageA(hWnd, message, wParam, lParam));
+    return FALSE;
+}
+
+// --- Construction ----------------------------------------------------------------------------
+
+CDialog::CDialog() = default;
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDHelp(nIDTemplate), m_lpszTemplateName(MAKEINTRESOURCEA(nIDTemplate)), m_nIDTemplate(nIDTemplate),
+      m_pParentWnd(pParentWnd)
+{
+}
+
+CDialog::CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd) : m_pParentWnd(pParentWnd)
+{
+    if (IS_INTRESOURCE(lpszTemplateName)) {
+        m_nIDTemplate = static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpszTemplateName));
+        m_nIDHelp = m_nIDTemplate;
+        m_lpszTemplateName = lpszTemplateName;
+    } else {
+        m_strTemplateName = lpszTemplateName;
+        m_lpszTemplateName = m_strTemplateName;
+    }
+}
+
+CDialog::~CDialog()
+{
+    // A modeless dialog still open goes with its object; DestroyWindow keeps the
+    // deletion rules of CWnd.
+    if (m_hWnd != nullptr && CWnd::FromHandlePermanent(m_hWnd) == this)
+        DestroyWindow();
+}
+
+// --- Templates and creation --------------------------------------------------------------------
+
+LPCDLGTEMPLATEA CDialog::LoadTemplate() const
+{
+    if (m_lpDialogTemplate != nullptr)
+        return m_lpDialogTemplate;
+    if (m_lpszTemplateName == nullptr)
+        return nullptr;
+    HINSTANCE module = AfxFindResourceHandle(m_lpszTemplateName, MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+    HRSRC resource = ::FindResourceA(module, m_lpszTemplateName, MAKEINTRESOURCEA(5));
+    if (resource == nullptr)
+        return nullptr;
+    HGLOBAL loaded = ::LoadResource(module, resource);
+    return loaded != nullptr ? static_cast<LPCDLGTEMPLATEA>(::LockResource(loaded)) : nullptr;
+}
+
+BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATEA lpTemplate, HWND hWndOwner)
+{
+    if (lpTemplate == nullptr || m_hWnd != nullptr)
+        return FALSE;
+    // A failed creation may take the object with it (PostNcDestroy deleting this).
+    fw::DispatchScope scope(this);
+    HWND hWnd;
+    {
+        CreationMark mark(this);
+        hWnd = ::CreateDialogIndirectParamA(AfxGetInstanceHandle(), lpTemplate, hWndOwner, FwDialogProcedure,
+                                            reinterpret_cast<LPARAM>(this));
+    }
+    if (!scope.alive())
+        return FALSE;
+    if (hWnd == nullptr) {
+        if (m_hWnd != nullptr && !::IsWindow(m_hWnd))
+            Detach();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    return Create(MAKEINTRESOURCEA(nIDTemplate), pParentWnd);
+}
+
+BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd)
+{
+    if (IS_INTRESOURCE(lpszTemplateName)) {
+        m_nIDTemplate = static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpszTemplateName));
+        if (m_nIDHelp == 0)
+            m_nIDHelp = m_nIDTemplate;
+        m_lpszTemplateName = lpszTemplateName;
+    } else {
+        m_strTemplateName = lpszTemplateName;
+        m_lpszTemplateName = m_strTemplateName;
+    }
+    m_lpDialogTemplate = nullptr;
+    if (pParentWnd != nullptr)
+        m_pParentWnd = pParentWnd;
+    return CreateFromTemplate(LoadTemplate(), m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr);
+}
+
+BOOL CDialog::CreateIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd)
+{
+    if (pParentWnd != nullptr)
+        m_pParentWnd = pParentWnd;
+    return CreateFromTemplate(lpDialogTemplate, m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr);
+}
+
+BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd, UINT nIDTemplate)
+{
+    if (lpDialogTemplate == nullptr)
+        return FALSE;
+    m_lpDialogTemplate = lpDialogTemplate;
+    if (pParentWnd != nullptr)
+        m_pParentWnd = pParentWnd;
+    if (nIDTemplate != 0) {
+        m_nIDTemplate = nIDTemplate;
+        if (m_nIDHelp == 0)
+            m_nIDHelp = nIDTemplate;
+    }
+    return TRUE;
+}
+
+// --- Modal run ---------------------------------------------------------------------------------
+
+HWND CDialog::FindModalOwner() const
+{
+    HWND owner = nullptr;
+    if (m_pParentWnd != nullptr && m_pParentWnd->m_hWnd != nullptr)
+        owner = m_pParentWnd->m_hWnd;
+    if (owner == nullptr) {
+        CWinApp* app = AfxGetApp();
+        if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
+            owner = ::GetLastActivePopup(app->m_pMainWnd->m_hWnd);
+    }
+    if (owner == nullptr)
+        owner = ::GetActiveWindow();
+    // A child window cannot own a popup: its top-level window does.
+    while (owner != nullptr && (::GetWindowLongPtrA(owner, GWL_STYLE) & WS_CHILD) != 0)
+        owner = ::GetParent(owner);
+    return owner;
+}
+
+CString CDialog::GetPromptName() const
+{
+    return GetRuntimeClass()->m_lpszClassName;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    PromptRequest request;
+    request.kind = PromptKind::Dialog;
+    request.text = GetPromptName();
+    request.id = m_nIDTemplate;
+    request.helpId = m_nIDHelp;
+    request.owner = FindModalOwner();
+    request.subject = this;
+    return RunPrompt(request, [this, owner = request.owner]() -> int {
+        LPCDLGTEMPLATEA lpTemplate = LoadTemplate();
+        if (lpTemplate == nullptr)
+            return -1;
+        const bool disableOwner = owner != nullptr && ::IsWindowEnabled(owner);
+        if (disableOwner)
+            ::EnableWindow(owner, FALSE);
+        m_bEndModal = FALSE;
+        m_nModalResult = -1;
+        fw::DispatchScope scope(this);
+        if (CreateFromTemplate(lpTemplate, owner) && scope.alive()) {
+            if (!m_bEndModal)
+                ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+            RunModalLoop();
+        }
+        if (!scope.alive())
+            return -1;
+        // Enable the owner before the dialog goes, so that activation returns to it.
+        if (disableOwner)
+            ::EnableWindow(owner, TRUE);
+        if (m_hWnd != nullptr) {
+            ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                           SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+            if (owner != nullptr && ::GetActiveWindow() == nullptr)
+                ::SetActiveWindow(owner);
+            DestroyWindow();
+        }
+        return m_nModalResult;
+    });
+}
+
+void CDialog::RunModalLoop()
+{
+    m_bInModalLoop = TRUE;
+    MSG msg;
+    bool idleSent = false;
+    while (!m_bEndModal && m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            // Tell the owner once per quiet spell that the dialog waits for input.
+            if (!idleSent) {
+                HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+                if (owner != nullptr)
+                    ::SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(m_hWnd));
+                idleSent = true;
+                continue;
+            }
+        }
+        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            // The program is quitting: end the dialog and leave the quit for the outer loop.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            if (!m_bEndModal)
+                m_nModalResult = IDCANCEL;
+            break;
+        }
+        idleSent = false;
+        const bool forDialog = msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd);
+        if (forDialog && CWnd::WalkPreTranslateTree(m_hWnd, &msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    m_bInModalLoop = FALSE;
+}
+
+void CDialog::EndDialog(int nResult)
+{
+    if (m_bInModalLoop || !m_bEndModal) {
+        m_nModalResult = nResult;
+        m_bEndModal = TRUE;
+    }
+    if (m_hWnd == nullptr)
+        return;
+    if (m_bInModalLoop) {
+        ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the loop up
+        return;
+    }
+    ::EndDialog(m_hWnd, nResult);  // modeless: hidden; the owner destroys it
+}
+
+// --- Messages ----------------------------------------------------------------------------------
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
+{
+    ::SetPropA(m_hWnd, kDialogTemplateProperty,
+               reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(m_nIDTemplate)));
+    return OnInitDialog();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCDESTROY)
+        ::RemovePropA(m_hWnd, kDialogTemplateProperty);
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_hWnd == nullptr || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
+        return FALSE;
+    return ::IsDialogMessageA(m_hWnd, pMsg);
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::DoDataExchange(CDataExchange*)
+{
+}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+{
+    return AfxRunDataExchange(this, bSaveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
+}
+
+// --- Helpers -----------------------------------------------------------------------------------
+
+void CDialog::NextDlgCtrl() const
+{
+    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, FALSE);
+}
+
+void CDialog::PrevDlgCtrl() const
+{
+    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, FALSE);
+}
+
+void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
+{
+    if (pWndCtrl != nullptr)
+        GotoDlgCtrl(pWndCtrl->m_hWnd);
+}
+
+void CDialog::GotoDlgCtrl(HWND hWndCtrl)
+{
+    if (hWndCtrl != nullptr)
+        ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hWndCtrl), TRUE);
+}
+
+void CDialog::SetDefID(UINT nID)
+{
+    ::SendMessageA(m_hWnd, DM_SETDEFID, nID, 0);
+}
+
+DWORD CDialog::GetDefID() const
+{
+    return static_cast<DWORD>(::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0));
+}
+
+void CDialog::MapDialogRect(LPRECT lpRect) const
+{
+    ::MapDialogRect(m_hWnd, lpRect);
+}
+
+void CDialog::GetDlgItemText(int nID, CString& rString) const
+{
+    rString.Empty();
+    HWND hWnd = ::GetDlgItem(m_hWnd, nID);
+    if (hWnd == nullptr)
+        return;
+    const int length = ::GetWindowTextLengthA(hWnd);
+    if (length <= 0)
+        return;
+    LPSTR buffer = rString.GetBuffer(length);
+    const int copied = ::GetWindowTextA(hWnd, buffer, length + 1);
+    rString.ReleaseBuffer(copied > 0 ? copied : 0);
+}
+
+int CDialog::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const
+{
+    for (int id = nIDFirstButton; id <= nIDLastButton; ++id) {
+        if (::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED)
+            return id;
+    }
+    return 0;
+}
