@@ -218,6 +218,11 @@ BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     switch (header->code) {
     case PSN_SETACTIVE:
         result = OnSetActive() ? 0 : -1;
+        if (result == 0 && pSheet != nullptr) {
+            const int index = pSheet->GetPageIndex(this);
+            if (index >= 0)
+                pSheet->m_nLastActive = index;
+        }
         break;
     case PSN_KILLACTIVE:
         result = OnKillActive() ? FALSE : TRUE;
@@ -363,13 +368,12 @@ int CPropertySheet::GetActiveIndex() const
     if (m_hWnd == nullptr)
         return static_cast<int>(m_psh.nStartPage);
     HWND page = reinterpret_cast<HWND>(::SendMessageA(m_hWnd, PSM_GETCURRENTPAGEHWND, 0, 0));
-    if (page == nullptr)
-        return static_cast<int>(m_psh.nStartPage);
-    for (int i = 0; i < GetPageCount(); ++i) {
+    for (int i = 0; page != nullptr && i < GetPageCount(); ++i) {
         if (m_pages[static_cast<size_t>(i)]->m_hWnd == page)
             return i;
     }
-    return static_cast<int>(m_psh.nStartPage);
+    // A sheet that has ended itself shows no page any more: the one last activated.
+    return m_nLastActive;
 }
 
 BOOL CPropertySheet::SetActivePage(int nPage)
@@ -472,6 +476,7 @@ HWND CPropertySheet::CreateSheetWindow(HWND hWndOwner, BOOL bVisible)
     m_psh.ppsp = m_pageRecords.data();
     m_psh.pfnCallback = &CPropertySheet::SheetCallback;
     m_nPendingResult = 0;
+    m_nLastActive = static_cast<int>(m_psh.nStartPage);
 
     CPropertySheet* previous = t_sheetBeingCreated;
     t_sheetBeingCreated = this;

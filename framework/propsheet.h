@@ -192,6 +192,7 @@ protected:
     BOOL m_bEndModal = FALSE;
     int m_nModalResult = IDCANCEL;
     int m_nPendingResult = 0;  // what the buttons pressed so far amount to
+    int m_nLastActive = 0;     // the page that became active last
 
 private:
     friend class CPropertyPage;
