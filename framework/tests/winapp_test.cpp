@@ -257,3 +257,18 @@ TEST_F(WinAppTest, PumpPendingMessagesWithoutAnApplicationOnlyDispatches)
     EXPECT_EQ(PumpPendingMessages(), 1);
     EXPECT_EQ(Joined(), "msg 3; ");
 }
+
+TEST_F(WinAppTest, SocketAndOleStartUpCanBeRepeated)
+{
+    WSADATA data = {};
+    ASSERT_TRUE(AfxSocketInit(&data));
+    EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
+    EXPECT_TRUE(AfxSocketInit());  // already started: just reports success
+
+    EXPECT_FALSE(AfxOleIsInitialized());
+    ASSERT_TRUE(AfxOleInit());
+    EXPECT_TRUE(AfxOleInit());
+    EXPECT_TRUE(AfxOleIsInitialized());
+    AfxOleTerm();
+    EXPECT_FALSE(AfxOleIsInitialized());
+}
