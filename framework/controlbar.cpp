@@ -1,6 +1,7 @@
 // CControlBar: registration with the frame and idle-time updates.
 #include "controlbar.h"
 
+#include "dc.h"
 #include "frame.h"
 #include "winthread.h"
 
@@ -8,6 +9,7 @@ IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_WM_DESTROY()
+    ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
@@ -81,4 +83,12 @@ void CControlBar::OnDestroy()
         m_pFrame = nullptr;
     }
     CWnd::OnDestroy();
+}
+
+BOOL CControlBar::OnEraseBkgnd(CDC* pDC)
+{
+    CRect client;
+    GetClientRect(&client);
+    pDC->FillSolidRect(&client, ::GetSysColor(COLOR_BTNFACE));
+    return TRUE;
 }

@@ -66,6 +66,8 @@ protected:
 
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     void OnDestroy();
+    // Bars have the button face behind them, whatever the frame's background.
+    BOOL OnEraseBkgnd(CDC* pDC);
 
     DWORD m_dwStyle = 0;
     CFrameWnd* m_pFrame = nullptr;

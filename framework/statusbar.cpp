@@ -12,6 +12,21 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The standard key indicators read the same in every program that does not
+// give them texts of its own.
+LPCSTR StandardIndicatorText(UINT nID)
+{
+    switch (nID) {
+    case ID_INDICATOR_EXT: return "EXT";
+    case ID_INDICATOR_CAPS: return "CAP";
+    case ID_INDICATOR_NUM: return "NUM";
+    case ID_INDICATOR_SCRL: return "SCRL";
+    case ID_INDICATOR_OVR: return "OVR";
+    case ID_INDICATOR_REC: return "REC";
+    default: return nullptr;
+    }
+}
+
 constexpr int kPanePadding = 8;  // room around a pane's text inside its borders
 constexpr UINT kControlStyles = SBT_NOBORDERS | SBT_POPOUT | SBT_OWNERDRAW;
 
@@ -95,8 +110,12 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
                 pane.nStyle = SBPS_NOBORDERS | SBPS_STRETCH;
             continue;
         }
-        if (!pane.text.LoadString(pane.nID))
-            result = FALSE;
+        if (!pane.text.LoadString(pane.nID) || pane.text.IsEmpty()) {
+            if (LPCSTR standard = StandardIndicatorText(pane.nID))
+                pane.text = standard;
+            else
+                result = FALSE;
+        }
         pane.cxText = TextWidth(pane.text);
     }
     UpdateParts();

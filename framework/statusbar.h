@@ -42,8 +42,10 @@ public:
     virtual BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = 0,
                           DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
 
-    // One pane per id; lpIDArray null gives nIDCount empty free-text panes. FALSE when an
-    // indicator's string cannot be loaded (its pane is still made, empty).
+    // One pane per id; lpIDArray null gives nIDCount empty free-text panes. The key
+    // indicators (ID_INDICATOR_CAPS, ...) read "CAP", "NUM", ... unless the program's string
+    // table has texts for them. FALSE when another indicator has no string (its pane is
+    // still made, empty).
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
 
     int GetCount() const { return static_cast<int>(m_panes.size()); }

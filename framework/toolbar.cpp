@@ -133,29 +133,56 @@ BOOL CToolBar::LoadBitmap(UINT nIDResource)
                           reinterpret_cast<LPARAM>(&add)) >= 0;
 }
 
+BOOL fw::ParseToolBarResource(const void* pData, DWORD cbData, ToolBarTemplate& result)
+{
+    result = ToolBarTemplate();
+    if (pData == nullptr)
+        return FALSE;
+    const auto* bytes = static_cast<const BYTE*>(pData);
+    auto word = [bytes](size_t index) { return static_cast<UINT>(bytes[2 * index] | (bytes[2 * index + 1] << 8)); };
+    auto dword = [bytes](size_t index) {
+        const BYTE* p = bytes + 4 * index;
+        return static_cast<UINT>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<UINT>(p[3]) << 24));
+    };
+    // Images larger than this are not tool bar images: the data is not what it seems.
+    constexpr UINT kMaxImage = 256;
+    auto plausible = [](UINT width, UINT height) {
+        return width > 0 && height > 0 && width <= kMaxImage && height <= kMaxImage;
+    };
+
+    if (cbData >= 8 && word(0) == 1 && cbData == (4 + static_cast<DWORD>(word(3))) * 2 && plausible(word(1), word(2))) {
+        result.imageWidth = static_cast<int>(word(1));
+        result.imageHeight = static_cast<int>(word(2));
+        for (UINT i = 0; i < word(3); ++i)
+            result.ids.push_back(word(4 + i));
+        return TRUE;
+    }
+    if (cbData >= 12 && cbData % 4 == 0 && dword(2) == cbData / 4 - 3 && plausible(dword(0), dword(1))) {
+        result.imageWidth = static_cast<int>(dword(0));
+        result.imageHeight = static_cast<int>(dword(1));
+        for (UINT i = 0; i < dword(2); ++i)
+            result.ids.push_back(dword(3 + i));
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL CToolBar::LoadToolBar(UINT nIDResource)
 {
-    // The resource: version (1), image width, image height, count, then count command ids
-    // (0 for a gap), all 16-bit.
     LPCSTR name = MAKEINTRESOURCEA(nIDResource);
     HINSTANCE hInst = AfxFindResourceHandle(name, RT_TOOLBAR);
     HRSRC hResource = ::FindResourceA(hInst, name, RT_TOOLBAR);
     if (hResource == nullptr)
         return FALSE;
-    const DWORD size = ::SizeofResource(hInst, hResource);
     HGLOBAL hData = ::LoadResource(hInst, hResource);
-    const auto* words = hData != nullptr ? static_cast<const WORD*>(::LockResource(hData)) : nullptr;
-    if (words == nullptr || size < 4 * sizeof(WORD) || words[0] != 1)
+    const void* data = hData != nullptr ? ::LockResource(hData) : nullptr;
+    fw::ToolBarTemplate layout;
+    if (!fw::ParseToolBarResource(data, ::SizeofResource(hInst, hResource), layout))
         return FALSE;
-    const WORD count = words[3];
-    if (size < (4u + count) * sizeof(WORD) || words[1] == 0 || words[2] == 0)
-        return FALSE;
-
-    std::vector<UINT> ids(words + 4, words + 4 + count);
-    SetSizes(CSize(words[1] + 7, words[2] + 7), CSize(words[1], words[2]));
+    SetSizes(CSize(layout.imageWidth + 7, layout.imageHeight + 7), CSize(layout.imageWidth, layout.imageHeight));
     if (!LoadBitmap(nIDResource))
         return FALSE;
-    return SetButtons(ids.data(), static_cast<int>(ids.size()));
+    return SetButtons(layout.ids.data(), static_cast<int>(layout.ids.size()));
 }
 
 BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)

@@ -99,3 +99,21 @@ protected:
 
 // The tool bar resource type (a tool bar statement of a resource script).
 #define RT_TOOLBAR MAKEINTRESOURCEA(241)
+
+namespace fw {
+
+// A tool bar resource read: image size and the command ids (0 for a gap).
+struct ToolBarTemplate
+{
+    int imageWidth = 0;
+    int imageHeight = 0;
+    std::vector<UINT> ids;
+};
+
+// Reads a tool bar resource. Two layouts exist: 16-bit fields (version 1, width,
+// height, count, ids) as the platform's resource compiler writes them, and 32-bit
+// fields without a version (width, height, count, ids) as GNU windres writes them.
+// FALSE for data that fits neither (wrong size, zero or implausible image size).
+BOOL ParseToolBarResource(const void* pData, DWORD cbData, ToolBarTemplate& result);
+
+}  // namespace fw
