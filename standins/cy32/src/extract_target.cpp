@@ -47,6 +47,8 @@ bool ExtractTarget::create_parents(const std::string &full)
         if (full[i] != '\\')
             continue;
         std::string folder = full.substr(0, i);
+        if (m_known_folders.count(folder))
+            continue;
         if (!CreateDirectoryA(folder.c_str(), nullptr)) {
             DWORD attrs = GetFileAttributesA(folder.c_str());
             if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -55,6 +57,7 @@ bool ExtractTarget::create_parents(const std::string &full)
                 return false;
             }
         }
+        m_known_folders.insert(folder);
     }
     return true;
 }
@@ -112,12 +115,20 @@ bool ExtractTarget::open_file(const std::string &entry_name, const EntryFacts &f
         return false;
     if (!create_parents(path))
         return false;
-    WIN32_FILE_ATTRIBUTE_DATA existing;
-    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &existing) && !decide_existing(path, facts, existing))
-        return false;
-    if (out.create(path))
+    // Most files are new: creating them outright spares a look-up per file (each costs a
+    // folder scan under a case-insensitive file system layer).
+    if (out.create(path, true))
         return true;
     DWORD error = out.last_error();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
+        WIN32_FILE_ATTRIBUTE_DATA existing;
+        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &existing) &&
+            !decide_existing(path, facts, existing))
+            return false;
+        if (out.create(path))
+            return true;
+        error = out.last_error();
+    }
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
         if (m_reporter.file_in_use(path))
             m_outcome.note(CY_WARNING);

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,7 @@ private:
     bool m_all_overwrite = false;
     bool m_all_replace = false;
     std::vector<std::pair<std::string, FILETIME>> m_folder_times;
+    std::set<std::string> m_known_folders;  // made or found in this run: not asked again
 };
 
 }  // namespace cy32

@@ -205,6 +205,7 @@ void tar_archive(Run &run, BufferedReader &reader)
     bool any = false;
     std::string detail;
     std::vector<uint8_t> buffer(256 * 1024);
+    OutFile out;  // reused for every file
     int rc = walk_tar(
         reader, run.file.size(),
         [&](const TarEntry &entry) {
@@ -226,7 +227,6 @@ void tar_archive(Run &run, BufferedReader &reader)
                                     "' no extraíble): " + entry.name);
                 return true;
             }
-            OutFile out;
             std::string path;
             if (!run.testing() && !target.open_file(entry.name, facts, out, path))
                 return !run.outcome.fatal();

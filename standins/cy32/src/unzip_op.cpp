@@ -33,6 +33,8 @@ struct RunState {
     uint64_t done = 0;  // plain bytes produced so far (the progress callback's count)
     int files = 0;      // files extracted or tested without fault
     int failed = 0;     // files with a fault
+    DecodeBuffers buffers;
+    OutFile out;        // reused for every file of the run
     explicit RunState(const UnzipRequest &r) : request(r) {}
     bool testing() const { return request.test_mode != 0; }
 };
@@ -136,7 +138,7 @@ void process_file(RunState &run, ZipArchive &archive, BufferedReader &reader, Ex
     facts.packed = entry.csize;
     facts.attributes = entry.attributes();
 
-    OutFile out;
+    OutFile &out = run.out;
     std::string path;
     if (target && !target->open_file(entry.name, facts, out, path))
         return;
@@ -147,7 +149,7 @@ void process_file(RunState &run, ZipArchive &archive, BufferedReader &reader, Ex
         run.done += n;
         return run.reporter.progress(run.done);
     };
-    int rc = decode_entry(reader, entry, decrypter.get(), sink, tick, detail);
+    int rc = decode_entry(reader, entry, decrypter.get(), run.buffers, sink, tick, detail);
     if (target) {
         if (rc == CY_WRITE_ERROR)
             target->note_write_failure(out, path);

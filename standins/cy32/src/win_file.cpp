@@ -147,15 +147,17 @@ size_t BufferedReader::read(void *out, size_t n)
 
 // ---- OutFile ------------------------------------------------------------------------------
 
-bool OutFile::create(const std::string &path)
+bool OutFile::create(const std::string &path, bool only_new)
 {
     close();
-    m_handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, only_new ? CREATE_NEW : CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE) {
         m_error = GetLastError();
         return false;
     }
-    m_buffer.resize(1024 * 1024);
+    if (m_buffer.size() < 1024 * 1024)
+        m_buffer.resize(1024 * 1024);  // kept between files: one object writes a whole run
     m_used = 0;
     m_error = 0;
     m_written = 0;
@@ -212,8 +214,7 @@ bool OutFile::close(const FILETIME *write_time)
         SetFileTime(m_handle, nullptr, nullptr, write_time);
     CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
+    m_used = 0;
     return ok;
 }
 

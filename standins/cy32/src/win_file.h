@@ -80,8 +80,9 @@ public:
     OutFile(const OutFile &) = delete;
     OutFile &operator=(const OutFile &) = delete;
 
-    // Creates (or truncates) the file for writing.
-    bool create(const std::string &path);
+    // Creates (or truncates) the file for writing; with `only_new`, fails (ERROR_FILE_EXISTS)
+    // when the file is already there.
+    bool create(const std::string &path, bool only_new = false);
     // Buffered write; false on the first failure (see last_error()).
     bool write(const void *data, size_t n);
     bool flush();

@@ -14,32 +14,33 @@
 
 namespace cy32 {
 
-namespace {
+DecodeBuffers::DecodeBuffers() : m_in(new uint8_t[kChunk]), m_out(new uint8_t[kChunk]) {}
 
-const size_t kChunk = 256 * 1024;
-
-// Owns a raw-deflate inflater.
-class Inflater {
-public:
-    Inflater()
-    {
-        m_stream = {};
-        if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
-            throw std::bad_alloc();
+DecodeBuffers::~DecodeBuffers()
+{
+    if (m_stream) {
+        inflateEnd(static_cast<z_stream *>(m_stream));
+        delete static_cast<z_stream *>(m_stream);
     }
-    ~Inflater() { inflateEnd(&m_stream); }
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
-    z_stream &stream() { return m_stream; }
+}
 
-private:
-    z_stream m_stream;
-};
+void *DecodeBuffers::fresh_inflater()
+{
+    if (!m_stream) {
+        auto *zs = new z_stream();
+        if (inflateInit2(zs, -MAX_WBITS) != Z_OK) {
+            delete zs;
+            throw std::bad_alloc();
+        }
+        m_stream = zs;
+    } else {
+        inflateReset(static_cast<z_stream *>(m_stream));
+    }
+    return m_stream;
+}
 
-}  // namespace
-
-int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *decrypter, const DataSink &sink,
-                 const Ticker &tick, std::string &detail)
+int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *decrypter, DecodeBuffers &buffers,
+                 const DataSink &sink, const Ticker &tick, std::string &detail)
 {
     uint64_t remaining = entry.csize;
     if (decrypter) {
@@ -54,7 +55,8 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
         return CY_ERROR;
     }
 
-    std::vector<uint8_t> in(kChunk);
+    uint8_t *in = buffers.in();
+    const size_t chunk = DecodeBuffers::kChunk;
     uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     uint64_t produced = 0;
 
@@ -76,15 +78,15 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
     };
     // Reads the next piece of compressed data into `in`.
     auto next_input = [&](size_t &got) -> int {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, in.size()));
-        got = reader.read(in.data(), want);
+        size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, chunk));
+        got = reader.read(in, want);
         if (got < want) {
             detail = "el archivo termina dentro de los datos";
             return CY_UNEXPECTED_END;
         }
         remaining -= got;
         if (decrypter)
-            decrypter->decrypt(in.data(), got);
+            decrypter->decrypt(in, got);
         return CY_OK;
     };
 
@@ -93,14 +95,13 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
             size_t got = 0;
             int rc = next_input(got);
             if (rc == CY_OK)
-                rc = emit(in.data(), got);
+                rc = emit(in, got);
             if (rc != CY_OK)
                 return rc;
         }
     } else {
-        Inflater inflater;
-        z_stream &zs = inflater.stream();
-        std::vector<uint8_t> out(kChunk);
+        z_stream &zs = *static_cast<z_stream *>(buffers.fresh_inflater());
+        uint8_t *out = buffers.out();
         bool ended = false;
         while (!ended) {
             if (zs.avail_in == 0 && remaining > 0) {
@@ -108,11 +109,11 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
                 int rc = next_input(got);
                 if (rc != CY_OK)
                     return rc;
-                zs.next_in = in.data();
+                zs.next_in = in;
                 zs.avail_in = static_cast<uInt>(got);
             }
-            zs.next_out = out.data();
-            zs.avail_out = static_cast<uInt>(out.size());
+            zs.next_out = out;
+            zs.avail_out = static_cast<uInt>(chunk);
             int ret = inflate(&zs, Z_NO_FLUSH);
             if (ret == Z_MEM_ERROR)
                 throw std::bad_alloc();
@@ -120,7 +121,7 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
                 detail = "datos comprimidos dañados";
                 return CY_ERROR;
             }
-            int rc = emit(out.data(), out.size() - zs.avail_out);
+            int rc = emit(out, chunk - zs.avail_out);
             if (rc != CY_OK)
                 return rc;
             ended = ret == Z_STREAM_END;

@@ -68,8 +68,9 @@ void exercise(const std::string &kind, const std::string &path, const std::strin
     for (const auto &[how, r] : results) {
         EXPECT_FALSE(is_memory_code(r.rc)) << how << " gave " << r.rc;
         EXPECT_TRUE(r.violations.empty()) << how << cyt::join(r.violations);
-        if (truncated)
+        if (truncated) {
             EXPECT_GE(r.rc, CY_ERROR) << how;
+        }
     }
     auto outside = cyt::scan_tree(outer);
     auto inside = cyt::scan_tree(target);
@@ -84,7 +85,7 @@ TEST(Cy32BadInput, TruncatedAndFlippedCopies)
         auto f = cyt::split_tabs(line);
         std::string path = testenv::windows_path(f[2]);
         std::string label = path.substr(path.find_last_of('\\') + 1);
-        exercise(f[0], path, label, f[1] == "cut");
+        exercise(f[0], path, label, f[1] == "cut");  // "cut-silent": the format cannot tell
     }
 }
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# cy32_bench.sh <build-tree> [MB]: the zip extraction benchmark of cy32.dll.
+#
+# Makes about MB (default 200) of mixed files (text, random data, zeros, many small files)
+# from a fixed seed, zips them with Debian's zip, then in the same run times
+#   - Debian's unzip, natively: extract (unzip -q -o -d) and test (unzip -tq);
+#   - cy32.dll under Wine (cy32_bench.exe): extract and test;
+#   - a plain ReadFile/WriteFile copy of the extracted tree under Wine (the platform ceiling).
+# and prints MB/s of plain data for each, and cy32's share of unzip's throughput.
+#
+# Build first:  cmake --build <build-tree> --target cy32 cy32_bench
+# Run:          bench/cy32_bench.sh /work/build-cy32/x86_64
+# Needs a Wine prefix for the tree (made by tools/test-session or tools/wine-prefix).
+set -euo pipefail
+tree="$(cd "$1" && pwd)"
+mb="${2:-200}"
+work="$tree/bench-cy32"
+rm -rf "$work"
+mkdir -p "$work/data"
+cd "$work"
+/usr/bin/python3 - "$mb" <<'PY'
+import os, random, sys
+mb = int(sys.argv[1])
+r = random.Random(56)
+words = [b'archivo', b'carpeta', b'comprimido', b'datos', b'prueba', b'linea\n', b'zip', b'coffer']
+def text(n):
+    out = bytearray()
+    while len(out) < n:
+        out += b' '.join(r.choice(words) for _ in range(64)) + b'\n'
+    return bytes(out[:n])
+def put(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path, 'wb').write(data)
+MB = 1 << 20
+share = mb * MB
+for i in range(share * 40 // 100 // (2 * MB)):            # 40 %: text, 2 MB each
+    put(f'data/text/t{i:03d}.txt', text(2 * MB))
+for i in range(share * 25 // 100 // (5 * MB)):            # 25 %: incompressible, 5 MB each
+    put(f'data/random/r{i:03d}.bin', r.randbytes(5 * MB))
+for i in range(share * 10 // 100 // (16 * 1024)):         # 10 %: many small files
+    put(f'data/small/{i // 200:02d}/s{i:05d}.txt', text(16 * 1024))
+for i in range(share * 25 // 100 // (10 * MB)):           # 25 %: mostly zeros with some data
+    put(f'data/sparse/z{i:02d}.dat', (b'\0' * (MB - 4096) + r.randbytes(4096)) * 10)
+PY
+rm -f bench.zip
+( cd data && zip -q -r ../bench.zip . )
+plain=$(du -sb data | cut -f1)
+echo "archive: $(du -b bench.zip | cut -f1) bytes, $plain bytes of files"
+
+timeit() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); /usr/bin/python3 -c "print($e - $s)"; }
+rate() { /usr/bin/python3 -c "print('%8.1f' % ($plain / $1 / 1e6))"; }
+rm -rf unzip-out
+t_x=$(timeit unzip -q -o bench.zip -d unzip-out)
+t_t=$(timeit unzip -tq bench.zip)
+echo "unzip extract     $(rate "$t_x") MB/s  ($t_x s)"
+echo "unzip test        $(rate "$t_t") MB/s  ($t_t s)"
+
+win="Z:${work//\//\\}"
+out=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" "$win\\bench.zip" "$win" 2>/dev/null)
+echo "$out"
+diff -r -q unzip-out cy32-out && echo "cy32 tree identical to unzip's"
+cy_x=$(echo "$out" | awk '/cy32 extract/ {print $3}')
+cy_t=$(echo "$out" | awk '/cy32 test/ {print $3}')
+/usr/bin/python3 -c "
+ux, ut = $plain / $t_x / 1e6, $plain / $t_t / 1e6
+print('cy32 / unzip: extract %.0f %%, test %.0f %% (goal: at least 80 %%)' % (100 * $cy_x / ux, 100 * $cy_t / ut))"
+rm -rf data unzip-out cy32-out copy-out
