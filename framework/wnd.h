@@ -17,6 +17,9 @@
 // it receives nothing more (see dispatch_scope.h). The same holds for
 // PostNcDestroy implementations that delete this.
 //
+// A window and its object belong to the thread that created the window: the
+// handle map is per thread, and the object is deleted on that thread.
+//
 // Derive with CWnd as the first base class when a class has several; GCC
 // otherwise warns (needlessly) about the deleting destructor.
 #pragma once
