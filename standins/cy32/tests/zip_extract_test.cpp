@@ -191,6 +191,49 @@ TEST(Cy32ZipExtract, TestModeChecksEveryFileAndFlagsTheDamagedOne)
     }
 }
 
+// Test mode over the shared corpus. The codes follow "unzip -t" on the same files, except
+// where this library does more: it reads the split pair (name.zip + name.z01) and does not
+// refuse deflated data for a high "version needed" alone.
+TEST(Cy32ZipExtract, CorpusZipsTestAsUnzipDoes)
+{
+    struct Case {
+        const char *archive;
+        const char *password;
+        int rc;
+    } cases[] = {
+        {"zip/Infozip.nocomp.multi.zip", nullptr, CY_OK},
+        {"zip/Zip.deflate.dd.zip", nullptr, CY_OK},
+        {"zip/Zip.EntryComment.zip", nullptr, CY_OK},
+        {"zip/Zip.UnicodePathExtra.zip", nullptr, CY_OK},
+        {"zip/test_compat_zip_1.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip_comment_stored_2.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip_high_compression.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip_length_at_end.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip_msdos.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip_with_invalid_traditional_eocd.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip_zip64a.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip_zip64b.zip", nullptr, CY_OK},
+        {"zip/test_read_format_zip.zip", nullptr, CY_ERROR},  // file2's CRC is wrong on purpose
+        {"zip/test_read_format_zip_malformed1.zip", nullptr, CY_NOT_ARCHIVE},
+        {"zip/test_read_format_zip_padded1.zip", nullptr, CY_WARNING},
+        {"zip/test_read_format_zip_sfx", nullptr, CY_WARNING},
+        {"zip/test_read_format_zip_encryption_partially.zip", "x", CY_UNSUPPORTED},  // strong encryption
+        {"zip/Zip.deflate.pkware.zip", nullptr, CY_BAD_PASSWORD},
+        {"zip/test_read_format_zip_traditional_encryption_data.zip", nullptr, CY_BAD_PASSWORD},
+        {"zip/test_read_format_zip_traditional_encryption_data.zip", "12345678", CY_OK},
+        {"tiny/patool-p.zip", nullptr, CY_BAD_PASSWORD},
+        {"tiny/patool-t.zip", nullptr, CY_OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + (c.password ? " with a password" : ""));
+        Outcome run = unzip(cyt::corpus(c.archive), nullptr, {}, [&](UnzipRequest &r, cyh::Recorder &) {
+            if (c.password)
+                with_password(r, c.password);
+        });
+        EXPECT_EQ(run.rc, c.rc) << cyt::join(run.status);
+    }
+}
+
 TEST(Cy32ZipExtract, JunkPathsPutEveryFileInTheTarget)
 {
     std::string target = cyt::scratch("junk");
