@@ -144,12 +144,14 @@ public:
     static LONG GetLastSystemError();   // the system error code of the last engine failure
     static void Shutdown();             // stops the record engine (the application, at exit)
 
+    // Writes the changes of both files through (nothing inside BeginUpdate/EndUpdate): 0 or the
+    // first engine error met.
+    int FlushChanges();
+
 private:
     friend class CKeyRegistryKey;
-    int TakeSlot();
     int CheckFile(LPCSTR fileName, int fileNumber);
     void CloseBoth();
-    int FlushChanges();
 
     CString m_basePath;
     int m_open;

@@ -220,6 +220,19 @@ int ReadWriteBlock(int direction, FileControl* fc, uint32_t position, void* buff
 
     bool through = write && ((direction & kWriteThrough) || (host->mode & kFileWriteThrough));
     uint32_t pageSize = st->pageSize;
+    if (write) {
+        // The partial pages at both ends are read in first, so that a failing read leaves the
+        // request wholly undone instead of half copied.
+        uint64_t firstPage = position / pageSize * pageSize;
+        uint64_t lastPage = (static_cast<uint64_t>(position) + length - 1) / pageSize * pageSize;
+        for (uint64_t page : {firstPage, lastPage}) {
+            uint64_t from = std::max<uint64_t>(page, position);
+            uint64_t to = std::min<uint64_t>(page + pageSize, static_cast<uint64_t>(position) + length);
+            if (length && !(from == page && to == page + pageSize) &&
+                !FindPage(st, host, static_cast<int64_t>(page), kPageWrite))
+                return EngineError() ? EngineError() : SetError(kErrRead);
+        }
+    }
     auto* p = static_cast<uint8_t*>(buffer);
     uint64_t pos = position;
     uint64_t end = static_cast<uint64_t>(position) + length;

@@ -13,10 +13,14 @@
 //   parent and orphaning the grandchildren; its recursion is bounded; the root is never deleted.
 // - CreateKey and the creating path of SetStringValue/SetIntValue check that this key still
 //   exists, so a stale handle cannot create records without a parent.
-// - Records are written before the index keys that point to them change, so an engine failure
-//   in the middle of an operation never leaves a key pointing at an unwritten record.
+// - Records are written before the index keys that point to them change, and an operation that
+//   fails part way takes its steps back (UndoLog), so a failed operation leaves the tree as it was.
+//   A failure of the final write-through is the exception: the change is made in the caches and
+//   reaches the files with the next successful write-through or the close.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,14 @@ namespace {
 using keyreg::kNoParent;
 
 [[noreturn]] void ThrowEngine() { throw new CKRAbnormal(); }
+
+// Writes the operation's changes through; a failure throws with the first error met.
+void FlushOrThrow(CKeyRegistry* owner)
+{
+    int rc = owner->FlushChanges();
+    if (rc)
+        throw new CKRAbnormal(rc, kr::SystemError());
+}
 
 // The frame of operations that return 1 or 0.
 template <class Body> int IntFrame(int& error, int line, Body body)
@@ -70,6 +82,54 @@ void DeleteIndexKeyOrThrow(int file, const unsigned char* key, uint32_t position
 {
     if (kr::DeleteIndexKey(file, key, position))
         ThrowEngine();
+}
+
+// The steps an operation has taken, to be taken back (newest first) when it fails before its
+// end, so that a failed operation leaves the tree as it was. Each step calls the engine only
+// (nothing that throws). Commit keeps the changes.
+class UndoLog
+{
+public:
+    UndoLog() = default;
+    UndoLog(const UndoLog&) = delete;
+    UndoLog& operator=(const UndoLog&) = delete;
+    ~UndoLog()
+    {
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+            (*it)();
+    }
+    void Add(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+    void Commit() { m_steps.clear(); }
+
+private:
+    std::vector<std::function<void()>> m_steps;
+};
+
+using MemberKey = std::array<unsigned char, keyreg::kMemberKeyLength>;
+using IdKey = std::array<unsigned char, keyreg::kIdKeyLength>;
+
+// Undo steps for the common cases.
+std::function<void()> UndoAddKey(int file, const unsigned char* key, size_t length, uint32_t position)
+{
+    std::vector<unsigned char> copy(key, key + length);
+    return [=] { kr::DeleteIndexKey(file, copy.data(), position); };
+}
+
+std::function<void()> UndoDeleteKey(int file, const unsigned char* key, size_t length, uint32_t position)
+{
+    std::vector<unsigned char> copy(key, key + length);
+    return [=] { kr::AddKey(file, copy.data(), position, 0); };
+}
+
+std::function<void()> UndoReserve(int dataFile, uint32_t position)
+{
+    return [=] { kr::ReleaseVariableRecord(dataFile, position); };
+}
+
+std::function<void()> UndoWrite(int dataFile, uint32_t position, const char* oldData, uint32_t oldLength)
+{
+    std::vector<char> copy(oldData, oldData + oldLength);
+    return [=] { kr::WriteVariableRecord(dataFile, position, copy.data(), oldLength); };
 }
 
 }  // namespace
@@ -198,21 +258,31 @@ CKeyRegistryKey CKeyRegistryKey::CreateKeyBody(LPCSTR name)
     if (kr::EngineError())
         ThrowEngine();
 
+    UndoLog undo;
     RegistryRecord rec(dataFile);
     rec.Build('K', m_id, name, newId, nullptr);
     rec.Reserve();
+    undo.Add(UndoReserve(dataFile, rec.m_position));
     rec.Write();
     rec.Unlock();
     AddIndexKey(memberFile, memberKey, rec.m_position);
+    undo.Add(UndoAddKey(memberFile, memberKey, sizeof memberKey, rec.m_position));
 
+    std::vector<char> oldCounter(counter.Data(), counter.Data() + counter.m_length);
     counter.Build('I', 0, keyreg::kCounterName, newId + 1, nullptr);
     counter.Write();
     counter.Unlock();
+    undo.Add(UndoWrite(dataFile, counter.m_position, oldCounter.data(), static_cast<uint32_t>(oldCounter.size())));
 
-    if (kr::AddKey(idFile, idKey, rec.m_position, 0))
-        return InvalidKey(kr::EngineError());
-    if (m_owner->FlushChanges())
-        ThrowEngine();
+    if (kr::AddKey(idFile, idKey, rec.m_position, 0)) {
+        LONG code = kr::EngineError();
+        keyreg::SetLastSystemError(kr::SystemError());
+        return InvalidKey(code);   // the undo steps run as the function returns
+    }
+    undo.Commit();
+    // A failed write-through leaves the new key made (in the caches); it reaches the files with
+    // the next successful write-through or the close.
+    FlushOrThrow(m_owner);
     return CKeyRegistryKey(m_owner, name, m_id, newId);
 }
 
@@ -265,12 +335,31 @@ int CKeyRegistryKey::DeleteKeyBody(DWORD id, int depth)
 
     // Children first: the cursor starts before every child of id and stays on the last key seen.
     // Value records are given back after the walk, highest position first, so that each freed
-    // record merges with the one freed before it (the values of a key lie side by side).
+    // record merges with the one freed before it (the values of a key lie side by side). Until a
+    // value's record is freed its member key can be put back: a failure part way leaves the
+    // values not yet freed in place, so the key is only ever partly emptied, never torn.
     unsigned char cursor[keyreg::kMemberKeyLength], found[keyreg::kMemberKeyLength];
     unsigned char idDigits[keyreg::kIdKeyLength];
     keyreg::MakeIdKey(id, idDigits);
     keyreg::MakeMemberKey(id, ' ', "", cursor);
-    std::vector<uint32_t> released;
+    struct Value {
+        uint32_t position;
+        MemberKey key;
+    };
+    std::vector<Value> values;
+    size_t released = 0;
+    struct PutBack {
+        std::vector<Value>& values;
+        size_t& released;
+        int memberFile;
+        bool done = false;
+        ~PutBack()
+        {
+            if (!done)
+                for (size_t i = released; i < values.size(); ++i)
+                    kr::AddKey(memberFile, values[i].key.data(), values[i].position, 0);
+        }
+    } putBack{values, released, memberFile};
     for (;;) {
         uint32_t position = kr::FindGreaterKey(memberFile, cursor, found);
         if (!position) {
@@ -289,22 +378,29 @@ int CKeyRegistryKey::DeleteKeyBody(DWORD id, int depth)
             DeleteKeyBody(child.Number(), depth + 1);   // a failure throws: the walk stops here
         } else {
             DeleteIndexKeyOrThrow(memberFile, found, position);
-            released.push_back(position);
+            Value v{position, {}};
+            memcpy(v.key.data(), found, v.key.size());
+            values.push_back(v);
         }
     }
-    std::sort(released.rbegin(), released.rend());
-    for (uint32_t position : released)
-        if (kr::ReleaseVariableRecord(dataFile, position))
+    std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.position > b.position; });
+    for (; released < values.size(); ++released)
+        if (kr::ReleaseVariableRecord(dataFile, values[released].position))
             ThrowEngine();
+    putBack.done = true;
 
+    UndoLog undo;
     RegistryRecord rec(dataFile);
     rec.ReadById(idFile, id, false);
     unsigned char idKey[keyreg::kIdKeyLength], memberKey[keyreg::kMemberKeyLength];
     keyreg::MakeIdKey(id, idKey);
     keyreg::MakeMemberKey(rec.Parent(), 'K', rec.Name(), memberKey);
     DeleteIndexKeyOrThrow(idFile, idKey, rec.m_position);
+    undo.Add(UndoDeleteKey(idFile, idKey, sizeof idKey, rec.m_position));
     DeleteIndexKeyOrThrow(memberFile, memberKey, rec.m_position);
+    undo.Add(UndoDeleteKey(memberFile, memberKey, sizeof memberKey, rec.m_position));
     rec.Release();
+    undo.Commit();
     return 1;
 }
 
@@ -317,8 +413,7 @@ int CKeyRegistryKey::DeleteKey(DWORD id)
             throw new CKRError();
         }
         int r = DeleteKeyBody(id, 0);
-        if (m_owner->FlushChanges())
-            ThrowEngine();
+        FlushOrThrow(m_owner);
         return r;
     });
 }
@@ -351,12 +446,15 @@ int CKeyRegistryKey::RenameBody(LPCSTR newName)
 
     const uint32_t oldPos = rec.m_position;
     const uint32_t oldLen = rec.m_length;
+    std::vector<char> oldData(rec.Data(), rec.Data() + oldLen);
+    UndoLog undo;
     rec.Build('K', parent, newName, m_id, nullptr);
     bool moves = rec.m_length > oldLen;
     if (moves) {
         RegistryRecord fresh(dataFile);
         fresh.Build('K', parent, newName, m_id, nullptr);
         fresh.Reserve();
+        undo.Add(UndoReserve(dataFile, fresh.m_position));
         fresh.Write();
         fresh.Unlock();
         rec.Unlock();
@@ -364,22 +462,27 @@ int CKeyRegistryKey::RenameBody(LPCSTR newName)
     } else {
         rec.Write();
         rec.Unlock();
+        undo.Add(UndoWrite(dataFile, oldPos, oldData.data(), oldLen));
     }
     if (keyChanges || moves) {
         DeleteIndexKeyOrThrow(memberFile, oldKey, oldPos);
+        undo.Add(UndoDeleteKey(memberFile, oldKey, sizeof oldKey, oldPos));
         AddIndexKey(memberFile, newKey, rec.m_position);
+        undo.Add(UndoAddKey(memberFile, newKey, sizeof newKey, rec.m_position));
     }
     if (moves) {
         unsigned char idKey[keyreg::kIdKeyLength];
         keyreg::MakeIdKey(m_id, idKey);
         DeleteIndexKeyOrThrow(idFile, idKey, oldPos);
+        undo.Add(UndoDeleteKey(idFile, idKey, sizeof idKey, oldPos));
         AddIndexKey(idFile, idKey, rec.m_position);
+        undo.Add(UndoAddKey(idFile, idKey, sizeof idKey, rec.m_position));
         if (kr::ReleaseVariableRecord(dataFile, oldPos))
             ThrowEngine();
     }
-    if (m_owner->FlushChanges())
-        ThrowEngine();
+    undo.Commit();
     m_name = newName;
+    FlushOrThrow(m_owner);
     return 1;
 }
 
@@ -432,6 +535,7 @@ int CKeyRegistryKey::SetValueBody(char kind, LPCSTR name, LPCSTR text, LONG valu
         e->Delete();
         exists = false;
     }
+    UndoLog undo;
     if (!exists) {
         if (m_id != 0) {
             RegistryRecord self(dataFile);
@@ -439,11 +543,12 @@ int CKeyRegistryKey::SetValueBody(char kind, LPCSTR name, LPCSTR text, LONG valu
         }
         rec.Build(kind, m_id, name, static_cast<DWORD>(value), text);
         rec.Reserve();
+        undo.Add(UndoReserve(dataFile, rec.m_position));
         rec.Write();
         rec.Unlock();
         AddIndexKey(memberFile, memberKey, rec.m_position);
-        if (m_owner->FlushChanges())
-            ThrowEngine();
+        undo.Commit();
+        FlushOrThrow(m_owner);
         return 1;
     }
 
@@ -452,23 +557,27 @@ int CKeyRegistryKey::SetValueBody(char kind, LPCSTR name, LPCSTR text, LONG valu
     const std::string storedName = rec.Name();
     rec.Build(kind, m_id, storedName.c_str(), static_cast<DWORD>(value), text);
     if (rec.m_length <= oldLen) {
-        rec.Write();   // in place
+        rec.Write();   // in place: one step, nothing to take back
         rec.Unlock();
     } else {
         RegistryRecord fresh(dataFile);
         fresh.Build(kind, m_id, storedName.c_str(), static_cast<DWORD>(value), text);
         fresh.Reserve();
+        undo.Add(UndoReserve(dataFile, fresh.m_position));
         fresh.Write();
         fresh.Unlock();
         rec.Unlock();
-        if (kr::DeleteIndexKey(memberFile, memberKey, oldPos) && kr::EngineError() != kr::kErrKeyNotFound)
+        if (kr::DeleteIndexKey(memberFile, memberKey, oldPos) == 0)
+            undo.Add(UndoDeleteKey(memberFile, memberKey, sizeof memberKey, oldPos));
+        else if (kr::EngineError() != kr::kErrKeyNotFound)
             ThrowEngine();
         AddIndexKey(memberFile, memberKey, fresh.m_position);
+        undo.Add(UndoAddKey(memberFile, memberKey, sizeof memberKey, fresh.m_position));
         if (kr::ReleaseVariableRecord(dataFile, oldPos))
             ThrowEngine();
     }
-    if (m_owner->FlushChanges())
-        ThrowEngine();
+    undo.Commit();
+    FlushOrThrow(m_owner);
     return 1;
 }
 

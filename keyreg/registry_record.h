@@ -60,6 +60,7 @@ public:
     const char* Name() const { return m_buffer.data() + 5; }
     DWORD Number() const;               // 'K': the id; 'I': the value
     const char* Text() const;           // 'S': the text
+    const char* Data() const { return m_buffer.data(); }   // the record's m_length bytes
 
     uint32_t m_position = 0;
     uint32_t m_length = 0;

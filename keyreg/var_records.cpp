@@ -98,6 +98,7 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
         return SetError(kErrNotRecord);
     uint32_t total = ph.total;
     uint32_t follower = position + total;
+    uint32_t followerTotal = 0;
     if (follower < fc->LogicalEnd()) {
         PieceHeader next;
         int saved = EngineError();
@@ -106,20 +107,28 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
             SpaceKey(next.total, follower, key);
             // Only a free piece the index really holds is merged; one just taken for reuse is not.
             if (IdxDelete(&fc->space, key, follower, 1) == 0)
-                total += next.total;
+                followerTotal = next.total;
         }
         SetError(saved);
     }
+    total += followerTotal;
     rc = WritePieceHeader(fc, position, vrec::kFree, total, 0);
-    if (rc)
-        return rc;
-    uint8_t key[8];
-    SpaceKey(total, position, key);
-    rc = IdxAdd(&fc->space, key, position, kKeyNoFileChecks);
-    if (rc) {
+    if (!rc) {
+        uint8_t key[8];
+        SpaceKey(total, position, key);
+        rc = IdxAdd(&fc->space, key, position, kKeyNoFileChecks);
         if (rc == kErrDuplicateKey || rc == kErrZeroPosition)
-            return SetError(kErrSpaceRefused);
-        return rc;
+            rc = SetError(kErrSpaceRefused);
+    }
+    if (rc) {
+        // Back to how it was: the piece keeps its header, a merged follower returns to the index.
+        WritePieceHeader(fc, position, ph.mark, ph.total, ph.used);
+        if (followerTotal) {
+            uint8_t key[8];
+            SpaceKey(followerTotal, follower, key);
+            IdxAdd(&fc->space, key, follower, kKeyNoFileChecks);
+        }
+        return SetError(rc);
     }
     return 0;
 }
@@ -153,6 +162,8 @@ uint32_t NewVariableRecord(int file, uint32_t length)
         if (at && static_cast<uint64_t>(total) < 2ull * wanted) {
             PieceHeader ph;
             int rc = ReadPiece(fc, at, &ph);
+            if (rc == kErrRead || rc == kErrSeek)
+                return 0;
             if (rc || ph.mark != vrec::kFree || ph.total != total) {
                 char text[64];
                 snprintf(text, sizeof text, "mark=%xx pos=%lxx", rc ? 0u : ph.mark, static_cast<unsigned long>(at));
@@ -169,8 +180,12 @@ uint32_t NewVariableRecord(int file, uint32_t length)
         position = ExtendFile(fc, wanted);
         if (!position)
             return 0;
-        if (WritePieceHeader(fc, position, vrec::kInUse, wanted, 0))
+        if (WritePieceHeader(fc, position, vrec::kInUse, wanted, 0)) {
+            // Nothing was written: the logical end goes back, so no piece without a header is left.
+            if (fc->LogicalEnd() == position + wanted)
+                fc->SetH32(hdr::kLogicalEnd, position);
             return 0;
+        }
     }
     fc->SetH32(hdr::kSerial, serial + 1);
     return position;
@@ -218,8 +233,11 @@ int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_
         rc = WritePieceHeader(fc, restPos, vrec::kFree, rest, 0);
         if (!rc)
             rc = ReleaseSpace(fc, restPos, true);
-        if (rc)
-            return rc;
+        if (rc) {
+            // The slack stays part of the record rather than becoming a piece nobody can find.
+            WritePieceHeader(fc, position, vrec::kInUse, ph.total, length);
+            return SetError(rc);
+        }
     }
     return 0;
 }
