@@ -3,12 +3,18 @@
 
 #include <vector>
 
+#include "cmdids.h"
 #include "doctemplate.h"
 #include "frame.h"
 #include "prompt_hook.h"
 #include "view.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+END_MESSAGE_MAP()
 
 CDocument::CDocument() = default;
 
@@ -207,4 +213,16 @@ BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHan
     if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return m_pDocTemplate != nullptr && m_pDocTemplate->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CDocument::OnFileClose()
+{
+    if (!SaveModified())
+        return;
+    OnCloseDocument();  // deletes an auto-deleting document
+}
+
+void CDocument::OnFileSave()
+{
+    DoFileSave();
 }

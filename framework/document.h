@@ -87,6 +87,11 @@ public:
     // Deleted when its last view goes; cleared while the document closes its frames itself.
     BOOL m_bAutoDelete = TRUE;
 
+    // ID_FILE_CLOSE: asks to save, then closes the document with all its frames.
+    void OnFileClose();
+    // ID_FILE_SAVE: saves to the current path.
+    void OnFileSave();
+
 protected:
     // The view list changed: closes an auto-deleting document that has no views left.
     virtual void OnChangedViewList();
@@ -103,6 +108,8 @@ protected:
 
     friend class CDocTemplate;
     friend class CMultiDocTemplate;
+
+    DECLARE_MESSAGE_MAP()
 
 private:
     bool m_bClosing = false;  // inside OnCloseDocument

@@ -569,9 +569,17 @@ void CFrameWnd::OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu)
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo)
 {
     // The active view first (it passes on to its document), then the frame, then the application.
+    // A handler may close the window (and its views) it was reached through: the
+    // objects on the route stay in memory until the routing has unwound.
+    fw::DispatchScope frameScope(this);
     CView* pView = GetActiveView();
-    if (pView != nullptr && !fw::IsDeletePending(pView) && pView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-        return TRUE;
+    if (pView != nullptr && !fw::IsDeletePending(pView)) {
+        fw::DispatchScope viewScope(pView);
+        if (pView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    }
+    if (!frameScope.alive())
+        return TRUE;  // the view's handler closed this frame: the command was carried out
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     CWinApp* app = AfxGetApp();

@@ -181,8 +181,11 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* p
 {
     // The active child first: its view, document and own commands come before the main frame's.
     CMDIChildWnd* pChild = MDIGetActive();
-    if (pChild != nullptr && pChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-        return TRUE;
+    if (pChild != nullptr) {
+        fw::DispatchScope childScope(pChild);
+        if (pChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    }
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
