@@ -39,6 +39,9 @@ void AfxOleTerm()
     if (!t_oleInitialized)
         return;
     t_oleInitialized = false;
+    // Data this thread left on the OLE clipboard is rendered into the system
+    // clipboard first, so that it outlives the program (a no-op otherwise).
+    OleFlushClipboard();
     OleUninitialize();
 }
 
