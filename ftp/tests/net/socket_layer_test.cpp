@@ -180,6 +180,40 @@ TEST(Telnet, AbortSequenceOnTheWire)
     EXPECT_STREQ(lines[1].text, "226 inline=fff4ff41424f520d0a urgent=f2");
 }
 
+// An abort sent while a long command still waits for the socket goes out behind it: the peer
+// gets the whole command first, then the abort sequence, urgent byte included.
+TEST(Telnet, AbortQueuedBehindAHeldBackCommand)
+{
+    RecordingProtocol owner;
+    Telnet telnet(&owner);
+    ASSERT_TRUE(telnet.Create());
+    SOCKADDR_IN target = Loopback(FakePort("slow-reader-abort"));
+    if (!telnet.ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target))) {
+        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return owner.CountOf("connect") > 0; }));
+    const size_t size = 8 * 1024 * 1024;
+    std::string command = "SITE " + std::string(size, 'X');
+    ASSERT_EQ(telnet.SendLine(command.data(), static_cast<int>(command.size())), FTP_OK);
+    ASSERT_GT(telnet.UnsentBytes(), 0u);
+    ASSERT_EQ(telnet.SendUrgent("ABOR", 4), FTP_OK);
+    EXPECT_GE(telnet.UnsentBytes(), 10u);   // the abort waits behind the command
+
+    ReplyLineArray lines;
+    PartialLine partial;
+    int count = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        const unsigned char *data;
+        int length;
+        while (telnet.Receive(&data, &length) == 0)
+            SplitLines(data, length, lines, count, partial);
+        return count >= 3;
+    }, 30000));
+    EXPECT_STREQ(lines[1].text, ("200 got " + std::to_string(command.size()) + " bytes").c_str());
+    EXPECT_STREQ(lines[2].text, "226 inline=fff4ff41424f520d0a urgent=f2");
+    EXPECT_EQ(telnet.UnsentBytes(), 0u);
+}
+
 // Urgent data from the peer is read and dropped by the socket: the owner never sees it, and the
 // stream around it arrives whole.
 TEST(ProtocolSocket, UrgentDataNeverReachesTheOwner)
