@@ -151,17 +151,19 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
         if (parse_number(h + field::mode, 8, value, negative) && !negative)
             e.mode = static_cast<uint32_t>(value & 07777);
         e.type = static_cast<char>(h[field::type]);
-        // Links, devices, folders and FIFOs have no data, whatever their size field says
-        // (old tars put the linked file's size into hard-link headers).
-        if (e.type >= '1' && e.type <= '6')
-            e.size = 0;
         e.data_position = r.tell();
-        if (e.data_position + e.size > file_size) {
-            detail = "el archivo termina dentro de los datos de una entrada";
-            return CY_UNEXPECTED_END;
-        }
-        uint64_t next = e.data_position + (e.size + kBlock - 1) / kBlock * kBlock;
+        uint64_t next = 0;
+        auto place_data = [&]() {
+            next = e.data_position + (e.size + kBlock - 1) / kBlock * kBlock;
+            return e.data_position + e.size <= file_size;
+        };
 
+        if (e.type == 'L' || e.type == 'x' || e.type == 'K' || e.type == 'g') {
+            if (!place_data()) {
+                detail = "el archivo termina dentro de los datos de una entrada";
+                return CY_UNEXPECTED_END;
+            }
+        }
         if (e.type == 'L' || e.type == 'x') {
             uint64_t limit = e.type == 'L' ? kMaxLongName : kMaxPaxHeader;
             std::string data;
@@ -192,6 +194,14 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
             std::string prefix = posix ? text_field(h + field::prefix, 155) : std::string();
             if (!prefix.empty())
                 e.name = prefix + "/" + e.name;
+        }
+        // Links, devices, folders and FIFOs have no data, whatever their size field says (old
+        // tars put the linked file's size into hard-link headers, and some give folders one).
+        if ((e.type >= '1' && e.type <= '6') || e.is_folder())
+            e.size = 0;
+        if (!place_data()) {
+            detail = "el archivo termina dentro de los datos de una entrada";
+            return CY_UNEXPECTED_END;
         }
         if (!each(e))
             return CY_OK;

@@ -31,8 +31,9 @@ struct TarEntry {
     int64_t mtime = 0;          // Unix seconds
     uint32_t mode = 0;
     uint64_t data_position = 0; // where the data starts
-    bool is_file() const { return type == '0' || type == '\0' || type == '7'; }
-    bool is_folder() const { return type == '5'; }
+    // Old tars mark a folder only by the '/' that ends its name.
+    bool is_folder() const { return type == '5' || ((type == '0' || type == '\0') && !name.empty() && name.back() == '/'); }
+    bool is_file() const { return (type == '0' || type == '\0' || type == '7') && !is_folder(); }
 };
 
 // Walks the archive from the reader's position to its end; calls `each` with the reader at

@@ -83,6 +83,19 @@ bool exists(const std::string &path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool is_folder(const std::string &path)
+{
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool has_attribute(const std::string &path, DWORD attribute)
+{
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    EXPECT_NE(attrs, INVALID_FILE_ATTRIBUTES) << path;
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & attribute);
+}
+
 std::vector<std::string> read_lines(const std::string &path)
 {
     std::vector<std::string> lines;

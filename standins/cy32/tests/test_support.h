@@ -27,6 +27,9 @@ void remove_tree(const std::string &path);
 
 std::string read_file(const std::string &path);
 bool exists(const std::string &path);
+bool is_folder(const std::string &path);
+// The attributes of an existing file; false (and a test failure) when it is missing.
+bool has_attribute(const std::string &path, DWORD attribute);
 std::vector<std::string> read_lines(const std::string &path);
 std::vector<std::string> split_tabs(const std::string &line);
 

@@ -208,7 +208,7 @@ void check_tar_members(const std::string &members_file, const std::string &tree,
             DWORD tar_ro = GetFileAttributesA((tree + "\\" + win).c_str()) & FILE_ATTRIBUTE_READONLY;
             EXPECT_EQ(ours_ro, tar_ro) << name;
         } else if (f[0] == "dir" && wanted) {
-            EXPECT_TRUE(GetFileAttributesA(ours.c_str()) & FILE_ATTRIBUTE_DIRECTORY) << name;
+            EXPECT_TRUE(cyt::is_folder(ours)) << name;
         } else if (f[0] == "other") {
             EXPECT_FALSE(cyt::exists(ours)) << name << " is a link and is skipped";
         }
@@ -283,6 +283,11 @@ TEST(Cy32Uncompress, CorpusTarSamples)
         }
         EXPECT_LE(out.rc, CY_WARNING) << cyt::join(out.status);
         std::string tree = cyt::fixture("corpus/" + f[0] + ".tree");
+        for (const auto &item : cyt::scan_tree(tree)) {
+            if (item.second.folder) {
+                EXPECT_TRUE(cyt::is_folder(target + "\\" + item.first)) << item.first;
+            }
+        }
         for (const std::string &member : cyt::read_lines(cyt::fixture("corpus/" + f[0] + ".members.tsv"))) {
             auto m = cyt::split_tabs(member);
             std::string win = m[1];

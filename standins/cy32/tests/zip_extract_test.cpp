@@ -301,7 +301,7 @@ TEST(Cy32ZipExtract, ProtectedFilesAreAskedAboutEvenWithOverwriteOn)
         std::string target = cyt::scratch("protected/" + std::to_string(answer));
         std::string file = target + "\\src\\readonly.txt";
         ASSERT_EQ(unzip(archive, target.c_str(), {"src/readonly.txt"}).rc, CY_OK);
-        ASSERT_TRUE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY);
+        ASSERT_TRUE(cyt::has_attribute(file, FILE_ATTRIBUTE_READONLY));
         write_text(file, "old");
         SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
         Outcome run = unzip(archive, target.c_str(), {"src/readonly.txt"}, [&](UnzipRequest &r, cyh::Recorder &rec) {
