@@ -547,7 +547,19 @@ void SocksProxy::Fail(FtpResult result)
 
 void SocksProxy::OnClose(int)
 {
-    // The socket tells its owner itself, right after this.
+    // A server that refuses often answers and closes at once (dante does), and the close can
+    // be handled before the receive notification of the answer. Take the awaited reply now:
+    // the owner then hears the server's reason, as it would have in the other order, and the
+    // reply's bytes never reach it as data. Without a whole reply the close alone tells it.
+    while (m_state >= SOCKS_GREETING_SENT && m_received < m_expected) {
+        int count = m_socket->CAsyncSocket::Receive(m_reply + m_received, m_expected - m_received);
+        if (count == SOCKET_ERROR || count == 0)
+            break;
+        m_received += count;
+        if (m_received >= m_expected)
+            HandleReply();
+    }
+    // The socket tells its owner of the close itself, right after this.
     m_state = SOCKS_CLOSED;
 }
 
