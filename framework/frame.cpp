@@ -615,7 +615,9 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 
 void CFrameWnd::OnClose()
 {
-    CDocument* pDocument = GetActiveDocument();
+    // The document of this frame's own active view: an MDI main frame has none (the
+    // documents belong to its children) and takes the application-exit path below.
+    CDocument* pDocument = CFrameWnd::GetActiveDocument();
     if (pDocument != nullptr && !pDocument->CanCloseFrame(this))
         return;
 
@@ -628,7 +630,7 @@ void CFrameWnd::OnClose()
         app->CloseAllDocuments(FALSE);
         if (!scope.alive() || m_hWnd == nullptr)
             return;  // closing the documents took this frame with them
-        pDocument = GetActiveDocument();
+        pDocument = CFrameWnd::GetActiveDocument();
     }
 
     // The last frame of a document closes the document, which destroys the frame.

@@ -223,9 +223,18 @@ void CMDIFrameWnd::OnDestroy()
     CFrameWnd::OnDestroy();
 }
 
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    BOOL maximized = FALSE;
+    MDIGetActive(&maximized);
+    CFrameWnd::OnUpdateFrameTitle(bAddToTitle && !maximized);
+}
+
 LRESULT CMDIFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam)
 {
     OnUpdateFrameMenu(nullptr);
+    // Maximising or restoring a child changes the caption without telling the frame.
+    m_bTitlePending = true;
     return CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
 }
 

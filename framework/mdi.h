@@ -53,6 +53,9 @@ public:
     CDocument* GetActiveDocument() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // While the active child is maximised the system shows its title in the caption
+    // already ("App - [Doc]"): the frame then shows its own title alone.
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
     HWND m_hWndMDIClient = nullptr;
 

@@ -152,6 +152,11 @@ void CSplitterWnd::SetActivePane(int row, int col, CWnd* pWnd)
     CWnd* pPane = pWnd != nullptr ? pWnd : GetPane(row, col);
     if (pPane == nullptr)
         return;
+    // A nested splitter is not a view: its first pane stands in for it.
+    if (pPane->IsKindOf(RUNTIME_CLASS(CSplitterWnd))) {
+        static_cast<CSplitterWnd*>(pPane)->SetActivePane(0, 0);
+        return;
+    }
     CFrameWnd* pFrame = GetParentFrame();
     if (pFrame != nullptr && pPane->IsKindOf(RUNTIME_CLASS(CView)))
         pFrame->SetActiveView(static_cast<CView*>(pPane));

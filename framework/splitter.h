@@ -63,7 +63,8 @@ public:
 
     // The frame's active view when it is a pane of this splitter (else null), and its cell.
     virtual CWnd* GetActivePane(int* piRow = nullptr, int* piCol = nullptr);
-    // Makes the cell's pane (or pWnd) the active view, or gives it the focus.
+    // Makes the cell's pane (or pWnd) the active view, or gives it the focus; for a nested
+    // splitter, its first pane.
     virtual void SetActivePane(int row, int col, CWnd* pWnd = nullptr);
 
     virtual void RecalcLayout();
