@@ -178,6 +178,13 @@ TEST(Commands, RealServerSession)
 
     struct Case { const char *what; std::function<FtpResult()> send; const char *event; FtpResult result; std::string text; };
     const std::string dir = "made-" + std::to_string(GetCurrentProcessId());
+    // A file of our own for DELE, put into the server's folder directly.
+    const std::string doomed = "doomed-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    {
+        std::ofstream out(testenv::fixture_dir(Fixture) + "\\vsftpd-login\\home\\pub\\" + doomed);
+        out << "to be deleted\n";
+        ASSERT_TRUE(out.good());
+    }
     const Case cases[] = {
         {"USER", [&] { return s.ftp.Login("quillftp", LOGIN_USER); }, "login", FTP_E_NEED_PASSWORD, ""},
         {"PASS", [&] { return s.ftp.Login("quillpass", LOGIN_PASSWORD); }, "login", FTP_OK, ""},
@@ -191,7 +198,8 @@ TEST(Commands, RealServerSession)
         {"RNFR/RNTO", [&] { return s.ftp.Rename(dir.c_str(), (dir + "-renamed").c_str()); }, "rename", FTP_OK, ""},
         {"RMD", [&] { return s.ftp.RemoveDirectory((dir + "-renamed").c_str()); }, "rmd", FTP_OK, ""},
         {"RMD again", [&] { return s.ftp.RemoveDirectory((dir + "-renamed").c_str()); }, "rmd", FTP_E_REPLY_550, ""},
-        {"DELE", [&] { return s.ftp.Delete("pub/delete-me.txt"); }, "dele", FTP_OK, ""},
+        {"DELE", [&] { return s.ftp.Delete(("pub/" + doomed).c_str()); }, "dele", FTP_OK, ""},
+        {"DELE again", [&] { return s.ftp.Delete(("pub/" + doomed).c_str()); }, "dele", FTP_E_REPLY_550, ""},
         {"SITE", [&] { return s.ftp.Site("CHMOD 644 pub/readme.txt"); }, "site", FTP_OK, ""},
         {"NOOP", [&] { return s.ftp.Noop(); }, "noop", FTP_OK, ""},
         {"raw", [&] { return s.ftp.Quote("MDTM pub/readme.txt"); }, "quote", FTP_OK, ""},
@@ -213,9 +221,10 @@ TEST(Commands, RealServerSession)
     EXPECT_EQ(s.owner.Last().name, "closed");
 
     // Commands as sent (secrets masked) and replies as received, in the log.
-    for (const char *line : {"USER quillftp", "PASS <password>", "SYST", "PWD", "NOOP", "QUIT",
-                             "DELE pub/delete-me.txt", "SITE CHMOD 644 pub/readme.txt"})
+    for (const std::string line : {"USER quillftp", "PASS <password>", "SYST", "PWD", "NOOP", "QUIT",
+                                   "SITE CHMOD 644 pub/readme.txt"})
         EXPECT_TRUE(s.owner.Logged(LINE_SENT, line)) << line;
+    EXPECT_TRUE(s.owner.Logged(LINE_SENT, "DELE pub/" + doomed));
     EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "230 Login successful."));
     EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "215 UNIX Type: L8"));
     for (const LogLine &l : s.owner.log)
