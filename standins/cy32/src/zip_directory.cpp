@@ -212,7 +212,7 @@ int ZipArchive::open(const std::string &path, std::string &detail)
     // Bytes in front of the archive: the directory ends right where the end record begins.
     if (m_cd_offset + m_cd_size < m_cd_end) {
         int64_t shift = static_cast<int64_t>(m_cd_end - (m_cd_offset + m_cd_size));
-        if (central_signature_at(0, m_cd_offset + shift)) {
+        if (central_signature_at(0, m_cd_offset + shift) && first_local_header_at(shift)) {
             m_shift = shift;
             detail = std::to_string(shift) + " bytes de más al principio del archivo zip (se procesa igualmente)";
             return CY_WARNING;
@@ -225,6 +225,21 @@ int ZipArchive::open(const std::string &path, std::string &detail)
     }
     detail = "No se encuentra el directorio central";
     return m_cd_offset + m_cd_size > file.size() ? CY_UNEXPECTED_END : CY_BAD_ARCHIVE;
+}
+
+bool ZipArchive::first_local_header_at(int64_t shift)
+{
+    // The first entry's local header must sit at its stored offset plus the same shift;
+    // otherwise the shift only made the numbers add up and the archive is inconsistent.
+    uint8_t central[kCentralSize];
+    uint64_t at = m_cd_offset + static_cast<uint64_t>(shift);
+    if (m_volumes.read_at(at, central, sizeof central) != sizeof central)
+        return false;
+    uint32_t offset = get32(central + central::offset);
+    if (offset == 0xFFFFFFFF)
+        return true;  // in the zip64 field: not checked here
+    uint8_t sig[4];
+    return m_volumes.read_at(offset + static_cast<uint64_t>(shift), sig, 4) == 4 && get32(sig) == kLocalSignature;
 }
 
 uint64_t ZipArchive::local_header_position(const ZipEntry &entry) const

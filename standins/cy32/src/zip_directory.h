@@ -74,6 +74,7 @@ private:
     int find_end_record(InFile &file, uint64_t &end_pos, std::string &detail);
     int read_zip64_end(InFile &file, uint64_t end_pos, std::string &detail);
     bool central_signature_at(uint32_t disk, uint64_t offset);
+    bool first_local_header_at(int64_t shift);
     bool parse_entry(const uint8_t *fixed, BufferedReader &reader, ZipEntry &entry);
 
     VolumeSet m_volumes;

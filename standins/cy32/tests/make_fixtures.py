@@ -223,6 +223,14 @@ def make_zips(cases):
         zip_oracle(f'{z}/{name}.exe')
         cases.append(('zip', name, f'{z}/{name}.exe'))
 
+    # A central-directory offset that is off by 7: the directory cannot be found, in a plain
+    # file and behind an executable's stub.
+    data = bytearray(open(f'{z}/deflated.zip', 'rb').read())
+    at = data.rfind(b'PK\x05\x06')
+    data[at + 16:at + 20] = (int.from_bytes(data[at + 16:at + 20], 'little') + 7).to_bytes(4, 'little')
+    open(f'{z}/cdsize.zip', 'wb').write(data)
+    open(f'{z}/cdsize.exe', 'wb').write(stub + data)
+
     # A split set: split.z01 ... split.zip.
     run('zip', '-q', '-r', '-s', '64k', 'zip/split.zip', 'src')
     zip_oracle(f'{z}/split.zip')

@@ -108,6 +108,29 @@ TEST(Cy32ZipList, SplitSetEntriesSpanSeveralDisks)
     EXPECT_GT(got.rows[0].end[0] | got.rows[0].end[1] << 8, 1);  // number of this disk
 }
 
+TEST(Cy32ZipList, WhereTheDirectoryIsDecidesTheCode)
+{
+    struct Case {
+        const char *archive;
+        int rc;
+        size_t rows;
+    } cases[] = {
+        {"zip/sfx.exe", CY_WARNING, 14},         // stub in front: offsets shifted, found
+        {"zip/sfx_fixed.exe", CY_OK, 14},        // zip -A fixed the offsets
+        {"zip/cdsize.zip", CY_BAD_ARCHIVE, 0},   // the directory is not where the end record says
+        {"zip/cdsize.exe", CY_ZIP_IN_EXE, 0},    // the same behind an executable stub
+        {"src/readme.txt", CY_NOT_ARCHIVE, 0},   // no end record at all
+    };
+    for (const Case &c : cases) {
+        Listing got = list(cyt::fixture(c.archive));
+        EXPECT_EQ(got.rc, c.rc) << c.archive << cyt::join(got.status);
+        EXPECT_EQ(got.rows.size(), c.rows) << c.archive;
+        if (c.rc != CY_OK) {
+            EXPECT_FALSE(got.status.empty()) << c.archive << ": the reason is logged";
+        }
+    }
+}
+
 TEST(Cy32ZipList, EntryCallbackCanStopTheListing)
 {
     cyh::Recorder rec;
