@@ -21,6 +21,15 @@
 #include <cstdint>
 #include <ctime>
 
+// The engine's DeleteFile and UpdateResource share their names with macros of the Windows headers;
+// a file that includes this header calls the Windows functions by their A names.
+#ifdef DeleteFile
+#undef DeleteFile
+#endif
+#ifdef UpdateResource
+#undef UpdateResource
+#endif
+
 namespace kr {
 
 // Engine error codes.
@@ -205,6 +214,15 @@ uint32_t PreviousKey(int file, void* outKey);
 int LockRecord(int file, uint32_t position, int mode);
 long KeyCount(int file);
 int CurrentKey(int file, void* buffer);
+
+// ---- diagnostics (key_dump.cpp) ----
+// Opens the index file read-only under free file numbers at the top of the table, writes every
+// key of the member in order, each followed by its 4-byte record position, to a new output file
+// and closes both: the number of keys written, or -1 (error set; 19 when the output exists).
+long DumpKeys(int member, const char* indexName, const char* outputName);
+// The n-th key of a parameter index (1-based), trailing blanks cut, at most 255 bytes. Parameter
+// files belong to the record layer, which this configuration lacks: 411 for every open file.
+int KeyByOrdinal(int file, void* buffer, int length, long ordinal);
 
 // ---- resources (resources.cpp) ----
 // A resource body starts with its type (4 bytes), number (4 bytes) and NUL-ended name.

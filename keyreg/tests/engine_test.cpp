@@ -2,6 +2,8 @@
 // checks of an open, the update mark on disk, the handle economy and resource records.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +79,18 @@ TEST_F(Engine, StatusLogEntries)
     EXPECT_NE(log.find("\n - User# 01\tsecond: 147\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" - User# 01\t" + std::string(255, 'L') + ": -199\n"), std::string::npos)
         << "messages cut to 255 characters";
+}
+
+TEST_F(Engine, StatusLogThatCannotBeOpenedIsReported)
+{
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_TRUE(CreateDirectoryA("PLSTATUS.QDS", nullptr)) << "a folder where the log should be";
+    testing::internal::CaptureStdout();
+    kr::StatusLog("lost entry", 5);
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nGrendle status log failure: lost entry (5)\n"), std::string::npos) << out;
+    RemoveDirectoryA("PLSTATUS.QDS");
 }
 
 // Header checks of OpenFile, each on a damaged copy of a good file.
@@ -317,6 +331,35 @@ TEST_F(Engine, Resources)
     ASSERT_EQ(kr::CloseFile(0, 0), 0);
     ASSERT_EQ(kr::OpenFile(0, "r.dat", kr::kFilePermanent), 0) << "resources survive a reopen";
     EXPECT_NE(kr::GetResource(0, kr::ResourceKey{}, out.data(), 4096, kr::kResFirstNonZero), 0u);
+}
+
+TEST_F(Engine, KeyDumpWritesEveryKeyWithItsPosition)
+{
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateIndexFile(0, "k.idx", 8, 0, 0, 1, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexMember(0, 12, kr::kKeyPadCompress, 0, 1), 0);
+    for (uint32_t i = 300; i >= 1; --i) {
+        char key[13];
+        snprintf(key, sizeof key, "m%03u        ", i);
+        ASSERT_EQ(kr::AddKey(1, key, i * 4, 0), 0);
+    }
+    ASSERT_EQ(kr::CloseFile(0, 0), 0);
+    EXPECT_EQ(kr::DumpKeys(1, "k.idx", "dump.bin"), 300);
+    auto dump = krtest::ReadFile("dump.bin");
+    ASSERT_EQ(dump.size(), 300u * 16);
+    for (uint32_t i = 1; i <= 300; i += 99) {
+        char key[13];
+        snprintf(key, sizeof key, "m%03u        ", i);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(dump.data()) + (i - 1) * 16, 12), key);
+        EXPECT_EQ(Le32(dump, (i - 1) * 16 + 12), i * 4);
+    }
+    EXPECT_EQ(kr::DumpKeys(1, "k.idx", "dump.bin"), -1) << "the output must be new";
+    EXPECT_EQ(kr::EngineError(), kr::kErrFileExists);
+    EXPECT_EQ(kr::DumpKeys(2, "k.idx", "other.bin"), -1);
+    EXPECT_EQ(kr::EngineError(), kr::kErrMember);
+    ASSERT_EQ(kr::OpenFile(0, "k.idx", kr::kFilePermanent), 0);
+    char buf[256];
+    EXPECT_EQ(kr::KeyByOrdinal(0, buf, sizeof buf, 1), kr::kErrNotParameterFile);
 }
 
 TEST_F(Engine, AllocationAndTemporaryNames)

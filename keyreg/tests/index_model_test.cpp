@@ -40,6 +40,9 @@ const Layout kLayouts[] = {
     {"duplicates, compressed", 24, kr::kKeyLeadCompress | kr::kKeyPadCompress, 1, 2, 12000, 17},
 };
 
+// Test names show the layout's name instead of its bytes.
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
 class Rng {
 public:
     explicit Rng(uint32_t seed) : m_gen(seed) {}

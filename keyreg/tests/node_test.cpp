@@ -150,6 +150,29 @@ TEST_F(NodeMechanics, EmptiedLeafIsFreedAndChained)
     EXPECT_TRUE(report.Ok()) << report.Text();
 }
 
+// A free-node list whose head is a live node: the split that needs a node fails with 25, says so in
+// the status log, and the insertion is taken back.
+TEST_F(NodeMechanics, CorruptFreeListStopsASplit)
+{
+    ASSERT_EQ(kr::CreateIndexFile(0, "l.idx", 8, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    for (uint32_t i = 1; i <= 168; ++i)
+        ASSERT_EQ(kr::AddKey(0, IdKey(i).c_str(), i, 0), 0);
+    ASSERT_EQ(kr::CloseFile(0, 0), 0);
+    auto bytes = krtest::ReadFile("l.idx");
+    uint32_t root = Le32(bytes, 40);
+    for (int i = 0; i < 4; ++i)
+        bytes[48 + static_cast<size_t>(i)] = static_cast<uint8_t>(root >> (8 * i));
+    krtest::WriteFile("l.idx", bytes);
+    ASSERT_EQ(kr::OpenFile(0, "l.idx", kr::kFilePermanent), 0);
+    EXPECT_EQ(kr::AddKey(0, IdKey(169).c_str(), 169, 0), kr::kErrFreeList);
+    char expect[64];
+    snprintf(expect, sizeof expect, "KLNK_ERR: pos=%xx predsr=0x", root);
+    EXPECT_NE(krtest::StatusLogText().find(expect), std::string::npos) << krtest::StatusLogText();
+    EXPECT_EQ(kr::FindKey(0, IdKey(169).c_str()), 0u) << "the insertion was taken back";
+    EXPECT_EQ(kr::FindKey(0, IdKey(168).c_str()), 168u);
+    EXPECT_EQ(kr::KeyCount(0), 168);
+}
+
 // Damaged index files: each case patches a closed, well-formed file and expects the operation's
 // engine error, with the status log telling what was found.
 struct DamageCase {

@@ -1,0 +1,91 @@
+// Diagnostic entries of the engine that the key/value tree does not call: dumping the keys of an
+// index to a file, and the key-by-ordinal query of parameter files.
+#include "kr_int.h"
+
+#include <vector>
+
+#include "kr_os.h"
+
+namespace kr {
+
+long DumpKeys(int member, const char* indexName, const char* outputName)
+{
+    EngineState* st = Current();
+    if (!st || !st->started) {
+        SetError(kErrNoInstance);
+        return -1;
+    }
+    SetError(0);
+    if (!indexName || !*indexName || !outputName || !*outputName) {
+        SetError(kErrNoName);
+        return -1;
+    }
+    if (member < 0 || member > hdr::kMaxMembers) {
+        SetError(kErrMember);
+        return -1;
+    }
+    // The highest run of free numbers that can hold the file and its members.
+    int files = static_cast<int>(st->files.size());
+    int first = -1;
+    for (int n = files - 1 - member; n >= 0 && first < 0; --n) {
+        bool free = true;
+        for (int k = 0; k <= member && free; ++k)
+            free = st->files[static_cast<size_t>(n + k)]->state == 'n';
+        if (free)
+            first = n;
+    }
+    if (first < 0) {
+        SetError(kErrNumberInUse);
+        return -1;
+    }
+    int rc = OpenFile(first, indexName, kFileReadOnly | kFileIgnoreMark);
+    if (rc)
+        return -1;
+    FileControl* host = st->files[static_cast<size_t>(first)];
+    if (host->Type() != kIndexFile || member > host->header[hdr::kMembers]) {
+        int error = host->Type() != kIndexFile ? kErrFileType : kErrMember;
+        CloseFile(first, 0);
+        SetError(error);
+        return -1;
+    }
+    int out = -1, sysErr = 0;
+    rc = os::Create(outputName, &out, &sysErr);
+    if (rc) {
+        CloseFile(first, 0);
+        SetSysError(sysErr);
+        SetError(rc == kErrFileExists ? kErrFileExists : kErrCannotOpen);
+        return -1;
+    }
+    const int K = st->files[static_cast<size_t>(first + member)]->index.lay.keyLen;
+    std::vector<uint8_t> key(static_cast<size_t>(K) + 4);
+    long count = 0;
+    uint64_t at = 0;
+    int error = 0;
+    for (uint32_t pos = FirstKey(first + member, key.data()); pos; pos = NextKey(first + member, key.data())) {
+        Put32(key.data() + K, pos);
+        if ((error = os::WriteAt(out, at, key.data(), key.size(), &sysErr)) != 0)
+            break;
+        at += key.size();
+        ++count;
+    }
+    if (!error)
+        error = EngineError();
+    os::Close(out);
+    CloseFile(first, 0);
+    if (error) {
+        SetSysError(sysErr);
+        SetError(error);
+        return -1;
+    }
+    return count;
+}
+
+int KeyByOrdinal(int file, void* /*buffer*/, int /*length*/, long /*ordinal*/)
+{
+    SetError(0);
+    if (!GetFileControl(file))
+        return EngineError();
+    return SetError(kErrNotParameterFile);
+}
+
+}  // namespace kr
