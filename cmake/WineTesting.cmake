@@ -43,7 +43,13 @@ function(add_wine_test name)
     list(APPEND props ENVIRONMENT "${env}")
   endif()
   if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+    # Discovered cases carry their properties through two list expansions, which split a list
+    # value apart: one fixture per binary (a start script can run several servers).
+    list(LENGTH T_FIXTURES nfixtures)
+    if(nfixtures GREATER 1)
+      message(FATAL_ERROR "add_wine_test(${name}): give one fixture; start several servers from one script")
+    endif()
+    list(APPEND props FIXTURES_REQUIRED ${T_FIXTURES})
   endif()
   if(T_GUI)
     # GUI tests share one desktop: they take turns, beside the other tests.
