@@ -38,9 +38,12 @@ function(add_wine_test name)
   endif()
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_ENVIRONMENT)
-    # One variable per list element; the wrapper already sets the PROJECT_* locations.
-    string(REPLACE ";" "\\;" env "${T_ENVIRONMENT}")
-    list(APPEND props ENVIRONMENT "${env}")
+    # One variable (see FIXTURES below for why); the wrapper already sets the PROJECT_* locations.
+    list(LENGTH T_ENVIRONMENT nvars)
+    if(nvars GREATER 1)
+      message(FATAL_ERROR "add_wine_test(${name}): give one ENVIRONMENT variable")
+    endif()
+    list(APPEND props ENVIRONMENT ${T_ENVIRONMENT})
   endif()
   if(T_FIXTURES)
     # Discovered cases carry their properties through two list expansions, which split a list
