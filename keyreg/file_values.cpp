@@ -48,7 +48,7 @@ long GetFileValue(int file, int selector)
     case 21: return 4;
     case 20: return static_cast<long>(host->H32(hdr::kStored));
     default:
-        SetError(kErrBadLockMode);
+        SetError(kErrBadSelector);
         return -1;
     }
 }
@@ -74,7 +74,7 @@ int SetFileValue(int file, int selector, long value, int flags)
         host->headerDirty = true;
         break;
     default:
-        return SetError(kErrBadLockMode);
+        return SetError(kErrBadSelector);
     }
     int rc = MarkUpdated(host);
     if (rc)
@@ -114,7 +114,7 @@ int GetFileName(int file, char* buffer, size_t size, int which)
     case 1: text = ".dat"; break;   // default extension of data files
     case 2: text = ".idx"; break;   // default extension of index files
     case 3: text = "!"; break;      // superfile member separator
-    default: return SetError(kErrBadLockMode);
+    default: return SetError(kErrBadSelector);
     }
     if (!buffer || strlen(text) + 1 > size)
         return SetError(kErrNameTooLong);

@@ -82,6 +82,7 @@ enum Error : int {
     kErrNodeMember = 69,
     kErrNoMemory = 82,
     kErrBadLockMode = 116,
+    kErrBadSelector = 116,
     kErrHeaderReadOnly = 121,
     kErrAlreadyStarted = 125,
     kErrNoName = 130,

@@ -39,6 +39,22 @@ protected:
     }
 };
 
+TEST_F(Registry, EveryErrorHasTheGenericText)
+{
+    CKRAbnormal abnormal(37, 5);
+    ObjectExists exists("name");
+    ObjectNotFound missing("name");
+    CKRError* errors[] = {&abnormal, &exists, &missing};
+    for (CKRError* e : errors) {
+        char text[64] = {};
+        EXPECT_TRUE(e->GetErrorMessage(text, sizeof text));
+        EXPECT_STREQ(text, "Generic CKeyRegistry Error") << e->GetRuntimeClass()->m_lpszClassName;
+        EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CKRError)));
+    }
+    EXPECT_EQ(abnormal.m_engineError, 37);
+    EXPECT_EQ(std::string(missing.m_name), "name");
+}
+
 TEST_F(Registry, IdsComeFromTheCounterAndAreNeverReused)
 {
     CKeyRegistry reg;
