@@ -222,12 +222,19 @@ BOOL SocksProxy::InitByAddress(const SOCKADDR *proxyServer, int length, int mode
     if (!proxyServer || length < static_cast<int>(sizeof(SOCKADDR_IN)) || proxyServer->sa_family != AF_INET)
         return FALSE;
     const SOCKADDR_IN *server = reinterpret_cast<const SOCKADDR_IN *>(proxyServer);
+    std::string userText, passwordText;
+    try {
+        userText = user ? user : "";
+        passwordText = password ? password : "";
+    } catch (const std::bad_alloc &) {
+        return FALSE;
+    }
     m_proxyAddress = server->sin_addr.s_addr;
     m_proxyPort = server->sin_port;
+    m_user.swap(userText);
+    m_password.swap(passwordText);
     m_mode = mode;
     m_variant = variant;
-    m_user = user ? user : "";
-    m_password = password ? password : "";
     return TRUE;
 }
 
@@ -282,15 +289,20 @@ BOOL SocksProxy::Listen(LPCSTR host, UINT port)
     return Start(dotted ? nullptr : host, address, port, true);
 }
 
-// Records the destination (a name only when it is not dotted; address and port in network
-// order) and connects the socket itself to the SOCKS server.
+// Records the destination (a name only when it is not dotted; the address in network order,
+// the port in host order) and connects the socket itself to the SOCKS server.
 BOOL SocksProxy::Start(LPCSTR host, DWORD address, UINT port, bool bind)
 {
     if (!m_socket || !m_owner || m_proxyAddress == INADDR_NONE) {
         WSASetLastError(WSAEDESTADDRREQ);
         return FALSE;
     }
-    m_destinationName = host ? host : "";
+    try {
+        m_destinationName = host ? host : "";
+    } catch (const std::bad_alloc &) {
+        WSASetLastError(WSAENOBUFS);
+        return FALSE;
+    }
     m_destinationAddress = address;
     m_destinationPort = htons(static_cast<u_short>(port & 0xFFFF));
     m_state = SOCKS_NEW;
@@ -321,7 +333,14 @@ void SocksProxy::OnProxyConnected(ProtocolSocket *, int error)
         SendSocks4Request();
         return;
     }
-    if (SendMessage(Socks5Greeting(m_variant)))
+    Bytes greeting;
+    try {
+        greeting = Socks5Greeting(m_variant);
+    } catch (const std::bad_alloc &) {
+        Fail(FTP_E_OUT_OF_MEMORY);
+        return;
+    }
+    if (SendMessage(greeting))
         Expect(SOCKS_GREETING_SENT, MethodReplySize);
 }
 
@@ -336,15 +355,28 @@ void SocksProxy::SendSocks4Request()
             return;
         }
     }
-    int command = m_bind == 1 ? BIND : CONNECT;
-    if (SendMessage(Socks4Request(command, m_destinationPort, address)))
+    Bytes request;
+    try {
+        request = Socks4Request(m_bind == 1 ? BIND : CONNECT, m_destinationPort, address);
+    } catch (const std::bad_alloc &) {
+        Fail(FTP_E_OUT_OF_MEMORY);
+        return;
+    }
+    if (SendMessage(request))
         Expect(m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks4ReplySize);
 }
 
 void SocksProxy::SendLogin()
 {
     Bytes message;
-    if (!LoginRequest(m_user, m_password, message)) {
+    bool fits;
+    try {
+        fits = LoginRequest(m_user, m_password, message);
+    } catch (const std::bad_alloc &) {
+        Fail(FTP_E_OUT_OF_MEMORY);
+        return;
+    }
+    if (!fits) {
         Fail(FTP_E_INVALID_ARGUMENT);
         return;
     }
@@ -356,14 +388,20 @@ void SocksProxy::SendSocks5Request()
 {
     int command = m_bind == 1 ? BIND : CONNECT;
     Bytes message;
-    if (!m_destinationName.empty()) {
-        // The SOCKS server looks the name up.
-        if (!Socks5RequestByName(command, m_destinationName, m_destinationPort, message)) {
-            Fail(FTP_E_INVALID_ARGUMENT);
-            return;
-        }
-    } else {
-        message = Socks5RequestByAddress(command, m_destinationAddress, m_destinationPort);
+    bool fits = true;
+    try {
+        // A name goes as a name, for the SOCKS server to look up.
+        if (!m_destinationName.empty())
+            fits = Socks5RequestByName(command, m_destinationName, m_destinationPort, message);
+        else
+            message = Socks5RequestByAddress(command, m_destinationAddress, m_destinationPort);
+    } catch (const std::bad_alloc &) {
+        Fail(FTP_E_OUT_OF_MEMORY);
+        return;
+    }
+    if (!fits) {
+        Fail(FTP_E_INVALID_ARGUMENT);
+        return;
     }
     if (SendMessage(message))
         Expect(m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks5ReplySize);

@@ -17,7 +17,7 @@
 // Every failure ends in state SOCKS_IDLE with exactly one owner notification carrying a SOCKS
 // result code below, a socket error, 10058 (the server closed) or FTP_E_INVALID_ARGUMENT (a
 // user name, password or host name longer than the 255 bytes a SOCKS 5 field can carry; it
-// is refused, never cut). Nothing is retried.
+// is refused, never cut) or FTP_E_OUT_OF_MEMORY. Nothing is retried.
 #pragma once
 
 #include "firewall_proxy.h"
