@@ -42,11 +42,11 @@ long long FileSize(const char* name)
 }
 
 // The 25 values of a saved session, as the client stores them: (name, is string).
-struct ValueSpec {
+struct ValueDef {
     const char* name;
     bool text;
 };
-const ValueSpec kValues[] = {
+const ValueDef kValues[] = {
     {"Operating System", false}, {"Time Zone", true}, {"Host Address", true}, {"Use Specified Host Port", false},
     {"Host Port", false}, {"Description", true}, {"User Name", true}, {"Password", true}, {"Account", true},
     {"Anonymous", false}, {"Prompt For User Name", false}, {"Prompt For Password", false},
@@ -108,16 +108,16 @@ int main(int argc, char** argv)
             if (!perCall)
                 reg.BeginUpdate();
             for (int v = 0; v < 25; ++v) {
-                const ValueSpec& spec = kValues[v];
-                payload += static_cast<long long>(strlen(spec.name));
+                const ValueDef& value = kValues[v];
+                payload += static_cast<long long>(strlen(value.name));
                 int ok;
-                if (spec.text) {
+                if (value.text) {
                     std::string text = TextFor(s, v);
                     payload += static_cast<long long>(text.size());
-                    ok = key.SetStringValue(spec.name, text.c_str());
+                    ok = key.SetStringValue(value.name, text.c_str());
                 } else {
                     payload += 4;
-                    ok = key.SetIntValue(spec.name, s + v);
+                    ok = key.SetIntValue(value.name, s + v);
                 }
                 if (!ok) {
                     printf("set value failed at %d/%d: %ld\n", s, v, CKeyRegistry::GetLastError());
@@ -152,12 +152,12 @@ int main(int argc, char** argv)
             CString sessionName;
             while (sessionEnum.Next(sessionName)) {
                 CKeyRegistryKey session = folder.OpenSubKey(sessionName);
-                for (const ValueSpec& spec : kValues) {
+                for (const ValueDef& value : kValues) {
                     CString text;
                     LONG number = 0;
-                    int ok = spec.text ? session.GetStringValue(spec.name, text) : session.GetIntValue(spec.name, number);
+                    int ok = value.text ? session.GetStringValue(value.name, text) : session.GetIntValue(value.name, number);
                     if (!ok) {
-                        printf("read failed: %s %s\n", static_cast<const char*>(sessionName), spec.name);
+                        printf("read failed: %s %s\n", static_cast<const char*>(sessionName), value.name);
                         return 1;
                     }
                     ++values;
