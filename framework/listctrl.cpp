@@ -1,6 +1,8 @@
 // CListCtrl: the calls that need more than one message or a buffer.
 #include "listctrl.h"
 
+#include <cstring>
+
 #include "headerctrl.h"
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
@@ -85,18 +87,14 @@ BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCSTR lpszItem, in
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const
 {
-    // LVM_GETITEMTEXT tells only how much it copied: grow the buffer until the
-    // text fits with room to spare.
+    // LVM_GETITEMTEXT does not say reliably whether the text was cut (and a cut text
+    // may lack its NUL): grow the buffer until the text ends well inside it.
     CString text;
     for (int size = 256; size <= (1 << 24); size *= 4) {
-        LVITEMA item = {};
-        item.iSubItem = nSubItem;
-        item.cchTextMax = size;
-        item.pszText = text.GetBuffer(size);
-        item.pszText[0] = '\0';
-        const int copied = static_cast<int>(Send(LVM_GETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
-        if (copied < size - 1) {
-            text.ReleaseBuffer(copied > 0 ? copied : 0);
+        LPSTR buffer = text.GetBuffer(size);
+        const int length = GetItemText(nItem, nSubItem, buffer, size + 1);
+        if (length < size) {
+            text.ReleaseBuffer(length);
             return text;
         }
         text.ReleaseBuffer(0);
@@ -111,9 +109,14 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, LPSTR lpszText, int nLen) co
     lpszText[0] = '\0';
     LVITEMA item = {};
     item.iSubItem = nSubItem;
-    item.cchTextMax = nLen;
+    item.cchTextMax = nLen - 1;  // the control may fill all it is given, without a NUL
     item.pszText = lpszText;
-    return static_cast<int>(Send(LVM_GETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+    Send(LVM_GETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item));
+    lpszText[nLen - 1] = '\0';
+    // Some controls answer with their own buffer instead of copying.
+    if (item.pszText != lpszText && item.pszText != nullptr)
+        lstrcpynA(lpszText, item.pszText, nLen);
+    return static_cast<int>(strnlen(lpszText, static_cast<size_t>(nLen)));
 }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR lpszText)

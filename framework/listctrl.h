@@ -113,7 +113,8 @@ public:
                  LPARAM lParam);
     // The text of an item (nSubItem 0) or sub-item, of any length.
     CString GetItemText(int nItem, int nSubItem) const;
-    // Copies at most nLen - 1 bytes and a NUL; returns the bytes copied.
+    // Copies at most nLen - 2 bytes and a NUL (one byte is kept for controls that fill
+    // the whole buffer they are given); returns the bytes copied.
     int GetItemText(int nItem, int nSubItem, LPSTR lpszText, int nLen) const;
     // LPSTR_TEXTCALLBACK asks the parent for the text when it is shown.
     BOOL SetItemText(int nItem, int nSubItem, LPCSTR lpszText);

@@ -1,6 +1,8 @@
 // CTreeCtrl: the calls that need more than one message or a buffer.
 #include "treectrl.h"
 
+#include <cstring>
+
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 
 BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)

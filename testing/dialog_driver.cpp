@@ -647,10 +647,19 @@ DialogDriver& DialogDriver::PickMenuItem(const std::string& itemText)
             PostMessageA(*menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
             return;
         }
-        // Keys reach the menu's own loop: move to the item from the top, then choose it.
+        const UINT state = GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
+        if ((state & (MF_GRAYED | MF_DISABLED)) != 0) {
+            Fail("menu item " + Quote(itemText) + " is disabled");
+            PostMessageA(*menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+            return;
+        }
+        // Keys reach the menu's own loop: the first item, then down to the item (the
+        // arrow keys pass over separators), then choose it.
         PostMessageA(*menuWindow, WM_KEYDOWN, VK_HOME, 0);
-        for (int i = 0; i < position; ++i)
-            PostMessageA(*menuWindow, WM_KEYDOWN, VK_DOWN, 0);
+        for (int i = 0; i < position; ++i) {
+            if ((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) == 0)
+                PostMessageA(*menuWindow, WM_KEYDOWN, VK_DOWN, 0);
+        }
         PostMessageA(*menuWindow, WM_KEYDOWN, VK_RETURN, 0);
     };
     return Add(std::move(step));
@@ -705,6 +714,11 @@ void DialogDriver::Tick()
     // closed), and the next step must run in the loop that is left, not in the
     // one that is ending.
     ++m_depth;
+    if (m_next == m_steps.size() && m_inBody && GetTickCount() - m_stepStart > m_stepTimeout) {
+        // Every step ran but the code under test still waits in a loop of its own.
+        Fail("nothing closed after the last step; shown:\n" + DescribeThreadWindows());
+        Abort();
+    }
     if (m_next < m_steps.size() && !m_aborted) {
         Step& step = m_steps[m_next];
         if (step.ready && !step.ready()) {
@@ -789,7 +803,9 @@ INT_PTR DialogDriver::Run(const std::function<INT_PTR()>& body)
     t_active = this;
     m_stepStart = GetTickCount();
     StartTimer();
+    m_inBody = true;
     const INT_PTR result = body();
+    m_inBody = false;
     // Steps after the dialog closed (checks, expecting the close) still run.
     if (m_next < m_steps.size() && !m_aborted)
         RunSteps();

@@ -198,6 +198,7 @@ private:
     UINT m_tickPeriod = 15;
     UINT_PTR m_timer = 0;
     bool m_aborted = false;
+    bool m_inBody = false;  // Run's body has not returned yet
     HWND m_dialog = nullptr;
     std::vector<std::string> m_failures;
     std::vector<SeenPrompt> m_prompts;
