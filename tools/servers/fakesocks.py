@@ -29,6 +29,7 @@ A step is an object; its keys are carried out in this order:
                          so that the client receives them separately
     "expect_close": true wait until the client closes the connection (nothing may arrive first)
     "close": true        close the connection (clean shutdown)
+    "reset": true        close the connection with a reset
     "hold": true         keep the connection, reading nothing, until the client closes it
 When an expectation fails the mismatch is logged and the connection is reset, so that the
 client sees a connection error instead of the reply the test waits for. After the last step the
@@ -145,6 +146,10 @@ class Connection:
         if step.get("close"):
             self.log("closes")
             self.sock.shutdown(socket.SHUT_RDWR)
+            return False
+        if step.get("reset"):
+            self.log("resets")
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             return False
         if step.get("hold"):
             self.log("holds")

@@ -318,3 +318,23 @@ TEST(SocksProxy, InitByName)
     EXPECT_FALSE(unset.ConnectByName("127.0.0.1", 21));
     EXPECT_EQ(WSAGetLastError(), WSAEDESTADDRREQ);
 }
+
+// A request that cannot be sent (the server reset the connection before the client's connect
+// notification was handled) is a failed step reported at once, for both versions; the
+// connection does not wait for a reply that cannot come.
+TEST(SocksFake, RequestThatCannotBeSent)
+{
+    for (int variant : {4, 5}) {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        Attempt a;
+        ASSERT_TRUE(a.Prepare("reset-at-once", variant, "", ""));
+        ASSERT_TRUE(a.Connect("127.0.0.1"));
+        // Let the reset arrive while the connect notification still waits in the queue.
+        Sleep(500);
+        const RecordingOwner::Note *note = a.owner.WaitFor("connect", a.handle);
+        ASSERT_NE(note, nullptr) << a.owner.Describe(a.handle);
+        EXPECT_NE(note->error, 0);
+        EXPECT_NE(note->error, WSAEWOULDBLOCK);
+        EXPECT_EQ(a.proxy->GetState(), SocksProxy::SOCKS_IDLE) << a.owner.Describe(a.handle);
+    }
+}
