@@ -276,22 +276,19 @@ TEST(SocksFake, Bind)
     }
 }
 
-// A server that closes in the middle of the exchange: the owner hears the close (and nothing
-// claims the path is up).
+// A server that closes in the middle of the exchange without a reply: the owner hears the
+// close, once, and nothing claims that the path is up or reports a second failure.
 TEST(SocksFake, ServerClosesDuringExchange)
 {
     Attempt a;
     ASSERT_TRUE(a.Prepare("s5-close-after-greeting", 5, "", ""));
     ASSERT_TRUE(a.Connect("127.0.0.1"));
-    ASSERT_TRUE(PumpUntil([&] { return a.owner.Find("close", a.handle) || a.owner.Find("connect", a.handle); }))
-        << a.owner.Describe(a.handle);
+    ASSERT_TRUE(a.owner.WaitFor("close", a.handle)) << a.owner.Describe(a.handle);
     PumpFor(100);
-    const RecordingOwner::Note *connect = a.owner.Find("connect", a.handle);
-    if (connect) {
-        EXPECT_NE(connect->error, 0);
-    }
+    EXPECT_EQ(a.owner.Find("connect", a.handle), nullptr) << a.owner.Describe(a.handle);
+    EXPECT_EQ(a.owner.notes.size(), 1u) << a.owner.Describe(a.handle);
     EXPECT_FALSE(a.socket->IsConnected());
-    EXPECT_NE(a.proxy->GetState(), SocksProxy::SOCKS_ESTABLISHED);
+    EXPECT_EQ(a.proxy->GetState(), SocksProxy::SOCKS_CLOSED);
 }
 
 // The SOCKS server given by name or dotted address; a name that is neither is refused.
