@@ -12,6 +12,7 @@
 #include "drop_list.h"
 #include "uncompress_op.h"
 #include "unzip_op.h"
+#include "zip_op.h"
 
 using namespace cy32;
 
@@ -70,13 +71,10 @@ int CALLBACK cy_uncompress_init(const void *const *table)
 
 int CALLBACK cy_zip(ZipRequest *request)
 {
-    // Writing zip archives is not part of this build; the request is refused cleanly.
     if (!request)
         return CY_BAD_REQUEST;
-    if (tables().zip.error)
-        tables().zip.error(CY_UNSUPPORTED, "Esta versión de la biblioteca no crea ni modifica archivos zip");
-    request->result = CY_UNSUPPORTED;
-    return CY_UNSUPPORTED;
+    return guarded(&request->result, tables().zip.out_of_memory_text, tables().zip.error,
+                   [&] { return run_zip(*request); });
 }
 
 int CALLBACK cy_unzip(UnzipRequest *request)

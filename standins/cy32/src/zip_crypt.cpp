@@ -60,4 +60,13 @@ bool ZipDecrypter::check_header(const uint8_t *header, uint8_t check_byte)
     return copy[kHeaderSize - 1] == check_byte;
 }
 
+void ZipDecrypter::encrypt(uint8_t *data, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t plain = data[i];
+        data[i] = static_cast<uint8_t>(plain ^ stream_byte());
+        update(plain);
+    }
+}
+
 }  // namespace cy32

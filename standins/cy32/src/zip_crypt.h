@@ -17,6 +17,8 @@ public:
     // Decrypts the 12-byte header; true when its check byte matches.
     bool check_header(const uint8_t *header, uint8_t check_byte);
     void decrypt(uint8_t *data, size_t n);
+    // The same key stream run forwards: encrypts in place (the keys follow the plain bytes).
+    void encrypt(uint8_t *data, size_t n);
 
 private:
     void update(uint8_t plain);

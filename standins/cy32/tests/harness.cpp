@@ -1,6 +1,8 @@
 // cy32 test harness (see harness.h).
 #include "harness.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -111,8 +113,12 @@ void CALLBACK z_never() { rec().calls.push_back("zip.never_called"); }
 int CALLBACK z_comment(char *buffer, int max)
 {
     rec().calls.push_back(fmt("zip.comment_supplier: %d", max));
-    if (buffer && max > 0)
-        buffer[0] = 0;
+    if (buffer && max > 0) {
+        const std::string &text = rec().comment_to_supply;
+        size_t n = std::min(text.size(), static_cast<size_t>(max));
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = 0;
+    }
     return 1;
 }
 int CALLBACK z_status(int kind, const char *text)

@@ -93,6 +93,7 @@ public:
     int stop_entry_at = -1;             // the entry callback with this index answers "stop"
     int prompt_answer = IDCANCEL;
     int file_in_use_answer = IDOK;
+    std::string comment_to_supply;      // zip slot 2 copies it (cut at the maximum length)
 
     // ---- record ----
     std::vector<std::string> calls;     // every callback in order, "slot: arguments"

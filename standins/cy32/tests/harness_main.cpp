@@ -7,6 +7,10 @@
 //   cy32_harness <dll> test <archive> [options] [names...]
 //   cy32_harness <dll> uncompress <type> <archive> <folder or -> [options] [names...]
 //   cy32_harness <dll> drop <name>...
+//   cy32_harness <dll> zip <archive> [zip options] [names...]
+// zip options: --action add|update|freshen|delete  --move  --recurse  --paths (save full
+// paths)  --level <0-9>  --store  --password <text>  --temp <folder>  --comment <text>
+// (comment mode)  --stop-poll <n>  --hidden  --archive-only  --reset-attr
 // options: --password <text>  --overwrite  --junk  --newer  --answers <n,n,...> (overwrite
 // questions, in order)  --quiet (no callback lines)
 //
@@ -32,6 +36,85 @@ void print_row(const cyh::Row &r)
     std::printf("row\t%d\t%d\t%s\t%d\t%d\t%u\t%04x\t%u\t%s\t%08x\t%u\t%u\t%08x\n", r.index, r.total, r.name.c_str(),
                 r.host(), r.version_made(), r.version_needed(), r.flags(), r.method(),
                 cyh::dos_text(r.dos_date(), r.dos_time()).c_str(), r.crc(), r.csize(), r.usize(), r.external());
+}
+
+int run_zip(cyh::Library &library, cyh::Recorder &recorder, int argc, char **argv)
+{
+    if (argc < 4)
+        return usage();
+    ZipRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.archive = argv[3];
+    request.method = -1;
+    request.level = 6;
+    request.action = CY_ZIP_ADD;
+    std::string password, temp;
+    std::vector<std::string> names;
+    for (int at = 4; at < argc; ++at) {
+        std::string a = argv[at];
+        bool more = at + 1 < argc;
+        if (a == "--action" && more) {
+            std::string v = argv[++at];
+            request.action = v == "update" ? CY_ZIP_UPDATE : v == "freshen" ? CY_ZIP_FRESHEN
+                           : v == "delete" ? CY_ZIP_DELETE : CY_ZIP_ADD;
+            if (request.action == CY_ZIP_DELETE)
+                request.recurse = 1;
+        } else if (a == "--move") {
+            request.move = 1;
+        } else if (a == "--recurse") {
+            request.recurse = 1;
+        } else if (a == "--paths") {
+            request.save_full_path = 1;
+        } else if (a == "--level" && more) {
+            request.level = std::atoi(argv[++at]);
+        } else if (a == "--store") {
+            request.method = 0;
+            request.level = 0;
+        } else if (a == "--password" && more) {
+            password = argv[++at];
+        } else if (a == "--temp" && more) {
+            temp = argv[++at];
+        } else if (a == "--comment" && more) {
+            recorder.comment_to_supply = argv[++at];
+            request.comment_mode = 1;
+        } else if (a == "--stop-poll" && more) {
+            recorder.stop_poll_at = std::atol(argv[++at]);
+        } else if (a == "--hidden") {
+            request.include_system_hidden = 1;
+        } else if (a == "--archive-only") {
+            request.archive_attr_only = 1;
+        } else if (a == "--reset-attr") {
+            request.reset_archive_attr = 1;
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (!password.empty()) {
+        request.password_given = 1;
+        request.password = password.c_str();
+    }
+    if (!temp.empty())
+        request.temp_dir = temp.c_str();
+    // The program's NameList: one heap node per name.
+    std::vector<std::vector<char>> nodes(names.size());
+    CyNameNode *head = nullptr;
+    for (size_t i = names.size(); i-- > 0;) {
+        nodes[i].assign(sizeof(CyNameNode) + names[i].size() + 1, 0);
+        auto *node = reinterpret_cast<CyNameNode *>(nodes[i].data());
+        node->next = head;
+        std::memcpy(node->text, names[i].c_str(), names[i].size() + 1);
+        head = node;
+    }
+    request.names = head;
+    int rc = library.zip(&request);
+    for (const std::string &call : recorder.calls)
+        std::printf("call\t%s\n", call.c_str());
+    for (uint64_t p : recorder.progress)
+        std::printf("progress\t%llu\n", static_cast<unsigned long long>(p));
+    for (const std::string &v : recorder.violations)
+        std::printf("violation\t%s\n", v.c_str());
+    std::printf("result\t%d\n", rc);
+    return rc == request.result ? 0 : 4;
 }
 
 }  // namespace
@@ -65,6 +148,9 @@ int main(int argc, char **argv)
         GlobalFree(list);
         return 0;
     }
+
+    if (command == "zip")
+        return run_zip(library, recorder, argc, argv);
 
     int at = 3;
     int type = CY_TYPE_ZIP;
