@@ -114,16 +114,20 @@ bool ContainsNoCase(const std::string& haystack, const std::string& needle)
     return false;
 }
 
-// The visible descendant of root with the id (a depth-first search); null when none.
+// The visible control with the id: a direct child of root first, then one inside
+// a child dialog (a property page, a dialog hosted in another). Controls inside
+// other controls (the edit of a combo box, the list of a shell view) do not count.
 HWND FindVisibleChild(HWND root, int id)
 {
     for (HWND child = GetWindow(root, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child))
-            continue;
-        if (GetDlgCtrlID(child) == id)
+        if (IsWindowVisible(child) && GetDlgCtrlID(child) == id)
             return child;
-        if (HWND deeper = FindVisibleChild(child, id))
-            return deeper;
+    }
+    for (HWND child = GetWindow(root, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child) || !IsDialogClass(child))
+            continue;
+        if (HWND inner = FindVisibleChild(child, id))
+            return inner;
     }
     return nullptr;
 }
@@ -388,8 +392,8 @@ void DialogDriver::FocusControl(HWND hWnd)
     // The dialog manager of the control's own dialog moves the focus (and the
     // default button), as tabbing or clicking would.
     HWND dialog = GetParent(hWnd);
-    if (dialog != nullptr && _stricmp(ClassName(dialog).c_str(), "ComboBox") == 0)
-        dialog = GetParent(dialog);
+    while (dialog != nullptr && !IsDialogClass(dialog) && (GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD) != 0)
+        dialog = GetParent(dialog);  // the edit inside a combo box belongs to the combo's dialog
     if (dialog != nullptr && IsDialogClass(dialog))
         SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hWnd), TRUE);
     else
@@ -405,10 +409,15 @@ DialogDriver& DialogDriver::Type(int id, const std::string& text)
         if (!ControlUsable(id, "type into", &control))
             return;
         HWND field = control;
-        if (_stricmp(ClassName(control).c_str(), "ComboBox") == 0) {
+        const std::string cls = ClassName(control);
+        if (_stricmp(cls.c_str(), "ComboBox") == 0) {
             COMBOBOXINFO info = { sizeof info };
             if (GetComboBoxInfo(control, &info) && info.hwndItem != nullptr)
                 field = info.hwndItem;
+        } else if (_stricmp(cls.c_str(), WC_COMBOBOXEXA) == 0) {
+            HWND edit = reinterpret_cast<HWND>(SendMessageA(control, CBEM_GETEDITCONTROL, 0, 0));
+            if (edit != nullptr)
+                field = edit;
         }
         FocusControl(field);
         SendMessageA(field, EM_SETSEL, 0, -1);
@@ -733,14 +742,16 @@ void DialogDriver::Tick()
         }
         const size_t index = m_next++;
         m_stepStart = GetTickCount();
-        const size_t failuresBefore = m_failures.size();
-        // The action may run a nested loop in which later steps run.
+        // The action may run a nested loop in which later steps run; failures are
+        // charged to the step running at the time.
+        const size_t outer = m_current;
+        m_current = index;
         auto act = m_steps[index].act;
         if (act)
             act();
-        Step& done = m_steps[index];
-        if (done.outcome.empty())
-            done.outcome = m_failures.size() == failuresBefore ? "done" : "failed: " + m_failures[failuresBefore];
+        m_current = outer;
+        if (m_steps[index].outcome.empty())
+            m_steps[index].outcome = "done";
     }
     --m_depth;
 }
@@ -748,6 +759,8 @@ void DialogDriver::Tick()
 void DialogDriver::Fail(const std::string& what)
 {
     m_failures.push_back(what);
+    if (m_current < m_steps.size() && m_steps[m_current].outcome.empty())
+        m_steps[m_current].outcome = "failed: " + what;
 }
 
 void DialogDriver::Abort()

@@ -37,6 +37,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,6 +194,7 @@ private:
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
+    size_t m_current = SIZE_MAX;  // the step whose action runs now
     DWORD m_stepStart = 0;
     DWORD m_stepTimeout = 5000;
     UINT m_tickPeriod = 15;
