@@ -15,6 +15,7 @@
 #include "notification_sink.h"
 #include "protocol_socket.h"
 #include "reply.h"
+#include "socks_proxy.h"
 #include "telnet.h"
 
 #include <cstdio>
@@ -23,7 +24,8 @@
 
 IMPLEMENT_DYNAMIC(FTP, Protocol)
 
-SocksProxyFactory g_socksProxyFactory = nullptr;
+// SOCKS connections go through our SOCKS 4/5 client; tests may put another factory here.
+SocksProxyFactory g_socksProxyFactory = CreateSocksProxy;
 
 // Holds the count of socket notifications on the stack for the lifetime of one handler; the
 // count is left alone when the engine was deleted inside the handler.

@@ -14,7 +14,10 @@ using namespace listing_test;
 
 namespace {
 
-const char kFixtureKey[] = "Software\\QuillonTests\\TimeZoneTable";
+// One key per test process: CTest runs the cases of this fixture in parallel processes, and each
+// wipes its key before and after.
+const std::string kFixtureKeyText = "Software\\QuillonTests\\TimeZoneTable-" + std::to_string(GetCurrentProcessId());
+const char *const kFixtureKey = kFixtureKeyText.c_str();
 
 // A transition on the week-th given weekday of a month (week 5: the last), in standard time.
 SYSTEMTIME Rule(int month, int week, int dayOfWeek, int hour)
