@@ -67,15 +67,47 @@ TEST(Cy32Binding, MissingRequestFieldsAreRefused)
     EXPECT_EQ(cyt::dll().uncompress(&wrong_type), CY_BAD_REQUEST);
 }
 
-TEST(Cy32Binding, ZipWritingIsRefusedCleanly)
+// Requests the zip entry cannot carry out: each is refused with its code, one error box, and
+// leaves whatever file the archive name points at untouched.
+TEST(Cy32Binding, ZipRefusesBadRequestsWithoutTouchingTheArchive)
 {
-    cyh::Recorder rec;
-    ZipRequest request = {};
-    request.archive = "none.zip";
-    request.action = CY_ZIP_ADD;
-    EXPECT_EQ(cyt::dll().zip(&request), CY_UNSUPPORTED);
-    EXPECT_EQ(request.result, CY_UNSUPPORTED);
-    EXPECT_EQ(rec.errors.size(), 1u);
+    std::string dir = cyt::scratch("zip_refused");
+    std::string not_zip = dir + "\\notes.zip";
+    std::string missing = dir + "\\missing.zip";
+    {
+        HANDLE h = CreateFileA(not_zip.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD wrote = 0;
+        WriteFile(h, "plain text, not a zip", 21, &wrote, nullptr);
+        CloseHandle(h);
+    }
+    struct Case {
+        const char *label;
+        const char *archive;
+        int action;
+        int expected;
+    } cases[] = {
+        {"no archive name", nullptr, CY_ZIP_ADD, CY_BAD_REQUEST},
+        {"unknown action", missing.c_str(), 9, CY_BAD_REQUEST},
+        {"delete from a missing archive", missing.c_str(), CY_ZIP_DELETE, CY_NOT_ARCHIVE},
+        {"add to a file that is not a zip", not_zip.c_str(), CY_ZIP_ADD, CY_NOT_ARCHIVE},
+        {"archive name is a folder", dir.c_str(), CY_ZIP_ADD, CY_BAD_REQUEST},
+    };
+    CyNameNode node = {nullptr, {'x'}};
+    for (const Case &c : cases) {
+        cyh::Recorder rec;
+        ZipRequest request = {};
+        request.archive = c.archive;
+        request.action = c.action;
+        request.method = -1;
+        request.names = &node;
+        EXPECT_EQ(cyt::dll().zip(&request), c.expected) << c.label;
+        EXPECT_EQ(request.result, c.expected) << c.label;
+        EXPECT_EQ(rec.errors.size(), 1u) << c.label;
+    }
+    EXPECT_EQ(cyt::read_file(not_zip), "plain text, not a zip");
+    EXPECT_FALSE(cyt::exists(missing));
+    EXPECT_EQ(cyt::dll().zip(nullptr), CY_BAD_REQUEST);
 }
 
 }  // namespace

@@ -1,0 +1,409 @@
+#!/usr/bin/python3
+"""Archives written by cy32.dll's "zip" entry, checked with Debian's tools (Linux side).
+
+Usage: zip_write_check.py <wine-run> <cy32_harness.exe> <cy32.dll> <work folder>
+
+Each case builds its source files here (times fixed with touch -d), drives the library under
+Wine through "cy32_harness.exe zip", and judges the result with unzip -t, zip -T,
+python3 -m zipfile -t, zipinfo, unzip -P and diff -r of what unzip extracts against the
+source tree. Failures name the case; the exit code is the number of failed cases.
+"""
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import zipfile
+
+WINE_RUN, HARNESS, DLL, WORK = sys.argv[1:5]
+WORK = os.path.abspath(WORK)
+ENV = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8', TZ='Europe/Madrid')
+failures = []
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def win(path):
+    return 'Z:' + path.replace('/', '\\')
+
+
+def run(cmd, env=None, ok_codes=(0,)):
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env or ENV)
+    out = p.stdout.decode('utf-8', 'replace')
+    if ok_codes is not None and p.returncode not in ok_codes:
+        raise CaseFailed('%s exited %d:\n%s' % (' '.join(cmd), p.returncode, out))
+    return p.returncode, out
+
+
+def cyzip(archive, *args, extra_env=None):
+    """Runs the zip entry; returns (result code, harness output)."""
+    env = dict(ENV, **(extra_env or {}))
+    _, out = run([WINE_RUN, HARNESS, win(DLL), 'zip', win(archive)] + list(args), env=env, ok_codes=None)
+    codes = [line.split('\t')[1] for line in out.splitlines() if line.startswith('result\t')]
+    if not codes:
+        raise CaseFailed('harness gave no result:\n' + out)
+    return int(codes[-1]), out
+
+
+def expect_result(archive, expected, *args, **kw):
+    rc, out = cyzip(archive, *args, **kw)
+    if rc != expected:
+        raise CaseFailed('zip entry returned %d, expected %d:\n%s' % (rc, expected, out))
+    return out
+
+
+def write(path, data, when=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+    if when:
+        run(['touch', '-d', when, path])
+
+
+def make_tree(root):
+    """A small tree: text, an incompressible file, an empty file, an empty folder, depth."""
+    write(root + '/a.txt', 'hello\n' * 50, '2021-03-04 05:06:08')
+    write(root + '/zero.txt', b'', '2020-01-01 00:00:00')
+    write(root + '/sub/n.txt', ''.join('%d\n' % i for i in range(20000)), '2019-07-08 09:10:12')
+    write(root + '/sub/deep/r.bin', bytes((i * 7919 + (i >> 3) * 31) & 0xFF for i in range(70000)),
+          '2022-12-31 23:59:58')
+    os.makedirs(root + '/empty', exist_ok=True)
+
+
+def oracles(archive, password=None):
+    """unzip -t, zip -T and python3's zipfile must all accept the archive."""
+    if password:
+        run(['unzip', '-t', '-P', password, archive])
+        return
+    run(['unzip', '-t', archive])
+    run(['zip', '-T', archive])
+    _, out = run(['python3', '-m', 'zipfile', '-t', archive])
+    if 'Done testing' not in out and out.strip():
+        raise CaseFailed('python3 zipfile -t: ' + out)
+
+
+def extract_equals(archive, source, password=None, case_dir=None):
+    dest = os.path.join(case_dir or os.path.dirname(archive), 'unzipped')
+    shutil.rmtree(dest, ignore_errors=True)
+    os.makedirs(dest)
+    cmd = ['unzip', '-q'] + (['-P', password] if password else []) + [archive, '-d', dest]
+    run(cmd)
+    code, out = run(['diff', '-r', source, dest], ok_codes=None)
+    if code != 0:
+        raise CaseFailed('extracted tree differs from the source:\n' + out)
+
+
+def names(archive):
+    return sorted(zipfile.ZipFile(archive).namelist())
+
+
+def expect_names(archive, expected):
+    got = names(archive)
+    if got != sorted(expected):
+        raise CaseFailed('entries %r, expected %r' % (got, sorted(expected)))
+
+
+def temp_leftovers(*folders):
+    return [os.path.join(d, f) for d in folders for f in os.listdir(d) if f.endswith('.tmp')]
+
+
+def fresh(case):
+    d = os.path.join(WORK, case)
+    if os.path.exists(d):
+        for root, dirs, _ in os.walk(d):
+            for x in dirs:
+                os.chmod(os.path.join(root, x), 0o755)
+        os.chmod(d, 0o755)
+        shutil.rmtree(d)
+    os.makedirs(d)
+    return d
+
+
+TREE_NAMES = ['a.txt', 'zero.txt', 'empty/', 'sub/', 'sub/n.txt', 'sub/deep/', 'sub/deep/r.bin']
+
+# ---- cases ---------------------------------------------------------------------------------
+
+def case_methods():
+    """Every method and level of the program's table makes a valid archive equal to the tree."""
+    table = [
+        ('default', ['--level', '6'], {8}),
+        ('fastest', ['--level', '1'], {8}),
+        ('level3', ['--level', '3'], {8}),
+        ('level5', ['--level', '5'], {8}),
+        ('best', ['--level', '9'], {8}),
+        ('store', ['--store'], {0}),
+    ]
+    for label, options, methods in table:
+        d = fresh('methods/' + label)
+        make_tree(d + '/src')
+        archive = d + '/out.zip'
+        expect_result(archive, 0, '--recurse', *options, win(d + '/src') + '\\*.*')
+        try:
+            oracles(archive)
+            extract_equals(archive, d + '/src')
+            expect_names(archive, TREE_NAMES)
+            used = {i.compress_type for i in zipfile.ZipFile(archive).infolist() if i.file_size > 0}
+            if not used <= methods:
+                raise CaseFailed('methods %r, expected %r' % (used, methods))
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (label, e))
+
+
+def case_stored_names():
+    """Names relative to each named item's folder, or the full path without the drive."""
+    d = fresh('names')
+    make_tree(d + '/src')
+    rel = d.lstrip('/')
+    table = [
+        ('folder pattern, recursive', ['--recurse', win(d + '/src') + '\\*.*'], TREE_NAMES),
+        ('folder pattern, flat', [win(d + '/src') + '\\*.*'], ['a.txt', 'zero.txt']),
+        ('txt pattern, recursive', ['--recurse', win(d + '/src') + '\\*.txt'], ['a.txt', 'zero.txt', 'sub/n.txt']),
+        ('named folder', ['--recurse', win(d + '/src/sub')], ['sub/', 'sub/n.txt', 'sub/deep/', 'sub/deep/r.bin']),
+        ('quoted file', ['"' + win(d + '/src/sub/n.txt') + '"'], ['n.txt']),
+        ('full paths', ['--paths', win(d + '/src/sub/n.txt'), win(d + '/src/a.txt')],
+         [rel + '/src/sub/n.txt', rel + '/src/a.txt']),
+    ]
+    for i, (label, args, expected) in enumerate(table):
+        archive = '%s/out%d.zip' % (d, i)
+        try:
+            expect_result(archive, 0, *args)
+            oracles(archive)
+            expect_names(archive, expected)
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (label, e))
+
+
+def case_oem_name():
+    """A name with a character of the OEM code page is stored in it, without the UTF-8 flag."""
+    d = fresh('oem')
+    write(d + '/src/caf\u00e9.txt', 'x\n')
+    archive = d + '/out.zip'
+    expect_result(archive, 0, win(d + '/src') + '\\*.*')
+    oracles(archive)
+    info = zipfile.ZipFile(archive).infolist()[0]
+    if info.flag_bits & 0x800:
+        raise CaseFailed('UTF-8 flag set for an OEM-representable name')
+    raw = info.filename.encode('cp437')
+    if raw != b'caf\x82.txt':
+        raise CaseFailed('stored name bytes %r, expected the OEM form' % raw)
+
+
+def case_replace_keeps_rest():
+    """Adding into an archive made by zip replaces one entry, keeps the others and the comment."""
+    d = fresh('replace')
+    make_tree(d + '/src')
+    archive = d + '/out.zip'
+    run(['sh', '-c', 'cd "%s/src" && zip -qr ../out.zip . && echo "old comment" | zip -qz ../out.zip' % d])
+    write(d + '/src/a.txt', 'changed contents\n', '2023-05-06 07:08:10')
+    expect_result(archive, 0, win(d + '/src/a.txt'))
+    oracles(archive)
+    extract_equals(archive, d + '/src')
+    if zipfile.ZipFile(archive).comment != b'old comment':
+        raise CaseFailed('comment lost: %r' % zipfile.ZipFile(archive).comment)
+
+
+def case_update_freshen():
+    """Update adds new and newer files; freshen only newer files already in the archive."""
+    table = [
+        # action, expected contents of each name afterwards (None: not in the archive)
+        ('update', {'newer.txt': 'new', 'older.txt': 'archived', 'same.txt': 'archived', 'fresh.txt': 'fresh'}),
+        ('freshen', {'newer.txt': 'new', 'older.txt': 'archived', 'same.txt': 'archived', 'fresh.txt': None}),
+        ('add', {'newer.txt': 'new', 'older.txt': 'old', 'same.txt': 'same', 'fresh.txt': 'fresh'}),
+    ]
+    for action, expected in table:
+        d = fresh('times/' + action)
+        src = d + '/src'
+        for n in ('newer', 'older', 'same'):
+            write('%s/%s.txt' % (src, n), 'archived', '2020-06-01 12:00:00')
+        run(['sh', '-c', 'cd "%s" && zip -q ../out.zip newer.txt older.txt same.txt' % src])
+        write(src + '/newer.txt', 'new', '2021-06-01 12:00:00')
+        write(src + '/older.txt', 'old', '2019-06-01 12:00:00')
+        write(src + '/same.txt', 'same', '2020-06-01 12:00:00')
+        write(src + '/fresh.txt', 'fresh', '2018-01-01 00:00:00')
+        archive = d + '/out.zip'
+        try:
+            expect_result(archive, 0, '--action', action, win(src) + '\\*.*')
+            oracles(archive)
+            z = zipfile.ZipFile(archive)
+            for name, want in expected.items():
+                got = z.read(name).decode() if name in z.namelist() else None
+                if got != want:
+                    raise CaseFailed('%s holds %r, expected %r' % (name, got, want))
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (action, e))
+
+
+def case_delete():
+    """Delete by names and patterns leaves exactly the rest; nothing matched changes nothing."""
+    table = [
+        ('pattern', ['*.txt'], ['empty/', 'sub/', 'sub/deep/', 'sub/deep/r.bin'], 0),
+        ('folder', ['sub'], ['a.txt', 'zero.txt', 'empty/'], 0),
+        ('quoted name', ['"sub/n.txt"'], ['a.txt', 'zero.txt', 'empty/', 'sub/', 'sub/deep/', 'sub/deep/r.bin'], 0),
+        ('partly unmatched', ['a.txt', 'missing.doc'],
+         ['zero.txt', 'empty/', 'sub/', 'sub/n.txt', 'sub/deep/', 'sub/deep/r.bin'], 1),
+        ('nothing matched', ['nothing*'], TREE_NAMES, 11),
+    ]
+    for label, patterns, left, code in table:
+        d = fresh('delete/' + label.replace(' ', '_'))
+        make_tree(d + '/src')
+        run(['sh', '-c', 'cd "%s/src" && zip -qr ../out.zip a.txt zero.txt empty sub' % d])
+        archive = d + '/out.zip'
+        before = open(archive, 'rb').read()
+        try:
+            expect_result(archive, code, '--action', 'delete', *patterns)
+            oracles(archive)
+            expect_names(archive, left)
+            if code == 11 and open(archive, 'rb').read() != before:
+                raise CaseFailed('archive changed although nothing matched')
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (label, e))
+
+
+def case_comment():
+    """The comment mode rewrites only the comment; an empty one removes it."""
+    d = fresh('comment')
+    make_tree(d + '/src')
+    archive = d + '/out.zip'
+    run(['sh', '-c', 'cd "%s/src" && zip -qr ../out.zip .' % d])
+    for text in ['Primera línea\r\nsegunda'.encode('cp1252').decode('latin-1'), '']:
+        expect_result(archive, 0, '--comment', text)
+        oracles(archive)
+        extract_equals(archive, d + '/src')
+        got = zipfile.ZipFile(archive).comment
+        if got != text.encode('latin-1'):
+            raise CaseFailed('comment %r, expected %r' % (got, text))
+    _, out = run(['zipinfo', '-z', archive])
+    if 'Primera' in out:
+        raise CaseFailed('emptied comment still shown by zipinfo -z')
+
+
+def case_encryption():
+    """Traditional encryption: unzip -P opens it; a wrong password fails."""
+    d = fresh('crypt')
+    make_tree(d + '/src')
+    archive = d + '/out.zip'
+    expect_result(archive, 0, '--recurse', '--password', 's3cret', win(d + '/src') + '\\*.*')
+    oracles(archive, password='s3cret')
+    extract_equals(archive, d + '/src', password='s3cret')
+    code, _ = run(['unzip', '-t', '-P', 'wrong', archive], ok_codes=None)
+    if code == 0:
+        raise CaseFailed('a wrong password was accepted')
+    if not all(i.flag_bits & 1 for i in zipfile.ZipFile(archive).infolist() if not i.is_dir()):
+        raise CaseFailed('a file entry is not marked encrypted')
+
+
+def case_move():
+    """Move deletes the sources, and only once the archive holds them."""
+    d = fresh('move')
+    make_tree(d + '/src')
+    make_tree(d + '/copy')
+    archive = d + '/out.zip'
+    expect_result(archive, 0, '--move', '--recurse', win(d + '/src') + '\\*.*')
+    oracles(archive)
+    extract_equals(archive, d + '/copy')
+    left = [os.path.join(r, f) for r, _, fs in os.walk(d + '/src') for f in fs]
+    if left:
+        raise CaseFailed('files left after the move: %r' % left)
+    # A failed move keeps its sources.
+    make_tree(d + '/src2')
+    expect_result(archive, 50, '--move', '--recurse', win(d + '/src2') + '\\*.*',
+                  extra_env={'CY32_FAULT_WRITE_LIMIT': '1000'})
+    if not os.path.exists(d + '/src2/sub/n.txt'):
+        raise CaseFailed('a failed move deleted its sources')
+
+
+def case_atomic_replace():
+    """A failure or a stop mid-write leaves the old archive byte-identical and no temporary."""
+    table = [
+        ('disk full', [], {'CY32_FAULT_WRITE_LIMIT': '5000'}, 50, False),
+        ('stop', ['--stop-poll', '3'], {}, 80, False),
+    ]
+    if os.geteuid() != 0:  # root writes into a read-only folder anyway
+        table.append(('read-only folder', [], {}, 50, True))
+    table += [
+        ('unreadable name', ['Z:\\no\\such\\file.txt'], {}, 11, False),
+    ]
+    for label, options, env, code, lock in table:
+        d = fresh('atomic/' + label.replace(' ', '_'))
+        make_tree(d + '/src')
+        os.makedirs(d + '/arc')
+        archive = d + '/arc/out.zip'
+        run(['sh', '-c', 'cd "%s/src" && zip -qr "%s" a.txt' % (d, archive)])
+        before = open(archive, 'rb').read()
+        if lock:
+            os.chmod(d + '/arc', stat.S_IRUSR | stat.S_IXUSR)
+        try:
+            names_arg = options if label == 'unreadable name' else options + ['--recurse', win(d + '/src') + '\\*.*']
+            expect_result(archive, code, *names_arg, extra_env=env)
+            if open(archive, 'rb').read() != before:
+                raise CaseFailed('the old archive changed')
+            left = temp_leftovers(d + '/arc')
+            if left:
+                raise CaseFailed('temporary files left: %r' % left)
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (label, e))
+        finally:
+            os.chmod(d + '/arc', 0o755)
+
+
+def case_temp_folder():
+    """With a temp folder given, the archive is written there first and still ends in place."""
+    d = fresh('tempdir')
+    make_tree(d + '/src')
+    os.makedirs(d + '/tmp')
+    archive = d + '/out.zip'
+    out = expect_result(archive, 0, '--recurse', '--temp', win(d + '/tmp'), win(d + '/src') + '\\*.*')
+    oracles(archive)
+    extract_equals(archive, d + '/src')
+    if temp_leftovers(d, d + '/tmp'):
+        raise CaseFailed('temporary files left')
+    total = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(d + '/src') for f in fs)
+    if 'zip.progress_start: %d' % total not in out:
+        raise CaseFailed('progress start does not carry the byte total:\n' + out)
+
+
+def case_attribute_filters():
+    """Hidden files (Wine shows dot files as hidden) go in only when asked for; the
+    archive-attribute filter keeps files that carry the bit (Wine reports it on every file)."""
+    table = [
+        ('plain', ['--recurse'], ['a.txt', 'zero.txt', 'sub/', 'sub/n.txt']),
+        ('hidden too', ['--recurse', '--hidden'], ['a.txt', 'zero.txt', '.secret.txt', 'sub/', 'sub/n.txt']),
+        ('archive bit only', ['--recurse', '--archive-only'], ['a.txt', 'zero.txt', 'sub/', 'sub/n.txt']),
+    ]
+    for label, options, expected in table:
+        d = fresh('attrs/' + label.replace(' ', '_'))
+        write(d + '/src/a.txt', 'a')
+        write(d + '/src/zero.txt', '')
+        write(d + '/src/.secret.txt', 'hidden')
+        write(d + '/src/sub/n.txt', 'n')
+        archive = d + '/out.zip'
+        try:
+            expect_result(archive, 0, *options, win(d + '/src') + '\\*.*')
+            oracles(archive)
+            expect_names(archive, expected)
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (label, e))
+
+
+CASES = [case_methods, case_stored_names, case_oem_name, case_replace_keeps_rest, case_update_freshen,
+         case_delete, case_comment, case_encryption, case_move, case_atomic_replace, case_temp_folder,
+         case_attribute_filters]
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    for case in CASES:
+        try:
+            case()
+            print('ok   ' + case.__name__)
+        except CaseFailed as e:
+            failures.append(case.__name__)
+            print('FAIL %s: %s' % (case.__name__, e))
+        sys.stdout.flush()
+    return len(failures)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
