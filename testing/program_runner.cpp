@@ -21,10 +21,22 @@ bool ProgramRunner::start(const std::string &exe, const std::string &args)
     std::string cmd = "\"" + path + "\"";
     if (!args.empty())
         cmd += " " + args;
+    // The child's standard handles are NUL: under Wine a child otherwise keeps the test's output
+    // pipe open, and CTest waits for every holder of that pipe before it ends the test.
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
-    return CreateProcessA(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          bin_dir().c_str(), &si, &m_pi) != 0;
+    if (nul != INVALID_HANDLE_VALUE) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = si.hStdOutput = si.hStdError = nul;
+    }
+    BOOL ok = CreateProcessA(path.c_str(), cmd.data(), nullptr, nullptr, nul != INVALID_HANDLE_VALUE, 0, nullptr,
+                             bin_dir().c_str(), &si, &m_pi);
+    if (nul != INVALID_HANDLE_VALUE)
+        CloseHandle(nul);
+    return ok != 0;
 }
 
 namespace {
