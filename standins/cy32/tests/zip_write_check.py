@@ -164,11 +164,15 @@ def case_stored_names():
         ('quoted file', ['"' + win(d + '/src/sub/n.txt') + '"'], ['n.txt']),
         ('full paths', ['--paths', win(d + '/src/sub/n.txt'), win(d + '/src/a.txt')],
          [rel + '/src/sub/n.txt', rel + '/src/a.txt']),
+        ('one name missing', [win(d + '/src/a.txt'), win(d + '/src/nope.txt')], ['a.txt']),
     ]
     for i, (label, args, expected) in enumerate(table):
         archive = '%s/out%d.zip' % (d, i)
         try:
-            expect_result(archive, 0, *args)
+            code = 1 if label == 'one name missing' else 0
+            out = expect_result(archive, code, *args)
+            if code and 'zip.warning: 0' not in out:
+                raise CaseFailed('the missing name was not reported through the warning callback:\n' + out)
             oracles(archive)
             expect_names(archive, expected)
         except CaseFailed as e:
