@@ -22,6 +22,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_CLOSE()
+    ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
+    ON_MESSAGE(WM_ENDSESSION, OnEndSession)
     ON_WM_SIZE()
     ON_WM_SETFOCUS()
     ON_WM_ERASEBKGND()
@@ -646,4 +648,20 @@ void CFrameWnd::OnClose()
         pDocument->PreCloseFrame(this);
     }
     DestroyWindow();
+}
+
+LRESULT CFrameWnd::OnQueryEndSession(WPARAM, LPARAM)
+{
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd == this)
+        return app->SaveAllModified();
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnEndSession(WPARAM wParam, LPARAM)
+{
+    CWinApp* app = AfxGetApp();
+    if (wParam && app != nullptr && app->m_pMainWnd == this)
+        app->CloseAllDocuments(TRUE);
+    return 0;
 }

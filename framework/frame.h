@@ -148,6 +148,9 @@ protected:
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnDestroy();
     void OnClose();
+    // The user's session is ending: the main window asks the documents, then closes them.
+    LRESULT OnQueryEndSession(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEndSession(WPARAM wParam, LPARAM lParam);
     void OnSize(UINT nType, int cx, int cy);
     void OnSetFocus(CWnd* pOldWnd);
     BOOL OnEraseBkgnd(CDC* pDC);

@@ -19,6 +19,7 @@ BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
     ON_NOTIFY_REFLECT_EX(TBN_GETBUTTONINFOW, OnGetButtonInfoW)
     ON_NOTIFY_REFLECT_EX(TBN_TOOLBARCHANGE, OnToolBarChange)
     ON_NOTIFY_REFLECT_EX(TBN_RESET, OnReset)
+    ON_NOTIFY_REFLECT_EX(TBN_RESTORE, OnRestore)
 END_MESSAGE_MAP()
 
 namespace {
@@ -456,6 +457,19 @@ BOOL CToolBar::OnReset(NMHDR*, LRESULT* pResult)
         ::SendMessageA(m_hWnd, TB_DELETEBUTTON, 0, 0);
     if (!m_available.empty())
         ::SendMessageA(m_hWnd, TB_ADDBUTTONSA, m_available.size(), reinterpret_cast<LPARAM>(m_available.data()));
+    *pResult = 0;
+    return TRUE;
+}
+
+BOOL CToolBar::OnRestore(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    // A saved arrangement may record a gap by its command id, 0, instead of as a gap
+    // (the control then looks the "command" up and, finding the first gap already
+    // placed, drops every later one). A button without a command is a gap.
+    auto* info = reinterpret_cast<NMTBRESTORE*>(pNMHDR);
+    if (info->iItem >= 0 && info->tbButton.idCommand == 0 && !(info->tbButton.fsStyle & TBSTYLE_SEP)) {
+        info->tbButton = SeparatorButton();
+    }
     *pResult = 0;
     return TRUE;
 }

@@ -88,6 +88,7 @@ protected:
     BOOL OnGetButtonInfoW(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnToolBarChange(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnReset(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnRestore(NMHDR* pNMHDR, LRESULT* pResult);
 
     CSize m_sizeButton;
     CSize m_sizeImage;

@@ -329,3 +329,29 @@ TEST_F(DocViewTest, ApplicationExitAsksEveryDocumentBeforeClosingAny)
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+class SessionEndTest : public SampleWindow
+{
+};
+
+TEST_F(SessionEndTest, EndingTheSessionAsksLikeExitThenClosesTheDocuments)
+{
+    Doc()->SetModifiedFlag(TRUE);
+    {
+        ScriptedPrompts prompts({ IDCANCEL });
+        EXPECT_EQ(FALSE, m_main->SendMessage(WM_QUERYENDSESSION)) << "a cancelled save keeps the session";
+        EXPECT_EQ(1u, prompts.requests().size());
+    }
+    {
+        ScriptedPrompts prompts({ IDNO });
+        EXPECT_EQ(TRUE, m_main->SendMessage(WM_QUERYENDSESSION));
+        m_main->SendMessage(WM_ENDSESSION, TRUE);
+        EXPECT_EQ(0, m_app->GetOpenDocumentCount());
+    }
+}
+
+}  // namespace
+}  // namespace uitest

@@ -328,3 +328,129 @@ TEST_F(FramesTest, ScreenshotsOfTheSampleFrame)
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// The tool bar's arrangement kept in the registry of the test prefix and brought back.
+class ToolBarStateTest : public SampleWindow
+{
+protected:
+    static constexpr const char* kKey = "Software\\FwSampleTests";
+
+    void SetUp() override
+    {
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, kKey);
+        SampleWindow::SetUp();
+    }
+    void TearDown() override
+    {
+        SampleWindow::TearDown();
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, kKey);
+    }
+
+    std::vector<UINT> Buttons() const
+    {
+        std::vector<UINT> ids;
+        for (int i = 0; i < m_main->m_toolBar.GetCount(); ++i)
+            ids.push_back(m_main->m_toolBar.GetItemID(i));
+        return ids;
+    }
+
+    // A customisation notification as the control sends it to its parent.
+    LRESULT Notify(UINT code, NMTOOLBARA* pInfo = nullptr)
+    {
+        NMTOOLBARA info = {};
+        if (pInfo == nullptr)
+            pInfo = &info;
+        pInfo->hdr.hwndFrom = m_main->m_toolBar.m_hWnd;
+        pInfo->hdr.idFrom = AFX_IDW_TOOLBAR;
+        pInfo->hdr.code = code;
+        return m_main->SendMessage(WM_NOTIFY, AFX_IDW_TOOLBAR, reinterpret_cast<LPARAM>(pInfo));
+    }
+};
+
+TEST_F(ToolBarStateTest, SavedArrangementComesBack)
+{
+    const std::vector<UINT> loaded = Buttons();
+    ASSERT_EQ((std::vector<UINT>{ ID_FILE_NEW, ID_SEPARATOR, ID_SAMPLE_MARK, ID_SAMPLE_VIEWCMD, ID_SAMPLE_ORPHAN,
+                                  ID_SAMPLE_LOCKED, ID_SEPARATOR, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ }),
+              loaded);
+    EXPECT_FALSE(m_main->m_toolBar.RestoreState(HKEY_CURRENT_USER, kKey, "Tool Bar")) << "nothing saved yet";
+    EXPECT_EQ(loaded, Buttons());
+
+    // Remove two buttons, save, put everything back, then restore the saved arrangement.
+    ::SendMessageA(m_main->m_toolBar.m_hWnd, TB_DELETEBUTTON, 4, 0);
+    ::SendMessageA(m_main->m_toolBar.m_hWnd, TB_DELETEBUTTON, 0, 0);
+    const std::vector<UINT> arranged = Buttons();
+    ASSERT_TRUE(m_main->m_toolBar.SaveState(HKEY_CURRENT_USER, kKey, "Tool Bar"));
+    Notify(TBN_RESET);
+    EXPECT_EQ(loaded, Buttons()) << "reset gives the buttons the bar was loaded with";
+    ASSERT_TRUE(m_main->m_toolBar.RestoreState(HKEY_CURRENT_USER, kKey, "Tool Bar"));
+    EXPECT_EQ(arranged, Buttons());
+}
+
+TEST_F(ToolBarStateTest, CustomisationDialogIsOfferedTheLoadedButtons)
+{
+    EXPECT_EQ(TRUE, Notify(TBN_QUERYINSERT));
+    EXPECT_EQ(TRUE, Notify(TBN_QUERYDELETE));
+
+    char text[64];
+    std::vector<UINT> offered;
+    std::vector<std::string> tips;
+    for (int index = 0;; ++index) {
+        NMTOOLBARA info = {};
+        info.iItem = index;
+        info.pszText = text;
+        info.cchText = sizeof text;
+        text[0] = '\0';
+        if (!Notify(TBN_GETBUTTONINFOA, &info))
+            break;
+        offered.push_back((info.tbButton.fsStyle & TBSTYLE_SEP) ? 0u : static_cast<UINT>(info.tbButton.idCommand));
+        tips.push_back(text);
+        ASSERT_LT(index, 100);
+    }
+    EXPECT_EQ(9u, offered.size());
+    EXPECT_EQ(ID_SAMPLE_MARK, offered[2]);
+    EXPECT_EQ("Mark", tips[2]) << "the button's text in the dialog is its tool tip";
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+class HandMadeChildTest : public SampleWindow
+{
+};
+
+TEST_F(HandMadeChildTest, ChildFrameMadeByHandShowsItsViewWithoutDocument)
+{
+    auto* pFrame = new CMDIChildWnd;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(SampleLogView);
+    ASSERT_TRUE(pFrame->Create(nullptr, "Transfer", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                               m_main, &context));
+    pFrame->InitialUpdateFrame(nullptr, TRUE);
+    Pump();
+
+    EXPECT_EQ(pFrame, m_main->MDIGetActive());
+    auto* pView = dynamic_cast<SampleLogView*>(pFrame->GetActiveView());
+    ASSERT_NE(nullptr, pView) << "the context's view class became the frame's pane";
+    EXPECT_EQ(nullptr, pView->GetDocument());
+    EXPECT_EQ(nullptr, pFrame->GetActiveDocument());
+    EXPECT_EQ(m_main, pFrame->GetMDIFrame());
+    EXPECT_EQ(1, m_app->GetOpenDocumentCount()) << "no document was made";
+
+    // Its window menu item is there while it lives; closing it takes nothing else with it.
+    const HWND hFrame = pFrame->m_hWnd;
+    ::SendMessageA(hFrame, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_FALSE(::IsWindow(hFrame));
+    EXPECT_EQ(1, m_app->GetOpenDocumentCount());
+    EXPECT_NE(nullptr, Child());
+}
+
+}  // namespace
+}  // namespace uitest
