@@ -17,27 +17,27 @@ END_MESSAGE_MAP()
 
 namespace {
 
-thread_local CDialog* t_dialogBeingCreated = nullptr;
+thread_local CWnd* t_dialogBeingCreated = nullptr;
 
 // Sets and restores the creation mark around one CreateDialog call.
 class CreationMark
 {
 public:
-    explicit CreationMark(CDialog* pDialog) : m_previous(fw::SetDialogBeingCreated(pDialog)) {}
+    explicit CreationMark(CWnd* pWnd) : m_previous(fw::SetDialogBeingCreated(pWnd)) {}
     ~CreationMark() { fw::SetDialogBeingCreated(m_previous); }
     CreationMark(const CreationMark&) = delete;
     CreationMark& operator=(const CreationMark&) = delete;
 
 private:
-    CDialog* m_previous;
+    CWnd* m_previous;
 };
 
 }  // namespace
 
-CDialog* fw::SetDialogBeingCreated(CDialog* pDialog)
+CWnd* fw::SetDialogBeingCreated(CWnd* pWnd)
 {
-    CDialog* previous = t_dialogBeingCreated;
-    t_dialogBeingCreated = pDialog;
+    CWnd* previous = t_dialogBeingCreated;
+    t_dialogBeingCreated = pWnd;
     return previous;
 }
 
@@ -46,7 +46,7 @@ INT_PTR CALLBACK FwDialogProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARA
     if (CWnd::FromHandlePermanent(hWnd) != nullptr)
         return FALSE;  // the object's window procedure has seen the message already
 
-    CDialog* pDialog = t_dialogBeingCreated;
+    CWnd* pDialog = t_dialogBeingCreated;
     if (pDialog != nullptr && pDialog->m_hWnd == nullptr) {
         t_dialogBeingCreated = nullptr;
     } else if (message == WM_INITDIALOG && lParam != 0) {

@@ -163,10 +163,11 @@ INT_PTR CALLBACK FwDialogProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARA
 
 namespace fw {
 
-// Marks the dialog object whose window the dialog manager is about to create on
-// this thread; the first call of FwDialogProcedure for a window without an object
-// attaches it. Returns the previous mark (restore it afterwards).
-CDialog* SetDialogBeingCreated(CDialog* pDialog);
+// Marks the object (a dialog, a property page, a form view) whose window the dialog
+// manager is about to create on this thread; the first call of FwDialogProcedure for
+// a window without an object attaches it. Returns the previous mark (restore it
+// afterwards).
+CWnd* SetDialogBeingCreated(CWnd* pWnd);
 
 // The page object named by a WM_INITDIALOG parameter that is a property page record
 // made by CPropertySheet; null for anything else (propsheet.cpp).

@@ -156,6 +156,7 @@ TEST(DialogData, BadValueKeepsTheDialogAndFocusesTheField)
         const char* typed;
         const char* message;
         const char* good;
+        bool pasted = false;  // set as a program would, past the field's length limit
     };
     const Case cases[] = {
         { "not a number", IDC_COUNT, "12a", "Please enter an integer.", "12" },
@@ -167,6 +168,7 @@ TEST(DialogData, BadValueKeepsTheDialogAndFocusesTheField)
         { "hexadecimal real", IDC_RATIO, "0x1", "Please enter a number.", "1" },
         { "real out of range", IDC_RATIO, "1.5", "between 0 and 1", "0.5" },
         { "empty number", IDC_COUNT, "", "Please enter an integer.", "7" },
+        { "longer than allowed", IDC_NAME, "eleven char", "no more than 10 characters", "ten chars!", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,10 +176,12 @@ TEST(DialogData, BadValueKeepsTheDialogAndFocusesTheField)
         dialog.note = "untouched";
         DriverPrompts prompts;
         testenv::DialogDriver driver;
-        driver.WaitDialogId(IDD_FIELDS)
-            .Type(IDC_NOTE, "typed later")
-            .Type(c.field, c.typed)
-            .Click(IDOK)
+        driver.WaitDialogId(IDD_FIELDS).Type(IDC_NOTE, "typed later");
+        if (c.pasted)
+            driver.Check([&](testenv::DialogDriver& d) { SetWindowTextA(d.Control(c.field), c.typed); }, "set text");
+        else
+            driver.Type(c.field, c.typed);
+        driver.Click(IDOK)
             .ExpectPrompt(c.message, IDOK)
             .Check(
                 [&](testenv::DialogDriver& d) {

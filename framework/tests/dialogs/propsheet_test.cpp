@@ -10,6 +10,7 @@
 #include "dialog_driver.h"
 #include "dialog_ids.h"
 #include "propsheet.h"
+#include "screenshot.h"
 #include "template_builder.h"
 
 namespace {
@@ -82,7 +83,12 @@ TEST(Sheet, RangeValidationKeepsThePageUntilTheValueIsGood)
         .SetCheck(IDC_LOUD, BST_CHECKED)
         .SelectTab(1)
         .WaitPage(IDD_PAGE_LIMITS)
-        .Check([](testenv::DialogDriver& d) { EXPECT_EQ("10", d.Text(IDC_RETRIES)); }, "second page loaded")
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("10", d.Text(IDC_RETRIES));
+                testenv::save_screenshot(d.Dialog(), "property-sheet-limits");
+            },
+            "second page loaded")
         .Type(IDC_RETRIES, "40000")
         .Click(IDOK)
         .ExpectPrompt("between 0 and 32000", IDOK)
@@ -328,6 +334,7 @@ TEST(Wizard, BackNextFinishFlow)
                 EXPECT_FALSE(d.IsVisible(ID_WIZNEXT)) << "Finish takes the place of Next";
             },
             "last page buttons")
+        .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "wizard-last-page"); }, "picture")
         .Click(ID_WIZFINISH)
         .Check([](testenv::DialogDriver& d) { EXPECT_TRUE(IsWindowVisible(d.Dialog())); }, "refused finish stays")
         .Type(IDC_WIZ_NAME, "Example")

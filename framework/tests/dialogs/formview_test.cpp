@@ -1,0 +1,80 @@
+// A form view: a dialog template shown as a view of a document inside a frame.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../dialog_driver_prompts.h"
+#include "ddx.h"
+#include "dialog_driver.h"
+#include "dialog_ids.h"
+#include "document.h"
+#include "formview.h"
+#include "frame.h"
+
+namespace {
+
+class SettingsForm : public CFormView
+{
+    DECLARE_DYNCREATE(SettingsForm)
+public:
+    SettingsForm() : CFormView(IDD_FIELDS) {}
+    CString name = "form";
+    int count = 5;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, IDC_NAME, name);
+        DDX_Text(pDX, IDC_COUNT, count);
+        DDV_MinMaxInt(pDX, count, 0, 100);
+    }
+};
+
+IMPLEMENT_DYNCREATE(SettingsForm, CFormView)
+
+}  // namespace
+
+TEST(FormView, ShowsTheTemplateAsAViewOfTheDocument)
+{
+    CDocument document;
+    document.m_bAutoDelete = FALSE;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(SettingsForm);
+    context.m_pCurrentDoc = &document;
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Form Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 640, 480), nullptr,
+                              nullptr, 0, &context));
+    frame->InitialUpdateFrame(&document, TRUE);
+
+    auto* form = dynamic_cast<SettingsForm*>(frame->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE));
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(&document, form->GetDocument());
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(form->m_hWnd, GWL_STYLE));
+    EXPECT_NE(0u, style & WS_CHILD);
+    EXPECT_EQ(0u, style & (WS_POPUP | WS_CAPTION)) << "the popup frame of the template is dropped";
+    EXPECT_EQ(frame->m_hWnd, GetParent(form->m_hWnd));
+    EXPECT_EQ(static_cast<UINT>(IDD_FIELDS), testenv::DialogDriver::TemplateIdOf(form->m_hWnd));
+
+    // Loaded at the initial update.
+    EXPECT_EQ("form", testenv::DialogDriver::WindowText(GetDlgItem(form->m_hWnd, IDC_NAME)));
+    EXPECT_EQ("5", testenv::DialogDriver::WindowText(GetDlgItem(form->m_hWnd, IDC_COUNT)));
+
+    // Saving reads the controls and validates like a dialog.
+    SetDlgItemTextA(form->m_hWnd, IDC_NAME, "changed");
+    SetDlgItemTextA(form->m_hWnd, IDC_COUNT, "500");
+    {
+        ScriptedPrompts prompts({ IDOK });
+        EXPECT_FALSE(form->UpdateData(TRUE));
+        ASSERT_EQ(1u, prompts.requests().size());
+        EXPECT_STREQ("Please enter an integer between 0 and 100.", prompts.requests()[0].text);
+    }
+    EXPECT_EQ(GetDlgItem(form->m_hWnd, IDC_COUNT), GetFocus()) << "the bad field has the focus";
+    SetDlgItemTextA(form->m_hWnd, IDC_COUNT, "50");
+    EXPECT_TRUE(form->UpdateData(TRUE));
+    EXPECT_EQ("changed", std::string(form->name));
+    EXPECT_EQ(50, form->count);
+
+    // The view goes with its frame and leaves the document.
+    frame->DestroyWindow();
+    EXPECT_EQ(nullptr, document.GetFirstViewPosition());
+}
