@@ -205,6 +205,20 @@ bool OutFile::write(const void *data, size_t n)
     return true;
 }
 
+bool OutFile::truncate_to(uint64_t pos)
+{
+    if (!is_open() || m_error || !flush())
+        return false;
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(pos);
+    if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN) || !SetEndOfFile(m_handle)) {
+        m_error = GetLastError();
+        return false;
+    }
+    m_written = pos;
+    return true;
+}
+
 bool OutFile::close(const FILETIME *write_time)
 {
     if (!is_open())

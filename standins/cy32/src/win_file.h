@@ -86,6 +86,10 @@ public:
     // Buffered write; false on the first failure (see last_error()).
     bool write(const void *data, size_t n);
     bool flush();
+    // Bytes written since create(), buffered ones included.
+    uint64_t position() const { return m_written + m_used; }
+    // Drops everything from `pos` on (pos <= position()); writing goes on there.
+    bool truncate_to(uint64_t pos);
     // Sets the write time (UTC) before closing; a zero time leaves the file's own.
     bool close(const FILETIME *write_time = nullptr);
     bool is_open() const { return m_handle != INVALID_HANDLE_VALUE; }

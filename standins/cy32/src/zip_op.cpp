@@ -366,7 +366,7 @@ private:
     bool copy_entry(OutFile &out, BufferedReader &reader, const ZipEntry &entry, uint64_t &offset,
                     std::vector<uint8_t> &central, Failure &failure);
     bool write_entry(OutFile &out, const Source &source, uint64_t &offset, uint64_t &done,
-                     std::vector<uint8_t> &central, Failure &failure, bool &skipped);
+                     std::vector<uint8_t> &central, Failure &failure, bool &skipped, bool force_store = false);
     bool put_in_place(const std::string &temp, Failure &failure);
 
     ZipRequest &m_request;
@@ -764,8 +764,10 @@ bool ZipRun::copy_entry(OutFile &out, BufferedReader &reader, const ZipEntry &e,
     return true;
 }
 
+// A deflated file that came out no smaller than it is (already compressed data) is cut off
+// again and written stored (`force_store`), as a second read of the file.
 bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64_t &done,
-                         std::vector<uint8_t> &central, Failure &failure, bool &skipped)
+                         std::vector<uint8_t> &central, Failure &failure, bool &skipped, bool force_store)
 {
     skipped = false;
     bool utf8 = false;
@@ -789,7 +791,8 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
     }
     const bool encrypt = !s.folder && m_request.password_given && m_request.password && *m_request.password;
     int level = m_request.level >= 1 && m_request.level <= 9 ? m_request.level : 6;
-    const bool store = s.folder || m_request.method == 0 || s.size == 0;
+    const bool store = force_store || s.folder || m_request.method == 0 || s.size == 0;
+    const uint64_t entry_start = out.position();
     uint16_t method = store ? 0 : 8;
     uint16_t flags = static_cast<uint16_t>((s.folder ? 0 : 8) | (encrypt ? 1 : 0) | (utf8 ? 0x800 : 0));
     if (!store)
@@ -818,7 +821,8 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
     };
     if (!out.write(header.data(), header.size()))
         return write_fail();
-    m_reporter.status((s.folder ? "añadiendo: " : store ? "añadiendo (sin comprimir): " : "añadiendo: ") + s.name + "\n");
+    if (!force_store)
+        m_reporter.status((store && !s.folder ? "añadiendo (sin comprimir): " : "añadiendo: ") + s.name + "\n");
 
     uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     uint64_t usize = 0, csize = 0;
@@ -891,8 +895,9 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
             } else if (got && !emit(m_in.data(), got)) {
                 return write_fail();
             }
-            done += got;
-            if (!m_reporter.progress(done)) {
+            if (!force_store)
+                done += got;
+            if (force_store ? !m_reporter.poll() : !m_reporter.progress(done)) {
                 failure = {CY_STOPPED, "Operación interrumpida"};
                 return false;
             }
@@ -902,6 +907,13 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
                 failure = {CY_UNSUPPORTED, "Fichero demasiado grande sin zip64: " + s.path};
                 return false;
             }
+        }
+        if (deflating && !encrypt && csize >= usize) {
+            // The progress already counted this file; the stored pass only polls.
+            in.close();
+            if (!out.truncate_to(entry_start))
+                return write_fail();
+            return write_entry(out, s, offset, done, central, failure, skipped, true);
         }
         if (usize > kLimit32 || csize > kLimit32) {
             failure = {CY_UNSUPPORTED, "Fichero demasiado grande sin zip64: " + s.path};

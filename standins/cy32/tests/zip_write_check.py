@@ -8,6 +8,7 @@ Wine through "cy32_harness.exe zip", and judges the result with unzip -t, zip -T
 python3 -m zipfile -t, zipinfo, unzip -P and diff -r of what unzip extracts against the
 source tree. Failures name the case; the exit code is the number of failed cases.
 """
+import hashlib
 import os
 import shutil
 import stat
@@ -67,8 +68,8 @@ def make_tree(root):
     write(root + '/a.txt', 'hello\n' * 50, '2021-03-04 05:06:08')
     write(root + '/zero.txt', b'', '2020-01-01 00:00:00')
     write(root + '/sub/n.txt', ''.join('%d\n' % i for i in range(20000)), '2019-07-08 09:10:12')
-    write(root + '/sub/deep/r.bin', bytes((i * 7919 + (i >> 3) * 31) & 0xFF for i in range(70000)),
-          '2022-12-31 23:59:58')
+    noise = b''.join(hashlib.sha256(b'%d' % i).digest() for i in range(70000 // 32))
+    write(root + '/sub/deep/r.bin', noise, '2022-12-31 23:59:58')
     os.makedirs(root + '/empty', exist_ok=True)
 
 
@@ -144,9 +145,13 @@ def case_methods():
             oracles(archive)
             extract_equals(archive, d + '/src')
             expect_names(archive, TREE_NAMES)
-            used = {i.compress_type for i in zipfile.ZipFile(archive).infolist() if i.file_size > 0}
-            if not used <= methods:
-                raise CaseFailed('methods %r, expected %r' % (used, methods))
+            # Data that does not shrink (the noise file) is stored whatever the level.
+            for info in zipfile.ZipFile(archive).infolist():
+                if info.file_size == 0:
+                    continue
+                want = 0 if info.filename.endswith('.bin') else min(methods)
+                if info.compress_type != want:
+                    raise CaseFailed('%s has method %d, expected %d' % (info.filename, info.compress_type, want))
         except CaseFailed as e:
             raise CaseFailed('[%s] %s' % (label, e))
 
