@@ -194,6 +194,8 @@ public:
             return;
         }
         std::string path(full);
+        while (path.size() > 3 && (path.back() == '\\' || path.back() == '/'))
+            path.pop_back();  // "folder\" names the folder itself
         size_t before = sources.size();
         std::string last = last_component(path);
         if (has_wildcards(last)) {

@@ -166,6 +166,8 @@ def case_stored_names():
         ('folder pattern, flat', [win(d + '/src') + '\\*.*'], ['a.txt', 'zero.txt']),
         ('txt pattern, recursive', ['--recurse', win(d + '/src') + '\\*.txt'], ['a.txt', 'zero.txt', 'sub/n.txt']),
         ('named folder', ['--recurse', win(d + '/src/sub')], ['sub/', 'sub/n.txt', 'sub/deep/', 'sub/deep/r.bin']),
+        ('named folder, trailing separator', ['--recurse', win(d + '/src/sub') + '\\'],
+         ['sub/', 'sub/n.txt', 'sub/deep/', 'sub/deep/r.bin']),
         ('quoted file', ['"' + win(d + '/src/sub/n.txt') + '"'], ['n.txt']),
         ('full paths', ['--paths', win(d + '/src/sub/n.txt'), win(d + '/src/a.txt')],
          [rel + '/src/sub/n.txt', rel + '/src/a.txt']),
