@@ -722,7 +722,6 @@ void DialogDriver::Tick()
     // One step per tick: an action may end a modal loop (a box answered, a dialog
     // closed), and the next step must run in the loop that is left, not in the
     // one that is ending.
-    ++m_depth;
     if (m_next == m_steps.size() && m_inBody && GetTickCount() - m_stepStart > m_stepTimeout) {
         // Every step ran but the code under test still waits in a loop of its own.
         Fail("nothing closed after the last step; shown:\n" + DescribeThreadWindows());
@@ -737,7 +736,6 @@ void DialogDriver::Tick()
                      DescribeThreadWindows());
                 Abort();
             }
-            --m_depth;
             return;
         }
         const size_t index = m_next++;
@@ -753,7 +751,6 @@ void DialogDriver::Tick()
         if (m_steps[index].outcome.empty())
             m_steps[index].outcome = "done";
     }
-    --m_depth;
 }
 
 void DialogDriver::Fail(const std::string& what)

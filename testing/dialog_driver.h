@@ -206,7 +206,6 @@ private:
     std::vector<SeenPrompt> m_prompts;
     std::vector<SeenDialog> m_dialogs;
     DialogDriver* m_previous = nullptr;
-    int m_depth = 0;
 };
 
 }  // namespace testenv
