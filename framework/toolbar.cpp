@@ -73,6 +73,17 @@ CToolBar::CToolBar() : m_sizeButton(23, 22), m_sizeImage(16, 15)
 {
 }
 
+CToolBar::~CToolBar()
+{
+    m_toolBarCtrl.m_hWnd = nullptr;
+}
+
+CToolBarCtrl& CToolBar::GetToolBarCtrl() const
+{
+    m_toolBarCtrl.m_hWnd = m_hWnd;
+    return m_toolBarCtrl;
+}
+
 BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
 {
     return CreateEx(pParentWnd, 0, dwStyle, nID);

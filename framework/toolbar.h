@@ -27,12 +27,17 @@
 
 #include "cmdids.h"
 #include "controlbar.h"
+#include "toolbarctrl.h"
 
 class CToolBar : public CControlBar
 {
     DECLARE_DYNAMIC(CToolBar)
 public:
     CToolBar();
+    ~CToolBar() override;
+
+    // The control wrapper for the bar's own window (borrowed: it never destroys it).
+    CToolBarCtrl& GetToolBarCtrl() const;
 
     // dwStyle: window and bar styles (CBRS_); the bar is made without the control's flat look.
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP,
@@ -94,6 +99,7 @@ protected:
     CSize m_sizeImage;
     std::vector<TBBUTTON> m_available;  // the buttons the bar was loaded with
     UINT m_nFlyByID = 0;                // command whose prompt the status bar shows
+    mutable CToolBarCtrl m_toolBarCtrl;  // borrowed view of this window
 
     DECLARE_MESSAGE_MAP()
 };

@@ -41,6 +41,8 @@ TEST_F(FramesTest, MenuBarFollowsTheActiveDocumentWindow)
     Pump();
     EXPECT_EQ(before + 1, ::GetMenuItemCount(window)) << "one entry more for the second window";
     EXPECT_EQ(0u, MenuStateAfterOpening(window, ID_WINDOW_CASCADE) & MF_GRAYED);
+    EXPECT_EQ(0u, MenuStateAfterOpening(window, AFX_IDM_FIRST_MDICHILD) & MF_GRAYED)
+        << "the entries of the window list have no handler but stay enabled";
 
     // With no document window left the frame's own menu returns, with the window
     // commands disabled.
@@ -388,6 +390,8 @@ TEST_F(ToolBarStateTest, SavedArrangementComesBack)
     EXPECT_EQ(loaded, Buttons()) << "reset gives the buttons the bar was loaded with";
     ASSERT_TRUE(m_main->m_toolBar.RestoreState(HKEY_CURRENT_USER, kKey, "Tool Bar"));
     EXPECT_EQ(arranged, Buttons());
+    EXPECT_EQ(static_cast<int>(arranged.size()), m_main->m_toolBar.GetToolBarCtrl().GetButtonCount())
+        << "the control wrapper sees the bar's own window";
 }
 
 TEST_F(ToolBarStateTest, CustomisationDialogIsOfferedTheLoadedButtons)
