@@ -121,6 +121,16 @@ TEST_F(FramesTest, StatusBarShowsPromptsAndReadyWhenIdle)
                             c.closes ? 0 : reinterpret_cast<LPARAM>(popup));
         EXPECT_EQ(c.expected, MessagePane());
     }
+
+    // The mouse over a tool bar button shows its prompt; leaving the bar brings "Ready" back.
+    CToolBar& bar = m_main->m_toolBar;
+    CRect button;
+    bar.GetItemRect(bar.CommandToIndex(ID_SAMPLE_VIEWCMD), &button);
+    const CPoint centre = button.CenterPoint();
+    bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+    EXPECT_EQ("A command of the list view", MessagePane());
+    bar.SendMessage(WM_MOUSELEAVE);
+    EXPECT_EQ("Ready", MessagePane());
 }
 
 TEST_F(FramesTest, ToolTipsShowTheTextAfterTheLastNewline)
