@@ -595,11 +595,22 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
     }
     if (dir.empty())
         dir = parent_of(m_archive);
+    // Declared before the file, so that on an exception (out of memory) the file is closed
+    // first and the temporary then deleted.
+    struct TempGuard {
+        std::string path;
+        ~TempGuard()
+        {
+            if (!path.empty())
+                DeleteFileA(path.c_str());
+        }
+    } guard;
     OutFile out;
     std::string temp;
     if (!create_temp(out, dir, temp))
         return fail(CY_WRITE_ERROR, "No se puede crear el fichero temporal en " + dir + ": " +
                                         system_message(out.last_error()));
+    guard.path = temp;
 
     uint64_t total = 0;
     for (const Source *s : added)
@@ -670,6 +681,8 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
         reader.reset();
         m_zip.reset();  // the old archive's handles must be closed before it is replaced
         ok = put_in_place(temp, failure);
+        if (ok)
+            guard.path.clear();  // renamed into the archive
     }
     if (!ok) {
         out.close();
