@@ -187,18 +187,28 @@ def case_stored_names():
 
 
 def case_oem_name():
-    """A name with a character of the OEM code page is stored in it, without the UTF-8 flag."""
-    d = fresh('oem')
-    write(d + '/src/caf\u00e9.txt', 'x\n')
-    archive = d + '/out.zip'
-    expect_result(archive, 0, win(d + '/src') + '\\*.*')
-    oracles(archive)
-    info = zipfile.ZipFile(archive).infolist()[0]
-    if info.flag_bits & 0x800:
-        raise CaseFailed('UTF-8 flag set for an OEM-representable name')
-    raw = info.filename.encode('cp437')
-    if raw != b'caf\x82.txt':
-        raise CaseFailed('stored name bytes %r, expected the OEM form' % raw)
+    """Names go in the OEM code page; UTF-8 (flag bit 11) only for a character OEM lacks."""
+    table = [
+        # file name on disk, UTF-8 flag expected, stored bytes expected
+        ('caf\u00e9.txt', False, b'caf\x82.txt'),
+        ('\u20acuro.txt', True, '\u20acuro.txt'.encode('utf-8')),
+        ('plain.txt', False, b'plain.txt'),
+    ]
+    for name, utf8, raw in table:
+        d = fresh('oem/' + raw.hex())
+        write(d + '/src/' + name, 'x\n')
+        archive = d + '/out.zip'
+        try:
+            expect_result(archive, 0, win(d + '/src') + '\\*.*')
+            oracles(archive)
+            info = zipfile.ZipFile(archive).infolist()[0]
+            if bool(info.flag_bits & 0x800) != utf8:
+                raise CaseFailed('UTF-8 flag %s' % bool(info.flag_bits & 0x800))
+            got = info.filename.encode('utf-8' if utf8 else 'cp437')
+            if got != raw:
+                raise CaseFailed('stored name bytes %r, expected %r' % (got, raw))
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (name, e))
 
 
 def case_replace_keeps_rest():
