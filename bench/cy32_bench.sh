@@ -2,13 +2,14 @@
 # cy32_bench.sh <build-tree> [MB]: the zip extraction benchmark of cy32.dll.
 #
 # Makes about MB (default 200) of mixed files (text, random data, zeros, many small files)
-# from a fixed seed, zips them with Debian's zip, then in the same run times
+# from a fixed seed, zips them with Debian's zip and with cy32.dll's zip entry (through the
+# test harness program), then in the same run times
 #   - Debian's unzip, natively: extract (unzip -q -o -d) and test (unzip -tq);
 #   - cy32.dll under Wine (cy32_bench.exe): extract and test;
 #   - a plain ReadFile/WriteFile copy of the extracted tree under Wine (the platform ceiling).
 # and prints MB/s of plain data for each, and cy32's share of unzip's throughput.
 #
-# Build first:  cmake --build <build-tree> --target cy32 cy32_bench
+# Build first:  cmake --build <build-tree> --target cy32 cy32_bench cy32_harness_cli
 # Run:          bench/cy32_bench.sh /work/build-cy32/x86_64
 # Needs a Wine prefix for the tree (made by tools/test-session or tools/wine-prefix).
 set -euo pipefail
@@ -42,20 +43,31 @@ for i in range(share * 10 // 100 // (16 * 1024)):         # 10 %: many small fil
 for i in range(share * 25 // 100 // (10 * MB)):           # 25 %: mostly zeros with some data
     put(f'data/sparse/z{i:02d}.dat', (b'\0' * (MB - 4096) + r.randbytes(4096)) * 10)
 PY
+timeit() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); /usr/bin/python3 -c "print($e - $s)"; }
 rm -f bench.zip
-( cd data && zip -q -r ../bench.zip . )
+t_z=$(timeit sh -c 'cd data && zip -q -r ../bench.zip .')
 plain=$(du -sb data | cut -f1)
 echo "archive: $(du -b bench.zip | cut -f1) bytes, $plain bytes of files"
-
-timeit() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); /usr/bin/python3 -c "print($e - $s)"; }
 rate() { /usr/bin/python3 -c "print('%8.1f' % ($plain / $1 / 1e6))"; }
+
+# Writing: Debian's zip against the zip entry through the harness program. The harness run
+# includes Wine's process start, measured alone (the harness without arguments) and taken off.
+echo "zip -r            $(rate "$t_z") MB/s  ($t_z s)"
+win="Z:${work//\//\\}"
+t_start=$(timeit "$tree/wine-run" "$tree/bin/cy32_harness.exe" 2>/dev/null)
+rm -f cy32-bench.zip
+t_cz=$(timeit "$tree/wine-run" "$tree/bin/cy32_harness.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" zip \
+       "$win\\cy32-bench.zip" --recurse "$win\\data\\*.*")
+t_cz=$(/usr/bin/python3 -c "print(max($t_cz - $t_start, 1e-3))")
+echo "cy32 zip          $(rate "$t_cz") MB/s  ($t_cz s without Wine's start of $t_start s); archive $(du -b cy32-bench.zip | cut -f1) bytes"
+unzip -tq cy32-bench.zip >/dev/null && echo "cy32 archive passes unzip -t"
+rm -f cy32-bench.zip
 rm -rf unzip-out
 t_x=$(timeit unzip -q -o bench.zip -d unzip-out)
 t_t=$(timeit unzip -tq bench.zip)
 echo "unzip extract     $(rate "$t_x") MB/s  ($t_x s)"
 echo "unzip test        $(rate "$t_t") MB/s  ($t_t s)"
 
-win="Z:${work//\//\\}"
 out=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" "$win\\bench.zip" "$win" 2>/dev/null)
 echo "$out"
 diff -r -q unzip-out cy32-out && echo "cy32 tree identical to unzip's"
