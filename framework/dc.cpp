@@ -36,8 +36,10 @@ CDC* PASCAL CDC::FromHandle(HDC hDC)
         return nullptr;
     auto& map = tempDCs();
     auto it = map.find(hDC);
-    if (it != map.end())
+    if (it != map.end()) {
+        it->second->m_hDC = hDC;  // a wrapper whose handle was detached gets it back
         return it->second.get();
+    }
     auto wrapper = std::make_unique<CDC>();
     wrapper->m_hDC = hDC;
     wrapper->m_bOwned = false;

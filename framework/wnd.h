@@ -34,6 +34,7 @@
 
 struct CCreateContext;
 class CDC;
+class CFont;
 class CFrameWnd;
 
 class CWnd : public CCmdTarget
@@ -171,6 +172,15 @@ public:
     static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
     void SetFont(HFONT hFont, BOOL bRedraw = TRUE) { ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), bRedraw); }
     HFONT GetFontHandle() const { return reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)); }
+
+    // --- Drawing (wnd_paint.cpp) ----------------------------------------------------------
+    // The window's font as a borrowed CFont (null for the system font); the font must
+    // outlive the window's use of it.
+    CFont* GetFont() const;
+    void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+    // The client area's DC as a borrowed CDC; give it back with ReleaseDC (or use CClientDC).
+    CDC* GetDC();
+    int ReleaseDC(CDC* pDC);
 
     // --- The window tree (wnd_tree.cpp) ---------------------------------------------------
     // The nearest frame window above this one (null when there is none).

@@ -4,6 +4,7 @@
 #include "dc.h"
 #include "gdi.h"
 #include "geometry.h"
+#include "wnd.h"
 
 namespace {
 
@@ -215,6 +216,32 @@ TEST_F(MemoryCanvas, TextIsClippedToTheRectangleGiven)
     EXPECT_TRUE(inkInside);
     EXPECT_FALSE(inkOutside);
     EXPECT_GT(m_dc.GetTextExtent(CString("WW")).cx, m_dc.GetTextExtent(CString("W")).cx);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowDrawingTest, FontsAndDeviceContextsOfAWindow)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "STATIC", "text", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr));
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(90, "Courier New"));
+    window.SetFont(&font, FALSE);
+    ASSERT_NE(nullptr, window.GetFont());
+    EXPECT_EQ(font.m_hObject, window.GetFont()->m_hObject);
+    EXPECT_TRUE(window.GetFont() != &font) << "a borrowed wrapper, not the owner";
+
+    for (int round = 0; round < 2; ++round) {
+        CDC* pDC = window.GetDC();
+        ASSERT_NE(nullptr, pDC);
+        EXPECT_NE(nullptr, pDC->m_hDC);
+        EXPECT_EQ(1, window.ReleaseDC(pDC));
+    }
+    window.SetFont(static_cast<CFont*>(nullptr), FALSE);
+    EXPECT_EQ(nullptr, window.GetFont()) << "the system font";
+    window.DestroyWindow();
 }
 
 }  // namespace
