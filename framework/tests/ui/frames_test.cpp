@@ -468,3 +468,58 @@ TEST_F(HandMadeChildTest, ChildFrameMadeByHandShowsItsViewWithoutDocument)
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+class MdiKeysTest : public SampleWindow
+{
+protected:
+    // Holds the Ctrl key down in this thread's keyboard state for the scope.
+    struct ControlHeld
+    {
+        ControlHeld()
+        {
+            ::GetKeyboardState(saved);
+            BYTE keys[256];
+            ::memcpy(keys, saved, sizeof keys);
+            keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+            ::SetKeyboardState(keys);
+        }
+        ~ControlHeld() { ::SetKeyboardState(saved); }
+        BYTE saved[256];
+    };
+};
+
+TEST_F(MdiKeysTest, ControlF6MovesToTheNextDocumentWindowAfterTheWindowsHadTheirTurn)
+{
+    CMDIChildWnd* pFirst = Child();
+    m_app->OpenDocumentFile(nullptr);
+    CMDIChildWnd* pSecond = Child();
+    ASSERT_NE(pFirst, pSecond);
+
+    sample::Trace().clear();
+    {
+        ControlHeld control;
+        MSG msg = { List()->m_hWnd, WM_KEYDOWN, VK_F6, 1, 0, {} };
+        EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
+    }
+    Pump();
+    EXPECT_EQ(pFirst, m_main->MDIGetActive());
+    EXPECT_EQ((std::vector<std::string>{ "list:key-seen", "frame:key-seen", "main:key-seen" }), sample::Trace())
+        << "the focus window and its frames saw the key before the MDI keys took it";
+}
+
+TEST_F(MdiKeysTest, TitlesFollowTheDocument)
+{
+    Doc()->SetTitle("renamed");
+    Idle();
+    CString child, main;
+    Child()->GetWindowText(child);
+    m_main->GetWindowText(main);
+    EXPECT_EQ("renamed", std::string(child));
+    EXPECT_EQ("Framework Sample - renamed", std::string(main));
+}
+
+}  // namespace
+}  // namespace uitest
