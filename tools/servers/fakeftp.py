@@ -40,9 +40,6 @@ When an expectation fails the server replies "599 fake server expected ... got .
 After the last step every further line is answered "599 fake server: no step for ..." until the
 peer closes the connection.
 """
-import argparse
-import json
-import os
 import re
 import select
 import socket
@@ -50,6 +47,8 @@ import struct
 import sys
 import threading
 import time
+
+import scenario_server
 
 HOLD_LIMIT = 60.0      # seconds a held or finished connection is kept at most
 READ_LIMIT = 60.0      # seconds an expectation waits for its line
@@ -224,50 +223,13 @@ class Connection:
                 pass
 
 
-def serve(name, scenario, listener, transcript):
-    number = 0
-    while True:
-        sock, _ = listener.accept()
-        number += 1
-        conn = Connection(sock, name, number, scenario.get("steps", []), transcript)
-        threading.Thread(target=conn.run, daemon=True).start()
+def set_receive_buffer(sock, scenario):
+    if "rcvbuf" in scenario:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(scenario["rcvbuf"]))
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--state", required=True)
-    parser.add_argument("files", nargs="+")
-    args = parser.parse_args()
-
-    scenarios = {}
-    for path in args.files:
-        with open(path, encoding="utf-8") as f:
-            scenarios.update(json.load(f)["scenarios"])
-
-    transcript = os.path.join(args.state, "transcript.log")
-    listeners = []
-    for name, scenario in scenarios.items():
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        if "rcvbuf" in scenario:
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(scenario["rcvbuf"]))
-        s.bind(("127.0.0.1", 0))
-        s.listen(16)
-        listeners.append((name, scenario, s))
-
-    lines = "".join("%s %d\n" % (name, s.getsockname()[1]) for name, _, s in listeners)
-    tmp = os.path.join(args.state, "ports.tmp")
-    with open(tmp, "w") as f:
-        f.write(lines)
-    with open(os.path.join(args.state, "port"), "w") as f:
-        f.write("%d\n" % listeners[0][2].getsockname()[1])
-    os.rename(tmp, os.path.join(args.state, "ports"))
-
-    threads = [threading.Thread(target=serve, args=(n, sc, s, transcript), daemon=True)
-               for n, sc, s in listeners]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    return scenario_server.run(Connection, configure_listener=set_receive_buffer)
 
 
 if __name__ == "__main__":

@@ -35,15 +35,14 @@ When an expectation fails the mismatch is logged and the connection is reset, so
 client sees a connection error instead of the reply the test waits for. After the last step the
 connection is held until the client closes it (60 s at most).
 """
-import argparse
-import json
-import os
 import select
 import socket
 import struct
 import sys
 import threading
 import time
+
+import scenario_server
 
 HOLD_LIMIT = 60.0      # seconds a held or finished connection is kept at most
 READ_LIMIT = 30.0      # seconds an expectation waits for its bytes
@@ -178,26 +177,8 @@ class Connection:
                 pass
 
 
-def serve(name, scenario, listener, transcript):
-    number = 0
-    while True:
-        sock, _ = listener.accept()
-        number += 1
-        conn = Connection(sock, name, number, scenario.get("steps", []), transcript)
-        threading.Thread(target=conn.run, daemon=True).start()
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--state", required=True)
-    parser.add_argument("files", nargs="+")
-    args = parser.parse_args()
-
-    scenarios = {}
-    for path in args.files:
-        with open(path, encoding="utf-8") as f:
-            scenarios.update(json.load(f)["scenarios"])
-    # Refuse a malformed table at start-up rather than in the middle of a test.
+def check_table(scenarios):
+    """Refuses a malformed table at start-up rather than in the middle of a test."""
     for name, scenario in scenarios.items():
         for step in scenario.get("steps", []):
             for key in ("expect", "send"):
@@ -206,28 +187,9 @@ def main():
             for part in step.get("send_parts", []):
                 hex_bytes(part)
 
-    transcript = os.path.join(args.state, "transcript.log")
-    listeners = []
-    for name, scenario in scenarios.items():
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.bind(("127.0.0.1", 0))
-        s.listen(16)
-        listeners.append((name, scenario, s))
 
-    lines = "".join("%s %d\n" % (name, s.getsockname()[1]) for name, _, s in listeners)
-    tmp = os.path.join(args.state, "ports.tmp")
-    with open(tmp, "w") as f:
-        f.write(lines)
-    with open(os.path.join(args.state, "port"), "w") as f:
-        f.write("%d\n" % listeners[0][2].getsockname()[1])
-    os.rename(tmp, os.path.join(args.state, "ports"))
-
-    threads = [threading.Thread(target=serve, args=(n, sc, s, transcript), daemon=True)
-               for n, sc, s in listeners]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+def main():
+    return scenario_server.run(Connection, validate=check_table)
 
 
 if __name__ == "__main__":
