@@ -682,6 +682,14 @@ DialogDriver& DialogDriver::Check(std::function<void(DialogDriver&)> action, con
     return Add(std::move(step));
 }
 
+DialogDriver& DialogDriver::WaitUntil(std::function<bool(DialogDriver&)> condition, const std::string& name)
+{
+    Step step;
+    step.name = "wait until " + name;
+    step.ready = [this, condition] { return condition(*this); };
+    return Add(std::move(step));
+}
+
 DialogDriver& DialogDriver::ExpectClosed()
 {
     Step step;

@@ -112,6 +112,9 @@ public:
     DialogDriver& PickMenuItem(const std::string& itemText);
     // Runs code inside the loop (checks with EXPECT_, or actions of its own).
     DialogDriver& Check(std::function<void(DialogDriver&)> action, const std::string& name);
+    // Waits (bounded, like every step) until the condition holds; for state a dialog reaches
+    // on its own, e.g. a selection made after it opened.
+    DialogDriver& WaitUntil(std::function<bool(DialogDriver&)> condition, const std::string& name);
     // Waits until the current dialog is gone (or hidden).
     DialogDriver& ExpectClosed();
 

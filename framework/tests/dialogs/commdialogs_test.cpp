@@ -150,6 +150,26 @@ TEST(FileDialog, SaveOverAnExistingFileAsksFirst)
     EXPECT_EQ(0u, dialog.GetError()) << "cancelled, not failed";
 }
 
+// The text of the selected item of the first tree control in the window.
+static std::string TreeSelectionText(HWND window)
+{
+    HWND tree = FindWindowExA(window, nullptr, "SysTreeView32", nullptr);
+    if (!tree)
+        return {};
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item)
+        return {};
+    char text[MAX_PATH] = {};
+    TVITEMA tvi = {};
+    tvi.mask = TVIF_TEXT;
+    tvi.hItem = item;
+    tvi.pszText = text;
+    tvi.cchTextMax = sizeof text - 1;
+    if (!SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tvi)))
+        return {};
+    return text;
+}
+
 TEST(FolderDialog, ResultThroughThePromptSeamAndTheRealBrowser)
 {
     {
@@ -160,11 +180,17 @@ TEST(FolderDialog, ResultThroughThePromptSeamAndTheRealBrowser)
         EXPECT_EQ(&dialog, prompts.requests()[0].subject);
         EXPECT_FALSE(dialog.HasPath()) << "nothing was picked by the script";
     }
-    // The shell's browser opens on the start folder; OK picks it.
+    // The shell's browser opens on the start folder; OK picks it. The browser selects the start
+    // folder once its tree is filled, which can come after the window shows.
     const std::string folder = MakeFolderWithFile("folder-dialog", "inside.txt");
+    const std::string leaf = folder.substr(folder.find_last_of('\\') + 1);
     CFolderDialog dialog("Select a folder to be used as the download directory:", folder.c_str());
     testenv::DialogDriver driver;
-    driver.WaitDialog("Browse for Folder").Click(IDOK).ExpectClosed();
+    driver.WaitDialog("Browse for Folder")
+        .WaitUntil([&](testenv::DialogDriver& d) { return TreeSelectionText(d.Dialog()) == leaf; },
+                   "the start folder is selected")
+        .Click(IDOK)
+        .ExpectClosed();
     EXPECT_EQ(IDOK, driver.Run([&] { return dialog.DoModal(); }));
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(0, lstrcmpiA(folder.c_str(), dialog.GetPathName())) << Str(dialog.GetPathName());
