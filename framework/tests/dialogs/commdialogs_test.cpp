@@ -203,8 +203,9 @@ TEST(FolderDialog, ResultThroughThePromptSeamAndTheRealBrowser)
         .ExpectClosed();
     EXPECT_EQ(IDOK, driver.Run([&] { return dialog.DoModal(); }));
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-    if (startSelected)
+    if (startSelected) {
         EXPECT_EQ(0, lstrcmpiA(folder.c_str(), dialog.GetPathName())) << Str(dialog.GetPathName());
+    }
 }
 
 // The application's print setup keeps the printer choice between runs.
