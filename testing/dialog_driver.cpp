@@ -490,68 +490,46 @@ bool PickItem(HWND control, int index)
 
 }  // namespace
 
-DialogDriver& DialogDriver::PickCombo(int id, const std::string& itemText)
+// One pick step for a combo or list box: by exact item text (findMessage CB_ or
+// LB_FINDSTRINGEXACT) or, with findMessage 0, by index.
+DialogDriver& DialogDriver::AddPick(int id, const char* kind, UINT findMessage, const std::string& itemText,
+                                    int index)
 {
+    const std::string item = findMessage ? Quote(itemText) : std::to_string(index);
     Step step;
-    step.name = "pick " + Quote(itemText) + " in combo " + std::to_string(id);
-    step.act = [this, id, itemText] {
+    step.name = std::string("pick ") + (findMessage ? "" : "item ") + item + " in " + kind + " " + std::to_string(id);
+    step.act = [this, id, kind, findMessage, itemText, index, item] {
         HWND control = nullptr;
         if (!ControlUsable(id, "pick in", &control))
             return;
         FocusControl(control);
-        const LRESULT index = SendMessageA(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                           reinterpret_cast<LPARAM>(itemText.c_str()));
-        if (index == CB_ERR || !PickItem(control, static_cast<int>(index)))
-            Fail("combo " + std::to_string(id) + " has no item " + Quote(itemText));
+        LRESULT at = index;
+        if (findMessage)
+            at = SendMessageA(control, findMessage, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(itemText.c_str()));
+        if (at < 0 || !PickItem(control, static_cast<int>(at)))  // CB_ERR and LB_ERR are -1
+            Fail(std::string(kind) + " " + std::to_string(id) + " has no item " + item);
     };
     return Add(std::move(step));
+}
+
+DialogDriver& DialogDriver::PickCombo(int id, const std::string& itemText)
+{
+    return AddPick(id, "combo", CB_FINDSTRINGEXACT, itemText, 0);
 }
 
 DialogDriver& DialogDriver::PickComboIndex(int id, int index)
 {
-    Step step;
-    step.name = "pick item " + std::to_string(index) + " in combo " + std::to_string(id);
-    step.act = [this, id, index] {
-        HWND control = nullptr;
-        if (!ControlUsable(id, "pick in", &control))
-            return;
-        FocusControl(control);
-        if (!PickItem(control, index))
-            Fail("combo " + std::to_string(id) + " has no item " + std::to_string(index));
-    };
-    return Add(std::move(step));
+    return AddPick(id, "combo", 0, {}, index);
 }
 
 DialogDriver& DialogDriver::PickList(int id, const std::string& itemText)
 {
-    Step step;
-    step.name = "pick " + Quote(itemText) + " in list " + std::to_string(id);
-    step.act = [this, id, itemText] {
-        HWND control = nullptr;
-        if (!ControlUsable(id, "pick in", &control))
-            return;
-        FocusControl(control);
-        const LRESULT index = SendMessageA(control, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                           reinterpret_cast<LPARAM>(itemText.c_str()));
-        if (index == LB_ERR || !PickItem(control, static_cast<int>(index)))
-            Fail("list " + std::to_string(id) + " has no item " + Quote(itemText));
-    };
-    return Add(std::move(step));
+    return AddPick(id, "list", LB_FINDSTRINGEXACT, itemText, 0);
 }
 
 DialogDriver& DialogDriver::PickListIndex(int id, int index)
 {
-    Step step;
-    step.name = "pick item " + std::to_string(index) + " in list " + std::to_string(id);
-    step.act = [this, id, index] {
-        HWND control = nullptr;
-        if (!ControlUsable(id, "pick in", &control))
-            return;
-        FocusControl(control);
-        if (!PickItem(control, index))
-            Fail("list " + std::to_string(id) + " has no item " + std::to_string(index));
-    };
-    return Add(std::move(step));
+    return AddPick(id, "list", 0, {}, index);
 }
 
 DialogDriver& DialogDriver::SelectTab(int index)

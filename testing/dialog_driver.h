@@ -183,6 +183,7 @@ private:
     };
 
     DialogDriver& Add(Step step);
+    DialogDriver& AddPick(int id, const char* kind, UINT findMessage, const std::string& itemText, int index);
     void Tick();
     void Fail(const std::string& what);
     void Abort();
