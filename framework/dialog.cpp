@@ -3,6 +3,7 @@
 
 #include "ddx.h"
 #include "dispatch_scope.h"
+#include "modal.h"
 #include "module_state.h"
 #include "prompt_hook.h"
 #include "winapp.h"
@@ -181,24 +182,6 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentW
 
 // --- Modal run ---------------------------------------------------------------------------------
 
-HWND CDialog::FindModalOwner() const
-{
-    HWND owner = nullptr;
-    if (m_pParentWnd != nullptr && m_pParentWnd->m_hWnd != nullptr)
-        owner = m_pParentWnd->m_hWnd;
-    if (owner == nullptr) {
-        CWinApp* app = AfxGetApp();
-        if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
-            owner = ::GetLastActivePopup(app->m_pMainWnd->m_hWnd);
-    }
-    if (owner == nullptr)
-        owner = ::GetActiveWindow();
-    // A child window cannot own a popup: its top-level window does.
-    while (owner != nullptr && (::GetWindowLongPtrA(owner, GWL_STYLE) & WS_CHILD) != 0)
-        owner = ::GetParent(owner);
-    return owner;
-}
-
 CString CDialog::GetPromptName() const
 {
     return GetRuntimeClass()->m_lpszClassName;
@@ -211,15 +194,13 @@ INT_PTR CDialog::DoModal()
     request.text = GetPromptName();
     request.id = m_nIDTemplate;
     request.helpId = m_nIDHelp;
-    request.owner = FindModalOwner();
+    request.owner = fw::FindModalOwner(m_pParentWnd);
     request.subject = this;
     return RunPrompt(request, [this, owner = request.owner]() -> int {
         LPCDLGTEMPLATEA lpTemplate = LoadTemplate();
         if (lpTemplate == nullptr)
             return -1;
-        const bool disableOwner = owner != nullptr && ::IsWindowEnabled(owner);
-        if (disableOwner)
-            ::EnableWindow(owner, FALSE);
+        fw::ModalOwnerLock ownerLock(owner);
         m_bEndModal = FALSE;
         m_nModalResult = -1;
         fw::DispatchScope scope(this);
@@ -230,14 +211,8 @@ INT_PTR CDialog::DoModal()
         }
         if (!scope.alive())
             return -1;
-        // Enable the owner before the dialog goes, so that activation returns to it.
-        if (disableOwner)
-            ::EnableWindow(owner, TRUE);
         if (m_hWnd != nullptr) {
-            ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                           SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-            if (owner != nullptr && ::GetActiveWindow() == nullptr)
-                ::SetActiveWindow(owner);
+            ownerLock.Finish(m_hWnd);
             DestroyWindow();
         }
         return m_nModalResult;
@@ -260,19 +235,13 @@ void CDialog::RunModalLoop()
                 continue;
             }
         }
-        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+        idleSent = false;
+        if (!fw::PumpModalMessage(m_hWnd)) {
             // The program is quitting: end the dialog and leave the quit for the outer loop.
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
             if (!m_bEndModal)
                 m_nModalResult = IDCANCEL;
             break;
         }
-        idleSent = false;
-        const bool forDialog = msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd);
-        if (forDialog && CWnd::WalkPreTranslateTree(m_hWnd, &msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
     }
     m_bInModalLoop = FALSE;
 }

@@ -129,7 +129,6 @@ protected:
     LPCDLGTEMPLATEA LoadTemplate() const;
     // The window that owns a modal run: the parent's top-level window, else the
     // application's main window (its last active popup), else the active window.
-    HWND FindModalOwner() const;
     // Creates the window from the template, owned by hWndOwner.
     BOOL CreateFromTemplate(LPCDLGTEMPLATEA lpTemplate, HWND hWndOwner);
     // The modal message loop; returns when EndDialog was called or WM_QUIT came.

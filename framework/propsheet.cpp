@@ -5,6 +5,7 @@
 #include <set>
 
 #include "dispatch_scope.h"
+#include "modal.h"
 #include "module_state.h"
 #include "prompt_hook.h"
 #include "winapp.h"
@@ -499,35 +500,16 @@ BOOL CPropertySheet::OnInitDialog()
     return TRUE;
 }
 
-HWND CPropertySheet::FindModalOwner() const
-{
-    HWND owner = nullptr;
-    if (m_pParentWnd != nullptr && m_pParentWnd->m_hWnd != nullptr)
-        owner = m_pParentWnd->m_hWnd;
-    if (owner == nullptr) {
-        CWinApp* app = AfxGetApp();
-        if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
-            owner = ::GetLastActivePopup(app->m_pMainWnd->m_hWnd);
-    }
-    if (owner == nullptr)
-        owner = ::GetActiveWindow();
-    while (owner != nullptr && (::GetWindowLongPtrA(owner, GWL_STYLE) & WS_CHILD) != 0)
-        owner = ::GetParent(owner);
-    return owner;
-}
-
 INT_PTR CPropertySheet::DoModal()
 {
     PromptRequest request;
     request.kind = PromptKind::Dialog;
     request.text = GetRuntimeClass()->m_lpszClassName;
     request.caption = m_strCaption;
-    request.owner = FindModalOwner();
+    request.owner = fw::FindModalOwner(m_pParentWnd);
     request.subject = this;
     return RunPrompt(request, [this, owner = request.owner]() -> int {
-        const bool disableOwner = owner != nullptr && ::IsWindowEnabled(owner);
-        if (disableOwner)
-            ::EnableWindow(owner, FALSE);
+        fw::ModalOwnerLock ownerLock(owner);
         m_bModeless = FALSE;
         m_bEndModal = FALSE;
         m_nModalResult = IDCANCEL;
@@ -537,14 +519,9 @@ INT_PTR CPropertySheet::DoModal()
             RunModalLoop();
         if (!scope.alive())
             return -1;
-        if (disableOwner)
-            ::EnableWindow(owner, TRUE);
         if (m_hWnd != nullptr) {
             RememberActivePage();
-            ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                           SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-            if (owner != nullptr && ::GetActiveWindow() == nullptr)
-                ::SetActiveWindow(owner);
+            ownerLock.Finish(m_hWnd);
             DestroyWindow();
         }
         return created ? m_nModalResult : -1;
@@ -554,7 +531,6 @@ INT_PTR CPropertySheet::DoModal()
 void CPropertySheet::RunModalLoop()
 {
     m_bInModalLoop = TRUE;
-    MSG msg;
     for (;;) {
         if (m_bEndModal || m_hWnd == nullptr || !::IsWindow(m_hWnd))
             break;
@@ -563,16 +539,10 @@ void CPropertySheet::RunModalLoop()
             m_nModalResult = m_nPendingResult != 0 ? m_nPendingResult : IDCANCEL;
             break;
         }
-        if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
+        if (!fw::PumpModalMessage(m_hWnd)) {
             m_nModalResult = IDCANCEL;
             break;
         }
-        const bool forSheet = msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd);
-        if (forSheet && CWnd::WalkPreTranslateTree(m_hWnd, &msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
     }
     m_bInModalLoop = FALSE;
 }

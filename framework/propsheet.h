@@ -176,7 +176,6 @@ protected:
     // attaches it; the window, or null.
     HWND CreateSheetWindow(HWND hWndOwner, BOOL bVisible);
     void RunModalLoop();
-    HWND FindModalOwner() const;
     void RememberActivePage();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -268,6 +268,36 @@ TEST(DialogModal, MissingTemplateFailsWithoutAWindow)
     EXPECT_EQ(nullptr, dialog.m_hWnd);
 }
 
+// The owner is disabled while the dialog runs and gets both its input and the activation back
+// when the dialog ends.
+TEST(DialogModal, OwnerIsDisabledWhileItRunsAndActiveAfterwards)
+{
+    HWND hOwner = CreateWindowExA(0, "STATIC", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, hOwner);
+    SetActiveWindow(hOwner);
+    CWnd owner;
+    ASSERT_TRUE(owner.Attach(hOwner));
+    struct OwnedDialog : CDialog
+    {
+        explicit OwnedDialog(CWnd* parent) : CDialog(IDD_FIELDS, parent) {}
+    } dialog(&owner);
+    testenv::DialogDriver driver;
+    driver.WaitDialog("Fields")
+        .Check([&](testenv::DialogDriver& d) {
+            EXPECT_EQ(hOwner, GetWindow(d.Dialog(), GW_OWNER));
+            EXPECT_FALSE(IsWindowEnabled(hOwner));
+        }, "owner disabled")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    EXPECT_EQ(IDCANCEL, driver.Run([&] { return dialog.DoModal(); }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_TRUE(IsWindowEnabled(hOwner));
+    EXPECT_EQ(hOwner, GetActiveWindow());
+    owner.Detach();
+    DestroyWindow(hOwner);
+}
+
 // A template made in memory, with the id the driver finds it by.
 TEST(DialogModal, TemplateInMemory)
 {
