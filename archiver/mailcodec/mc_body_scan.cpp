@@ -208,6 +208,23 @@ static void gather_binhex_header(scan_state &s, const char *line)
     }
 }
 
+/* A line, still in the reader's buffer, that can end nothing while the lines of a part are
+ * passed over: not blank, no boundary, "begin" or known header line, and not the data's end
+ * line. Only its first character is looked at where that decides; anything doubtful goes
+ * through the full tests. */
+static bool passes_unseen(const scan_state &s, const char *text, size_t len)
+{
+    if (len == 0)
+        return false;
+    const unsigned char c0 = static_cast<unsigned char>(text[0]);
+    if (c0 == 0 || std::isspace(c0) || c0 == '-' || c0 == 'b' || c0 == '<')
+        return false;
+    const int enc = s.part->encoding;
+    if (enc == BH_ENCODED || ((enc == UU_ENCODED || enc == XX_ENCODED) && c0 == 'e'))
+        return false;
+    return !(s.args->watch_headers && mc_header_kind(text));
+}
+
 /* Rule of the fixed encoding: lines are passed over until a blank line, the boundary, a "begin"
  * line, a header run of two, or the data's end line. Returns -1 to go on scanning, else the
  * scan's result (0, 1, 2) or a negative error. */
@@ -218,6 +235,16 @@ static int pass_over(scan_state &s, char *line)
     s.hdr_open = false;
     s.hdr_count = 0;
     for (;;) {
+        /* The bulk of a large part: lines that end nothing are counted without a copy. */
+        const char *text;
+        size_t len, taken;
+        if (mc_reader_peek(s.r, MC_LINE, &text, &len, &taken) && passes_unseen(s, text, len)) {
+            mc_reader_skip(s.r, taken);
+            if (!count_line(s))
+                return -UURET_CANCEL;
+            non_header_line(s);
+            continue;
+        }
         long long at = mc_reader_tell(s.r);
         if (mc_reader_line(s.r, line, MC_LINE) < 0)
             return s.r->error ? -UURET_IOERR : 0;
@@ -274,6 +301,23 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
     char line[MC_LINEBUF];
 
     for (;;) {
+        if (preset) {
+            /* A body whose encoding the header gave: its lines are only looked at for the
+             * boundary, blank lines and headers; the others are counted without a copy. */
+            const char *text;
+            size_t len, taken;
+            if (mc_reader_peek(r, MC_LINE, &text, &len, &taken) && len > 0) {
+                const unsigned char c0 = static_cast<unsigned char>(text[0]);
+                if (c0 != 0 && !std::isspace(c0) && c0 != '-' && !(args.watch_headers && mc_header_kind(text))) {
+                    mc_reader_skip(r, taken);
+                    if (!count_line(s))
+                        return -UURET_CANCEL;
+                    saw_text = true;
+                    non_header_line(s);
+                    continue;
+                }
+            }
+        }
         long long at = mc_reader_tell(r);
         if (mc_reader_line(r, line, MC_LINE) < 0) {
             if (r->error)

@@ -23,6 +23,11 @@ enum part_states {
 
 namespace {
 
+/* Decoded bytes gather here and go to the temporary file in large writes. */
+const size_t kOutBuffer = 256 * 1024;
+/* Room kept free for one decoded line. */
+const size_t kOutLine = 3 * MC_LINEBUF;
+
 /* Everything the part decoder keeps across the parts of one file. */
 struct decode_ctx {
     int encoding = 0;
@@ -31,34 +36,71 @@ struct decode_ctx {
     const char *temp_name = nullptr;
     mc_line_decoder d;
     int bhflag = 0;
-    long long written = 0;
+    long long written = 0;   /* bytes decoded, buffered ones included */
     std::string qp_pending;
+    std::vector<unsigned char> obuf = std::vector<unsigned char>(kOutBuffer);
+    size_t olen = 0;
 };
 
 }  // namespace
 
+/* Writes the gathered bytes to the temporary file; a short write gives message 9. */
+static int flush_out(decode_ctx &c)
+{
+    if (c.olen && std::fwrite(c.obuf.data(), 1, c.olen, c.out) != c.olen) {
+        g_mc.last_errno = errno;
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
+        c.olen = 0;
+        return UURET_IOERR;
+    }
+    c.olen = 0;
+    return UURET_OK;
+}
+
+/* Makes room for one decoded line at the end of the buffer. */
+static int reserve_line(decode_ctx &c)
+{
+    return c.obuf.size() - c.olen < kOutLine ? flush_out(c) : UURET_OK;
+}
+
+static int put_bytes(decode_ctx &c, const void *bytes, size_t n)
+{
+    if (c.obuf.size() - c.olen < n) {
+        int rc = flush_out(c);
+        if (rc)
+            return rc;
+        if (n > c.obuf.size()) {
+            if (std::fwrite(bytes, 1, n, c.out) != n) {
+                g_mc.last_errno = errno;
+                mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
+                return UURET_IOERR;
+            }
+            c.written += static_cast<long long>(n);
+            return UURET_OK;
+        }
+    }
+    std::memcpy(c.obuf.data() + c.olen, bytes, n);
+    c.olen += n;
+    c.written += static_cast<long long>(n);
+    return UURET_OK;
+}
+
 /* Decodes one data line and writes its bytes (BinHex through the run-length expander). */
 static int write_line(decode_ctx &c, const char *line)
 {
-    unsigned char bytes[3 * MC_LINEBUF];
-    int n = mc_decode_line(&c.d, c.encoding, line, bytes);
-    size_t wrote;
-    size_t want;
     if (c.encoding == BH_ENCODED) {
+        unsigned char bytes[3 * MC_LINEBUF];
+        int n = mc_decode_line(&c.d, c.encoding, line, bytes);
         std::string expanded;
         mc_binhex_expand(&c.d, bytes, n, expanded);
-        want = expanded.size();
-        wrote = want ? std::fwrite(expanded.data(), 1, want, c.out) : 0;
-    } else {
-        want = static_cast<size_t>(n);
-        wrote = n ? std::fwrite(bytes, 1, want, c.out) : 0;
+        return put_bytes(c, expanded.data(), expanded.size());
     }
-    if (wrote != want) {
-        g_mc.last_errno = errno;
-        mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
-        return UURET_IOERR;
-    }
-    c.written += static_cast<long long>(want);
+    int rc = reserve_line(c);
+    if (rc)
+        return rc;
+    int n = mc_decode_line(&c.d, c.encoding, line, c.obuf.data() + c.olen);
+    c.olen += static_cast<size_t>(n);
+    c.written += n;
     return UURET_OK;
 }
 
@@ -120,16 +162,127 @@ static int state_after(int encoding, const char *line)
     }
 }
 
+/* A full line of uuencode or xxencode: the count character for 45 bytes and 60 characters of
+ * the table (-1 marks the characters outside it). Decodes into out; false, with nothing
+ * decoded, for any other line. */
+static bool decode_full_counted(const signed char *table, char lead, const char *text, size_t len,
+                                unsigned char *out)
+{
+    if (len != 61 || text[0] != lead)
+        return false;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text) + 1;
+    int bad = 0;
+    for (int g = 0; g < 15; ++g, p += 4) {
+        int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+        bad |= a | b | c | d;
+        out[3 * g] = static_cast<unsigned char>((a << 2) | ((b >> 4) & 3));
+        out[3 * g + 1] = static_cast<unsigned char>((b << 4) | ((c >> 2) & 15));
+        out[3 * g + 2] = static_cast<unsigned char>((c << 6) | (d & 63));
+    }
+    return bad >= 0;
+}
+
+/* A Base64 line of alphabet characters only (no "=", no blank), with no characters carried
+ * from the line before: decodes into out and gives the byte count; -1, with nothing carried or
+ * kept, for any other line. */
+static int decode_plain_base64(mc_line_decoder *d, const char *text, size_t len, unsigned char *out)
+{
+    if (len == 0 || d->ncarry != 0 || d->ended)
+        return -1;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    const size_t groups = len / 4;
+    int bad = 0, n = 0;
+    for (size_t g = 0; g < groups; ++g, p += 4) {
+        int a = g_b64dec[p[0]], b = g_b64dec[p[1]], c = g_b64dec[p[2]], e = g_b64dec[p[3]];
+        bad |= a | b | c | e;
+        out[n] = static_cast<unsigned char>((a << 2) | ((b >> 4) & 3));
+        out[n + 1] = static_cast<unsigned char>((b << 4) | ((c >> 2) & 15));
+        out[n + 2] = static_cast<unsigned char>((c << 6) | (e & 63));
+        n += 3;
+    }
+    int rest[3] = {0, 0, 0};
+    const size_t left = len % 4;
+    for (size_t k = 0; k < left; ++k) {
+        rest[k] = g_b64dec[p[k]];
+        bad |= rest[k];
+    }
+    if (bad < 0)
+        return -1;
+    for (size_t k = 0; k < left; ++k)
+        d->carry[k] = rest[k];
+    d->ncarry = static_cast<int>(left);
+    return n;
+}
+
+/* Counters of the part decoder that the run of full lines below moves on. */
+struct line_counts {
+    int count = 0, since_empty = 0, decoded = 0;
+};
+
+/* The bulk of a part while decoding: a run of full data lines of the part's encoding, read
+ * straight from the input buffer and decoded without the tests that a line which is not data
+ * needs. A line of uuencode or xxencode of 45 bytes, or a Base64 line of alphabet characters,
+ * leaves every rule of the part decoder as it was (the state stays DATA); any other line, and a
+ * line that is not whole in the buffer, ends the run and goes through the full tests. Gives the
+ * number of lines taken, or a negative code. */
+static long long decode_full_lines(decode_ctx &c, mc_reader *r, long long end, int flags, line_counts &k)
+{
+    long long taken_lines = 0;
+    while (more_to_read(r, end, flags)) {
+        const char *text;
+        size_t len, taken;
+        if (!mc_reader_peek(r, MC_LINE, &text, &len, &taken))
+            break;
+        if (reserve_line(c))
+            return -UURET_IOERR;
+        unsigned char *out = c.obuf.data() + c.olen;
+        int n;
+        if (c.encoding == UU_ENCODED)
+            n = decode_full_counted(g_uudec, 'M', text, len, out) ? 45 : -1;
+        else if (c.encoding == XX_ENCODED)
+            n = decode_full_counted(g_xxdec, 'h', text, len, out) ? 45 : -1;
+        else
+            n = decode_plain_base64(&c.d, text, len, out);
+        if (n < 0)
+            break;
+        mc_reader_skip(r, taken);
+        c.olen += static_cast<size_t>(n);
+        c.written += n;
+        ++taken_lines;
+        ++k.since_empty;
+        ++k.decoded;
+        if (++k.count % 50 == 0) {
+            if (end > 0)
+                g_mc.progress.percent = static_cast<int32_t>(100 - (end - mc_reader_tell(r)) * 100 / (end > 0 ? end : 1));
+            if (mc_busy()) {
+                mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
+                return -UURET_CANCEL;
+            }
+        }
+    }
+    return taken_lines;
+}
+
 /* The part decoder for uuencode, xxencode, Base64 and BinHex. */
 static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flags)
 {
     char line[MC_LINEBUF];
     std::vector<std::string> held;
-    int count = 0, since_empty = 0, decoded = 0, bad_since = 0;
+    line_counts k;
+    int bad_since = 0;
     bool decoding = false, dashdash = false, ctype = false, warned = false, last_valid = false;
     const bool exact = (flags & UUPART_EXACT) != 0;
 
     while (c.state != PS_DONE && more_to_read(r, end, flags)) {
+        if (decoding && c.state == PS_DATA && c.encoding != BH_ENCODED) {
+            long long got = decode_full_lines(c, r, end, flags, k);
+            if (got < 0)
+                return static_cast<int>(-got);
+            if (got > 0) {
+                last_valid = true;
+                continue;
+            }
+        }
         int n = mc_reader_line(r, line, MC_LINE);
         if (n < 0) {
             if (r->error) {
@@ -142,15 +295,15 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
         if (line[0] == '\r' || line[0] == '\n') {
             if (c.state == PS_DATA && (c.encoding == UU_ENCODED || c.encoding == XX_ENCODED))
                 c.state = PS_END;
-            if (since_empty > 5) {
+            if (k.since_empty > 5) {
                 held.clear();
                 decoding = false;
             }
-            since_empty = 0;
+            k.since_empty = 0;
             continue;
         }
-        ++since_empty;
-        if (++count % 50 == 0) {
+        ++k.since_empty;
+        if (++k.count % 50 == 0) {
             if (end > 0)
                 g_mc.progress.percent = static_cast<int32_t>(100 - (end - mc_reader_tell(r)) * 100 / (end > 0 ? end : 1));
             if (mc_busy()) {
@@ -214,11 +367,11 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
             int rc = write_line(c, line);
             if (rc)
                 return rc;
-            ++decoded;
+            ++k.decoded;
         } else {
             held.emplace_back(line);
             if (held.size() >= 4) {
-                if (decoded > 10 && bad_since >= 1 && bad_since <= 2 && !warned) {
+                if (k.decoded > 10 && bad_since >= 1 && bad_since <= 2 && !warned) {
                     mc_message(MC_HERE, UUMSG_WARNING, MSG_SUSPICIOUS);
                     warned = true;
                 }
@@ -226,7 +379,7 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
                     int rc = write_line(c, h.c_str());
                     if (rc)
                         return rc;
-                    ++decoded;
+                    ++k.decoded;
                 }
                 held.clear();
                 decoding = true;
@@ -302,6 +455,8 @@ static int decode_to_temp(UUFileItem *item)
     }
     if ((c.encoding == B64ENCODED || text) && c.state == PS_DATA)
         c.state = PS_DONE;
+    if (rc == UURET_OK)
+        rc = flush_out(c);
     if (std::fclose(c.out) != 0 && rc == UURET_OK) {
         mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
         rc = UURET_IOERR;

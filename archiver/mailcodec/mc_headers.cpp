@@ -17,14 +17,19 @@ static const char *const kMimeHeaders[] = {"Mime-Version:", "Content-Transfer-En
                                            "Content-Type:", "Content-Disposition:",
                                            "Content-Description:", "Content-Length:"};
 
-/* mc_header_kind: 1 for a mail or news header line, 2 for a MIME header line, else 0. */
+/* mc_header_kind: 1 for a mail or news header line, 2 for a MIME header line, else 0. The scan
+ * asks this of every line, so a line is first matched against the names' first letters (all
+ * of them letters), and only the names that share its first letter are compared whole. */
 int mc_header_kind(const char *line)
 {
+    const int first = std::tolower(static_cast<unsigned char>(line[0]));
+    if (first < 'a' || first > 'z')
+        return 0;
     for (const char *h : kMailHeaders)
-        if (mc_istarts(line, h))
+        if ((h[0] | 0x20) == first && mc_istarts(line, h))
             return 1;
     for (const char *h : kMimeHeaders)
-        if (mc_istarts(line, h))
+        if ((h[0] | 0x20) == first && mc_istarts(line, h))
             return 2;
     return 0;
 }

@@ -141,6 +141,15 @@ bool mc_reader_at_end(mc_reader *r);
 /* Next line ended by LF, CR or CR LF, stored with one LF; a longer line comes in pieces.
  * Returns its length, or -1 at the end of the input or on a read error (r->error). */
 int mc_reader_line(mc_reader *r, char *line, int size);
+/* The next line straight from the buffer, for loops that only look at it: its text (ended by
+ * its CR or LF, not by a null), its length before the line end, and the bytes it takes with the
+ * line end. False when the line is not whole in the buffer or mc_reader_line(r, .., size) would
+ * return it in pieces; the caller then reads it with mc_reader_line. */
+bool mc_reader_peek(mc_reader *r, int size, const char **text, size_t *len, size_t *taken);
+inline void mc_reader_skip(mc_reader *r, size_t taken)
+{
+    r->pos += taken;
+}
 
 /* mc_classify.cpp */
 /* line: room for MC_LINE + 4 bytes (a blank may be appended to a short uuencoded line). */

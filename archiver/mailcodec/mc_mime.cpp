@@ -148,6 +148,20 @@ static int read_to_boundary(mc_scanner &sc, bool *saw_text)
     size_t blen = sc.boundary.size();
     int lines = 0;
     for (;;) {
+        /* Lines that are neither blank nor a boundary are counted without a copy. */
+        const char *text;
+        size_t len, taken;
+        if (mc_reader_peek(sc.r, MC_LINE, &text, &len, &taken) && len > 0 && text[0] != '-' && text[0] != 0 &&
+            !std::isspace(static_cast<unsigned char>(text[0]))) {
+            mc_reader_skip(sc.r, taken);
+            if (++lines % 50 == 0 && mc_busy()) {
+                mc_message(MC_HERE, UUMSG_NOTE, MSG_SCAN_CANCEL);
+                return -UURET_CANCEL;
+            }
+            if (saw_text)
+                *saw_text = true;
+            continue;
+        }
         long long at = mc_reader_tell(sc.r);
         if (mc_reader_line(sc.r, line, MC_LINE) < 0)
             return sc.r->error ? -UURET_IOERR : 0;

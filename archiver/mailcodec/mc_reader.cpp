@@ -2,7 +2,29 @@
  * knows the file offset of every line, so that a scan can go back to the start of a line. */
 #include "mc_int.h"
 
+#include <cstdint>
 #include <cstring>
+
+/* The index of the first CR or LF among the n characters at p, or n when there is none. Eight
+ * characters at a time: a byte of x that equals the searched one becomes zero, and the lowest
+ * zero byte of a word is found exactly by the borrow test below. */
+static size_t find_line_end(const char *p, size_t n)
+{
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        uint64_t cr = w ^ (ones * '\r'), lf = w ^ (ones * '\n');
+        uint64_t hit = ((cr - ones) & ~cr & highs) | ((lf - ones) & ~lf & highs);
+        if (hit)
+            return i + static_cast<size_t>(__builtin_ctzll(hit) / 8);
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n')
+            return i;
+    return n;
+}
 
 void mc_reader_init(mc_reader *r, FILE *f)
 {
@@ -75,9 +97,7 @@ int mc_reader_line(mc_reader *r, char *line, int size)
         size_t avail = r->len - r->pos;
         size_t take = avail < room ? avail : room;
         const char *src = r->buf + r->pos;
-        size_t k = 0;
-        while (k < take && src[k] != '\n' && src[k] != '\r')
-            ++k;
+        size_t k = find_line_end(src, take);
         std::memcpy(line + n, src, k);
         n += static_cast<int>(k);
         r->pos += k;
@@ -103,4 +123,28 @@ int mc_reader_line(mc_reader *r, char *line, int size)
     line[n++] = '\n';
     line[n] = '\0';
     return n;
+}
+
+bool mc_reader_peek(mc_reader *r, int size, const char **text, size_t *len, size_t *taken)
+{
+    if (!fill(r))
+        return false;
+    const char *src = r->buf + r->pos;
+    size_t avail = r->len - r->pos;
+    /* mc_reader_line returns at most size - 2 characters with their line end in one piece. */
+    size_t limit = static_cast<size_t>(size - 1);
+    size_t k = find_line_end(src, avail < limit ? avail : limit);
+    if (k == avail || k == limit)
+        return false;
+    size_t end = k + 1;
+    if (src[k] == '\r') {
+        if (end == avail)
+            return false;   /* an LF may follow in the next buffer */
+        if (src[end] == '\n')
+            ++end;
+    }
+    *text = src;
+    *len = k;
+    *taken = end;
+    return true;
 }
