@@ -2,10 +2,17 @@
 // library (overwrite on, recording callbacks installed as the program would), tests it, then
 // copies the extracted tree file by file with a plain 1 MB ReadFile/WriteFile loop: the
 // throughput the platform allows for the same writes. Prints MB/s of plain data for each.
-// Driven by cy32_bench.sh, which also times Debian's unzip on the same archive.
+//
+// cy32_bench.exe <cy32.dll> write <new.zip> <tree>: zips every file below the tree through
+// the "zip" entry at the default level (recurse on, the program's callbacks recording), then
+// copies the tree with the same plain loop, and prints both.
+//
+// Driven by cy32_bench.sh, which also times Debian's zip and unzip on the same data. Timing
+// happens inside this process, so Wine's start-up is not counted.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,12 +65,59 @@ uint64_t copy_tree(const std::string &from, const std::string &to, std::vector<c
     return total;
 }
 
+// Zips `tree` into `archive` as the program's add command would, then copies the tree.
+int bench_write(cyh::Library &library, const std::string &archive, const std::string &tree)
+{
+    std::string pattern = tree + "\\*.*";
+    std::vector<char> node(sizeof(CyNameNode) + pattern.size() + 1, 0);
+    auto *names = reinterpret_cast<CyNameNode *>(node.data());
+    std::memcpy(names->text, pattern.c_str(), pattern.size() + 1);
+    DeleteFileA(archive.c_str());
+    uint64_t plain = 0;
+    {
+        cyh::Recorder rec;
+        ZipRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.archive = archive.c_str();
+        request.method = -1;
+        request.level = 6;
+        request.action = CY_ZIP_ADD;
+        request.recurse = 1;
+        request.names = names;
+        double t0 = now();
+        int rc = library.zip(&request);
+        double t = now() - t0;
+        plain = rec.progress.empty() ? 0 : rec.progress.back();
+        std::printf("cy32 zip          %8.1f MB/s  (%.2f s, %.1f MB, result %d)\n", plain / t / 1e6, t, plain / 1e6, rc);
+    }
+    {
+        std::vector<char> buffer(1 << 20);
+        std::string copied = archive + ".copy";
+        double t0 = now();
+        uint64_t bytes = copy_tree(tree, copied, buffer);
+        double t = now() - t0;
+        std::printf("plain file copy   %8.1f MB/s  (%.2f s, %.1f MB)\n", bytes / t / 1e6, t, bytes / 1e6);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string(argv[2]) == "write") {
+        cyh::Library library;
+        std::string error;
+        if (!library.load(argv[1], error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 3;
+        }
+        cyh::Recorder::install(library);
+        return bench_write(library, argv[3], argv[4]);
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: cy32_bench <cy32.dll> <archive.zip> <work-folder>\n");
+        std::fprintf(stderr, "usage: cy32_bench <cy32.dll> <archive.zip> <work-folder>\n"
+                             "       cy32_bench <cy32.dll> write <new.zip> <tree>\n");
         return 2;
     }
     cyh::Library library;

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# cy32_bench.sh <build-tree> [MB]: the zip extraction benchmark of cy32.dll.
+# cy32_bench.sh <build-tree> [MB]: the zip writing and extraction benchmark of cy32.dll.
 #
 # Makes about MB (default 200) of mixed files (text, random data, zeros, many small files)
-# from a fixed seed, zips them with Debian's zip and with cy32.dll's zip entry (through the
-# test harness program), then in the same run times
+# from a fixed seed, then in the same run times
+#   - writing: Debian's zip -r natively, cy32.dll's zip entry at the default level under Wine
+#     (cy32_bench.exe write) and a plain copy loop of the tree under Wine, with both archive
+#     sizes;
 #   - Debian's unzip, natively: extract (unzip -q -o -d) and test (unzip -tq);
 #   - cy32.dll under Wine (cy32_bench.exe): extract and test;
 #   - a plain ReadFile/WriteFile copy of the extracted tree under Wine (the platform ceiling).
-# and prints MB/s of plain data for each, and cy32's share of unzip's throughput.
+# and prints MB/s of plain data for each, and cy32's share of zip's and unzip's throughput.
 #
-# Build first:  cmake --build <build-tree> --target cy32 cy32_bench cy32_harness_cli
+# Build first:  cmake --build <build-tree> --target cy32 cy32_bench
 # Run:          bench/cy32_bench.sh /work/build-cy32/x86_64
 # Needs a Wine prefix for the tree (made by tools/test-session or tools/wine-prefix).
 set -euo pipefail
@@ -50,18 +52,23 @@ plain=$(du -sb data | cut -f1)
 echo "archive: $(du -b bench.zip | cut -f1) bytes, $plain bytes of files"
 rate() { /usr/bin/python3 -c "print('%8.1f' % ($plain / $1 / 1e6))"; }
 
-# Writing: Debian's zip against the zip entry through the harness program. The harness run
-# includes Wine's process start, measured alone (the harness without arguments) and taken off.
-echo "zip -r            $(rate "$t_z") MB/s  ($t_z s)"
+# Writing: Debian's zip -r against the zip entry (cy32_bench.exe write: timed inside the
+# process, so Wine's start-up is not counted) and a plain copy loop of the same tree under
+# Wine (the platform's ceiling for touching every file).
+z_size=$(du -b bench.zip | cut -f1)
+echo "zip -r            $(rate "$t_z") MB/s  ($t_z s); archive $z_size bytes"
 win="Z:${work//\//\\}"
-t_start=$(timeit "$tree/wine-run" "$tree/bin/cy32_harness.exe" 2>/dev/null)
 rm -f cy32-bench.zip
-t_cz=$(timeit "$tree/wine-run" "$tree/bin/cy32_harness.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" zip \
-       "$win\\cy32-bench.zip" --recurse "$win\\data\\*.*")
-t_cz=$(/usr/bin/python3 -c "print(max($t_cz - $t_start, 1e-3))")
-echo "cy32 zip          $(rate "$t_cz") MB/s  ($t_cz s without Wine's start of $t_start s); archive $(du -b cy32-bench.zip | cut -f1) bytes"
+wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-bench.zip" "$win\\data" 2>/dev/null)
+echo "$wout"
+c_size=$(du -b cy32-bench.zip | cut -f1)
+cy_z=$(echo "$wout" | awk '/cy32 zip/ {print $3}')
+/usr/bin/python3 -c "
+zr = $plain / $t_z / 1e6
+print('cy32 archive $c_size bytes: %+.2f %% against zip -r (goal: at most +2 %%)' % (100.0 * $c_size / $z_size - 100))
+print('cy32 / zip -r: %.0f %% of the throughput (goal: at least 80 %%)' % (100 * $cy_z / zr))"
 unzip -tq cy32-bench.zip >/dev/null && echo "cy32 archive passes unzip -t"
-rm -f cy32-bench.zip
+rm -rf cy32-bench.zip cy32-bench.zip.copy
 rm -rf unzip-out
 t_x=$(timeit unzip -q -o bench.zip -d unzip-out)
 t_t=$(timeit unzip -tq bench.zip)

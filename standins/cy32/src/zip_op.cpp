@@ -156,6 +156,44 @@ std::string stored_bytes(const std::string &ansi, bool &utf8)
     return out;
 }
 
+// One raw-deflate stream for a whole run: reset between files instead of set up and torn
+// down for each, which under Wine costs heap commits and releases per file.
+class Deflater {
+public:
+    Deflater() = default;
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_zs);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // The stream, fresh for a new file at `level`; throws bad_alloc when zlib cannot set up.
+    z_stream &stream(int level)
+    {
+        if (m_ready && level != m_level) {
+            deflateEnd(&m_zs);
+            m_ready = false;
+        }
+        if (!m_ready) {
+            m_zs = z_stream{};
+            if (deflateInit2(&m_zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw std::bad_alloc();
+            m_ready = true;
+            m_level = level;
+        } else {
+            deflateReset(&m_zs);
+        }
+        return m_zs;
+    }
+
+private:
+    z_stream m_zs{};
+    bool m_ready = false;
+    int m_level = 0;
+};
+
 // ---- what goes in ---------------------------------------------------------------------------
 
 struct Source {
@@ -380,6 +418,7 @@ private:
     std::vector<ZipEntry> m_entries;
     std::string m_comment;
     std::vector<uint8_t> m_in, m_out;
+    Deflater m_deflater;
     std::vector<const Source *> m_written;  // sources whose data went in (for move and attribute reset)
 };
 
@@ -863,19 +902,8 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
     }
 
     if (!s.folder) {
-        z_stream zs{};
         bool deflating = !store;
-        if (deflating && deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
-        struct End {
-            z_stream *zs;
-            bool on;
-            ~End()
-            {
-                if (on)
-                    deflateEnd(zs);
-            }
-        } end_guard{&zs, deflating};
+        z_stream &zs = m_deflater.stream(level);
         m_in.resize(kChunk);
         m_out.resize(kChunk + 1024);
         uint64_t pos = 0;

@@ -121,6 +121,8 @@ int run_zip(cyh::Library &library, cyh::Recorder &recorder, int argc, char **arg
 
 int main(int argc, char **argv)
 {
+    // Under Wine an unbuffered stdout costs a server round trip per character.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     if (argc < 3)
         return usage();
     cyh::Library library;
