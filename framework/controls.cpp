@@ -9,8 +9,9 @@
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 IMPLEMENT_DYNAMIC(CButton, CWnd)
-IMPLEMENT_DYNAMIC(CListBox, CWnd)
-IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+IMPLEMENT_DYNAMIC(CItemBox, CWnd)
+IMPLEMENT_DYNAMIC(CListBox, CItemBox)
+IMPLEMENT_DYNAMIC(CComboBox, CItemBox)
 IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 
@@ -152,53 +153,84 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
     return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
-// --- Owner-draw reflection shared by list and combo boxes ---------------------------------------
+// --- CItemBox, CListBox, CComboBox -----------------------------------------------------------
 
 namespace {
 
-template <class Box>
-BOOL ReflectOwnerDraw(Box* box, UINT message, LPARAM lParam, LRESULT* pResult)
+const CItemBox::Messages kListBoxMessages = {
+    LB_GETCOUNT, LB_GETCURSEL, LB_SETCURSEL, LB_GETITEMDATA, LB_SETITEMDATA, LB_GETITEMHEIGHT, LB_SETITEMHEIGHT,
+    LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_FINDSTRING, LB_FINDSTRINGEXACT,
+    LB_SELECTSTRING,
+};
+
+const CItemBox::Messages kComboBoxMessages = {
+    CB_GETCOUNT, CB_GETCURSEL, CB_SETCURSEL, CB_GETITEMDATA, CB_SETITEMDATA, CB_GETITEMHEIGHT, CB_SETITEMHEIGHT,
+    CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_FINDSTRING, CB_FINDSTRINGEXACT,
+    CB_SELECTSTRING,
+};
+
+}  // namespace
+
+void CItemBox::ItemText(UINT lengthMessage, UINT textMessage, int nIndex, CString& rString) const
+{
+    // LB_ERR and CB_ERR are both -1.
+    rString.Empty();
+    const int length = Int(lengthMessage, static_cast<WPARAM>(nIndex));
+    if (length <= 0)
+        return;
+    LPSTR buffer = rString.GetBuffer(length);
+    const int copied = Int(textMessage, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(buffer));
+    rString.ReleaseBuffer(copied < 0 ? 0 : copied);
+}
+
+void CItemBox::DrawItem(LPDRAWITEMSTRUCT)
+{
+}
+
+void CItemBox::MeasureItem(LPMEASUREITEMSTRUCT)
+{
+}
+
+int CItemBox::CompareItem(LPCOMPAREITEMSTRUCT)
+{
+    return 0;
+}
+
+void CItemBox::DeleteItem(LPDELETEITEMSTRUCT)
+{
+}
+
+BOOL CItemBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     LRESULT result = TRUE;
     switch (message) {
     case WM_DRAWITEM:
-        box->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
         break;
     case WM_MEASUREITEM:
-        box->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
         break;
     case WM_COMPAREITEM:
-        result = box->CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
+        result = CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
         break;
     case WM_DELETEITEM:
-        box->DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
+        DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
         break;
     default:
-        return FALSE;
+        return CWnd::OnChildNotify(message, wParam, lParam, pResult);
     }
     if (pResult != nullptr)
         *pResult = result;
     return TRUE;
 }
 
-}  // namespace
-
-// --- CListBox -----------------------------------------------------------------------------------
+CListBox::CListBox() : CItemBox(kListBoxMessages)
+{
+}
 
 BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     return CreateControl(this, "LISTBOX", nullptr, dwStyle, rect, pParentWnd, nID, 0);
-}
-
-void CListBox::GetText(int nIndex, CString& rString) const
-{
-    rString.Empty();
-    const int length = GetTextLen(nIndex);
-    if (length == LB_ERR || length <= 0)
-        return;
-    LPSTR buffer = rString.GetBuffer(length);
-    const int copied = GetText(nIndex, buffer);
-    rString.ReleaseBuffer(copied == LB_ERR ? 0 : copied);
 }
 
 UINT CListBox::ItemFromPoint(POINT pt, BOOL& bOutside) const
@@ -208,70 +240,13 @@ UINT CListBox::ItemFromPoint(POINT pt, BOOL& bOutside) const
     return LOWORD(result);
 }
 
-void CListBox::DrawItem(LPDRAWITEMSTRUCT)
+CComboBox::CComboBox() : CItemBox(kComboBoxMessages)
 {
 }
-
-void CListBox::MeasureItem(LPMEASUREITEMSTRUCT)
-{
-}
-
-int CListBox::CompareItem(LPCOMPAREITEMSTRUCT)
-{
-    return 0;
-}
-
-void CListBox::DeleteItem(LPDELETEITEMSTRUCT)
-{
-}
-
-BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    if (ReflectOwnerDraw(this, message, lParam, pResult))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-}
-
-// --- CComboBox ----------------------------------------------------------------------------------
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     return CreateControl(this, "COMBOBOX", nullptr, dwStyle, rect, pParentWnd, nID, 0);
-}
-
-void CComboBox::GetLBText(int nIndex, CString& rString) const
-{
-    rString.Empty();
-    const int length = GetLBTextLen(nIndex);
-    if (length == CB_ERR || length <= 0)
-        return;
-    LPSTR buffer = rString.GetBuffer(length);
-    const int copied = GetLBText(nIndex, buffer);
-    rString.ReleaseBuffer(copied == CB_ERR ? 0 : copied);
-}
-
-void CComboBox::DrawItem(LPDRAWITEMSTRUCT)
-{
-}
-
-void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT)
-{
-}
-
-int CComboBox::CompareItem(LPCOMPAREITEMSTRUCT)
-{
-    return 0;
-}
-
-void CComboBox::DeleteItem(LPDELETEITEMSTRUCT)
-{
-}
-
-BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    if (ReflectOwnerDraw(this, message, lParam, pResult))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // --- CSpinButtonCtrl, CProgressCtrl -------------------------------------------------------------

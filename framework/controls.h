@@ -156,19 +156,95 @@ protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
+// --- CItemBox: what list boxes and combo boxes share --------------------------------------------
+
+// The two controls keep items the same way under different message numbers: this base sends
+// the right one for its kind, and reflects the owner-draw messages to the four virtuals.
+class CItemBox : public CWnd
+{
+    DECLARE_DYNAMIC(CItemBox)
+public:
+    // The message numbers of one kind of box.
+    struct Messages
+    {
+        UINT getCount, getCurSel, setCurSel, getItemData, setItemData, getItemHeight, setItemHeight;
+        UINT addString, insertString, deleteString, resetContent, findString, findStringExact, selectString;
+    };
+
+    int GetCount() const { return Int(m_msgs.getCount); }
+    int GetCurSel() const { return Int(m_msgs.getCurSel); }
+    // LB_ERR (CB_ERR) when nSelect is -1 (no selection) as well as on a failure.
+    int SetCurSel(int nSelect) { return Int(m_msgs.setCurSel, static_cast<WPARAM>(nSelect)); }
+    DWORD_PTR GetItemData(int nIndex) const
+    {
+        return static_cast<DWORD_PTR>(::SendMessageA(m_hWnd, m_msgs.getItemData, static_cast<WPARAM>(nIndex), 0));
+    }
+    int SetItemData(int nIndex, DWORD_PTR dwItemData)
+    {
+        return Int(m_msgs.setItemData, static_cast<WPARAM>(nIndex), static_cast<LPARAM>(dwItemData));
+    }
+    void* GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
+    int SetItemDataPtr(int nIndex, void* pData) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData)); }
+    int SetItemHeight(int nIndex, UINT cyItemHeight)
+    {
+        return Int(m_msgs.setItemHeight, static_cast<WPARAM>(nIndex), cyItemHeight);
+    }
+    int GetItemHeight(int nIndex) const { return Int(m_msgs.getItemHeight, static_cast<WPARAM>(nIndex)); }
+
+    // Each returns the new item's index or an error (LB_ERR/LB_ERRSPACE, CB_ERR/CB_ERRSPACE).
+    int AddString(LPCSTR lpszItem) { return Int(m_msgs.addString, 0, reinterpret_cast<LPARAM>(lpszItem)); }
+    int InsertString(int nIndex, LPCSTR lpszItem)
+    {
+        return Int(m_msgs.insertString, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszItem));
+    }
+    // The remaining count, or the error.
+    int DeleteString(UINT nIndex) { return Int(m_msgs.deleteString, nIndex); }
+    void ResetContent() { SendMessage(m_msgs.resetContent); }
+    int FindString(int nStartAfter, LPCSTR lpszItem) const
+    {
+        return Int(m_msgs.findString, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem));
+    }
+    int FindStringExact(int nIndexStart, LPCSTR lpszFind) const
+    {
+        return Int(m_msgs.findStringExact, static_cast<WPARAM>(nIndexStart), reinterpret_cast<LPARAM>(lpszFind));
+    }
+    int SelectString(int nStartAfter, LPCSTR lpszItem)
+    {
+        return Int(m_msgs.selectString, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem));
+    }
+
+    // Owner-drawn boxes.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    // <0, 0, >0 as for a sorted box's order; the default keeps insertion order.
+    virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
+    virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
+
+protected:
+    explicit CItemBox(const Messages& msgs) : m_msgs(msgs) {}
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    int Int(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return static_cast<int>(::SendMessageA(m_hWnd, message, wParam, lParam));
+    }
+    // The item's text through a length and a text message; empty for a bad index.
+    void ItemText(UINT lengthMessage, UINT textMessage, int nIndex, CString& rString) const;
+
+private:
+    const Messages& m_msgs;
+};
+
 // --- CListBox ------------------------------------------------------------------------------
 
-class CListBox : public CWnd
+class CListBox : public CItemBox
 {
     DECLARE_DYNAMIC(CListBox)
 public:
+    CListBox();
     using CWnd::Create;
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
-    int GetCount() const { return Int(LB_GETCOUNT); }
-    int GetCurSel() const { return Int(LB_GETCURSEL); }
-    // LB_ERR when nSelect is -1 (no selection) as well as on a failure.
-    int SetCurSel(int nSelect) { return Int(LB_SETCURSEL, static_cast<WPARAM>(nSelect)); }
     int GetSel(int nIndex) const { return Int(LB_GETSEL, static_cast<WPARAM>(nIndex)); }
     int SetSel(int nIndex, BOOL bSelect = TRUE) { return Int(LB_SETSEL, bSelect, nIndex); }
     int GetSelCount() const { return Int(LB_GETSELCOUNT); }
@@ -180,16 +256,6 @@ public:
     int SetTopIndex(int nIndex) { return Int(LB_SETTOPINDEX, static_cast<WPARAM>(nIndex)); }
     int GetCaretIndex() const { return Int(LB_GETCARETINDEX); }
     int SetCaretIndex(int nIndex, BOOL bScroll = TRUE) { return Int(LB_SETCARETINDEX, static_cast<WPARAM>(nIndex), bScroll); }
-    DWORD_PTR GetItemData(int nIndex) const
-    {
-        return static_cast<DWORD_PTR>(::SendMessageA(m_hWnd, LB_GETITEMDATA, static_cast<WPARAM>(nIndex), 0));
-    }
-    int SetItemData(int nIndex, DWORD_PTR dwItemData)
-    {
-        return Int(LB_SETITEMDATA, static_cast<WPARAM>(nIndex), static_cast<LPARAM>(dwItemData));
-    }
-    void* GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
-    int SetItemDataPtr(int nIndex, void* pData) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData)); }
     int GetItemRect(int nIndex, LPRECT lpRect) const
     {
         return Int(LB_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect));
@@ -199,132 +265,42 @@ public:
         return Int(LB_GETTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszBuffer));
     }
     // The item's text; empty (and LB_ERR returned by the other form) for a bad index.
-    void GetText(int nIndex, CString& rString) const;
+    void GetText(int nIndex, CString& rString) const { ItemText(LB_GETTEXTLEN, LB_GETTEXT, nIndex, rString); }
     int GetTextLen(int nIndex) const { return Int(LB_GETTEXTLEN, static_cast<WPARAM>(nIndex)); }
-    int SetItemHeight(int nIndex, UINT cyItemHeight) { return Int(LB_SETITEMHEIGHT, static_cast<WPARAM>(nIndex), cyItemHeight); }
-    int GetItemHeight(int nIndex) const { return Int(LB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex)); }
     void SetColumnWidth(int cxWidth) { SendMessage(LB_SETCOLUMNWIDTH, static_cast<WPARAM>(cxWidth)); }
     void SetHorizontalExtent(int cxExtent) { SendMessage(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(cxExtent)); }
     // Index of the item at the point (client coordinates) in the low word; high word
     // non-zero when the point is outside every item.
     UINT ItemFromPoint(POINT pt, BOOL& bOutside) const;
-
-    // Each returns the new item's index, LB_ERR or LB_ERRSPACE.
-    int AddString(LPCSTR lpszItem) { return Int(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszItem)); }
-    int InsertString(int nIndex, LPCSTR lpszItem)
-    {
-        return Int(LB_INSERTSTRING, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszItem));
-    }
-    // The remaining count, or LB_ERR.
-    int DeleteString(UINT nIndex) { return Int(LB_DELETESTRING, nIndex); }
-    void ResetContent() { SendMessage(LB_RESETCONTENT); }
-    int FindString(int nStartAfter, LPCSTR lpszItem) const
-    {
-        return Int(LB_FINDSTRING, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem));
-    }
-    int FindStringExact(int nIndexStart, LPCSTR lpszFind) const
-    {
-        return Int(LB_FINDSTRINGEXACT, static_cast<WPARAM>(nIndexStart), reinterpret_cast<LPARAM>(lpszFind));
-    }
-    int SelectString(int nStartAfter, LPCSTR lpszItem)
-    {
-        return Int(LB_SELECTSTRING, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem));
-    }
-
-    // Owner-drawn boxes.
-    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
-    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
-    // <0, 0, >0 as for a sorted box's order; the default keeps insertion order.
-    virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
-    virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
-
-protected:
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
-private:
-    int Int(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
-    {
-        return static_cast<int>(::SendMessageA(m_hWnd, message, wParam, lParam));
-    }
 };
 
 // --- CComboBox -----------------------------------------------------------------------------
 
-class CComboBox : public CWnd
+class CComboBox : public CItemBox
 {
     DECLARE_DYNAMIC(CComboBox)
 public:
+    CComboBox();
     using CWnd::Create;
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
-    int GetCount() const { return Int(CB_GETCOUNT); }
-    int GetCurSel() const { return Int(CB_GETCURSEL); }
-    // CB_ERR when nSelect is -1 (no selection) as well as on a failure.
-    int SetCurSel(int nSelect) { return Int(CB_SETCURSEL, static_cast<WPARAM>(nSelect)); }
     DWORD GetEditSel() const { return static_cast<DWORD>(::SendMessageA(m_hWnd, CB_GETEDITSEL, 0, 0)); }
     BOOL LimitText(int nMaxChars) { return Int(CB_LIMITTEXT, static_cast<WPARAM>(nMaxChars)); }
     BOOL SetEditSel(int nStartChar, int nEndChar) { return Int(CB_SETEDITSEL, 0, MAKELPARAM(nStartChar, nEndChar)); }
-    DWORD_PTR GetItemData(int nIndex) const
-    {
-        return static_cast<DWORD_PTR>(::SendMessageA(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(nIndex), 0));
-    }
-    int SetItemData(int nIndex, DWORD_PTR dwItemData)
-    {
-        return Int(CB_SETITEMDATA, static_cast<WPARAM>(nIndex), static_cast<LPARAM>(dwItemData));
-    }
-    void* GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
-    int SetItemDataPtr(int nIndex, void* pData) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData)); }
     int GetLBText(int nIndex, LPSTR lpszText) const
     {
         return Int(CB_GETLBTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszText));
     }
     // The item's text; empty for a bad index.
-    void GetLBText(int nIndex, CString& rString) const;
+    void GetLBText(int nIndex, CString& rString) const { ItemText(CB_GETLBTEXTLEN, CB_GETLBTEXT, nIndex, rString); }
     int GetLBTextLen(int nIndex) const { return Int(CB_GETLBTEXTLEN, static_cast<WPARAM>(nIndex)); }
-    int SetItemHeight(int nIndex, UINT cyItemHeight) { return Int(CB_SETITEMHEIGHT, static_cast<WPARAM>(nIndex), cyItemHeight); }
-    int GetItemHeight(int nIndex) const { return Int(CB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex)); }
     int SetDroppedWidth(UINT nWidth) { return Int(CB_SETDROPPEDWIDTH, nWidth); }
     BOOL GetDroppedState() const { return Int(CB_GETDROPPEDSTATE); }
     void ShowDropDown(BOOL bShowIt = TRUE) { SendMessage(CB_SHOWDROPDOWN, bShowIt); }
-
-    int AddString(LPCSTR lpszString) { return Int(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszString)); }
-    int InsertString(int nIndex, LPCSTR lpszString)
-    {
-        return Int(CB_INSERTSTRING, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszString));
-    }
-    int DeleteString(UINT nIndex) { return Int(CB_DELETESTRING, nIndex); }
-    void ResetContent() { SendMessage(CB_RESETCONTENT); }
-    int FindString(int nStartAfter, LPCSTR lpszString) const
-    {
-        return Int(CB_FINDSTRING, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszString));
-    }
-    int FindStringExact(int nIndexStart, LPCSTR lpszFind) const
-    {
-        return Int(CB_FINDSTRINGEXACT, static_cast<WPARAM>(nIndexStart), reinterpret_cast<LPARAM>(lpszFind));
-    }
-    int SelectString(int nStartAfter, LPCSTR lpszString)
-    {
-        return Int(CB_SELECTSTRING, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszString));
-    }
     void Clear() { SendMessage(WM_CLEAR); }
     void Copy() { SendMessage(WM_COPY); }
     void Cut() { SendMessage(WM_CUT); }
     void Paste() { SendMessage(WM_PASTE); }
-
-    // Owner-drawn boxes.
-    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
-    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
-    virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
-    virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
-
-protected:
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
-private:
-    int Int(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
-    {
-        return static_cast<int>(::SendMessageA(m_hWnd, message, wParam, lParam));
-    }
 };
 
 // --- CSpinButtonCtrl -------------------------------------------------------------------------
