@@ -527,34 +527,35 @@ static int copy_to_target(UUFileItem *item, const std::string &target)
         mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_TARGET, target.c_str(), mc_errno_text(err));
         return UURET_IOERR;
     }
+    /* The copy goes in blocks of 1024 bytes with the busy routine every 50 blocks; a read or
+     * write takes the 50 blocks between two busy points at once. */
     int rc = UURET_OK;
     mc_large_buffer(in);
-    static char block[1024];
-    for (int blocks = 1;; ++blocks) {
-        size_t r = std::fread(block, 1, sizeof block, in);
-        if (r < sizeof block && std::ferror(in)) {
+    const size_t kBlock = 1024, kBlocksPerCall = 50;
+    std::vector<char> chunk(kBlock * kBlocksPerCall);
+    for (;;) {
+        size_t r = std::fread(chunk.data(), 1, chunk.size(), in);
+        if (r < chunk.size() && std::ferror(in)) {
             g_mc.last_errno = errno;
             mc_message(MC_HERE, UUMSG_ERROR, MSG_READ_FROM, item->temp_name.c_str(), mc_errno_text(errno));
             rc = UURET_IOERR;
             break;
         }
-        if (r && std::fwrite(block, 1, r, out) != r) {
+        if (r && std::fwrite(chunk.data(), 1, r, out) != r) {
             g_mc.last_errno = errno;
             mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TARGET, target.c_str(), mc_errno_text(errno));
             rc = UURET_IOERR;
             break;
         }
         g_mc.progress.foffset += static_cast<int32_t>(r);
-        if (r < sizeof block)
+        if (r < chunk.size())
+            break;   /* the last block was short: the copy is done */
+        if (st.st_size > 0)
+            g_mc.progress.percent = static_cast<int32_t>(g_mc.progress.foffset * 100LL / st.st_size);
+        if (mc_busy()) {
+            mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
+            rc = UURET_CANCEL;
             break;
-        if (blocks % 50 == 0) {
-            if (st.st_size > 0)
-                g_mc.progress.percent = static_cast<int32_t>(g_mc.progress.foffset * 100LL / st.st_size);
-            if (mc_busy()) {
-                mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
-                rc = UURET_CANCEL;
-                break;
-            }
         }
     }
     std::fclose(in);

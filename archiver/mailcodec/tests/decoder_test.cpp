@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 using namespace mctest;
 
 static UUFileItem *only_ok_item(Session &s)
@@ -147,6 +149,183 @@ TEST(Decoder, MimeBodiesBase64AndQuotedPrintable)
         std::remove(target.c_str());
         ASSERT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << c.name << "\n" << s.dump();
         EXPECT_EQ(read_file(target), c.expected) << c.name;
+    }
+}
+
+// Decodes the text's only decodable item and returns what it wrote ("<none>" when there is no
+// such item, "<rc N>" when the decode fails).
+static std::string decode_text(Session &s, const std::string &dir, const std::string &text)
+{
+    UUFileItem *item = load_text(s, dir, text);
+    if (!item)
+        return "<none>";
+    std::string target = dir + "\\long.out";
+    std::remove(target.c_str());
+    int rc = UUDecodeFile(item, target.c_str());
+    return rc == UURET_OK ? read_file(target) : "<rc " + std::to_string(rc) + ">";
+}
+
+TEST(Decoder, LongDataAtEveryOffsetOfTheReadBuffer)
+{
+    // Data lines at every offset against the 64 KiB read buffer: a line split between two reads,
+    // and a CR LF pair whose CR ends one read, decode as any other line.
+    std::string dir = scratch("dec-offsets");
+    const std::string data = pseudo_random(70000, 1);
+    struct Body {
+        const char *name;
+        std::string head, tail;
+        std::vector<std::string> lines;
+    } bodies[] = {
+        {"uuencode", "begin 644 long.bin", "end", counted_lines(kUU, data)},
+        {"xxencode", "begin 644 long.bin", "end", counted_lines(kXX, data)},
+        {"Base64", "", "", base64_lines(data, 76)},
+    };
+    bodies[0].lines.push_back("`");
+    bodies[1].lines.push_back("+");
+    for (const Body &b : bodies)
+        for (const char *eol : {"\n", "\r\n", "\r"}) {
+            // CR LF shifts through every offset of a line; the other line ends through a few.
+            size_t stride = b.lines[0].size() + std::strlen(eol);
+            size_t step = std::strlen(eol) == 2 ? 1 : stride / 4;
+            for (size_t pad = 0; pad < stride; pad += step) {
+                Session s;
+                std::string text = "padding:" + std::string(pad, '.') + eol;
+                if (!b.head.empty())
+                    text += b.head + eol;
+                text += join_lines(b.lines, eol);
+                if (!b.tail.empty())
+                    text += b.tail + eol;
+                std::string got = decode_text(s, dir, text);
+                ASSERT_TRUE(got == data) << b.name << ", line end " << (eol[0] == '\n' ? "LF" : eol[1] ? "CR LF" : "CR")
+                                         << ", padding " << pad << ": " << got.size() << " bytes\n" << s.dump();
+            }
+        }
+}
+
+TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
+{
+    // One line far into a long body differs from the full data lines around it.
+    std::string dir = scratch("dec-among");
+    const std::string data = pseudo_random(45 * 2000, 2);
+    const size_t at = 1500;   // a line beyond the first read of the input
+    auto without = [&](size_t from, size_t n) { return data.substr(0, from) + data.substr(from + n); };
+    auto uu = [&](auto change) {
+        std::vector<std::string> lines = counted_lines(kUU, data);
+        change(lines);
+        return "begin 644 long.bin\n" + join_lines(lines, "\n") + "`\nend\n";
+    };
+    auto b64 = [&](size_t width, auto change) {
+        std::vector<std::string> lines = base64_lines(data, width);
+        change(lines);
+        return join_lines(lines, "\n");
+    };
+    std::string stripped = data;
+    stripped[at * 45 + 44] = 0x40;   // the line's last character encodes 0
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string expected;
+        bool warning;
+    } cases[] = {
+        {"uuencode: a short line",
+         [&] { std::string t = "begin 644 long.bin\n";
+               for (size_t i = 0; i < data.size();) { size_t n = i == at * 45 ? 20 : 45;
+                   t += counted_line(kUU, data.substr(i, n)) + "\n"; i += n; }
+               return t + "`\nend\n"; }(),
+         data, false},
+        {"uuencode: a line with a control character",
+         uu([&](std::vector<std::string> &l) { l[at][10] = '\x01'; }), without(at * 45, 45), true},
+        {"uuencode: a blank line", uu([&](std::vector<std::string> &l) { l.insert(l.begin() + at, ""); }), data,
+         false},
+        {"uuencode: one character too many", uu([&](std::vector<std::string> &l) { l[at] += "!"; }), data, false},
+        {"uuencode: a trailing blank stripped by a mailer",
+         [&] { std::vector<std::string> l = counted_lines(kUU, stripped);
+               l[at] = counted_line(kUU, stripped.substr(at * 45, 45), ' ');
+               EXPECT_EQ(l[at].back(), ' ');
+               l[at].pop_back();
+               return "begin 644 long.bin\n" + join_lines(l, "\n") + "`\nend\n"; }(),
+         stripped, false},
+        {"Base64: trailing blanks", b64(76, [&](std::vector<std::string> &l) { l[at] += "   "; }), data, false},
+        {"Base64: a character outside the alphabet", b64(76, [&](std::vector<std::string> &l) { l[at][7] = '*'; }),
+         without(at * 57, 57), true},
+        {"Base64: lines of 70 characters carry groups over", b64(70, [](std::vector<std::string> &) {}), data,
+         false},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        std::string got = decode_text(s, dir, c.text);
+        EXPECT_TRUE(got == c.expected) << c.name << ": " << got.size() << " bytes, " << c.expected.size()
+                                       << " expected\n" << s.dump();
+        EXPECT_EQ(s.saw("Data looks suspicious"), c.warning) << c.name << "\n" << s.dump();
+    }
+}
+
+namespace {
+
+// Busy calls by action, the copy's offsets at its calls, and the call that cancels.
+struct busy_log {
+    int calls[5] = {};
+    std::vector<int> copy_offsets;
+    int cancel_action = -1, cancel_at = 0;
+};
+
+int log_busy(void *opaque, UUProgress *p)
+{
+    busy_log *b = static_cast<busy_log *>(opaque);
+    int n = ++b->calls[p->action];
+    if (p->action == UUACT_COPYING)
+        b->copy_offsets.push_back(p->foffset);
+    return p->action == b->cancel_action && n == b->cancel_at;
+}
+
+}  // namespace
+
+TEST(Decoder, BusyPointsAndCancelOnLongData)
+{
+    // 2,403 lines (begin, 2,400 full lines, the empty last line, end): a busy point every 50
+    // lines while scanning and decoding; 108,000 bytes: one every 50 blocks of 1,024 while copying.
+    std::string dir = scratch("dec-busy");
+    const std::string data = pseudo_random(45 * 50 * 48, 4);
+    write_file(dir + "\\in.txt", "begin 644 paced.bin\n" + join_lines(counted_lines(kUU, data), "\n") + "`\nend\n");
+    const std::string target = dir + "\\paced.bin";
+    {
+        Session s;
+        busy_log b;
+        UUSetBusyCallback(&b, log_busy, 0);
+        ASSERT_EQ(UULoadFile((dir + "\\in.txt").c_str(), nullptr, 0), UURET_OK);
+        ASSERT_EQ(items().size(), 1u) << s.dump();
+        std::remove(target.c_str());
+        ASSERT_EQ(UUDecodeFile(items()[0], target.c_str()), UURET_OK) << s.dump();
+        EXPECT_TRUE(read_file(target) == data);
+        EXPECT_EQ(b.calls[UUACT_SCANNING], 48);
+        EXPECT_EQ(b.calls[UUACT_DECODING], 48);
+        EXPECT_EQ(b.copy_offsets, (std::vector<int>{51200, 102400}));
+    }
+    struct Case {
+        int action, at;
+        const char *message;
+    } cases[] = {
+        {UUACT_SCANNING, 5, "Nota: Scanning cancelled"},
+        {UUACT_DECODING, 10, "Nota: Decode operation cancelled"},
+        {UUACT_COPYING, 1, "Nota: Decode operation cancelled"},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        busy_log b;
+        b.cancel_action = c.action;
+        b.cancel_at = c.at;
+        UUSetBusyCallback(&b, log_busy, 0);
+        std::remove(target.c_str());
+        int rc = UULoadFile((dir + "\\in.txt").c_str(), nullptr, 0);
+        if (c.action != UUACT_SCANNING) {
+            ASSERT_EQ(rc, UURET_OK);
+            ASSERT_EQ(items().size(), 1u) << s.dump();
+            rc = UUDecodeFile(items()[0], target.c_str());
+        }
+        EXPECT_EQ(rc, UURET_CANCEL) << c.message;
+        EXPECT_EQ(b.calls[c.action], c.at) << c.message;
+        EXPECT_TRUE(s.saw(c.message)) << s.dump();
+        EXPECT_FALSE(exists(target)) << c.message;
     }
 }
 
