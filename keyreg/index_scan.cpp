@@ -236,52 +236,28 @@ uint32_t LastKey(int file, void* outKey)
     return LastToTheLeft(ix, nb, static_cast<uint8_t*>(outKey), &restart);
 }
 
-uint32_t NextKey(int file, void* outKey)
-{
-    Index* ix = ReadIndex(file);
-    if (!ix || !ix->curValid)
-        return 0;
-    const size_t K = static_cast<size_t>(ix->lay.keyLen);
-    NodeBuffer* nb = NodePositionValid(ix, ix->curLeaf) ? GetNode(kGetRead, ix->curLeaf, ix) : nullptr;
-    if (nb && !nb->Freed() && nb->leaf && ix->curEntry <= nb->count &&
-        memcmp(nb->Key(ix->curEntry), ix->curKey.data(), K) == 0) {
-        if (ix->curEntry < nb->count)
-            return Found(ix, nb, ix->curEntry + 1, static_cast<uint8_t*>(outKey));
-        bool restart = false;
-        std::vector<uint8_t> saved(ix->curKey);
-        uint32_t pos = FirstToTheRight(ix, nb, static_cast<uint8_t*>(outKey), &restart);
-        if (pos || !restart) {
-            if (!pos) {   // at the end: stay on the last valid entry
-                ix->curKey = saved;
-                ix->curValid = true;
-            }
-            return pos;
-        }
-    }
-    SetError(0);
-    std::vector<uint8_t> key(ix->curKey);
-    uint32_t pos = Find(ix, kFindH, key.data(), static_cast<uint8_t*>(outKey));
-    if (!pos && !EngineError()) {
-        ix->curKey = key;
-        ix->curValid = true;
-    }
-    return pos;
-}
+namespace {
 
-uint32_t PreviousKey(int file, void* outKey)
+// One step from the current key: within the current leaf when it still holds the key there,
+// else across to the neighbouring leaf; when the tree changed under the cursor, by a fresh search
+// for the neighbour of the remembered key. At either end the cursor stays on the last valid key.
+uint32_t StepKey(int file, void* outKey, bool forward)
 {
     Index* ix = ReadIndex(file);
     if (!ix || !ix->curValid)
         return 0;
     const size_t K = static_cast<size_t>(ix->lay.keyLen);
+    uint8_t* out = static_cast<uint8_t*>(outKey);
     NodeBuffer* nb = NodePositionValid(ix, ix->curLeaf) ? GetNode(kGetRead, ix->curLeaf, ix) : nullptr;
     if (nb && !nb->Freed() && nb->leaf && ix->curEntry <= nb->count &&
         memcmp(nb->Key(ix->curEntry), ix->curKey.data(), K) == 0) {
-        if (ix->curEntry > 1)
-            return Found(ix, nb, ix->curEntry - 1, static_cast<uint8_t*>(outKey));
+        if (forward && ix->curEntry < nb->count)
+            return Found(ix, nb, ix->curEntry + 1, out);
+        if (!forward && ix->curEntry > 1)
+            return Found(ix, nb, ix->curEntry - 1, out);
         bool restart = false;
         std::vector<uint8_t> saved(ix->curKey);
-        uint32_t pos = LastToTheLeft(ix, nb, static_cast<uint8_t*>(outKey), &restart);
+        uint32_t pos = forward ? FirstToTheRight(ix, nb, out, &restart) : LastToTheLeft(ix, nb, out, &restart);
         if (pos || !restart) {
             if (!pos && !EngineError()) {
                 ix->curKey = saved;
@@ -292,12 +268,24 @@ uint32_t PreviousKey(int file, void* outKey)
     }
     SetError(0);
     std::vector<uint8_t> key(ix->curKey);
-    uint32_t pos = Find(ix, kFindN, key.data(), static_cast<uint8_t*>(outKey));
+    uint32_t pos = Find(ix, forward ? kFindH : kFindN, key.data(), out);
     if (!pos && !EngineError()) {
         ix->curKey = key;
         ix->curValid = true;
     }
     return pos;
+}
+
+}  // namespace
+
+uint32_t NextKey(int file, void* outKey)
+{
+    return StepKey(file, outKey, true);
+}
+
+uint32_t PreviousKey(int file, void* outKey)
+{
+    return StepKey(file, outKey, false);
 }
 
 int CurrentKey(int file, void* buffer)
