@@ -327,12 +327,23 @@ void FTP::DispatchCommandReply(int state)
     case CMD_SIZE:
         SetIdle();
         if (positive) {
-            // The decimal number after the code; too large a number gives the largest value.
+            // The decimal number after the code, kept in full; the 32-bit value handed on
+            // gives the largest value for anything larger. A reply without digits (or with a
+            // sign, which strtoull would wrap) is unreadable.
             const char *text = m_finalLine;
             const char *digits = m_finalLine.GetLength() > 3 ? text + 3 : "";
             while (*digits == ' ')
                 ++digits;
-            unsigned long long size = std::strtoull(digits, nullptr, 10);
+            if (*digits < '0' || *digits > '9') {
+                m_owner->OnSizeReply(FTP_E_FAILED, 0);
+                break;
+            }
+            unsigned long long size = 0;
+            for (; *digits >= '0' && *digits <= '9'; ++digits) {
+                unsigned digit = static_cast<unsigned>(*digits - '0');
+                size = size > (ULLONG_MAX - digit) / 10 ? ULLONG_MAX : size * 10 + digit;
+            }
+            m_lastSize = size;
             DWORD value = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
             m_owner->OnSizeReply(FTP_OK, value);
         } else {
@@ -345,8 +356,18 @@ void FTP::DispatchCommandReply(int state)
         SetIdle();
         m_owner->OnQuoteReply(m_replyEntries, m_replyEntryCount, FTP_OK);
         break;
+    case CMD_PORT:
+    case CMD_PASV:
+    case CMD_TYPE:
+    case CMD_RETR:
+    case CMD_STOR:
+    case CMD_REST:
+    case CMD_ABOR:
+    case CMD_LIST:
+        // Data-connection commands are sequenced by the transfer code.
+        OnDataCommandReply(state);
+        break;
     default:
-        // Data-connection commands are sequenced by the data connection code.
         {
             char text[64];
             std::snprintf(text, sizeof(text), "Reply for unknown command state %d.", state);

@@ -318,11 +318,6 @@ void FTP::ReleaseRetiredLayers()
         delete control;
 }
 
-void FTP::CloseDataConnection()
-{
-    // The control side keeps no data connection; the data connection code extends this.
-}
-
 bool FTP::IsControlSocket(SOCKET socket) const
 {
     return m_control && socket != INVALID_SOCKET && socket == m_control->SocketHandle();
@@ -333,16 +328,21 @@ void FTP::OnInfoText(LPCSTR text)
     Log(text, LINE_INFO);
 }
 
+// Socket notifications: the control connection's go to the control handlers, the rest to the
+// data connection's (which match the handle against their own sockets).
 void FTP::OnConnect(SOCKET socket, int error)
 {
     NotificationScope scope(m_notificationDepth, m_life);
     if (IsControlSocket(socket))
         OnControlConnect(error);
+    else
+        OnDataConnect(socket, error);
 }
 
-void FTP::OnAccept(SOCKET, int, ProtocolSocket *)
+void FTP::OnAccept(SOCKET socket, int error, ProtocolSocket *accepted)
 {
-    // Only data connections listen.
+    NotificationScope scope(m_notificationDepth, m_life);
+    OnDataAccept(socket, error, accepted);
 }
 
 void FTP::OnReceive(SOCKET socket, int error)
@@ -350,11 +350,16 @@ void FTP::OnReceive(SOCKET socket, int error)
     NotificationScope scope(m_notificationDepth, m_life);
     if (IsControlSocket(socket))
         OnControlReceive(error);
+    else
+        OnDataReceive(socket, error);
 }
 
-void FTP::OnSend(SOCKET, int)
+void FTP::OnSend(SOCKET socket, int error)
 {
-    // The line layer finishes held-back command bytes itself; nothing waits here.
+    // The line layer finishes held-back command bytes itself; only data sockets matter here.
+    NotificationScope scope(m_notificationDepth, m_life);
+    if (!IsControlSocket(socket))
+        OnDataSend(socket, error);
 }
 
 void FTP::OnClose(SOCKET socket, int error)
@@ -362,11 +367,14 @@ void FTP::OnClose(SOCKET socket, int error)
     NotificationScope scope(m_notificationDepth, m_life);
     if (IsControlSocket(socket))
         OnControlClose(error);
+    else
+        OnDataClose(socket, error);
 }
 
-void FTP::OnProxyBound(SOCKET, DWORD, WORD, int)
+void FTP::OnProxyBound(SOCKET socket, DWORD address, WORD port, int error)
 {
-    // Only data connections ask a proxy for a listening address.
+    NotificationScope scope(m_notificationDepth, m_life);
+    OnDataProxyBound(socket, address, port, error);
 }
 
 void FTP::OnControlConnect(int error)
@@ -469,9 +477,8 @@ void FTP::OnTimer(UINT_PTR id)
             m_sink->PostMessage(WM_LOGIN_FAILURE, static_cast<WPARAM>(result), 0);
         return;
     }
-    // The abort time-out belongs to the data connections.
-    if (m_sink)
-        m_sink->StopTimer();
+    if (id == ABORT_TIMER)
+        OnAbortTimeout();
 }
 
 void FTP::OnGreeting()

@@ -9,6 +9,9 @@
 //   control_connection.cpp  construction, connecting (address, host lookup), greeting, close
 //   login.cpp               USER/PASS/ACCT and the FTP-proxy login styles
 //   commands.cpp            sending commands, assembling replies, dispatch by command state
+//   transfers.cpp           listings, transfers, SIZE, abort: the commands around a data
+//                           connection and their replies
+//   data_connection.cpp     opening and closing data connections and their socket notifications
 //   notification_sink.cpp   the hidden window
 //
 // Reply phase: -1 not connected; 1 waiting for the greeting; 2 waiting for the reply to a
@@ -20,6 +23,7 @@
 #pragma once
 
 #include "connection_parameters.h"
+#include "data_wire.h"
 #include "line_splitter.h"
 #include "protocol.h"
 #include "result_codes.h"
@@ -58,6 +62,31 @@ enum FtpReplyPhase {
 
 // Login kinds of FTP::Login.
 enum FtpLoginKind { LOGIN_USER = 0, LOGIN_PASSWORD = 1, LOGIN_ACCOUNT = 2 };
+
+// What the data connection is for.
+enum FtpDataOperation {
+    DATA_NONE = -1, DATA_LIST = 0, DATA_LIST_ITEM = 1, DATA_DOWNLOAD = 2, DATA_UPLOAD = 3,
+    DATA_SIZE = 4, DATA_S2S_SETUP = 5, DATA_S2S_DOWNLOAD = 6, DATA_S2S_UPLOAD = 7,
+};
+
+// State of the data connection: none, open, or closed by the peer (its socket may still hold
+// bytes to read).
+enum FtpDataState { DATA_STATE_NONE = -1, DATA_STATE_OPEN = 0, DATA_STATE_CLOSED = 1 };
+
+// Representation types of TYPE.
+enum FtpTransferType { TYPE_ASCII = 0, TYPE_EBCDIC = 1, TYPE_IMAGE = 2 };
+
+// Flags of FTP::OpenTransfer.
+enum FtpTransferFlags { TRANSFER_UPLOAD = 0x2, TRANSFER_ASCII = 0x10, TRANSFER_SERVER_TO_SERVER = 0x1000 };
+
+// Data connection types of FTP::SetDataConnectionType.
+enum { DATA_CONNECTION_ACTIVE = 1, DATA_CONNECTION_PASSIVE = 2 };
+
+// The first IPv4 address of the local host name (host order), 0 when none. Active data
+// connections fall back to it for the PORT address; tests put a loopback address here.
+typedef DWORD (*LocalHostAddressFunction)();
+extern LocalHostAddressFunction g_localHostAddress;
+DWORD LookupLocalHostAddress();
 
 class FTP : public Protocol {
     DECLARE_DYNAMIC(FTP)
@@ -124,6 +153,62 @@ public:
     // Gives the owner one log line (nothing for a null text).
     void Log(LPCSTR text, int kind);
 
+    // --- listings and transfers (transfers.cpp) ---
+    // Each of List, ListItem, OpenTransfer, Size and ServerToServerSetup refuses with
+    // FTP_E_BUSY unless the engine is idle, and with FTP_E_INVALID_ARGUMENT for a path that
+    // holds a line break; it answers 10035 once its first command is sent, or the failure of
+    // opening the data connection (nothing more follows then).
+    // A listing of the path (null or empty: the current directory) with ListFlags options;
+    // lines come through NextEntry after OnListingStarted and OnListingData.
+    FtpResult List(int flags, LPCSTR path);
+    // A listing of one item; its lines come with OnListItemComplete.
+    FtpResult ListItem(LPCSTR path, int flags);
+    // A download (RETR) or, with TRANSFER_UPLOAD, an upload (STOR) of the path, in ASCII with
+    // TRANSFER_ASCII else image type; restartOffset (decimal digits; null or empty for none) is
+    // sent with REST first. With TRANSFER_SERVER_TO_SERVER the data connection was arranged by
+    // ServerToServerSetup and RETR or STOR go out at once.
+    FtpResult OpenTransfer(LPCSTR path, int flags, LPCSTR restartOffset);
+    // SIZE of the path in the given representation type (TYPE first when it differs).
+    FtpResult Size(LPCSTR path, int type);
+    // One half of a server-to-server transfer: TYPE when needed, then PORT to the partner's
+    // address record, or PASV without one. The outcome is OnServerToServerSetup.
+    FtpResult ServerToServerSetup(int type, const SOCKADDR_IN *partner);
+    // One receive of the data connection: 0 with *data and *length set (valid until the next
+    // read), 10058 once the server has closed, or the socket error (10035: nothing yet);
+    // FTP_E_NO_DATA_CONNECTION without one.
+    FtpResult ReadData(const unsigned char **data, int *length);
+    // One send: 0 with *count the bytes taken, or the socket error with *count 0;
+    // FTP_E_NO_DATA_CONNECTION without a data connection or before the transfer has started.
+    FtpResult WriteData(const void *bytes, int length, int *count);
+    // Ends a file transfer: an upload's sending direction is shut down (the server sees the
+    // end of the file), then the data connection is closed.
+    FtpResult EndTransfer();
+    // The next listing line (owned by the engine, valid until the listing is discarded or a new
+    // one starts) with *result 0; past the last line null with FTP_E_END_OF_LISTING when the
+    // listing is complete, else null with 10035. *length (when given) is the line's byte count.
+    LPCSTR NextEntry(FtpResult *result, int *length = nullptr);
+    void DiscardListing();
+    // Aborts the running listing or transfer: Telnet interrupt, urgent data mark and ABOR, sent
+    // even while a reply is awaited. With seconds of 1 or more, an abort that is not answered
+    // in time closes everything and reports FTP_E_ABORT_TIMEOUT. FTP_E_FAILED when no listing
+    // or transfer runs; else 10035 (OnAbortComplete follows) or the send error.
+    FtpResult Abort(int seconds);
+    // which 0: the data sockets' send buffer size, else their receive buffer size; 0 leaves the
+    // system's default.
+    void SetBufferSize(int size, int which);
+    // DATA_CONNECTION_PASSIVE (2) for PASV, any other value for PORT.
+    void SetDataConnectionType(int type);
+    // Sends TYPE A, E or I for TYPE_ASCII, TYPE_EBCDIC or TYPE_IMAGE; FTP_E_FAILED for others.
+    FtpResult SetType(int type);
+
+    int GetDataState() const { return m_dataState; }
+    int GetDataOperation() const { return m_dataOperation; }
+    int GetCurrentType() const { return m_currentType; }
+    BOOL IsPassive() const { return m_passive != m_styleSwitched; }
+    // The size of the last positive SIZE reply in full (OnSizeReply carries it in 32 bits, the
+    // largest 32-bit value standing for anything larger).
+    unsigned long long GetLastSize() const { return m_lastSize; }
+
     // The text of the last line of the last complete reply.
     const CString &GetLastReplyText() const { return m_finalLine; }
     int GetReplyPhase() const { return m_replyPhase; }
@@ -159,8 +244,53 @@ private:
     // Deletes the line layer; inside a socket notification it is only retired (stopped and
     // deleted once the notification has unwound).
     void CloseControlConnection();
-    void CloseDataConnection();
     void OnGreeting();
+
+    // data_connection.cpp
+    bool IsDataSocket(SOCKET socket) const;
+    bool IsListeningSocket(SOCKET socket) const;
+    // The data connection still carries (or is about to carry) the transfer.
+    bool DataConnectionOpen() const;
+    FtpResult OpenDataConnection();
+    FtpResult OpenPassive();
+    FtpResult OpenActive();
+    FtpResult OpenActiveThroughSocks();
+    // Gives a data socket a SOCKS connector for the firewall (SOCKS mode only). False when it
+    // cannot be made.
+    bool AttachSocksProxy(ProtocolSocket *socket);
+    FtpResult ConnectPassive(const SOCKADDR_IN &address);
+    FtpResult SendPort(DWORD address, WORD port);
+    void CloseDataConnection();
+    void OnDataConnect(SOCKET socket, int error);
+    void OnDataAccept(SOCKET socket, int error, ProtocolSocket *accepted);
+    void OnDataReceive(SOCKET socket, int error);
+    void OnDataSend(SOCKET socket, int error);
+    void OnDataClose(SOCKET socket, int error);
+    void OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error);
+    // Reads one receive of a listing into the listing lines; 0, or the receive's result.
+    int ReadListing(bool announce);
+    // Reads and drops what an aborted transfer still receives.
+    void DrainAborted();
+
+    // transfers.cpp
+    FtpResult StartDataOperation(int operation, int type);
+    // REST when a restart offset waits, else LIST, RETR or STOR.
+    FtpResult SendTransferCommand();
+    void ReportDataFailure(FtpResult result);
+    void FailDataOperation(FtpResult result);
+    void FallBackToOtherStyle(FtpResult result);
+    void OnDataCommandReply(int state);
+    void OnTypeReply();
+    void OnPortReply();
+    void OnPassiveReply();
+    void OnRestReply();
+    void OnTransferReply();
+    void OnListReply();
+    void OnAbortReply();
+    void OnAbortTimeout();
+    // The phase after a final reply of the transfer: idle, or awaiting the ABOR reply.
+    void EndTransferReply();
+    void CompleteListing(FtpResult result);
 
     // login.cpp
     bool InFirewallLogin() const;
@@ -217,9 +347,38 @@ private:
     CString m_finalLine;
     CString m_renameTarget;
 
+    // Data connection.
+    ProtocolSocket *m_listenSocket = nullptr;   // active mode: waits for the server
+    ProtocolSocket *m_dataSocket = nullptr;     // the connection (owned unless accepted)
+    bool m_dataSocketOwned = false;             // false when the listening socket owns it
+    int m_dataState = DATA_STATE_NONE;
+    int m_dataOperation = DATA_NONE;
+    int m_transferReplyCode = -1;
+    BOOL m_abortReplySeen = FALSE;
+    int m_abortReplyCode = -1;
+    BOOL m_abortRequested = FALSE;
+    BOOL m_transferStarted = FALSE;
+    std::string m_path;
+    std::string m_listOptions;
+    std::string m_restartOffset;                // REST argument still to send
+    DWORD m_partnerAddress = INADDR_NONE;       // server-to-server PORT target, host order
+    WORD m_partnerPort = 0;
+    BOOL m_passive = TRUE;
+    BOOL m_styleSwitched = FALSE;
+    int m_sendBufferSize = 0, m_receiveBufferSize = 0;
+    unsigned long long m_lastSize = 0;
+
+    // Listing lines.
+    ReplyLineArray m_listingLines;
+    int m_listingCount = 0;
+    int m_listingReadIndex = 0;
+    BOOL m_listingComplete = FALSE;
+    std::vector<LineEntry> m_listingLog;        // new lines of one read, for the log
+
     // Transfer settings the data connections start from.
     PartialLine m_listingPartial;
     int m_currentType = 0, m_currentFormat = 0, m_currentByteSize = 8;
+    int m_requestedType = 0, m_requestedFormat = 0;
     int m_currentMode = 0, m_requestedMode = 0;
     int m_currentStructure = 0, m_requestedStructure = 0;
 

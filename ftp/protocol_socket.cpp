@@ -61,6 +61,19 @@ BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress)
     return listening ? TRUE : AllocateReceiveBuffer();
 }
 
+BOOL ProtocolSocket::SetBufferSizes(int sendSize, int receiveSize)
+{
+    if (sendSize > 0 && !SetSockOpt(SO_SNDBUF, &sendSize, sizeof(sendSize), SOL_SOCKET))
+        return FALSE;
+    if (receiveSize > 0) {
+        if (!SetSockOpt(SO_RCVBUF, &receiveSize, sizeof(receiveSize), SOL_SOCKET))
+            return FALSE;
+        if (m_receiveBufferSize > 0)
+            return AllocateReceiveBuffer();
+    }
+    return TRUE;
+}
+
 void ProtocolSocket::SetProxy(FirewallProxy *proxy)
 {
     if (proxy == m_proxy)

@@ -35,6 +35,11 @@ public:
     // step fails.
     BOOL Create(BOOL listening, UINT port, LPCSTR localAddress);
 
+    // Sets the send and receive buffer size options (a size of 0 or less leaves that one
+    // alone); a non-listening socket's receive buffer follows the new receive size. False when
+    // the system refuses a size or the buffer cannot be allocated.
+    BOOL SetBufferSizes(int sendSize, int receiveSize);
+
     // Attaches a firewall connector (owned; replaces and deletes any earlier one; null removes).
     void SetProxy(FirewallProxy *proxy);
     FirewallProxy *GetProxy() const { return m_proxy; }

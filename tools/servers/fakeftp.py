@@ -21,11 +21,15 @@ reading makes the client's sends block sooner.
 A step is an object; its keys are carried out in this order:
     "delay": seconds     sleep first (the connection is not read meanwhile)
     "rcvbuf": bytes      then set the connection's receive buffer (to read fast again)
+    "pasv": true         open a data listener on 127.0.0.1; sets {pasv} to "127,0,0,1,p1,p2"
+                         (use it in a "send" with "format": true)
     "expect": "LINE"     read one line (CR LF or LF ended) and require it to equal LINE
     "expect_re": "RE"    read one line and require it to match RE as a whole
     "expect_any": true   read one line, whatever it is
     "capture_abort": true  read, capturing urgent (out-of-band) bytes, until "ABOR" CR LF has
                          arrived in band; sets {inline_hex} and {urgent_hex}
+    "data_connect": true connect a data connection to the address of the last PORT line read
+    "data_accept": true  accept the data connection on the "pasv" listener
     "send": "TEXT"       send TEXT (each character one byte, Latin-1: "\u00ff" is byte 255);
                          with "format": true, {line}, {line_len}, {inline_hex} and {urgent_hex}
                          are replaced by what the step read
@@ -33,6 +37,13 @@ A step is an object; its keys are carried out in this order:
     "send_urgent": "X"   send X as urgent (out-of-band) data
     "send_parts": [..]   send the pieces one by one, "part_delay" seconds apart (default 0.2),
                          so that the client receives them separately
+    "data_send": "TEXT"  send TEXT on the data connection ("data_repeat": N sends it N times)
+    "data_send_bytes": N send N bytes of the pattern byte i = i % 251 on the data connection
+    "data_recv": true    read the data connection until the peer closes it; what came is logged
+                         (length and SHA-1) and, with "data_expect": "TEXT", must equal TEXT
+    "data_drain": true   read whatever the data connection holds without waiting for its end
+    "data_close": true   close the data connection (clean shutdown)
+    "data_reset": true   close the data connection with a reset
     "close": true        close the connection (clean shutdown)
     "reset": true        close the connection with a reset
     "hold": true         stop reading; keep the connection until the peer closes it (60 s at most)
@@ -40,6 +51,7 @@ When an expectation fails the server replies "599 fake server expected ... got .
 After the last step every further line is answered "599 fake server: no step for ..." until the
 peer closes the connection.
 """
+import hashlib
 import re
 import select
 import socket
@@ -75,6 +87,9 @@ class Connection:
         self.transcript = transcript
         self.pending = b""          # bytes read past the last line
         self.vars = {}
+        self.port_target = None     # (address, port) of the last PORT line
+        self.pasv_listener = None
+        self.data = None            # the data connection
 
     def log(self, text):
         with log_lock:
@@ -106,7 +121,87 @@ class Connection:
         self.log("< " + (text if len(text) <= 200 else text[:200] + "...(%d bytes)" % len(text)))
         self.vars["line"] = text
         self.vars["line_len"] = len(text)
+        m = re.fullmatch(r"PORT (\d+),(\d+),(\d+),(\d+),(\d+),(\d+)", text)
+        if m:
+            n = [int(x) for x in m.groups()]
+            self.port_target = ("%d.%d.%d.%d" % tuple(n[:4]), n[4] * 256 + n[5])
         return text
+
+    def open_pasv(self):
+        self.pasv_listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.pasv_listener.bind(("127.0.0.1", 0))
+        self.pasv_listener.listen(1)
+        port = self.pasv_listener.getsockname()[1]
+        self.vars["pasv"] = "127,0,0,1,%d,%d" % (port >> 8, port & 0xFF)
+        self.log("data listener on %d" % port)
+
+    def data_connect(self):
+        if not self.port_target:
+            raise Mismatch("no PORT line to connect to")
+        if not self.port_target[0].startswith("127."):
+            raise Mismatch("PORT address %s is not a loopback address" % self.port_target[0])
+        self.data = socket.create_connection(self.port_target, timeout=READ_LIMIT)
+        self.log("data connected to %s:%d" % self.port_target)
+
+    def data_accept(self):
+        if not self.pasv_listener:
+            raise Mismatch("no data listener")
+        self.pasv_listener.settimeout(READ_LIMIT)
+        try:
+            self.data, peer = self.pasv_listener.accept()
+        except socket.timeout:
+            raise Mismatch("time-out waiting for the data connection")
+        self.data.settimeout(READ_LIMIT)
+        self.log("data accepted from %s:%d" % peer)
+
+    def data_recv(self, step):
+        chunks = []
+        while True:
+            chunk = self.data.recv(262144)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        data = b"".join(chunks)
+        self.log("data received %d bytes sha1 %s" % (len(data), hashlib.sha1(data).hexdigest()))
+        if "data_expect" in step and data != step["data_expect"].encode("latin-1"):
+            raise Mismatch("data expected %r got %r" % (step["data_expect"][:40], data[:40]))
+
+    def data_drain(self):
+        self.data.setblocking(False)
+        total = 0
+        try:
+            while True:
+                chunk = self.data.recv(262144)
+                if not chunk:
+                    break
+                total += len(chunk)
+        except (BlockingIOError, OSError):
+            pass
+        self.data.setblocking(True)
+        self.data.settimeout(READ_LIMIT)
+        self.log("data drained %d bytes" % total)
+
+    def data_send(self, payload):
+        self.log("data sends %d bytes" % len(payload))
+        try:
+            self.data.sendall(payload)
+        except OSError as e:
+            # An aborting client may close its end while the bytes are still going out.
+            self.log("data send stopped: %s" % e)
+
+    def close_data(self, reset):
+        if not self.data:
+            return
+        if reset:
+            self.data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        else:
+            try:
+                self.data.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        self.data.close()
+        self.data = None
+        self.log("data resets" if reset else "data closes")
 
     def capture_abort(self):
         inline, urgent = self.pending, b""
@@ -158,6 +253,8 @@ class Connection:
             time.sleep(float(step["delay"]))
         if "rcvbuf" in step:
             self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(step["rcvbuf"]))
+        if step.get("pasv"):
+            self.open_pasv()
         if "expect" in step:
             line = self.read_line()
             if line != step["expect"]:
@@ -170,6 +267,10 @@ class Connection:
             self.read_line()
         if step.get("capture_abort"):
             self.capture_abort()
+        if step.get("data_connect"):
+            self.data_connect()
+        if step.get("data_accept"):
+            self.data_accept()
         if "send" in step:
             self.send(step["send"] * int(step.get("repeat", 1)), step)
         if "send_urgent" in step:
@@ -181,6 +282,16 @@ class Connection:
                 if i:
                     time.sleep(float(step.get("part_delay", 0.2)))
                 self.send(part, step)
+        if "data_send" in step:
+            self.data_send(step["data_send"].encode("latin-1") * int(step.get("data_repeat", 1)))
+        if "data_send_bytes" in step:
+            self.data_send(bytes(i % 251 for i in range(int(step["data_send_bytes"]))))
+        if step.get("data_recv"):
+            self.data_recv(step)
+        if step.get("data_drain"):
+            self.data_drain()
+        if step.get("data_close") or step.get("data_reset"):
+            self.close_data(bool(step.get("data_reset")))
         if step.get("close"):
             self.log("closes")
             self.sock.shutdown(socket.SHUT_RDWR)
@@ -217,10 +328,12 @@ class Connection:
         except OSError as e:
             self.log("socket error %s" % e)
         finally:
-            try:
-                self.sock.close()
-            except OSError:
-                pass
+            for sock in (self.data, self.pasv_listener, self.sock):
+                try:
+                    if sock:
+                        sock.close()
+                except OSError:
+                    pass
 
 
 def set_receive_buffer(sock, scenario):

@@ -1,0 +1,425 @@
+// FTP engine: opening and closing data connections, and their socket notifications.
+//
+// One data connection at a time, in one of three shapes:
+//   passive        a data socket made before PASV; the reply's address is connected to, and the
+//                  connect notification sends the transfer command (REST first when a restart
+//                  offset waits);
+//   active         a listening socket (backlog 1) whose address goes out with PORT; the server's
+//                  connection, accepted there and owned by it, becomes the data socket;
+//   active, SOCKS  a data socket whose SOCKS connector asks the proxy to listen (BIND); the
+//                  proxy's reported address goes out with PORT, and the second BIND reply is
+//                  the accept.
+// In SOCKS mode a passive data socket connects through the proxy too.
+//
+// The PORT address is the listening socket's own; when that is 0 or 127.0.0.1 (the socket
+// listens on every interface), the control connection's own address; when that is also 0 or
+// 127.0.0.1, the first address of the local host name.
+//
+// Data state: -1 none; 0 open (or about to be: a listening socket waits); 1 closed by the
+// peer. A download's socket outlives the peer's close until EndTransfer, so that the bytes still
+// in it can be read; a listing's is read out and closed at once.
+//
+// The final reply of a transfer and the close of its data connection may come in either order;
+// whichever comes second completes the transfer (see transfers.cpp).
+#include "ftp.h"
+
+#include "data_wire.h"
+#include "firewall_proxy.h"
+#include "ftp_owner.h"
+#include "notification_sink.h"
+#include "protocol_socket.h"
+#include "reply.h"
+#include "telnet.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+static const DWORD LoopbackAddress = 0x7F000001;   // 127.0.0.1, host order
+
+LocalHostAddressFunction g_localHostAddress = LookupLocalHostAddress;
+
+DWORD LookupLocalHostAddress()
+{
+    char name[256];
+    if (gethostname(name, sizeof(name)) != 0)
+        return 0;
+    name[sizeof(name) - 1] = '\0';
+    const hostent *entry = gethostbyname(name);
+    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list ||
+        !entry->h_addr_list[0])
+        return 0;
+    DWORD address;
+    std::memcpy(&address, entry->h_addr_list[0], 4);
+    return ntohl(address);
+}
+
+bool FTP::IsDataSocket(SOCKET socket) const
+{
+    return m_dataSocket && socket != INVALID_SOCKET && socket == m_dataSocket->m_hSocket;
+}
+
+bool FTP::IsListeningSocket(SOCKET socket) const
+{
+    return m_listenSocket && socket != INVALID_SOCKET && socket == m_listenSocket->m_hSocket;
+}
+
+bool FTP::DataConnectionOpen() const
+{
+    // A listening socket that has not accepted yet counts: the server's connection is coming.
+    return m_dataState == DATA_STATE_OPEN && (m_dataSocket || m_listenSocket);
+}
+
+FtpResult FTP::OpenDataConnection()
+{
+    CloseDataConnection();
+    FtpResult result;
+    if (m_passive != m_styleSwitched)
+        result = OpenPassive();
+    else if (m_parameters.m_firewallLoginMode == FIREWALL_SOCKS)
+        result = OpenActiveThroughSocks();
+    else
+        result = OpenActive();
+    if (result == FTP_OK || result == FTP_PENDING)
+        m_dataState = DATA_STATE_OPEN;
+    return result;
+}
+
+// A data socket with the configured buffer sizes; null when it cannot be made (*result says why).
+static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sendSize, int receiveSize,
+                                        FtpResult *result)
+{
+    ProtocolSocket *socket = new (std::nothrow) ProtocolSocket(owner);
+    if (!socket) {
+        *result = FTP_E_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    if (!socket->Create(listening, 0, nullptr) || !socket->SetBufferSizes(sendSize, receiveSize)) {
+        delete socket;
+        *result = FTP_E_FAILED;
+        return nullptr;
+    }
+    *result = FTP_OK;
+    return socket;
+}
+
+FtpResult FTP::OpenPassive()
+{
+    FtpResult result;
+    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result);
+    if (!m_dataSocket)
+        return result;
+    m_dataSocketOwned = true;
+    return SendCommand("PASV", nullptr, CMD_PASV);
+}
+
+bool FTP::AttachSocksProxy(ProtocolSocket *socket)
+{
+    SOCKADDR_IN proxyServer = {};
+    proxyServer.sin_family = AF_INET;
+    proxyServer.sin_addr.s_addr = m_serverAddress;
+    proxyServer.sin_port = m_serverPort;
+    FirewallProxy *proxy = g_socksProxyFactory
+        ? g_socksProxyFactory(socket, this, proxyServer, m_parameters.m_socksVariant,
+                              m_parameters.m_firewallUser, m_parameters.m_firewallPassword)
+        : nullptr;
+    if (!proxy)
+        return false;
+    socket->SetProxy(proxy);
+    return true;
+}
+
+FtpResult FTP::OpenActiveThroughSocks()
+{
+    FtpResult result;
+    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result);
+    if (!m_dataSocket)
+        return result;
+    m_dataSocketOwned = true;
+    if (!AttachSocksProxy(m_dataSocket))
+        return FTP_E_FAILED;
+    // The proxy server listens for a connection from the FTP server; its address comes back
+    // with OnProxyBound, and PORT goes out then.
+    if (m_dataSocket->ProxyListen(m_parameters.m_hostAddress, m_parameters.ServerPort()))
+        return FTP_OK;
+    return static_cast<FtpResult>(WSAGetLastError());
+}
+
+FtpResult FTP::OpenActive()
+{
+    FtpResult result;
+    m_listenSocket = make_data_socket(this, TRUE, m_sendBufferSize, m_receiveBufferSize, &result);
+    if (!m_listenSocket)
+        return result;
+    if (!m_listenSocket->Listen(1))
+        return static_cast<FtpResult>(WSAGetLastError());
+    DWORD address = m_listenSocket->LocalAddress();
+    if ((address == 0 || address == LoopbackAddress) && m_control)
+        address = m_control->LocalAddress();
+    if (address == 0 || address == LoopbackAddress)
+        address = g_localHostAddress ? g_localHostAddress() : 0;
+    UINT port = m_listenSocket->LocalPort();
+    if (port == 0)
+        return FTP_E_FAILED;
+    return SendPort(address, static_cast<WORD>(port));
+}
+
+FtpResult FTP::SendPort(DWORD address, WORD port)
+{
+    std::string argument = FormatPortArgument(address, port);
+    return SendCommand("PORT", argument.c_str(), CMD_PORT);
+}
+
+FtpResult FTP::ConnectPassive(const SOCKADDR_IN &address)
+{
+    if (!m_dataSocket)
+        return FTP_E_FAILED;
+    if (m_parameters.m_firewallLoginMode == FIREWALL_SOCKS && !AttachSocksProxy(m_dataSocket))
+        return FTP_E_FAILED;
+    if (m_dataSocket->ConnectAddress(reinterpret_cast<const SOCKADDR *>(&address), sizeof(address)))
+        return FTP_PENDING;   // the connect notification follows all the same
+    int error = WSAGetLastError();
+    return error == WSAEWOULDBLOCK ? FTP_PENDING : static_cast<FtpResult>(error);
+}
+
+void FTP::CloseDataConnection()
+{
+    m_dataState = DATA_STATE_NONE;
+    if (m_listenSocket) {
+        // The accepted connections, the data socket among them, belong to the listening socket.
+        if (m_dataSocket && m_dataSocketOwned)
+            delete m_dataSocket;
+        m_dataSocket = nullptr;
+        m_listenSocket->CloseAccepted();
+        delete m_listenSocket;
+        m_listenSocket = nullptr;
+    } else if (m_dataSocket) {
+        delete m_dataSocket;
+        m_dataSocket = nullptr;
+    }
+    m_dataSocketOwned = false;
+}
+
+// --- socket notifications ---
+
+void FTP::OnDataConnect(SOCKET socket, int error)
+{
+    if (!IsDataSocket(socket))
+        return;   // a socket closed since
+    char text[96];
+    if (error != 0)
+        std::snprintf(text, sizeof(text), "Data connection %lX could not be established (%d).",
+                      static_cast<unsigned long>(socket), error);
+    else
+        std::snprintf(text, sizeof(text), "Data connection %lX connected.", static_cast<unsigned long>(socket));
+    Log(text, LINE_INFO);
+    if (error != 0) {
+        // A failed connection sends nothing more, not even a waiting REST.
+        CloseDataConnection();
+        ReportDataFailure(static_cast<FtpResult>(error));
+        return;
+    }
+    FtpResult result = SendTransferCommand();
+    if (result != FTP_PENDING)
+        FailDataOperation(result);
+}
+
+void FTP::OnDataAccept(SOCKET socket, int error, ProtocolSocket *accepted)
+{
+    bool socks = m_parameters.m_firewallLoginMode == FIREWALL_SOCKS;
+    // Through SOCKS the data socket itself reports the proxy's accept; otherwise the listening
+    // socket does.
+    if (socks ? !IsDataSocket(socket) : !IsListeningSocket(socket))
+        return;
+    char text[112];
+    if (error != 0) {
+        std::snprintf(text, sizeof(text), "Data connection failure reported on listening socket %lX (%d).",
+                      static_cast<unsigned long>(socket), error);
+        Log(text, LINE_INFO);
+        CloseDataConnection();
+        ReportDataFailure(static_cast<FtpResult>(error));
+        return;
+    }
+    SOCKET handle = accepted ? accepted->m_hSocket : socket;
+    std::snprintf(text, sizeof(text), "Data connection %lX accepted.", static_cast<unsigned long>(handle));
+    Log(text, LINE_INFO);
+    if (socks || !accepted)
+        return;
+    if (m_dataSocket) {
+        // The first connection carries the transfer; a later one (another local program
+        // guessing the port) gets nothing and is closed with the listening socket.
+        Log("Further connection on the listening socket ignored.", LINE_WARNING);
+        return;
+    }
+    m_dataSocket = accepted;
+    m_dataSocketOwned = false;
+}
+
+void FTP::OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error)
+{
+    if (!IsDataSocket(socket))
+        return;
+    if (error != 0) {
+        // The proxy cannot listen for us: nothing would ever connect, so say so now.
+        CloseDataConnection();
+        ReportDataFailure(static_cast<FtpResult>(error));
+        return;
+    }
+    // A proxy that listens on all its interfaces reports 0.0.0.0: the FTP server reaches it at
+    // the address the control connection's proxy reported.
+    if (address == 0 && m_control)
+        address = m_control->ProxyReportedAddress();
+    FtpResult result = SendPort(ntohl(address), ntohs(port));
+    if (result != FTP_PENDING)
+        FailDataOperation(result);
+}
+
+void FTP::DrainAborted()
+{
+    // After ABOR the bytes are of no use, but they must be taken off the socket: a server's
+    // close only shows once everything before it has been read.
+    if (!m_dataSocket)
+        return;
+    const unsigned char *data;
+    int length;
+    // Bounded per notification: a further one comes while bytes remain.
+    for (int reads = 0; reads < 64 && m_dataSocket->ReceiveBytes(&data, &length) == 0; ++reads) {
+    }
+}
+
+int FTP::ReadListing(bool announce)
+{
+    const unsigned char *data = nullptr;
+    int length = -1;
+    int received = m_dataSocket ? m_dataSocket->ReceiveBytes(&data, &length) : static_cast<int>(FTP_E_FAILED);
+    if (received != 0)
+        return received;
+    int before = m_listingCount;
+    SplitLines(data, length, m_listingLines, m_listingCount, m_listingPartial);
+    if (m_listingPartial.cutLines > 0) {
+        m_listingPartial.cutLines = 0;
+        char text[96];
+        std::snprintf(text, sizeof(text), "Listing line from server longer than %d bytes; cut.", MaxLineLength);
+        Log(text, LINE_WARNING);
+    }
+    if (m_listingCount == before)
+        return 0;
+    m_listingLog.clear();
+    for (int i = before; i < m_listingCount; ++i) {
+        LineEntry entry;
+        entry.text = m_listingLines[i].text ? m_listingLines[i].text : "";
+        entry.length = m_listingLines[i].text ? m_listingLines[i].length : 0;
+        entry.kind = LINE_RECEIVED;
+        m_listingLog.push_back(entry);
+    }
+    std::weak_ptr<int> alive = m_life;
+    m_owner->OnLogLines(m_listingLog.data(), static_cast<int>(m_listingLog.size()));
+    if (alive.expired())
+        return static_cast<int>(FTP_E_FAILED);
+    if (announce && m_transferStarted)
+        m_owner->OnListingData(FTP_OK);
+    return 0;
+}
+
+void FTP::OnDataReceive(SOCKET socket, int error)
+{
+    if (!IsDataSocket(socket))
+        return;
+    if (m_abortRequested) {
+        DrainAborted();
+        return;
+    }
+    switch (m_dataOperation) {
+    case DATA_LIST:
+    case DATA_LIST_ITEM: {
+        bool list = m_dataOperation == DATA_LIST;
+        int result = error != 0 ? error : ReadListing(list);
+        // Would-block means nothing to read yet; a clean end is reported by the close.
+        if (result == 0 || result == WSAEWOULDBLOCK || result == static_cast<int>(FTP_PEER_SHUTDOWN))
+            return;
+        if (list)
+            m_owner->OnListingData(static_cast<FtpResult>(result));
+        else
+            m_owner->OnListItemComplete(m_listingLines, m_listingCount, static_cast<FtpResult>(result));
+        break;
+    }
+    case DATA_DOWNLOAD:
+        m_owner->OnDataReadable(static_cast<FtpResult>(error));
+        break;
+    default:
+        break;
+    }
+}
+
+void FTP::OnDataSend(SOCKET socket, int error)
+{
+    if (!IsDataSocket(socket) || m_dataOperation != DATA_UPLOAD)
+        return;
+    if (error != 0)
+        m_owner->OnDataWritable(static_cast<FtpResult>(error));
+    else if (m_transferStarted && !m_abortRequested)
+        m_owner->OnDataWritable(FTP_OK);
+}
+
+void FTP::OnDataClose(SOCKET socket, int error)
+{
+    if (!IsDataSocket(socket))
+        return;
+    char text[96];
+    if (error != 0)
+        std::snprintf(text, sizeof(text), "Data connection %lX closed with error code %d.",
+                      static_cast<unsigned long>(socket), error);
+    else
+        std::snprintf(text, sizeof(text), "Data connection %lX closed normally.", static_cast<unsigned long>(socket));
+    Log(text, LINE_INFO);
+    m_dataState = DATA_STATE_CLOSED;
+    std::weak_ptr<int> alive = m_life;
+
+    switch (m_dataOperation) {
+    case DATA_LIST:
+    case DATA_LIST_ITEM: {
+        bool list = m_dataOperation == DATA_LIST;
+        if (m_abortRequested) {
+            DrainAborted();
+        } else {
+            while (m_dataSocket && ReadListing(list) == 0) {
+                if (alive.expired())
+                    return;
+            }
+            if (alive.expired())
+                return;
+            // A last line without its line end is a line all the same.
+            if (!m_listingPartial.buffer.empty()) {
+                static const unsigned char lineEnd = '\n';
+                SplitLines(&lineEnd, 1, m_listingLines, m_listingCount, m_listingPartial);
+            }
+        }
+        m_listingPartial.Clear();
+        CloseDataConnection();
+        m_listingComplete = TRUE;
+        if (m_replyPhase == PHASE_IDLE)
+            CompleteListing(static_cast<FtpResult>(error));
+        break;
+    }
+    case DATA_DOWNLOAD:
+    case DATA_UPLOAD:
+        if (m_abortRequested)
+            DrainAborted();
+        m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
+        if (alive.expired())
+            return;
+        if (m_replyPhase == PHASE_IDLE || (m_replyPhase == PHASE_COMMAND && m_commandState == CMD_ABOR)) {
+            m_owner->OnTransferComplete(ReplyCodeToResult(m_transferReplyCode));
+            if (alive.expired())
+                return;
+        }
+        if (m_abortReplySeen) {
+            if (m_sink)
+                m_sink->StopTimer();
+            m_owner->OnAbortComplete(ReplyCodeToResult(m_abortReplyCode));
+        }
+        break;
+    default:
+        break;
+    }
+}

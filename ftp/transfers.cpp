@@ -1,0 +1,639 @@
+// FTP engine: listings, file transfers, SIZE and the abort, sequenced around a data connection.
+//
+// A transfer runs:
+//   [TYPE] -> PASV or PORT -> [REST] -> LIST, RETR or STOR -> 1xx -> data -> 2xx and data close
+// The final reply and the close of the data connection may arrive in either order, and the
+// transfer completes when the second of them is in:
+//   reply first   the reply handler sees the data connection still open and waits; the close
+//                 then gives OnTransferComplete(FTP_E_DATA_CLOSED) followed by
+//                 OnTransferComplete(the reply's result);
+//   close first   the close gives OnTransferComplete(FTP_E_DATA_CLOSED); the reply then gives
+//                 OnTransferComplete(its result).
+// Listings complete the same way, with OnListingComplete (or OnListItemComplete for one item).
+// A failure before the transfer starts is reported once through ReportDataFailure.
+//
+// Style fallback: a refused PASV is tried once as PORT (and the other way round); the switched
+// style stays in use for later transfers until it fails too or the type is set again.
+//
+// Abort: Telnet interrupt, urgent data mark and ABOR, without touching the awaited reply. The
+// transfer's own reply (426 or 2xx) then moves the engine to await the ABOR reply (state 15).
+// The abort completes when both the ABOR reply and the data close are in; an optional timer
+// ends an abort the server never answers by closing everything (FTP_E_ABORT_TIMEOUT).
+#include "ftp.h"
+
+#include "data_wire.h"
+#include "ftp_owner.h"
+#include "notification_sink.h"
+#include "protocol_socket.h"
+#include "reply.h"
+#include "telnet.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+// True when the text would break out of its command line.
+static bool holds_line_break(const char *text)
+{
+    return text && std::strpbrk(text, "\r\n") != nullptr;
+}
+
+// A restart offset: decimal digits only (null or empty means none).
+static bool valid_restart_offset(const char *text)
+{
+    if (!text)
+        return true;
+    for (const char *p = text; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return std::strlen(text) <= 20;
+}
+
+// --- starting ---
+
+FtpResult FTP::StartDataOperation(int operation, int type)
+{
+    m_dataOperation = operation;
+    m_transferReplyCode = -1;
+    m_abortReplyCode = -1;
+    m_abortRequested = FALSE;
+    m_abortReplySeen = FALSE;
+    m_transferStarted = FALSE;
+    FtpResult result = m_currentType == type ? OpenDataConnection() : SetType(type);
+    if (result != FTP_PENDING && result != FTP_OK) {
+        // Nothing went out: nothing will be reported either.
+        CloseDataConnection();
+        m_dataOperation = DATA_NONE;
+        return result;
+    }
+    // Through SOCKS an active data connection waits for the proxy before PORT goes out.
+    return FTP_PENDING;
+}
+
+FtpResult FTP::List(int flags, LPCSTR path)
+{
+    if (m_replyPhase != PHASE_IDLE)
+        return FTP_E_BUSY;
+    if (holds_line_break(path))
+        return FTP_E_INVALID_ARGUMENT;
+    DiscardListing();
+    m_listingPartial.Clear();
+    m_listingComplete = FALSE;
+    m_listOptions = FormatListOptions(flags);
+    m_path = path ? path : "";
+    m_restartOffset.clear();
+    return StartDataOperation(DATA_LIST, TYPE_ASCII);
+}
+
+FtpResult FTP::ListItem(LPCSTR path, int flags)
+{
+    if (m_replyPhase != PHASE_IDLE)
+        return FTP_E_BUSY;
+    if (holds_line_break(path))
+        return FTP_E_INVALID_ARGUMENT;
+    DiscardListing();
+    m_listingPartial.Clear();
+    m_listingComplete = FALSE;
+    m_listOptions = FormatListOptions(flags);
+    m_path = path ? path : "";
+    m_restartOffset.clear();
+    return StartDataOperation(DATA_LIST_ITEM, TYPE_ASCII);
+}
+
+FtpResult FTP::OpenTransfer(LPCSTR path, int flags, LPCSTR restartOffset)
+{
+    if (m_replyPhase != PHASE_IDLE)
+        return FTP_E_BUSY;
+    if (holds_line_break(path) || !valid_restart_offset(restartOffset))
+        return FTP_E_INVALID_ARGUMENT;
+    m_path = path ? path : "";
+    m_restartOffset = restartOffset ? restartOffset : "";
+    bool upload = (flags & TRANSFER_UPLOAD) != 0;
+    if (flags & TRANSFER_SERVER_TO_SERVER) {
+        // The data connection was arranged by ServerToServerSetup.
+        m_dataOperation = upload ? DATA_S2S_UPLOAD : DATA_S2S_DOWNLOAD;
+        m_transferReplyCode = -1;
+        m_abortReplyCode = -1;
+        m_abortRequested = FALSE;
+        m_abortReplySeen = FALSE;
+        m_transferStarted = FALSE;
+        FtpResult result = SendTransferCommand();
+        if (result != FTP_PENDING)
+            m_dataOperation = DATA_NONE;
+        return result;
+    }
+    return StartDataOperation(upload ? DATA_UPLOAD : DATA_DOWNLOAD,
+                              (flags & TRANSFER_ASCII) ? TYPE_ASCII : TYPE_IMAGE);
+}
+
+FtpResult FTP::Size(LPCSTR path, int type)
+{
+    if (m_replyPhase != PHASE_IDLE)
+        return FTP_E_BUSY;
+    if (holds_line_break(path))
+        return FTP_E_INVALID_ARGUMENT;
+    m_path = path ? path : "";
+    if (m_currentType == type) {
+        m_dataOperation = DATA_NONE;
+        return SendCommand("SIZE", m_path.c_str(), CMD_SIZE);
+    }
+    FtpResult result = SetType(type);
+    m_dataOperation = result == FTP_PENDING ? DATA_SIZE : DATA_NONE;
+    return result;
+}
+
+FtpResult FTP::ServerToServerSetup(int type, const SOCKADDR_IN *partner)
+{
+    if (m_replyPhase != PHASE_IDLE)
+        return FTP_E_BUSY;
+    m_partnerAddress = partner ? ntohl(partner->sin_addr.s_addr) : INADDR_NONE;
+    m_partnerPort = partner ? ntohs(partner->sin_port) : 0;
+    m_dataOperation = DATA_S2S_SETUP;
+    FtpResult result;
+    if (m_currentType != type) {
+        result = SetType(type);
+    } else if (m_partnerAddress != INADDR_NONE) {
+        result = SendPort(m_partnerAddress, m_partnerPort);
+        m_partnerAddress = INADDR_NONE;
+        m_partnerPort = 0;
+    } else {
+        result = SendCommand("PASV", nullptr, CMD_PASV);
+    }
+    if (result != FTP_PENDING)
+        m_dataOperation = DATA_NONE;
+    return result;
+}
+
+FtpResult FTP::SetType(int type)
+{
+    static const char letters[] = {'A', 'E', 'I'};
+    if (type < TYPE_ASCII || type > TYPE_IMAGE)
+        return FTP_E_FAILED;
+    char argument[2] = {letters[type], '\0'};
+    FtpResult result = SendCommand("TYPE", argument, CMD_TYPE);
+    if (result == FTP_PENDING) {
+        m_requestedType = type;
+        if (type == TYPE_ASCII || type == TYPE_EBCDIC)
+            m_requestedFormat = 0;
+    }
+    return result;
+}
+
+void FTP::SetBufferSize(int size, int which)
+{
+    if (which == 0)
+        m_sendBufferSize = size;
+    else
+        m_receiveBufferSize = size;
+}
+
+void FTP::SetDataConnectionType(int type)
+{
+    m_passive = type == DATA_CONNECTION_PASSIVE;
+    m_styleSwitched = FALSE;
+}
+
+// --- the data path: kept thin, it runs once per network buffer ---
+
+FtpResult FTP::ReadData(const unsigned char **data, int *length)
+{
+    if (!m_dataSocket) {
+        *length = -1;
+        return FTP_E_NO_DATA_CONNECTION;
+    }
+    return static_cast<FtpResult>(m_dataSocket->ReceiveBytes(data, length));
+}
+
+FtpResult FTP::WriteData(const void *bytes, int length, int *count)
+{
+    *count = 0;
+    if (!m_dataSocket || !m_transferStarted)
+        return FTP_E_NO_DATA_CONNECTION;
+    int error = 0;
+    int sent = m_dataSocket->SendBytes(bytes, length, FALSE, &error);
+    if (sent < 0)
+        return static_cast<FtpResult>(error);
+    *count = sent;
+    return FTP_OK;
+}
+
+FtpResult FTP::EndTransfer()
+{
+    m_path.clear();
+    if (m_dataSocket && (m_dataOperation == DATA_UPLOAD || m_dataOperation == DATA_S2S_UPLOAD))
+        m_dataSocket->ShutDown(CAsyncSocket::sends);
+    CloseDataConnection();
+    return FTP_OK;
+}
+
+LPCSTR FTP::NextEntry(FtpResult *result, int *length)
+{
+    if (m_listingReadIndex < m_listingCount) {
+        const ReplyLine &line = m_listingLines[m_listingReadIndex++];
+        *result = FTP_OK;
+        if (length)
+            *length = line.text ? line.length : 0;
+        return line.text ? line.text : "";
+    }
+    *result = m_listingComplete ? FTP_E_END_OF_LISTING : FTP_PENDING;
+    if (length)
+        *length = -1;
+    return nullptr;
+}
+
+void FTP::DiscardListing()
+{
+    m_listingLines.FreeAll();
+    m_listingCount = 0;
+    m_listingReadIndex = 0;
+}
+
+FtpResult FTP::Abort(int seconds)
+{
+    switch (m_dataOperation) {
+    case DATA_LIST:
+    case DATA_LIST_ITEM:
+    case DATA_DOWNLOAD:
+    case DATA_UPLOAD:
+    case DATA_S2S_DOWNLOAD:
+    case DATA_S2S_UPLOAD:
+        break;
+    default:
+        return FTP_E_FAILED;
+    }
+    if (!m_control)
+        return FTP_E_FAILED;
+    m_abortRequested = TRUE;
+    m_listingPartial.Clear();
+    static const char verb[] = "ABOR";
+    FtpResult result = m_control->SendUrgent(verb, static_cast<int>(sizeof(verb) - 1));
+    if (result != FTP_OK)
+        return result;
+    Log(verb, LINE_SENT);
+    if (seconds >= 1 && m_sink) {
+        UINT limit = static_cast<UINT>(seconds) > UINT_MAX / 1000 ? UINT_MAX : static_cast<UINT>(seconds) * 1000;
+        m_sink->StartTimer(limit);
+    }
+    return FTP_PENDING;
+}
+
+// --- sequencing ---
+
+FtpResult FTP::SendTransferCommand()
+{
+    if (!m_restartOffset.empty()) {
+        std::string offset;
+        offset.swap(m_restartOffset);
+        return SendCommand("REST", offset.c_str(), CMD_REST);
+    }
+    switch (m_dataOperation) {
+    case DATA_LIST:
+    case DATA_LIST_ITEM: {
+        std::string argument = FormatListArgument(m_listOptions, m_path.c_str());
+        return SendCommand("LIST", argument.c_str(), CMD_LIST);
+    }
+    case DATA_DOWNLOAD:
+    case DATA_S2S_DOWNLOAD:
+        return SendCommand("RETR", m_path.c_str(), CMD_RETR);
+    case DATA_UPLOAD:
+    case DATA_S2S_UPLOAD:
+        return SendCommand("STOR", m_path.c_str(), CMD_STOR);
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof(text), "No transfer command for data operation %d.", m_dataOperation);
+        Log(text, LINE_ERROR);
+        return FTP_E_FAILED;
+    }
+    }
+}
+
+void FTP::ReportDataFailure(FtpResult result)
+{
+    int operation = m_dataOperation;
+    m_dataOperation = DATA_NONE;
+    switch (operation) {
+    case DATA_LIST:
+        m_listingComplete = TRUE;
+        m_owner->OnListingStarted(result);
+        break;
+    case DATA_LIST_ITEM: {
+        m_listingComplete = TRUE;
+        std::weak_ptr<int> alive = m_life;
+        m_owner->OnListItemComplete(m_listingLines, m_listingCount, result);
+        if (!alive.expired())
+            DiscardListing();
+        break;
+    }
+    case DATA_DOWNLOAD:
+    case DATA_UPLOAD:
+        m_owner->OnTransferStarted(result);
+        break;
+    default:
+        break;
+    }
+}
+
+void FTP::FailDataOperation(FtpResult result)
+{
+    CloseDataConnection();
+    ReportDataFailure(result);
+}
+
+void FTP::FallBackToOtherStyle(FtpResult result)
+{
+    CloseDataConnection();
+    if (m_styleSwitched) {
+        // Both styles refused: report, and start from the configured style next time.
+        m_styleSwitched = FALSE;
+        ReportDataFailure(result);
+        return;
+    }
+    m_styleSwitched = TRUE;
+    Log(m_passive ? "PASV refused; trying PORT." : "PORT refused; trying PASV.", LINE_WARNING);
+    FtpResult opened = OpenDataConnection();
+    if (opened != FTP_PENDING && opened != FTP_OK) {
+        m_styleSwitched = FALSE;
+        FailDataOperation(opened);
+    }
+}
+
+void FTP::EndTransferReply()
+{
+    if (m_abortRequested) {
+        m_replyPhase = PHASE_COMMAND;
+        m_commandState = CMD_ABOR;
+    } else {
+        SetIdle();
+    }
+}
+
+void FTP::CompleteListing(FtpResult result)
+{
+    if (m_dataOperation == DATA_LIST) {
+        m_owner->OnListingComplete(result);
+    } else if (m_dataOperation == DATA_LIST_ITEM) {
+        std::weak_ptr<int> alive = m_life;
+        m_owner->OnListItemComplete(m_listingLines, m_listingCount, result);
+        if (!alive.expired())
+            DiscardListing();
+    }
+}
+
+// --- replies ---
+
+void FTP::OnDataCommandReply(int state)
+{
+    switch (state) {
+    case CMD_TYPE: OnTypeReply(); break;
+    case CMD_PORT: OnPortReply(); break;
+    case CMD_PASV: OnPassiveReply(); break;
+    case CMD_REST: OnRestReply(); break;
+    case CMD_RETR:
+    case CMD_STOR: OnTransferReply(); break;
+    case CMD_LIST: OnListReply(); break;
+    case CMD_ABOR: OnAbortReply(); break;
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof(text), "Reply for unknown data command state %d.", state);
+        Log(text, LINE_ERROR);
+        SetIdle();
+        break;
+    }
+    }
+}
+
+void FTP::OnTypeReply()
+{
+    SetIdle();
+    FtpResult result = ReplyResult();
+    bool positive = m_replyCode >= 200 && m_replyCode <= 299;
+    if (positive) {
+        m_currentType = m_requestedType;
+        if (m_requestedType == TYPE_ASCII || m_requestedType == TYPE_EBCDIC)
+            m_currentFormat = m_requestedFormat;
+    }
+    switch (m_dataOperation) {
+    case DATA_LIST:
+    case DATA_LIST_ITEM:
+    case DATA_DOWNLOAD:
+    case DATA_UPLOAD:
+        if (!positive) {
+            FailDataOperation(result);
+            return;
+        }
+        result = OpenDataConnection();
+        if (result != FTP_PENDING && result != FTP_OK)
+            FailDataOperation(result);
+        return;
+    case DATA_SIZE:
+        m_dataOperation = DATA_NONE;
+        if (positive)
+            result = SendCommand("SIZE", m_path.c_str(), CMD_SIZE);
+        if (result != FTP_PENDING)
+            m_owner->OnSizeReply(result == FTP_OK ? FTP_E_FAILED : result, 0);
+        return;
+    case DATA_S2S_SETUP:
+        if (positive) {
+            if (m_partnerAddress != INADDR_NONE) {
+                result = SendPort(m_partnerAddress, m_partnerPort);
+                m_partnerAddress = INADDR_NONE;
+                m_partnerPort = 0;
+            } else {
+                result = SendCommand("PASV", nullptr, CMD_PASV);
+            }
+            if (result == FTP_PENDING)
+                return;
+        }
+        m_dataOperation = DATA_NONE;
+        m_owner->OnServerToServerSetup(result, nullptr);
+        return;
+    default:
+        return;   // a TYPE of its own: the current type is all it changes
+    }
+}
+
+void FTP::OnPortReply()
+{
+    SetIdle();
+    FtpResult result = ReplyResult();
+    bool positive = m_replyCode >= 200 && m_replyCode <= 299;
+    if (m_dataOperation == DATA_S2S_SETUP) {
+        m_dataOperation = DATA_NONE;
+        m_owner->OnServerToServerSetup(positive ? FTP_OK : result, nullptr);
+        return;
+    }
+    if (!positive) {
+        FallBackToOtherStyle(result);
+        return;
+    }
+    result = SendTransferCommand();
+    if (result != FTP_PENDING)
+        FailDataOperation(result);
+}
+
+void FTP::OnPassiveReply()
+{
+    SetIdle();
+    FtpResult result = ReplyResult();
+    bool positive = m_replyCode >= 200 && m_replyCode <= 299;
+    SOCKADDR_IN address = {};
+    bool readable = positive && ParsePassiveReply(m_finalLine, m_finalLine.GetLength(), &address);
+    if (m_dataOperation == DATA_S2S_SETUP) {
+        m_dataOperation = DATA_NONE;
+        if (!positive)
+            m_owner->OnServerToServerSetup(result, nullptr);
+        else
+            m_owner->OnServerToServerSetup(readable ? FTP_OK : FTP_E_FAILED, &address);
+        return;
+    }
+    if (!positive) {
+        FallBackToOtherStyle(result);
+        return;
+    }
+    if (!readable) {
+        Log("Unreadable address in the passive-mode reply.", LINE_ERROR);
+        FailDataOperation(FTP_E_FAILED);
+        return;
+    }
+    result = ConnectPassive(address);
+    if (result != FTP_PENDING)
+        FailDataOperation(FTP_E_FAILED);
+}
+
+void FTP::OnRestReply()
+{
+    SetIdle();
+    FtpResult result = ReplyResult();
+    if (m_replyCode >= 300 && m_replyCode <= 399) {
+        int operation = m_dataOperation;
+        if (operation == DATA_S2S_DOWNLOAD || operation == DATA_S2S_UPLOAD)
+            m_dataOperation = DATA_NONE;
+        switch (operation) {
+        case DATA_LIST:
+        case DATA_LIST_ITEM:
+            result = SendCommand("LIST", FormatListArgument(m_listOptions, m_path.c_str()).c_str(), CMD_LIST);
+            break;
+        case DATA_DOWNLOAD:
+        case DATA_S2S_DOWNLOAD:
+            result = SendCommand("RETR", m_path.c_str(), CMD_RETR);
+            break;
+        case DATA_UPLOAD:
+        case DATA_S2S_UPLOAD:
+            result = SendCommand("STOR", m_path.c_str(), CMD_STOR);
+            break;
+        default:
+            return;
+        }
+        if (result == FTP_PENDING)
+            return;
+        m_dataOperation = operation;
+    }
+    // Refused (servers without restart answer 500, 502 or 504): nothing is transferred.
+    int operation = m_dataOperation;
+    FailDataOperation(result);
+    if (operation == DATA_S2S_DOWNLOAD || operation == DATA_S2S_UPLOAD)
+        m_owner->OnTransferStarted(result);
+}
+
+void FTP::OnTransferReply()
+{
+    int code = m_replyCode;
+    FtpResult result = ReplyResult();
+    m_transferReplyCode = code;
+    std::weak_ptr<int> alive = m_life;
+    if (code >= 100 && code <= 199) {
+        // Preliminary: the final reply is still to come.
+        m_transferStarted = TRUE;
+        bool store = m_commandState == CMD_STOR;
+        m_owner->OnTransferStarted(FTP_OK);
+        if (!alive.expired() && store && m_dataSocket)
+            m_owner->OnDataWritable(FTP_OK);
+        return;
+    }
+    EndTransferReply();
+    if (code >= 200 && code <= 299) {
+        if (!DataConnectionOpen())
+            m_owner->OnTransferComplete(FTP_OK);
+        return;
+    }
+    if (code == 426 && m_abortRequested) {
+        if (!DataConnectionOpen())
+            m_owner->OnTransferComplete(FTP_E_REPLY_426);
+        return;
+    }
+    if (m_transferStarted) {
+        if (!DataConnectionOpen())
+            m_owner->OnTransferComplete(result);
+        return;
+    }
+    CloseDataConnection();
+    m_dataOperation = DATA_NONE;
+    m_owner->OnTransferStarted(result);
+}
+
+void FTP::OnListReply()
+{
+    int code = m_replyCode;
+    FtpResult result = ReplyResult();
+    if (code >= 100 && code <= 199) {
+        m_transferStarted = TRUE;
+        if (m_dataOperation == DATA_LIST) {
+            std::weak_ptr<int> alive = m_life;
+            m_owner->OnListingStarted(FTP_OK);
+            // Lines that arrived before this reply are announced now.
+            if (!alive.expired() && m_dataOperation == DATA_LIST && m_listingReadIndex < m_listingCount)
+                m_owner->OnListingData(FTP_OK);
+        }
+        return;
+    }
+    EndTransferReply();
+    if (code >= 200 && code <= 299) {
+        if (!DataConnectionOpen())
+            CompleteListing(FTP_OK);
+        return;
+    }
+    if (!m_transferStarted) {
+        CloseDataConnection();
+        m_listingComplete = TRUE;
+        ReportDataFailure(result);
+        return;
+    }
+    if (!DataConnectionOpen())
+        CompleteListing(result);
+}
+
+void FTP::OnAbortReply()
+{
+    SetIdle();
+    int code = m_replyCode;
+    m_abortReplyCode = code;
+    if (m_dataOperation != DATA_NONE)
+        m_abortReplySeen = TRUE;
+    if (!m_transferStarted && (m_dataSocket || m_listenSocket))
+        CloseDataConnection();
+    if (!DataConnectionOpen()) {
+        if (m_sink)
+            m_sink->StopTimer();
+        m_owner->OnAbortComplete(code >= 200 && code <= 299 ? FTP_OK : ReplyResult());
+    }
+    // Otherwise the data close completes the abort.
+}
+
+void FTP::OnAbortTimeout()
+{
+    if (m_sink)
+        m_sink->StopTimer();
+    if (m_replyPhase == PHASE_IDLE) {
+        CloseDataConnection();
+        m_owner->OnAbortComplete(FTP_OK);
+        return;
+    }
+    // The server never answered: the session cannot be trusted to be in step any more.
+    Log("No reply to the abort in time; closing the connection.", LINE_ERROR);
+    CloseDataConnection();
+    CloseControlConnection();
+    m_replyPhase = PHASE_DISCONNECTED;
+    m_commandState = CMD_NONE;
+    m_firewallLoginDone = FALSE;
+    m_owner->OnAbortComplete(FTP_E_ABORT_TIMEOUT);
+}
