@@ -6,8 +6,9 @@
 #include <cstring>
 
 /* The index of the first CR or LF among the n characters at p, or n when there is none. Eight
- * characters at a time: a byte of x that equals the searched one becomes zero, and the lowest
- * zero byte of a word is found exactly by the borrow test below. */
+ * characters at a time: xor with the searched character turns its bytes to zero, and the
+ * borrow test below marks the lowest zero byte of a word exactly (it may also mark higher
+ * ones, which do not matter). */
 static size_t find_line_end(const char *p, size_t n)
 {
     const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
