@@ -469,20 +469,37 @@ int IdxDelete(Index* ix, const uint8_t* key, uint32_t position, int modeBits)
     return 0;
 }
 
-int AddKeyEx(int file, const void* key, uint32_t position, int modeBits)
+namespace {
+
+// What adding and deleting a key begin with: the index, its file marked as being updated (unless
+// the caller did that already) and the full key with the position. Null with the error in rc.
+Index* BeginKeyChange(int file, const void* key, uint32_t position, int modeBits, std::vector<uint8_t>& full,
+                      int& rc)
 {
     SetError(0);
     Index* ix = IndexOf(file, true);
-    if (!ix)
-        return EngineError();
-    if (!(modeBits & kKeyNoFileChecks)) {
-        int rc = MarkUpdated(ix->fc);
-        if (rc)
-            return rc;
+    if (!ix) {
+        rc = EngineError();
+        return nullptr;
     }
-    std::vector<uint8_t> full(static_cast<size_t>(ix->lay.keyLen));
+    if (!(modeBits & kKeyNoFileChecks)) {
+        rc = MarkUpdated(ix->fc);
+        if (rc)
+            return nullptr;
+    }
+    full.assign(static_cast<size_t>(ix->lay.keyLen), 0);
     BuildFullKey(ix, key, position, full.data());
-    return IdxAdd(ix, full.data(), position, modeBits);
+    return ix;
+}
+
+}  // namespace
+
+int AddKeyEx(int file, const void* key, uint32_t position, int modeBits)
+{
+    std::vector<uint8_t> full;
+    int rc = 0;
+    Index* ix = BeginKeyChange(file, key, position, modeBits, full, rc);
+    return ix ? IdxAdd(ix, full.data(), position, modeBits) : rc;
 }
 
 int AddKey(int file, const void* key, uint32_t position, int splitMode)
@@ -492,18 +509,10 @@ int AddKey(int file, const void* key, uint32_t position, int splitMode)
 
 int DeleteKeyEx(int file, const void* key, uint32_t position, int modeBits)
 {
-    SetError(0);
-    Index* ix = IndexOf(file, true);
-    if (!ix)
-        return EngineError();
-    if (!(modeBits & kKeyNoFileChecks)) {
-        int rc = MarkUpdated(ix->fc);
-        if (rc)
-            return rc;
-    }
-    std::vector<uint8_t> full(static_cast<size_t>(ix->lay.keyLen));
-    BuildFullKey(ix, key, position, full.data());
-    return IdxDelete(ix, full.data(), position, modeBits);
+    std::vector<uint8_t> full;
+    int rc = 0;
+    Index* ix = BeginKeyChange(file, key, position, modeBits, full, rc);
+    return ix ? IdxDelete(ix, full.data(), position, modeBits) : rc;
 }
 
 int DeleteIndexKey(int file, const void* key, uint32_t position)

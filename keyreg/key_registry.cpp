@@ -142,20 +142,28 @@ void CKeyRegistry::CloseBoth()
     kr::CloseFile(m_firstFile + 1, 0);
 }
 
-int CKeyRegistry::Open(LPCSTR basePath)
+int CKeyRegistry::ClaimSlot()
 {
     if (m_open) {
         m_error = 1;
         keyreg::SetLastError(-3);
-        return 0;
+        return -1;
     }
-    int slot = keyreg::FreeSlot();
+    const int slot = keyreg::FreeSlot();
     if (slot < 0) {
         m_error = 1;
         keyreg::SetLastError(-4);
-        return 0;
+        return -1;
     }
     m_firstFile = 3 * slot;
+    return slot;
+}
+
+int CKeyRegistry::Open(LPCSTR basePath)
+{
+    const int slot = ClaimSlot();
+    if (slot < 0)
+        return 0;
     const int n = m_firstFile;
     CString dat = CString(basePath) + ".dat";
     CString idx = CString(basePath) + ".idx";
@@ -217,18 +225,9 @@ int CKeyRegistry::Open(LPCSTR basePath)
 
 int CKeyRegistry::Create(LPCSTR basePath)
 {
-    if (m_open) {
-        m_error = 1;
-        keyreg::SetLastError(-3);
+    const int slot = ClaimSlot();
+    if (slot < 0)
         return 0;
-    }
-    int slot = keyreg::FreeSlot();
-    if (slot < 0) {
-        m_error = 1;
-        keyreg::SetLastError(-4);
-        return 0;
-    }
-    m_firstFile = 3 * slot;
     const int n = m_firstFile;
     CString dat = CString(basePath) + ".dat";
     CString idx = CString(basePath) + ".idx";

@@ -152,6 +152,9 @@ private:
     friend class CKeyRegistryKey;
     int CheckFile(LPCSTR fileName, int fileNumber);
     void CloseBoth();
+    // Takes a free slot of the process for a database about to be opened or created and sets
+    // the first file number; -1 (the errors set) when this registry is open or none is free.
+    int ClaimSlot();
 
     CString m_basePath;
     int m_open;
