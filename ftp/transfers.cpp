@@ -265,6 +265,9 @@ FtpResult FTP::Abort(int seconds)
         return FTP_E_FAILED;
     m_abortRequested = TRUE;
     m_listingPartial.Clear();
+    // What is still unread is of no use now; reading it also keeps the receive notifications
+    // (and so the close) coming when the owner stopped reading.
+    DrainAborted();
     static const char verb[] = "ABOR";
     FtpResult result = m_control->SendUrgent(verb, static_cast<int>(sizeof(verb) - 1));
     if (result != FTP_OK)

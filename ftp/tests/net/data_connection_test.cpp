@@ -1,0 +1,366 @@
+// Data connections against scripted dialogues: the order of the final reply and the data close,
+// the fallback between PASV and PORT, refused restarts, aborts answered and unanswered, hostile
+// PASV replies, writes before the transfer has started, and the LIST argument.
+#include "transfer_harness.h"
+
+#include "telnet.h"
+
+#include <cstring>
+#include <string>
+
+using namespace harness;
+using namespace transfer;
+
+namespace {
+
+// The events after the connect result, as "name:result" strings, readable ones folded.
+std::vector<std::string> Folded(const std::vector<std::string> &order)
+{
+    std::vector<std::string> out;
+    for (const std::string &e : order)
+        if (out.empty() || e != out.back() || e.rfind("readable", 0) != 0)
+            out.push_back(e);
+    return out;
+}
+
+std::string Joined(const std::vector<std::string> &items)
+{
+    std::string text;
+    for (const std::string &item : items)
+        text += item + " ";
+    return text;
+}
+
+}  // namespace
+
+// Whichever of the final reply and the data close comes second completes the transfer: the
+// owner hears the close (FTP_E_DATA_CLOSED) and then exactly one completion with the reply's
+// result, in both orders, and every byte sent arrives.
+TEST(DataConnection, DownloadCompletesOnceInEitherOrder)
+{
+    for (const char *scenario : {"retr-reply-first", "retr-close-first"}) {
+        SCOPED_TRACE(scenario);
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario(scenario));
+        Outcome out;
+        ASSERT_TRUE(Download(s, "file.bin", 0, nullptr, out));
+        EXPECT_EQ(out.started, FTP_OK);
+        EXPECT_EQ(out.completions, 1) << Joined(out.order);
+        EXPECT_EQ(out.closeNotices, 1) << Joined(out.order);
+        EXPECT_EQ(out.complete, FTP_OK);
+        EXPECT_TRUE(out.bytes == PatternBytes(70000)) << out.bytes.size();
+        // The pair comes in the stated order: the close notice, then the completion.
+        std::vector<std::string> folded = Folded(out.order);
+        ASSERT_GE(folded.size(), 2u);
+        EXPECT_EQ(folded[folded.size() - 2], "transfer-complete:E0000019") << Joined(folded);
+        EXPECT_EQ(folded.back(), "transfer-complete:00000000") << Joined(folded);
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);   // ended by EndTransfer
+    }
+}
+
+// The same for listings: one completion, all lines (the last one without its line end too),
+// and the path's blanks sent as "?".
+TEST(DataConnection, ListingCompletesOnceInEitherOrder)
+{
+    struct Case { const char *scenario; const char *path; int flags; };
+    const Case cases[] = {
+        {"list-reply-first", "my folder name", LIST_ALL},
+        {"list-close-first", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario(c.scenario));
+        Outcome out;
+        ASSERT_TRUE(Listing(s, c.flags, c.path, out));
+        EXPECT_EQ(out.started, FTP_OK);
+        EXPECT_EQ(out.completions, 1) << Joined(out.order);
+        EXPECT_EQ(out.complete, FTP_OK);
+        EXPECT_EQ(Joined(out.lines), "first line second line last line without end ");
+        FtpResult r;
+        EXPECT_EQ(s.ftp.NextEntry(&r), nullptr);
+        EXPECT_EQ(r, FTP_E_END_OF_LISTING);
+        EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "second line"));
+    }
+}
+
+// PASV refused: PORT once, and the switched style serves the next listing too. Both refused:
+// the refusal is reported, and the configured style is tried first again.
+TEST(DataConnection, StyleFallback)
+{
+    LocalHostAddressScope loopback(LoopbackNine);
+    {
+        SCOPED_TRACE("style-fallback");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("style-fallback"));
+        for (const char *line : {"one", "two"}) {
+            Outcome out;
+            ASSERT_TRUE(Listing(s, 0, nullptr, out));
+            EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
+            ASSERT_EQ(out.lines.size(), 1u);
+            EXPECT_EQ(out.lines[0], line);
+            EXPECT_FALSE(s.ftp.IsPassive());
+        }
+        EXPECT_TRUE(s.owner.Logged(LINE_WARNING, "PASV refused; trying PORT."));
+    }
+    {
+        SCOPED_TRACE("style-both-refused");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("style-both-refused"));
+        for (int round = 0; round < 2; ++round) {
+            Outcome out;
+            ASSERT_TRUE(Listing(s, 0, nullptr, out));
+            EXPECT_EQ(out.started, FTP_E_REPLY_502) << s.owner.Describe();
+            EXPECT_EQ(out.completions, 0);
+            EXPECT_TRUE(s.ftp.IsPassive());
+            EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+        }
+    }
+}
+
+// A refused REST (502 not implemented, 504 not for this type) ends the download before it
+// starts, with the refusal.
+TEST(DataConnection, RestartRefused)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("rest-refused"));
+    for (FtpResult expected : {FTP_E_REPLY_502, FTP_E_REPLY_504}) {
+        Outcome out;
+        ASSERT_TRUE(Download(s, "file.bin", 0, "100", out));
+        EXPECT_EQ(out.started, expected) << s.owner.Describe();
+        EXPECT_EQ(out.completions, 0);
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+        EXPECT_EQ(s.ftp.GetDataOperation(), DATA_NONE);
+    }
+    EXPECT_FALSE(s.owner.Logged(LINE_SENT, "RETR file.bin"));
+    // A restart offset is a number: anything else is refused before a command goes out.
+    EXPECT_EQ(s.ftp.OpenTransfer("file.bin", 0, "12a"), FTP_E_INVALID_ARGUMENT);
+    EXPECT_EQ(s.ftp.OpenTransfer("file.bin", 0, "-1"), FTP_E_INVALID_ARGUMENT);
+}
+
+// ABOR in the middle of a download, answered in both orders: the transfer ends with the close
+// notice and one completion (426), the abort completes once with 0, the timer is stopped.
+TEST(DataConnection, AbortAnswered)
+{
+    for (const char *scenario : {"abort-answered", "abort-answered-before-close"}) {
+        SCOPED_TRACE(scenario);
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario(scenario));
+        Outcome out;
+        int aborts = 0;
+        FtpResult abortResult = NotReported;
+        bool aborted = false;
+        s.owner.react = [&](const Event &e) {
+            out.order.push_back(e.name + ":" + Hex(e.result));
+            if (e.name == "readable" && !aborted) {
+                aborted = true;
+                EXPECT_EQ(s.ftp.Abort(30), FTP_PENDING);
+            } else if (e.name == "transfer-complete") {
+                if (e.result == FTP_E_DATA_CLOSED) {
+                    ++out.closeNotices;
+                } else {
+                    ++out.completions;
+                    out.complete = e.result;
+                }
+            } else if (e.name == "abort-complete") {
+                ++aborts;
+                abortResult = e.result;
+            }
+        };
+        ASSERT_EQ(s.ftp.OpenTransfer("big.bin", 0, nullptr), FTP_PENDING);
+        ASSERT_TRUE(Finish(s, [&] { return aborts > 0; }, 15000)) << s.owner.Describe();
+        harness::PumpFor(300);
+        EXPECT_EQ(aborts, 1);
+        EXPECT_EQ(abortResult, FTP_OK);
+        EXPECT_EQ(out.closeNotices, 1) << Joined(out.order);
+        EXPECT_EQ(out.completions, 1) << Joined(out.order);
+        EXPECT_EQ(out.complete, FTP_E_REPLY_426);
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+        EXPECT_TRUE(s.owner.Logged(LINE_SENT, "ABOR"));
+        s.ftp.EndTransfer();
+    }
+}
+
+// An ABOR the server never answers: with a time-out the engine closes both connections after it
+// and reports FTP_E_ABORT_TIMEOUT; with 0 seconds no timer runs and nothing is reported.
+TEST(DataConnection, AbortNeverAnswered)
+{
+    {
+        SCOPED_TRACE("one second");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("abort-ignored"));
+        ULONGLONG abortedAt = 0;
+        s.owner.react = [&](const Event &e) {
+            if (e.name == "readable" && abortedAt == 0) {
+                abortedAt = GetTickCount64();
+                EXPECT_EQ(s.ftp.Abort(1), FTP_PENDING);
+            }
+        };
+        ASSERT_EQ(s.ftp.OpenTransfer("big.bin", 0, nullptr), FTP_PENDING);
+        ASSERT_TRUE(Finish(s, [&] { return s.owner.Last().name == "abort-complete"; }, 10000)) << s.owner.Describe();
+        EXPECT_EQ(s.owner.Last().result, FTP_E_ABORT_TIMEOUT);
+        EXPECT_GE(s.owner.Last().tick - abortedAt, 900u);
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+        EXPECT_FALSE(s.ftp.IsConnected());
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    }
+    {
+        SCOPED_TRACE("zero seconds");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("abort-ignored"));
+        bool aborted = false;
+        s.owner.react = [&](const Event &e) {
+            if (e.name == "readable" && !aborted) {
+                aborted = true;
+                EXPECT_EQ(s.ftp.Abort(0), FTP_PENDING);
+            }
+        };
+        ASSERT_EQ(s.ftp.OpenTransfer("big.bin", 0, nullptr), FTP_PENDING);
+        harness::PumpUntil([&] { return aborted; }, 10000);
+        ASSERT_TRUE(aborted);
+        harness::PumpFor(2500);
+        s.owner.react = nullptr;
+        for (const Event &e : s.owner.events)
+            EXPECT_NE(e.name, "abort-complete") << s.owner.Describe();
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_COMMAND);
+        EXPECT_TRUE(s.ftp.IsConnected());
+    }
+}
+
+// Abort needs a listing or a transfer to abort.
+TEST(DataConnection, AbortWithoutTransferIsRefused)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("retr-reply-first"));
+    EXPECT_EQ(s.ftp.Abort(5), FTP_E_FAILED);
+    EXPECT_FALSE(s.owner.Logged(LINE_SENT, "ABOR"));
+}
+
+// PASV replies whose numbers are out of 0-255, negative, missing or absurdly long are unreadable:
+// the listing fails with FTP_E_FAILED and nothing is connected; a good reply still works after.
+TEST(DataConnection, HostilePassiveRepliesAreUnreadable)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("pasv-hostile"));
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        Outcome out;
+        ASSERT_TRUE(Listing(s, 0, nullptr, out));
+        EXPECT_EQ(out.started, FTP_E_FAILED) << s.owner.Describe();
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    }
+    for (const LogLine &l : s.owner.log)
+        EXPECT_EQ(l.text.find("connected."), std::string::npos) << l.text;
+    Outcome out;
+    ASSERT_TRUE(Listing(s, 0, nullptr, out));
+    EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
+    EXPECT_EQ(Joined(out.lines), "still works ");
+}
+
+// WriteData before the 150 reply is refused (FTP_E_NO_DATA_CONNECTION), though the data
+// connection is up; after it the bytes go out.
+TEST(DataConnection, WritesWaitForTheTransferToStart)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("stor-early-write"));
+    int count = -1;
+    EXPECT_EQ(s.ftp.WriteData("x", 1, &count), FTP_E_NO_DATA_CONNECTION);   // no data connection
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(s.ftp.OpenTransfer("up.bin", TRANSFER_UPLOAD, nullptr), FTP_PENDING);
+    ASSERT_TRUE(PumpUntil([&] { return s.owner.Logged(LINE_SENT, "STOR up.bin"); })) << s.owner.Describe();
+    count = -1;
+    EXPECT_EQ(s.ftp.WriteData("early", 5, &count), FTP_E_NO_DATA_CONNECTION);
+    EXPECT_EQ(count, 0);
+
+    const std::string payload = "hello, server";
+    bool sent = false;
+    s.owner.react = [&](const Event &e) {
+        if (e.name == "writable" && e.result == FTP_OK && !sent) {
+            int n = 0;
+            EXPECT_EQ(s.ftp.WriteData(payload.data(), static_cast<int>(payload.size()), &n), FTP_OK);
+            EXPECT_EQ(n, static_cast<int>(payload.size()));
+            sent = true;
+            s.ftp.EndTransfer();
+        }
+    };
+    ASSERT_TRUE(Finish(s, [&] { return s.owner.Last().name == "transfer-complete"; }, 10000)) << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
+    EXPECT_TRUE(sent);
+}
+
+// The PASV reply's address, as a table: what is readable and what is refused.
+TEST(DataConnection, PassiveReplyParsing)
+{
+    struct Case { const char *line; bool readable; const char *address; int port; };
+    const Case cases[] = {
+        {"227 Entering Passive Mode (127,0,0,1,4,1)", true, "127.0.0.1", 1025},
+        {"227 Entering Passive Mode (10,1,2,3,255,255).", true, "10.1.2.3", 65535},
+        {"227 =192,168,0,9,0,21", true, "192.168.0.9", 21},
+        {"227 Entering Passive Mode (127, 0, 0, 1, 4, 1)", true, "127.0.0.1", 1025},
+        {"227 127,0,0,1,0,0", true, "127.0.0.1", 0},
+        {"227 Entering Passive Mode (127,0,0,1,256,1)", false, "", 0},
+        {"227 Entering Passive Mode (127,0,0,1,1,256)", false, "", 0},
+        {"227 Entering Passive Mode (127,0,0,1,1000,1)", false, "", 0},
+        {"227 Entering Passive Mode (127,0,0,1,-4,1)", false, "", 0},
+        {"227 Entering Passive Mode (300,0,0,1,4,1)", false, "", 0},
+        {"227 Entering Passive Mode (127,0,0,1,4)", false, "", 0},
+        {"227 Entering Passive Mode (127,0,0,1,4,)", false, "", 0},
+        {"227 Entering Passive Mode (127 ,0,0,1,4,1)", false, "", 0},
+        {"227 Entering Passive Mode (127,0,0,1,99999999999999999999,1)", false, "", 0},
+        {"227 Entering Passive Mode", false, "", 0},
+        {"227", false, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        SOCKADDR_IN record = {};
+        record.sin_port = 0x1234;
+        bool readable = ParsePassiveReply(c.line, static_cast<int>(std::strlen(c.line)), &record);
+        EXPECT_EQ(readable, c.readable);
+        if (c.readable) {
+            EXPECT_EQ(record.sin_family, AF_INET);
+            EXPECT_STREQ(inet_ntoa(record.sin_addr), c.address);
+            EXPECT_EQ(ntohs(record.sin_port), c.port);
+        } else {
+            EXPECT_EQ(record.sin_port, 0x1234);   // untouched
+        }
+    }
+    // The code digits are not part of the address.
+    SOCKADDR_IN record = {};
+    EXPECT_FALSE(ParsePassiveReply("227 ", 4, &record));
+}
+
+TEST(DataConnection, CommandTexts)
+{
+    struct Options { int flags; const char *text; };
+    for (const Options &o : {Options{0, ""}, Options{LIST_ALL, "-a"}, Options{LIST_DIRECTORY | LIST_LONG, "-dl"},
+                             Options{LIST_ALL | LIST_DIRECTORY | LIST_LONG | LIST_DEREFERENCE, "-adlL"}})
+        EXPECT_EQ(FormatListOptions(o.flags), o.text);
+    EXPECT_EQ(FormatListArgument("-a", "a b  c"), "-a a?b??c");
+    EXPECT_EQ(FormatListArgument("", "a b"), "a?b");
+    EXPECT_EQ(FormatListArgument("-l", nullptr), "-l");
+    EXPECT_EQ(FormatListArgument("", ""), "");
+    EXPECT_EQ(FormatPortArgument(0x7F000009, 0x1234), "127,0,0,9,18,52");
+    EXPECT_EQ(FormatPortArgument(0xC0A8FFFE, 65535), "192,168,255,254,255,255");
+}
+
+// The argument checks of the starting operations: busy, line breaks, unknown types.
+TEST(DataConnection, StartingChecks)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("retr-reply-first"));
+    EXPECT_EQ(s.ftp.List(0, "a\r\nDELE b"), FTP_E_INVALID_ARGUMENT);
+    EXPECT_EQ(s.ftp.OpenTransfer("a\nb", 0, nullptr), FTP_E_INVALID_ARGUMENT);
+    EXPECT_EQ(s.ftp.Size("a\rb", TYPE_IMAGE), FTP_E_INVALID_ARGUMENT);
+    EXPECT_EQ(s.ftp.SetType(3), FTP_E_FAILED);
+    EXPECT_EQ(s.ftp.SetType(-1), FTP_E_FAILED);
+    const unsigned char *data;
+    int length;
+    EXPECT_EQ(s.ftp.ReadData(&data, &length), FTP_E_NO_DATA_CONNECTION);
+    ASSERT_EQ(s.ftp.OpenTransfer("file.bin", 0, nullptr), FTP_PENDING);   // TYPE I goes out
+    EXPECT_EQ(s.ftp.List(0, nullptr), FTP_E_BUSY);
+    EXPECT_EQ(s.ftp.OpenTransfer("x", 0, nullptr), FTP_E_BUSY);
+    EXPECT_EQ(s.ftp.Size("x", TYPE_IMAGE), FTP_E_BUSY);
+    FtpResult r;
+    EXPECT_EQ(s.ftp.NextEntry(&r), nullptr);
+}
