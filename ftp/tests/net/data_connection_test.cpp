@@ -23,14 +23,6 @@ std::vector<std::string> Folded(const std::vector<std::string> &order)
     return out;
 }
 
-std::string Joined(const std::vector<std::string> &items)
-{
-    std::string text;
-    for (const std::string &item : items)
-        text += item + " ";
-    return text;
-}
-
 }  // namespace
 
 // Whichever of the final reply and the data close comes second completes the transfer: the

@@ -190,6 +190,15 @@ inline ::testing::AssertionResult Listing(EngineSession &s, int flags, const cha
     return ::testing::AssertionSuccess();
 }
 
+// The items, each followed by a blank.
+inline std::string Joined(const std::vector<std::string> &items)
+{
+    std::string text;
+    for (const std::string &item : items)
+        text += item + " ";
+    return text;
+}
+
 // True when a command starting with prefix was sent.
 inline bool SentWithPrefix(const harness::RecordingOwner &owner, const std::string &prefix)
 {
@@ -197,6 +206,36 @@ inline bool SentWithPrefix(const harness::RecordingOwner &owner, const std::stri
         if (l.kind == LINE_SENT && l.text.compare(0, prefix.size(), prefix) == 0)
             return true;
     return false;
+}
+
+// A file of the vsftpd fixture's FTP root, by its path there ("data/size-0").
+inline std::string VsftpdFile(const std::string &relative)
+{
+    std::string path = testenv::fixture_dir(harness::Fixture) + "\\vsftpd-login\\home\\" + relative;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+// Connects with the parameters (by default straight to the vsftpd fixture) and logs in with its
+// account.
+inline ::testing::AssertionResult LogInVsftpd(EngineSession &s, const ConnectionParameters *parameters = nullptr)
+{
+    int port = harness::VsftpdLoginPort();
+    if (port == 0)
+        return ::testing::AssertionFailure() << "no vsftpd port";
+    ConnectionParameters direct = harness::LoopbackParameters(port, "quillftp");
+    ::testing::AssertionResult opened = s.Open(parameters ? *parameters : direct);
+    if (!opened)
+        return opened;
+    if (s.owner.Last().result != FTP_OK)
+        return ::testing::AssertionFailure() << "greeting failed\n" << s.owner.Describe();
+    if (!s.Run(s.ftp.Login("quillftp", LOGIN_USER), "USER") || !s.Run(s.ftp.Login("quillpass", LOGIN_PASSWORD), "PASS"))
+        return ::testing::AssertionFailure() << "login did not answer\n" << s.owner.Describe();
+    if (s.owner.Last().result != FTP_OK)
+        return ::testing::AssertionFailure() << "login refused\n" << s.owner.Describe();
+    return ::testing::AssertionSuccess();
 }
 
 // The whole content of a file, as bytes ("" when it cannot be read).

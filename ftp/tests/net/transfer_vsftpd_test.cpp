@@ -16,32 +16,6 @@ using namespace transfer;
 
 namespace {
 
-std::string ServerFile(const std::string &relative)
-{
-    std::string path = testenv::fixture_dir(Fixture) + "\\vsftpd-login\\home\\" + relative;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
-::testing::AssertionResult LogIn(EngineSession &s)
-{
-    int port = VsftpdLoginPort();
-    if (port == 0)
-        return ::testing::AssertionFailure() << "no vsftpd port";
-    ::testing::AssertionResult opened = s.Open(LoopbackParameters(port, "quillftp"));
-    if (!opened)
-        return opened;
-    if (s.owner.Last().result != FTP_OK)
-        return ::testing::AssertionFailure() << "greeting failed\n" << s.owner.Describe();
-    if (!s.Run(s.ftp.Login("quillftp", LOGIN_USER), "USER") || !s.Run(s.ftp.Login("quillpass", LOGIN_PASSWORD), "PASS"))
-        return ::testing::AssertionFailure() << "login did not answer\n" << s.owner.Describe();
-    if (s.owner.Last().result != FTP_OK)
-        return ::testing::AssertionFailure() << "login refused\n" << s.owner.Describe();
-    return ::testing::AssertionSuccess();
-}
-
 struct Style {
     const char *name;
     int type;
@@ -54,7 +28,7 @@ TEST(VsftpdTransfers, ListingInBothStyles)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogIn(s));
+    ASSERT_TRUE(LogInVsftpd(s));
     for (const Style &style : Styles) {
         SCOPED_TRACE(style.name);
         s.ftp.SetDataConnectionType(style.type);
@@ -79,12 +53,12 @@ TEST(VsftpdTransfers, BinaryDownloadsAreByteExact)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogIn(s));
+    ASSERT_TRUE(LogInVsftpd(s));
     for (const Style &style : Styles) {
         s.ftp.SetDataConnectionType(style.type);
         for (const char *name : {"size-0", "size-1023", "size-1024", "size-1025", "large.bin"}) {
             SCOPED_TRACE(std::string(style.name) + " " + name);
-            std::string expected = ReadFile(ServerFile(std::string("data/") + name));
+            std::string expected = ReadFile(VsftpdFile(std::string("data/") + name));
             Outcome out;
             ASSERT_TRUE(Download(s, (std::string("data/") + name).c_str(), 0, nullptr, out));
             EXPECT_EQ(out.started, FTP_OK);
@@ -107,19 +81,19 @@ TEST(VsftpdTransfers, BinaryUploadsAreByteExact)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogIn(s));
+    ASSERT_TRUE(LogInVsftpd(s));
     for (const Style &style : Styles) {
         s.ftp.SetDataConnectionType(style.type);
         for (const char *name : {"size-0", "size-1023", "size-1024", "size-1025", "large.bin"}) {
             SCOPED_TRACE(std::string(style.name) + " " + name);
-            std::string source = ReadFile(ServerFile(std::string("data/") + name));
+            std::string source = ReadFile(VsftpdFile(std::string("data/") + name));
             std::string target = std::string("upload/") + style.name + "-" + name;
             Outcome out;
             ASSERT_TRUE(Upload(s, target.c_str(), 0, source, out));
             EXPECT_EQ(out.started, FTP_OK);
             EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
             EXPECT_EQ(out.completions, 1);
-            std::string stored = ReadFile(ServerFile(target));
+            std::string stored = ReadFile(VsftpdFile(target));
             EXPECT_EQ(stored.size(), source.size());
             EXPECT_TRUE(stored == source);
         }
@@ -131,8 +105,8 @@ TEST(VsftpdTransfers, BinaryUploadsAreByteExact)
 TEST(VsftpdTransfers, AsciiModeConvertsLineEnds)
 {
     EngineSession s;
-    ASSERT_TRUE(LogIn(s));
-    std::string lf = ReadFile(ServerFile("data/text-lf.txt"));
+    ASSERT_TRUE(LogInVsftpd(s));
+    std::string lf = ReadFile(VsftpdFile("data/text-lf.txt"));
     ASSERT_FALSE(lf.empty());
     std::string crlf;
     for (char c : lf) {
@@ -151,14 +125,14 @@ TEST(VsftpdTransfers, AsciiModeConvertsLineEnds)
 
     ASSERT_TRUE(Upload(s, "upload/text-crlf.txt", TRANSFER_ASCII, crlf, out));
     EXPECT_EQ(out.complete, FTP_OK);
-    EXPECT_TRUE(ReadFile(ServerFile("upload/text-crlf.txt")) == lf);
+    EXPECT_TRUE(ReadFile(VsftpdFile("upload/text-crlf.txt")) == lf);
 }
 
 TEST(VsftpdTransfers, SizeAndResumedDownload)
 {
     EngineSession s;
-    ASSERT_TRUE(LogIn(s));
-    std::string whole = ReadFile(ServerFile("data/large.bin"));
+    ASSERT_TRUE(LogInVsftpd(s));
+    std::string whole = ReadFile(VsftpdFile("data/large.bin"));
     ASSERT_EQ(whole.size(), 3u * 1024 * 1024 + 17);
 
     // SIZE in image type (vsftpd refuses it in ASCII): TYPE I goes first.
@@ -188,7 +162,7 @@ TEST(VsftpdTransfers, SizeAndResumedDownload)
 TEST(VsftpdTransfers, AbortInTheMiddleOfADownload)
 {
     EngineSession s;
-    ASSERT_TRUE(LogIn(s));
+    ASSERT_TRUE(LogInVsftpd(s));
     Outcome out;
     bool aborted = false;
     bool abortDone = false;
