@@ -22,6 +22,8 @@ A step is an object; its keys are carried out in this order:
     "expect": "HEX"      read exactly that many bytes and require them to be these bytes
                          (blanks in HEX are ignored; they only group fields for the reader)
     "expect_count": n    read exactly n bytes, whatever they are
+    "expect_text": "TEXT" the same as "expect" for the bytes of TEXT (Latin-1): the FTP dialogue
+                         that follows a granted CONNECT when the scenario plays the FTP server too
     "send": "HEX"        send these bytes
     "send_text": "TEXT"  send TEXT (each character one byte, Latin-1); with "send", TEXT follows
                          the bytes in the same write, so that the client receives both at once
@@ -31,6 +33,10 @@ A step is an object; its keys are carried out in this order:
     "close": true        close the connection (clean shutdown)
     "reset": true        close the connection with a reset
     "hold": true         keep the connection, reading nothing, until the client closes it
+A step {"connection": n} starts the steps that only the scenario's n-th accepted connection
+plays (1-based; up to the next such step), so that one scenario scripts a control connection and
+the data connection a client opens through the same proxy after it. A connection with no steps
+of its own is held. Scenarios without such steps play all their steps on every connection.
 When an expectation fails the mismatch is logged and the connection is reset, so that the
 client sees a connection error instead of the reply the test waits for. After the last step the
 connection is held until the client closes it (60 s at most).
@@ -69,7 +75,7 @@ class Connection:
         self.sock = sock
         self.name = name
         self.number = number
-        self.steps = steps
+        self.steps = steps_of_connection(steps, number)
         self.transcript = transcript
 
     def log(self, text):
@@ -129,6 +135,11 @@ class Connection:
             got = self.read_exactly(len(wanted))
             if got != wanted:
                 raise Mismatch("expected %s got %s" % (wanted.hex(), got.hex()))
+        if "expect_text" in step:
+            wanted = step["expect_text"].encode("latin-1")
+            got = self.read_exactly(len(wanted))
+            if got != wanted:
+                raise Mismatch("expected %r got %r" % (wanted, got))
         if "expect_count" in step:
             self.read_exactly(int(step["expect_count"]))
         if "send" in step or "send_text" in step:
@@ -177,6 +188,19 @@ class Connection:
                 pass
 
 
+def steps_of_connection(steps, number):
+    """The steps the number-th connection plays (see {"connection": n} above)."""
+    if not any("connection" in step for step in steps):
+        return steps
+    mine, current = [], None
+    for step in steps:
+        if "connection" in step:
+            current = int(step["connection"])
+        elif current == number:
+            mine.append(step)
+    return mine
+
+
 def check_table(scenarios):
     """Refuses a malformed table at start-up rather than in the middle of a test."""
     for name, scenario in scenarios.items():
@@ -186,6 +210,8 @@ def check_table(scenarios):
                     hex_bytes(step[key])
             for part in step.get("send_parts", []):
                 hex_bytes(part)
+            if "expect_text" in step:
+                step["expect_text"].encode("latin-1")
 
 
 def main():

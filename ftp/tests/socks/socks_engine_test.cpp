@@ -1,9 +1,12 @@
-// The FTP engine's control connection through a real SOCKS server: with the SOCKS firewall the
-// engine gives its control socket a SocksProxy (through g_socksProxyFactory) and then greets,
-// logs in, prints the directory and quits exactly as on a direct connection; a SOCKS refusal
-// reaches the engine's owner as the connect result.
-#include "socks_harness.h"
-#include "tests/net/engine_harness.h"
+// The FTP engine through a SOCKS server: with the SOCKS firewall the engine gives its control
+// socket a SocksProxy (through g_socksProxyFactory) and then greets, logs in, prints the
+// directory and quits exactly as on a direct connection; a SOCKS refusal reaches the engine's
+// owner as the connect result. Data connections go through the proxy too: passive ones with
+// CONNECT to the PASV address, active ones with BIND, whose reported address goes out with
+// PORT (dante, SOCKS 4 and 5, with and without user name and password); a BIND reply of
+// 0.0.0.0 stands for the proxy's own address, for which the engine sends the address the
+// control connection's CONNECT reply reported (a scripted proxy that plays the FTP server too).
+#include "transfer_harness.h"
 
 #include "connection_parameters.h"
 #include "telnet.h"
@@ -20,24 +23,6 @@ public:
 private:
     SocksProxyFactory m_saved;
 };
-
-// Parameters for the FTP server of the socks fixture at host, through the SOCKS server proxy.
-ConnectionParameters SocksParameters(const char *ftpServer, const char *host, const char *proxy, int variant,
-                                     const std::string &socksUser, const std::string &socksPassword)
-{
-    ConnectionParameters p;
-    p.m_hostAddress = host;
-    p.m_useSpecifiedPort = 1;
-    p.m_port = socks_test::ServerPort(ftpServer);
-    p.m_firewall = 1;
-    p.m_firewallAddress = "127.0.0.1";
-    p.m_firewallPort = socks_test::ServerPort(proxy);
-    p.m_firewallLoginMode = FIREWALL_SOCKS;
-    p.m_socksVariant = variant;
-    p.m_firewallUser = socksUser.c_str();
-    p.m_firewallPassword = socksPassword.c_str();
-    return p;
-}
 
 }  // namespace
 
@@ -66,7 +51,7 @@ TEST(SocksEngine, LoginThroughDante)
         std::pair<std::string, std::string> account = socks_test::Credentials(c.ftpServer);
 
         harness::EngineSession s;
-        ASSERT_TRUE(s.Open(SocksParameters(c.ftpServer, c.host, c.proxy, c.variant, socksAccount.first,
+        ASSERT_TRUE(s.Open(transfer_test::SocksParameters(c.ftpServer, c.host, c.proxy, c.variant, socksAccount.first,
                                            socksAccount.second)));
         ASSERT_EQ(s.owner.Last().name, "connect") << s.owner.Describe();
         ASSERT_EQ(s.owner.Last().result, FTP_OK) << std::hex << s.owner.Last().result << "\n" << s.owner.Describe();
@@ -107,10 +92,118 @@ TEST(SocksEngine, RefusalIsTheConnectResult)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         harness::EngineSession s;
-        ASSERT_TRUE(s.Open(SocksParameters("proftpd", "127.0.0.1", "dante-auth", c.variant,
+        ASSERT_TRUE(s.Open(transfer_test::SocksParameters("proftpd", "127.0.0.1", "dante-auth", c.variant,
                                            socks_test::Credentials("dante-auth").first, c.password)));
         EXPECT_EQ(s.owner.Last().name, "connect");
         EXPECT_EQ(s.owner.Last().result, c.expected) << std::hex << s.owner.Last().result << "\n" << s.owner.Describe();
         EXPECT_FALSE(s.ftp.IsConnected());
+    }
+}
+
+namespace {
+
+struct ProxyRoute {
+    const char *name;        // test name suffix
+    const char *proxy;       // "dante" or "dante-auth"
+    int variant;
+    bool socksLogin;
+    const char *ftpServer;
+    bool active;
+};
+
+void PrintTo(const ProxyRoute &route, std::ostream *out)
+{
+    *out << route.name;
+}
+
+class SocksTransfers : public ::testing::TestWithParam<ProxyRoute> {};
+
+}  // namespace
+
+// A listing, a download of a few MiB and an upload through the proxy, every byte compared with
+// the file on the server's disk, and the data connections made the chosen way.
+TEST_P(SocksTransfers, ListDownloadUpload)
+{
+    const ProxyRoute &route = GetParam();
+    std::pair<std::string, std::string> socksAccount;
+    if (route.socksLogin)
+        socksAccount = socks_test::Credentials(route.proxy);
+    ConnectionParameters p = transfer_test::SocksParameters(route.ftpServer, "127.0.0.1", route.proxy, route.variant,
+                                                            socksAccount.first, socksAccount.second);
+    harness::EngineSession s;
+    transfer_test::DataMover mover(s);
+    ASSERT_TRUE(transfer_test::OpenAndLogin(s, route.ftpServer, &p));
+    s.ftp.SetDataConnectionType(route.active ? DATA_CONNECTION_ACTIVE : DATA_CONNECTION_PASSIVE);
+    std::string home = transfer_test::ServerHome(route.ftpServer);
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(transfer_test::ListFolder(s, "data", &lines));
+    EXPECT_TRUE(transfer_test::Names(lines, "large.bin")) << socks_test::Joined(lines);
+
+    std::string got;
+    ASSERT_TRUE(transfer_test::Download(s, mover, "data/large.bin", 0, nullptr, &got));
+    EXPECT_TRUE(got == transfer_test::ReadWholeFile(home + "\\data\\large.bin")) << got.size() << " bytes differ";
+
+    std::string name = std::string("socks-") + route.name + ".bin";
+    std::string bytes = transfer_test::MakeBytes(1025 * 1024 + 3, route.variant + (route.active ? 10 : 0));
+    ASSERT_TRUE(transfer_test::Upload(s, mover, name.c_str(), 0, bytes));
+    EXPECT_TRUE(transfer_test::ReadWholeFile(home + "\\" + name) == bytes) << "upload differs";
+
+    // dante listens on its external address, loopback, and reports it in the BIND reply.
+    std::vector<std::string> port = transfer_test::SentCommands(s, "PORT");
+    std::vector<std::string> pasv = transfer_test::SentCommands(s, "PASV");
+    if (route.active) {
+        EXPECT_EQ(port.size(), 3u);
+        EXPECT_TRUE(pasv.empty());
+        for (const std::string &command : port)
+            EXPECT_EQ(command.compare(0, 14, "PORT 127,0,0,1"), 0) << command;
+    } else {
+        EXPECT_EQ(pasv.size(), 3u);
+        EXPECT_TRUE(port.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dante, SocksTransfers,
+    ::testing::Values(ProxyRoute{"socks4_passive", "dante", 4, false, "proftpd", false},
+                      ProxyRoute{"socks4_active", "dante", 4, false, "pure-ftpd", true},
+                      ProxyRoute{"socks5_passive", "dante", 5, false, "pure-ftpd", false},
+                      ProxyRoute{"socks5_active", "dante", 5, false, "proftpd", true},
+                      ProxyRoute{"socks5_login_passive", "dante-auth", -1, true, "proftpd", false},
+                      ProxyRoute{"socks5_login_active", "dante-auth", -1, true, "pure-ftpd", true}),
+    [](const ::testing::TestParamInfo<ProxyRoute> &info) { return std::string(info.param.name); });
+
+// A BIND reply of 0.0.0.0: PORT carries the address of the control connection's CONNECT reply
+// (127.0.0.3 here), and the transfer then runs over the bound connection. The scripted proxy
+// checks every byte of both connections, PORT included.
+TEST(SocksEngine, BindReplyOfZeroAddressUsesTheControlProxyAddress)
+{
+    struct Case {
+        const char *scenario;
+        int variant;
+    };
+    const Case cases[] = {{"bind-zero-s4", 4}, {"bind-zero-s5", 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        int proxyPort = socks_test::FakePort(c.scenario);
+        ASSERT_NE(proxyPort, 0);
+        ConnectionParameters p = transfer_test::SocksParameters(nullptr, "127.0.0.1", nullptr, c.variant, "", "", proxyPort);
+        harness::EngineSession s;
+        transfer_test::DataMover mover(s);
+        ASSERT_TRUE(s.Open(p));
+        ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
+        EXPECT_EQ(socks_test::Dotted(s.ftp.GetControl()->ProxyReportedAddress()), "127.0.0.3");
+        ASSERT_TRUE(transfer_test::Login(s, "anonymous", "guest@example.test"));
+        s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+
+        std::string got;
+        EXPECT_TRUE(transfer_test::Download(s, mover, "file.bin", 0, nullptr, &got))
+            << socks_test::Joined(socks_test::Transcript(c.scenario));
+        EXPECT_EQ(got, "data through the fake proxy\r\n");
+        std::vector<std::string> port = transfer_test::SentCommands(s, "PORT");
+        ASSERT_EQ(port.size(), 1u) << s.owner.Describe();
+        EXPECT_EQ(port[0], "PORT 127,0,0,3,18,52");
+        EXPECT_EQ(socks_test::Joined(socks_test::Transcript(c.scenario)).find("mismatch"), std::string::npos)
+            << socks_test::Joined(socks_test::Transcript(c.scenario));
     }
 }
