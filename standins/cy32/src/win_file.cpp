@@ -27,6 +27,16 @@ bool is_disk_full(DWORD error)
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
 }
 
+std::string system_message(DWORD code)
+{
+    char buf[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                             sizeof buf, nullptr);
+    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' '))
+        buf[--n] = 0;
+    return n ? std::string(buf) : "error " + std::to_string(code);
+}
+
 // ---- InFile ------------------------------------------------------------------------------
 
 bool InFile::open(const std::string &path)
@@ -216,6 +226,23 @@ bool OutFile::truncate_to(uint64_t pos)
         return false;
     }
     m_written = pos;
+    return true;
+}
+
+bool OutFile::overwrite_at(uint64_t pos, const void *data, size_t n)
+{
+    if (!is_open() || m_error || !flush())
+        return false;
+    LARGE_INTEGER to, end;
+    to.QuadPart = static_cast<LONGLONG>(pos);
+    end.QuadPart = static_cast<LONGLONG>(m_written);
+    DWORD wrote = 0;
+    if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN) ||
+        !WriteFile(m_handle, data, static_cast<DWORD>(n), &wrote, nullptr) || wrote != n ||
+        !SetFilePointerEx(m_handle, end, nullptr, FILE_BEGIN)) {
+        m_error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        return false;
+    }
     return true;
 }
 

@@ -90,6 +90,9 @@ public:
     uint64_t position() const { return m_written + m_used; }
     // Drops everything from `pos` on (pos <= position()); writing goes on there.
     bool truncate_to(uint64_t pos);
+    // Writes n bytes over earlier output at `pos` (pos + n <= position()); writing goes on
+    // at the end.
+    bool overwrite_at(uint64_t pos, const void *data, size_t n);
     // Sets the write time (UTC) before closing; a zero time leaves the file's own.
     bool close(const FILETIME *write_time = nullptr);
     bool is_open() const { return m_handle != INVALID_HANDLE_VALUE; }
@@ -106,5 +109,8 @@ private:
 
 // True when the error means the volume is full (the run must end).
 bool is_disk_full(DWORD error);
+
+// The system's text for an error code, without the trailing line end.
+std::string system_message(DWORD code);
 
 }  // namespace cy32

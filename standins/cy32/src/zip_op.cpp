@@ -6,8 +6,9 @@
 // New entries carry their sizes and CRC in a data descriptor after the data, so each file is
 // read once and nothing is ever written twice.
 //
-// This writer makes plain (non-zip64) single-file archives: an archive that is split, has
-// bytes in front of its zip data or needs zip64 values is refused rather than rewritten
+// This writer makes plain (non-zip64) archives, in one file or, on removable disks (or with
+// the volume-size test seam), spanned over parts (volume_writer.h). An archive that is split,
+// has bytes in front of its zip data or needs zip64 values is refused rather than rewritten
 // wrongly, and so is a run whose result would outgrow 4 GB or 65,535 entries.
 #include "zip_op.h"
 
@@ -15,6 +16,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "dos_time.h"
 #include "names.h"
 #include "outcome.h"
+#include "volume_writer.h"
 #include "win_file.h"
 #include "zip_crypt.h"
 #include "zip_directory.h"
@@ -87,6 +90,11 @@ void put32(std::vector<uint8_t> &out, uint32_t v)
 }
 uint16_t get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t *p) { return get16(p) | static_cast<uint32_t>(get16(p + 2)) << 16; }
+void put16at(uint8_t *p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
 void set32(uint8_t *p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -352,33 +360,38 @@ private:
     std::map<std::string, bool> m_seen;
 };
 
-// ---- the temporary file ----------------------------------------------------------------------
+// ---- spanning ----------------------------------------------------------------------------------
 
-// Creates a new, exclusive file in `dir`; the name is tried again when it is taken.
-bool create_temp(OutFile &out, const std::string &dir, std::string &path)
+// True when the archive is to be written as a spanned set; `volume` gets the part size (0:
+// the free space of each disk). Test seam: CY32_SPAN_VOLUME_SIZE=<bytes> in the environment
+// spans any archive at that size (at least 64 KB), as if it went to disks of that size.
+// Otherwise only an archive on a removable drive is spanned.
+bool span_volume(const std::string &archive, uint64_t &volume)
 {
-    static unsigned counter = 0;
-    unsigned seed = GetCurrentProcessId() * 7919u + GetTickCount();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        char leaf[32];
-        std::snprintf(leaf, sizeof leaf, "cy%06x.tmp", (seed + ++counter * 2654435761u) & 0xFFFFFF);
-        path = dir + "\\" + leaf;
-        if (out.create(path, true))
+    char value[32];
+    DWORD n = GetEnvironmentVariableA("CY32_SPAN_VOLUME_SIZE", value, sizeof value);
+    if (n > 0 && n < sizeof value) {
+        volume = std::strtoull(value, nullptr, 10);
+        if (volume > 0) {
+            volume = std::max(volume, VolumeWriter::kMinVolume);
             return true;
-        if (out.last_error() != ERROR_FILE_EXISTS && out.last_error() != ERROR_ALREADY_EXISTS)
-            return false;
+        }
     }
-    return false;
+    volume = 0;
+    if (archive.size() < 3 || archive[1] != ':')
+        return false;
+    std::string root = archive.substr(0, 2) + "\\";
+    return GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE;
 }
 
-std::string system_message(DWORD code)
+// The program's disk answers: 1 OK, 3 OK after wiping the disk, anything else cancels.
+VolumeWriter::DiskAnswer disk_answer(int answer)
 {
-    char buf[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
-                             sizeof buf, nullptr);
-    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' '))
-        buf[--n] = 0;
-    return n ? std::string(buf) : "error " + std::to_string(code);
+    if (answer == 1)
+        return VolumeWriter::DiskAnswer::go_on;
+    if (answer == 3)
+        return VolumeWriter::DiskAnswer::wipe;
+    return VolumeWriter::DiskAnswer::stop;
 }
 
 // ---- the run ------------------------------------------------------------------------------
@@ -403,10 +416,13 @@ private:
     bool load_archive(int &rc);
     int write_archive(const std::vector<const ZipEntry *> &kept, const std::vector<const Source *> &added,
                       const std::string &comment);
-    bool copy_entry(OutFile &out, BufferedReader &reader, const ZipEntry &entry, uint64_t &offset,
-                    std::vector<uint8_t> &central, Failure &failure);
-    bool write_entry(OutFile &out, const Source &source, uint64_t &offset, uint64_t &done,
-                     std::vector<uint8_t> &central, Failure &failure, bool &skipped, bool force_store = false);
+    bool open_output(VolumeWriter &out, int &rc);
+    bool copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntry &entry, std::vector<uint8_t> &central,
+                    Failure &failure);
+    bool write_entry(VolumeWriter &out, const Source &source, uint64_t &done, std::vector<uint8_t> &central,
+                     Failure &failure, bool &skipped, bool force_store = false);
+    bool write_directory(VolumeWriter &out, const std::vector<uint8_t> &central, uint64_t count,
+                         const std::string &comment, Failure &failure);
     bool put_in_place(const std::string &temp, Failure &failure);
 
     ZipRequest &m_request;
@@ -621,35 +637,12 @@ int ZipRun::run()
 int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::vector<const Source *> &added,
                           const std::string &comment)
 {
-    std::string dir;
-    if (m_request.temp_dir && *m_request.temp_dir) {
-        DWORD attr = GetFileAttributesA(m_request.temp_dir);
-        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
-            dir = m_request.temp_dir;
-            while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/'))
-                dir.pop_back();
-            if (!dir.empty() && dir.back() == '\\')
-                dir.pop_back();
-        }
-    }
-    if (dir.empty())
-        dir = parent_of(m_archive);
-    // Declared before the file, so that on an exception (out of memory) the file is closed
-    // first and the temporary then deleted.
-    struct TempGuard {
-        std::string path;
-        ~TempGuard()
-        {
-            if (!path.empty())
-                DeleteFileA(path.c_str());
-        }
-    } guard;
-    OutFile out;
-    std::string temp;
-    if (!create_temp(out, dir, temp))
-        return fail(CY_WRITE_ERROR, "No se puede crear el fichero temporal en " + dir + ": " +
-                                        system_message(out.last_error()));
-    guard.path = temp;
+    // Declared before anything that may throw (out of memory): its destructor deletes every
+    // part and temporary that the run leaves unfinished.
+    VolumeWriter out;
+    int rc = CY_OK;
+    if (!open_output(out, rc))
+        return rc;
 
     uint64_t total = 0;
     for (const Source *s : added)
@@ -658,7 +651,7 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
         tables().zip.progress_start(total);
 
     std::vector<uint8_t> central;
-    uint64_t offset = 0, done = 0, count = 0;
+    uint64_t done = 0, count = 0;
     Failure failure{CY_OK, std::string()};
     bool ok = true;
     std::unique_ptr<BufferedReader> reader;
@@ -668,7 +661,7 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
     m_written.clear();
     auto write_source = [&](const Source &s) {
         bool skipped = false;
-        if (!write_entry(out, s, offset, done, central, failure, skipped))
+        if (!write_entry(out, s, done, central, failure, skipped))
             return false;
         if (!skipped) {
             ++count;
@@ -681,7 +674,7 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
             failure = {CY_STOPPED, "Operación interrumpida"};
             ok = false;
         } else if (e) {
-            ok = copy_entry(out, *reader, *e, offset, central, failure);
+            ok = copy_entry(out, *reader, *e, central, failure);
             ++count;
         } else {
             ok = write_source(*added[next++]);
@@ -691,41 +684,27 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
     }
     while (ok && next < added.size())
         ok = write_source(*added[next++]);
-    if (ok && (count > 0xFFFF || offset > kLimit32 || central.size() > kLimit32 - offset)) {
+    const uint64_t at = out.position().offset;
+    if (ok && (count > 0xFFFF || at > kLimit32 || central.size() > kLimit32 - at)) {
         failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB o 65535 entradas)"};
         ok = false;
     }
-    if (ok) {
-        std::vector<uint8_t> end;
-        put32(end, kEndSig);
-        put16(end, 0);
-        put16(end, 0);
-        put16(end, static_cast<uint32_t>(count));
-        put16(end, static_cast<uint32_t>(count));
-        put32(end, static_cast<uint32_t>(central.size()));
-        put32(end, static_cast<uint32_t>(offset));
-        size_t clen = std::min<size_t>(comment.size(), 0xFFFF);
-        put16(end, static_cast<uint32_t>(clen));
-        end.insert(end.end(), comment.begin(), comment.begin() + static_cast<ptrdiff_t>(clen));
-        if (!out.write(central.data(), central.size()) || !out.write(end.data(), end.size())) {
-            failure = {CY_WRITE_ERROR, "Error al escribir " + temp + ": " + system_message(out.last_error())};
-            ok = false;
-        }
-    }
-    if (ok && !out.close()) {
-        failure = {CY_WRITE_ERROR, "Error al escribir " + temp + ": " + system_message(out.last_error())};
-        ok = false;
-    }
+    if (ok)
+        ok = write_directory(out, central, count, comment, failure);
     if (ok) {
         reader.reset();
         m_zip.reset();  // the old archive's handles must be closed before it is replaced
-        ok = put_in_place(temp, failure);
+        if (!out.finish()) {
+            failure = {out.error_code(), out.error_text()};
+            ok = false;
+        } else if (!out.spanned()) {
+            ok = put_in_place(out.temp_path(), failure);
+        }
         if (ok)
-            guard.path.clear();  // renamed into the archive
+            out.release();
     }
     if (!ok) {
-        out.close();
-        DeleteFileA(temp.c_str());
+        out.abandon();
         m_written.clear();
         if (failure.code == CY_STOPPED) {
             m_reporter.status("Operación interrumpida; el archivo no ha cambiado\n");
@@ -733,7 +712,108 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
         }
         return fail(failure.code, failure.text);
     }
+    if (out.spanned() && out.parts() > 1)
+        m_reporter.status("Archivo repartido en " + std::to_string(out.parts()) + " discos\n");
     return CY_OK;
+}
+
+// A single temporary (in the request's temp folder when it is an existing folder, else beside
+// the archive), or a spanned set beside the archive when the archive goes to removable disks
+// or the volume-size seam is set. A spanned run starts with the first-disk question.
+bool ZipRun::open_output(VolumeWriter &out, int &rc)
+{
+    uint64_t volume = 0;
+    if (!span_volume(m_archive, volume)) {
+        std::string dir;
+        if (m_request.temp_dir && *m_request.temp_dir) {
+            DWORD attr = GetFileAttributesA(m_request.temp_dir);
+            if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+                dir = m_request.temp_dir;
+                while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/'))
+                    dir.pop_back();
+                if (!dir.empty() && dir.back() == '\\')
+                    dir.pop_back();
+            }
+        }
+        if (dir.empty())
+            dir = parent_of(m_archive);
+        if (out.open_single(dir))
+            return true;
+        rc = fail(out.error_code(), out.error_text());
+        return false;
+    }
+    VolumeWriter::DiskAnswer first = VolumeWriter::DiskAnswer::go_on;
+    if (tables().zip.first_disk) {
+        std::string text = clip_text("Inserte el primer disco del archivo:\n" + m_archive, CY_STATUS_MAX);
+        first = disk_answer(tables().zip.first_disk(text.c_str()));
+    }
+    if (first == VolumeWriter::DiskAnswer::stop) {
+        m_reporter.status("Operación interrumpida; el archivo no ha cambiado\n");
+        rc = CY_STOPPED;
+        return false;
+    }
+    auto next_disk = [this](uint32_t disk) {
+        m_reporter.status("Disco lleno: sigue en el disco " + std::to_string(disk) + "\n");
+        if (!tables().zip.next_disk)
+            return VolumeWriter::DiskAnswer::go_on;
+        std::string path = clip_text(m_archive, MAX_PATH - 1);
+        return disk_answer(tables().zip.next_disk(static_cast<int>(disk), path.c_str(), "Inserte el disco %d del archivo:\n%s"));
+    };
+    if (out.open_spanned(m_archive, volume, first == VolumeWriter::DiskAnswer::wipe, next_disk))
+        return true;
+    rc = fail(out.error_code(), out.error_text());
+    return false;
+}
+
+// The central directory and the end record. In a spanned set the end record counts the
+// central records that sit on its own (last) part, and the directory's start is given by
+// part and offset.
+bool ZipRun::write_directory(VolumeWriter &out, const std::vector<uint8_t> &central, uint64_t count,
+                             const std::string &comment, Failure &failure)
+{
+    WritePos cd_start = out.position();
+    std::vector<uint32_t> disks;  // the part of each central record
+    size_t at = 0;
+    while (at + 46 <= central.size()) {
+        size_t length = 46 + static_cast<size_t>(get16(&central[at + 28])) + get16(&central[at + 30]) + get16(&central[at + 32]);
+        WritePos where;
+        if (!out.write_record(&central[at], length, &where)) {
+            failure = {out.error_code(), out.error_text()};
+            return false;
+        }
+        if (disks.empty())
+            cd_start = where;
+        disks.push_back(where.disk);
+        at += length;
+    }
+    size_t clen = std::min<size_t>(comment.size(), 0xFFFF);
+    if (!out.make_room(22 + clen)) {
+        failure = {out.error_code(), out.error_text()};
+        return false;
+    }
+    WritePos end_at = out.position();
+    if (end_at.disk > 0xFFFF || end_at.offset > kLimit32) {
+        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64"};
+        return false;
+    }
+    if (disks.empty())
+        cd_start = end_at;
+    uint32_t on_last = static_cast<uint32_t>(std::count(disks.begin(), disks.end(), end_at.disk));
+    std::vector<uint8_t> end;
+    put32(end, kEndSig);
+    put16(end, end_at.disk);
+    put16(end, cd_start.disk);
+    put16(end, on_last);
+    put16(end, static_cast<uint32_t>(count));
+    put32(end, static_cast<uint32_t>(central.size()));
+    put32(end, static_cast<uint32_t>(cd_start.offset));
+    put16(end, static_cast<uint32_t>(clen));
+    end.insert(end.end(), comment.begin(), comment.begin() + static_cast<ptrdiff_t>(clen));
+    if (!out.write_record(end.data(), end.size())) {
+        failure = {out.error_code(), out.error_text()};
+        return false;
+    }
+    return true;
 }
 
 bool ZipRun::put_in_place(const std::string &temp, Failure &failure)
@@ -770,8 +850,8 @@ bool ZipRun::put_in_place(const std::string &temp, Failure &failure)
     return true;
 }
 
-bool ZipRun::copy_entry(OutFile &out, BufferedReader &reader, const ZipEntry &e, uint64_t &offset,
-                        std::vector<uint8_t> &central, Failure &failure)
+bool ZipRun::copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntry &e, std::vector<uint8_t> &central,
+                        Failure &failure)
 {
     uint64_t start = m_zip->local_header_position(e);
     uint8_t local[30];
@@ -780,7 +860,8 @@ bool ZipRun::copy_entry(OutFile &out, BufferedReader &reader, const ZipEntry &e,
         failure = {CY_BAD_ARCHIVE, "Cabecera local dañada: " + e.name};
         return false;
     }
-    uint64_t length = 30 + static_cast<uint64_t>(get16(local + 26)) + get16(local + 28) + e.csize;
+    const size_t header_length = 30 + static_cast<size_t>(get16(local + 26)) + get16(local + 28);
+    uint64_t length = header_length + e.csize;
     if (e.flags & 8) {
         uint8_t sig[4];
         reader.seek(start + length);
@@ -791,8 +872,22 @@ bool ZipRun::copy_entry(OutFile &out, BufferedReader &reader, const ZipEntry &e,
         length += get32(sig) == kDescriptorSig ? 16 : 12;
     }
     reader.seek(start);
-    uint64_t left = length;
-    m_in.resize(kChunk);
+    m_in.resize(std::max(kChunk, header_length));
+    if (reader.read(m_in.data(), header_length) != header_length) {
+        failure = {CY_BAD_ARCHIVE, "Entrada incompleta: " + e.name};
+        return false;
+    }
+    // The local header stays whole on one disk; the data may run on.
+    WritePos at;
+    if (!out.write_record(m_in.data(), header_length, &at)) {
+        failure = {out.error_code(), out.error_text()};
+        return false;
+    }
+    if (at.offset > kLimit32) {
+        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB)"};
+        return false;
+    }
+    uint64_t left = length - header_length;
     while (left > 0) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
         size_t got = reader.read(m_in.data(), want);
@@ -800,28 +895,24 @@ bool ZipRun::copy_entry(OutFile &out, BufferedReader &reader, const ZipEntry &e,
             failure = {CY_BAD_ARCHIVE, "Entrada incompleta: " + e.name};
             return false;
         }
-        if (!out.write(m_in.data(), got)) {
-            failure = {CY_WRITE_ERROR, "Error al escribir el archivo temporal: " + system_message(out.last_error())};
+        if (!out.write_data(m_in.data(), got)) {
+            failure = {out.error_code(), out.error_text()};
             return false;
         }
         left -= got;
     }
-    if (offset > kLimit32) {
-        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB)"};
-        return false;
-    }
     std::vector<uint8_t> record = e.record;
-    set32(record.data() + 38, static_cast<uint32_t>(offset));
+    put16at(record.data() + 30, at.disk);
+    set32(record.data() + 38, static_cast<uint32_t>(at.offset));
     put32(central, kCentralSig);
     central.insert(central.end(), record.begin(), record.end());
-    offset += length;
     return true;
 }
 
 // A deflated file that came out no smaller than it is (already compressed data) is cut off
 // again and written stored (`force_store`), as a second read of the file.
-bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64_t &done,
-                         std::vector<uint8_t> &central, Failure &failure, bool &skipped, bool force_store)
+bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std::vector<uint8_t> &central,
+                         Failure &failure, bool &skipped, bool force_store)
 {
     skipped = false;
     bool utf8 = false;
@@ -839,14 +930,9 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
         skipped = true;
         return true;
     }
-    if (offset > kLimit32) {
-        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB)"};
-        return false;
-    }
     const bool encrypt = !s.folder && m_request.password_given && m_request.password && *m_request.password;
     int level = m_request.level >= 1 && m_request.level <= 9 ? m_request.level : 6;
     const bool store = force_store || s.folder || m_request.method == 0 || s.size == 0;
-    const uint64_t entry_start = out.position();
     uint16_t method = store ? 0 : 8;
     uint16_t flags = static_cast<uint16_t>((s.folder ? 0 : 8) | (encrypt ? 1 : 0) | (utf8 ? 0x800 : 0));
     if (!store)
@@ -870,11 +956,17 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
     put16(header, 0);
     header.insert(header.end(), stored.begin(), stored.end());
     auto write_fail = [&] {
-        failure = {CY_WRITE_ERROR, "Error al escribir el archivo temporal: " + system_message(out.last_error())};
+        failure = {out.error_code(), out.error_text()};
         return false;
     };
-    if (!out.write(header.data(), header.size()))
+    // The local header stays whole on one disk; the data may run on.
+    WritePos entry_start;
+    if (!out.write_record(header.data(), header.size(), &entry_start))
         return write_fail();
+    if (entry_start.offset > kLimit32) {
+        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB)"};
+        return false;
+    }
     if (!force_store)
         m_reporter.status((store && !s.folder ? "añadiendo (sin comprimir): " : "añadiendo: ") + s.name + "\n");
 
@@ -886,7 +978,7 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
         uint8_t head[ZipDecrypter::kHeaderSize];
         LARGE_INTEGER tick;
         QueryPerformanceCounter(&tick);
-        uint64_t x = static_cast<uint64_t>(tick.QuadPart) ^ (offset * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(&s);
+        uint64_t x = static_cast<uint64_t>(tick.QuadPart) ^ (entry_start.offset * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(&s);
         for (size_t i = 0; i + 1 < sizeof head; ++i) {
             x ^= x << 13;
             x ^= x >> 7;
@@ -896,7 +988,7 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
         // With a data descriptor the check byte is the high byte of the DOS time.
         head[sizeof head - 1] = static_cast<uint8_t>(dos_time >> 8);
         crypt->encrypt(head, sizeof head);
-        if (!out.write(head, sizeof head))
+        if (!out.write_data(head, sizeof head))
             return write_fail();
         csize += sizeof head;
     }
@@ -921,7 +1013,7 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
                 if (crypt)
                     crypt->encrypt(data, n);
                 csize += n;
-                return out.write(data, n);
+                return out.write_data(data, n);
             };
             if (deflating) {
                 zs.next_in = m_in.data();
@@ -951,12 +1043,13 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
                 return false;
             }
         }
-        if (deflating && !encrypt && csize >= usize) {
-            // The progress already counted this file; the stored pass only polls.
+        if (deflating && !encrypt && csize >= usize && out.can_truncate_to(entry_start)) {
+            // The progress already counted this file; the stored pass only polls. (Once the
+            // entry has run on into a later part of a spanned set, the deflated form stays.)
             in.close();
             if (!out.truncate_to(entry_start))
                 return write_fail();
-            return write_entry(out, s, offset, done, central, failure, skipped, true);
+            return write_entry(out, s, done, central, failure, skipped, true);
         }
         if (usize > kLimit32 || csize > kLimit32) {
             failure = {CY_UNSUPPORTED, "Fichero demasiado grande sin zip64: " + s.path};
@@ -967,7 +1060,7 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
         put32(descriptor, crc);
         put32(descriptor, static_cast<uint32_t>(csize));
         put32(descriptor, static_cast<uint32_t>(usize));
-        if (!out.write(descriptor.data(), descriptor.size()))
+        if (!out.write_data(descriptor.data(), descriptor.size()))
             return write_fail();
     }
 
@@ -984,12 +1077,11 @@ bool ZipRun::write_entry(OutFile &out, const Source &s, uint64_t &offset, uint64
     put16(central, static_cast<uint32_t>(stored.size()));
     put16(central, 0);
     put16(central, 0);
-    put16(central, 0);
+    put16(central, entry_start.disk);
     put16(central, 0);
     put32(central, (s.attributes & 0x37) | (s.folder ? FILE_ATTRIBUTE_DIRECTORY : 0));
-    put32(central, static_cast<uint32_t>(offset));
+    put32(central, static_cast<uint32_t>(entry_start.offset));
     central.insert(central.end(), stored.begin(), stored.end());
-    offset += header.size() + csize + (s.folder ? 0 : 16);
     return true;
 }
 

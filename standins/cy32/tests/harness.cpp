@@ -149,8 +149,26 @@ int CALLBACK any_message_box(HWND, const char *text, const char *, UINT style)
     return IDOK;
 }
 int CALLBACK z_status_save(int keep) { rec().calls.push_back(fmt("zip.status_save: %d", keep)); return 1; }
-int CALLBACK z_next_disk(int disk, const char *path, const char *) { rec().calls.push_back(fmt("zip.next_disk: %d %s", disk, path ? path : "")); return 2; }
-int CALLBACK z_first_disk(const char *) { rec().calls.push_back("zip.first_disk"); return 1; }
+int CALLBACK z_next_disk(int disk, const char *path, const char *format)
+{
+    check_text("zip.next_disk", path, MAX_PATH);
+    Recorder &r = rec();
+    char filled[1200];
+    std::snprintf(filled, sizeof filled, format ? format : "%d %s", disk, path ? path : "");
+    r.prompts.push_back(filled);
+    r.calls.push_back(fmt("zip.next_disk: %d %s", disk, path ? path : ""));
+    if (r.next_disk_answers.empty())
+        return r.default_next_disk;
+    int answer = r.next_disk_answers.front();
+    r.next_disk_answers.pop_front();
+    return answer;
+}
+int CALLBACK z_first_disk(const char *text)
+{
+    check_text("zip.first_disk", text, CY_STATUS_MAX);
+    rec().calls.push_back(std::string("zip.first_disk: ") + (text ? text : ""));
+    return rec().first_disk_answer;
+}
 int CALLBACK z_five() { return 5; }
 
 // unzip table

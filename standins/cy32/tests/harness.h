@@ -94,6 +94,9 @@ public:
     int prompt_answer = IDCANCEL;
     int file_in_use_answer = IDOK;
     std::string comment_to_supply;      // zip slot 2 copies it (cut at the maximum length)
+    std::deque<int> next_disk_answers;  // zip slot 12: 1 OK, 2 cancel, 3 OK after wiping
+    int default_next_disk = 1;
+    int first_disk_answer = 1;          // zip slot 13
 
     // ---- record ----
     std::vector<std::string> calls;     // every callback in order, "slot: arguments"

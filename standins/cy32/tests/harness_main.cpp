@@ -10,11 +10,13 @@
 //   cy32_harness <dll> zip <archive> [zip options] [names...]
 // zip options: --action add|update|freshen|delete  --move  --recurse  --paths (save full
 // paths)  --level <0-9>  --store  --password <text>  --temp <folder>  --comment <text>
-// (comment mode)  --stop-poll <n>  --hidden  --archive-only  --reset-attr
+// (comment mode)  --stop-poll <n>  --hidden  --archive-only  --reset-attr  --next-disk <n,n,...>
+// (next-disk answers in order, then 1)  --first-disk <n>
 // options: --password <text>  --overwrite  --junk  --newer  --answers <n,n,...> (overwrite
 // questions, in order)  --quiet (no callback lines)
 //
 // Output: "row\t..." per listed entry, "call\t..." per callback, "result\t<code>".
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,16 @@ int run_zip(cyh::Library &library, cyh::Recorder &recorder, int argc, char **arg
             request.comment_mode = 1;
         } else if (a == "--stop-poll" && more) {
             recorder.stop_poll_at = std::atol(argv[++at]);
+        } else if (a == "--next-disk" && more) {
+            // Answers of the next-disk callback in order, "1,1,2"; later calls answer 1.
+            std::string list = argv[++at];
+            for (size_t from = 0; from < list.size();) {
+                size_t comma = std::min(list.find(',', from), list.size());
+                recorder.next_disk_answers.push_back(std::atoi(list.substr(from, comma - from).c_str()));
+                from = comma + 1;
+            }
+        } else if (a == "--first-disk" && more) {
+            recorder.first_disk_answer = std::atoi(argv[++at]);
         } else if (a == "--hidden") {
             request.include_system_hidden = 1;
         } else if (a == "--archive-only") {

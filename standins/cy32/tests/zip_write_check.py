@@ -408,9 +408,157 @@ def case_attribute_filters():
             raise CaseFailed('[%s] %s' % (label, e))
 
 
+# ---- spanned writing -------------------------------------------------------------------------
+# CY32_SPAN_VOLUME_SIZE makes the library span as if the archive went to disks of that size.
+SPAN = {'CY32_SPAN_VOLUME_SIZE': '65536'}
+
+
+def harness(command, *args):
+    """Runs a read command of the harness (list, test, extract); returns (result, output)."""
+    _, out = run([WINE_RUN, HARNESS, win(DLL), command] + list(args), ok_codes=None)
+    codes = [line.split('\t')[1] for line in out.splitlines() if line.startswith('result\t')]
+    return (int(codes[-1]) if codes else None), out
+
+
+def parts_of(folder, stem='out'):
+    return sorted(f for f in os.listdir(folder) if f.startswith(stem + '.z') and f[len(stem) + 2:].isdigit())
+
+
+def span_tree(root):
+    """Files smaller than one part, so that no entry spans more than two parts (Debian's
+    zip -s 0 copies such entries short, its own split archives included)."""
+    for i in range(5):
+        noise = b''.join(hashlib.sha256(b'%d-%d' % (i, k)).digest() for k in range(40000 // 32))
+        write(root + '/r%d.bin' % i, noise, '2022-02-03 04:05:06')
+    write(root + '/text.txt', ''.join('line %d of the text\n' % i for i in range(20000)), '2021-01-02 03:04:06')
+    write(root + '/sub/small.txt', 'small\n', '2020-05-06 07:08:10')
+
+
+def own_reader_equals(archive, source, case_dir):
+    """The library's own list, test and extract of the set (by its last part)."""
+    code, out = harness('test', win(archive))
+    if code != 0:
+        raise CaseFailed('own test of the set returned %r:\n%s' % (code, out))
+    dest = case_dir + '/own'
+    os.makedirs(dest, exist_ok=True)
+    code, out = harness('extract', win(archive), win(dest))
+    if code != 0:
+        raise CaseFailed('own extract of the set returned %r:\n%s' % (code, out))
+    code, out = run(['diff', '-r', source, dest], ok_codes=None)
+    if code != 0:
+        raise CaseFailed('own extraction differs from the source:\n' + out)
+
+
+def case_spanned():
+    """Adding to an existing archive with 64 KB disks: parts out.z01.. and out.zip, one
+    next-disk call per new part, read back by our own reader and, joined by zip -s 0, by
+    unzip."""
+    d = fresh('span/parts')
+    span_tree(d + '/src')
+    archive = d + '/out.zip'
+    # The old entry is copied into the set; the expected tree holds it beside the sources.
+    write(d + '/old/old.txt', 'kept from the old archive\n' * 30, '2019-01-01 10:00:00')
+    run(['sh', '-c', 'cd "%s/old" && zip -qX "%s" old.txt' % (d, archive)])
+    shutil.copytree(d + '/src', d + '/expected')
+    shutil.copy2(d + '/old/old.txt', d + '/expected/old.txt')
+    out = expect_result(archive, 0, '--recurse', win(d + '/src') + '\\*.*', extra_env=SPAN)
+    parts = parts_of(d)
+    if len(parts) < 3:
+        raise CaseFailed('expected at least 3 parts besides out.zip, got %r' % parts)
+    if parts != ['out.z%02d' % (i + 1) for i in range(len(parts))]:
+        raise CaseFailed('parts not numbered in order: %r' % parts)
+    for p in parts:
+        if os.path.getsize(os.path.join(d, p)) != 65536:
+            raise CaseFailed('%s is not a full 64 KB part' % p)
+    if open(d + '/out.z01', 'rb').read(4) != b'PK\x07\x08':
+        raise CaseFailed('part 1 does not start with the split signature')
+    asked = [line for line in out.splitlines() if line.startswith('call\tzip.next_disk:')]
+    want = ['call\tzip.next_disk: %d %s' % (n, win(archive)) for n in range(2, len(parts) + 2)]
+    if asked != want:
+        raise CaseFailed('next-disk calls %r, expected %r' % (asked, want))
+    if out.count('call\tzip.first_disk:') != 1:
+        raise CaseFailed('first-disk callback not called once:\n' + out)
+    if temp_leftovers(d):
+        raise CaseFailed('temporary files left')
+    own_reader_equals(archive, d + '/expected', d)
+    run(['zip', '-s', '0', archive, '--out', d + '/joined.zip'])
+    oracles(d + '/joined.zip')
+    extract_equals(d + '/joined.zip', d + '/expected', case_dir=d)
+
+
+def case_spanned_big_entry():
+    """An entry that runs over three parts (too big to stay whole) reads back with our own
+    reader; it stays deflated even though it does not shrink."""
+    d = fresh('span/big')
+    noise = b''.join(hashlib.sha256(b'big%d' % k).digest() for k in range(150000 // 32))
+    write(d + '/src/big.bin', noise, '2022-02-03 04:05:06')
+    write(d + '/src/after.txt', 'after\n' * 100, '2022-02-03 04:05:06')
+    archive = d + '/out.zip'
+    expect_result(archive, 0, '--recurse', win(d + '/src') + '\\*.*', extra_env=SPAN)
+    if parts_of(d) != ['out.z01', 'out.z02']:
+        raise CaseFailed('parts %r' % parts_of(d))
+    own_reader_equals(archive, d + '/src', d)
+
+
+def case_spanned_one_part():
+    """A set that fits on one disk is a plain archive with the one-segment marker: Debian's
+    tools read it, and it can be added to again."""
+    d = fresh('span/one')
+    write(d + '/src/a.txt', 'hello\n' * 50, '2021-03-04 05:06:08')
+    archive = d + '/out.zip'
+    out = expect_result(archive, 0, win(d + '/src/a.txt'), extra_env=SPAN)
+    if parts_of(d) or 'zip.next_disk' in out:
+        raise CaseFailed('one-part set made parts or asked for a disk')
+    if open(archive, 'rb').read(4) != b'PK00':
+        raise CaseFailed('no one-segment marker at the start')
+    oracles(archive)
+    write(d + '/src/b.txt', 'more\n', '2021-03-04 05:06:08')
+    expect_result(archive, 0, win(d + '/src/b.txt'))
+    oracles(archive)
+    extract_equals(archive, d + '/src', case_dir=d)
+
+
+def case_spanned_stop():
+    """A cancel at the first or a later disk ends the run cleanly: no parts, no temporaries,
+    the old archive byte-identical. Wiping (answer 3) deletes stale parts of the same name
+    only."""
+    table = [
+        # label, options, expected result (a stop leaves only the stale part)
+        ('cancel first disk', ['--first-disk', '2'], 80),
+        ('cancel third disk', ['--next-disk', '1,2'], 80),
+        ('cancel, other answer', ['--next-disk', '0'], 80),
+        ('wipe at the first disk', ['--first-disk', '3'], 0),
+    ]
+    for label, options, code in table:
+        d = fresh('span/stop/' + label.replace(' ', '_').replace(',', ''))
+        span_tree(d + '/src')
+        archive = d + '/out.zip'
+        run(['sh', '-c', 'cd "%s/src" && zip -qX "%s" sub/small.txt' % (d, archive)])
+        before = open(archive, 'rb').read()
+        write(d + '/out.z09', 'stale part')
+        write(d + '/other.z09', 'not ours')
+        try:
+            expect_result(archive, code, '--recurse', *options, win(d + '/src') + '\\*.*', extra_env=SPAN)
+            parts = parts_of(d)
+            if code != 0 and parts != ['out.z09']:
+                raise CaseFailed('parts afterwards %r, expected only the stale one' % parts)
+            if code == 0 and (not parts or parts != ['out.z%02d' % (i + 1) for i in range(len(parts))]):
+                raise CaseFailed('parts afterwards %r: the stale one is still there' % parts)
+            if not os.path.exists(d + '/other.z09'):
+                raise CaseFailed('a file of another name was deleted')
+            if temp_leftovers(d):
+                raise CaseFailed('temporary files left: %r' % temp_leftovers(d))
+            if code != 0 and open(archive, 'rb').read() != before:
+                raise CaseFailed('the old archive changed')
+            if code == 0:
+                own_reader_equals(archive, d + '/src', d)  # small.txt was replaced from the source
+        except CaseFailed as e:
+            raise CaseFailed('[%s] %s' % (label, e))
+
+
 CASES = [case_methods, case_stored_names, case_oem_name, case_replace_keeps_rest, case_update_freshen,
          case_delete, case_comment, case_encryption, case_move, case_atomic_replace, case_temp_folder,
-         case_attribute_filters]
+         case_attribute_filters, case_spanned, case_spanned_big_entry, case_spanned_one_part, case_spanned_stop]
 
 
 def main():
