@@ -1,5 +1,5 @@
 // ftp_transfer_bench.exe plain|async|engine <port> <download-path> <upload-source> <upload-path>
-//                        [engine-receive-buffer]
+//                        [engine-receive-buffer [engine-upload-block]]
 //
 // Times one download and one upload against the FTP server on 127.0.0.1:<port> (anonymous
 // login, image type, passive data connections) and prints, per direction, the bytes moved, the
@@ -15,7 +15,8 @@
 //            until nothing is left, on every writable notice WriteData of 64 KiB file blocks
 //            until the socket is full, EndTransfer at the end of the data; with
 //            [engine-receive-buffer] its data sockets get that SO_RCVBUF (SetBufferSize), which
-//            also sizes its reads
+//            also sizes its reads; with [engine-upload-block] each WriteData is offered that
+//            many bytes (at most 64 KiB) instead of 64 KiB
 // Both notice-driven modes also print how many notices came and how many socket calls they
 // made (with how many of those would have blocked), which is where their time goes.
 // The download is read and dropped (the network path is measured, not the disk); the upload
@@ -29,6 +30,7 @@
 #include "ftp_owner.h"
 #include "socket_init.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,7 @@ struct Target {
     std::string uploadSource;
     std::string uploadPath;
     int receiveBuffer = 0;   // engine: SO_RCVBUF of its data sockets; 0 leaves the default
+    int uploadBlock = BlockSize;   // engine: bytes offered to each WriteData
 };
 
 struct Figures {
@@ -388,6 +391,7 @@ class BenchOwner : public FTPOwner {
 public:
     FTP *ftp = nullptr;
     HANDLE file = INVALID_HANDLE_VALUE;   // upload source
+    int uploadBlock = BlockSize;
     bool done = false;                    // the step waited for has its outcome
     FtpResult result = 0;
     unsigned long long bytes = 0;
@@ -491,7 +495,7 @@ private:
         for (;;) {
             if (m_sent == m_held) {
                 DWORD got = 0;
-                if (!ReadFile(file, m_block.data(), BlockSize, &got, nullptr)) {
+                if (!ReadFile(file, m_block.data(), static_cast<DWORD>(uploadBlock), &got, nullptr)) {
                     failedIo = true;
                     got = 0;
                 }
@@ -563,6 +567,7 @@ Figures EngineTransfer(const Target &target, bool upload)
     BenchOwner owner;
     FTP ftp(&owner);
     owner.ftp = &ftp;
+    owner.uploadBlock = target.uploadBlock;
     if (!ftp.Create())
         return Failed("engine not created");
     if (upload) {
@@ -628,9 +633,9 @@ void PrintMemory(const char *mode)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6 && argc != 7) {
+    if (argc < 6 || argc > 8) {
         std::fprintf(stderr, "usage: ftp_transfer_bench.exe plain|async|engine <port> <download-path> "
-                             "<upload-source> <upload-path> [engine-receive-buffer]\n");
+                             "<upload-source> <upload-path> [engine-receive-buffer [engine-upload-block]]\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -640,6 +645,8 @@ int main(int argc, char **argv)
     target.uploadSource = argv[4];
     target.uploadPath = argv[5];
     target.receiveBuffer = argc > 6 ? std::atoi(argv[6]) : 0;
+    if (argc > 7)
+        target.uploadBlock = std::max(1, std::min(BlockSize, std::atoi(argv[7])));
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0 || !AfxSocketInit()) {
         std::fprintf(stderr, "Windows Sockets did not start\n");
