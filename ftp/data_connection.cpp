@@ -405,6 +405,11 @@ void FTP::OnDataClose(SOCKET socket, int error)
     case DATA_UPLOAD:
         if (m_abortRequested)
             DrainAborted();
+        // Servers that refuse RETR or STOR may close the data connection before they say so:
+        // a transfer that has not started is not reported as complete. The close is reported
+        // when the 1xx reply comes after all; a refusal ends the transfer without it.
+        if (!m_transferStarted)
+            break;
         m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
         if (alive.expired())
             return;

@@ -9,6 +9,9 @@
 // make every socket hold megabytes.
 static const int MinReceiveBuffer = 4096;
 static const int MaxReceiveBuffer = 256 * 1024;
+// A size the caller asks for explicitly is honoured up to this: each receive costs about the
+// same whatever its size, so large reads are what makes a fast download.
+static const int MaxRequestedReceiveBuffer = 4 * 1024 * 1024;
 
 ProtocolSocket::ProtocolSocket(Protocol *owner) : m_owner(owner)
 {
@@ -31,16 +34,20 @@ ProtocolSocket::~ProtocolSocket()
 }
 #pragma GCC diagnostic pop
 
-BOOL ProtocolSocket::AllocateReceiveBuffer()
+BOOL ProtocolSocket::AllocateReceiveBuffer(int requested)
 {
     int size = 0;
-    int optionLength = sizeof(size);
-    if (!GetSockOpt(SO_RCVBUF, &size, &optionLength, SOL_SOCKET))
-        return FALSE;
+    if (requested > 0) {
+        size = requested > MaxRequestedReceiveBuffer ? MaxRequestedReceiveBuffer : requested;
+    } else {
+        int optionLength = sizeof(size);
+        if (!GetSockOpt(SO_RCVBUF, &size, &optionLength, SOL_SOCKET))
+            return FALSE;
+        if (size > MaxReceiveBuffer)
+            size = MaxReceiveBuffer;
+    }
     if (size < MinReceiveBuffer)
         size = MinReceiveBuffer;
-    if (size > MaxReceiveBuffer)
-        size = MaxReceiveBuffer;
     try {
         m_receiveBuffer.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc &) {
@@ -68,8 +75,9 @@ BOOL ProtocolSocket::SetBufferSizes(int sendSize, int receiveSize)
     if (receiveSize > 0) {
         if (!SetSockOpt(SO_RCVBUF, &receiveSize, sizeof(receiveSize), SOL_SOCKET))
             return FALSE;
+        m_requestedReceiveSize = receiveSize;
         if (m_receiveBufferSize > 0)
-            return AllocateReceiveBuffer();
+            return AllocateReceiveBuffer(receiveSize);
     }
     return TRUE;
 }
@@ -224,7 +232,8 @@ void ProtocolSocket::OnAccept(int nErrorCode)
     }
     accepted->AsyncSelect(FD_READ | FD_WRITE | FD_OOB | FD_CLOSE);
     ++m_acceptedCount;
-    if (!accepted->AllocateReceiveBuffer()) {
+    accepted->m_requestedReceiveSize = m_requestedReceiveSize;
+    if (!accepted->AllocateReceiveBuffer(m_requestedReceiveSize)) {
         delete accepted;
         m_accepted[slot] = nullptr;
         m_owner->OnAccept(m_hSocket, static_cast<int>(FTP_E_OUT_OF_MEMORY), nullptr);

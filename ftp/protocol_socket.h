@@ -36,8 +36,9 @@ public:
     BOOL Create(BOOL listening, UINT port, LPCSTR localAddress);
 
     // Sets the send and receive buffer size options (a size of 0 or less leaves that one
-    // alone); a non-listening socket's receive buffer follows the new receive size. False when
-    // the system refuses a size or the buffer cannot be allocated.
+    // alone); the receive buffer of this socket (and of the connections a listening socket
+    // accepts) then takes the receive size, up to 4 MiB. False when the system refuses a size
+    // or the buffer cannot be allocated.
     BOOL SetBufferSizes(int sendSize, int receiveSize);
 
     // Attaches a firewall connector (owned; replaces and deletes any earlier one; null removes).
@@ -81,11 +82,14 @@ protected:
     void OnClose(int nErrorCode) override;
 
 private:
-    BOOL AllocateReceiveBuffer();
+    // Allocates the receive buffer: the requested size (above 0) within a generous bound, else
+    // the socket's receive buffer option within the default bounds.
+    BOOL AllocateReceiveBuffer(int requested = 0);
 
     ProtocolSocket *m_accepted[MaxAccepted] = {};
     int m_acceptedCount = 0;
     int m_receiveBufferSize = -1;
+    int m_requestedReceiveSize = 0;     // receive size set through SetBufferSizes, 0 for none
     std::vector<unsigned char> m_receiveBuffer;
     Protocol *m_owner = nullptr;
     FirewallProxy *m_proxy = nullptr;

@@ -549,8 +549,14 @@ void FTP::OnTransferReply()
         m_transferStarted = TRUE;
         bool store = m_commandState == CMD_STOR;
         m_owner->OnTransferStarted(FTP_OK);
-        if (!alive.expired() && store && m_dataSocket)
+        if (alive.expired())
+            return;
+        if (m_dataState == DATA_STATE_CLOSED) {
+            // The data connection closed before this reply: its close is reported now.
+            m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
+        } else if (store && m_dataSocket) {
             m_owner->OnDataWritable(FTP_OK);
+        }
         return;
     }
     EndTransferReply();

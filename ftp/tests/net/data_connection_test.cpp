@@ -51,6 +51,41 @@ TEST(DataConnection, DownloadCompletesOnceInEitherOrder)
     }
 }
 
+// A server may close the data connection before it answers RETR. When the answer is a
+// refusal, the transfer never started and only that is reported; when it is 150, the close is
+// reported right after the start and the transfer completes at the final reply.
+TEST(DataConnection, DataCloseBeforeTheTransferReply)
+{
+    {
+        SCOPED_TRACE("refused");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("retr-refused-after-close"));
+        Outcome out;
+        ASSERT_TRUE(Download(s, "file.bin", 0, nullptr, out));
+        EXPECT_EQ(out.started, FTP_E_REPLY_550);
+        EXPECT_EQ(out.closeNotices, 0) << Joined(out.order);
+        EXPECT_EQ(out.completions, 0) << Joined(out.order);
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    }
+    {
+        SCOPED_TRACE("150 after the data");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("retr-data-before-150"));
+        Outcome out;
+        ASSERT_TRUE(Download(s, "file.bin", 0, nullptr, out));
+        EXPECT_EQ(out.started, FTP_OK);
+        EXPECT_EQ(out.closeNotices, 1) << Joined(out.order);
+        EXPECT_EQ(out.completions, 1) << Joined(out.order);
+        EXPECT_EQ(out.complete, FTP_OK);
+        EXPECT_TRUE(out.bytes == PatternBytes(70000)) << out.bytes.size();
+        std::vector<std::string> folded = Folded(out.order);
+        ASSERT_GE(folded.size(), 3u);
+        EXPECT_EQ(Joined({folded.end() - 3, folded.end()}),
+                  "transfer-started:00000000 transfer-complete:E0000019 transfer-complete:00000000 ")
+            << Joined(folded);
+    }
+}
+
 // The same for listings: one completion, all lines (the last one without its line end too),
 // and the path's blanks sent as "?".
 TEST(DataConnection, ListingCompletesOnceInEitherOrder)
