@@ -169,6 +169,48 @@ TEST_P(ServerTransfers, SizeAndResumedDownload)
     EXPECT_EQ(SentCommands(s, "REST ").size(), 1u);
 }
 
+// Refusals of the server after the data connection was prepared: each is reported once, as the
+// start result, the data connection (or the listening socket) is gone, and the session goes on.
+TEST_P(ServerTransfers, RefusedTransfersAreReportedOnce)
+{
+    struct Case {
+        const char *what;
+        bool upload;
+        const char *path;
+    };
+    const Case cases[] = {
+        {"download of a missing file", false, "data/no-such-file.bin"},
+        {"upload into a missing folder", true, "no-such-folder/file.bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.upload)
+            mover.ExpectUpload("never sent");
+        else
+            mover.ExpectDownload();
+        size_t from = s.owner.Count();
+        ASSERT_EQ(s.ftp.OpenTransfer(c.path, c.upload ? TRANSFER_UPLOAD : 0, nullptr), FTP_PENDING);
+        FtpResult result = 0;
+        EXPECT_FALSE(WaitForTransfer(s, from, &result));
+        EXPECT_NE(result, FTP_OK);
+        harness::PumpFor(300);   // nothing more may follow
+        int reports = 0;
+        for (size_t i = from; i < s.owner.events.size(); ++i) {
+            const harness::Event &e = s.owner.events[i];
+            EXPECT_NE(e.name, "transfer-complete") << s.owner.Describe();
+            if (e.name == "transfer-started")
+                ++reports;
+        }
+        EXPECT_EQ(reports, 1) << s.owner.Describe();
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+        EXPECT_TRUE(mover.received.empty());
+    }
+    std::string got;
+    ASSERT_TRUE(Download(s, mover, "data/1024.bin", 0, nullptr, &got));
+    EXPECT_EQ(got.size(), 1024u);
+}
+
 INSTANTIATE_TEST_SUITE_P(RealServers, ServerTransfers,
                          ::testing::Values(Target{"proftpd", false}, Target{"proftpd", true},
                                            Target{"pure-ftpd", false}, Target{"pure-ftpd", true}),
