@@ -4,7 +4,8 @@
 // and which entries stay, write everything to a temporary file (old entries copied byte for
 // byte, new ones compressed from their files), then put the temporary in the archive's place.
 // New entries carry their sizes and CRC in a data descriptor after the data, so each file is
-// read once and nothing is ever written twice.
+// read once and nothing is ever written twice. Files of up to 16 MB are read and deflated
+// ahead on worker threads (deflate_pool.h); this thread writes them in order.
 //
 // This writer makes plain (non-zip64) archives, in one file or, on removable disks (or with
 // the volume-size test seam), spanned over parts (volume_writer.h). An archive that is split,
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "callback_tables.h"
+#include "deflate_pool.h"
 #include "dos_time.h"
 #include "names.h"
 #include "outcome.h"
@@ -163,44 +165,6 @@ std::string stored_bytes(const std::string &ansi, bool &utf8)
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), wn, out.data(), un, nullptr, nullptr);
     return out;
 }
-
-// One raw-deflate stream for a whole run: reset between files instead of set up and torn
-// down for each, which under Wine costs heap commits and releases per file.
-class Deflater {
-public:
-    Deflater() = default;
-    ~Deflater()
-    {
-        if (m_ready)
-            deflateEnd(&m_zs);
-    }
-    Deflater(const Deflater &) = delete;
-    Deflater &operator=(const Deflater &) = delete;
-
-    // The stream, fresh for a new file at `level`; throws bad_alloc when zlib cannot set up.
-    z_stream &stream(int level)
-    {
-        if (m_ready && level != m_level) {
-            deflateEnd(&m_zs);
-            m_ready = false;
-        }
-        if (!m_ready) {
-            m_zs = z_stream{};
-            if (deflateInit2(&m_zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-                throw std::bad_alloc();
-            m_ready = true;
-            m_level = level;
-        } else {
-            deflateReset(&m_zs);
-        }
-        return m_zs;
-    }
-
-private:
-    z_stream m_zs{};
-    bool m_ready = false;
-    int m_level = 0;
-};
 
 // ---- what goes in ---------------------------------------------------------------------------
 
@@ -420,7 +384,7 @@ private:
     bool copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntry &entry, std::vector<uint8_t> &central,
                     Failure &failure);
     bool write_entry(VolumeWriter &out, const Source &source, uint64_t &done, std::vector<uint8_t> &central,
-                     Failure &failure, bool &skipped, bool force_store = false);
+                     Failure &failure, bool &skipped, bool force_store = false, const PreparedFile *prepared = nullptr);
     bool write_directory(VolumeWriter &out, const std::vector<uint8_t> &central, uint64_t count,
                          const std::string &comment, Failure &failure);
     bool put_in_place(const std::string &temp, Failure &failure);
@@ -657,11 +621,34 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
     std::unique_ptr<BufferedReader> reader;
     if (m_zip)
         reader = std::make_unique<BufferedReader>(m_zip->volumes());
+    // New files worth deflating are read and deflated ahead on worker threads, in the order
+    // they are written (the sources in `added` order).
+    const bool encrypting = m_request.password_given && m_request.password && *m_request.password;
+    const int level = m_request.level >= 1 && m_request.level <= 9 ? m_request.level : 6;
+    std::vector<DeflatePool::Job> jobs;
+    std::vector<long> job_of(added.size(), -1);
+    for (size_t i = 0; i < added.size(); ++i) {
+        const Source &s = *added[i];
+        if (s.folder || s.size == 0 || s.size > DeflatePool::kMaxFile || m_request.method == 0 || encrypting)
+            continue;
+        job_of[i] = static_cast<long>(jobs.size());
+        jobs.push_back({s.path, s.size});
+    }
+    std::unique_ptr<DeflatePool> pool;
+    if (!jobs.empty())
+        pool = std::make_unique<DeflatePool>(std::move(jobs), level, DeflatePool::default_threads());
     size_t next = 0;
     m_written.clear();
-    auto write_source = [&](const Source &s) {
+    auto write_source = [&](size_t index) {
+        const Source &s = *added[index];
+        PreparedFile prepared;
+        if (job_of[index] >= 0 &&
+            !pool->take(static_cast<size_t>(job_of[index]), prepared, [this] { return m_reporter.poll(); })) {
+            failure = {CY_STOPPED, "Operación interrumpida"};
+            return false;
+        }
         bool skipped = false;
-        if (!write_entry(out, s, done, central, failure, skipped))
+        if (!write_entry(out, s, done, central, failure, skipped, false, prepared.ok ? &prepared : nullptr))
             return false;
         if (!skipped) {
             ++count;
@@ -677,13 +664,15 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
             ok = copy_entry(out, *reader, *e, central, failure);
             ++count;
         } else {
-            ok = write_source(*added[next++]);
+            ok = write_source(next++);
         }
         if (!ok)
             break;
     }
     while (ok && next < added.size())
-        ok = write_source(*added[next++]);
+        ok = write_source(next++);
+    if (pool)
+        pool->cancel();
     const uint64_t at = out.position().offset;
     if (ok && (count > 0xFFFF || at > kLimit32 || central.size() > kLimit32 - at)) {
         failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB o 65535 entradas)"};
@@ -912,7 +901,7 @@ bool ZipRun::copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntr
 // A deflated file that came out no smaller than it is (already compressed data) is cut off
 // again and written stored (`force_store`), as a second read of the file.
 bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std::vector<uint8_t> &central,
-                         Failure &failure, bool &skipped, bool force_store)
+                         Failure &failure, bool &skipped, bool force_store, const PreparedFile *prepared)
 {
     skipped = false;
     bool utf8 = false;
@@ -924,7 +913,7 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
         return true;
     }
     InFile in;
-    if (!s.folder && !in.open(s.path)) {
+    if (!s.folder && !prepared && !in.open(s.path)) {
         m_reporter.warning("No se puede leer " + s.path + ", se omite: " + system_message(in.last_error()));
         m_outcome.note(CY_WARNING);
         skipped = true;
@@ -932,7 +921,9 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
     }
     const bool encrypt = !s.folder && m_request.password_given && m_request.password && *m_request.password;
     int level = m_request.level >= 1 && m_request.level <= 9 ? m_request.level : 6;
-    const bool store = force_store || s.folder || m_request.method == 0 || s.size == 0;
+    // A prepared file that deflate does not shrink is stored straight away.
+    const bool store = force_store || s.folder || m_request.method == 0 || s.size == 0 ||
+                       (prepared && prepared->packed.size() >= prepared->plain.size());
     uint16_t method = store ? 0 : 8;
     uint16_t flags = static_cast<uint16_t>((s.folder ? 0 : 8) | (encrypt ? 1 : 0) | (utf8 ? 0x800 : 0));
     if (!store)
@@ -993,7 +984,22 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
         csize += sizeof head;
     }
 
-    if (!s.folder) {
+    if (prepared) {
+        usize = prepared->plain.size();
+        crc = prepared->crc;
+        const std::vector<uint8_t> &data = store ? prepared->plain : prepared->packed;
+        for (size_t at = 0; at < data.size(); at += kChunk) {
+            size_t n = std::min(kChunk, data.size() - at);
+            if (!out.write_data(data.data() + at, n))
+                return write_fail();
+            csize += n;
+        }
+        done += usize;
+        if (!m_reporter.progress(done)) {
+            failure = {CY_STOPPED, "Operación interrumpida"};
+            return false;
+        }
+    } else if (!s.folder) {
         bool deflating = !store;
         z_stream &zs = m_deflater.stream(level);
         m_in.resize(kChunk);
@@ -1051,6 +1057,8 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
                 return write_fail();
             return write_entry(out, s, done, central, failure, skipped, true);
         }
+    }
+    if (!s.folder) {
         if (usize > kLimit32 || csize > kLimit32) {
             failure = {CY_UNSUPPORTED, "Fichero demasiado grande sin zip64: " + s.path};
             return false;

@@ -408,6 +408,24 @@ def case_attribute_filters():
             raise CaseFailed('[%s] %s' % (label, e))
 
 
+def case_many_files():
+    """Hundreds of files, deflated ahead on worker threads, each land under their own name:
+    mixed text, incompressible and empty files over several folders."""
+    d = fresh('many')
+    for i in range(400):
+        if i % 7 == 0:
+            data = b''
+        elif i % 5 == 0:
+            data = b''.join(hashlib.sha256(b'many%d-%d' % (i, k)).digest() for k in range(40 + i))
+        else:
+            data = ('file %d\n' % i * (1 + i * 13)).encode()
+        write(d + '/src/f%d/n%03d.txt' % (i % 9, i), data, '2021-06-07 08:09:10')
+    archive = d + '/out.zip'
+    expect_result(archive, 0, '--recurse', win(d + '/src') + '\\*.*')
+    oracles(archive)
+    extract_equals(archive, d + '/src', case_dir=d)
+
+
 # ---- spanned writing -------------------------------------------------------------------------
 # CY32_SPAN_VOLUME_SIZE makes the library span as if the archive went to disks of that size.
 SPAN = {'CY32_SPAN_VOLUME_SIZE': '65536'}
@@ -558,7 +576,7 @@ def case_spanned_stop():
 
 CASES = [case_methods, case_stored_names, case_oem_name, case_replace_keeps_rest, case_update_freshen,
          case_delete, case_comment, case_encryption, case_move, case_atomic_replace, case_temp_folder,
-         case_attribute_filters, case_spanned, case_spanned_big_entry, case_spanned_one_part, case_spanned_stop]
+         case_attribute_filters, case_many_files, case_spanned, case_spanned_big_entry, case_spanned_one_part, case_spanned_stop]
 
 
 def main():

@@ -1,0 +1,166 @@
+// Deflating files ahead of the zip writer (see deflate_pool.h).
+#include "deflate_pool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+
+#include "win_file.h"
+
+namespace cy32 {
+
+namespace {
+
+// Bytes held for files in hand or waiting to be taken (each counted twice: plain and packed).
+const uint64_t kMaxHeld = 96ull << 20;
+// How far the workers may run ahead of the writer, in files.
+const size_t kMaxAhead = 256;
+
+uint64_t cost(uint64_t size) { return 2 * size; }
+
+}  // namespace
+
+// ---- Deflater ------------------------------------------------------------------------------
+
+Deflater::~Deflater()
+{
+    if (m_ready)
+        deflateEnd(&m_zs);
+}
+
+z_stream &Deflater::stream(int level)
+{
+    if (m_ready && level != m_level) {
+        deflateEnd(&m_zs);
+        m_ready = false;
+    }
+    if (!m_ready) {
+        m_zs = z_stream{};
+        if (deflateInit2(&m_zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+        m_ready = true;
+        m_level = level;
+    } else {
+        deflateReset(&m_zs);
+    }
+    return m_zs;
+}
+
+// ---- DeflatePool -----------------------------------------------------------------------------
+
+unsigned DeflatePool::default_threads()
+{
+    unsigned n = std::thread::hardware_concurrency();
+    return n <= 1 ? 0 : std::min(n, 4u);
+}
+
+DeflatePool::DeflatePool(std::vector<Job> jobs, int level, unsigned threads)
+    : m_jobs(std::move(jobs)), m_state(m_jobs.size(), State::waiting), m_results(m_jobs.size()), m_level(level)
+{
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(m_jobs.size()));
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (...) {
+        // No thread to be had: the workers that started carry on, or the writer does it all.
+    }
+}
+
+DeflatePool::~DeflatePool()
+{
+    cancel();
+    for (std::thread &t : m_workers)
+        t.join();
+}
+
+void DeflatePool::cancel()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = true;
+    m_changed.notify_all();
+}
+
+void DeflatePool::work()
+{
+    Deflater deflater;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        // Jobs start in order; a job waits while the files held would pass the limit (unless
+        // nothing is held, so that one big file always gets through).
+        m_changed.wait(lock, [this] {
+            if (m_cancelled || m_next >= m_jobs.size())
+                return true;
+            uint64_t c = cost(m_jobs[m_next].size);
+            return m_next < m_taken + kMaxAhead && (m_held == 0 || m_held + c <= kMaxHeld);
+        });
+        if (m_cancelled || m_next >= m_jobs.size())
+            return;
+        size_t i = m_next++;
+        m_state[i] = State::running;
+        m_held += cost(m_jobs[i].size);
+        lock.unlock();
+        std::unique_ptr<PreparedFile> result;
+        try {
+            result = std::make_unique<PreparedFile>();
+            prepare(m_jobs[i], m_level, deflater, *result);
+        } catch (...) {
+            // Out of memory here is not fatal: the writer streams the file itself.
+            result.reset();
+        }
+        lock.lock();
+        m_results[i] = std::move(result);
+        m_state[i] = State::done;
+        m_changed.notify_all();
+    }
+}
+
+void DeflatePool::prepare(const Job &job, int level, Deflater &deflater, PreparedFile &out)
+{
+    InFile in;
+    if (!in.open(job.path) || in.size() != job.size)
+        return;
+    const size_t size = static_cast<size_t>(job.size);
+    out.plain.resize(size);
+    if (in.read_at(0, out.plain.data(), size) != size)
+        return;
+    in.close();
+    out.crc = static_cast<uint32_t>(crc32(0, out.plain.data(), static_cast<uInt>(size)));
+    z_stream &zs = deflater.stream(level);
+    out.packed.resize(static_cast<size_t>(deflateBound(&zs, static_cast<uLong>(size))) + 64);
+    zs.next_in = out.plain.data();
+    zs.avail_in = static_cast<uInt>(size);
+    zs.next_out = out.packed.data();
+    zs.avail_out = static_cast<uInt>(out.packed.size());
+    if (deflate(&zs, Z_FINISH) != Z_STREAM_END)
+        return;
+    out.packed.resize(zs.total_out);
+    out.ok = true;
+}
+
+bool DeflatePool::take(size_t i, PreparedFile &out, const std::function<bool()> &poll)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    out = PreparedFile();
+    while (m_state[i] != State::done) {
+        if (m_workers.empty() || (m_cancelled && m_state[i] == State::waiting)) {
+            m_taken = i + 1;
+            return true;  // not prepared: the writer does it
+        }
+        if (m_changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_state[i] == State::done; }))
+            break;
+        lock.unlock();
+        bool go_on = poll();
+        lock.lock();
+        if (!go_on)
+            return false;
+    }
+    if (m_results[i])
+        out = std::move(*m_results[i]);
+    m_results[i].reset();
+    m_held -= cost(m_jobs[i].size);
+    m_taken = i + 1;
+    m_changed.notify_all();
+    return true;
+}
+
+}  // namespace cy32

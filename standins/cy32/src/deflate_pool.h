@@ -1,0 +1,96 @@
+// Deflating files ahead of the zip writer, on worker threads.
+//
+// The writer goes through its files in archive order and spends nearly all its time in
+// deflate. The pool takes the files that are worth it (deflated, not encrypted, small enough
+// to hold in memory) in that same order: each worker reads a whole file, computes its CRC
+// and deflates it into memory with its own stream, while the writer's thread writes what is
+// ready. Only the writer's thread writes the archive and calls the program's callbacks; it
+// takes the results in order (take()), polling the program while it waits.
+//
+// A file the pool could not prepare (it cannot be read, changed size, the pool was
+// cancelled) comes back as not prepared, and the writer handles it itself as before, with
+// its own error reporting. The output is the same either way: the same zlib settings over
+// the same bytes.
+#pragma once
+#include <zlib.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cy32 {
+
+// One raw-deflate stream, reset between files instead of set up and torn down for each,
+// which under Wine costs heap commits and releases per file.
+class Deflater {
+public:
+    Deflater() = default;
+    ~Deflater();
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // The stream, fresh for a new file at `level`; throws bad_alloc when zlib cannot set up.
+    z_stream &stream(int level);
+
+private:
+    z_stream m_zs{};
+    bool m_ready = false;
+    int m_level = 0;
+};
+
+struct PreparedFile {
+    bool ok = false;              // false: the writer reads and deflates the file itself
+    std::vector<uint8_t> plain;   // the file's bytes
+    std::vector<uint8_t> packed;  // their raw deflate stream
+    uint32_t crc = 0;
+};
+
+class DeflatePool {
+public:
+    struct Job {
+        std::string path;
+        uint64_t size = 0;  // as listed; a file that is no longer this size is not prepared
+    };
+
+    // Files above this size are left to the writer (streamed, not held in memory).
+    static const uint64_t kMaxFile = 16ull << 20;
+
+    // Starts the workers (none when `threads` is 0: every take() then answers "not prepared").
+    DeflatePool(std::vector<Job> jobs, int level, unsigned threads);
+    ~DeflatePool();
+    DeflatePool(const DeflatePool &) = delete;
+    DeflatePool &operator=(const DeflatePool &) = delete;
+
+    // The result of job i (taken in increasing order). While it is not ready, `poll` is
+    // called every 50 ms; when poll answers false, take() gives up and returns false.
+    bool take(size_t i, PreparedFile &out, const std::function<bool()> &poll);
+    // Workers finish the file in hand and start no other.
+    void cancel();
+
+    // The number of workers for this machine.
+    static unsigned default_threads();
+
+private:
+    enum class State { waiting, running, done };
+    void work();
+    static void prepare(const Job &job, int level, Deflater &deflater, PreparedFile &out);
+
+    std::vector<Job> m_jobs;
+    std::vector<State> m_state;
+    std::vector<std::unique_ptr<PreparedFile>> m_results;
+    int m_level;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_next = 0;         // the next job a worker takes
+    size_t m_taken = 0;        // jobs the writer has taken
+    uint64_t m_held = 0;       // bytes of files in hand or waiting to be taken
+    bool m_cancelled = false;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace cy32
