@@ -58,7 +58,7 @@ public:
     };
 
     // Files above this size are left to the writer (streamed, not held in memory).
-    static const uint64_t kMaxFile = 16ull << 20;
+    static constexpr uint64_t kMaxFile = 16ull << 20;
 
     // Starts the workers (none when `threads` is 0: every take() then answers "not prepared").
     DeflatePool(std::vector<Job> jobs, int level, unsigned threads);

@@ -47,9 +47,9 @@ public:
     using NextDisk = std::function<DiskAnswer(uint32_t disk)>;
 
     // Parts beyond this many could not be read back (VolumeSet's limit).
-    static const uint32_t kMaxParts = 999;
+    static constexpr uint32_t kMaxParts = 999;
     // The smallest part the zip format allows for split archives.
-    static const uint64_t kMinVolume = 64 * 1024;
+    static constexpr uint64_t kMinVolume = 64 * 1024;
 
     VolumeWriter() = default;
     ~VolumeWriter() { abandon(); }
