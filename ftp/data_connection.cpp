@@ -213,6 +213,11 @@ void FTP::OnDataConnect(SOCKET socket, int error)
     else
         std::snprintf(text, sizeof(text), "Data connection %lX connected.", static_cast<unsigned long>(socket));
     Log(text, LINE_INFO);
+    if (m_abortRequested) {
+        // Aborted meanwhile: no transfer command; the ABOR reply completes the abort.
+        CloseDataConnection();
+        return;
+    }
     if (error != 0) {
         // A failed connection sends nothing more, not even a waiting REST.
         CloseDataConnection();
@@ -259,6 +264,10 @@ void FTP::OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error)
 {
     if (!IsDataSocket(socket))
         return;
+    if (m_abortRequested) {
+        CloseDataConnection();
+        return;
+    }
     if (error != 0) {
         // The proxy cannot listen for us: nothing would ever connect, so say so now.
         CloseDataConnection();

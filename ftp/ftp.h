@@ -288,6 +288,9 @@ private:
     void OnListReply();
     void OnAbortReply();
     void OnAbortTimeout();
+    // After a reply that precedes the transfer command: when an abort was asked for, closes the
+    // data connection, awaits the ABOR reply and returns true (the step must not go on).
+    bool StopForAbort();
     // The phase after a final reply of the transfer: idle, or awaiting the ABOR reply.
     void EndTransferReply();
     void CompleteListing(FtpResult result);

@@ -273,6 +273,12 @@ FtpResult FTP::Abort(int seconds)
     if (result != FTP_OK)
         return result;
     Log(verb, LINE_SENT);
+    // Between the commands of a transfer nothing is awaited; the ABOR reply must not be taken
+    // for an unsolicited one, so it is awaited now.
+    if (m_replyPhase == PHASE_IDLE) {
+        m_replyPhase = PHASE_COMMAND;
+        m_commandState = CMD_ABOR;
+    }
     if (seconds >= 1 && m_sink) {
         UINT limit = static_cast<UINT>(seconds) > UINT_MAX / 1000 ? UINT_MAX : static_cast<UINT>(seconds) * 1000;
         m_sink->StartTimer(limit);
@@ -360,6 +366,19 @@ void FTP::FallBackToOtherStyle(FtpResult result)
     }
 }
 
+bool FTP::StopForAbort()
+{
+    bool transfer = m_dataOperation >= DATA_LIST && m_dataOperation <= DATA_UPLOAD;
+    if (!transfer || !m_abortRequested || m_transferStarted)
+        return false;
+    // Aborted before the transfer command went out: nothing more is sent, the ABOR reply ends
+    // it (OnAbortComplete).
+    CloseDataConnection();
+    m_replyPhase = PHASE_COMMAND;
+    m_commandState = CMD_ABOR;
+    return true;
+}
+
 void FTP::EndTransferReply()
 {
     if (m_abortRequested) {
@@ -415,6 +434,8 @@ void FTP::OnTypeReply()
         if (m_requestedType == TYPE_ASCII || m_requestedType == TYPE_EBCDIC)
             m_currentFormat = m_requestedFormat;
     }
+    if (StopForAbort())
+        return;
     switch (m_dataOperation) {
     case DATA_LIST:
     case DATA_LIST_ITEM:
@@ -465,6 +486,8 @@ void FTP::OnPortReply()
         m_owner->OnServerToServerSetup(positive ? FTP_OK : result, nullptr);
         return;
     }
+    if (StopForAbort())
+        return;
     if (!positive) {
         FallBackToOtherStyle(result);
         return;
@@ -489,6 +512,8 @@ void FTP::OnPassiveReply()
             m_owner->OnServerToServerSetup(readable ? FTP_OK : FTP_E_FAILED, &address);
         return;
     }
+    if (StopForAbort())
+        return;
     if (!positive) {
         FallBackToOtherStyle(result);
         return;
@@ -507,6 +532,8 @@ void FTP::OnRestReply()
 {
     SetIdle();
     FtpResult result = ReplyResult();
+    if (StopForAbort())
+        return;
     if (m_replyCode >= 300 && m_replyCode <= 399) {
         int operation = m_dataOperation;
         if (operation == DATA_S2S_DOWNLOAD || operation == DATA_S2S_UPLOAD)

@@ -391,3 +391,94 @@ TEST(DataConnection, StartingChecks)
     FtpResult r;
     EXPECT_EQ(s.ftp.NextEntry(&r), nullptr);
 }
+
+// ABOR while the TYPE reply is awaited: the transfer goes no further (no PASV), the ABOR reply
+// completes the abort, and the session goes on.
+TEST(DataConnection, AbortBeforeTheTransferCommand)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("abort-before-transfer"));
+    ASSERT_EQ(s.ftp.OpenTransfer("x.bin", 0, nullptr), FTP_PENDING);
+    ASSERT_EQ(s.ftp.Abort(10), FTP_PENDING);
+    ASSERT_TRUE(s.owner.WaitFor(2)) << s.owner.Describe();
+    harness::PumpFor(300);
+    ASSERT_EQ(s.owner.Count(), 2u) << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().name, "abort-complete");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_FALSE(s.owner.Logged(LINE_SENT, "PASV"));
+    EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
+    EXPECT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
+}
+
+TEST(DataConnection, ListOneItem)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("list-item"));
+    ASSERT_TRUE(s.Run(s.ftp.ListItem("some dir", LIST_DIRECTORY), "LIST"));
+    harness::PumpFor(600);
+    ASSERT_EQ(s.owner.Count(), 2u) << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().name, "list-item");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.owner.Last().value, 1u);
+    EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "drwxr-xr-x 2 0 0 4096 Jan 01 2020 some dir"));
+}
+
+// Both halves of a server-to-server set-up, the transfer command sent at once, a refused
+// restart reported once, and an unreadable PASV address.
+TEST(DataConnection, ServerToServer)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("server-to-server"));
+    ASSERT_TRUE(s.Run(s.ftp.ServerToServerSetup(TYPE_IMAGE, nullptr), "PASV half"));
+    EXPECT_EQ(s.owner.Last().name, "s2s");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.owner.Last().text, "127.0.0.1:1025");
+
+    SOCKADDR_IN partner = {};
+    partner.sin_family = AF_INET;
+    partner.sin_addr.s_addr = htonl(0x7F000001);
+    partner.sin_port = htons(1025);
+    ASSERT_TRUE(s.Run(s.ftp.ServerToServerSetup(TYPE_IMAGE, &partner), "PORT half"));
+    EXPECT_EQ(s.owner.Last().name, "s2s");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+
+    size_t from = s.owner.Count();
+    ASSERT_EQ(s.ftp.OpenTransfer("a.bin", TRANSFER_SERVER_TO_SERVER, nullptr), FTP_PENDING);
+    ASSERT_TRUE(s.owner.WaitFor(from + 2)) << s.owner.Describe();
+    EXPECT_EQ(s.owner.events[from].name, "transfer-started");
+    EXPECT_EQ(s.owner.events[from].result, FTP_OK);
+    EXPECT_EQ(s.owner.Last().name, "transfer-complete");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+
+    from = s.owner.Count();
+    ASSERT_EQ(s.ftp.OpenTransfer("b.bin", TRANSFER_SERVER_TO_SERVER, "5"), FTP_PENDING);
+    ASSERT_TRUE(s.owner.WaitFor(from + 1));
+    harness::PumpFor(300);
+    ASSERT_EQ(s.owner.Count(), from + 1) << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().name, "transfer-started");
+    EXPECT_EQ(s.owner.Last().result, FTP_E_REPLY_502);
+
+    ASSERT_TRUE(s.Run(s.ftp.ServerToServerSetup(TYPE_IMAGE, nullptr), "unreadable PASV"));
+    EXPECT_EQ(s.owner.Last().result, FTP_E_FAILED);
+}
+
+// SIZE goes out after the TYPE it needs; a size beyond 32 bits is handed on as the largest
+// 32-bit value and kept in full; a signed number is unreadable; a refused TYPE is the outcome.
+TEST(DataConnection, SizeQueries)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("size-type"));
+    ASSERT_TRUE(s.Run(s.ftp.Size("big.bin", TYPE_IMAGE), "SIZE"));
+    EXPECT_EQ(s.owner.Last().name, "size");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.owner.Last().value, 0xFFFFFFFFu);
+    EXPECT_EQ(s.ftp.GetLastSize(), 8589934597ull);
+    ASSERT_TRUE(s.Run(s.ftp.Size("x", TYPE_IMAGE), "SIZE"));
+    EXPECT_EQ(s.owner.Last().result, FTP_E_FAILED);
+    EXPECT_EQ(s.owner.Last().value, 0u);
+    ASSERT_TRUE(s.Run(s.ftp.Size("y", TYPE_ASCII), "SIZE"));
+    EXPECT_EQ(s.owner.Last().name, "size");
+    EXPECT_EQ(s.owner.Last().result, FTP_E_REPLY_504);
+    EXPECT_EQ(s.ftp.GetCurrentType(), TYPE_IMAGE);
+}

@@ -145,7 +145,13 @@ public:
     void OnNoopReply(FtpResult r) override { Add("noop", r); }
     void OnSizeReply(FtpResult r, DWORD size) override { Add("size", r, "", size); }
     void OnQuoteReply(const LineEntry *l, int n, FtpResult r) override { Add("quote", r, JoinLines(l, n)); }
-    void OnServerToServerSetup(FtpResult r, const SOCKADDR_IN *) override { Add("s2s", r); }
+    void OnServerToServerSetup(FtpResult r, const SOCKADDR_IN *a) override
+    {
+        std::string text = "(null)";
+        if (a)
+            text = std::string(inet_ntoa(a->sin_addr)) + ":" + std::to_string(ntohs(a->sin_port));
+        Add("s2s", r, text);
+    }
     void OnLogLines(const LineEntry *lines, int count) override
     {
         for (int i = 0; i < count; ++i)
