@@ -211,6 +211,46 @@ TEST_P(ServerTransfers, RefusedTransfersAreReportedOnce)
     EXPECT_EQ(got.size(), 1024u);
 }
 
+// A download aborted at its first data. proftpd answers as RFC 959 asks: 426 (or 226 when the
+// file had already gone out) for RETR, then 226 for ABOR; the abort completes with 0 and the
+// session goes on. pure-ftpd answers a running transfer's ABOR with one 426 only, and ignores
+// the Telnet interrupt and ABOR when the file has already gone out, so the ABOR reply the
+// engine waits for never comes: the abort's timer ends it, closing the connections, with
+// FTP_E_ABORT_TIMEOUT. Either way the owner hears of the abort's end exactly once.
+TEST_P(ServerTransfers, AbortedDownload)
+{
+    const bool answersAbort = std::string(GetParam().server) == "proftpd";
+    mover.ExpectDownload(2);
+    size_t from = s.owner.Count();
+    ASSERT_EQ(s.ftp.OpenTransfer("data/large.bin", 0, nullptr), FTP_PENDING);
+    ASSERT_TRUE(harness::PumpUntil([&] {
+        for (size_t i = from; i < s.owner.events.size(); ++i)
+            if (s.owner.events[i].name == "abort-complete")
+                return true;
+        return false;
+    }, 20000)) << s.owner.Describe();
+    EXPECT_EQ(mover.abortResult, FTP_PENDING);
+    harness::PumpFor(500);   // nothing more may follow
+    int aborts = 0;
+    for (size_t i = from; i < s.owner.events.size(); ++i) {
+        const harness::Event &e = s.owner.events[i];
+        if (e.name == "abort-complete") {
+            ++aborts;
+            EXPECT_EQ(e.result, answersAbort ? FTP_OK : FTP_E_ABORT_TIMEOUT) << s.owner.Describe();
+        }
+    }
+    EXPECT_EQ(aborts, 1) << s.owner.Describe();
+    EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    if (!answersAbort) {
+        EXPECT_FALSE(s.ftp.IsConnected());
+        return;
+    }
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+    std::string got;
+    ASSERT_TRUE(Download(s, mover, "data/1025.bin", 0, nullptr, &got));
+    EXPECT_TRUE(got == ReadWholeFile(Home() + "\\data\\1025.bin"));
+}
+
 INSTANTIATE_TEST_SUITE_P(RealServers, ServerTransfers,
                          ::testing::Values(Target{"proftpd", false}, Target{"proftpd", true},
                                            Target{"pure-ftpd", false}, Target{"pure-ftpd", true}),

@@ -144,8 +144,15 @@ public:
     DataMover(const DataMover &) = delete;
     DataMover &operator=(const DataMover &) = delete;
 
-    // Starts collecting a download afresh.
-    void ExpectDownload() { received.clear(); m_upload = false; }
+    // Starts collecting a download afresh; with abortSeconds of 0 or more the download is
+    // aborted (Abort(abortSeconds)) at its first readable notice instead of read.
+    void ExpectDownload(int abortSeconds = -1)
+    {
+        received.clear();
+        m_upload = false;
+        m_abortSeconds = abortSeconds;
+        abortResult = -1;
+    }
     // Starts feeding an upload of these bytes.
     void ExpectUpload(const std::string &bytes)
     {
@@ -158,11 +165,15 @@ public:
     std::string received;
     int readFailures = 0;    // ReadData results other than 0, 10035 and 10058
     int writeFailures = 0;   // WriteData results other than 0 and 10035
+    FtpResult abortResult = -1;   // what Abort answered; -1 before it was called
 
 private:
     void React(const harness::Event &e)
     {
-        if (e.name == "readable" && e.result == FTP_OK)
+        if (e.name == "readable" && e.result == FTP_OK && m_abortSeconds >= 0) {
+            if (abortResult == static_cast<FtpResult>(-1))
+                abortResult = m_s.ftp.Abort(m_abortSeconds);
+        } else if (e.name == "readable" && e.result == FTP_OK)
             Drain();
         else if (e.name == "writable" && e.result == FTP_OK)
             Fill();
@@ -207,6 +218,7 @@ private:
 
     EngineSession &m_s;
     bool m_upload = false;
+    int m_abortSeconds = -1;
     std::string m_toSend;
     size_t m_sent = 0;
     bool m_ended = false;
