@@ -346,10 +346,17 @@ void FTP::OnDataReceive(SOCKET socket, int error)
         // Would-block means nothing to read yet; a clean end is reported by the close.
         if (result == 0 || result == WSAEWOULDBLOCK || result == static_cast<int>(FTP_PEER_SHUTDOWN))
             return;
-        if (list)
+        if (list) {
             m_owner->OnListingData(static_cast<FtpResult>(result));
-        else
+        } else {
+            // The item's listing ends here: neither the close nor the reply reports it again.
+            m_dataOperation = DATA_NONE;
+            m_listingComplete = TRUE;
+            std::weak_ptr<int> alive = m_life;
             m_owner->OnListItemComplete(m_listingLines, m_listingCount, static_cast<FtpResult>(result));
+            if (!alive.expired())
+                DiscardListing();
+        }
         break;
     }
     case DATA_DOWNLOAD:

@@ -157,8 +157,8 @@ TEST(VsftpdTransfers, SizeAndResumedDownload)
     EXPECT_TRUE(local == whole);
 }
 
-// ABOR while vsftpd is sending (async_abor_enable): the transfer ends with the pair of
-// completions and the abort completes once; the session stays usable.
+// ABOR while vsftpd is sending (async_abor_enable): the transfer completes once, the abort
+// completes once, and the session stays usable.
 TEST(VsftpdTransfers, AbortInTheMiddleOfADownload)
 {
     EngineSession s;
@@ -189,8 +189,10 @@ TEST(VsftpdTransfers, AbortInTheMiddleOfADownload)
     s.ftp.EndTransfer();
     EXPECT_TRUE(aborted);
     EXPECT_EQ(abortResult, FTP_OK) << s.owner.Describe();
-    EXPECT_LE(out.completions, 1) << s.owner.Describe();
-    EXPECT_LT(out.bytes.size(), 3u * 1024 * 1024);
+    // vsftpd may have handed the whole file to the socket before the ABOR arrives (then RETR
+    // ends with 226), or not (426): either way the transfer completes exactly once.
+    EXPECT_EQ(out.completions, 1) << Joined(out.order);
+    EXPECT_TRUE(out.complete == FTP_OK || out.complete == FTP_E_REPLY_426) << Joined(out.order);
     EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
     // The session goes on.
     ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
