@@ -413,8 +413,14 @@ void FTP::OnDataClose(SOCKET socket, int error)
         m_listingPartial.Clear();
         CloseDataConnection();
         m_listingComplete = TRUE;
-        if (m_replyPhase == PHASE_IDLE)
+        if (m_abortReplySeen) {
+            // The ABOR reply came first and left the abort to this close.
+            if (m_sink)
+                m_sink->StopTimer();
+            m_owner->OnAbortComplete(ReplyCodeToResult(m_abortReplyCode));
+        } else if (m_replyPhase == PHASE_IDLE) {
             CompleteListing(static_cast<FtpResult>(error));
+        }
         break;
     }
     case DATA_DOWNLOAD:

@@ -209,6 +209,34 @@ TEST(DataConnection, AbortAnswered)
     }
 }
 
+// ABOR during a listing whose ABOR reply comes before the data close: the close completes the
+// abort, once.
+TEST(DataConnection, ListingAbortCompletedByTheDataClose)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("list-abort-reply-first"));
+    bool aborted = false;
+    s.owner.react = [&](const Event &e) {
+        if (e.name == "listing-data" && !aborted) {
+            aborted = true;
+            EXPECT_EQ(s.ftp.Abort(0), FTP_PENDING);
+        }
+    };
+    ASSERT_EQ(s.ftp.List(0, nullptr), FTP_PENDING);
+    ASSERT_TRUE(Finish(s, [&] { return s.owner.Last().name == "abort-complete"; }, 10000)) << s.owner.Describe();
+    harness::PumpFor(300);
+    int aborts = 0, completions = 0;
+    for (const Event &e : s.owner.events) {
+        aborts += e.name == "abort-complete";
+        completions += e.name == "listing-complete";
+    }
+    EXPECT_EQ(aborts, 1) << s.owner.Describe();
+    EXPECT_EQ(completions, 0) << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+    EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+}
+
 // An ABOR the server never answers: with a time-out the engine closes both connections after it
 // and reports FTP_E_ABORT_TIMEOUT; with 0 seconds no timer runs and nothing is reported.
 TEST(DataConnection, AbortNeverAnswered)
