@@ -170,14 +170,14 @@ public:
 private:
     void React(const harness::Event &e)
     {
-        if (e.name == "readable" && e.result == FTP_OK && m_abortSeconds >= 0) {
-            if (abortResult == static_cast<FtpResult>(-1))
+        if (e.name == "readable" && e.result == FTP_OK) {
+            if (m_abortSeconds < 0)
+                Drain();
+            else if (abortResult == static_cast<FtpResult>(-1))
                 abortResult = m_s.ftp.Abort(m_abortSeconds);
-        } else if (e.name == "readable" && e.result == FTP_OK)
-            Drain();
-        else if (e.name == "writable" && e.result == FTP_OK)
+        } else if (e.name == "writable" && e.result == FTP_OK) {
             Fill();
-        else if (e.name == "transfer-complete" && e.result == FTP_E_DATA_CLOSED && !m_upload) {
+        } else if (e.name == "transfer-complete" && e.result == FTP_E_DATA_CLOSED && !m_upload) {
             // The server has closed: what the socket still holds ends the file.
             Drain();
             m_s.ftp.EndTransfer();
