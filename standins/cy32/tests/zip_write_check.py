@@ -12,6 +12,7 @@ import hashlib
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import zipfile
@@ -467,6 +468,38 @@ def own_reader_equals(archive, source, case_dir):
         raise CaseFailed('own extraction differs from the source:\n' + out)
 
 
+def check_headers_whole(folder, stem, last_disk):
+    """Every local header of the set lies whole inside the part that its central record
+    names, and every central record inside one part (headers are never cut)."""
+    part = lambda disk: os.path.join(folder, stem + ('.zip' if disk == last_disk else '.z%02d' % (disk + 1)))
+    data = {disk: open(part(disk), 'rb').read() for disk in range(last_disk + 1)}
+    last = data[last_disk]
+    e = last.rfind(b'PK\x05\x06')
+    this_disk, cd_disk, on_this, total, cd_size, cd_offset = struct.unpack('<HHHHII', last[e + 4:e + 20])
+    if this_disk != last_disk:
+        raise CaseFailed('end record names disk %d, the set has %d parts' % (this_disk, last_disk + 1))
+    disk, at, seen_here = cd_disk, cd_offset, 0
+    for _ in range(total):
+        if at >= len(data[disk]):
+            disk, at = disk + 1, 0
+        rec = data[disk]
+        if rec[at:at + 4] != b'PK\x01\x02':
+            raise CaseFailed('no central record at disk %d offset %d' % (disk, at))
+        n, m, k, start = struct.unpack('<HHHH', rec[at + 28:at + 36])
+        offset, = struct.unpack('<I', rec[at + 42:at + 46])
+        end = at + 46 + n + m + k
+        if end > len(rec):
+            raise CaseFailed('a central record is cut at the end of part %d' % (disk + 1))
+        seen_here += disk == last_disk
+        local = data[start]
+        ln, lm = struct.unpack('<HH', local[offset + 26:offset + 30])
+        if local[offset:offset + 4] != b'PK\x03\x04' or offset + 30 + ln + lm > len(local):
+            raise CaseFailed('local header at part %d offset %d is not whole' % (start + 1, offset))
+        at = end
+    if seen_here != on_this:
+        raise CaseFailed('end record counts %d records on the last part, there are %d' % (on_this, seen_here))
+
+
 def case_spanned():
     """Adding to an existing archive with 64 KB disks: parts out.z01.. and out.zip, one
     next-disk call per new part, read back by our own reader and, joined by zip -s 0, by
@@ -498,6 +531,7 @@ def case_spanned():
         raise CaseFailed('first-disk callback not called once:\n' + out)
     if temp_leftovers(d):
         raise CaseFailed('temporary files left')
+    check_headers_whole(d, 'out', len(parts))
     own_reader_equals(archive, d + '/expected', d)
     run(['zip', '-s', '0', archive, '--out', d + '/joined.zip'])
     oracles(d + '/joined.zip')
@@ -516,6 +550,24 @@ def case_spanned_big_entry():
     if parts_of(d) != ['out.z01', 'out.z02']:
         raise CaseFailed('parts %r' % parts_of(d))
     own_reader_equals(archive, d + '/src', d)
+
+
+def case_spanned_header_at_boundary():
+    """A stored first entry ends 20 bytes before the end of part 1: the next local header
+    (35 bytes) goes whole to part 2, leaving part 1 short."""
+    d = fresh('span/boundary')
+    size = 65536 - 4 - (30 + 5) - 16 - 20  # split signature, header of a.bin, descriptor, gap
+    noise = b''.join(hashlib.sha256(b'edge%d' % k).digest() for k in range(size // 32 + 1))[:size]
+    write(d + '/src/a.bin', noise, '2022-02-03 04:05:06')
+    write(d + '/src/b.txt', 'b\n' * 20000, '2022-02-03 04:05:06')
+    archive = d + '/out.zip'
+    expect_result(archive, 0, win(d + '/src/a.bin'), win(d + '/src/b.txt'), extra_env=SPAN)
+    if parts_of(d) != ['out.z01'] or os.path.getsize(d + '/out.z01') != 65536 - 20:
+        raise CaseFailed('parts %r, part 1 of %d bytes' % (parts_of(d), os.path.getsize(d + '/out.z01')))
+    check_headers_whole(d, 'out', 1)
+    own_reader_equals(archive, d + '/src', d)
+    run(['zip', '-s', '0', archive, '--out', d + '/joined.zip'])
+    extract_equals(d + '/joined.zip', d + '/src', case_dir=d)
 
 
 def case_spanned_one_part():
@@ -576,7 +628,8 @@ def case_spanned_stop():
 
 CASES = [case_methods, case_stored_names, case_oem_name, case_replace_keeps_rest, case_update_freshen,
          case_delete, case_comment, case_encryption, case_move, case_atomic_replace, case_temp_folder,
-         case_attribute_filters, case_many_files, case_spanned, case_spanned_big_entry, case_spanned_one_part, case_spanned_stop]
+         case_attribute_filters, case_many_files, case_spanned, case_spanned_header_at_boundary,
+         case_spanned_big_entry, case_spanned_one_part, case_spanned_stop]
 
 
 def main():
