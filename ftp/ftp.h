@@ -273,6 +273,9 @@ private:
     void DrainAborted();
 
     // transfers.cpp
+    FtpResult StartListing(int operation, int flags, LPCSTR path);
+    // Resets the transfer state and opens the data connection, or sends TYPE first when the
+    // current type is not the one wanted.
     FtpResult StartDataOperation(int operation, int type);
     // REST when a restart offset waits, else LIST, RETR or STOR.
     FtpResult SendTransferCommand();

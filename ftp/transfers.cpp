@@ -70,7 +70,7 @@ FtpResult FTP::StartDataOperation(int operation, int type)
     return FTP_PENDING;
 }
 
-FtpResult FTP::List(int flags, LPCSTR path)
+FtpResult FTP::StartListing(int operation, int flags, LPCSTR path)
 {
     if (m_replyPhase != PHASE_IDLE)
         return FTP_E_BUSY;
@@ -82,22 +82,17 @@ FtpResult FTP::List(int flags, LPCSTR path)
     m_listOptions = FormatListOptions(flags);
     m_path = path ? path : "";
     m_restartOffset.clear();
-    return StartDataOperation(DATA_LIST, TYPE_ASCII);
+    return StartDataOperation(operation, TYPE_ASCII);
+}
+
+FtpResult FTP::List(int flags, LPCSTR path)
+{
+    return StartListing(DATA_LIST, flags, path);
 }
 
 FtpResult FTP::ListItem(LPCSTR path, int flags)
 {
-    if (m_replyPhase != PHASE_IDLE)
-        return FTP_E_BUSY;
-    if (holds_line_break(path))
-        return FTP_E_INVALID_ARGUMENT;
-    DiscardListing();
-    m_listingPartial.Clear();
-    m_listingComplete = FALSE;
-    m_listOptions = FormatListOptions(flags);
-    m_path = path ? path : "";
-    m_restartOffset.clear();
-    return StartDataOperation(DATA_LIST_ITEM, TYPE_ASCII);
+    return StartListing(DATA_LIST_ITEM, flags, path);
 }
 
 FtpResult FTP::OpenTransfer(LPCSTR path, int flags, LPCSTR restartOffset)
