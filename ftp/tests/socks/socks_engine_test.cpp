@@ -5,7 +5,8 @@
 // CONNECT to the PASV address, active ones with BIND, whose reported address goes out with
 // PORT (dante, SOCKS 4 and 5, with and without user name and password); a BIND reply of
 // 0.0.0.0 stands for the proxy's own address, for which the engine sends the address the
-// control connection's CONNECT reply reported (a scripted proxy that plays the FTP server too).
+// control connection's CONNECT reply reported (a scripted proxy that plays the FTP server too),
+// and a refused BIND is the transfer's start result.
 #include "transfer_harness.h"
 
 #include "connection_parameters.h"
@@ -206,4 +207,35 @@ TEST(SocksEngine, BindReplyOfZeroAddressUsesTheControlProxyAddress)
         EXPECT_EQ(socks_test::Joined(socks_test::Transcript(c.scenario)).find("mismatch"), std::string::npos)
             << socks_test::Joined(socks_test::Transcript(c.scenario));
     }
+}
+
+// The proxy refuses the BIND of an active data connection: the refusal is the transfer's start
+// result, reported once, and the control connection goes on.
+TEST(SocksEngine, BindRefusalIsTheTransferStartResult)
+{
+    const char *const scenario = "bind-refused-s4";
+    int proxyPort = socks_test::FakePort(scenario);
+    ASSERT_NE(proxyPort, 0);
+    ConnectionParameters p = transfer_test::SocksParameters(nullptr, "127.0.0.1", nullptr, 4, "", "", proxyPort);
+    harness::EngineSession s;
+    transfer_test::DataMover mover(s);
+    ASSERT_TRUE(s.Open(p));
+    ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
+    ASSERT_TRUE(transfer_test::Login(s, "anonymous", "guest@example.test"));
+    s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+
+    mover.ExpectDownload();
+    size_t from = s.owner.Count();
+    ASSERT_EQ(s.ftp.OpenTransfer("file.bin", 0, nullptr), FTP_PENDING);
+    FtpResult result = 0;
+    EXPECT_FALSE(transfer_test::WaitForTransfer(s, from, &result));
+    EXPECT_EQ(result, FTP_E_SOCKS4_FAILURE) << std::hex << result << "\n" << s.owner.Describe();
+    harness::PumpFor(300);
+    EXPECT_EQ(s.owner.Count(), from + 1) << s.owner.Describe();
+    EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    EXPECT_TRUE(transfer_test::SentCommands(s, "PORT").empty());
+
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
+    EXPECT_EQ(s.owner.Last().name, "noop");
+    EXPECT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
 }
