@@ -99,7 +99,7 @@ printf '%-34s %10s %10s\n' "FTP engine (Wine)" "$ed" "$eu"
 printf '%-34s %10s %10s\n' "FTP engine, 256 KiB receive buffer" "$bd" "$bu"
 /usr/bin/python3 -c "
 print('engine / curl:  download %.0f %%, upload %.0f %% (goal: at least 50 %%)' % (100 * $ed / $cd_, 100 * $eu / $cu))
-print('engine / plain: download %.0f %%, upload %.0f %%' % (100 * $ed / $pd, 100 * $eu / $pu))
+print('engine / plain: download %.0f %%, upload %.0f %% (goal where curl is out of the platform\'s reach: at least 80 %%)' % (100 * $ed / $pd, 100 * $eu / $pu))
 print('engine with 256 KiB receive buffer / curl: download %.0f %%' % (100 * $bd / $cd_))"
 echo "engine (system buffers), last run:"
 echo "$details"
