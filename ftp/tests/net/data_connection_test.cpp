@@ -510,3 +510,48 @@ TEST(DataConnection, SizeQueries)
     EXPECT_EQ(s.owner.Last().result, FTP_E_REPLY_504);
     EXPECT_EQ(s.ftp.GetCurrentType(), TYPE_IMAGE);
 }
+
+// The owner deletes the engine from inside a data-connection notification (the data close, the
+// readable notice, the listing's lines): nothing of the engine is touched afterwards and its
+// queued notifications go nowhere.
+TEST(DataConnection, OwnerDeletesTheEngineInsideDataNotifications)
+{
+    struct Case { const char *scenario; const char *event; FtpResult result; bool listing; };
+    const Case cases[] = {
+        {"retr-reply-first", "transfer-complete", FTP_E_DATA_CLOSED, false},
+        {"retr-close-first", "readable", FTP_OK, false},
+        {"list-reply-first", "listing-data", FTP_OK, true},
+        {"list-close-first", "listing-complete", FTP_OK, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        RecordingOwner owner;
+        FTP *ftp = new FTP(&owner);
+        ASSERT_TRUE(ftp->Create());
+        ConnectionParameters p = LoopbackParameters(FakePort(c.scenario));
+        ftp->Connect(&p);
+        ASSERT_TRUE(owner.WaitFor(1));
+        ASSERT_EQ(owner.Last().result, FTP_OK);
+        owner.react = [&](const Event &e) {
+            if (ftp && e.name == c.event && e.result == c.result) {
+                delete ftp;
+                ftp = nullptr;
+            } else if (ftp && e.name == "readable") {
+                // An owner reads what arrives, or the close never shows.
+                const unsigned char *data;
+                int length;
+                while (ftp->ReadData(&data, &length) == FTP_OK) {
+                }
+            }
+        };
+        FtpResult r = c.listing ? ftp->List(c.scenario == std::string("list-reply-first") ? LIST_ALL : 0,
+                                            c.scenario == std::string("list-reply-first") ? "my folder name" : nullptr)
+                                : ftp->OpenTransfer("file.bin", 0, nullptr);
+        ASSERT_EQ(r, FTP_PENDING);
+        ASSERT_TRUE(PumpUntil([&] { return ftp == nullptr; }, 10000)) << owner.Describe();
+        size_t count = owner.Count();
+        PumpFor(700);
+        EXPECT_EQ(owner.Count(), count) << owner.Describe();
+        owner.react = nullptr;
+    }
+}
