@@ -35,8 +35,9 @@ A step is an object; its keys are carried out in this order:
     "hold": true         keep the connection, reading nothing, until the client closes it
 A step {"connection": n} starts the steps that only the scenario's n-th accepted connection
 plays (1-based; up to the next such step), so that one scenario scripts a control connection and
-the data connection a client opens through the same proxy after it. A connection with no steps
-of its own is held. Scenarios without such steps play all their steps on every connection.
+the data connection a client opens through the same proxy after it. With k such parts the
+numbering starts again after the k-th connection, so that a test run again (ctest --repeat)
+meets the same dialogue. Scenarios without such steps play all their steps on every connection.
 When an expectation fails the mismatch is logged and the connection is reset, so that the
 client sees a connection error instead of the reply the test waits for. After the last step the
 connection is held until the client closes it (60 s at most).
@@ -190,13 +191,15 @@ class Connection:
 
 def steps_of_connection(steps, number):
     """The steps the number-th connection plays (see {"connection": n} above)."""
-    if not any("connection" in step for step in steps):
+    parts = [int(step["connection"]) for step in steps if "connection" in step]
+    if not parts:
         return steps
+    wanted = (number - 1) % max(parts) + 1
     mine, current = [], None
     for step in steps:
         if "connection" in step:
             current = int(step["connection"])
-        elif current == number:
+        elif current == wanted:
             mine.append(step)
     return mine
 
