@@ -241,6 +241,8 @@ void FTP::OnDataAccept(SOCKET socket, int error, ProtocolSocket *accepted)
         std::snprintf(text, sizeof(text), "Data connection failure reported on listening socket %lX (%d).",
                       static_cast<unsigned long>(socket), error);
         Log(text, LINE_INFO);
+        if (!socks && m_dataSocket)
+            return;   // the transfer's own connection is up; a stray one failed
         CloseDataConnection();
         ReportDataFailure(static_cast<FtpResult>(error));
         return;
