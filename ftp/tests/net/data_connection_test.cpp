@@ -313,6 +313,22 @@ TEST(DataConnection, HostilePassiveRepliesAreUnreadable)
     EXPECT_EQ(Joined(out.lines), "still works ");
 }
 
+// A data connection that cannot be made ends the download before it starts with the socket
+// error; the waiting REST is not sent, and the session goes on.
+TEST(DataConnection, PassiveConnectFailure)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("pasv-nobody-listens"));
+    Outcome out;
+    ASSERT_TRUE(Download(s, "file.bin", 0, "5", out));
+    EXPECT_EQ(out.started, static_cast<FtpResult>(WSAECONNREFUSED)) << s.owner.Describe();
+    EXPECT_EQ(out.completions, 0);
+    EXPECT_FALSE(s.owner.Logged(LINE_SENT, "REST 5"));
+    EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+}
+
 // WriteData before the 150 reply is refused (FTP_E_NO_DATA_CONNECTION), though the data
 // connection is up; after it the bytes go out.
 TEST(DataConnection, WritesWaitForTheTransferToStart)

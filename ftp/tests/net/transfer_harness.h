@@ -24,6 +24,7 @@ struct Outcome {
     int completions = 0;                // completions other than the data close
     int closeNotices = 0;               // OnTransferComplete(FTP_E_DATA_CLOSED)
     std::string bytes;                  // downloaded bytes
+    int largestRead = 0;                // the most bytes one ReadData gave
     std::vector<std::string> lines;     // listing lines
     std::vector<std::string> order;     // event names from the start, "complete:E0000019" style
 };
@@ -54,6 +55,8 @@ inline FtpResult Drain(EngineSession &s, Outcome &out)
         FtpResult r = s.ftp.ReadData(&data, &length);
         if (r != FTP_OK)
             return r;
+        if (length > out.largestRead)
+            out.largestRead = length;
         out.bytes.append(reinterpret_cast<const char *>(data), static_cast<size_t>(length));
     }
 }

@@ -100,6 +100,33 @@ TEST(VsftpdTransfers, BinaryUploadsAreByteExact)
     }
 }
 
+// The receive size of SetBufferSize sets how much one read can give, small or large, in both
+// styles; the bytes stay exact.
+TEST(VsftpdTransfers, ReceiveBufferSizeIsHonoured)
+{
+    LocalHostAddressScope loopback(LoopbackNine);
+    EngineSession s;
+    ASSERT_TRUE(LogInVsftpd(s));
+    std::string expected = ReadFile(VsftpdFile("data/large.bin"));
+    for (const Style &style : Styles) {
+        s.ftp.SetDataConnectionType(style.type);
+        for (int size : {8192, 1024 * 1024}) {
+            SCOPED_TRACE(std::string(style.name) + " " + std::to_string(size));
+            s.ftp.SetBufferSize(size, 1);
+            s.ftp.SetBufferSize(size, 0);
+            Outcome out;
+            ASSERT_TRUE(Download(s, "data/large.bin", 0, nullptr, out));
+            EXPECT_EQ(out.complete, FTP_OK);
+            EXPECT_TRUE(out.bytes == expected);
+            EXPECT_LE(out.largestRead, size);
+            if (size == 8192)
+                EXPECT_EQ(out.largestRead, size);   // a fast sender fills every read
+            else
+                EXPECT_GT(out.largestRead, 256 * 1024);   // beyond the default bound
+        }
+    }
+}
+
 // TYPE A: vsftpd (ascii_download_enable, ascii_upload_enable) sends LF line ends as CR LF and
 // stores CR LF as LF; the engine passes the bytes through untouched.
 TEST(VsftpdTransfers, AsciiModeConvertsLineEnds)
