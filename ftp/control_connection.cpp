@@ -461,9 +461,6 @@ void FTP::OnControlClose(int error)
         m_firewallLoginDone = FALSE;
         return;
     }
-    // Without its control connection a transfer can never complete: the data connection goes
-    // too, as on every other way the session ends.
-    CloseDataConnection();
     CloseControlConnection();
     m_replyPhase = PHASE_DISCONNECTED;
     m_commandState = CMD_NONE;
