@@ -11,8 +11,8 @@
 #     ceiling of the engine's I/O model;
 #   - the FTP engine under Wine (ftp_transfer_bench.exe engine), with its peak memory and the
 #     notices and socket calls of the last run; once with the system's socket buffers and once
-#     with a 256 KiB receive buffer (SetBufferSize), since each receive costs about the same
-#     under Wine whatever its size, so the read size sets the download rate.
+#     with a 1 MiB receive buffer (SetBufferSize), since each receive costs about the same under
+#     Wine whatever its size, so the read size sets the download rate.
 # Each is run <runs> times (default 2) and the best is kept. Every upload is compared with the
 # source. Prints MB/s (10^6 bytes per second) for each and the engine's share of curl and of the
 # plain loop. Cleans up afterwards.
@@ -70,9 +70,9 @@ win_source="Z:${root//\//\\}\\big.bin"
 plain_down=() plain_up=() async_down=() async_up=() engine_down=() engine_up=() big_down=() big_up=()
 details=""
 for _ in $(seq 1 "$runs"); do
-  for mode in plain async engine engine256; do
-    args=("${mode%256}" "$port" big.bin "$win_source" "incoming/$mode.bin")
-    [ "$mode" = engine256 ] && args+=(262144)
+  for mode in plain async engine engine1m; do
+    args=("${mode%1m}" "$port" big.bin "$win_source" "incoming/$mode.bin")
+    [ "$mode" = engine1m ] && args+=(1048576)
     out="$("$tree/wine-run" "$exe" "${args[@]}" 2>/dev/null)" || { echo "$out" >&2; exit 1; }
     check_upload "$mode.bin"
     down="$(echo "$out" | awk '$2 == "download" {print $(NF-1)}')"
@@ -81,7 +81,7 @@ for _ in $(seq 1 "$runs"); do
       plain) plain_down+=("$down"); plain_up+=("$up") ;;
       async) async_down+=("$down"); async_up+=("$up") ;;
       engine) engine_down+=("$down"); engine_up+=("$up"); details="$(echo "$out" | grep -E -- '-io|memory')" ;;
-      engine256) big_down+=("$down"); big_up+=("$up") ;;
+      engine1m) big_down+=("$down"); big_up+=("$up") ;;
     esac
   done
 done
@@ -96,10 +96,10 @@ printf '%-34s %10s %10s\n' "curl (native)" "$cd_" "$cu"
 printf '%-34s %10s %10s\n' "plain Winsock loop (Wine, 64 KiB)" "$pd" "$pu"
 printf '%-34s %10s %10s\n' "WSAAsyncSelect loop (Wine, 64 KiB)" "$ad" "$au"
 printf '%-34s %10s %10s\n' "FTP engine (Wine)" "$ed" "$eu"
-printf '%-34s %10s %10s\n' "FTP engine, 256 KiB receive buffer" "$bd" "$bu"
+printf '%-34s %10s %10s\n' "FTP engine, 1 MiB receive buffer" "$bd" "$bu"
 /usr/bin/python3 -c "
 print('engine / curl:  download %.0f %%, upload %.0f %% (goal: at least 50 %%)' % (100 * $ed / $cd_, 100 * $eu / $cu))
 print('engine / plain: download %.0f %%, upload %.0f %% (goal where curl is out of the platform\'s reach: at least 80 %%)' % (100 * $ed / $pd, 100 * $eu / $pu))
-print('engine with 256 KiB receive buffer / curl: download %.0f %%' % (100 * $bd / $cd_))"
+print('engine with 1 MiB receive buffer / curl: download %.0f %%, upload %.0f %%' % (100 * $bd / $cd_, 100 * $bu / $cu))"
 echo "engine (system buffers), last run:"
 echo "$details"
