@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "modal.h"
 #include "prompt_hook.h"
 #include "winapp.h"
 
@@ -11,23 +12,6 @@ IMPLEMENT_DYNAMIC(CFolderDialog, CCmdTarget)
 IMPLEMENT_DYNAMIC(CPrintDialog, CCmdTarget)
 
 namespace {
-
-// The owner of a common dialog: the given window's top-level window, else the
-// application's main window (its last active popup), else the active window.
-HWND CommonDialogOwner(CWnd* pParentWnd)
-{
-    HWND owner = pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr;
-    if (owner == nullptr) {
-        CWinApp* app = AfxGetApp();
-        if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
-            owner = ::GetLastActivePopup(app->m_pMainWnd->m_hWnd);
-    }
-    if (owner == nullptr)
-        owner = ::GetActiveWindow();
-    while (owner != nullptr && (::GetWindowLongPtrA(owner, GWL_STYLE) & WS_CHILD) != 0)
-        owner = ::GetParent(owner);
-    return owner;
-}
 
 int RunCommonDialog(CCmdTarget* subject, HWND owner, const std::function<int()>& showReal)
 {
@@ -110,7 +94,7 @@ void CFileDialog::SetResultPath(LPCSTR lpszPath)
 
 HWND CFileDialog::FindOwner() const
 {
-    return CommonDialogOwner(m_pParentWnd);
+    return fw::FindModalOwner(m_pParentWnd);
 }
 
 INT_PTR CFileDialog::DoModal()
@@ -219,7 +203,7 @@ int CALLBACK CFolderDialog::BrowseCallback(HWND hWnd, UINT message, LPARAM, LPAR
 
 INT_PTR CFolderDialog::DoModal()
 {
-    HWND owner = CommonDialogOwner(m_pParentWnd);
+    HWND owner = fw::FindModalOwner(m_pParentWnd);
     return RunCommonDialog(this, owner, [this, owner]() -> int {
         m_strPath.Empty();
         LPITEMIDLIST root = nullptr;
@@ -287,7 +271,7 @@ void CPrintDialog::DetachDevice(HGLOBAL& hDevMode, HGLOBAL& hDevNames)
 
 INT_PTR CPrintDialog::DoModal()
 {
-    HWND owner = CommonDialogOwner(m_pParentWnd);
+    HWND owner = fw::FindModalOwner(m_pParentWnd);
     return RunCommonDialog(this, owner, [this, owner]() -> int {
         m_pd.hwndOwner = owner;
         m_dwError = 0;
