@@ -135,12 +135,8 @@ TEST(VsftpdTransfers, AsciiModeConvertsLineEnds)
     ASSERT_TRUE(LogInVsftpd(s));
     std::string lf = ReadFile(VsftpdFile("data/text-lf.txt"));
     ASSERT_FALSE(lf.empty());
-    std::string crlf;
-    for (char c : lf) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
+    ASSERT_EQ(lf.find('\r'), std::string::npos);
+    std::string crlf = WithCrLf(lf);
     // A binary transfer first, so that the ASCII one must send TYPE A.
     Outcome out;
     ASSERT_TRUE(Download(s, "data/size-1023", 0, nullptr, out));

@@ -8,7 +8,7 @@
 // pure-ftpd -W).
 #include "transfer_harness.h"
 
-using namespace transfer_test;
+using namespace transfer;
 
 namespace {
 
@@ -64,7 +64,7 @@ protected:
 
     std::string Home() const { return ServerHome(GetParam().server); }
 
-    LocalHostAddressScope pin;
+    LocalHostAddressScope pin{LoopbackTwo};
     EngineSession s;
     DataMover mover{s};
 };
@@ -74,11 +74,11 @@ protected:
 TEST_P(ServerTransfers, ListsAFolder)
 {
     std::vector<std::string> lines;
-    ASSERT_TRUE(ListFolder(s, "data", &lines));
+    ASSERT_TRUE(ListFolder(s, mover, "data", &lines));
     for (const char *name : {"empty.bin", "1023.bin", "1024.bin", "1025.bin", "large.bin", "lf.txt"})
         EXPECT_TRUE(Names(lines, name)) << name << " missing from:\n" << socks_test::Joined(lines);
     // A second listing on the same session opens a new data connection.
-    ASSERT_TRUE(ListFolder(s, "pub", &lines));
+    ASSERT_TRUE(ListFolder(s, mover, "pub", &lines));
     EXPECT_TRUE(Names(lines, "readme.txt")) << socks_test::Joined(lines);
 }
 
@@ -87,7 +87,7 @@ TEST_P(ServerTransfers, DownloadsAreByteExact)
     for (const char *name : {"empty.bin", "1023.bin", "1024.bin", "1025.bin", "large.bin"}) {
         SCOPED_TRACE(name);
         bool found = false;
-        std::string expected = ReadWholeFile(Home() + "\\data\\" + name, &found);
+        std::string expected = ReadFile(Home() + "\\data\\" + name, &found);
         ASSERT_TRUE(found);
         std::string got;
         ASSERT_TRUE(Download(s, mover, (std::string("data/") + name).c_str(), 0, nullptr, &got));
@@ -105,7 +105,7 @@ TEST_P(ServerTransfers, UploadsAreByteExact)
         std::string bytes = MakeBytes(size, size);
         ASSERT_TRUE(Upload(s, mover, name.c_str(), 0, bytes));
         bool found = false;
-        std::string stored = ReadWholeFile(Home() + "\\" + name, &found);
+        std::string stored = ReadFile(Home() + "\\" + name, &found);
         ASSERT_TRUE(found) << name;
         EXPECT_EQ(stored.size(), bytes.size());
         EXPECT_TRUE(stored == bytes) << "content differs";
@@ -114,7 +114,7 @@ TEST_P(ServerTransfers, UploadsAreByteExact)
 
 TEST_P(ServerTransfers, AsciiTransfersConvertLineEnds)
 {
-    std::string text = ReadWholeFile(Home() + "\\data\\lf.txt");
+    std::string text = ReadFile(Home() + "\\data\\lf.txt");
     ASSERT_GT(text.size(), 1000u);
     ASSERT_EQ(text.find('\r'), std::string::npos);
 
@@ -125,7 +125,7 @@ TEST_P(ServerTransfers, AsciiTransfersConvertLineEnds)
 
     std::string name = OwnName("ascii.txt");
     ASSERT_TRUE(Upload(s, mover, name.c_str(), TRANSFER_ASCII, WithCrLf(text)));
-    std::string stored = ReadWholeFile(Home() + "\\" + name);
+    std::string stored = ReadFile(Home() + "\\" + name);
     EXPECT_TRUE(stored == text) << "ASCII upload stored:\n" << stored.substr(0, 200);
 
     // Image type again: the bytes as they are.
@@ -139,7 +139,7 @@ TEST_P(ServerTransfers, AsciiTransfersConvertLineEnds)
 
 TEST_P(ServerTransfers, SizeAndResumedDownload)
 {
-    std::string whole = ReadWholeFile(Home() + "\\data\\large.bin");
+    std::string whole = ReadFile(Home() + "\\data\\large.bin");
     ASSERT_EQ(whole.size(), 3u * 1024 * 1024 + 17);
 
     ASSERT_TRUE(s.Run(s.ftp.Size("data/large.bin", TYPE_IMAGE), "SIZE"));
@@ -204,7 +204,7 @@ TEST_P(ServerTransfers, RefusedTransfersAreReportedOnce)
         EXPECT_EQ(reports, 1) << s.owner.Describe();
         EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
         EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
-        EXPECT_TRUE(mover.received.empty());
+        EXPECT_TRUE(mover.out.bytes.empty());
     }
     std::string got;
     ASSERT_TRUE(Download(s, mover, "data/1024.bin", 0, nullptr, &got));
@@ -229,7 +229,7 @@ TEST_P(ServerTransfers, AbortedDownload)
                 return true;
         return false;
     }, 20000)) << s.owner.Describe();
-    EXPECT_EQ(mover.abortResult, FTP_PENDING);
+    EXPECT_EQ(mover.out.abortResult, FTP_PENDING);
     harness::PumpFor(500);   // nothing more may follow
     int aborts = 0;
     for (size_t i = from; i < s.owner.events.size(); ++i) {
@@ -248,7 +248,7 @@ TEST_P(ServerTransfers, AbortedDownload)
     EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
     std::string got;
     ASSERT_TRUE(Download(s, mover, "data/1025.bin", 0, nullptr, &got));
-    EXPECT_TRUE(got == ReadWholeFile(Home() + "\\data\\1025.bin"));
+    EXPECT_TRUE(got == ReadFile(Home() + "\\data\\1025.bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealServers, ServerTransfers,

@@ -52,7 +52,7 @@ TEST(SocksEngine, LoginThroughDante)
         std::pair<std::string, std::string> account = socks_test::Credentials(c.ftpServer);
 
         harness::EngineSession s;
-        ASSERT_TRUE(s.Open(transfer_test::SocksParameters(c.ftpServer, c.host, c.proxy, c.variant, socksAccount.first,
+        ASSERT_TRUE(s.Open(transfer::SocksParameters(c.ftpServer, c.host, c.proxy, c.variant, socksAccount.first,
                                            socksAccount.second)));
         ASSERT_EQ(s.owner.Last().name, "connect") << s.owner.Describe();
         ASSERT_EQ(s.owner.Last().result, FTP_OK) << std::hex << s.owner.Last().result << "\n" << s.owner.Describe();
@@ -93,7 +93,7 @@ TEST(SocksEngine, RefusalIsTheConnectResult)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         harness::EngineSession s;
-        ASSERT_TRUE(s.Open(transfer_test::SocksParameters("proftpd", "127.0.0.1", "dante-auth", c.variant,
+        ASSERT_TRUE(s.Open(transfer::SocksParameters("proftpd", "127.0.0.1", "dante-auth", c.variant,
                                            socks_test::Credentials("dante-auth").first, c.password)));
         EXPECT_EQ(s.owner.Last().name, "connect");
         EXPECT_EQ(s.owner.Last().result, c.expected) << std::hex << s.owner.Last().result << "\n" << s.owner.Describe();
@@ -129,30 +129,30 @@ TEST_P(SocksTransfers, ListDownloadUpload)
     std::pair<std::string, std::string> socksAccount;
     if (route.socksLogin)
         socksAccount = socks_test::Credentials(route.proxy);
-    ConnectionParameters p = transfer_test::SocksParameters(route.ftpServer, "127.0.0.1", route.proxy, route.variant,
+    ConnectionParameters p = transfer::SocksParameters(route.ftpServer, "127.0.0.1", route.proxy, route.variant,
                                                             socksAccount.first, socksAccount.second);
     harness::EngineSession s;
-    transfer_test::DataMover mover(s);
-    ASSERT_TRUE(transfer_test::OpenAndLogin(s, route.ftpServer, &p));
+    transfer::DataMover mover(s);
+    ASSERT_TRUE(transfer::OpenAndLogin(s, route.ftpServer, &p));
     s.ftp.SetDataConnectionType(route.active ? DATA_CONNECTION_ACTIVE : DATA_CONNECTION_PASSIVE);
-    std::string home = transfer_test::ServerHome(route.ftpServer);
+    std::string home = transfer::ServerHome(route.ftpServer);
 
     std::vector<std::string> lines;
-    ASSERT_TRUE(transfer_test::ListFolder(s, "data", &lines));
-    EXPECT_TRUE(transfer_test::Names(lines, "large.bin")) << socks_test::Joined(lines);
+    ASSERT_TRUE(transfer::ListFolder(s, mover, "data", &lines));
+    EXPECT_TRUE(transfer::Names(lines, "large.bin")) << socks_test::Joined(lines);
 
     std::string got;
-    ASSERT_TRUE(transfer_test::Download(s, mover, "data/large.bin", 0, nullptr, &got));
-    EXPECT_TRUE(got == transfer_test::ReadWholeFile(home + "\\data\\large.bin")) << got.size() << " bytes differ";
+    ASSERT_TRUE(transfer::Download(s, mover, "data/large.bin", 0, nullptr, &got));
+    EXPECT_TRUE(got == transfer::ReadFile(home + "\\data\\large.bin")) << got.size() << " bytes differ";
 
     std::string name = std::string("socks-") + route.name + ".bin";
-    std::string bytes = transfer_test::MakeBytes(1025 * 1024 + 3, route.variant + (route.active ? 10 : 0));
-    ASSERT_TRUE(transfer_test::Upload(s, mover, name.c_str(), 0, bytes));
-    EXPECT_TRUE(transfer_test::ReadWholeFile(home + "\\" + name) == bytes) << "upload differs";
+    std::string bytes = transfer::MakeBytes(1025 * 1024 + 3, route.variant + (route.active ? 10 : 0));
+    ASSERT_TRUE(transfer::Upload(s, mover, name.c_str(), 0, bytes));
+    EXPECT_TRUE(transfer::ReadFile(home + "\\" + name) == bytes) << "upload differs";
 
     // dante listens on its external address, loopback, and reports it in the BIND reply.
-    std::vector<std::string> port = transfer_test::SentCommands(s, "PORT");
-    std::vector<std::string> pasv = transfer_test::SentCommands(s, "PASV");
+    std::vector<std::string> port = transfer::SentCommands(s, "PORT");
+    std::vector<std::string> pasv = transfer::SentCommands(s, "PASV");
     if (route.active) {
         EXPECT_EQ(port.size(), 3u);
         EXPECT_TRUE(pasv.empty());
@@ -188,20 +188,20 @@ TEST(SocksEngine, BindReplyOfZeroAddressUsesTheControlProxyAddress)
         SCOPED_TRACE(c.scenario);
         int proxyPort = socks_test::FakePort(c.scenario);
         ASSERT_NE(proxyPort, 0);
-        ConnectionParameters p = transfer_test::SocksParameters(nullptr, "127.0.0.1", nullptr, c.variant, "", "", proxyPort);
+        ConnectionParameters p = transfer::SocksParameters(nullptr, "127.0.0.1", nullptr, c.variant, "", "", proxyPort);
         harness::EngineSession s;
-        transfer_test::DataMover mover(s);
+        transfer::DataMover mover(s);
         ASSERT_TRUE(s.Open(p));
         ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
         EXPECT_EQ(socks_test::Dotted(s.ftp.GetControl()->ProxyReportedAddress()), "127.0.0.3");
-        ASSERT_TRUE(transfer_test::Login(s, "anonymous", "guest@example.test"));
+        ASSERT_TRUE(transfer::Login(s, "anonymous", "guest@example.test"));
         s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
 
         std::string got;
-        EXPECT_TRUE(transfer_test::Download(s, mover, "file.bin", 0, nullptr, &got))
+        EXPECT_TRUE(transfer::Download(s, mover, "file.bin", 0, nullptr, &got))
             << socks_test::Joined(socks_test::Transcript(c.scenario));
         EXPECT_EQ(got, "data through the fake proxy\r\n");
-        std::vector<std::string> port = transfer_test::SentCommands(s, "PORT");
+        std::vector<std::string> port = transfer::SentCommands(s, "PORT");
         ASSERT_EQ(port.size(), 1u) << s.owner.Describe();
         EXPECT_EQ(port[0], "PORT 127,0,0,3,18,52");
         EXPECT_EQ(socks_test::Joined(socks_test::Transcript(c.scenario)).find("mismatch"), std::string::npos)
@@ -216,24 +216,24 @@ TEST(SocksEngine, BindRefusalIsTheTransferStartResult)
     const char *const scenario = "bind-refused-s4";
     int proxyPort = socks_test::FakePort(scenario);
     ASSERT_NE(proxyPort, 0);
-    ConnectionParameters p = transfer_test::SocksParameters(nullptr, "127.0.0.1", nullptr, 4, "", "", proxyPort);
+    ConnectionParameters p = transfer::SocksParameters(nullptr, "127.0.0.1", nullptr, 4, "", "", proxyPort);
     harness::EngineSession s;
-    transfer_test::DataMover mover(s);
+    transfer::DataMover mover(s);
     ASSERT_TRUE(s.Open(p));
     ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
-    ASSERT_TRUE(transfer_test::Login(s, "anonymous", "guest@example.test"));
+    ASSERT_TRUE(transfer::Login(s, "anonymous", "guest@example.test"));
     s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
 
     mover.ExpectDownload();
     size_t from = s.owner.Count();
     ASSERT_EQ(s.ftp.OpenTransfer("file.bin", 0, nullptr), FTP_PENDING);
     FtpResult result = 0;
-    EXPECT_FALSE(transfer_test::WaitForTransfer(s, from, &result));
+    EXPECT_FALSE(transfer::WaitForTransfer(s, from, &result));
     EXPECT_EQ(result, FTP_E_SOCKS4_FAILURE) << std::hex << result << "\n" << s.owner.Describe();
     harness::PumpFor(300);
     EXPECT_EQ(s.owner.Count(), from + 1) << s.owner.Describe();
     EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
-    EXPECT_TRUE(transfer_test::SentCommands(s, "PORT").empty());
+    EXPECT_TRUE(transfer::SentCommands(s, "PORT").empty());
 
     ASSERT_TRUE(s.Run(s.ftp.Noop(), "NOOP"));
     EXPECT_EQ(s.owner.Last().name, "noop");
