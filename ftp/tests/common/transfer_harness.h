@@ -9,6 +9,7 @@
 
 #include "data_wire.h"
 #include "ftp.h"
+#include "socks_proxy.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -490,23 +491,35 @@ inline std::string WithCrLf(const std::string &text)
     return out;
 }
 
+// Sets one of the engine's hooks (a global function pointer) for the life of the scope.
+template <typename Hook>
+class HookScope {
+public:
+    HookScope(Hook &hook, Hook value) : m_hook(hook), m_saved(hook) { hook = value; }
+    ~HookScope() { m_hook = m_saved; }
+    HookScope(const HookScope &) = delete;
+    HookScope &operator=(const HookScope &) = delete;
+private:
+    Hook &m_hook;
+    Hook m_saved;
+};
+
 // Active data connections: the engine sends its listening socket's address with PORT, and on a
 // socket listening on every interface (whose own address is 0) it skips the control
 // connection's 127.0.0.1 and falls back to the first address of the local host name. Under Wine
 // that is the machine's network address, not a loopback one; this scope puts a loopback address
 // of the test's choice there (still this machine, and another address than the control
 // connection's, as behind a multi-homed client or a proxy).
-class LocalHostAddressScope {
+class LocalHostAddressScope : public HookScope<LocalHostAddressFunction> {
 public:
-    explicit LocalHostAddressScope(LocalHostAddressFunction f) : m_saved(g_localHostAddress)
-    {
-        g_localHostAddress = f;
-    }
-    ~LocalHostAddressScope() { g_localHostAddress = m_saved; }
-    LocalHostAddressScope(const LocalHostAddressScope &) = delete;
-    LocalHostAddressScope &operator=(const LocalHostAddressScope &) = delete;
-private:
-    LocalHostAddressFunction m_saved;
+    explicit LocalHostAddressScope(LocalHostAddressFunction f) : HookScope(g_localHostAddress, f) {}
+};
+
+// Puts a SOCKS connector factory in place (by default the SOCKS client's own) for the life of
+// the scope.
+class SocksFactoryScope : public HookScope<SocksProxyFactory> {
+public:
+    explicit SocksFactoryScope(SocksProxyFactory f = CreateSocksProxy) : HookScope(g_socksProxyFactory, f) {}
 };
 
 // 127.0.0.last, host order, as a LocalHostAddressFunction.

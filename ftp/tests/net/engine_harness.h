@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "ftp.h"
 #include "ftp_owner.h"
+#include "tests/common/loopback_support.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -20,45 +21,13 @@ namespace harness {
 // The fixture that runs the servers of these tests.
 const char *const Fixture = "ftp-engine";
 
+using loopback::PumpFor;
+using loopback::PumpUntil;
+
 // Port of one scenario of the scripted fake server; 0 when unknown.
 inline int FakePort(const std::string &scenario)
 {
-    std::ifstream in(testenv::fixture_dir(Fixture) + "\\fake\\ports");
-    std::string name;
-    int port = 0;
-    while (in >> name >> port)
-        if (name == scenario)
-            return port;
-    return 0;
-}
-
-// Dispatches the thread's messages until done() holds or the limit passes (a safety bound so
-// that a broken engine fails the test instead of hanging it). True when done() held.
-inline bool PumpUntil(const std::function<bool()> &done, DWORD limitMs = 15000)
-{
-    ULONGLONG end = GetTickCount64() + limitMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-            if (done())
-                return true;
-        }
-        if (done())
-            return true;
-        ULONGLONG now = GetTickCount64();
-        if (now >= end)
-            return false;
-        DWORD wait = static_cast<DWORD>(end - now);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait < 50 ? wait : 50, QS_ALLINPUT);
-    }
-}
-
-// Pumps for a while without a goal: lets stray notifications arrive.
-inline void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
+    return loopback::ScenarioPort(testenv::fixture_dir(Fixture) + "\\fake\\ports", scenario);
 }
 
 // One notification of the engine.
@@ -171,10 +140,7 @@ private:
 // Port of the vsftpd with the password account (quillftp / quillpass); 0 when unknown.
 inline int VsftpdLoginPort()
 {
-    std::ifstream in(testenv::fixture_dir(Fixture) + "\\vsftpd-login\\port");
-    int port = 0;
-    in >> port;
-    return in ? port : 0;
+    return loopback::PortInFile(testenv::fixture_dir(Fixture) + "\\vsftpd-login\\port");
 }
 
 // Parameters for a direct connection to 127.0.0.1:port.

@@ -61,17 +61,6 @@ FirewallProxy *CreateZeroBindProxy(ProtocolSocket *socket, Protocol *owner, cons
     return CreateSocksProxy(socket, g_interceptors.back().get(), server, variant, user, password);
 }
 
-// Puts a SOCKS connector factory in place for one test.
-class FactoryScope {
-public:
-    explicit FactoryScope(SocksProxyFactory factory) : m_saved(g_socksProxyFactory) { g_socksProxyFactory = factory; }
-    ~FactoryScope() { g_socksProxyFactory = m_saved; }
-    FactoryScope(const FactoryScope &) = delete;
-    FactoryScope &operator=(const FactoryScope &) = delete;
-private:
-    SocksProxyFactory m_saved;
-};
-
 }  // namespace
 
 TEST(SocksData, ListAndTransferThroughDante)
@@ -94,7 +83,7 @@ TEST(SocksData, ListAndTransferThroughDante)
     ASSERT_EQ(expected.size(), 1025u);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FactoryScope factory(c.factory);
+        SocksFactoryScope factory(c.factory);
         {
             EngineSession s;
             ConnectionParameters p = ThroughDante(c.variant);

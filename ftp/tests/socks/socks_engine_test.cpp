@@ -12,24 +12,9 @@
 #include "connection_parameters.h"
 #include "telnet.h"
 
-namespace {
-
-// Installs the SOCKS client as the engine's connector factory for one test.
-class FactoryScope {
-public:
-    FactoryScope() : m_saved(g_socksProxyFactory) { g_socksProxyFactory = CreateSocksProxy; }
-    ~FactoryScope() { g_socksProxyFactory = m_saved; }
-    FactoryScope(const FactoryScope &) = delete;
-    FactoryScope &operator=(const FactoryScope &) = delete;
-private:
-    SocksProxyFactory m_saved;
-};
-
-}  // namespace
-
 TEST(SocksEngine, LoginThroughDante)
 {
-    FactoryScope factory;
+    transfer::SocksFactoryScope factory;
     struct Case {
         const char *name;
         const char *proxy;
@@ -79,7 +64,7 @@ TEST(SocksEngine, LoginThroughDante)
 // A refusal of the SOCKS server is the outcome of the engine's connect.
 TEST(SocksEngine, RefusalIsTheConnectResult)
 {
-    FactoryScope factory;
+    transfer::SocksFactoryScope factory;
     struct Case {
         const char *name;
         int variant;

@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "protocol_socket.h"
 #include "socks_proxy.h"
+#include "tests/common/loopback_support.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -30,10 +31,7 @@ inline std::string ServerDir(const std::string &server)
 
 inline int ServerPort(const std::string &server)
 {
-    std::ifstream in(ServerDir(server) + "\\port");
-    int port = 0;
-    in >> port;
-    return port;
+    return loopback::PortInFile(ServerDir(server) + "\\port");
 }
 
 // The "user password" of a server's credentials file.
@@ -48,13 +46,7 @@ inline std::pair<std::string, std::string> Credentials(const std::string &server
 // Port of one scenario of the fake SOCKS server; 0 when unknown.
 inline int FakePort(const std::string &scenario)
 {
-    std::ifstream in(ServerDir("fake") + "\\ports");
-    std::string name;
-    int port = 0;
-    while (in >> name >> port)
-        if (name == scenario)
-            return port;
-    return 0;
+    return loopback::ScenarioPort(ServerDir("fake") + "\\ports", scenario);
 }
 
 // The fake server's transcript lines of one scenario.
@@ -77,33 +69,8 @@ inline std::string Joined(const std::vector<std::string> &lines)
     return text;
 }
 
-// Dispatches the thread's messages until done() holds or the limit passes (a bound so that a
-// broken client fails the test instead of hanging it). True when done() held.
-inline bool PumpUntil(const std::function<bool()> &done, DWORD limitMs = 15000)
-{
-    ULONGLONG end = GetTickCount64() + limitMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-            if (done())
-                return true;
-        }
-        if (done())
-            return true;
-        ULONGLONG now = GetTickCount64();
-        if (now >= end)
-            return false;
-        DWORD wait = static_cast<DWORD>(end - now);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait < 50 ? wait : 50, QS_ALLINPUT);
-    }
-}
-
-inline void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
+using loopback::PumpFor;
+using loopback::PumpUntil;
 
 inline SOCKADDR_IN Address(DWORD addressNetworkOrder, int port)
 {
