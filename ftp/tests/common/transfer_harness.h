@@ -64,14 +64,16 @@ struct Moves {
     int uploadBlock;      // the most bytes one WriteData offers
     bool endAfterReply;   // EndTransfer only once the final reply has come (else a download is
                           // ended at the data close notice)
+    DWORD settleMs;       // how long to pump on after the end, recording what still comes
 };
 
 // The client's transfer operation: 1024-byte blocks, a download ended as soon as the server has
-// closed the data connection.
-constexpr Moves ClientMoves{1024, false};
+// closed the data connection, and the next step taken at once after the end.
+constexpr Moves ClientMoves{1024, false, 0};
 // Pieces of up to 64 KiB; the data connection stays until the final reply has come, so the
-// order of that reply and the data close shows in the outcome.
-constexpr Moves ReplyFirstMoves{65536, true};
+// order of that reply and the data close shows in the outcome, and a second completion after
+// the end would be recorded too.
+constexpr Moves ReplyFirstMoves{65536, true, 150};
 
 // Moves the data of the session's transfers from inside the owner's notifications and records
 // them in `out`. Installs itself as the owner's reaction for its lifetime.
@@ -161,12 +163,13 @@ private:
         m_closed = false;
     }
 
-    // Pumps until the transfer has ended or the control connection has closed, then a little
-    // longer so that a second completion would be recorded. True when the transfer ended.
+    // Pumps until the transfer has ended or the control connection has closed, then for the
+    // settling time. True when the transfer ended.
     bool Wait(DWORD limitMs)
     {
         harness::PumpUntil([&] { return m_finished || m_closed; }, limitMs);
-        harness::PumpFor(150);
+        if (m_how.settleMs)
+            harness::PumpFor(m_how.settleMs);
         return m_finished;
     }
 
