@@ -55,46 +55,27 @@ import hashlib
 import re
 import select
 import socket
-import struct
 import sys
-import threading
 import time
 
 import scenario_server
+from scenario_server import HOLD_LIMIT, Mismatch, PeerClosed
 
-HOLD_LIMIT = 60.0      # seconds a held or finished connection is kept at most
 READ_LIMIT = 60.0      # seconds an expectation waits for its line
 
-log_lock = threading.Lock()
 
-
-class Mismatch(Exception):
-    pass
-
-
-class PeerClosed(Exception):
-    pass
-
-
-class Connection:
+class Connection(scenario_server.ScenarioConnection):
     """One accepted connection playing one scenario."""
 
+    log_times = True
+
     def __init__(self, sock, name, number, steps, transcript):
-        self.sock = sock
-        self.name = name
-        self.number = number
-        self.steps = steps
-        self.transcript = transcript
+        super().__init__(sock, name, number, steps, transcript)
         self.pending = b""          # bytes read past the last line
         self.vars = {}
         self.port_target = None     # (address, port) of the last PORT line
         self.pasv_listener = None
         self.data = None            # the data connection
-
-    def log(self, text):
-        with log_lock:
-            with open(self.transcript, "a", encoding="latin-1") as f:
-                f.write("%.3f %s#%d %s\n" % (time.time(), self.name, self.number, text))
 
     def read_line(self):
         # Chunks are collected in a list and only the new one is searched: a long line arrives
@@ -193,7 +174,7 @@ class Connection:
         if not self.data:
             return
         if reset:
-            self.data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            scenario_server.reset_on_close(self.data)
         else:
             try:
                 self.data.shutdown(socket.SHUT_RDWR)
@@ -237,16 +218,6 @@ class Connection:
         self.log("> " + (text if len(text) <= 200 else text[:200] + "..."))
         self.sock.sendall(text.encode("latin-1"))
 
-    def hold(self):
-        end = time.monotonic() + HOLD_LIMIT
-        while time.monotonic() < end:
-            try:
-                # Peek only: the bytes stay unread, so the peer's sends fill up and block.
-                ready, _, _ = select.select([self.sock], [], [], 0.2)
-                if ready and not self.sock.recv(1, socket.MSG_PEEK):
-                    return
-            except OSError:
-                return
 
     def run_step(self, step):
         if "delay" in step:
@@ -278,10 +249,7 @@ class Connection:
             self.log("> urgent " + data.hex())
             self.sock.send(data, socket.MSG_OOB)
         if "send_parts" in step:
-            for i, part in enumerate(step["send_parts"]):
-                if i:
-                    time.sleep(float(step.get("part_delay", 0.2)))
-                self.send(part, step)
+            self.send_parts(step, lambda part: self.send(part, step))
         if "data_send" in step:
             self.data_send(step["data_send"].encode("latin-1") * int(step.get("data_repeat", 1)))
         if "data_send_bytes" in step:
@@ -292,19 +260,7 @@ class Connection:
             self.data_drain()
         if step.get("data_close") or step.get("data_reset"):
             self.close_data(bool(step.get("data_reset")))
-        if step.get("close"):
-            self.log("closes")
-            self.sock.shutdown(socket.SHUT_RDWR)
-            return False
-        if step.get("reset"):
-            self.log("resets")
-            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            return False
-        if step.get("hold"):
-            self.log("holds")
-            self.hold()
-            return False
-        return True
+        return self.end_step(step)
 
     def run(self):
         self.log("connected")

@@ -43,46 +43,24 @@ client sees a connection error instead of the reply the test waits for. After th
 connection is held until the client closes it (60 s at most).
 """
 import select
-import socket
-import struct
 import sys
-import threading
 import time
 
 import scenario_server
+from scenario_server import Mismatch, PeerClosed
 
-HOLD_LIMIT = 60.0      # seconds a held or finished connection is kept at most
 READ_LIMIT = 30.0      # seconds an expectation waits for its bytes
-
-log_lock = threading.Lock()
-
-
-class Mismatch(Exception):
-    pass
-
-
-class PeerClosed(Exception):
-    pass
 
 
 def hex_bytes(text):
     return bytes.fromhex("".join(text.split()))
 
 
-class Connection:
+class Connection(scenario_server.ScenarioConnection):
     """One accepted connection playing one scenario."""
 
     def __init__(self, sock, name, number, steps, transcript):
-        self.sock = sock
-        self.name = name
-        self.number = number
-        self.steps = steps_of_connection(steps, number)
-        self.transcript = transcript
-
-    def log(self, text):
-        with log_lock:
-            with open(self.transcript, "a", encoding="latin-1") as f:
-                f.write("%s#%d %s\n" % (self.name, self.number, text))
+        super().__init__(sock, name, number, steps_of_connection(steps, number), transcript)
 
     def read_exactly(self, count):
         data = b""
@@ -118,16 +96,6 @@ class Connection:
                 raise Mismatch("expected the client to close, got %s" % data.hex())
         raise Mismatch("the client did not close")
 
-    def hold(self):
-        end = time.monotonic() + HOLD_LIMIT
-        while time.monotonic() < end:
-            try:
-                ready, _, _ = select.select([self.sock], [], [], 0.2)
-                if ready and not self.sock.recv(1, socket.MSG_PEEK):
-                    return
-            except OSError:
-                return
-
     def run_step(self, step):
         if "delay" in step:
             time.sleep(float(step["delay"]))
@@ -146,27 +114,12 @@ class Connection:
         if "send" in step or "send_text" in step:
             self.send(hex_bytes(step.get("send", "")) + step.get("send_text", "").encode("latin-1"))
         if "send_parts" in step:
-            for i, part in enumerate(step["send_parts"]):
-                if i:
-                    time.sleep(float(step.get("part_delay", 0.2)))
-                self.send(hex_bytes(part))
+            self.send_parts(step, lambda part: self.send(hex_bytes(part)))
         if step.get("expect_close"):
             self.wait_close(READ_LIMIT)
             self.log("client closed, as expected")
             return False
-        if step.get("close"):
-            self.log("closes")
-            self.sock.shutdown(socket.SHUT_RDWR)
-            return False
-        if step.get("reset"):
-            self.log("resets")
-            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            return False
-        if step.get("hold"):
-            self.log("holds")
-            self.hold()
-            return False
-        return True
+        return self.end_step(step)
 
     def run(self):
         self.log("connected")
@@ -177,7 +130,7 @@ class Connection:
             self.hold()
         except Mismatch as e:
             self.log("mismatch: %s" % e)
-            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            scenario_server.reset_on_close(self.sock)
         except PeerClosed:
             self.log("peer closed")
         except OSError as e:

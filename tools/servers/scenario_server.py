@@ -4,14 +4,89 @@ A fake server plays named scenarios, each a table of steps read from JSON files
 ({"scenarios": {name: {"steps": [...], ...}}}). Every scenario listens on its own
 127.0.0.1 port; the map "name port" goes to <state>/ports (written last, atomically)
 and the first scenario's port to <state>/port. Each accepted connection is played by
-a Connection object of the server's own class on a thread of its own.
+a Connection object of the server's own class (a ScenarioConnection) on a thread of its own.
 """
 
 import argparse
 import json
 import os
+import select
 import socket
+import struct
 import threading
+import time
+
+HOLD_LIMIT = 60.0      # seconds a held or finished connection is kept at most
+
+log_lock = threading.Lock()
+
+
+class Mismatch(Exception):
+    """What the peer sent is not what the scenario expects."""
+
+
+class PeerClosed(Exception):
+    """The peer closed the connection while the scenario expected more."""
+
+
+def reset_on_close(sock):
+    """Makes the socket's close a reset (RST) instead of a clean shutdown."""
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+
+class ScenarioConnection:
+    """One accepted connection playing the steps of one scenario: the parts every fake server
+    shares. log_times puts the time in front of each transcript line."""
+
+    log_times = False
+
+    def __init__(self, sock, name, number, steps, transcript):
+        self.sock = sock
+        self.name = name
+        self.number = number
+        self.steps = steps
+        self.transcript = transcript
+
+    def log(self, text):
+        prefix = "%.3f " % time.time() if self.log_times else ""
+        with log_lock:
+            with open(self.transcript, "a", encoding="latin-1") as f:
+                f.write("%s%s#%d %s\n" % (prefix, self.name, self.number, text))
+
+    def hold(self):
+        """Keeps the connection until the peer closes it (HOLD_LIMIT at most). Peeks only: the
+        bytes stay unread, so the peer's sends fill up and block."""
+        end = time.monotonic() + HOLD_LIMIT
+        while time.monotonic() < end:
+            try:
+                ready, _, _ = select.select([self.sock], [], [], 0.2)
+                if ready and not self.sock.recv(1, socket.MSG_PEEK):
+                    return
+            except OSError:
+                return
+
+    def send_parts(self, step, send):
+        """The step's "send_parts", each with send(part), "part_delay" seconds apart."""
+        for i, part in enumerate(step["send_parts"]):
+            if i:
+                time.sleep(float(step.get("part_delay", 0.2)))
+            send(part)
+
+    def end_step(self, step):
+        """The step's closing keys ("close", "reset", "hold"); False when one ended the connection."""
+        if step.get("close"):
+            self.log("closes")
+            self.sock.shutdown(socket.SHUT_RDWR)
+            return False
+        if step.get("reset"):
+            self.log("resets")
+            reset_on_close(self.sock)
+            return False
+        if step.get("hold"):
+            self.log("holds")
+            self.hold()
+            return False
+        return True
 
 
 def load_scenarios(files):
