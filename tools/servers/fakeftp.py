@@ -68,6 +68,7 @@ class Connection(scenario_server.ScenarioConnection):
     """One accepted connection playing one scenario."""
 
     log_times = True
+    close_errors = (PeerClosed, ConnectionError)
 
     def __init__(self, sock, name, number, steps, transcript):
         super().__init__(sock, name, number, steps, transcript)
@@ -262,34 +263,21 @@ class Connection(scenario_server.ScenarioConnection):
             self.close_data(bool(step.get("data_reset")))
         return self.end_step(step)
 
-    def run(self):
-        self.log("connected")
+    def after_steps(self):
+        # Script done: answer whatever else comes until the peer closes.
+        end = time.monotonic() + HOLD_LIMIT
+        while time.monotonic() < end:
+            line = self.read_line()
+            self.sock.sendall(("599 fake server: no step for %s\r\n" % line[:80]).encode("latin-1"))
+
+    def on_mismatch(self, error):
         try:
-            for step in self.steps:
-                if not self.run_step(step):
-                    return
-            # Script done: answer whatever else comes until the peer closes.
-            end = time.monotonic() + HOLD_LIMIT
-            while time.monotonic() < end:
-                line = self.read_line()
-                self.sock.sendall(("599 fake server: no step for %s\r\n" % line[:80]).encode("latin-1"))
-        except Mismatch as e:
-            self.log("mismatch: %s" % e)
-            try:
-                self.sock.sendall(("599 fake server %s\r\n" % e).encode("latin-1", "replace"))
-            except OSError:
-                pass
-        except (PeerClosed, ConnectionError):
-            self.log("peer closed")
-        except OSError as e:
-            self.log("socket error %s" % e)
-        finally:
-            for sock in (self.data, self.pasv_listener, self.sock):
-                try:
-                    if sock:
-                        sock.close()
-                except OSError:
-                    pass
+            self.sock.sendall(("599 fake server %s\r\n" % error).encode("latin-1", "replace"))
+        except OSError:
+            pass
+
+    def sockets(self):
+        return (self.data, self.pasv_listener, self.sock)
 
 
 def set_receive_buffer(sock, scenario):

@@ -121,26 +121,6 @@ class Connection(scenario_server.ScenarioConnection):
             return False
         return self.end_step(step)
 
-    def run(self):
-        self.log("connected")
-        try:
-            for step in self.steps:
-                if not self.run_step(step):
-                    return
-            self.hold()
-        except Mismatch as e:
-            self.log("mismatch: %s" % e)
-            scenario_server.reset_on_close(self.sock)
-        except PeerClosed:
-            self.log("peer closed")
-        except OSError as e:
-            self.log("socket error %s" % e)
-        finally:
-            try:
-                self.sock.close()
-            except OSError:
-                pass
-
 
 def steps_of_connection(steps, number):
     """The steps the number-th connection plays (see {"connection": n} above)."""

@@ -36,9 +36,12 @@ def reset_on_close(sock):
 
 class ScenarioConnection:
     """One accepted connection playing the steps of one scenario: the parts every fake server
-    shares. log_times puts the time in front of each transcript line."""
+    shares. A server's class supplies run_step(step) (False ends the connection) and may
+    override after_steps(), on_mismatch(error) and sockets(). log_times puts the time in front
+    of each transcript line; close_errors are the exceptions logged as the peer's close."""
 
     log_times = False
+    close_errors = (PeerClosed,)
 
     def __init__(self, sock, name, number, steps, transcript):
         self.sock = sock
@@ -71,6 +74,40 @@ class ScenarioConnection:
             if i:
                 time.sleep(float(step.get("part_delay", 0.2)))
             send(part)
+
+    def run(self):
+        self.log("connected")
+        try:
+            for step in self.steps:
+                if not self.run_step(step):
+                    return
+            self.after_steps()
+        except Mismatch as e:
+            self.log("mismatch: %s" % e)
+            self.on_mismatch(e)
+        except self.close_errors:
+            self.log("peer closed")
+        except OSError as e:
+            self.log("socket error %s" % e)
+        finally:
+            for sock in self.sockets():
+                try:
+                    if sock:
+                        sock.close()
+                except OSError:
+                    pass
+
+    def after_steps(self):
+        """After the last step: the connection is held until the peer closes it."""
+        self.hold()
+
+    def on_mismatch(self, error):
+        """A failed expectation: the connection is reset."""
+        reset_on_close(self.sock)
+
+    def sockets(self):
+        """The sockets to close when the connection ends."""
+        return (self.sock,)
 
     def end_step(self, step):
         """The step's closing keys ("close", "reset", "hold"); False when one ended the connection."""
