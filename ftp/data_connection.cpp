@@ -198,6 +198,16 @@ void FTP::CloseDataConnection()
         m_dataSocket = nullptr;
     }
     m_dataSocketOwned = false;
+    m_dataLinked = false;
+}
+
+void FTP::OnDataLinkedThroughProxy()
+{
+    // No send notice follows the proxy's report (the socket has been writable all along), so
+    // an upload whose start was announced before is told here that it can write.
+    m_dataLinked = true;
+    if (m_dataOperation == DATA_UPLOAD && m_transferStarted && !m_abortRequested)
+        m_owner->OnDataWritable(FTP_OK);
 }
 
 // --- socket notifications ---
@@ -224,6 +234,7 @@ void FTP::OnDataConnect(SOCKET socket, int error)
         ReportDataFailure(static_cast<FtpResult>(error));
         return;
     }
+    m_dataLinked = true;
     FtpResult result = SendTransferCommand();
     if (result != FTP_PENDING)
         FailDataOperation(result);
@@ -250,7 +261,12 @@ void FTP::OnDataAccept(SOCKET socket, int error, ProtocolSocket *accepted)
     SOCKET handle = accepted ? accepted->m_hSocket : socket;
     std::snprintf(text, sizeof(text), "Data connection %lX accepted.", static_cast<unsigned long>(handle));
     Log(text, LINE_INFO);
-    if (socks || !accepted)
+    if (socks) {
+        // The proxy has the server's connection: the data socket reaches the server now.
+        OnDataLinkedThroughProxy();
+        return;
+    }
+    if (!accepted)
         return;
     if (m_dataSocket) {
         // The first connection carries the transfer; a later one (another local program
@@ -260,6 +276,7 @@ void FTP::OnDataAccept(SOCKET socket, int error, ProtocolSocket *accepted)
     }
     m_dataSocket = accepted;
     m_dataSocketOwned = false;
+    m_dataLinked = true;   // its send notice follows as for any accepted socket
 }
 
 void FTP::OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error)

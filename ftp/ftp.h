@@ -267,6 +267,8 @@ private:
     void OnDataSend(SOCKET socket, int error);
     void OnDataClose(SOCKET socket, int error);
     void OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error);
+    // Through SOCKS: the proxy reports the server's connection to the data socket.
+    void OnDataLinkedThroughProxy();
     // Reads one receive of a listing into the listing lines; 0, or the receive's result.
     int ReadListing(bool announce);
     // Reads and drops what an aborted transfer still receives.
@@ -357,6 +359,9 @@ private:
     ProtocolSocket *m_listenSocket = nullptr;   // active mode: waits for the server
     ProtocolSocket *m_dataSocket = nullptr;     // the connection (owned unless accepted)
     bool m_dataSocketOwned = false;             // false when the listening socket owns it
+    // The data socket reaches the server: connected, accepted, or (through SOCKS) the proxy has
+    // reported the server's connection. Until then nothing may be sent on it.
+    bool m_dataLinked = false;
     int m_dataState = DATA_STATE_NONE;
     int m_dataOperation = DATA_NONE;
     int m_transferReplyCode = -1;

@@ -204,6 +204,8 @@ FtpResult FTP::WriteData(const void *bytes, int length, int *count)
     *count = 0;
     if (!m_dataSocket || !m_transferStarted)
         return FTP_E_NO_DATA_CONNECTION;
+    if (!m_dataLinked)
+        return FTP_PENDING;   // the writable notice follows once the server is reached
     int error = 0;
     int sent = m_dataSocket->SendBytes(bytes, length, FALSE, &error);
     if (sent < 0)
@@ -576,7 +578,7 @@ void FTP::OnTransferReply()
         if (m_dataState == DATA_STATE_CLOSED) {
             // The data connection closed before this reply: its close is reported now.
             m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
-        } else if (store && m_dataSocket) {
+        } else if (store && m_dataSocket && m_dataLinked) {
             m_owner->OnDataWritable(FTP_OK);
         }
         return;

@@ -19,6 +19,8 @@ Scenario file (JSON):
 
 A step is an object; its keys are carried out in this order:
     "delay": seconds     sleep first (the connection is not read meanwhile)
+    "quiet": seconds     watch the connection that long: nothing may arrive (a client that sends
+                         before it may, e.g. before the second BIND reply, is a mismatch)
     "expect": "HEX"      read exactly that many bytes and require them to be these bytes
                          (blanks in HEX are ignored; they only group fields for the reader)
     "expect_count": n    read exactly n bytes, whatever they are
@@ -43,6 +45,7 @@ client sees a connection error instead of the reply the test waits for. After th
 connection is held until the client closes it (60 s at most).
 """
 import select
+import socket
 import sys
 import time
 
@@ -96,9 +99,17 @@ class Connection(scenario_server.ScenarioConnection):
                 raise Mismatch("expected the client to close, got %s" % data.hex())
         raise Mismatch("the client did not close")
 
+    def expect_quiet(self, seconds):
+        ready, _, _ = select.select([self.sock], [], [], seconds)
+        if ready:
+            data = self.sock.recv(4096, socket.MSG_PEEK)
+            raise Mismatch("expected nothing for %.1f s, got %s" % (seconds, data.hex() or "a close"))
+
     def run_step(self, step):
         if "delay" in step:
             time.sleep(float(step["delay"]))
+        if "quiet" in step:
+            self.expect_quiet(float(step["quiet"]))
         if "expect" in step:
             wanted = hex_bytes(step["expect"])
             got = self.read_exactly(len(wanted))

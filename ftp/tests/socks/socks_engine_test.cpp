@@ -194,6 +194,28 @@ TEST(SocksEngine, BindReplyOfZeroAddressUsesTheControlProxyAddress)
     }
 }
 
+// An active upload whose 150 arrives before the proxy has reported the server's connection:
+// nothing is sent before that report (the scripted proxy checks the data connection's bytes),
+// and the writable notice comes with it, so the upload goes through whole.
+TEST(SocksEngine, UploadWaitsForTheProxyToReportTheServersConnection)
+{
+    const char *const scenario = "bind-late-upload-s4";
+    int proxyPort = socks_test::FakePort(scenario);
+    ASSERT_NE(proxyPort, 0);
+    ConnectionParameters p = transfer::SocksParameters(nullptr, "127.0.0.1", nullptr, 4, "", "", proxyPort);
+    harness::EngineSession s;
+    transfer::DataMover mover(s);
+    ASSERT_TRUE(s.Open(p));
+    ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
+    ASSERT_TRUE(transfer::Login(s, "anonymous", "guest@example.test"));
+    s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+
+    EXPECT_TRUE(transfer::Upload(s, mover, "up.bin", 0, "upload through the fake proxy\r\n"))
+        << s.owner.Describe() << "\n" << socks_test::Joined(socks_test::Transcript(scenario));
+    const std::string transcript = socks_test::Joined(socks_test::Transcript(scenario));
+    EXPECT_EQ(transcript.find("mismatch"), std::string::npos) << transcript;
+}
+
 // The proxy refuses the BIND of an active data connection: the refusal is the transfer's start
 // result, reported once, and the control connection goes on.
 TEST(SocksEngine, BindRefusalIsTheTransferStartResult)
