@@ -103,13 +103,19 @@ static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sen
     return socket;
 }
 
-FtpResult FTP::OpenPassive()
+FtpResult FTP::CreateDataSocket()
 {
     FtpResult result;
     m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result);
-    if (!m_dataSocket)
+    m_dataSocketOwned = m_dataSocket != nullptr;
+    return result;
+}
+
+FtpResult FTP::OpenPassive()
+{
+    FtpResult result = CreateDataSocket();
+    if (result != FTP_OK)
         return result;
-    m_dataSocketOwned = true;
     return SendCommand("PASV", nullptr, CMD_PASV);
 }
 
@@ -131,11 +137,9 @@ bool FTP::AttachSocksProxy(ProtocolSocket *socket)
 
 FtpResult FTP::OpenActiveThroughSocks()
 {
-    FtpResult result;
-    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result);
-    if (!m_dataSocket)
+    FtpResult result = CreateDataSocket();
+    if (result != FTP_OK)
         return result;
-    m_dataSocketOwned = true;
     if (!AttachSocksProxy(m_dataSocket))
         return FTP_E_FAILED;
     // The proxy server listens for a connection from the FTP server; its address comes back

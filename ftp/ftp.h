@@ -252,6 +252,8 @@ private:
     // The data connection still carries (or is about to carry) the transfer.
     bool DataConnectionOpen() const;
     FtpResult OpenDataConnection();
+    // A new connecting data socket with the buffer options, owned by the engine.
+    FtpResult CreateDataSocket();
     FtpResult OpenPassive();
     FtpResult OpenActive();
     FtpResult OpenActiveThroughSocks();
@@ -301,6 +303,9 @@ private:
     void CompleteListing(FtpResult result);
 
     // login.cpp
+    // A 2xx to USER or PASS: the login is complete, or the firewall's part of it is done and
+    // the real server's USER follows (login-first firewalls).
+    void OnLoginStepAccepted(bool firewallPhase);
     bool InFirewallLogin() const;
     // Sends the first command of the proxy login style; false when the style has none (plain
     // login), with *result the send result otherwise.

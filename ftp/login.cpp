@@ -119,6 +119,22 @@ void FTP::OnLoginFailure(FtpResult result)
     m_owner->OnLoginReply(result);
 }
 
+void FTP::OnLoginStepAccepted(bool firewallPhase)
+{
+    if (firewallPhase) {
+        m_firewallLoginDone = TRUE;
+        // A login-first firewall has let us through (after USER alone when it needs no
+        // password): the real server's USER follows.
+        if (m_parameters.m_firewallLoginMode == FIREWALL_LOGIN_FIRST) {
+            FtpResult result = SendRealUser();
+            if (result != FTP_PENDING)
+                m_owner->OnLoginReply(result);
+            return;
+        }
+    }
+    m_owner->OnLoginReply(FTP_OK);
+}
+
 void FTP::OnUserReply()
 {
     bool firewallPhase = InFirewallLogin();
@@ -126,17 +142,7 @@ void FTP::OnUserReply()
     int code = m_replyCode;
     SetIdle();
     if (code >= 200 && code <= 299) {
-        if (firewallPhase) {
-            m_firewallLoginDone = TRUE;
-            // A mode-5 firewall that needs no password: go on to the real server's USER.
-            if (mode == FIREWALL_LOGIN_FIRST) {
-                FtpResult result = SendRealUser();
-                if (result != FTP_PENDING)
-                    m_owner->OnLoginReply(result);
-                return;
-            }
-        }
-        m_owner->OnLoginReply(FTP_OK);
+        OnLoginStepAccepted(firewallPhase);
     } else if (code == 331) {
         if (firewallPhase && mode == FIREWALL_LOGIN_FIRST) {
             FtpResult result = SendCommand("PASS", m_parameters.m_firewallPassword, CMD_PASS,
@@ -171,16 +177,7 @@ void FTP::OnPassReply()
     int code = m_replyCode;
     SetIdle();
     if (code >= 200 && code <= 299) {
-        if (firewallPhase) {
-            m_firewallLoginDone = TRUE;
-            if (mode == FIREWALL_LOGIN_FIRST) {
-                FtpResult result = SendRealUser();
-                if (result != FTP_PENDING)
-                    m_owner->OnLoginReply(result);
-                return;
-            }
-        }
-        m_owner->OnLoginReply(FTP_OK);
+        OnLoginStepAccepted(firewallPhase);
     } else if (code == 332) {
         if (firewallPhase && mode == FIREWALL_USER_FWUSER) {
             FtpResult result = SendCommand("ACCT", m_parameters.m_firewallPassword, CMD_ACCT,
