@@ -28,10 +28,22 @@ sys.exit(1)
 PY
 }
 
+# process_start_time <pid>: the process's start time (clock ticks since boot), empty when it is
+# gone. With the pid it names one process for good: pids are reused (pid_max can be 32768).
+process_start_time() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+  stat="${stat##*) }"   # the command name may hold blanks and parentheses
+  set -- $stat
+  echo "${20}"
+}
+
 # start_daemon <state-dir> <command...>: starts a server in its own session, detached from the
-# caller's output (CTest waits for every holder of its pipes), and records its pid.
+# caller's output (CTest waits for every holder of its pipes), and records its pid and start
+# time (tools/servers/stop signals nothing but that process's group).
 start_daemon() {
   local state="$1"; shift
   setsid "$@" >"$state/server.log" 2>&1 </dev/null &
   echo $! >"$state/pid"
+  process_start_time $! >"$state/pid-start"
 }

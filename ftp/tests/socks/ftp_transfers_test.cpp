@@ -213,10 +213,12 @@ TEST_P(ServerTransfers, RefusedTransfersAreReportedOnce)
 
 // A download aborted at its first data. proftpd answers as RFC 959 asks: 426 (or 226 when the
 // file had already gone out) for RETR, then 226 for ABOR; the abort completes with 0 and the
-// session goes on. pure-ftpd answers a running transfer's ABOR with one 426 only, and ignores
-// the Telnet interrupt and ABOR when the file has already gone out, so the ABOR reply the
-// engine waits for never comes: the abort's timer ends it, closing the connections, with
-// FTP_E_ABORT_TIMEOUT. Either way the owner hears of the abort's end exactly once.
+// session goes on. pure-ftpd depends on timing: an ABOR that reaches it while the file is still
+// going out gets 426 and then 226 (the abort completes with 0 as above); often it answers the
+// running transfer with one 426 only, or ignores the Telnet interrupt and ABOR once the file has
+// gone out, so the ABOR reply the engine waits for never comes: the abort's timer ends it,
+// closing the connections, with FTP_E_ABORT_TIMEOUT. Either way the owner hears of the abort's
+// end exactly once.
 TEST_P(ServerTransfers, AbortedDownload)
 {
     const bool answersAbort = std::string(GetParam().server) == "proftpd";
@@ -232,16 +234,21 @@ TEST_P(ServerTransfers, AbortedDownload)
     EXPECT_EQ(mover.out.abortResult, FTP_PENDING);
     harness::PumpFor(500);   // nothing more may follow
     int aborts = 0;
+    FtpResult abortEnd = FTP_OK;
     for (size_t i = from; i < s.owner.events.size(); ++i) {
         const harness::Event &e = s.owner.events[i];
         if (e.name == "abort-complete") {
             ++aborts;
-            EXPECT_EQ(e.result, answersAbort ? FTP_OK : FTP_E_ABORT_TIMEOUT) << s.owner.Describe();
+            abortEnd = e.result;
         }
     }
     EXPECT_EQ(aborts, 1) << s.owner.Describe();
+    if (answersAbort)
+        EXPECT_EQ(abortEnd, FTP_OK) << s.owner.Describe();
+    else
+        EXPECT_TRUE(abortEnd == FTP_OK || abortEnd == FTP_E_ABORT_TIMEOUT) << s.owner.Describe();
     EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
-    if (!answersAbort) {
+    if (abortEnd == FTP_E_ABORT_TIMEOUT) {
         EXPECT_FALSE(s.ftp.IsConnected());
         return;
     }
