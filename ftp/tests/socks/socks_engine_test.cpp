@@ -159,6 +159,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ProxyRoute{"socks5_login_active", "dante-auth", -1, true, "pure-ftpd", true}),
     [](const ::testing::TestParamInfo<ProxyRoute> &info) { return std::string(info.param.name); });
 
+namespace {
+
+// Connects through the fake proxy playing the scenario (its FTP dialogue too), logs in
+// anonymously and switches to active data connections.
+::testing::AssertionResult LogInThroughFakeProxy(harness::EngineSession &s, const char *scenario, int variant)
+{
+    int proxyPort = socks_test::FakePort(scenario);
+    if (proxyPort == 0)
+        return ::testing::AssertionFailure() << "no port for scenario " << scenario;
+    ::testing::AssertionResult opened =
+        s.Open(transfer::SocksParameters(nullptr, "127.0.0.1", nullptr, variant, "", "", proxyPort));
+    if (!opened)
+        return opened;
+    if (s.owner.Last().result != FTP_OK)
+        return ::testing::AssertionFailure() << "connect failed\n" << s.owner.Describe();
+    ::testing::AssertionResult login = transfer::Login(s, "anonymous", "guest@example.test");
+    if (!login)
+        return login;
+    s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+    return ::testing::AssertionSuccess();
+}
+
+// The fake proxy met every expectation of the scenario (its transcript shows none missed).
+::testing::AssertionResult PlayedAsScripted(const char *scenario)
+{
+    const std::string transcript = socks_test::Joined(socks_test::Transcript(scenario));
+    if (transcript.find("mismatch") != std::string::npos)
+        return ::testing::AssertionFailure() << transcript;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
 // A BIND reply of 0.0.0.0: PORT carries the address of the control connection's CONNECT reply
 // (127.0.0.3 here), and the transfer then runs over the bound connection. The scripted proxy
 // checks every byte of both connections, PORT included.
@@ -171,16 +204,10 @@ TEST(SocksEngine, BindReplyOfZeroAddressUsesTheControlProxyAddress)
     const Case cases[] = {{"bind-zero-s4", 4}, {"bind-zero-s5", 5}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.scenario);
-        int proxyPort = socks_test::FakePort(c.scenario);
-        ASSERT_NE(proxyPort, 0);
-        ConnectionParameters p = transfer::SocksParameters(nullptr, "127.0.0.1", nullptr, c.variant, "", "", proxyPort);
         harness::EngineSession s;
         transfer::DataMover mover(s);
-        ASSERT_TRUE(s.Open(p));
-        ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
+        ASSERT_TRUE(LogInThroughFakeProxy(s, c.scenario, c.variant));
         EXPECT_EQ(socks_test::Dotted(s.ftp.GetControl()->ProxyReportedAddress()), "127.0.0.3");
-        ASSERT_TRUE(transfer::Login(s, "anonymous", "guest@example.test"));
-        s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
 
         std::string got;
         EXPECT_TRUE(transfer::Download(s, mover, "file.bin", 0, nullptr, &got))
@@ -189,8 +216,7 @@ TEST(SocksEngine, BindReplyOfZeroAddressUsesTheControlProxyAddress)
         std::vector<std::string> port = transfer::SentCommands(s, "PORT");
         ASSERT_EQ(port.size(), 1u) << s.owner.Describe();
         EXPECT_EQ(port[0], "PORT 127,0,0,3,18,52");
-        EXPECT_EQ(socks_test::Joined(socks_test::Transcript(c.scenario)).find("mismatch"), std::string::npos)
-            << socks_test::Joined(socks_test::Transcript(c.scenario));
+        EXPECT_TRUE(PlayedAsScripted(c.scenario));
     }
 }
 
@@ -200,36 +226,22 @@ TEST(SocksEngine, BindReplyOfZeroAddressUsesTheControlProxyAddress)
 TEST(SocksEngine, UploadWaitsForTheProxyToReportTheServersConnection)
 {
     const char *const scenario = "bind-late-upload-s4";
-    int proxyPort = socks_test::FakePort(scenario);
-    ASSERT_NE(proxyPort, 0);
-    ConnectionParameters p = transfer::SocksParameters(nullptr, "127.0.0.1", nullptr, 4, "", "", proxyPort);
     harness::EngineSession s;
     transfer::DataMover mover(s);
-    ASSERT_TRUE(s.Open(p));
-    ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
-    ASSERT_TRUE(transfer::Login(s, "anonymous", "guest@example.test"));
-    s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+    ASSERT_TRUE(LogInThroughFakeProxy(s, scenario, 4));
 
     EXPECT_TRUE(transfer::Upload(s, mover, "up.bin", 0, "upload through the fake proxy\r\n"))
         << s.owner.Describe() << "\n" << socks_test::Joined(socks_test::Transcript(scenario));
-    const std::string transcript = socks_test::Joined(socks_test::Transcript(scenario));
-    EXPECT_EQ(transcript.find("mismatch"), std::string::npos) << transcript;
+    EXPECT_TRUE(PlayedAsScripted(scenario));
 }
 
 // The proxy refuses the BIND of an active data connection: the refusal is the transfer's start
 // result, reported once, and the control connection goes on.
 TEST(SocksEngine, BindRefusalIsTheTransferStartResult)
 {
-    const char *const scenario = "bind-refused-s4";
-    int proxyPort = socks_test::FakePort(scenario);
-    ASSERT_NE(proxyPort, 0);
-    ConnectionParameters p = transfer::SocksParameters(nullptr, "127.0.0.1", nullptr, 4, "", "", proxyPort);
     harness::EngineSession s;
     transfer::DataMover mover(s);
-    ASSERT_TRUE(s.Open(p));
-    ASSERT_EQ(s.owner.Last().result, FTP_OK) << s.owner.Describe();
-    ASSERT_TRUE(transfer::Login(s, "anonymous", "guest@example.test"));
-    s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+    ASSERT_TRUE(LogInThroughFakeProxy(s, "bind-refused-s4", 4));
 
     mover.ExpectDownload();
     size_t from = s.owner.Count();
