@@ -45,6 +45,20 @@ SOCKADDR_IN Loopback(int port)
     return a;
 }
 
+// Starts a connection to the fake server's scenario port: made, or under way (its notification
+// follows).
+template <class Connector>
+::testing::AssertionResult StartConnect(Connector &connector, const char *scenario)
+{
+    SOCKADDR_IN target = Loopback(FakePort(scenario));
+    if (connector.ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target)))
+        return ::testing::AssertionSuccess();
+    const int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "connecting to " << scenario << " failed: " << error;
+}
+
 // Reads everything the socket has now into text; returns the last receive result.
 int Drain(ProtocolSocket &socket, std::string &text)
 {
@@ -66,10 +80,7 @@ TEST(ProtocolSocket, CleanPeerCloseGives10058)
     RecordingProtocol owner;
     ProtocolSocket socket(&owner);
     ASSERT_TRUE(socket.Create(FALSE, 0, nullptr));
-    SOCKADDR_IN target = Loopback(FakePort("close-after-greeting"));
-    if (!socket.ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target))) {
-        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    }
+    ASSERT_TRUE(StartConnect(socket, "close-after-greeting"));
     // Read as an owner does: on every receive notification, until the close arrives.
     std::string text;
     int result = 0;
@@ -155,10 +166,7 @@ TEST(Telnet, AbortSequenceOnTheWire)
     RecordingProtocol owner;
     Telnet telnet(&owner);
     ASSERT_TRUE(telnet.Create());
-    SOCKADDR_IN target = Loopback(FakePort("abort"));
-    if (!telnet.ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target))) {
-        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    }
+    ASSERT_TRUE(StartConnect(telnet, "abort"));
     ASSERT_TRUE(PumpUntil([&] { return owner.CountOf("connect") > 0; }));
     EXPECT_EQ(owner.notes[0].socket, telnet.SocketHandle());
     EXPECT_EQ(owner.notes[0].error, 0);
@@ -187,10 +195,7 @@ TEST(Telnet, AbortQueuedBehindAHeldBackCommand)
     RecordingProtocol owner;
     Telnet telnet(&owner);
     ASSERT_TRUE(telnet.Create());
-    SOCKADDR_IN target = Loopback(FakePort("slow-reader-abort"));
-    if (!telnet.ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target))) {
-        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    }
+    ASSERT_TRUE(StartConnect(telnet, "slow-reader-abort"));
     ASSERT_TRUE(PumpUntil([&] { return owner.CountOf("connect") > 0; }));
     const size_t size = 8 * 1024 * 1024;
     std::string command = "SITE " + std::string(size, 'X');
@@ -221,10 +226,7 @@ TEST(ProtocolSocket, UrgentDataNeverReachesTheOwner)
     RecordingProtocol owner;
     ProtocolSocket socket(&owner);
     ASSERT_TRUE(socket.Create(FALSE, 0, nullptr));
-    SOCKADDR_IN target = Loopback(FakePort("urgent-from-server"));
-    if (!socket.ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target))) {
-        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    }
+    ASSERT_TRUE(StartConnect(socket, "urgent-from-server"));
     std::string text;
     ASSERT_TRUE(PumpUntil([&] {
         if (owner.CountOf("receive") > 0 || owner.CountOf("close") > 0)
