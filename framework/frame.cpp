@@ -122,20 +122,24 @@ BOOL CFrameWnd::CreateWithContext(LPCSTR lpszClassName, LPCSTR lpszWindowName, D
     return created;
 }
 
-BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+LPCSTR CFrameWnd::PrepareFrameClass(UINT nIDResource)
 {
     m_nIDHelp = nIDResource;
     LPCSTR resource = MAKEINTRESOURCEA(nIDResource);
-
     CString text;
     if (text.LoadString(nIDResource)) {
         const int newline = text.Find('\n');
         m_strTitle = newline >= 0 ? text.Left(newline) : text;
     }
-
     HICON hIcon = ::LoadIconA(AfxFindResourceHandle(resource, RT_GROUP_ICON), resource);
-    LPCSTR lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
-                                           reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), hIcon);
+    return AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
+                               reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), hIcon);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    LPCSTR resource = MAKEINTRESOURCEA(nIDResource);
+    LPCSTR lpszClass = PrepareFrameClass(nIDResource);
     if (m_hAccelTable == nullptr)
         m_hAccelTable = ::LoadAcceleratorsA(AfxFindResourceHandle(resource, RT_ACCELERATOR), resource);
 

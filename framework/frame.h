@@ -137,6 +137,9 @@ public:
     UINT m_nIDHelp = 0;              // resource id the frame was loaded from
 
 protected:
+    // The first steps of LoadFrame for any frame: help id, title from the string resource (up
+    // to the first "\n"), and a window class with the resource's icon. Returns the class name.
+    LPCSTR PrepareFrameClass(UINT nIDResource);
     // Makes the client area: by default one view of the context's class (when it names one).
     virtual BOOL OnCreateClient(LPCREATESTRUCTA lpcs, CCreateContext* pContext);
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;

@@ -294,16 +294,8 @@ BOOL CMDIChildWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwS
 
 BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
-    m_nIDHelp = nIDResource;
     LPCSTR resource = MAKEINTRESOURCEA(nIDResource);
-    CString text;
-    if (text.LoadString(nIDResource)) {
-        const int newline = text.Find('\n');
-        m_strTitle = newline >= 0 ? text.Left(newline) : text;
-    }
-    HICON hIcon = ::LoadIconA(AfxFindResourceHandle(resource, RT_GROUP_ICON), resource);
-    LPCSTR lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
-                                           reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), hIcon);
+    LPCSTR lpszClass = PrepareFrameClass(nIDResource);
 
     // A template shares its menu and accelerators with all of its windows.
     if (pContext != nullptr && pContext->m_pNewDocTemplate != nullptr) {
