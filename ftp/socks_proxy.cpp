@@ -333,15 +333,10 @@ void SocksProxy::OnProxyConnected(ProtocolSocket *, int error)
         SendSocks4Request();
         return;
     }
-    Bytes greeting;
-    try {
+    SendBuilt([this](Bytes &greeting) {
         greeting = Socks5Greeting(m_variant);
-    } catch (const std::bad_alloc &) {
-        Fail(FTP_E_OUT_OF_MEMORY);
-        return;
-    }
-    if (SendMessage(greeting))
-        Expect(SOCKS_GREETING_SENT, MethodReplySize);
+        return true;
+    }, SOCKS_GREETING_SENT, MethodReplySize);
 }
 
 void SocksProxy::SendSocks4Request()
@@ -355,46 +350,36 @@ void SocksProxy::SendSocks4Request()
             return;
         }
     }
-    Bytes request;
-    try {
+    SendBuilt([this, address](Bytes &request) {
         request = Socks4Request(m_bind == 1 ? BIND : CONNECT, m_destinationPort, address);
-    } catch (const std::bad_alloc &) {
-        Fail(FTP_E_OUT_OF_MEMORY);
-        return;
-    }
-    if (SendMessage(request))
-        Expect(m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks4ReplySize);
+        return true;
+    }, m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks4ReplySize);
 }
 
 void SocksProxy::SendLogin()
 {
-    Bytes message;
-    bool fits;
-    try {
-        fits = LoginRequest(m_user, m_password, message);
-    } catch (const std::bad_alloc &) {
-        Fail(FTP_E_OUT_OF_MEMORY);
-        return;
-    }
-    if (!fits) {
-        Fail(FTP_E_INVALID_ARGUMENT);
-        return;
-    }
-    if (SendMessage(message))
-        Expect(SOCKS_LOGIN_SENT, LoginReplySize);
+    SendBuilt([this](Bytes &message) { return LoginRequest(m_user, m_password, message); }, SOCKS_LOGIN_SENT,
+              LoginReplySize);
 }
 
 void SocksProxy::SendSocks5Request()
 {
     int command = m_bind == 1 ? BIND : CONNECT;
-    Bytes message;
-    bool fits = true;
-    try {
+    SendBuilt([this, command](Bytes &message) {
         // A name goes as a name, for the SOCKS server to look up.
         if (!m_destinationName.empty())
-            fits = Socks5RequestByName(command, m_destinationName, m_destinationPort, message);
-        else
-            message = Socks5RequestByAddress(command, m_destinationAddress, m_destinationPort);
+            return Socks5RequestByName(command, m_destinationName, m_destinationPort, message);
+        message = Socks5RequestByAddress(command, m_destinationAddress, m_destinationPort);
+        return true;
+    }, m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks5ReplySize);
+}
+
+void SocksProxy::SendBuilt(const std::function<bool(Bytes &)> &build, int state, int replySize)
+{
+    Bytes message;
+    bool fits;
+    try {
+        fits = build(message);
     } catch (const std::bad_alloc &) {
         Fail(FTP_E_OUT_OF_MEMORY);
         return;
@@ -404,7 +389,7 @@ void SocksProxy::SendSocks5Request()
         return;
     }
     if (SendMessage(message))
-        Expect(m_bind == 1 ? SOCKS_BIND_SENT : SOCKS_REQUEST_SENT, Socks5ReplySize);
+        Expect(state, replySize);
 }
 
 bool SocksProxy::SendMessage(const Bytes &message)

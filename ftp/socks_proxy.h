@@ -24,6 +24,7 @@
 #include "protocol.h"
 #include "result_codes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,9 @@ private:
     void SendSocks5Request();
     // Sends the whole message; on failure reports it (Fail) and returns false.
     bool SendMessage(const SocksWire::Bytes &message);
+    // Builds a message (false from build: a field does not fit its length byte), sends it and
+    // waits in the state for a reply of replySize bytes; every failure is reported.
+    void SendBuilt(const std::function<bool(SocksWire::Bytes &)> &build, int state, int replySize);
     void Expect(int state, int count);
     void HandleReply();
     void HandleSocks4Reply();
