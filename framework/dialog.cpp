@@ -80,9 +80,15 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 
 CDialog::CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd) : m_pParentWnd(pParentWnd)
 {
+    SetTemplateName(lpszTemplateName, false);
+}
+
+void CDialog::SetTemplateName(LPCSTR lpszTemplateName, bool keepHelpId)
+{
     if (IS_INTRESOURCE(lpszTemplateName)) {
         m_nIDTemplate = static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpszTemplateName));
-        m_nIDHelp = m_nIDTemplate;
+        if (!keepHelpId || m_nIDHelp == 0)
+            m_nIDHelp = m_nIDTemplate;
         m_lpszTemplateName = lpszTemplateName;
     } else {
         m_strTemplateName = lpszTemplateName;
@@ -143,15 +149,7 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
 
 BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd)
 {
-    if (IS_INTRESOURCE(lpszTemplateName)) {
-        m_nIDTemplate = static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpszTemplateName));
-        if (m_nIDHelp == 0)
-            m_nIDHelp = m_nIDTemplate;
-        m_lpszTemplateName = lpszTemplateName;
-    } else {
-        m_strTemplateName = lpszTemplateName;
-        m_lpszTemplateName = m_strTemplateName;
-    }
+    SetTemplateName(lpszTemplateName, true);
     m_lpDialogTemplate = nullptr;
     if (pParentWnd != nullptr)
         m_pParentWnd = pParentWnd;

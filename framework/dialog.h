@@ -107,6 +107,12 @@ public:
     // The template id given at construction (or to InitModalIndirect); 0 when named by string.
     UINT GetTemplateId() const { return m_nIDTemplate; }
 
+protected:
+    // Takes the template's id (and the help id from it, unless one is set and kept) or its name.
+    void SetTemplateName(LPCSTR lpszTemplateName, bool keepHelpId);
+
+public:
+
     // Called once the controls exist; TRUE lets the dialog manager set the focus to the
     // first control, FALSE means the handler set it.
     virtual BOOL OnInitDialog();

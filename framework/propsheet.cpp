@@ -69,14 +69,7 @@ void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption)
 
 void CPropertyPage::Construct(LPCSTR lpszTemplateName, UINT nIDCaption)
 {
-    if (IS_INTRESOURCE(lpszTemplateName)) {
-        m_nIDTemplate = static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpszTemplateName));
-        m_nIDHelp = m_nIDTemplate;
-        m_lpszTemplateName = lpszTemplateName;
-    } else {
-        m_strTemplateName = lpszTemplateName;
-        m_lpszTemplateName = m_strTemplateName;
-    }
+    SetTemplateName(lpszTemplateName, false);
     m_lpIndirectTemplate = nullptr;
     m_nIDCaption = nIDCaption;
     m_strCaption.Empty();

@@ -216,6 +216,23 @@ void FTP::OnDataLinkedThroughProxy()
 
 // --- socket notifications ---
 
+bool FTP::EndSetUpOnAbortOrError(int error)
+{
+    if (m_abortRequested) {
+        // Aborted meanwhile: no transfer command; the ABOR reply completes the abort.
+        CloseDataConnection();
+        return true;
+    }
+    if (error != 0) {
+        // Nothing more is sent, not even a waiting REST (a proxy that cannot listen for us
+        // would never see the server connect: that is said now too).
+        CloseDataConnection();
+        ReportDataFailure(static_cast<FtpResult>(error));
+        return true;
+    }
+    return false;
+}
+
 void FTP::OnDataConnect(SOCKET socket, int error)
 {
     if (!IsDataSocket(socket))
@@ -227,17 +244,8 @@ void FTP::OnDataConnect(SOCKET socket, int error)
     else
         std::snprintf(text, sizeof(text), "Data connection %lX connected.", static_cast<unsigned long>(socket));
     Log(text, LINE_INFO);
-    if (m_abortRequested) {
-        // Aborted meanwhile: no transfer command; the ABOR reply completes the abort.
-        CloseDataConnection();
+    if (EndSetUpOnAbortOrError(error))
         return;
-    }
-    if (error != 0) {
-        // A failed connection sends nothing more, not even a waiting REST.
-        CloseDataConnection();
-        ReportDataFailure(static_cast<FtpResult>(error));
-        return;
-    }
     m_dataLinked = true;
     FtpResult result = SendTransferCommand();
     if (result != FTP_PENDING)
@@ -287,16 +295,8 @@ void FTP::OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error)
 {
     if (!IsDataSocket(socket))
         return;
-    if (m_abortRequested) {
-        CloseDataConnection();
+    if (EndSetUpOnAbortOrError(error))
         return;
-    }
-    if (error != 0) {
-        // The proxy cannot listen for us: nothing would ever connect, so say so now.
-        CloseDataConnection();
-        ReportDataFailure(static_cast<FtpResult>(error));
-        return;
-    }
     // A proxy that listens on all its interfaces reports 0.0.0.0: the FTP server reaches it at
     // the address the control connection's proxy reported.
     if (address == 0 && m_control)

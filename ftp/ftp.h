@@ -263,6 +263,9 @@ private:
     FtpResult ConnectPassive(const SOCKADDR_IN &address);
     FtpResult SendPort(DWORD address, WORD port);
     void CloseDataConnection();
+    // A step of setting up the data connection came back: an abort asked for meanwhile, or the
+    // step's failure (reported by data operation), ends it. True when it ended.
+    bool EndSetUpOnAbortOrError(int error);
     void OnDataConnect(SOCKET socket, int error);
     void OnDataAccept(SOCKET socket, int error, ProtocolSocket *accepted);
     void OnDataReceive(SOCKET socket, int error);
