@@ -12,6 +12,10 @@ CTEST_ARGS ?=
 
 TARGETS := x86_64 i686
 
+# ccache: several checkouts of this tree (git worktrees) share their cache entries.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps build test run clean $(TARGETS:%=build-%)
 
 all: build
