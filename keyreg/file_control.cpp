@@ -378,7 +378,7 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
         return SetError(kErrNoName);
     if (strlen(name) >= sizeof fc->name)
         return SetError(kErrNameTooLong);
-    if (recordLength < 1 || recordLength > 0xFFFF)
+    if (recordLength < 1 || recordLength > 0xFFFF || extensionSize > hdr::kMaxExtension)
         return SetError(kErrBadStart);
     if (strchr(name, '!'))
         return SetError(kErrNeedsFeature);   // superfile members are not built
@@ -433,6 +433,8 @@ int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int 
         return SetError(kErrNameTooLong);
     if (members < 0 || members > hdr::kMaxMembers)
         return SetError(kErrMember);
+    if (extensionSize > hdr::kMaxExtension)
+        return SetError(kErrBadStart);
     EngineState* st = Current();
     if (file + members >= static_cast<int>(st->files.size()))
         return SetError(kErrFileNumber);
@@ -599,7 +601,17 @@ int OpenFile(int file, const char* name, int mode)
     if (Get32(h + hdr::kFeatures) != 0)
         return fail(kErrNeedsFeature);
     uint32_t minEnd = type == kIndexFile ? FirstNodePosition(fc) : static_cast<uint32_t>(hdr::kSize);
-    if (Get32(h + hdr::kLogicalEnd) < minEnd)
+    uint32_t logicalEnd = Get32(h + hdr::kLogicalEnd);
+    if (logicalEnd < minEnd || logicalEnd > hdr::kMaxLogicalEnd)
+        return fail(kErrNotEngineFile);
+    // A damaged extension size would make the first write grow the file by up to 4 GiB.
+    if (Get32(h + hdr::kExtSize) > hdr::kMaxExtension)
+        return fail(kErrNotEngineFile);
+    // Every node of an index file up to its logical end is written whole before the header that
+    // counts it, so a shorter file lost its tail: opening it would show part of the tree as all
+    // of it. (A data file may legitimately end before its logical end: space handed out but not
+    // yet written.)
+    if (type == kIndexFile && os::Size(handle) < static_cast<int64_t>(logicalEnd))
         return fail(kErrNotEngineFile);
 
     if (type == kIndexFile) {

@@ -80,7 +80,24 @@ uint32_t LastToTheLeft(Index* ix, NodeBuffer* nb, uint8_t* outKey, bool* restart
     return NotFound(ix);
 }
 
-uint32_t Find(Index* ix, FindMode mode, const uint8_t* target, uint8_t* outKey)
+// A nearest-key find or a step must land on the side of its starting key that its mode names
+// (strictly for G-after-equal, H, N and the steps). Keys within a node are checked when it is
+// loaded; across nodes only the result shows that a damaged key sent the walk back, which would
+// let a caller stepping key by key return the same keys for ever. Such a result is an internal
+// failure: the key found is not handed out and the cursor is dropped.
+uint32_t InOrder(Index* ix, const uint8_t* from, uint32_t pos, int wantSign, bool orEqual)
+{
+    if (!pos || !ix->curValid)
+        return pos;
+    int cmp = CompareKeys(ix->curKey.data(), from, ix->lay);
+    if ((cmp == 0 && orEqual) || (cmp > 0 && wantSign > 0) || (cmp < 0 && wantSign < 0))
+        return pos;
+    ix->curValid = false;
+    ReportInternal(kFailSearchOrder);
+    return 0;
+}
+
+uint32_t FindUnchecked(Index* ix, FindMode mode, const uint8_t* target, uint8_t* outKey)
 {
     if (ix->Root() == 0)
         return NotFound(ix);
@@ -120,6 +137,28 @@ uint32_t Find(Index* ix, FindMode mode, const uint8_t* target, uint8_t* outKey)
     }
     ReportFatal(kErrFatalDescent, ix->fc->fileNo, ix->Root());
     return 0;
+}
+
+uint32_t Find(Index* ix, FindMode mode, const uint8_t* target, uint8_t* outKey)
+{
+    // The target may be the index's own current key (a step repeated by search): compare against
+    // a copy.
+    uint8_t from[256];   // key lengths are below 256
+    memcpy(from, target, static_cast<size_t>(ix->lay.keyLen));
+    uint32_t pos = FindUnchecked(ix, mode, target, outKey);
+    switch (mode) {
+    case kFindE:
+        return pos;
+    case kFindG:
+        return InOrder(ix, from, pos, 1, true);
+    case kFindH:
+        return InOrder(ix, from, pos, 1, false);
+    case kFindM:
+        return InOrder(ix, from, pos, -1, true);
+    case kFindN:
+        return InOrder(ix, from, pos, -1, false);
+    }
+    return pos;
 }
 
 // Descends along the first (last) child of every level to the first (last) leaf.
@@ -248,6 +287,9 @@ uint32_t StepKey(int file, void* outKey, bool forward)
         return 0;
     const size_t K = static_cast<size_t>(ix->lay.keyLen);
     uint8_t* out = static_cast<uint8_t*>(outKey);
+    uint8_t from[256];   // key lengths are below 256
+    memcpy(from, ix->curKey.data(), K);
+    const int sign = forward ? 1 : -1;
     NodeBuffer* nb = NodePositionValid(ix, ix->curLeaf) ? GetNode(kGetRead, ix->curLeaf, ix) : nullptr;
     if (nb && !nb->Freed() && nb->leaf && ix->curEntry <= nb->count &&
         memcmp(nb->Key(ix->curEntry), ix->curKey.data(), K) == 0) {
@@ -263,7 +305,7 @@ uint32_t StepKey(int file, void* outKey, bool forward)
                 ix->curKey = saved;
                 ix->curValid = true;
             }
-            return pos;
+            return InOrder(ix, from, pos, sign, false);
         }
     }
     SetError(0);

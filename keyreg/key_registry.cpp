@@ -173,17 +173,18 @@ int CKeyRegistry::Open(LPCSTR basePath)
             throw new CKRAbnormal(kr::kErrCannotOpen, EACCES);
         int rc = kr::OpenFile(n, dat, kr::kFilePermanent);
         if (rc == kr::kErrNotClosed) {
+            // A file that cannot even be opened ignoring the mark (damaged, missing) says why.
             if (CheckFile(dat, n) && CheckFile(idx, n))
                 rc = kr::OpenFile(n, dat, kr::kFilePermanent);
             else
-                rc = kr::kErrNotClosed;
+                rc = keyreg::LastError();
         }
         if (rc)
             throw new CKRAbnormal(rc, kr::SystemError());
         rc = kr::OpenFile(n + 1, idx, kr::kFilePermanent);
         if (rc == kr::kErrNotClosed) {
             // The index alone can be marked (a failure while closing it): recovered the same way.
-            rc = CheckFile(idx, n + 1) ? kr::OpenFile(n + 1, idx, kr::kFilePermanent) : kr::kErrNotClosed;
+            rc = CheckFile(idx, n + 1) ? kr::OpenFile(n + 1, idx, kr::kFilePermanent) : keyreg::LastError();
         }
         if (rc) {
             CKRAbnormal* e = new CKRAbnormal(rc, kr::SystemError());

@@ -102,6 +102,9 @@ constexpr uint16_t kFormatWord = 129;
 constexpr uint8_t kMarkClean = 0, kMarkUpdated = 0xFF, kMarkCompacting = 'c';
 constexpr uint8_t kFlagReadOnly = 1;
 constexpr int kMaxMembers = 31;
+// Bounds of header fields checked at open (and at create): a field beyond them is damage.
+constexpr uint32_t kMaxExtension = 16u * 1024u * 1024u;   // the file grows by at most 16 MiB at once
+constexpr uint32_t kMaxLogicalEnd = 0x7FFFFFFFu;          // positions are below 2 GiB
 }  // namespace hdr
 
 namespace vrec {
@@ -133,6 +136,8 @@ enum InternalFailure : int {
     kFailNodeDecode = 234,
     kFailRightWalk = 247,
     kFailLeftWalk = 248,
+    kFailNodeOrder = 250,    // a node's keys out of order, or a leaf key above its high key
+    kFailSearchOrder = 251,  // a search or step met a key on the wrong side of where it started
 };
 
 // ---- in-memory structures ----

@@ -10,7 +10,7 @@
 // Decoding checks everything the image claims (key count and bytes used against the node's
 // limits, each entry's counts against the key length, that the entries fill exactly the bytes
 // used); a node that does not decode is an internal consistency failure (234), never a read past
-// the image.
+// the image. Its keys must also be in order (250).
 #include "kr_int.h"
 
 #include <algorithm>
@@ -153,10 +153,22 @@ int DecodeNode(NodeBuffer* nb, const uint8_t* image)
     }
     if (off != used)
         return kFailNodeDecode;
+    // Keys strictly increase in a leaf (a duplicate's suffix makes it unique) and never pass its
+    // high key; a non-leaf's never decrease. A node that breaks this would send a search or a
+    // stepping cursor backwards, so it is refused like any other undecodable node.
+    const uint8_t* keys = nb->keys.data();
+    for (int i = 1; i < count; ++i) {
+        int cmp = memcmp(keys + static_cast<size_t>(i - 1) * K, keys + static_cast<size_t>(i) * K, K);
+        if (cmp > 0 || (cmp == 0 && nb->leaf))
+            return kFailNodeOrder;
+    }
     nb->count = count;
     nb->used = used;
-    if (nb->leaf)
+    if (nb->leaf) {
         memcpy(nb->high.data(), area + lay.leafArea, K);
+        if (count > 0 && memcmp(nb->Key(count), nb->high.data(), K) > 0)
+            return kFailNodeOrder;
+    }
     return 0;
 }
 

@@ -122,6 +122,10 @@ TEST_F(Engine, OpenChecksTheHeader)
         {"unknown features", false, [](std::vector<uint8_t>& b) { b[24] = 1; }, 2, kr::kErrNeedsFeature},
         {"logical end inside the header", false, [](std::vector<uint8_t>& b) { SetLe32(b, 36, 100); }, 2, kr::kErrNotEngineFile},
         {"shorter than a header", false, [](std::vector<uint8_t>& b) { b.resize(60); }, 2, kr::kErrNotEngineFile},
+        {"extension size out of bounds", false, [](std::vector<uint8_t>& b) { SetLe32(b, 16, 0xFFFFFFF0u); }, 2, kr::kErrNotEngineFile},
+        {"logical end beyond 2 GiB", false, [](std::vector<uint8_t>& b) { SetLe32(b, 36, 0x80000000u); }, 2, kr::kErrNotEngineFile},
+        {"index shorter than its logical end", true, [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }, 2, kr::kErrNotEngineFile},
+        {"index extension size out of bounds", true, [](std::vector<uint8_t>& b) { SetLe32(b, 16, 0x40000000u); }, 2, kr::kErrNotEngineFile},
         {"key length 256", true, [](std::vector<uint8_t>& b) { b[4] = 0; b[5] = 1; }, 2, kr::kErrKeyLength},
         {"32 members", true, [](std::vector<uint8_t>& b) { b[9] = 32; }, 2, kr::kErrMember},
         {"member header missing", true, [](std::vector<uint8_t>& b) { b[128] = 0; }, 2, kr::kErrMemberChain},
@@ -166,6 +170,8 @@ TEST_F(Engine, OpenAndCreateRefusals)
         {"create over an existing file", kr::CreateDataFile(1, "a.dat", 36, 0, 6), kr::kErrFileExists},
         {"index key length 256", kr::CreateIndexFile(1, "b.idx", 256, 0, 0, 0, 0, 2), kr::kErrKeyLength},
         {"key type with bit 1", kr::CreateIndexFile(1, "b.idx", 8, 1, 0, 0, 0, 2), kr::kErrKeyTypeFeature},
+        {"data extension size out of bounds", kr::CreateDataFile(1, "x.dat", 36, 0x40000000u, 6), kr::kErrBadStart},
+        {"index extension size out of bounds", kr::CreateIndexFile(1, "x.idx", 8, 0, 0, 0, 0x40000000u, 2), kr::kErrBadStart},
         {"key length 255 still fits", kr::CreateIndexFile(1, "b.idx", 255, 0, 0, 0, 0, 2), 0},
     };
     for (const auto& c : cases)

@@ -203,10 +203,18 @@ const DamageCase kDamage[] = {
      234, "error #234"},
     {"leaf chain loops on itself", [](std::vector<uint8_t>& b) {
          uint32_t leaf = Le32(b, 40);
-         memset(b.data() + leaf + 18 + 2020, 0, 8);   // high key below every key
-         SetLe32(b, leaf, leaf);                      // right link to itself
+         memset(b.data() + leaf + 8, 0, 4);           // an empty leaf (count and bytes used 0)
+         memset(b.data() + leaf + 18 + 2020, 0, 8);   // whose high key is below every key
+         SetLe32(b, leaf, leaf);                      // and whose right link is itself
      },
      247, "error #247"},
+    {"a leaf's keys out of order", [](std::vector<uint8_t>& b) { b[Le32(b, 40) + 18 + 12 + 4] = '9'; },
+     250, "error #250"},
+    {"a leaf key above the leaf's high key", [](std::vector<uint8_t>& b) {
+         uint32_t leaf = Le32(b, 40);
+         memset(b.data() + leaf + 18 + 2020, '0', 8);   // high key "00000000"
+     },
+     250, "error #250"},
 };
 
 TEST_F(NodeMechanics, DamagedNodesGiveErrors)

@@ -1,0 +1,221 @@
+// Session databases damaged on disk, each made from a good closed pair by changing a few bytes:
+// an index whose keys are out of order must end every enumeration and tree walk with the engine's
+// error (never return names for ever), and an index file cut short or a data file header with a
+// field out of bounds must be refused at open (never opened as if complete, never trusted).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "key_registry.h"
+#include "kr_engine.h"
+#include "kr_test_support.h"
+
+namespace {
+
+using krtest::Le32;
+
+class DamagedFiles : public krtest::FolderTest {};
+
+constexpr int kSessions = 200;   // three leaves of the member index
+
+std::string SessionName(int i)
+{
+    char text[16];
+    snprintf(text, sizeof text, "Session %03d", i);
+    return text;
+}
+
+// A pair "db" holding /Sessions with kSessions child keys, each with one value, closed cleanly.
+void MakeDatabase()
+{
+    CKeyRegistry reg;
+    ASSERT_EQ(reg.Create("db"), 1);
+    CKeyRegistryKey sessions = reg.CreateKey("Sessions");
+    ASSERT_TRUE(sessions.IsValid());
+    reg.BeginUpdate();
+    for (int i = 0; i < kSessions; ++i)
+        ASSERT_EQ(sessions.CreateKey(SessionName(i).c_str()).SetIntValue("Port", 21), 1);
+    ASSERT_EQ(reg.EndUpdate(), 1);
+}
+
+// Offset in the index file of the first byte of name in the member key "<parent>K<name>" of the
+// leaf entry that holds it (member keys are stored with their trailing blanks cut, uncompressed
+// in front, so the name's bytes stand as they are).
+size_t NameOffset(const std::vector<uint8_t>& idx, uint32_t parent, const std::string& name)
+{
+    char prefix[16];
+    snprintf(prefix, sizeof prefix, "%08XK", parent);
+    std::string key = prefix + name;
+    auto it = std::search(idx.begin(), idx.end(), key.begin(), key.end());
+    EXPECT_NE(it, idx.end()) << key;
+    return static_cast<size_t>(it - idx.begin()) + 9;
+}
+
+// Offset of the name in the first entry of the member index's second leaf.
+size_t SecondLeafFirstName(const std::vector<uint8_t>& idx)
+{
+    uint32_t first = Le32(idx, 128 + 44);
+    uint32_t second = Le32(idx, first);
+    EXPECT_NE(second, 0u) << "the member index has one leaf only";
+    EXPECT_EQ(idx.at(second + 17), 1) << "a leaf";
+    return second + 18 + 4 + 1 + 9;   // record position, trailing count, "<parent>K"
+}
+
+struct Walk {
+    std::vector<std::string> names;   // every name returned, depth first
+    bool ordered = true;              // each enumerator's names strictly increased
+    bool ended = true;                // the walk ended before the bound
+};
+
+// Lists the tree below key depth first, as a caller listing its sessions does, giving up after
+// limit names.
+void WalkTree(const CKeyRegistryKey& key, Walk& walk, size_t limit)
+{
+    CKeyRegistryEnumerator en(key, '*');
+    CString name;
+    std::string previous;   // kind and blank-padded name: the order of the member index
+    while (en.Next(name)) {
+        if (walk.names.size() >= limit) {
+            walk.ended = false;
+            return;
+        }
+        std::string n(name);
+        std::string sortKey = en.LastKind() + n + std::string(239 - n.size(), ' ');
+        if (sortKey <= previous)
+            walk.ordered = false;
+        previous = sortKey;
+        walk.names.push_back(n);
+        if (en.LastKind() == 'K') {
+            CKeyRegistryKey child = CKeyRegistryKey(key).OpenSubKey(n.c_str());
+            if (child.IsValid())
+                WalkTree(child, walk, limit);
+            if (!walk.ended)
+                return;
+        }
+    }
+}
+
+struct OrderCase {
+    const char* name;
+    void (*patch)(std::vector<uint8_t>& idx);
+    int error;   // 250: found when the leaf is read; 251: when a step lands behind its start
+};
+
+// /Sessions is id 1: its children's member keys start "00000001K".
+const OrderCase kOrderDamage[] = {
+    {"a key lowered below its neighbours in its leaf",
+     [](std::vector<uint8_t>& b) { b[NameOffset(b, 1, SessionName(30))] = 'A'; }, 250},
+    {"the first key of a leaf lowered below the leaf before it",
+     [](std::vector<uint8_t>& b) { b[SecondLeafFirstName(b)] = 'A'; }, 251},
+    {"a key raised above the rest of its leaf",
+     [](std::vector<uint8_t>& b) { b[NameOffset(b, 1, SessionName(30)) - 2] = '9'; }, 250},
+};
+
+TEST_F(DamagedFiles, KeysOutOfOrderEndEveryWalkWithAnError)
+{
+    MakeDatabase();
+    const auto good = krtest::ReadFile("db.idx");
+    const auto data = krtest::ReadFile("db.dat");
+    const size_t bound = 20 * kSessions;
+    for (const auto& c : kOrderDamage) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        c.patch(bytes);
+        ASSERT_NE(bytes, good);
+        krtest::WriteFile("db.idx", bytes);
+        krtest::WriteFile("db.dat", data);
+        CKeyRegistry reg;
+        ASSERT_EQ(reg.Open("db"), 1) << CKeyRegistry::GetLastError();
+        Walk walk;
+        WalkTree(reg, walk, bound);
+        EXPECT_TRUE(walk.ended) << "the walk returned " << walk.names.size() << " names and went on";
+        EXPECT_TRUE(walk.ordered);
+        EXPECT_LT(walk.names.size(), 3u * kSessions) << "no name twice";
+        EXPECT_EQ(CKeyRegistry::GetLastError(), c.error) << "the damage is reported";
+
+        // Deleting the damaged folder walks its children the same way: it ends with the error.
+        CKeyRegistryKey sessions = reg.OpenKey("/Sessions");
+        if (sessions.IsValid()) {
+            EXPECT_EQ(reg.DeleteKey(sessions.GetId()), 0);
+            EXPECT_EQ(CKeyRegistry::GetLastError(), c.error);
+        }
+    }
+}
+
+// The undamaged pair lists every session in order: the walk above fails for the damage only.
+TEST_F(DamagedFiles, GoodPairWalksCompletely)
+{
+    MakeDatabase();
+    CKeyRegistry reg;
+    ASSERT_EQ(reg.Open("db"), 1);
+    Walk walk;
+    WalkTree(reg, walk, 20 * kSessions);
+    EXPECT_TRUE(walk.ended);
+    EXPECT_TRUE(walk.ordered);
+    EXPECT_EQ(walk.names.size(), 2u + 2u * kSessions) << "counter, Sessions, each session and its value";
+    EXPECT_EQ(CKeyRegistry::GetLastError(), 0);
+}
+
+// A pair whose index lost its tail: the open fails with the engine's error and the files stay
+// as they were, also when both carry the update mark of a pair that was not closed (which the
+// open would otherwise clear).
+TEST_F(DamagedFiles, IndexCutShortIsRefusedAtOpen)
+{
+    MakeDatabase();
+    const auto idx = krtest::ReadFile("db.idx");
+    const auto dat = krtest::ReadFile("db.dat");
+    ASSERT_EQ(Le32(idx, 36), idx.size()) << "the logical end of a closed index is its length";
+    const size_t cuts[] = {idx.size() - 2048, idx.size() / 2048 / 2 * 2048, idx.size() - 1};
+    for (bool marked : {false, true}) {
+        for (size_t cut : cuts) {
+            SCOPED_TRACE(std::to_string(cut) + (marked ? " bytes, marked" : " bytes"));
+            std::vector<uint8_t> shortIdx(idx.begin(), idx.begin() + static_cast<long>(cut));
+            std::vector<uint8_t> markedDat = dat;
+            shortIdx[3] = markedDat[3] = marked ? 0xFF : 0;
+            krtest::WriteFile("db.idx", shortIdx);
+            krtest::WriteFile("db.dat", markedDat);
+            CKeyRegistry reg;
+            EXPECT_EQ(reg.Open("db"), 0);
+            EXPECT_EQ(CKeyRegistry::GetLastError(), kr::kErrNotEngineFile);
+            EXPECT_FALSE(reg.IsOpen());
+            EXPECT_EQ(krtest::ReadFile("db.idx"), shortIdx) << "nothing written";
+        }
+    }
+}
+
+// A data file header whose extension size is damaged: refused at open, so that no write can grow
+// the file by it.
+TEST_F(DamagedFiles, DataHeaderFieldOutOfBoundsIsRefusedAtOpen)
+{
+    MakeDatabase();
+    const auto dat = krtest::ReadFile("db.dat");
+    struct Case {
+        const char* name;
+        size_t offset;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"extension size near 4 GiB", 16, 0xFFFFFFF0u},
+        {"extension size of 1 GiB", 16, 0x40000000u},
+        {"logical end beyond 2 GiB", 36, 0x80000100u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = dat;
+        for (int i = 0; i < 4; ++i)
+            bytes[c.offset + static_cast<size_t>(i)] = static_cast<uint8_t>(c.value >> (8 * i));
+        krtest::WriteFile("db.dat", bytes);
+        CKeyRegistry reg;
+        EXPECT_EQ(reg.Open("db"), 0);
+        EXPECT_EQ(CKeyRegistry::GetLastError(), kr::kErrNotEngineFile);
+        if (reg.IsOpen())
+            break;   // never write through a damaged header
+        EXPECT_EQ(krtest::ReadFile("db.dat"), bytes) << "nothing written";
+    }
+}
+
+}  // namespace
