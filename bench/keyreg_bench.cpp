@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "key_registry.h"
-#include "kr_engine.h"
+#include "engine/kr_engine.h"
 
 namespace {
 

@@ -22,46 +22,9 @@
 #include <windows.h>
 
 #include "cstring.h"
-#include "exceptions.h"
+#include "registry_errors.h"
 
 class CKeyRegistry;
-
-// Base of the tree's exceptions; thrown inside the module only (throw new ...; e->Delete()).
-class CKRError : public CException
-{
-    DECLARE_DYNAMIC(CKRError)
-public:
-    explicit CKRError(BOOL bAutoDelete = TRUE) : CException(bAutoDelete) {}
-    // "Generic CKeyRegistry Error", for every derived exception too.
-    BOOL GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
-};
-
-// An engine call failed: the engine's error code and the system error code at that moment.
-class CKRAbnormal : public CKRError
-{
-    DECLARE_DYNAMIC(CKRAbnormal)
-public:
-    CKRAbnormal();                                  // reads both codes from the engine state
-    CKRAbnormal(int engineError, int systemError);
-    int m_engineError;
-    int m_systemError;
-};
-
-class ObjectExists : public CKRError
-{
-    DECLARE_DYNAMIC(ObjectExists)
-public:
-    explicit ObjectExists(LPCSTR name) : m_name(name) {}
-    CString m_name;
-};
-
-class ObjectNotFound : public CKRError
-{
-    DECLARE_DYNAMIC(ObjectNotFound)
-public:
-    explicit ObjectNotFound(LPCSTR name) : m_name(name) {}
-    CString m_name;
-};
 
 // A key of the tree, by value.
 class CKeyRegistryKey

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kr_engine.h"
+#include "engine/kr_engine.h"
 
 namespace keyreg {
 

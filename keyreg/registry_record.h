@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "key_registry.h"
+#include "registry_errors.h"
 
 namespace keyreg {
 

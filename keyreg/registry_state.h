@@ -18,6 +18,7 @@ constexpr int kErrTreeWalk = 249;
 void SetLastError(LONG error);
 LONG LastError();
 void SetLastSystemError(LONG error);
+LONG LastSystemError();
 void ShowInternalError(const char* file, int line);
 // Slot table: slot s owns the file numbers 3s, 3s+1 and 3s+2. -1 when all are taken.
 int FreeSlot();

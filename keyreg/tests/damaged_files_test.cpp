@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "key_registry.h"
-#include "kr_engine.h"
+#include "engine/kr_engine.h"
 #include "kr_test_support.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "key_registry.h"
 #include "kr_checker.h"
-#include "kr_engine.h"
-#include "kr_os.h"
+#include "engine/kr_engine.h"
+#include "engine/kr_os.h"
 #include "kr_test_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "kr_engine.h"
-#include "kr_os.h"
+#include "engine/kr_engine.h"
+#include "engine/kr_os.h"
 
 namespace krtest {
 

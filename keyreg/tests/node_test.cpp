@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kr_checker.h"
-#include "kr_engine.h"
+#include "engine/kr_engine.h"
 #include "kr_test_support.h"
 
 namespace {

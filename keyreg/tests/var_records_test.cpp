@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kr_engine.h"
+#include "engine/kr_engine.h"
 #include "kr_test_support.h"
 
 namespace {

@@ -9,7 +9,13 @@
 //
 // Definition resource: type 0, number 1 (data file) or 3 (index file), name "QD!DEF"; its data
 // holds 32 slots {offset, reserved space, length} and the definitions they describe.
-#include "kr_int.h"
+#include "kr_resources.h"
+
+#include "kr_files.h"
+#include "kr_instance.h"
+#include "kr_nodes.h"
+#include "kr_pages.h"
+#include "kr_records.h"
 
 #include <algorithm>
 #include <cstring>

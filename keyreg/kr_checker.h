@@ -1,4 +1,5 @@
-// Read-only consistency checker of a session database file pair, a test tool.
+// Read-only consistency checker of a session database file pair: a library tool that the tests
+// run after every change and that a repair can start from.
 //
 // It decodes <base>.dat and <base>.idx from the byte layout of docs/keyreg-format.md alone (none of
 // the engine's code), walks every piece of the data file, the free-space index, both indexes of

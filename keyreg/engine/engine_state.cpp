@@ -9,7 +9,12 @@
 // runtime's asctime text (which ends in a line feed), then " - User# 01\t<message>" and ": <code>"
 // when the code is not 0. Internal consistency failures are printed on standard output and logged
 // as a final entry; the operation that found them ends with their number as the error code.
+#include "kr_instance.h"
+
+#include "kr_files.h"
 #include "kr_int.h"
+#include "kr_nodes.h"
+#include "kr_pages.h"
 
 #include <cstdio>
 #include <cstring>

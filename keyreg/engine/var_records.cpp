@@ -1,7 +1,7 @@
 // Variable-length records of a data file: handing out space, writing, reading and freeing it.
 //
 // Every piece of a data file behind its header carries a 10-byte record header (mark, total
-// length, used length; kr_int.h). Free pieces are entered into the file's free-space index under
+// length, used length; kr_format.h). Free pieces are entered into the file's free-space index under
 // (total length, position), so a new record takes the smallest free piece that fits, provided it
 // is smaller than twice the space wanted; otherwise the file's logical end moves on. A write that
 // leaves enough slack splits it off as a new free piece; a freed piece absorbs a free piece that
@@ -10,7 +10,12 @@
 // Nothing read from the file is trusted: a header must lie inside the logical end, its used
 // length inside its total length, and a free piece taken for reuse must carry the free mark and
 // the length the free-space index holds for it (147 otherwise, logged).
-#include "kr_int.h"
+#include "kr_records.h"
+
+#include "kr_files.h"
+#include "kr_instance.h"
+#include "kr_keys.h"
+#include "kr_pages.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,4 @@
-// CKeyRegistry: opening, creating and closing the file pair; the module's process-wide state; the
-// exceptions; and the child enumerator.
+// CKeyRegistry: opening, creating and closing the file pair, and writing its changes through.
 //
 // Open recovers a file pair that was not closed cleanly (engine error 14) by clearing the update
 // mark of both files and opening again, whichever of the two files reported it. CloseFiles always
@@ -9,64 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kr_engine.h"
-#include "prompt_hook.h"
+#include "engine/kr_engine.h"
 #include "registry_record.h"
 #include "registry_state.h"
-
-IMPLEMENT_DYNAMIC(CKRError, CException)
-IMPLEMENT_DYNAMIC(CKRAbnormal, CKRError)
-IMPLEMENT_DYNAMIC(ObjectExists, CKRError)
-IMPLEMENT_DYNAMIC(ObjectNotFound, CKRError)
-
-namespace keyreg {
-
-namespace {
-LONG g_lastError = 0;
-LONG g_lastSystemError = 0;
-bool g_slotUsed[kSlotCount] = {};
-bool g_slotsSetUp = false;
-}  // namespace
-
-void SetLastError(LONG error) { g_lastError = error; }
-LONG LastError() { return g_lastError; }
-void SetLastSystemError(LONG error) { g_lastSystemError = error; }
-
-void ShowInternalError(const char* file, int line)
-{
-    CString text;
-    text.Format("Internal Application Error: File: %s, Line: %d", file, line);
-    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
-}
-
-int FreeSlot()
-{
-    if (!g_slotsSetUp) {
-        memset(g_slotUsed, 0, sizeof g_slotUsed);
-        g_slotsSetUp = true;
-    }
-    for (int s = 0; s < kSlotCount; ++s)
-        if (!g_slotUsed[s])
-            return s;
-    return -1;
-}
-
-void SetSlotUsed(int slot, bool used)
-{
-    if (slot >= 0 && slot < kSlotCount)
-        g_slotUsed[slot] = used;
-}
-
-}  // namespace keyreg
-
-BOOL CKRError::GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const
-{
-    return CopyErrorMessage("Generic CKeyRegistry Error", lpszError, nMaxError, pnHelpContext);
-}
-
-CKRAbnormal::CKRAbnormal() : m_engineError(kr::EngineError()), m_systemError(kr::SystemError()) {}
-
-CKRAbnormal::CKRAbnormal(int engineError, int systemError) : m_engineError(engineError), m_systemError(systemError) {}
 
 CKeyRegistry::CKeyRegistry() : CKeyRegistryKey(this, "", keyreg::kNoParent, 0), m_open(0), m_firstFile(-1)
 {
@@ -85,7 +29,7 @@ CKeyRegistry::~CKeyRegistry()
 }
 
 LONG CKeyRegistry::GetLastError() { return keyreg::LastError(); }
-LONG CKeyRegistry::GetLastSystemError() { return keyreg::g_lastSystemError; }
+LONG CKeyRegistry::GetLastSystemError() { return keyreg::LastSystemError(); }
 
 void CKeyRegistry::Shutdown()
 {
@@ -329,41 +273,4 @@ void CKeyRegistry::CloseFiles()
     }
     m_open = 0;
     keyreg::SetSlotUsed(m_firstFile / 3, false);
-}
-
-CKeyRegistryEnumerator::CKeyRegistryEnumerator(const CKeyRegistryKey& key, char kind)
-    : m_key(key), m_kind(kind), m_lastKind(0), m_started(false)
-{
-    keyreg::MakeMemberKey(key.GetId(), kind == '*' ? ' ' : kind, "", m_cursor);
-}
-
-int CKeyRegistryEnumerator::Next(CString& name)
-{
-    CKeyRegistry* owner = m_key.m_owner;
-    if (!owner || !owner->IsOpen() || !m_key.IsValid())
-        return 0;
-    unsigned char found[keyreg::kMemberKeyLength];
-    // The first step also takes a child whose member key equals the cursor (a value with an
-    // empty name); later steps move strictly past the last key seen.
-    uint32_t pos = m_started ? kr::FindGreaterKey(owner->GetMemberFile(), m_cursor, found)
-                             : kr::FindGreaterOrEqualKey(owner->GetMemberFile(), m_cursor, found);
-    m_started = true;
-    if (!pos) {
-        if (kr::EngineError())
-            keyreg::SetLastError(kr::EngineError());
-        return 0;
-    }
-    memcpy(m_cursor, found, sizeof m_cursor);
-    unsigned char idDigits[keyreg::kIdKeyLength];
-    keyreg::MakeIdKey(m_key.GetId(), idDigits);
-    if (memcmp(found, idDigits, 8) != 0)
-        return 0;
-    int n = keyreg::kMemberNameLength;
-    while (n > 0 && found[9 + n - 1] == ' ')
-        --n;
-    m_lastKind = static_cast<char>(found[8]);
-    if (m_kind != '*' && m_lastKind != m_kind)
-        return 0;
-    name = CString(reinterpret_cast<const char*>(found) + 9, n);
-    return 1;
 }

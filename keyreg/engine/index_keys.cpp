@@ -17,7 +17,11 @@
 // unlinked and freed, and its entry removed from the parents; a parent that loses its last entry
 // passes its new high key up, and a parent left empty is freed in turn. With compressed keys a
 // leaf is kept (empty) when a separator would have to grow in a node that has no room for it.
-#include "kr_int.h"
+#include "kr_keys.h"
+
+#include "kr_files.h"
+#include "kr_instance.h"
+#include "kr_nodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,10 +161,10 @@ int SplitUpwards(Index* ix, NodeRef& nodeRef, Path& path, int rule, int inserted
         if (!parent)
             return EngineError();
         if (parent->leaf || parent->Freed())
-            return ReportInternal(218);
+            return ReportInternal(kFailAddDescent);
         int j = FindChildEntry(parent.get(), nb->pos);
         if (j == 0)
-            return ReportInternal(218);
+            return ReportInternal(kFailAddDescent);
         parent->ptr[static_cast<size_t>(j - 1)] = fresh->pos;
         InsertEntry(parent.get(), j, sep.data(), nb->pos);
         insertedAt = j;
@@ -236,16 +240,16 @@ int RemoveChildEntry(Index* ix, Path& path, int level, uint32_t child, uint32_t 
     if (!p)
         return EngineError();
     if (p->leaf || p->Freed())
-        return ReportInternal(220);
+        return ReportInternal(kFailDeleteDescent);
     int j = FindChildEntry(p.get(), child);
     if (j == 0)
-        return ReportInternal(220);
+        return ReportInternal(kFailDeleteDescent);
     if (p->pos == ix->Root() && p->count < 3) {
         // The root would keep one entry: the freed child's right neighbour becomes the root.
         if (j != 1)
-            return ReportInternal(243);
+            return ReportInternal(kFailRootCollapse);
         if (childRight == 0)
-            return ReportInternal(244);
+            return ReportInternal(kFailEmptyLevel);
         ix->SetRoot(childRight);
         return FreeNode(p.get(), p->pos);
     }
@@ -253,7 +257,7 @@ int RemoveChildEntry(Index* ix, Path& path, int level, uint32_t child, uint32_t 
     RemoveEntry(p.get(), j);
     if (p->count == 0) {
         if (level == 0)
-            return ReportInternal(244);
+            return ReportInternal(kFailEmptyLevel);
         NodeRef left(LeftNeighbour(ix, path, level));
         if (left && left->right == p->pos) {
             left->right = p->right;
@@ -278,7 +282,7 @@ int RemoveChildEntry(Index* ix, Path& path, int level, uint32_t child, uint32_t 
             return EngineError();
         int e = FindChildEntry(g.get(), below);
         if (e == 0)
-            return ReportInternal(220);
+            return ReportInternal(kFailDeleteDescent);
         uint32_t ptr = g->ptr[static_cast<size_t>(e - 1)];
         RemoveEntry(g.get(), e);
         InsertEntry(g.get(), e, newHigh.data(), ptr);
@@ -293,7 +297,7 @@ int RemoveChildEntry(Index* ix, Path& path, int level, uint32_t child, uint32_t 
 
 }  // namespace
 
-NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, int failNo, bool* movedRight)
+NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, DescentSite site, bool* movedRight)
 {
     for (int restarts = 0;; ++restarts) {
         if (restarts > node::kMaxRestarts) {
@@ -317,7 +321,7 @@ NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, int failNo,
                 // Move right while the key lies above this leaf's range.
                 while (CompareKeys(key, nb->high.data(), ix->lay) > 0) {
                     if (nb->right == 0) {
-                        ReportInternal(failNo);
+                        ReportInternal(site.noRoute);
                         return nullptr;
                     }
                     if (++walk > WalkBound(ix)) {
@@ -338,14 +342,14 @@ NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, int failNo,
                 return nb;
             }
             if (nb->count == 0) {
-                ReportInternal(failNo);
+                ReportInternal(site.noRoute);
                 return nullptr;
             }
             int i = LowerBound(nb, key);
             if (i > nb->count) {
                 // Above the node's last key: the range moved right.
                 if (nb->right == 0) {
-                    ReportInternal(failNo);
+                    ReportInternal(site.noRoute);
                     return nullptr;
                 }
                 if (++walk > WalkBound(ix)) {
@@ -356,13 +360,13 @@ NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, int failNo,
                 continue;
             }
             if (path.depth >= node::kMaxDepth) {
-                ReportInternal(240);
+                ReportInternal(kFailTooDeep);
                 return nullptr;
             }
             path.lv[path.depth++] = {pos, i};
             pos = nb->ptr[static_cast<size_t>(i - 1)];
             if (pos == 0) {
-                ReportInternal(failNo + 1);
+                ReportInternal(site.nullChild);
                 return nullptr;
             }
         }
@@ -408,7 +412,7 @@ int IdxAdd(Index* ix, const uint8_t* key, uint32_t position, int modeBits)
     }
     Path path;
     bool moved = false;
-    NodeRef leaf(DescendToLeaf(ix, key, path, 218, &moved));
+    NodeRef leaf(DescendToLeaf(ix, key, path, DescentSite{kFailAddDescent, kFailAddNullChild}, &moved));
     if (!leaf)
         return EngineError();
     int i = LowerBound(leaf.get(), key);
@@ -432,7 +436,7 @@ int IdxDelete(Index* ix, const uint8_t* key, uint32_t position, int modeBits)
         return SetError(kErrKeyNotFound);
     Path path;
     bool moved = false;
-    NodeRef leaf(DescendToLeaf(ix, key, path, 220, &moved));
+    NodeRef leaf(DescendToLeaf(ix, key, path, DescentSite{kFailDeleteDescent, kFailDeleteNullChild}, &moved));
     if (!leaf)
         return EngineError();
     int i = LowerBound(leaf.get(), key);

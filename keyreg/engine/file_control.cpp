@@ -8,7 +8,13 @@
 // Handle economy: files opened without the permanent bit hold their handle in a least-recently-
 // used list; when the limit (500) is reached, or the system reports too many open files, the
 // oldest gives up its handle (state 'v') and takes it back on its next access.
+#include "kr_files.h"
+
+#include "kr_instance.h"
 #include "kr_int.h"
+#include "kr_nodes.h"
+#include "kr_pages.h"
+#include "kr_resources.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,6 +6,8 @@
 // (8 bytes, so that the caller's address keeps the alignment of a pointer on both targets) and is
 // checked when the block is freed: a size outside the classes, or a block freed into a pool it
 // does not belong to, is an internal consistency failure.
+#include "kr_instance.h"
+
 #include "kr_int.h"
 
 #include <cstdlib>
@@ -73,7 +75,7 @@ uint8_t* PoolTake(int c)
 void* EngineAlloc(size_t size)
 {
     if (size > kMaxSize) {
-        ReportInternal(7490);
+        ReportInternal(kFailAllocTooLarge);
         return nullptr;
     }
     if (size == 0)
@@ -95,11 +97,11 @@ void EngineFree(void* block)
     uint8_t* e = static_cast<uint8_t*>(block) - kPrefix;
     size_t size = Get32(e);
     if (size == 0) {
-        ReportInternal(7497);
+        ReportInternal(kFailFreeZeroSize);
         return;
     }
     if (size > kMaxSize) {
-        ReportInternal(7491);
+        ReportInternal(kFailFreeBadSize);
         return;
     }
     int c = ClassOf(size);

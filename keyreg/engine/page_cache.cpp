@@ -13,7 +13,10 @@
 // -> clean (written out by replacement, FlushFilePages or write-through) ; a page is forgotten
 // (back to free, oldest end of the ring) when its file is flushed without keeping or closed, and
 // when a whole-page write bypasses it.
-#include "kr_int.h"
+#include "kr_pages.h"
+
+#include "kr_files.h"
+#include "kr_instance.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,7 +81,7 @@ int WriteOut(PageBuffer* pb)
 PageBuffer* FindPage(EngineState* st, FileControl* fc, int64_t pagePos, PageMode mode)
 {
     if (pagePos < 0) {
-        ReportInternal(9773);
+        ReportInternal(kFailPagePosition);
         return nullptr;
     }
     if (mode != kPageProbe)

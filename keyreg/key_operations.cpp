@@ -1,4 +1,5 @@
-// CKeyRegistryKey: the key operations of the tree.
+// CKeyRegistryKey: the key operations of the tree (find by path or id, create, rename, delete,
+// read and write values).
 //
 // Each public operation runs its body inside the handler frame below, so no CKRError escapes to
 // the caller (key_registry.h). A body that changes the files ends by writing the changes through
@@ -25,7 +26,7 @@
 #include <vector>
 
 #include "key_registry.h"
-#include "kr_engine.h"
+#include "engine/kr_engine.h"
 #include "registry_record.h"
 #include "registry_state.h"
 

@@ -1,5 +1,9 @@
 // Diagnostic entries of the engine that the key/value tree does not call: dumping the keys of an
 // index to a file, and the key-by-ordinal query of parameter files.
+#include "kr_keys.h"
+
+#include "kr_files.h"
+#include "kr_instance.h"
 #include "kr_int.h"
 
 #include <vector>

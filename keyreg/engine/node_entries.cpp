@@ -5,13 +5,13 @@
 // are binary searches over plain keys for every key type, and an entry's encoded size is computed
 // from its key and its predecessor's: with leading-byte compression (key type 4) an entry stores
 // only the bytes after the prefix it shares with the previous entry's value, with trailing-pad
-// compression (key type 8) it drops its trailing blanks. The image format is in kr_int.h.
+// compression (key type 8) it drops its trailing blanks. The image format is in kr_format.h.
 //
 // Decoding checks everything the image claims (key count and bytes used against the node's
 // limits, each entry's counts against the key length, that the entries fill exactly the bytes
 // used); a node that does not decode is an internal consistency failure (234), never a read past
 // the image. Its keys must also be in order (250).
-#include "kr_int.h"
+#include "kr_nodes.h"
 
 #include <algorithm>
 #include <cstring>

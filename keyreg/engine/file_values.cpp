@@ -1,5 +1,10 @@
 // Per-file values and settings, deleting files, and unique temporary file names.
+#include "kr_files.h"
+
+#include "kr_instance.h"
 #include "kr_int.h"
+#include "kr_nodes.h"
+#include "kr_pages.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,7 +10,11 @@
 // file (519), the node's member number must be the index's (three reads, then 69), and its key
 // area must decode (234). A freed node is accepted by every index of its file, so the free-node
 // list can be shared by the members.
-#include "kr_int.h"
+#include "kr_nodes.h"
+
+#include "kr_files.h"
+#include "kr_instance.h"
+#include "kr_pages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,7 +46,7 @@ void Invalidate(EngineState* st, NodeBuffer* nb)
 int WriteNode(EngineState* st, NodeBuffer* nb)
 {
     if (nb->used > nb->AreaLimit() || nb->count > nb->EntryLimit())
-        return ReportInternal(207);   // an over-full node must have been split before it is written
+        return ReportInternal(kFailOverfullWrite);   // an over-full node must have been split before it is written
     EncodeNode(nb, st->nodeImage.data());
     int rc = DirectWrite(nb->host, nb->pos, st->nodeImage.data(), nb->ix->lay.nodeSize);
     if (rc)
@@ -58,7 +62,7 @@ NodeBuffer* TakeVictim(EngineState* st)
     while (nb != &st->nodeRing && nb->pins > 0)
         nb = nb->lruNext;
     if (nb == &st->nodeRing) {
-        ReportInternal(9495);   // every buffer is held: more than an operation ever needs
+        ReportInternal(kFailAllNodesPinned);   // every buffer is held: more than an operation ever needs
         return nullptr;
     }
     if (nb->dirty && nb->host) {
@@ -160,7 +164,7 @@ NodeBuffer* GetNode(int mode, uint32_t position, Index* ix)
 {
     EngineState* st = Current();
     if (position == 0) {
-        ReportInternal(237);
+        ReportInternal(kFailZeroNode);
         return nullptr;
     }
     if (mode != kGetProbe)
@@ -284,7 +288,7 @@ NodeBuffer* NewNode(Index* ix, bool leaf)
 int FreeNode(NodeBuffer* nb, uint32_t position)
 {
     if (nb->pos != position)
-        return ReportInternal(9090);
+        return ReportInternal(kFailFreeOtherNode);
     Index* ix = nb->ix;
     nb->right = ix->FreeHead();
     ix->SetFreeHead(position);
@@ -300,7 +304,7 @@ int PutNode(NodeBuffer* nb, int listMode)
 {
     EngineState* st = Current();
     if (nb->count < 0)
-        return ReportInternal(216);
+        return ReportInternal(kFailNegativeCount);
     if (listMode > 0) {
         RingUnlink(nb);
         RingInsertNewest(&st->nodeRing, nb);

@@ -7,7 +7,11 @@
 // instead of a hang. The key found becomes the index's current key (leaf position, entry number
 // and a copy of the key), from which NextKey and PreviousKey step; when the current leaf has
 // changed since, they repeat the search from the copied key.
-#include "kr_int.h"
+#include "kr_keys.h"
+
+#include "kr_files.h"
+#include "kr_instance.h"
+#include "kr_nodes.h"
 
 #include <cstring>
 
@@ -105,7 +109,7 @@ uint32_t FindUnchecked(Index* ix, FindMode mode, const uint8_t* target, uint8_t*
     for (int restarts = 0; restarts <= node::kMaxRestarts; ++restarts) {
         Path path;
         bool moved = false;
-        NodeRef leaf(DescendToLeaf(ix, target, path, 214, &moved));
+        NodeRef leaf(DescendToLeaf(ix, target, path, DescentSite{kFailFindDescent, kFailFindNullChild}, &moved));
         if (!leaf)
             return 0;
         int i = LowerBound(leaf.get(), target);
@@ -170,7 +174,7 @@ NodeBuffer* EdgeLeaf(Index* ix, bool last)
         if (!nb)
             return nullptr;
         if (nb->Freed()) {
-            ReportInternal(215);
+            ReportInternal(kFailFindNullChild);
             return nullptr;
         }
         if (last) {
@@ -183,7 +187,7 @@ NodeBuffer* EdgeLeaf(Index* ix, bool last)
                 if (!nb)
                     return nullptr;
                 if (nb->Freed()) {
-                    ReportInternal(215);
+                    ReportInternal(kFailFindNullChild);
                     return nullptr;
                 }
             }
@@ -191,12 +195,12 @@ NodeBuffer* EdgeLeaf(Index* ix, bool last)
         if (nb->leaf)
             return nb;
         if (nb->count == 0) {
-            ReportInternal(215);
+            ReportInternal(kFailFindNullChild);
             return nullptr;
         }
         pos = nb->ptr[static_cast<size_t>(last ? nb->count - 1 : 0)];
     }
-    ReportInternal(240);
+    ReportInternal(kFailTooDeep);
     return nullptr;
 }
 

@@ -1,0 +1,89 @@
+// The file layer: control blocks of file numbers, file headers, the update mark, extending a
+// file, the handle economy (file_control.cpp), per-file values, deletion and temporary names
+// (file_values.cpp). Create, open and close sit on top of every layer (they set up the free-space
+// index and the resources); the control-block functions below them are used by every layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kr_errors.h"
+
+// The engine's DeleteFile shares its name with a macro of the Windows headers; a file that
+// includes this header calls the Windows function by its A name.
+#ifdef DeleteFile
+#undef DeleteFile
+#endif
+
+namespace kr {
+
+struct FileControl;
+struct KeyLayout;
+
+// File modes.
+enum FileMode : int {
+    kFileShared = 1,
+    kFilePermanent = 2,
+    kFileVariable = 4,
+    kFileReadOnly = 8,
+    kFileWriteThrough = 64,
+    kFileNoResources = 0x800,
+    kFileIgnoreMark = 0x4000,
+};
+
+// File types (header byte 2).
+enum FileType : int { kFixedData = 0, kIndexFile = 1, kVariableData = 2 };
+
+// ---- Engine entry points ----
+
+// Create a new file under a free file number (22, 46), refusing an existing file (19). Record
+// length 1..65535 and an extension size up to 16 MiB (11 otherwise); an index's key definition
+// gives 45, 52 or 20; members 0..31 (23), whose numbers follow the host's.
+int CreateDataFile(int file, const char* name, int recordLength, uint32_t extensionSize, int mode);
+int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int duplicates,
+                    int members, uint32_t extensionSize, int mode);
+int CreateIndexMember(int hostFile, int keyLength, int keyType, int duplicates, int member);
+// Opens an existing file with its header checks (docs/keyreg-format.md section 6); an index
+// file's members open under the following numbers. A failed open leaves the numbers free.
+int OpenFile(int file, const char* name, int mode);
+// Writes the file's changes, clears the update mark when all reached the disk, frees the numbers.
+int CloseFile(int file, int mode);
+int FindFileByName(const char* name);   // file number of an open file of that name, -1 when none
+
+long GetFileValue(int file, int selector);
+int SetFileValue(int file, int selector, long value, int flags);
+int SetFileMode(int file, int mode);
+int GetFileName(int file, char* buffer, size_t size, int which);
+int DeleteFile(int file);
+int DeleteFileByName(const char* name);
+int MakeTempName(char* name, size_t size);
+
+// ---- For the layers above, inside the engine ----
+
+// The control block of an open file number; null with 22 (out of range), 26 (not open) or 410
+// (no started instance).
+FileControl* GetFileControl(int file);
+// Writes the host header and every member header directly (not through a cache). 0 or the I/O
+// error; the dirty flags are cleared only on success.
+int WriteFileHeader(FileControl* fc);
+// Before a change: the write-permission test (54, 121), and on the first change after an open
+// the update mark, written to the disk at once.
+int MarkUpdated(FileControl* fc);
+// The write-permission test alone: 0, 54 opened read-only, 121 flagged read-only.
+int CheckWritable(FileControl* fc);
+// Moves the logical end of fc's host on by length and returns the position of the new space (an
+// index file's first node position at the least); with an extension size the physical file is
+// grown by at least that much, zero-filled. 0 on failure (39 past 2 GiB, or the write's error).
+uint32_t ExtendFile(FileControl* fc, uint32_t length);
+// First node position of an index file: the headers rounded up to the node size.
+uint32_t FirstNodePosition(const FileControl* host);
+// Makes sure fc's host holds an OS handle, reopening one given up (49 when that fails).
+int EnsureHandle(FileControl* fc);
+// Closes the least recently used non-permanent handle (12 when there is none).
+int GiveUpOneHandle();
+// Marks fc's host as most recently used in the handle economy.
+void TouchHandle(FileControl* fc);
+// The node limits of an index: 0, 45 key length, 52 key type, 20 fewer than three entries fit.
+int ComputeLayout(KeyLayout& lay, int keyLen, int keyType, int dups, uint32_t nodeSize);
+
+}  // namespace kr

@@ -1,0 +1,80 @@
+// The engine instance layer: start-up and shutdown, named instances, the error word, the status
+// log, the clock, counters and the engine's allocator (engine_state.cpp, pools.cpp).
+//
+// Every other layer reports through this one: an operation sets the error word with SetError and
+// returns the code; an inconsistency of the engine's own structures or of a damaged file is an
+// internal failure (ReportInternal: printed, logged, and its number becomes the error code). No
+// layer shows anything to the user: the caller of the engine decides what the user sees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "kr_errors.h"
+
+namespace kr {
+
+struct EngineState;
+
+// ---- Engine entry points ----
+
+// Starts the current instance (registering the default one on first use): index buffers (0: 100,
+// at least 4), file numbers, node size in 128-byte sectors (1..512). 0, 11 bad arguments, 125
+// already started.
+int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors);
+// Closes every open file and frees the instance's tables; the default instance is unregistered.
+int StopEngine();
+int RegisterInstance(const char* name);
+int MakeInstanceCurrent(const char* name);
+int UnregisterInstance(const char* name);
+const char* NextInstance();           // name of the instance that becomes current; null when none
+int SetLockMode(int modeBits, int action);
+int EngineError();
+int SystemError();
+int ClearError();
+int FlushFiles(int fileNumber);       // -1: every open file
+int ConfigurationReport(unsigned char* block1024);
+int UnsupportedCall();
+
+// Appends an entry to the status log "PLSTATUS.QDS" in the current folder.
+void StatusLog(const char* message, int code);
+
+// The clock of the status log and of the close time in file headers (tests pin it).
+using ClockFunction = time_t (*)();
+ClockFunction SetEngineClock(ClockFunction clock);   // null: the runtime's time(); returns the old one
+
+// Handle economy: how many files without the permanent bit may hold a handle at once (500).
+int SetHandleLimit(int limit);   // returns the old limit
+
+// Counters of the caches and the direct I/O path.
+struct Counters {
+    long nodeReads, nodeHits, pageRequests, pageHits;
+    long directReads, directWrites;
+    long long bytesRead, bytesWritten;
+};
+Counters GetCounters();
+
+// Zeroed blocks by size class; EngineFree checks the size stored in front of the block.
+void* EngineAlloc(size_t size);
+void EngineFree(void* block);
+
+// ---- For the layers above, inside the engine ----
+
+// The current instance, or null when none is registered.
+EngineState* Current();
+// Sets the error word (no-op without an instance) and returns code.
+int SetError(int code);
+// Records the runtime's error number of the failing system call; returns it.
+int SetSysError(int sysErr);
+// An internal consistency failure (a kFail... number of kr_int.h): printed, logged as a final
+// status-log entry, and set as the error code, which is returned.
+int ReportInternal(int number);
+// A descent that restarted beyond its bound: logged with file and position; returns number.
+int ReportFatal(int number, int file, uint32_t position);
+// A status-log entry written without giving up a handle (during a failure).
+void StatusLogFinal(const char* message);
+// The engine clock's "now".
+time_t EngineNow();
+
+}  // namespace kr

@@ -1,0 +1,30 @@
+// The record layer: variable-length records of a data file (var_records.cpp): handing out space
+// through the free-space index, writing, reading and freeing it.
+#pragma once
+
+#include <cstdint>
+
+#include "kr_errors.h"
+
+namespace kr {
+
+struct FileControl;
+
+// ---- Engine entry points ----
+// New space for a record of length bytes: its position, or 0 with the error set.
+uint32_t NewVariableRecord(int file, uint32_t length);
+int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_t length);
+// Reads the record's used bytes into buffer: 0, or 29 position 0, 33 no buffer, 158 not a record
+// in use, 153 longer than the buffer, 154 nothing written yet.
+int ReadVariableRecord(int file, uint32_t position, void* buffer, uint32_t bufferLength);
+int ReleaseVariableRecord(int file, uint32_t position);
+uint32_t VariableRecordLength(int file, uint32_t position);
+
+// ---- For the layers above, inside the engine ----
+
+// Gives the piece at position back as free space, merged with a free piece that follows it, and
+// enters it into the free-space index. internalRest: the piece is slack split off by a write
+// (its free mark is expected). 0 or the error (158 not a record here, 146 refused).
+int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest);
+
+}  // namespace kr
