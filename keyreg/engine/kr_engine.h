@@ -12,6 +12,7 @@
 //   kr_keys.h       B-tree key operations                         index_keys.cpp, index_scan.cpp, key_dump.cpp
 //   kr_records.h    variable-length records                       var_records.cpp
 //   kr_resources.h  resources and file definitions                resources.cpp
+//   kr_transforms.h key segment transforms (pure functions)       transforms.cpp
 // The byte layout of the files is documented in kr_format.h and docs/keyreg-format.md; the shared
 // in-memory structures and the internal-failure numbers are in kr_int.h.
 //
@@ -27,3 +28,4 @@
 #include "kr_keys.h"
 #include "kr_records.h"
 #include "kr_resources.h"
+#include "kr_transforms.h"

@@ -10,6 +10,7 @@
 //   kr_keys.h       B-tree key operations                             index_keys.cpp, index_scan.cpp, key_dump.cpp
 //   kr_records.h    variable-length records                           var_records.cpp
 //   kr_resources.h  resources and file definitions                    resources.cpp
+//   kr_transforms.h key segment transforms (no state, no I/O)         transforms.cpp
 // Calls go downwards only: records and resources use keys, nodes and pages; keys use nodes; nodes
 // and pages use the control blocks and the primitives. The control blocks' create, open and close
 // (kr_engine.h) are the one exception: they sit on top and call every layer.
