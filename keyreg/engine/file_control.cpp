@@ -386,6 +386,8 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
         return SetError(kErrNameTooLong);
     if (recordLength < 1 || recordLength > 0xFFFF || extensionSize > hdr::kMaxExtension)
         return SetError(kErrBadStart);
+    if (!(mode & kFileVariable) && recordLength < frec::kMinLength)
+        return SetError(kErrBadStart);   // a released record holds its 0xFF mark and a 4-byte link
     if (strchr(name, '!'))
         return SetError(kErrNeedsFeature);   // superfile members are not built
     int handle = -1;

@@ -10,7 +10,7 @@
 //   kr_pages.h      positioned I/O, data page cache               page_cache.cpp
 //   kr_nodes.h      index node cache and node entries             node_cache.cpp, node_entries.cpp
 //   kr_keys.h       B-tree key operations                         index_keys.cpp, index_scan.cpp, key_dump.cpp
-//   kr_records.h    variable-length records                       var_records.cpp
+//   kr_records.h    fixed- and variable-length records            fixed_records.cpp, var_records.cpp
 //   kr_resources.h  resources and file definitions                resources.cpp
 //   kr_transforms.h key segment transforms (pure functions)       transforms.cpp
 // The byte layout of the files is documented in kr_format.h and docs/keyreg-format.md; the shared

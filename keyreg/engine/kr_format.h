@@ -104,7 +104,15 @@ constexpr int kMaxMembers = 31;
 // Bounds of header fields checked at open (and at create): a field beyond them is damage.
 constexpr uint32_t kMaxExtension = 16u * 1024u * 1024u;   // the file grows by at most 16 MiB at once
 constexpr uint32_t kMaxLogicalEnd = 0x7FFFFFFFu;          // positions are below 2 GiB
+constexpr int kDeletedHead = 100;   // fixed-length data files: head of the deleted-record chain
 }  // namespace hdr
+
+// Fixed-length records: a deleted record is 0xFF and the next deleted record's position.
+namespace frec {
+constexpr uint8_t kDeleted = 0xFF;
+constexpr int kLink = 1;
+constexpr int kMinLength = 5;
+}  // namespace frec
 
 namespace vrec {
 constexpr int kHeader = 10;

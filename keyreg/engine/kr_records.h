@@ -1,5 +1,6 @@
-// The record layer: variable-length records of a data file (var_records.cpp): handing out space
-// through the free-space index, writing, reading and freeing it.
+// The record layer: records of fixed-length data files (fixed_records.cpp) and variable-length
+// records of a data file (var_records.cpp): handing out space (the deleted-record chain, the
+// free-space index), writing, reading and freeing it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,17 @@ namespace kr {
 struct FileControl;
 
 // ---- Engine entry points ----
+
+// Records of a fixed-length data file (48 for another file). A new record takes the head of the
+// deleted-record chain (its links are checked: 31 for a bad one), else the file grows by one
+// record; it is zero-filled and counted active. Positions: 29 for 0, 30 off the record grid or
+// beyond the logical end; 33 no buffer; releasing a record already released is 32.
+uint32_t NewFixedRecord(int file);
+int ReleaseFixedRecord(int file, uint32_t position);
+int ReadFixedRecord(int file, uint32_t position, void* buffer, uint32_t bufferLength);
+int WriteFixedRecord(int file, uint32_t position, const void* buffer);
+long ActiveRecordCount(int file);   // -1 with the error set
+
 // New space for a record of length bytes: its position, or 0 with the error set.
 uint32_t NewVariableRecord(int file, uint32_t length);
 int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_t length);
@@ -26,5 +38,8 @@ uint32_t VariableRecordLength(int file, uint32_t position);
 // enters it into the free-space index. internalRest: the piece is slack split off by a write
 // (its free mark is expected). 0 or the error (158 not a record here, 146 refused).
 int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest);
+// Puts the fixed-length record at position on the deleted-record chain (not counted as active:
+// the resources' records). 0 or the error.
+int ChainFixedRecord(FileControl* fc, uint32_t position);
 
 }  // namespace kr

@@ -129,12 +129,19 @@ int StoreResource(FileControl* fc, uint32_t position, const ResHeader& rh, const
 }
 
 // Gives a resource's space back: a variable record is released, whole nodes go on the index
-// file's free-node list; whole records of a fixed-length file stay unused (its deleted-record
-// chain belongs to the record layer).
+// file's free-node list, whole records of a fixed-length file on its deleted-record chain, one
+// record at a time.
 int FreeResourceSpace(FileControl* fc, uint32_t position, uint32_t space)
 {
     if (Variable(fc))
         return ReleaseVariableRecord(fc->fileNo, position);
+    if (fc->Type() == kFixedData) {
+        const uint32_t r = Get16(fc->header + hdr::kRecLen);
+        for (uint32_t p = position; r && p < position + space; p += r)
+            if (int rc = ChainFixedRecord(fc, p))
+                return rc;
+        return 0;
+    }
     if (fc->Type() != kIndexFile)
         return 0;
     uint32_t n = fc->NodeSize();
