@@ -17,7 +17,9 @@ CKeyRegistryEnumerator::CKeyRegistryEnumerator(const CKeyRegistryKey& key, char 
 int CKeyRegistryEnumerator::Next(CString& name)
 {
     CKeyRegistry* owner = m_key.m_owner;
-    if (!owner || !owner->IsOpen() || !m_key.IsValid())
+    // The handle's error flag tells that an earlier operation on it failed (a value not found);
+    // its id still names the key, so its children are listed all the same.
+    if (!owner || !owner->IsOpen())
         return 0;
     unsigned char found[keyreg::kMemberKeyLength];
     // The first step also takes a child whose member key equals the cursor (a value with an

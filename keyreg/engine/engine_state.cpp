@@ -138,14 +138,14 @@ int ReportInternal(int number)
     return SetError(number);
 }
 
-int ReportFatal(int number, int file, uint32_t position)
+int ReportFatal(int code, int site, int file, uint32_t position)
 {
     char text[160];
     snprintf(text, sizeof text, "Pelion(R) catastrophic end: module %d line %d file %d pos %lxx err %d", 121,
-             number, file, static_cast<unsigned long>(position), number);
+             site, file, static_cast<unsigned long>(position), code);
     printf("\n%s\n", text);
     StatusLogFinal(text);
-    return SetError(number);
+    return SetError(code);
 }
 
 int RegisterInstance(const char* name)

@@ -301,7 +301,7 @@ NodeBuffer* DescendToLeaf(Index* ix, const uint8_t* key, Path& path, DescentSite
 {
     for (int restarts = 0;; ++restarts) {
         if (restarts > node::kMaxRestarts) {
-            ReportFatal(kErrFatalDescent, ix->fc->fileNo, ix->Root());
+            ReportFatal(kErrFatalDescent, site.noRoute, ix->fc->fileNo, ix->Root());
             return nullptr;
         }
         path.depth = 0;

@@ -139,7 +139,7 @@ uint32_t FindUnchecked(Index* ix, FindMode mode, const uint8_t* target, uint8_t*
         if (!restart)
             return pos;
     }
-    ReportFatal(kErrFatalDescent, ix->fc->fileNo, ix->Root());
+    ReportFatal(kErrFatalDescent, kFailFindDescent, ix->fc->fileNo, ix->Root());
     return 0;
 }
 

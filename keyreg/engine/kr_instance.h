@@ -70,8 +70,10 @@ int SetSysError(int sysErr);
 // An internal consistency failure (a kFail... number of kr_int.h): printed, logged as a final
 // status-log entry, and set as the error code, which is returned.
 int ReportInternal(int number);
-// A descent that restarted beyond its bound: logged with file and position; returns number.
-int ReportFatal(int number, int file, uint32_t position);
+// A catastrophic end (a descent that restarted beyond its bound): the line names the site (a
+// kFail... number of kr_int.h), the file, the position and the engine error code, which is set
+// and returned.
+int ReportFatal(int code, int site, int file, uint32_t position);
 // A status-log entry written without giving up a handle (during a failure).
 void StatusLogFinal(const char* message);
 // The engine clock's "now".

@@ -208,6 +208,8 @@ const DamageCase kDamage[] = {
          SetLe32(b, leaf, leaf);                      // and whose right link is itself
      },
      247, "error #247"},
+    {"root is a freed node: every descent restarts", [](std::vector<uint8_t>& b) { SetLe32(b, Le32(b, 40) + 4, 0xFFFFFFFFu); },
+     kr::kErrFatalDescent, "catastrophic end: module 121 line 214 file 0 pos 1000x err 57"},
     {"a leaf's keys out of order", [](std::vector<uint8_t>& b) { b[Le32(b, 40) + 18 + 12 + 4] = '9'; },
      250, "error #250"},
     {"a leaf key above the leaf's high key", [](std::vector<uint8_t>& b) {

@@ -159,6 +159,22 @@ TEST_F(Registry, EnumerationOrderAndKinds)
     EXPECT_EQ(Enumerate(k, 'S'), (std::vector<std::string>{"", "a", "b"}));
 }
 
+// A handle flagged by a failed read (a value that is not there) still names its key: its
+// children are enumerated all the same.
+TEST_F(Registry, FlaggedKeyStillEnumerates)
+{
+    CKeyRegistry reg;
+    ASSERT_EQ(reg.Create("db"), 1);
+    CKeyRegistryKey k = reg.CreateKey("K");
+    ASSERT_TRUE(k.CreateKey("child").IsValid());
+    ASSERT_EQ(k.SetIntValue("n", 1), 1);
+    CString text;
+    ASSERT_EQ(k.GetStringValue("missing", text), 0);
+    ASSERT_FALSE(k.IsValid()) << "the handle is flagged";
+    EXPECT_EQ(Enumerate(k, '*'), (std::vector<std::string>{"n", "child"}));
+    EXPECT_TRUE(Enumerate(CKeyRegistryKey(), '*').empty()) << "a key without a registry has no children";
+}
+
 TEST_F(Registry, LongNamesAndTrailingBlanks)
 {
     CKeyRegistry reg;
