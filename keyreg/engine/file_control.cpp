@@ -121,6 +121,8 @@ void ReleaseBlock(FileControl* fc)
     fc->headerDirty = false;
     fc->index = Index{};
     fc->space = Index{};
+    fc->schema.clear();
+    fc->collate.clear();
     fc->fileNo = no;
 }
 
@@ -627,6 +629,7 @@ int OpenFile(int file, const char* name, int mode)
         rc = ComputeLayout(lay, Get16(h + hdr::kRecLen), h[hdr::kKeyType], h[hdr::kDups], nodeSize);
         if (rc)
             return fail(rc == kErrKeyTypeFeature ? kErrKeyTypeFeature : kErrNotEngineFile);
+        lay.pad = h[hdr::kPad];   // SetPadding may have changed it
         SetupIndex(fc->index, fc, fc, 0, lay, false);
         if (file + members >= static_cast<int>(st->files.size()))
             return fail(kErrFileNumber);
@@ -664,6 +667,7 @@ int OpenFile(int file, const char* name, int mode)
             KeyLayout ml;
             ComputeLayout(ml, Get16(mc->header + hdr::kRecLen), mc->header[hdr::kKeyType], mc->header[hdr::kDups],
                           nodeSize);
+            ml.pad = mc->header[hdr::kPad];
             SetupIndex(mc->index, mc, fc, static_cast<uint8_t>(k), ml, false);
             fc->members.push_back(mc);
         }
@@ -677,6 +681,12 @@ int OpenFile(int file, const char* name, int mode)
         for (FileControl* mc : fc->members)
             ReleaseBlock(mc);
         return fail(kErrNotClosed);
+    }
+    // The schema and the collating tables are kept in memory while the file is open.
+    if ((rc = LoadDefinitions(fc)) != 0) {
+        for (FileControl* mc : fc->members)
+            ReleaseBlock(mc);
+        return fail(rc);
     }
     return SetError(0);
 }

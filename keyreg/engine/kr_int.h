@@ -106,6 +106,9 @@ struct FileControl {
     bool headerDirty = false;
     Index index;                   // index files and members
     Index space;                   // variable-length data files: the free-space index
+    // Definitions kept in memory while the file is open (read at open, replaced when written):
+    std::vector<uint8_t> schema;   // data files: the record schema (definition 1), empty = none
+    std::vector<uint16_t> collate; // indexes: the alternate collating table, empty = none
     // least-recently-used list of files holding a handle without the permanent bit
     FileControl* lruPrev = nullptr;
     FileControl* lruNext = nullptr;

@@ -15,6 +15,8 @@
 
 namespace kr {
 
+struct FileControl;
+
 // ---- Engine entry points ----
 // A resource body starts with its type (4 bytes), number (4 bytes) and NUL-ended name.
 enum ResourceLookup : int {
@@ -42,5 +44,31 @@ struct Definition {
 };
 int WriteDefinition(int file, const Definition& def);
 int ReadDefinition(int file, Definition& def);   // def.length receives the definition's length
+
+// ---- Definitions kept in memory (definitions.cpp) ----
+
+// Definition number of a data file into a new block from EngineAlloc (the caller frees it with
+// EngineFree); definition 0 gets 12 more bytes per field. Null with 48 (not a data file), 438
+// (absent) or 197 (no memory); *length receives the definition's length.
+void* ReadSchema(int file, int number, uint32_t* length);
+// Stores the 512-byte collating table (256 little-endian 16-bit entries) of an index as the host
+// index file's definition numbered by the index's member number, and keeps it in memory; null
+// only forgets the copy in memory. 48 for a data file.
+int SetCollatingTable(int indexFile, const uint16_t* table);
+// Data file: the schema's pad byte (byte 3) and second fill value (byte 2), a 16-byte schema made
+// from the defaults when there is none, and definition 1 rewritten. Index: its pad byte (448 when
+// the index holds keys: their stored pads would change meaning), the header written.
+int SetPadding(int file, uint8_t pad, uint8_t fill);
+// Transforms a key segment as the index of indexFile does for a record of dataFile (the data
+// file's schema, the index's collating table): record to key, or key to record with reverse.
+// 0, 80 (no segment or a file of the wrong type), or the transform's error.
+int TransformFileSegment(int dataFile, int indexFile, uint8_t* segment, int length, int mode, int field,
+                         bool reverse);
+
+// ---- For the layers above, inside the engine ----
+
+// Reads the definitions an open file keeps in memory: a data file's schema, each index's
+// collating table. Absent resources or definitions are no error; 0 or the error.
+int LoadDefinitions(FileControl* fc);
 
 }  // namespace kr

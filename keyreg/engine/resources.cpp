@@ -502,9 +502,13 @@ int WriteDefinition(int file, const Definition& d)
     Put16(slot + 6, d.length);
     Put32(body.data() + def::kInUse, inUse);
     Put32(body.data() + def::kTime, static_cast<uint32_t>(EngineNow()));
-    if (at)
-        return UpdateResource(file, body.data(), static_cast<uint32_t>(body.size()));
-    return AddResource(file, body.data(), static_cast<uint32_t>(body.size())) ? 0 : EngineError();
+    int rc = at ? UpdateResource(file, body.data(), static_cast<uint32_t>(body.size()))
+                : (AddResource(file, body.data(), static_cast<uint32_t>(body.size())) ? 0 : EngineError());
+    if (rc == 0 && wantType == 1 && d.number == 1) {   // the record schema is kept in memory
+        const uint8_t* p = static_cast<const uint8_t*>(d.data);
+        fc->schema.assign(p, p + d.length);
+    }
+    return rc;
 }
 
 int ReadDefinition(int file, Definition& d)
