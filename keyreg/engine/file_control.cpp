@@ -297,6 +297,16 @@ int EnsureHandle(FileControl* fc)
     return 0;
 }
 
+int ReopenFile(int file)
+{
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return EngineError();
+    SetError(0);
+    // An open handle is left as it is; a handle given up is taken back (38 when that fails).
+    return EnsureHandle(fc) ? SetError(kErrReopen) : 0;
+}
+
 int WriteFileHeader(FileControl* fc)
 {
     FileControl* host = fc->host;

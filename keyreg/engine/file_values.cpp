@@ -5,10 +5,12 @@
 #include "kr_int.h"
 #include "kr_nodes.h"
 #include "kr_pages.h"
+#include "kr_resources.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "kr_os.h"
 
@@ -48,9 +50,10 @@ long GetFileValue(int file, int selector)
     case 12: return static_cast<long>(host->H32(hdr::kNodeSize));
     case 13: return fc->member;
     case 14: return h[hdr::kPad];
-    case 15: return 0;    // extended-header bytes: this engine writes none, so the defaults
-    case 16: return 32;
-    case 21: return 4;
+    // The schema's header bytes (field count, pad byte, entry size), or their defaults.
+    case 15: return fc->schema.size() >= 4 ? fc->schema[0] : 0;
+    case 16: return fc->schema.size() >= 4 ? fc->schema[3] : 32;
+    case 21: return fc->schema.size() >= 4 ? fc->schema[1] : 4;
     case 20: return static_cast<long>(host->H32(hdr::kStored));
     default:
         SetError(kErrBadSelector);
@@ -71,6 +74,33 @@ int SetFileValue(int file, int selector, long value, int flags)
     case 1: case 2: case 3: case 4:
         host->SetH32(hdr::kUser + 4 * (selector - 1), static_cast<uint32_t>(value));
         break;
+    case 17:
+    case 18: {
+        // A header byte and its copy in the schema (byte 1 or byte 0), which is rewritten.
+        if (host->Type() == kIndexFile)
+            return SetError(kErrFileType);
+        int rc = MarkUpdated(host);
+        if (rc)
+            return rc;
+        std::vector<uint8_t> schema = host->schema;
+        if (schema.size() < 4) {
+            schema.assign(16, 0);   // the defaults: no fields, entry size 4, blank pad
+            schema[1] = 4;
+            schema[3] = ' ';
+        }
+        const uint8_t byte = static_cast<uint8_t>(value);
+        host->header[selector == 17 ? hdr::kSchemaEntry : hdr::kSchemaCount] = byte;
+        host->headerDirty = true;
+        schema[selector == 17 ? 1 : 0] = byte;
+        Definition d;
+        d.data = schema.data();
+        d.length = static_cast<uint32_t>(schema.size());
+        d.number = 1;
+        d.type = 1;
+        if ((rc = WriteDefinition(host->fileNo, d)) != 0)
+            return rc;
+        break;
+    }
     case 33:
         if (host->Type() == kIndexFile)
             return SetError(kErrFileType);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "kr_errors.h"
 
@@ -57,6 +58,17 @@ int GetFileName(int file, char* buffer, size_t size, int which);
 int DeleteFile(int file);
 int DeleteFileByName(const char* name);
 int MakeTempName(char* name, size_t size);
+
+// Takes back the OS handle of an open file that gave it up (38 when the file cannot be opened
+// again); an access to such a file does the same implicitly, failing with 49.
+int ReopenFile(int file);
+// Positioned I/O of caller bytes (direction 0 read, 1 write, with the page layer's bits): length
+// 0 means the file's record length (an index's key length), a negative length is 469, one of 4
+// GiB or more 140. 0 or the error.
+int ReadWriteRecord(int direction, int file, uint32_t position, void* buffer, int64_t length);
+// Opens a stream with fopen's mode, giving up one of the engine's non-permanent handles after
+// each failure while attempts remain (retries more); null when every attempt failed.
+FILE* OpenStream(const char* path, const char* mode, int retries);
 
 // ---- For the layers above, inside the engine ----
 

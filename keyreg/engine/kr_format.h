@@ -105,6 +105,8 @@ constexpr int kMaxMembers = 31;
 constexpr uint32_t kMaxExtension = 16u * 1024u * 1024u;   // the file grows by at most 16 MiB at once
 constexpr uint32_t kMaxLogicalEnd = 0x7FFFFFFFu;          // positions are below 2 GiB
 constexpr int kDeletedHead = 100;   // fixed-length data files: head of the deleted-record chain
+constexpr int kSchemaEntry = 120;   // data files: the byte SetFileValue 17 sets (schema byte 1)
+constexpr int kSchemaCount = 121;   // data files: the byte SetFileValue 18 sets (schema byte 0)
 }  // namespace hdr
 
 // Fixed-length records: a deleted record is 0xFF and the next deleted record's position.

@@ -187,6 +187,11 @@ int DirectWrite(FileControl* fc, uint32_t position, const void* buffer, uint32_t
     int rc = EnsureHandle(host);
     if (rc)
         return rc;
+    if (length >= 0x80000000u) {
+        char text[300];
+        snprintf(text, sizeof text, "Warning: write size request > 2GB %s", host->name);
+        StatusLog(text, 0);
+    }
     int sysErr = 0;
     rc = os::WriteAt(host->handle, position, buffer, length, &sysErr);
     ++st->counters.directWrites;
