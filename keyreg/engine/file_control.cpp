@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "kr_os.h"
 
@@ -237,7 +236,7 @@ int FindFileByName(const char* name)
     if (!st || !name)
         return -1;
     for (FileControl* fc : st->files)
-        if (IsOpen(fc) && fc->member == 0 && strcasecmp(fc->name, name) == 0)
+        if (IsOpen(fc) && fc->member == 0 && CompareFileNames(fc->name, name) == 0)
             return fc->fileNo;
     return -1;
 }

@@ -5,7 +5,7 @@
 //
 // Layers (keyreg/engine/), each calling only the ones below it:
 //   kr_os.h         file primitives (the fault-injection point)   os_file.cpp
-//   kr_instance.h   instance, error word, status log, allocator   engine_state.cpp, pools.cpp
+//   kr_instance.h   instance, error word, status log, allocator   engine_state.cpp, pools.cpp, utilities.cpp
 //   kr_files.h      control blocks, headers, create, open, close  file_control.cpp, file_values.cpp
 //   kr_pages.h      positioned I/O, data page cache               page_cache.cpp
 //   kr_nodes.h      index node cache and node entries             node_cache.cpp, node_entries.cpp

@@ -55,9 +55,21 @@ struct Counters {
 };
 Counters GetCounters();
 
-// Zeroed blocks by size class; EngineFree checks the size stored in front of the block.
+// Zeroed blocks by size class; EngineFree checks the size stored in front of the block;
+// EngineRelease frees *block and clears the pointer.
 void* EngineAlloc(size_t size);
 void EngineFree(void* block);
+void EngineRelease(void** block);
+
+// Small utilities (utilities.cpp).
+void ReverseBytes(void* buffer, size_t length);   // in place: integers stored high byte first
+bool AllBytesAre(const void* buffer, size_t length, uint8_t value);
+// File names: without regard to case up to the first "!", exactly after it. <0, 0, >0.
+int CompareFileNames(const char* a, const char* b);
+// The current folder with a trailing backslash: 0, or 153 when it does not fit.
+int WorkingFolder(char* buffer, size_t size);
+// The engine clock's "now" as the status log writes it ("Sat Jan  1 00:00:00 2000", local time).
+int TimeText(char* buffer, size_t size);
 
 // ---- For the layers above, inside the engine ----
 

@@ -3,7 +3,8 @@
 // The byte layout of the files is in kr_format.h; each layer's functions are declared in its own
 // header, which the layers above include:
 //   kr_os.h         file primitives (the fault-injection point)      os_file.cpp
-//   kr_instance.h   instance, error word, status log, internal failures  engine_state.cpp, pools.cpp
+//   kr_instance.h   instance, error word, status log, internal failures  engine_state.cpp, pools.cpp,
+//                   utilities.cpp
 //   kr_files.h      control blocks, headers, extension, handles       file_control.cpp, file_values.cpp
 //   kr_pages.h      positioned I/O and the data page cache            page_cache.cpp
 //   kr_nodes.h      the node cache and node entries                   node_cache.cpp, node_entries.cpp
