@@ -61,6 +61,16 @@ void* EngineAlloc(size_t size);
 void EngineFree(void* block);
 void EngineRelease(void** block);
 
+// Pools of fixed-size elements (element_pools.cpp): zeroed elements from blocks of at most 64000
+// bytes. CreatePool: null with 11 (size 0 or too large for a block) or 68; PoolAlloc: null with 68;
+// PoolFree of an element that is not one of the pool's live elements is internal failure 7495.
+struct EnginePool;
+EnginePool* CreatePool(size_t elementSize);
+void* PoolAlloc(EnginePool* pool);
+void PoolFree(EnginePool* pool, void* element);
+size_t PoolBlockCount(const EnginePool* pool);
+void DestroyPool(EnginePool* pool);
+
 // Small utilities (utilities.cpp).
 void ReverseBytes(void* buffer, size_t length);   // in place: integers stored high byte first
 bool AllBytesAre(const void* buffer, size_t length, uint8_t value);

@@ -48,6 +48,7 @@ enum InternalFailure : int {
     kFailSearchOrder = 251,        // a find or step landed on the wrong side of its starting key
     kFailAllocTooLarge = 7490,     // EngineAlloc beyond the largest size
     kFailFreeBadSize = 7491,       // EngineFree of a block whose size prefix is out of range
+    kFailPoolElement = 7495,       // PoolFree of an element that is not one of the pool's
     kFailFreeZeroSize = 7497,      // EngineFree of a block whose size prefix is 0
     kFailFreeOtherNode = 9090,     // FreeNode of a buffer that holds another position
     kFailAllNodesPinned = 9495,    // every node buffer is held by the running operation
