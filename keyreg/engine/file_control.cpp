@@ -122,6 +122,7 @@ void ReleaseBlock(FileControl* fc)
     fc->space = Index{};
     fc->schema.clear();
     fc->collate.clear();
+    fc->isam.reset();
     fc->fileNo = no;
 }
 

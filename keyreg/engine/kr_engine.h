@@ -13,6 +13,7 @@
 //   kr_records.h    fixed- and variable-length records            fixed_records.cpp, var_records.cpp
 //   kr_resources.h  resources and file definitions                resources.cpp
 //   kr_transforms.h key segment transforms (pure functions)       transforms.cpp
+//   kr_isam.h       ISAM sets: records with all their keys         isam.cpp
 // The byte layout of the files is documented in kr_format.h and docs/keyreg-format.md; the shared
 // in-memory structures and the internal-failure numbers are in kr_int.h.
 //
@@ -25,6 +26,7 @@
 #include "kr_errors.h"
 #include "kr_files.h"
 #include "kr_instance.h"
+#include "kr_isam.h"
 #include "kr_keys.h"
 #include "kr_records.h"
 #include "kr_resources.h"

@@ -12,6 +12,7 @@
 //   kr_records.h    fixed- and variable-length records                fixed_records.cpp, var_records.cpp
 //   kr_resources.h  resources and file definitions                    resources.cpp
 //   kr_transforms.h key segment transforms (no state, no I/O)         transforms.cpp
+//   kr_isam.h       ISAM sets of a data file and its indexes          isam.cpp
 // Calls go downwards only: records and resources use keys, nodes and pages; keys use nodes; nodes
 // and pages use the control blocks and the primitives. The control blocks' create, open and close
 // (kr_engine.h) are the one exception: they sit on top and call every layer.
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kr_engine.h"
@@ -56,6 +58,7 @@ enum InternalFailure : int {
 };
 
 struct FileControl;
+struct IsamSet;
 
 // The layout values of one index.
 struct KeyLayout {
@@ -111,6 +114,7 @@ struct FileControl {
     // Definitions kept in memory while the file is open (read at open, replaced when written):
     std::vector<uint8_t> schema;   // data files: the record schema (definition 1), empty = none
     std::vector<uint16_t> collate; // indexes: the alternate collating table, empty = none
+    std::shared_ptr<IsamSet> isam; // data files: the ISAM set defined on it (kr_isam.h), if any
     // least-recently-used list of files holding a handle without the permanent bit
     FileControl* lruPrev = nullptr;
     FileControl* lruNext = nullptr;
@@ -210,6 +214,8 @@ struct EngineState {
     time_t startTime = 0;
     int lockMode = 0;
     Counters counters = {};
+    int isamErr = 0;                     // the ISAM layer's error and the file it concerns
+    int isamFile = -1;
 };
 
 // ---- rings of the caches: the newest end is just before the head, the oldest just after it ----

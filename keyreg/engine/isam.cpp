@@ -1,0 +1,523 @@
+// The ISAM layer: a data file with its indexes as one set (kr_isam.h).
+//
+// A set remembers, per index, its definition and the current key (the full key of the current
+// record, suffix included, or nothing for a null key), and the current record's position.
+// Adding writes the record first and then its keys index by index; rewriting adds a changed key
+// before deleting the old one; deleting removes the keys before the record. Each step that
+// changed something pushes its inverse on an undo list, run newest first when a later step fails,
+// so a failed operation leaves the set as it was (105 when an undo step fails as well).
+#include "kr_isam.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "kr_files.h"
+#include "kr_instance.h"
+#include "kr_int.h"
+#include "kr_keys.h"
+#include "kr_records.h"
+#include "kr_transforms.h"
+
+namespace kr {
+
+struct IsamIndexState {
+    IsamIndexDef def;
+    int keyLen = 0;    // K
+    bool dups = false;
+    std::vector<uint8_t> current;   // full key of the current record; empty: none (null key)
+    int Value() const { return keyLen - (dups ? 4 : 0); }
+};
+
+struct IsamSet {
+    std::vector<IsamIndexState> idx;
+    uint32_t current = 0;
+};
+
+namespace {
+
+constexpr int kMaxIndexes = 32;
+constexpr int kMaxSegments = 12;
+
+int Fail(int code, int file)
+{
+    if (EngineState* st = Current()) {
+        st->isamErr = code;
+        st->isamFile = code ? file : -1;
+    }
+    return code;
+}
+
+// The data file and its set: null with 48 (not a data file, or no set defined).
+FileControl* SetOf(int dataFile, IsamSet** set)
+{
+    Fail(0, -1);
+    FileControl* fc = GetFileControl(dataFile);
+    if (!fc) {
+        Fail(EngineError(), dataFile);
+        return nullptr;
+    }
+    if (fc->Type() == kIndexFile || !fc->isam) {
+        Fail(kErrFileType, dataFile);
+        return nullptr;
+    }
+    *set = fc->isam.get();
+    return fc;
+}
+
+bool Fixed(const FileControl* fc) { return fc->Type() == kFixedData; }
+uint32_t RecordLength(const FileControl* fc) { return Get16(fc->header + hdr::kRecLen); }
+
+// Byte offset of schema field number in a record.
+int FieldOffset(const RecordSchema& schema, int number)
+{
+    int offset = 0;
+    for (const RecordSchema::Field& f : schema.fields) {
+        int span = f.repeat ? f.repeat : 1;
+        if (number < span)
+            return offset + number * f.length;
+        offset += span * f.length;
+        number -= span;
+    }
+    return -1;
+}
+
+// Builds the key value of x from the record into out (x.Value() bytes).
+int BuildValue(FileControl* data, const IsamIndexState& x, const uint8_t* rec, uint32_t len, uint8_t* out,
+               bool* isNull)
+{
+    FileControl* ifc = GetFileControl(x.def.file);
+    if (!ifc)
+        return EngineError();
+    RecordSchema schema;
+    TransformContext ctx;
+    if (!data->schema.empty() &&
+        ParseSchema(data->schema.data(), static_cast<uint32_t>(data->schema.size()), schema) == 0)
+        ctx.schema = &schema;
+    if (!ifc->collate.empty())
+        ctx.collate = ifc->collate.data();
+    int p = 0;
+    for (const IsamSegment& s : x.def.segments) {
+        int offset = s.offset;
+        if ((s.mode & 0x10F) >= kSegSchemaFirst && (s.mode & 0x10F) <= 15)
+            offset = ctx.schema ? FieldOffset(schema, s.offset) : -1;
+        if (offset < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(s.length) > len) {
+            if (offset < 0 && !ctx.schema)
+                return kErrNoSchema;
+            return kErrSegmentBounds;
+        }
+        memcpy(out + p, rec + offset, static_cast<size_t>(s.length));
+        if (int rc = TransformSegment(out + p, s.length, s.mode, s.offset, ctx))
+            return rc;
+        p += s.length;
+    }
+    *isNull = x.def.nullKey && AllBytesAre(out, static_cast<size_t>(p), x.def.empty);
+    return 0;
+}
+
+std::vector<uint8_t> FullKey(const IsamIndexState& x, const uint8_t* value, uint32_t position)
+{
+    std::vector<uint8_t> key(value, value + x.Value());
+    if (x.dups) {
+        key.resize(static_cast<size_t>(x.keyLen));
+        PutBE32(key.data() + x.Value(), position);
+    }
+    return key;
+}
+
+// Record space and bytes, fixed or variable.
+uint32_t NewSpace(FileControl* fc, uint32_t len)
+{
+    return Fixed(fc) ? NewFixedRecord(fc->fileNo) : NewVariableRecord(fc->fileNo, len);
+}
+
+int WriteRecordBytes(FileControl* fc, uint32_t pos, const void* rec, uint32_t len)
+{
+    return Fixed(fc) ? WriteFixedRecord(fc->fileNo, pos, rec) : WriteVariableRecord(fc->fileNo, pos, rec, len);
+}
+
+int ReleaseSpaceOf(FileControl* fc, uint32_t pos)
+{
+    return Fixed(fc) ? ReleaseFixedRecord(fc->fileNo, pos) : ReleaseVariableRecord(fc->fileNo, pos);
+}
+
+// Reads the record at pos: 0, 114 when it is deleted (or not a record in use), 153 too long.
+int ReadRecordBytes(FileControl* fc, uint32_t pos, std::vector<uint8_t>& out)
+{
+    if (Fixed(fc)) {
+        out.assign(RecordLength(fc), 0);
+        int rc = ReadFixedRecord(fc->fileNo, pos, out.data(), static_cast<uint32_t>(out.size()));
+        if (rc)
+            return rc == kErrPositionBeyondEnd ? kErrRecordDeleted : rc;
+        return out[0] == frec::kDeleted || out[0] == 0xFE ? kErrRecordDeleted : 0;
+    }
+    uint32_t len = VariableRecordLength(fc->fileNo, pos);
+    if (len == 0)
+        return EngineError() == kErrNotRecord || EngineError() == 0 ? kErrRecordDeleted : EngineError();
+    out.assign(len, 0);
+    int rc = ReadVariableRecord(fc->fileNo, pos, out.data(), len);
+    return rc == kErrNotRecord || rc == kErrUsedZero ? kErrRecordDeleted : rc;
+}
+
+// The current keys of every index for the record at pos.
+int CurrentKeys(FileControl* fc, IsamSet* set, const uint8_t* rec, uint32_t len, uint32_t pos)
+{
+    uint8_t value[kMaxKeyBuffer];
+    for (IsamIndexState& x : set->idx) {
+        bool isNull = false;
+        if (int rc = BuildValue(fc, x, rec, len, value, &isNull))
+            return rc;
+        x.current = isNull ? std::vector<uint8_t>() : FullKey(x, value, pos);
+    }
+    set->current = pos;
+    return 0;
+}
+
+// Steps taken so far and their inverses; Undo runs them newest first: 0, or 105 when one fails.
+class Undo {
+public:
+    void Add(std::function<int()> step) { m_steps.push_back(std::move(step)); }
+    int Run()
+    {
+        int rc = 0;
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+            if ((*it)() != 0)
+                rc = kErrUndoFailed;
+        m_steps.clear();
+        return rc;
+    }
+
+private:
+    std::vector<std::function<int()>> m_steps;
+};
+
+}  // namespace
+
+int IsamError() { return Current() ? Current()->isamErr : 0; }
+int IsamErrorFile() { return Current() ? Current()->isamFile : -1; }
+
+int DefineIsamSet(int dataFile, const std::vector<IsamIndexDef>& indexes)
+{
+    Fail(0, -1);
+    FileControl* fc = GetFileControl(dataFile);
+    if (!fc)
+        return Fail(EngineError(), dataFile);
+    if (fc->Type() == kIndexFile)
+        return Fail(kErrFileType, dataFile);
+    if (indexes.size() > static_cast<size_t>(kMaxIndexes))
+        return Fail(kErrTooManyIndexes, dataFile);
+    RecordSchema schema;
+    bool hasSchema = !fc->schema.empty() &&
+                     ParseSchema(fc->schema.data(), static_cast<uint32_t>(fc->schema.size()), schema) == 0;
+    auto set = std::make_shared<IsamSet>();
+    for (const IsamIndexDef& d : indexes) {
+        FileControl* ifc = GetFileControl(d.file);
+        if (!ifc || ifc->Type() != kIndexFile)
+            return Fail(ifc ? kErrFileType : EngineError(), d.file);
+        if (d.segments.empty() || d.segments.size() > static_cast<size_t>(kMaxSegments))
+            return Fail(kErrTooManySegments, d.file);
+        IsamIndexState x;
+        x.def = d;
+        x.keyLen = ifc->index.lay.keyLen;
+        x.dups = ifc->index.lay.dups != 0;
+        int total = 0;
+        for (const IsamSegment& s : d.segments) {
+            if (s.length <= 0 || s.offset < 0)
+                return Fail(kErrSegmentLengths, d.file);
+            bool byField = (s.mode & 0x10F) >= kSegSchemaFirst && (s.mode & 0x10F) <= 15;
+            if (byField && hasSchema && !schema.FieldAt(s.offset))
+                return Fail(kErrSegmentBounds, d.file);
+            if (!byField && Fixed(fc) && static_cast<uint32_t>(s.offset + s.length) > RecordLength(fc))
+                return Fail(kErrSegmentBounds, d.file);
+            total += s.length;
+        }
+        if (total != x.Value())
+            return Fail(kErrSegmentLengths, d.file);
+        set->idx.push_back(x);
+    }
+    fc->isam = set;
+    return 0;
+}
+
+int BuildIsamKey(int dataFile, int index, const void* record, uint32_t length, void* key, bool* isNull)
+{
+    IsamSet* set = nullptr;
+    FileControl* fc = SetOf(dataFile, &set);
+    if (!fc)
+        return IsamError();
+    if (index < 0 || index >= static_cast<int>(set->idx.size()) || !record || !key)
+        return Fail(kErrKeyBuild, dataFile);
+    bool n = false;
+    int rc = BuildValue(fc, set->idx[static_cast<size_t>(index)], static_cast<const uint8_t*>(record), length,
+                        static_cast<uint8_t*>(key), &n);
+    if (isNull)
+        *isNull = n;
+    return Fail(rc, dataFile);
+}
+
+uint32_t AddRecord(int dataFile, const void* record, uint32_t length)
+{
+    IsamSet* set = nullptr;
+    FileControl* fc = SetOf(dataFile, &set);
+    if (!fc)
+        return 0;
+    if (!record) {
+        Fail(kErrNoBuffer, dataFile);
+        return 0;
+    }
+    if (Fixed(fc))
+        length = RecordLength(fc);
+    const auto* rec = static_cast<const uint8_t*>(record);
+    if (Fixed(fc) && (rec[0] == frec::kDeleted || rec[0] == 0xFE)) {
+        Fail(kErrFixedMark, dataFile);   // it would read as a released record or a resource
+        return 0;
+    }
+    // Every key is built before anything is written: a record that cannot give its keys is refused whole.
+    std::vector<std::vector<uint8_t>> values(set->idx.size());
+    std::vector<bool> nulls(set->idx.size());
+    for (size_t i = 0; i < set->idx.size(); ++i) {
+        values[i].assign(static_cast<size_t>(set->idx[i].Value()), 0);
+        bool isNull = false;
+        if (int rc = BuildValue(fc, set->idx[i], rec, length, values[i].data(), &isNull)) {
+            Fail(rc, set->idx[i].def.file);
+            return 0;
+        }
+        nulls[i] = isNull;
+    }
+    uint32_t pos = NewSpace(fc, length);
+    if (!pos) {
+        Fail(EngineError(), dataFile);
+        return 0;
+    }
+    Undo undo;
+    undo.Add([fc, pos] { return ReleaseSpaceOf(fc, pos); });
+    if (int rc = WriteRecordBytes(fc, pos, rec, length)) {
+        int u = undo.Run();
+        Fail(u ? u : rc, dataFile);
+        return 0;
+    }
+    for (size_t i = 0; i < set->idx.size(); ++i) {
+        if (nulls[i])
+            continue;
+        const int file = set->idx[i].def.file;
+        if (int rc = AddKey(file, values[i].data(), pos, 0)) {
+            int u = undo.Run();
+            Fail(u ? u : rc, file);
+            return 0;
+        }
+        std::vector<uint8_t> v = values[i];
+        undo.Add([file, v, pos] { return DeleteIndexKey(file, v.data(), pos); });
+    }
+    std::vector<uint8_t> copy(rec, rec + length);
+    CurrentKeys(fc, set, copy.data(), length, pos);
+    return pos;
+}
+
+int RewriteRecord(int dataFile, const void* record, uint32_t length)
+{
+    IsamSet* set = nullptr;
+    FileControl* fc = SetOf(dataFile, &set);
+    if (!fc)
+        return IsamError();
+    if (set->current == 0)
+        return Fail(kErrNoCurrent, dataFile);
+    if (!record)
+        return Fail(kErrNoBuffer, dataFile);
+    if (Fixed(fc))
+        length = RecordLength(fc);
+    const auto* rec = static_cast<const uint8_t*>(record);
+    if (Fixed(fc) && (rec[0] == frec::kDeleted || rec[0] == 0xFE))
+        return Fail(kErrFixedMark, dataFile);
+    const uint32_t oldPos = set->current;
+    std::vector<uint8_t> oldRecord;
+    if (int rc = ReadRecordBytes(fc, oldPos, oldRecord))
+        return Fail(rc, dataFile);
+    std::vector<std::vector<uint8_t>> values(set->idx.size());
+    std::vector<bool> nulls(set->idx.size());
+    for (size_t i = 0; i < set->idx.size(); ++i) {
+        values[i].assign(static_cast<size_t>(set->idx[i].Value()), 0);
+        bool isNull = false;
+        if (int rc = BuildValue(fc, set->idx[i], rec, length, values[i].data(), &isNull))
+            return Fail(rc, set->idx[i].def.file);
+        nulls[i] = isNull;
+    }
+
+    // The record: in place when it fits, else moved to new space.
+    Undo undo;
+    uint32_t pos = oldPos;
+    int rc = WriteRecordBytes(fc, oldPos, rec, length);
+    if (rc == kErrSpaceTooSmall && !Fixed(fc)) {
+        pos = NewSpace(fc, length);
+        if (!pos)
+            return Fail(EngineError(), dataFile);
+        undo.Add([fc, pos] { return ReleaseSpaceOf(fc, pos); });
+        rc = WriteRecordBytes(fc, pos, rec, length);
+    } else if (rc == 0) {
+        undo.Add([fc, oldPos, oldRecord] {
+            return WriteRecordBytes(fc, oldPos, oldRecord.data(), static_cast<uint32_t>(oldRecord.size()));
+        });
+    }
+    if (rc) {
+        int u = undo.Run();
+        return Fail(u ? u : rc, dataFile);
+    }
+
+    int failedFile = dataFile;
+    for (size_t i = 0; i < set->idx.size(); ++i) {
+        const IsamIndexState& x = set->idx[i];
+        const int file = x.def.file;
+        failedFile = file;
+        const int V = x.Value();
+        const bool oldNull = x.current.empty();
+        const bool sameValue = !oldNull && !nulls[i] && memcmp(x.current.data(), values[i].data(), static_cast<size_t>(V)) == 0;
+        if ((oldNull && nulls[i]) || (sameValue && pos == oldPos))
+            continue;   // this index's key does not change
+        std::vector<uint8_t> oldValue(x.current.begin(), x.current.begin() + (oldNull ? 0 : V));
+        std::vector<uint8_t> newValue = values[i];
+        if (sameValue && !x.dups) {
+            // The value stays, the record moved: the key's position is replaced.
+            if ((rc = AddKeyEx(file, newValue.data(), pos, kKeyReplace | kKeyMustBeIndex)) != 0)
+                break;
+            undo.Add([file, oldValue, oldPos] { return AddKeyEx(file, oldValue.data(), oldPos, kKeyReplace | kKeyMustBeIndex); });
+            continue;
+        }
+        if (!nulls[i]) {
+            if ((rc = AddKey(file, newValue.data(), pos, 0)) != 0)
+                break;
+            undo.Add([file, newValue, pos] { return DeleteIndexKey(file, newValue.data(), pos); });
+        }
+        if (!oldNull) {
+            if ((rc = DeleteIndexKey(file, oldValue.data(), oldPos)) != 0)
+                break;
+            undo.Add([file, oldValue, oldPos] { return AddKey(file, oldValue.data(), oldPos, 0); });
+        }
+    }
+    if (rc) {
+        int u = undo.Run();
+        return Fail(u ? u : rc, u ? dataFile : failedFile);
+    }
+    if (pos != oldPos && (rc = ReleaseSpaceOf(fc, oldPos)) != 0)
+        return Fail(rc, dataFile);   // every key already names the new record; the old space stays used
+    std::vector<uint8_t> copy(rec, rec + length);
+    CurrentKeys(fc, set, copy.data(), length, pos);
+    return 0;
+}
+
+int DeleteRecord(int dataFile)
+{
+    IsamSet* set = nullptr;
+    FileControl* fc = SetOf(dataFile, &set);
+    if (!fc)
+        return IsamError();
+    if (set->current == 0)
+        return Fail(kErrNoCurrent, dataFile);
+    const uint32_t pos = set->current;
+    Undo undo;
+    for (const IsamIndexState& x : set->idx) {
+        if (x.current.empty())
+            continue;
+        const int file = x.def.file;
+        std::vector<uint8_t> value(x.current.begin(), x.current.begin() + x.Value());
+        if (int rc = DeleteIndexKey(file, value.data(), pos)) {
+            int u = undo.Run();
+            return Fail(u ? u : rc, file);
+        }
+        undo.Add([file, value, pos] { return AddKey(file, value.data(), pos, 0); });
+    }
+    if (int rc = ReleaseSpaceOf(fc, pos)) {
+        int u = undo.Run();
+        return Fail(u ? u : rc, dataFile);
+    }
+    set->current = 0;
+    for (IsamIndexState& x : set->idx)
+        x.current.clear();
+    return 0;
+}
+
+uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue, void* buffer, uint32_t size,
+                    uint32_t* length)
+{
+    if (length)
+        *length = 0;
+    IsamSet* set = nullptr;
+    FileControl* fc = SetOf(dataFile, &set);
+    if (!fc)
+        return 0;
+    if (index < 0 || index >= static_cast<int>(set->idx.size()) || !buffer) {
+        Fail(kErrKeyBuild, dataFile);
+        return 0;
+    }
+    const IsamIndexState& x = set->idx[static_cast<size_t>(index)];
+    const int file = x.def.file;
+    const int V = x.Value();
+    uint8_t target[kMaxKeyBuffer] = {}, found[kMaxKeyBuffer] = {};
+    const bool keyed = mode >= kIsamEqual;
+    if (keyed) {
+        if (!keyValue) {
+            Fail(kErrKeyBuild, dataFile);
+            return 0;
+        }
+        memcpy(target, keyValue, static_cast<size_t>(V));
+        // Duplicates: the suffix that puts the target before (0) or after (all ones) its value's keys.
+        bool after = mode == kIsamGreater || mode == kIsamLessOrEqual;
+        if (x.dups)
+            PutBE32(target + V, after ? 0xFFFFFFFFu : 0);
+    }
+    uint32_t pos = 0;
+    switch (mode) {
+    case kIsamFirst: pos = FirstKey(file, found); break;
+    case kIsamLast: pos = LastKey(file, found); break;
+    case kIsamNext:
+    case kIsamPrevious:
+        if (set->current == 0 || x.current.empty()) {
+            Fail(kErrNoCurrent, dataFile);
+            return 0;
+        }
+        memcpy(target, x.current.data(), x.current.size());
+        pos = mode == kIsamNext ? FindGreaterKey(file, target, found) : FindLessKey(file, target, found);
+        break;
+    case kIsamEqual:
+        pos = FindGreaterOrEqualKey(file, target, found);
+        if (pos && memcmp(found, target, static_cast<size_t>(V)) != 0)
+            pos = 0;
+        break;
+    case kIsamGreater: pos = FindGreaterKey(file, target, found); break;
+    case kIsamGreaterOrEqual: pos = FindGreaterOrEqualKey(file, target, found); break;
+    case kIsamLess: pos = FindLessKey(file, target, found); break;
+    case kIsamLessOrEqual: pos = FindLessOrEqualKey(file, target, found); break;
+    }
+    if (!pos) {
+        Fail(EngineError() ? EngineError() : kErrNoRecordForKey, file);
+        return 0;
+    }
+    std::vector<uint8_t> rec;
+    if (int rc = ReadRecordBytes(fc, pos, rec)) {
+        Fail(rc, dataFile);
+        return 0;
+    }
+    uint8_t rebuilt[kMaxKeyBuffer];
+    bool isNull = false;
+    if (int rc = BuildValue(fc, x, rec.data(), static_cast<uint32_t>(rec.size()), rebuilt, &isNull)) {
+        Fail(rc, dataFile);
+        return 0;
+    }
+    if (isNull || memcmp(rebuilt, found, static_cast<size_t>(V)) != 0) {
+        Fail(kErrKeyMismatch, file);   // the index and the record disagree
+        return 0;
+    }
+    if (rec.size() > size) {
+        Fail(kErrUsedTooLarge, dataFile);
+        return 0;
+    }
+    memcpy(buffer, rec.data(), rec.size());
+    if (length)
+        *length = static_cast<uint32_t>(rec.size());
+    if (int rc = CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos)) {
+        Fail(rc, dataFile);
+        return 0;
+    }
+    return pos;
+}
+
+}  // namespace kr

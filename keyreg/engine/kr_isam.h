@@ -1,0 +1,65 @@
+// The ISAM layer (isam.cpp): a data file and its indexes used as one set. Records are added,
+// rewritten and deleted with all their keys, and read through any index; each index's key is
+// built from the record by its segments (kr_transforms.h). Every operation clears, sets and
+// returns the ISAM error, which stays readable with the file it concerns (IsamError,
+// IsamErrorFile); the engine's own error stays in the engine error word.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kr_errors.h"
+
+namespace kr {
+
+// A key segment: record offset (a schema field number for modes 12-15), length, segment mode.
+struct IsamSegment {
+    int offset = 0;
+    int length = 0;
+    int mode = 0;
+};
+
+// One index of a set: an open index file number (a host or a member), its segments (1-12) whose
+// lengths add up to the key length (less the 4-byte position suffix of a duplicates index), and
+// the null-key flag: a record whose built key is nothing but the empty byte gets no key.
+struct IsamIndexDef {
+    int file = -1;
+    bool nullKey = false;
+    uint8_t empty = ' ';
+    std::vector<IsamSegment> segments;
+};
+
+enum IsamRead : int {
+    kIsamFirst, kIsamLast, kIsamNext, kIsamPrevious, kIsamEqual, kIsamGreater, kIsamGreaterOrEqual,
+    kIsamLess, kIsamLessOrEqual,
+};
+
+// Sets up (or replaces) the set of an open data file: 107 more than 32 indexes, 109 a segment
+// count outside 1-12, 115 segment lengths that do not make the key, 447 a segment past a
+// fixed-length record or a schema field past the schema, 48 a file that is not an index.
+int DefineIsamSet(int dataFile, const std::vector<IsamIndexDef>& indexes);
+
+// Adds a record (a fixed-length file takes its record length from the buffer; its first byte may
+// not be 0xFF or 0xFE, the marks of a released record and of a resource: 449) and a key in every
+// index; when an index refuses its key (2 duplicate), the keys added are removed and the record's
+// space released, so nothing of it stays (105 when that undo fails). The record becomes current.
+uint32_t AddRecord(int dataFile, const void* record, uint32_t length);
+// Rewrites the current record (100 without one): only the keys that change are replaced (a unique
+// key whose value stays while the record moves has its position replaced); on a failure every
+// index and the record are put back (105 when that fails).
+int RewriteRecord(int dataFile, const void* record, uint32_t length);
+// Deletes the current record and its keys (100 without one); on a failure the keys come back.
+int DeleteRecord(int dataFile);
+// Reads through index number index (0-based in the set) by mode; keyValue holds the key value
+// (without a duplicates suffix) for the keyed modes. The record's position, or 0: 101 no record
+// for the key, 100 no current key for next/previous, 114 the record is deleted, 160 the record
+// does not give back its key, 153 the buffer is too small. *length receives the record's length.
+uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue, void* buffer, uint32_t size,
+                    uint32_t* length);
+// The key value index builds from a record (0, or the building error); *isNull for a null key.
+int BuildIsamKey(int dataFile, int index, const void* record, uint32_t length, void* key, bool* isNull);
+
+int IsamError();
+int IsamErrorFile();
+
+}  // namespace kr

@@ -1,0 +1,358 @@
+// The ISAM layer against an in-memory model: random adds, rewrites, deletes and reads through a
+// data file with three indexes (unique ids, duplicate names, unique tags with the null-key flag),
+// for fixed- and variable-length records, with close and reopen, and the checker on the index file
+// at the end; then the errors of the layer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/kr_engine.h"
+#include "kr_checker.h"
+#include "kr_test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr unsigned kSeed = 1217;
+constexpr uint32_t kFixedLength = 24;
+
+// Record: id (4, little-endian), name (8), tag (4: blanks = none), payload; variable records
+// carry up to 16 more bytes.
+struct Layout {
+    const char* name;
+    bool variable;
+};
+
+class IsamModel : public krtest::FolderTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    void SetUp() override
+    {
+        krtest::FolderTest::SetUp();
+        ASSERT_EQ(kr::StartEngine(24, 9, 16), 0);
+    }
+    void Open(bool create)
+    {
+        const int mode = kr::kFilePermanent | (GetParam().variable ? kr::kFileVariable : 0);
+        if (create) {
+            ASSERT_EQ(kr::CreateDataFile(0, "set.dat", GetParam().variable ? 36 : kFixedLength, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(1, "set.idx", 4, 0, 0, 2, 0, kr::kFilePermanent), 0);
+            ASSERT_EQ(kr::CreateIndexMember(1, 12, 0, 1, 1), 0);
+            ASSERT_EQ(kr::CreateIndexMember(1, 4, 0, 0, 2), 0);
+        } else {
+            ASSERT_EQ(kr::OpenFile(0, "set.dat", kr::kFilePermanent), 0);
+            ASSERT_EQ(kr::OpenFile(1, "set.idx", kr::kFilePermanent), 0);
+        }
+        std::vector<kr::IsamIndexDef> defs(3);
+        defs[0].file = 1;
+        defs[0].segments = {{0, 4, 1}};          // id, most significant byte first
+        defs[1].file = 2;
+        defs[1].segments = {{4, 8, 2}};          // name, upper-cased; duplicates
+        defs[2].file = 3;
+        defs[2].nullKey = true;
+        defs[2].segments = {{12, 4, 0}};         // tag; none for blanks
+        ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
+    }
+    void Close()
+    {
+        ASSERT_EQ(kr::CloseFile(0, 0), 0);
+        ASSERT_EQ(kr::CloseFile(1, 0), 0);
+    }
+};
+
+uint32_t IdOf(const Bytes& r) { return r[0] | (r[1] << 8) | (r[2] << 16) | (static_cast<uint32_t>(r[3]) << 24); }
+std::string NameOf(const Bytes& r)
+{
+    std::string s(r.begin() + 4, r.begin() + 12);
+    for (char& c : s)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string TagOf(const Bytes& r) { return std::string(r.begin() + 12, r.begin() + 16); }
+bool HasTag(const Bytes& r) { return TagOf(r) != "    "; }
+
+Bytes RandomRecord(std::mt19937& rng, bool variable)
+{
+    std::uniform_int_distribution<uint32_t> id(1, 400), letter(0, 3), tag(0, 60), byte(0, 255), tail(0, 16);
+    Bytes r(kFixedLength);
+    uint32_t v = id(rng) * 16777259u % 100000u;   // spread over the byte order
+    for (int i = 0; i < 4; ++i)
+        r[static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 4; i < 12; ++i)
+        r[static_cast<size_t>(i)] = static_cast<uint8_t>("abAB"[letter(rng)]);   // names collide, also by case
+    uint32_t t = tag(rng);
+    std::string tagText = t < 20 ? "    " : std::to_string(1000 + t);
+    memcpy(r.data() + 12, tagText.data(), 4);
+    for (size_t i = 16; i < r.size(); ++i)
+        r[i] = static_cast<uint8_t>(byte(rng));
+    if (variable)
+        for (uint32_t n = tail(rng); n > 0; --n)
+            r.push_back(static_cast<uint8_t>(byte(rng)));
+    return r;
+}
+
+Bytes IdKey(uint32_t id) { return {static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)}; }
+
+TEST_P(IsamModel, RandomOperationsAgainstAModel)
+{
+    const bool variable = GetParam().variable;
+    printf("seed %u\n", kSeed);
+    std::mt19937 rng(kSeed);
+    Open(true);
+    std::map<uint32_t, Bytes> model;
+    auto tagTaken = [&](const Bytes& r, uint32_t except) {
+        if (!HasTag(r))
+            return false;
+        for (const auto& [id, other] : model)
+            if (id != except && TagOf(other) == TagOf(r))
+                return true;
+        return false;
+    };
+    Bytes buf(64);
+    uint32_t len = 0;
+    auto readById = [&](uint32_t id) {
+        Bytes key = IdKey(id);
+        return kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), static_cast<uint32_t>(buf.size()), &len);
+    };
+    // Every index walked first to last agrees with the model.
+    auto checkScans = [&](int step) {
+        SCOPED_TRACE("scan after step " + std::to_string(step));
+        std::vector<uint32_t> ids;
+        std::vector<std::string> names, tags;
+        for (int index = 0; index < 3; ++index) {
+            uint32_t pos = kr::ReadRecord(0, index, kr::kIsamFirst, nullptr, buf.data(), 64, &len);
+            for (size_t guard = 0; pos && guard <= model.size(); ++guard) {
+                Bytes r(buf.begin(), buf.begin() + len);
+                auto it = model.find(IdOf(r));
+                ASSERT_TRUE(it != model.end() && it->second == r) << "a record the model does not hold";
+                if (index == 0)
+                    ids.push_back(IdOf(r));
+                else if (index == 1)
+                    names.push_back(NameOf(r));
+                else
+                    tags.push_back(TagOf(r));
+                pos = kr::ReadRecord(0, index, kr::kIsamNext, nullptr, buf.data(), 64, &len);
+            }
+            EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "each scan ends at the last key";
+        }
+        std::vector<uint32_t> want;
+        std::vector<std::string> wantNames, wantTags;
+        for (const auto& [id, r] : model) {
+            want.push_back(id);
+            wantNames.push_back(NameOf(r));
+            if (HasTag(r))
+                wantTags.push_back(TagOf(r));
+        }
+        std::sort(wantNames.begin(), wantNames.end());
+        std::sort(wantTags.begin(), wantTags.end());
+        EXPECT_EQ(ids, want);
+        EXPECT_EQ(names, wantNames) << "duplicates all there, in value order";
+        EXPECT_EQ(tags, wantTags) << "null tags have no key";
+        if (!variable) {
+            EXPECT_EQ(kr::ActiveRecordCount(0), static_cast<long>(model.size())) << "no record left by a failed add";
+        }
+    };
+
+    std::uniform_int_distribution<int> op(0, 9);
+    const int steps = 500;
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        int o = op(rng);
+        if (o <= 3 || model.empty()) {   // add
+            Bytes r = RandomRecord(rng, variable);
+            bool idTaken = model.count(IdOf(r)) != 0;
+            bool tagClash = tagTaken(r, 0);
+            bool marked = !variable && r[0] >= 0xFE;
+            uint32_t pos = kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size()));
+            if (marked) {
+                EXPECT_EQ(pos, 0u);
+                EXPECT_EQ(kr::IsamError(), kr::kErrFixedMark) << "a fixed record may not start like a released one";
+            } else if (idTaken || tagClash) {
+                ASSERT_EQ(pos, 0u);
+                EXPECT_EQ(kr::IsamError(), kr::kErrDuplicateKey);
+                EXPECT_EQ(kr::IsamErrorFile(), idTaken ? 1 : 3) << "the index that refused the key";
+            } else {
+                ASSERT_NE(pos, 0u) << kr::IsamError() << " " << kr::EngineError();
+                model[IdOf(r)] = r;
+            }
+        } else if (o <= 5) {   // rewrite a record found by its id
+            auto it = model.begin();
+            std::advance(it, std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng));
+            uint32_t id = it->first;
+            uint32_t oldPos = readById(id);
+            ASSERT_NE(oldPos, 0u);
+            Bytes r = RandomRecord(rng, variable);
+            if (o == 4)
+                memcpy(r.data(), it->second.data(), 4);   // half the time the id stays
+            bool clash = (IdOf(r) != id && model.count(IdOf(r))) || tagTaken(r, id);
+            bool marked = !variable && r[0] >= 0xFE;
+            int rc = kr::RewriteRecord(0, r.data(), static_cast<uint32_t>(r.size()));
+            if (marked) {
+                EXPECT_EQ(rc, kr::kErrFixedMark);
+            } else if (clash) {
+                EXPECT_EQ(rc, kr::kErrDuplicateKey);
+            } else {
+                ASSERT_EQ(rc, 0) << kr::EngineError();
+                model.erase(id);
+                model[IdOf(r)] = r;
+                uint32_t newPos = readById(IdOf(r));
+                EXPECT_NE(newPos, 0u);
+                if (!variable) {
+                    EXPECT_EQ(newPos, oldPos) << "a fixed-length record is rewritten in place";
+                }
+            }
+        } else if (o == 6) {   // delete
+            auto it = model.begin();
+            std::advance(it, std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng));
+            ASSERT_NE(readById(it->first), 0u);
+            ASSERT_EQ(kr::DeleteRecord(0), 0);
+            EXPECT_EQ(kr::DeleteRecord(0), kr::kErrNoCurrent) << "the deleted record is no longer current";
+            model.erase(it);
+        } else {   // a keyed read by id or tag against the model's order
+            const kr::IsamRead modes[] = {kr::kIsamEqual, kr::kIsamGreater, kr::kIsamGreaterOrEqual, kr::kIsamLess,
+                                          kr::kIsamLessOrEqual};
+            kr::IsamRead mode = modes[std::uniform_int_distribution<int>(0, 4)(rng)];
+            Bytes probe = RandomRecord(rng, false);
+            uint32_t id = IdOf(probe);
+            Bytes key = IdKey(id);
+            uint32_t pos = kr::ReadRecord(0, 0, mode, key.data(), buf.data(), 64, &len);
+            const uint32_t* want = nullptr;
+            std::vector<uint32_t> ids;
+            for (const auto& [k, r] : model)
+                ids.push_back(k);
+            auto lo = std::lower_bound(ids.begin(), ids.end(), id), hi = std::upper_bound(ids.begin(), ids.end(), id);
+            switch (mode) {
+            case kr::kIsamEqual: want = lo != hi ? &*lo : nullptr; break;
+            case kr::kIsamGreater: want = hi != ids.end() ? &*hi : nullptr; break;
+            case kr::kIsamGreaterOrEqual: want = lo != ids.end() ? &*lo : nullptr; break;
+            case kr::kIsamLess: want = lo != ids.begin() ? &*(lo - 1) : nullptr; break;
+            default: want = hi != ids.begin() ? &*(hi - 1) : nullptr; break;
+            }
+            if (!want) {
+                EXPECT_EQ(pos, 0u) << "mode " << mode << " id " << id;
+                EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey);
+            } else {
+                ASSERT_NE(pos, 0u) << "mode " << mode << " id " << id << " error " << kr::IsamError();
+                EXPECT_EQ(Bytes(buf.begin(), buf.begin() + len), model[*want]);
+                // Stepping on from it by id gives the model's neighbour.
+                auto at = std::find(ids.begin(), ids.end(), *want);
+                uint32_t next = kr::ReadRecord(0, 0, kr::kIsamNext, nullptr, buf.data(), 64, &len);
+                if (at + 1 != ids.end()) {
+                    ASSERT_NE(next, 0u);
+                    EXPECT_EQ(IdOf(Bytes(buf.begin(), buf.begin() + len)), *(at + 1));
+                } else {
+                    EXPECT_EQ(next, 0u);
+                }
+            }
+        }
+        if (step % 100 == 0)
+            checkScans(step);
+        if (step % 150 == 0) {
+            Close();
+            Open(false);
+        }
+    }
+    checkScans(steps);
+    Close();
+    auto report = krcheck::CheckIndexFile(Path("set.idx"));
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(report.keys.size(), 3u);
+    size_t tagged = 0;
+    for (const auto& [id, r] : model)
+        tagged += HasTag(r) ? 1 : 0;
+    EXPECT_EQ(report.keys[0].size(), model.size());
+    EXPECT_EQ(report.keys[1].size(), model.size());
+    EXPECT_EQ(report.keys[2].size(), tagged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, IsamModel, ::testing::Values(Layout{"fixed", false}, Layout{"variable", true}),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+class IsamErrors : public krtest::FolderTest {
+protected:
+    void SetUp() override
+    {
+        krtest::FolderTest::SetUp();
+        ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+        ASSERT_EQ(kr::CreateDataFile(0, "e.dat", kFixedLength, 0, kr::kFilePermanent), 0);
+        ASSERT_EQ(kr::CreateIndexFile(1, "e.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    }
+    static std::vector<kr::IsamIndexDef> IdIndex()
+    {
+        std::vector<kr::IsamIndexDef> defs(1);
+        defs[0].file = 1;
+        defs[0].segments = {{0, 4, 1}};
+        return defs;
+    }
+};
+
+TEST_F(IsamErrors, DefinitionsAreChecked)
+{
+    auto defs = IdIndex();
+    struct Case {
+        const char* name;
+        void (*change)(std::vector<kr::IsamIndexDef>&);
+        int error;
+    };
+    const Case cases[] = {
+        {"segments shorter than the key", [](std::vector<kr::IsamIndexDef>& d) { d[0].segments[0].length = 3; }, kr::kErrSegmentLengths},
+        {"no segment", [](std::vector<kr::IsamIndexDef>& d) { d[0].segments.clear(); }, kr::kErrTooManySegments},
+        {"13 segments", [](std::vector<kr::IsamIndexDef>& d) { d[0].segments.assign(13, {0, 1, 0}); }, kr::kErrTooManySegments},
+        {"a segment past the record", [](std::vector<kr::IsamIndexDef>& d) { d[0].segments[0].offset = 22; }, kr::kErrSegmentBounds},
+        {"the data file as an index", [](std::vector<kr::IsamIndexDef>& d) { d[0].file = 0; }, kr::kErrFileType},
+        {"33 indexes", [](std::vector<kr::IsamIndexDef>& d) { d.assign(33, d[0]); }, kr::kErrTooManyIndexes},
+        {"a good definition", [](std::vector<kr::IsamIndexDef>&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        auto d = defs;
+        c.change(d);
+        EXPECT_EQ(kr::DefineIsamSet(0, d), c.error) << c.name;
+        EXPECT_EQ(kr::IsamError(), c.error) << c.name;
+    }
+}
+
+TEST_F(IsamErrors, CurrentMissingDeletedAndMismatchedRecords)
+{
+    ASSERT_EQ(kr::DefineIsamSet(0, IdIndex()), 0);
+    Bytes buf(kFixedLength);
+    uint32_t len = 0;
+    EXPECT_EQ(kr::DeleteRecord(0), kr::kErrNoCurrent);
+    EXPECT_EQ(kr::RewriteRecord(0, buf.data(), kFixedLength), kr::kErrNoCurrent);
+    EXPECT_EQ(kr::ReadRecord(0, 0, kr::kIsamNext, nullptr, buf.data(), kFixedLength, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoCurrent);
+
+    Bytes a(kFixedLength, 'a'), b(kFixedLength, 'b');
+    a[0] = 1, a[1] = a[2] = a[3] = 0;
+    b[0] = 2, b[1] = b[2] = b[3] = 0;
+    uint32_t pa = kr::AddRecord(0, a.data(), kFixedLength), pb = kr::AddRecord(0, b.data(), kFixedLength);
+    ASSERT_NE(pa, 0u);
+    ASSERT_NE(pb, 0u);
+    Bytes missing = IdKey(7);
+    EXPECT_EQ(kr::ReadRecord(0, 0, kr::kIsamEqual, missing.data(), buf.data(), kFixedLength, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey);
+    EXPECT_EQ(kr::IsamErrorFile(), 1);
+
+    // Behind the layer's back: a's record released, b's record given another id.
+    ASSERT_EQ(kr::ReleaseFixedRecord(0, pa), 0);
+    Bytes other = b;
+    other[0] = 9;
+    ASSERT_EQ(kr::WriteFixedRecord(0, pb, other.data()), 0);
+    Bytes ka = IdKey(1), kb = IdKey(2);
+    EXPECT_EQ(kr::ReadRecord(0, 0, kr::kIsamEqual, ka.data(), buf.data(), kFixedLength, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrRecordDeleted);
+    EXPECT_EQ(kr::ReadRecord(0, 0, kr::kIsamEqual, kb.data(), buf.data(), kFixedLength, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrKeyMismatch) << "the record does not give back its key";
+    EXPECT_EQ(kr::ReadRecord(0, 0, kr::kIsamFirst, nullptr, buf.data(), 4, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrRecordDeleted);
+    EXPECT_EQ(kr::ReadRecord(0, 3, kr::kIsamFirst, nullptr, buf.data(), 4, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrKeyBuild) << "no index 3 in the set";
+    EXPECT_EQ(kr::AddRecord(1, a.data(), kFixedLength), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrFileType) << "an index file has no set";
+}
+
+}  // namespace
