@@ -123,6 +123,8 @@ void ReleaseBlock(FileControl* fc)
     fc->schema.clear();
     fc->collate.clear();
     fc->isam.reset();
+    for (std::string& t : fc->texts)
+        t.clear();
     fc->fileNo = no;
 }
 

@@ -146,9 +146,10 @@ int GetFileName(int file, char* buffer, size_t size, int which)
     const char* text;
     switch (which) {
     case 0: text = fc->host->name; break;
-    case 1: text = ".dat"; break;   // default extension of data files
-    case 2: text = ".idx"; break;   // default extension of index files
-    case 3: text = "!"; break;      // superfile member separator
+    // The per-file texts a parameter file gave, else the engine's defaults.
+    case 1: text = fc->texts[0].empty() ? ".dat" : fc->texts[0].c_str(); break;   // default extension of data files
+    case 2: text = fc->texts[1].empty() ? ".idx" : fc->texts[1].c_str(); break;   // default extension of index files
+    case 3: text = fc->texts[2].empty() ? "!" : fc->texts[2].c_str(); break;      // superfile member separator
     default: return SetError(kErrBadSelector);
     }
     if (!buffer || strlen(text) + 1 > size)

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kr_engine.h"
@@ -115,6 +116,7 @@ struct FileControl {
     std::vector<uint8_t> schema;   // data files: the record schema (definition 1), empty = none
     std::vector<uint16_t> collate; // indexes: the alternate collating table, empty = none
     std::shared_ptr<IsamSet> isam; // data files: the ISAM set defined on it (kr_isam.h), if any
+    std::string texts[3];          // per-file texts 1-3 (GetFileName), set by a parameter file
     // least-recently-used list of files holding a handle without the permanent bit
     FileControl* lruPrev = nullptr;
     FileControl* lruNext = nullptr;

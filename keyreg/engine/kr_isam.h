@@ -62,4 +62,15 @@ int BuildIsamKey(int dataFile, int index, const void* record, uint32_t length, v
 int IsamError();
 int IsamErrorFile();
 
+// Starts the engine and opens (creating what is missing) the data files, index files and members
+// a parameter file names, and defines each data file's ISAM set (docs/keyreg-format.md 9.7).
+// Every field is a bounded word: names up to 255 characters, numbers within -32768..32767. 0, or
+// the error of the line that failed, with the file number it concerns: 103 the first line, 104 /
+// 182 too many files (76 or more / 73-75), 125 already started, 106 a data-file line, 107 more than
+// 32 indexes, 111 an index line, 117 a member line, 108 a member number out of turn, 109 a segment
+// count, 110 a segment line, 115 segment lengths, 180 / 181 / 183 a missing name, 195 the file
+// ends early, 22 / 46 a file number out of range or in use; on a failure the engine is stopped
+// again (files already opened are closed, files already created stay).
+int StartFromParameterFile(const char* path);
+
 }  // namespace kr
