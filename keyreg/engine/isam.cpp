@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "kr_files.h"
@@ -30,9 +31,40 @@ struct IsamIndexState {
     int Value() const { return keyLen - (dups ? 4 : 0); }
 };
 
+// A saved state: the current record and every index's current key.
+struct IsamPosition {
+    uint32_t current = 0;
+    std::vector<std::vector<uint8_t>> keys;
+};
+
+struct PrefixSet {
+    int index = -1;   // -1: no set
+    std::vector<uint8_t> prefix;
+};
+
 struct IsamSet {
     std::vector<IsamIndexState> idx;
     uint32_t current = 0;
+    std::map<int, IsamPosition> contexts;
+    int selected = -1;   // the selected context, -1 none
+    PrefixSet prefix;
+    int prefixNumber = 0;
+    std::map<int, PrefixSet> prefixSets;
+
+    IsamPosition Save() const
+    {
+        IsamPosition p;
+        p.current = current;
+        for (const IsamIndexState& x : idx)
+            p.keys.push_back(x.current);
+        return p;
+    }
+    void Load(const IsamPosition& p)
+    {
+        current = p.current;
+        for (size_t i = 0; i < idx.size() && i < p.keys.size(); ++i)
+            idx[i].current = p.keys[i];
+    }
 };
 
 namespace {
@@ -518,6 +550,141 @@ uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue
         return 0;
     }
     return pos;
+}
+
+// ---- contexts ----
+
+int OpenIsamContext(int dataFile, int number)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (number < 0)
+        return Fail(kErrContextNumber, dataFile);
+    if (set->contexts.count(number))
+        return Fail(kErrContextExists, dataFile);
+    set->contexts[number] = set->Save();
+    return 0;
+}
+
+int SelectIsamContext(int dataFile, int number)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    auto it = set->contexts.find(number);
+    if (it == set->contexts.end())
+        return Fail(kErrNoContext, dataFile);
+    if (set->selected >= 0 && set->contexts.count(set->selected))
+        set->contexts[set->selected] = set->Save();
+    set->Load(it->second);
+    set->selected = number;
+    return 0;
+}
+
+int FreeIsamContext(int dataFile, int number)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (!set->contexts.count(number))
+        return Fail(kErrNoContext, dataFile);
+    if (number == set->selected)
+        return Fail(kErrContextSelected, dataFile);
+    set->contexts.erase(number);
+    return 0;
+}
+
+int FreeIsamContexts(int dataFile)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    set->contexts.clear();
+    set->selected = -1;
+    return 0;
+}
+
+// ---- key-prefix sets ----
+
+int SetKeyPrefix(int dataFile, int index, const void* prefix, int length)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (index < 0 || index >= static_cast<int>(set->idx.size()) || length < 0 || length > 255 ||
+        length > set->idx[static_cast<size_t>(index)].Value() || (length > 0 && !prefix))
+        return Fail(kErrKeyBuild, dataFile);
+    const auto* p = static_cast<const uint8_t*>(prefix);
+    set->prefix.index = index;
+    set->prefix.prefix.assign(p, p + length);
+    return 0;
+}
+
+int SetKeyPrefixFromCurrent(int dataFile, int index, int length)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (index < 0 || index >= static_cast<int>(set->idx.size()))
+        return Fail(kErrKeyBuild, dataFile);
+    const IsamIndexState& x = set->idx[static_cast<size_t>(index)];
+    if (set->current == 0 || x.current.empty())
+        return Fail(kErrNoCurrent, dataFile);
+    return SetKeyPrefix(dataFile, index, x.current.data(), length);
+}
+
+uint32_t ReadInPrefixSet(int dataFile, IsamRead mode, void* buffer, uint32_t size, uint32_t* length)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return 0;
+    if (set->prefix.index < 0 || (mode != kIsamFirst && mode != kIsamLast && mode != kIsamNext && mode != kIsamPrevious)) {
+        Fail(kErrKeyBuild, dataFile);
+        return 0;
+    }
+    const int index = set->prefix.index;
+    const IsamIndexState& x = set->idx[static_cast<size_t>(index)];
+    const std::vector<uint8_t> prefix = set->prefix.prefix;
+    const IsamPosition before = set->Save();
+    uint32_t pos = 0;
+    if (mode == kIsamFirst || mode == kIsamLast) {
+        // The lowest (highest) key value that starts with the prefix.
+        std::vector<uint8_t> target(static_cast<size_t>(x.Value()), mode == kIsamFirst ? 0x00 : 0xFF);
+        std::copy(prefix.begin(), prefix.end(), target.begin());
+        pos = ReadRecord(dataFile, index, mode == kIsamFirst ? kIsamGreaterOrEqual : kIsamLessOrEqual, target.data(),
+                         buffer, size, length);
+    } else {
+        pos = ReadRecord(dataFile, index, mode, nullptr, buffer, size, length);
+    }
+    if (!pos) {
+        if (IsamError() == kErrNoRecordForKey)
+            set->Load(before);
+        return 0;
+    }
+    const std::vector<uint8_t>& key = set->idx[static_cast<size_t>(index)].current;
+    if (key.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), key.begin())) {
+        set->Load(before);   // past the set: the current record stays where it was
+        if (length)
+            *length = 0;
+        Fail(kErrNoRecordForKey, x.def.file);
+        return 0;
+    }
+    return pos;
+}
+
+int SelectPrefixSet(int dataFile, int number)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (number < 0)
+        return Fail(kErrContextNumber, dataFile);
+    set->prefixSets[set->prefixNumber] = set->prefix;
+    auto it = set->prefixSets.find(number);
+    set->prefix = it != set->prefixSets.end() ? it->second : PrefixSet{};
+    set->prefixNumber = number;
+    return 0;
 }
 
 }  // namespace kr

@@ -62,6 +62,26 @@ int BuildIsamKey(int dataFile, int index, const void* record, uint32_t length, v
 int IsamError();
 int IsamErrorFile();
 
+// Contexts: numbered saved states (current record and current keys) of a data file's set.
+// OpenIsamContext saves the current state under number (83 a negative number, 591 taken);
+// SelectIsamContext keeps the current state in the selected context and loads number's (590 no
+// such context); FreeIsamContext frees one (590; 592 the selected one), FreeIsamContexts all.
+// Closing the file frees them with its set.
+int OpenIsamContext(int dataFile, int number);
+int SelectIsamContext(int dataFile, int number);
+int FreeIsamContext(int dataFile, int number);
+int FreeIsamContexts(int dataFile);
+
+// Key-prefix sets: the current set is an index and up to 255 bytes its keys must start with (80
+// for a bad index or a prefix longer than 255 or the key value; from the current record: 100
+// without one). ReadInPrefixSet reads first, last, next or previous among those records only:
+// 101 when there is none further (the current record then stays). SelectPrefixSet keeps the
+// current set under its number and makes number's current (a new number starts with no set).
+int SetKeyPrefix(int dataFile, int index, const void* prefix, int length);
+int SetKeyPrefixFromCurrent(int dataFile, int index, int length);
+uint32_t ReadInPrefixSet(int dataFile, IsamRead mode, void* buffer, uint32_t size, uint32_t* length);
+int SelectPrefixSet(int dataFile, int number);
+
 // Starts the engine and opens (creating what is missing) the data files, index files and members
 // a parameter file names, and defines each data file's ISAM set (docs/keyreg-format.md 9.7).
 // Every field is a bounded word: names up to 255 characters, numbers within -32768..32767. 0, or

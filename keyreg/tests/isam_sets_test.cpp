@@ -1,0 +1,150 @@
+// ISAM contexts and key-prefix sets: a round trip of each, their errors, and contexts gone with
+// the file's close.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/kr_engine.h"
+#include "kr_test_support.h"
+
+namespace {
+
+constexpr uint32_t kLength = 24;
+
+class IsamSets : public krtest::FolderTest {
+protected:
+    void SetUp() override
+    {
+        krtest::FolderTest::SetUp();
+        ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+        ASSERT_EQ(kr::CreateDataFile(0, "s.dat", kLength, 0, kr::kFilePermanent), 0);
+        ASSERT_EQ(kr::CreateIndexFile(1, "s.idx", 4, 0, 0, 1, 0, kr::kFilePermanent), 0);
+        ASSERT_EQ(kr::CreateIndexMember(1, 12, 0, 1, 1), 0);
+        Define();
+        const char* names[] = {"abxxxxxx", "ABAxxxxx", "acxxxxxx", "aaxxxxxx", "ABzzzzzz", "abAAAAAA"};
+        for (uint32_t id = 1; id <= 6; ++id) {
+            std::string r(kLength, '.');
+            r[0] = static_cast<char>(id);
+            r[1] = r[2] = r[3] = 0;
+            memcpy(&r[4], names[id - 1], 8);
+            ASSERT_NE(kr::AddRecord(0, r.data(), kLength), 0u) << kr::IsamError();
+        }
+    }
+    static void Define()
+    {
+        std::vector<kr::IsamIndexDef> defs(2);
+        defs[0].file = 1;
+        defs[0].segments = {{0, 4, 1}};
+        defs[1].file = 2;
+        defs[1].segments = {{4, 8, 2}};
+        ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
+    }
+    // The id of the record a read gave, 0 for none.
+    static int Id(uint32_t pos, const char* buf) { return pos ? static_cast<unsigned char>(buf[0]) : 0; }
+    static int ById(uint32_t id)
+    {
+        char key[4] = {0, 0, 0, static_cast<char>(id)}, buf[kLength];
+        return Id(kr::ReadRecord(0, 0, kr::kIsamEqual, key, buf, kLength, nullptr), buf);
+    }
+    static int Step(int index, kr::IsamRead mode)
+    {
+        char buf[kLength];
+        return Id(kr::ReadRecord(0, index, mode, nullptr, buf, kLength, nullptr), buf);
+    }
+    static int InSet(kr::IsamRead mode)
+    {
+        char buf[kLength];
+        return Id(kr::ReadInPrefixSet(0, mode, buf, kLength, nullptr), buf);
+    }
+};
+
+TEST_F(IsamSets, ContextsKeepTheirOwnPosition)
+{
+    ASSERT_EQ(ById(2), 2);
+    ASSERT_EQ(kr::OpenIsamContext(0, 1), 0);
+    ASSERT_EQ(ById(4), 4);
+    ASSERT_EQ(kr::OpenIsamContext(0, 2), 0);
+    ASSERT_EQ(kr::SelectIsamContext(0, 1), 0);
+    EXPECT_EQ(Step(0, kr::kIsamNext), 3) << "context 1 went on from record 2";
+    ASSERT_EQ(kr::SelectIsamContext(0, 2), 0);
+    EXPECT_EQ(Step(0, kr::kIsamNext), 5) << "context 2 went on from record 4";
+    ASSERT_EQ(kr::SelectIsamContext(0, 1), 0);
+    EXPECT_EQ(Step(0, kr::kIsamNext), 4) << "context 1 kept record 3";
+
+    struct Case {
+        const char* name;
+        int rc;
+        int error;
+    };
+    const Case cases[] = {
+        {"select a context never opened", kr::SelectIsamContext(0, 9), kr::kErrNoContext},
+        {"open a number in use", kr::OpenIsamContext(0, 1), kr::kErrContextExists},
+        {"a negative number", kr::OpenIsamContext(0, -1), kr::kErrContextNumber},
+        {"free the selected context", kr::FreeIsamContext(0, 1), kr::kErrContextSelected},
+        {"free another", kr::FreeIsamContext(0, 2), 0},
+        {"free it again", kr::FreeIsamContext(0, 2), kr::kErrNoContext},
+        {"contexts of an index file", kr::OpenIsamContext(1, 1), kr::kErrFileType},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.rc, c.error) << c.name;
+    ASSERT_EQ(kr::FreeIsamContexts(0), 0);
+    EXPECT_EQ(kr::SelectIsamContext(0, 1), kr::kErrNoContext) << "all freed";
+
+    // A context does not outlive the file's close.
+    ASSERT_EQ(kr::OpenIsamContext(0, 3), 0);
+    ASSERT_EQ(kr::CloseFile(0, 0), 0);
+    ASSERT_EQ(kr::OpenFile(0, "s.dat", kr::kFilePermanent), 0);
+    Define();
+    EXPECT_EQ(kr::SelectIsamContext(0, 3), kr::kErrNoContext);
+}
+
+TEST_F(IsamSets, PrefixSetsReturnOnlyTheirRecords)
+{
+    // Names upper-cased: AAXXXXXX(4) ABAAAAAA(6) ABAXXXXX(2) ABXXXXXX(1) ABZZZZZZ(5) ACXXXXXX(3).
+    ASSERT_EQ(kr::SetKeyPrefix(0, 1, "AB", 2), 0);
+    std::vector<int> forward, backward;
+    for (int id = InSet(kr::kIsamFirst); id; id = InSet(kr::kIsamNext))
+        forward.push_back(id);
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey);
+    EXPECT_EQ(forward, (std::vector<int>{6, 2, 1, 5}));
+    EXPECT_EQ(Step(1, kr::kIsamNext), 3) << "the set's end left the current record on its last";
+    for (int id = InSet(kr::kIsamLast); id; id = InSet(kr::kIsamPrevious))
+        backward.push_back(id);
+    EXPECT_EQ(backward, (std::vector<int>{5, 1, 2, 6}));
+
+    // From the current record's id: a set of one.
+    ASSERT_EQ(ById(3), 3);
+    ASSERT_EQ(kr::SetKeyPrefixFromCurrent(0, 0, 4), 0);
+    EXPECT_EQ(InSet(kr::kIsamFirst), 3);
+    EXPECT_EQ(InSet(kr::kIsamNext), 0);
+    // Numbered sets swap in and out.
+    ASSERT_EQ(kr::SelectPrefixSet(0, 1), 0);
+    EXPECT_EQ(InSet(kr::kIsamFirst), 0);
+    EXPECT_EQ(kr::IsamError(), kr::kErrKeyBuild) << "set 1 has no prefix yet";
+    ASSERT_EQ(kr::SetKeyPrefix(0, 1, "AC", 2), 0);
+    EXPECT_EQ(InSet(kr::kIsamFirst), 3);
+    ASSERT_EQ(kr::SelectPrefixSet(0, 0), 0);
+    EXPECT_EQ(InSet(kr::kIsamLast), 3) << "set 0 is the id prefix again";
+
+    struct Case {
+        const char* name;
+        int rc;
+        int error;
+    };
+    std::string longPrefix(256, 'A');
+    const Case cases[] = {
+        {"prefix over 255 bytes", kr::SetKeyPrefix(0, 1, longPrefix.data(), 256), kr::kErrKeyBuild},
+        {"prefix longer than the key value", kr::SetKeyPrefix(0, 0, "ABCDE", 5), kr::kErrKeyBuild},
+        {"no such index", kr::SetKeyPrefix(0, 2, "A", 1), kr::kErrKeyBuild},
+        {"a negative set number", kr::SelectPrefixSet(0, -2), kr::kErrContextNumber},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.rc, c.error) << c.name;
+    ASSERT_EQ(ById(4), 4);
+    ASSERT_EQ(kr::DeleteRecord(0), 0);
+    EXPECT_EQ(kr::SetKeyPrefixFromCurrent(0, 1, 2), kr::kErrNoCurrent);
+}
+
+}  // namespace
