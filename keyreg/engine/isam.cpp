@@ -42,7 +42,16 @@ struct PrefixSet {
     std::vector<uint8_t> prefix;
 };
 
+struct Batch {
+    bool active = false;
+    std::vector<uint32_t> positions;   // the records listed at the start, in key order
+    size_t next = 0;
+};
+
 struct IsamSet {
+    Batch batch;
+    int batchNumber = 0;
+    std::map<int, Batch> batches;
     std::vector<IsamIndexState> idx;
     uint32_t current = 0;
     std::map<int, IsamPosition> contexts;
@@ -684,6 +693,111 @@ int SelectPrefixSet(int dataFile, int number)
     auto it = set->prefixSets.find(number);
     set->prefix = it != set->prefixSets.end() ? it->second : PrefixSet{};
     set->prefixNumber = number;
+    return 0;
+}
+
+// ---- batches ----
+
+int StartBatch(int dataFile, int index, const void* prefix, int length)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (set->batch.active)
+        return Fail(kErrBatchRunning, dataFile);
+    if (index < 0 || index >= static_cast<int>(set->idx.size()) || length < 0 || length > 255 ||
+        length > set->idx[static_cast<size_t>(index)].Value() || (length > 0 && !prefix))
+        return Fail(kErrBatchPrefix, dataFile);
+    const IsamIndexState& x = set->idx[static_cast<size_t>(index)];
+    const auto* p = static_cast<const uint8_t*>(prefix);
+    uint8_t target[kMaxKeyBuffer] = {}, found[kMaxKeyBuffer];
+    if (length)
+        memcpy(target, p, static_cast<size_t>(length));
+    Batch batch;
+    uint32_t pos = FindGreaterOrEqualKey(x.def.file, target, found);
+    // Bounded by the index's key count: a damaged index cannot make the list grow for ever.
+    const long bound = KeyCount(x.def.file) + 1;
+    while (pos && memcmp(found, p ? p : target, static_cast<size_t>(length)) == 0 &&
+           static_cast<long>(batch.positions.size()) < bound) {
+        batch.positions.push_back(pos);
+        memcpy(target, found, static_cast<size_t>(x.keyLen));
+        pos = FindGreaterKey(x.def.file, target, found);
+    }
+    if (EngineError())
+        return Fail(EngineError(), x.def.file);
+    batch.active = true;
+    set->batch = batch;
+    return 0;
+}
+
+int ReadBatch(int dataFile, void* buffer, uint32_t size, uint32_t* count)
+{
+    if (count)
+        *count = 0;
+    IsamSet* set = nullptr;
+    FileControl* fc = SetOf(dataFile, &set);
+    if (!fc)
+        return IsamError();
+    Batch& b = set->batch;
+    if (!b.active)
+        return Fail(kErrNoBatch, dataFile);
+    if (b.next >= b.positions.size())
+        return Fail(kErrBatchDone, dataFile);
+    if (!buffer || size < 4)
+        return Fail(kErrBatchBuffer, dataFile);
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t used = 4, n = 0;
+    std::vector<uint8_t> rec;
+    while (b.next < b.positions.size()) {
+        const uint32_t pos = b.positions[b.next];
+        int rc = ReadRecordBytes(fc, pos, rec);
+        if (rc == kErrRecordDeleted) {   // deleted since the batch started
+            ++b.next;
+            continue;
+        }
+        if (rc)
+            return Fail(rc, dataFile);
+        const uint32_t entry = 8 + (static_cast<uint32_t>(rec.size()) + 3) / 4 * 4;
+        if (static_cast<uint64_t>(used) + entry > size)
+            break;
+        Put32(out + used, pos);
+        Put32(out + used + 4, static_cast<uint32_t>(rec.size()));
+        memset(out + used + 8, 0, entry - 8);
+        memcpy(out + used + 8, rec.data(), rec.size());
+        used += entry;
+        ++n;
+        ++b.next;
+    }
+    if (n == 0 && b.next < b.positions.size())
+        return Fail(kErrBatchBuffer, dataFile);
+    Put32(out, n);
+    if (count)
+        *count = n;
+    return 0;
+}
+
+int EndBatch(int dataFile)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (!set->batch.active)
+        return Fail(kErrNoBatch, dataFile);
+    set->batch = Batch{};
+    return 0;
+}
+
+int SelectBatch(int dataFile, int number)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    if (number < 0)
+        return Fail(kErrContextNumber, dataFile);
+    set->batches[set->batchNumber] = set->batch;
+    auto it = set->batches.find(number);
+    set->batch = it != set->batches.end() ? it->second : Batch{};
+    set->batchNumber = number;
     return 0;
 }
 

@@ -82,6 +82,17 @@ int SetKeyPrefixFromCurrent(int dataFile, int index, int length);
 uint32_t ReadInPrefixSet(int dataFile, IsamRead mode, void* buffer, uint32_t size, uint32_t* length);
 int SelectPrefixSet(int dataFile, int number);
 
+// Batch reads: StartBatch lists the records whose key of index starts with the prefix (422 one
+// runs already, 423 a bad index or a prefix over 255 bytes or the key value); ReadBatch fills
+// the buffer with as many of them as fit, in key order (docs/keyreg-format.md 9.6: count, then
+// position, length and bytes padded to 4 each; 421 no batch, 424 the next record does not fit an
+// empty buffer, 425 every record was returned); EndBatch ends it (421). SelectBatch keeps the
+// current batch under its number and makes number's current. The current record is not moved.
+int StartBatch(int dataFile, int index, const void* prefix, int length);
+int ReadBatch(int dataFile, void* buffer, uint32_t size, uint32_t* count);
+int EndBatch(int dataFile);
+int SelectBatch(int dataFile, int number);
+
 // Starts the engine and opens (creating what is missing) the data files, index files and members
 // a parameter file names, and defines each data file's ISAM set (docs/keyreg-format.md 9.7).
 // Every field is a bounded word: names up to 255 characters, numbers within -32768..32767. 0, or

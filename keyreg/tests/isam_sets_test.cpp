@@ -1,5 +1,5 @@
-// ISAM contexts and key-prefix sets: a round trip of each, their errors, and contexts gone with
-// the file's close.
+// ISAM contexts, key-prefix sets and batch reads: a round trip of each, their errors, and
+// contexts gone with the file's close.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -145,6 +145,49 @@ TEST_F(IsamSets, PrefixSetsReturnOnlyTheirRecords)
     ASSERT_EQ(ById(4), 4);
     ASSERT_EQ(kr::DeleteRecord(0), 0);
     EXPECT_EQ(kr::SetKeyPrefixFromCurrent(0, 1, 2), kr::kErrNoCurrent);
+}
+
+// A batch by name prefix "AB": four records, read into a buffer that holds two at a time.
+TEST_F(IsamSets, BatchesFillBuffersInKeyOrder)
+{
+    auto ids = [](const std::vector<uint8_t>& buf, uint32_t count) {
+        std::vector<int> out;
+        size_t at = 4;
+        EXPECT_EQ(krtest::Le32(buf, 0), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t len = krtest::Le32(buf, at + 4);
+            EXPECT_EQ(len, kLength);
+            out.push_back(buf.at(at + 8));
+            at += 8 + (len + 3) / 4 * 4;
+        }
+        return out;
+    };
+    ASSERT_EQ(ById(3), 3);
+    ASSERT_EQ(kr::StartBatch(0, 1, "AB", 2), 0);
+    EXPECT_EQ(kr::StartBatch(0, 1, "AB", 2), kr::kErrBatchRunning);
+    std::vector<uint8_t> buf(4 + 2 * (8 + kLength));
+    uint32_t count = 0;
+    ASSERT_EQ(kr::ReadBatch(0, buf.data(), static_cast<uint32_t>(buf.size()), &count), 0);
+    EXPECT_EQ(ids(buf, count), (std::vector<int>{6, 2}));
+    // Another batch swapped in and out keeps each one's place.
+    ASSERT_EQ(kr::SelectBatch(0, 1), 0);
+    EXPECT_EQ(kr::ReadBatch(0, buf.data(), static_cast<uint32_t>(buf.size()), &count), kr::kErrNoBatch);
+    ASSERT_EQ(kr::StartBatch(0, 0, nullptr, 0), 0) << "every record by id";
+    ASSERT_EQ(kr::ReadBatch(0, buf.data(), static_cast<uint32_t>(buf.size()), &count), 0);
+    EXPECT_EQ(ids(buf, count), (std::vector<int>{1, 2}));
+    ASSERT_EQ(kr::SelectBatch(0, 0), 0);
+    std::vector<uint8_t> small(4 + 8 + kLength - 1);
+    EXPECT_EQ(kr::ReadBatch(0, small.data(), static_cast<uint32_t>(small.size()), &count), kr::kErrBatchBuffer)
+        << "not even one record fits";
+    ASSERT_EQ(kr::ReadBatch(0, buf.data(), static_cast<uint32_t>(buf.size()), &count), 0);
+    EXPECT_EQ(ids(buf, count), (std::vector<int>{1, 5}));
+    EXPECT_EQ(kr::ReadBatch(0, buf.data(), static_cast<uint32_t>(buf.size()), &count), kr::kErrBatchDone);
+    EXPECT_EQ(Step(0, kr::kIsamNext), 4) << "batches leave the current record alone";
+    ASSERT_EQ(kr::EndBatch(0), 0);
+    EXPECT_EQ(kr::EndBatch(0), kr::kErrNoBatch);
+    std::string longPrefix(256, 'A');
+    EXPECT_EQ(kr::StartBatch(0, 1, longPrefix.data(), 256), kr::kErrBatchPrefix);
+    EXPECT_EQ(kr::StartBatch(0, 5, "A", 1), kr::kErrBatchPrefix);
 }
 
 }  // namespace
