@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/kr_engine.h"
+#include "engine/kr_os.h"
 #include "kr_checker.h"
 #include "kr_test_support.h"
 
@@ -353,6 +354,36 @@ TEST_F(IsamErrors, CurrentMissingDeletedAndMismatchedRecords)
     EXPECT_EQ(kr::IsamError(), kr::kErrKeyBuild) << "no index 3 in the set";
     EXPECT_EQ(kr::AddRecord(1, a.data(), kFixedLength), 0u);
     EXPECT_EQ(kr::IsamError(), kr::kErrFileType) << "an index file has no set";
+}
+
+// An add refused by its second index is taken back; when a step of that undo fails (the index
+// file writes every node through, and the Nth write fails from then on) the result is 105.
+TEST_F(IsamErrors, FailedUndoOfAnAddIs105)
+{
+    ASSERT_EQ(kr::CreateIndexFile(2, "w.idx", 4, 0, 0, 1, 0, kr::kFilePermanent | kr::kFileWriteThrough), 0);
+    ASSERT_EQ(kr::CreateIndexMember(2, 4, 0, 0, 1), 0);
+    std::vector<kr::IsamIndexDef> defs(2);
+    defs[0].file = 2;
+    defs[0].segments = {{0, 4, 1}};   // id
+    defs[1].file = 3;
+    defs[1].segments = {{4, 4, 0}};   // tag, unique
+    ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
+    Bytes first(kFixedLength, 'T');
+    first[0] = 1, first[1] = first[2] = first[3] = 0;
+    ASSERT_NE(kr::AddRecord(0, first.data(), kFixedLength), 0u);
+    std::vector<int> results;
+    for (int n = 1; n <= 4; ++n) {
+        Bytes clash = first;
+        clash[0] = static_cast<uint8_t>(1 + n);   // a new id, the same tag
+        kr::os::ArmFaults({0, n, true});
+        EXPECT_EQ(kr::AddRecord(0, clash.data(), kFixedLength), 0u);
+        kr::os::DisarmFaults();
+        results.push_back(kr::IsamError());
+    }
+    // Write 1 is the id key's node (the add fails with the write error); write 2 is the undo's.
+    EXPECT_EQ(results[0], kr::kErrWrite);
+    EXPECT_EQ(results[1], kr::kErrUndoFailed);
+    EXPECT_EQ(results[2], kr::kErrDuplicateKey) << "later writes fail nothing: the undo went through";
 }
 
 }  // namespace
