@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kr_os.h"
 
@@ -38,6 +39,42 @@ void Index::SetFreeHead(uint32_t v) { host->SetH32(spaceIndex ? hdr::kSpFreeHead
 namespace {
 
 bool IsOpen(const FileControl* fc) { return fc->state == 'y' || fc->state == 'v'; }
+
+// A name that names a superfile member (a "!" after its first character): every open and create
+// goes through here. 0 for a plain file; 153 a member name over 255 bytes; 413 the host cannot be
+// opened; 411 the host is not a superfile host; 550 a member of a real host (members are not
+// built). The host is only ever opened read-only, so nothing is created or changed.
+int CheckMemberName(const char* name)
+{
+    char member[hdr::kMemberNameLength];
+    int split = SplitMemberName(name, member);
+    if (split < 0)
+        return kErrNameTooLong;
+    if (split == 0)
+        return 0;
+    std::string host(name, static_cast<size_t>(split));
+    int open = FindFileByName(host.c_str());
+    if (open >= 0) {
+        FileControl* hc = Current()->files[static_cast<size_t>(open)];
+        return (hc->header[hdr::kFlags] & hdr::kFlagSuperfileHost) ? kErrNeedsFeature : kErrNotSuperfile;
+    }
+    // The host opened on demand under the highest free file number, read-only, and closed again.
+    EngineState* st = Current();
+    int free = -1;
+    for (int n = static_cast<int>(st->files.size()) - 1; n >= 0 && free < 0; --n)
+        if (st->files[static_cast<size_t>(n)]->state == 'n')
+            free = n;
+    if (free < 0)
+        return kErrNameOpenElsewhere;
+    int rc = OpenFile(free, host.c_str(), kFileReadOnly | kFileIgnoreMark);
+    if (rc == kErrCannotOpen)
+        return kErrNameOpenElsewhere;
+    if (rc)
+        return kErrNotSuperfile;   // not an engine file at all
+    bool isHost = (st->files[static_cast<size_t>(free)]->header[hdr::kFlags] & hdr::kFlagSuperfileHost) != 0;
+    CloseFile(free, 0);
+    return isHost ? kErrNeedsFeature : kErrNotSuperfile;
+}
 
 void LruUnlink(FileControl* fc)
 {
@@ -205,6 +242,19 @@ int ComputeLayout(KeyLayout& lay, int keyLen, int keyType, int dups, uint32_t no
     if (lay.leafEntries < 2)
         return kErrTooFewEntries;
     return 0;
+}
+
+int SplitMemberName(const char* name, char member[255])
+{
+    memset(member, ' ', hdr::kMemberNameLength);
+    const char* bang = name ? strchr(name, '!') : nullptr;
+    if (!bang || bang == name)
+        return 0;
+    size_t n = strlen(bang + 1);
+    if (n > static_cast<size_t>(hdr::kMemberNameLength))
+        return -1;   // refused, never cut: a cut name could name another member
+    memcpy(member, bang + 1, n);
+    return static_cast<int>(bang - name);
 }
 
 uint32_t FirstNodePosition(const FileControl* host)
@@ -402,8 +452,8 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
         return SetError(kErrBadStart);
     if (!(mode & kFileVariable) && recordLength < frec::kMinLength)
         return SetError(kErrBadStart);   // a released record holds its 0xFF mark and a 4-byte link
-    if (strchr(name, '!'))
-        return SetError(kErrNeedsFeature);   // superfile members are not built
+    if (int member = CheckMemberName(name))
+        return SetError(member);
     int handle = -1;
     rc = CreateHandle(name, mode, &handle);
     if (rc)
@@ -468,8 +518,8 @@ int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int 
     rc = CheckKeyDefinition(keyLength, keyType, duplicates, st->nodeSize);
     if (rc)
         return SetError(rc);
-    if (strchr(name, '!'))
-        return SetError(kErrNeedsFeature);
+    if (int member = CheckMemberName(name))
+        return SetError(member);
     int handle = -1;
     rc = CreateHandle(name, mode, &handle);
     if (rc)
@@ -573,8 +623,8 @@ int OpenFile(int file, const char* name, int mode)
         return rc;
     if (strlen(name) >= sizeof fc->name)
         return SetError(kErrNameTooLong);
-    if (strchr(name, '!'))
-        return SetError(kErrNeedsFeature);
+    if (int member = CheckMemberName(name))
+        return SetError(member);
     int handle = -1;
     rc = OpenHandle(name, mode, &handle);
     if (rc) {

@@ -84,6 +84,7 @@ enum Error : int {
     kErrResourceNotFound = 408,
     kErrNoInstance = 410,
     kErrNotParameterFile = 411,
+    kErrNotSuperfile = 411,
     kErrNameOpenElsewhere = 413,
     kErrNoSchema = 199,
     kErrSchemaField = 433,

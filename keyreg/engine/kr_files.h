@@ -59,6 +59,11 @@ int DeleteFile(int file);
 int DeleteFileByName(const char* name);
 int MakeTempName(char* name, size_t size);
 
+// Splits a name at the superfile member delimiter "!": the length of the host part before the
+// first "!", 0 when the name has none or starts with one (a plain file); -1 when the member name is
+// longer than 255 bytes. member receives the member name blank-filled to 255 bytes.
+int SplitMemberName(const char* name, char member[255]);
+
 // Takes back the OS handle of an open file that gave it up (38 when the file cannot be opened
 // again); an access to such a file does the same implicitly, failing with 49.
 int ReopenFile(int file);

@@ -100,6 +100,8 @@ constexpr int kFormat = 0, kType = 2, kMark = 3, kRecLen = 4, kKeyType = 6, kDup
 constexpr uint16_t kFormatWord = 129;
 constexpr uint8_t kMarkClean = 0, kMarkUpdated = 0xFF, kMarkCompacting = 'c';
 constexpr uint8_t kFlagReadOnly = 1;
+constexpr uint8_t kFlagSuperfileHost = 2;
+constexpr int kMemberNameLength = 255;   // a superfile member name, blank-filled
 constexpr int kMaxMembers = 31;
 // Bounds of header fields checked at open (and at create): a field beyond them is damage.
 constexpr uint32_t kMaxExtension = 16u * 1024u * 1024u;   // the file grows by at most 16 MiB at once
