@@ -3,11 +3,12 @@
 // exactly), the working folder, the text of the engine clock's time, and the clearing free.
 #include "kr_instance.h"
 
-#include <direct.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace kr {
 
@@ -43,14 +44,16 @@ int CompareFileNames(const char* a, const char* b)
 
 int WorkingFolder(char* buffer, size_t size)
 {
-    char folder[260];
-    if (!_getcwd(folder, sizeof folder))
+    // Through the standard library, so that the engine stays free of platform calls outside kr_os.h.
+    std::error_code ec;
+    const std::string folder = std::filesystem::current_path(ec).string();
+    if (ec)
         return SetError(kErrNameTooLong);
-    size_t n = strlen(folder);
+    size_t n = folder.size();
     bool slash = n > 0 && (folder[n - 1] == '\\' || folder[n - 1] == '/');
     if (!buffer || n + (slash ? 0 : 1) + 1 > size)
         return SetError(kErrNameTooLong);
-    memcpy(buffer, folder, n);
+    memcpy(buffer, folder.data(), n);
     if (!slash)
         buffer[n++] = '\\';
     buffer[n] = 0;
