@@ -93,7 +93,7 @@ uint32_t InOrder(Index* ix, const uint8_t* from, uint32_t pos, int wantSign, boo
 {
     if (!pos || !ix->curValid)
         return pos;
-    int cmp = CompareKeys(ix->curKey.data(), from, ix->lay);
+    int cmp = memcmp(ix->curKey.data(), from, static_cast<size_t>(ix->lay.keyLen));
     if ((cmp == 0 && orEqual) || (cmp > 0 && wantSign > 0) || (cmp < 0 && wantSign < 0))
         return pos;
     ix->curValid = false;
@@ -145,6 +145,8 @@ uint32_t FindUnchecked(Index* ix, FindMode mode, const uint8_t* target, uint8_t*
 
 uint32_t Find(Index* ix, FindMode mode, const uint8_t* target, uint8_t* outKey)
 {
+    if (mode == kFindE)
+        return FindUnchecked(ix, mode, target, outKey);   // an exact find cannot land on the wrong side
     // The target may be the index's own current key (a step repeated by search): compare against
     // a copy.
     uint8_t from[256];   // key lengths are below 256
