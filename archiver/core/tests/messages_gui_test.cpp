@@ -1,0 +1,108 @@
+// Message boxes and the caution dialog on the screen, driven as a person would (screenshots
+// coffer_box_*.png and coffer_caution_1400.png).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core_test_util.h"
+#include "resource_ids.h"
+#include "screenshot.h"
+
+using coffertest::ScratchSettings;
+
+// The visible message box of this thread captioned "Coffer".
+static HWND find_box()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            char cls[16] = "", caption[16] = "";
+            GetClassNameA(hwnd, cls, sizeof cls);
+            GetWindowTextA(hwnd, caption, sizeof caption);
+            if (IsWindowVisible(hwnd) && !strcmp(cls, "#32770") && !strcmp(caption, "Coffer")) {
+                *reinterpret_cast<HWND *>(param) = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class MessagesGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override { coffertest::reset_program_state(); }
+};
+
+TEST_F(MessagesGuiTest, RealBoxHasAHelpButtonOnlyFromTopicTwo)
+{
+    struct Case {
+        WORD topic;
+        bool help;
+    } cases[] = {{0, false}, {1, false}, {2, true}};
+    for (const Case &c : cases) {
+        testenv::DialogDriver driver;
+        bool has_help = !c.help;
+        HWND box = nullptr;
+        driver.WaitUntil([&](testenv::DialogDriver &) { return (box = find_box()) != nullptr; }, "the box")
+            .Check([&](testenv::DialogDriver &) {
+                has_help = GetDlgItem(box, IDHELP) != nullptr;
+                testenv::save_screenshot(box, "coffer_box_topic_" + std::to_string(c.topic));
+            }, "look at the box")
+            .ExpectPrompt("Archivo no encontrado.", IDOK);
+        INT_PTR result = driver.Run([&] { return message_box(c.topic, nullptr, "Archivo no encontrado", MB_OK); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(has_help, c.help) << "topic " << c.topic;
+    }
+}
+
+TEST_F(MessagesGuiTest, CautionAsksUntilTickedThenAnswersAtOnce)
+{
+    ScratchSettings store("caution");
+    const char *text = "Los ficheros seleccionados se borrar\xe1n del archivo.";
+    {
+        testenv::DialogDriver driver;   // Cancel: 0, nothing stored
+        driver.WaitDialogId(IDD_CAUTION).Click(IDCANCEL).ExpectClosed();
+        INT_PTR result = driver.Run([&] { return show_caution_dialog(nullptr, text, "DeleteCaution", 40); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(settings_get_int("caution", "DeleteCaution", 0, kSettingsFile), 0);
+    }
+    {
+        testenv::DialogDriver driver;   // OK without the tick: 1, still asked next time
+        driver.WaitDialogId(IDD_CAUTION).Click(IDOK).ExpectClosed();
+        EXPECT_EQ(driver.Run([&] { return show_caution_dialog(nullptr, text, "DeleteCaution", 40); }), 1);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(settings_get_int("caution", "DeleteCaution", 0, kSettingsFile), 0);
+    }
+    {
+        testenv::DialogDriver driver;   // OK with the tick: "1" written
+        WORD topic_inside = 0, dialog_inside = 0;
+        driver.WaitDialogId(IDD_CAUTION)
+            .Check([&](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.Text(IDC_CAUTION_TEXT), text);
+                EXPECT_NE(SendMessageA(d.Control(IDC_CAUTION_ICON), STM_GETICON, 0, 0), 0);
+                topic_inside = g_coffer.help_topic;
+                dialog_inside = g_coffer.dialog_id;
+            }, "text, icon, help topic")
+            .SetCheck(IDC_CAUTION_DONT_SHOW, BST_CHECKED)
+            .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_caution_1400"); },
+                   "screenshot")
+            .Click(IDOK)
+            .ExpectClosed();
+        EXPECT_EQ(driver.Run([&] { return show_caution_dialog(nullptr, text, "DeleteCaution", 40); }), 1);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(topic_inside, 40);
+        EXPECT_EQ(dialog_inside, IDD_CAUTION);
+        EXPECT_EQ(g_coffer.help_topic, 0);
+        EXPECT_EQ(g_coffer.dialog_id, 0);
+        char value[8] = "";
+        settings_get_string("caution", "DeleteCaution", "", value, sizeof value, kSettingsFile);
+        EXPECT_STREQ(value, "1");
+    }
+    // Turned off: answered at once, no dialog.
+    EXPECT_EQ(show_caution_dialog(nullptr, text, "DeleteCaution", 40), 1);
+}
