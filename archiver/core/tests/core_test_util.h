@@ -120,4 +120,13 @@ inline std::string read_file(const std::string &path)
     return out;
 }
 
+inline std::string without_cr(const std::string &text)
+{
+    std::string out;
+    for (char ch : text)
+        if (ch != '\r')
+            out += ch;
+    return out;
+}
+
 }  // namespace coffertest

@@ -50,13 +50,8 @@ TEST_F(SerialTest, DiagnosticLogOnlyWhileTheOptionIsOnWithLinesCut)
     log_write_line(command_line.c_str());
     std::string expected = "cl:archivo.zip\ndirecto\n" + ("cl:" + std::string(kLogLineMax - 3, 'c')) + "\n" +
                            std::string(kLogLineMax, 'c') + "\n";
-    std::string text = coffertest::read_file(kDiagnosticLogPath);
-    // The C runtime writes text mode: CR LF line ends.
-    std::string unix_text;
-    for (char ch : text)
-        if (ch != '\r')
-            unix_text += ch;
-    EXPECT_EQ(unix_text, expected);
+    // The log is written in text mode: CR LF line ends.
+    EXPECT_EQ(coffertest::without_cr(coffertest::read_file(kDiagnosticLogPath)), expected);
     EXPECT_EQ(g_coffer.error_reentry_count, 0);
 }
 
