@@ -55,3 +55,24 @@ static_assert(sizeof(options_block) == 143, "the options block has a fixed layou
 
 extern options_block g_options;               /* the current options */
 extern const options_block g_default_options; /* their defaults */
+
+/* One field of the block: its key, where it lies and its width. */
+enum option_width { opt_u16, opt_i16, opt_i32, opt_char };
+struct option_field {
+    const char *key;
+    unsigned offset;
+    option_width width;
+};
+extern const option_field kOptionFields[];
+extern const int kOptionFieldCount;   /* 40 */
+
+int option_get(const options_block *block, const option_field &field);
+void option_set(options_block *block, const option_field &field, int value);
+
+/* Converts the packed 225-byte block of older versions (the checksummed hex text of the old key
+ * "opts") into the block: the fields it held are taken, every other keeps its default. False
+ * (block left at the defaults) for a text that does not decode. */
+bool decode_old_options(const char *hex_text, options_block *block /* OUT */);
+
+/* Deletes the key when the value equals its default, else writes it as "%d". */
+int settings_write_if_changed(const char *section, const char *key, int value, int def);

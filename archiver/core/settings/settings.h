@@ -36,3 +36,17 @@ extern LONG (WINAPI *g_reg_delete_key)(HKEY, LPCSTR);
 void dump_program_registry(FILE *out);
 /* The dump of one key and its subkeys (at most 11 levels). */
 void dump_registry_key(FILE *out, HKEY hive, const char *path);
+
+/* binary_value.cpp */
+constexpr int kMaxBinaryValue = 301;
+void encode_binary_value(const void *bytes, int length, char *text /* OUT: 2 * length + 3 bytes */);
+bool decode_binary_value(const char *text, void *bytes /* OUT: length bytes, only on success */, int length);
+/* A binary setting of at most 301 bytes; the read is false (buffer unchanged) when the value is
+ * absent, of another length, not hexadecimal, has a wrong sum or trailing text. */
+bool settings_get_binary(const char *section, const char *key, void *buffer, int length, const char *file);
+int settings_write_binary(const char *section, const char *key, const void *bytes, int length, const char *file);
+
+/* migrate.cpp */
+/* Moves the settings of the old ini file into the store, once (nothing when the store's key
+ * exists); true when it ran. */
+bool migrate_ini_to_registry(const char *ini_file);
