@@ -64,7 +64,7 @@ struct option_field {
     option_width width;
 };
 extern const option_field kOptionFields[];
-extern const int kOptionFieldCount;   /* 40 */
+extern const int kOptionFieldCount;   /* 41 */
 
 int option_get(const options_block *block, const option_field &field);
 void option_set(options_block *block, const option_field &field, int value);
@@ -76,3 +76,78 @@ bool decode_old_options(const char *hex_text, options_block *block /* OUT */);
 
 /* Deletes the key when the value equals its default, else writes it as "%d". */
 int settings_write_if_changed(const char *section, const char *key, int value, int def);
+
+/* The settings kept beside the block (section "Coffer", "Programs" and "directories"). */
+struct separate_settings {
+    int show_dir_entries;       /* "ShowDirEntries" 0 */
+    int extract_restore_attr;   /* "ExtractRestoreAttr" 1 */
+    int japan;                  /* "Japan" 0 */
+    int save_settings;          /* "SaveSettings" 1: save the options on exit */
+    int dos_alloc;              /* "DosAlloc" 1 */
+    int span_default;           /* "SpanDefault" 0 */
+    int check_out_icon_only;    /* "CheckOutIconOnly" 1 */
+    int always_on_top;          /* "AlwaysOnTop" 0 */
+    int extract_skip_older;     /* "ExtractSkipOlder" 0 */
+    int reuse_windows;          /* "ReuseWindows": written only */
+    char viewer[MAX_PATH];      /* [Programs] "vviewer" */
+};
+
+/* A folder setting: its mode ("zDefDir", "gzExtractTo", "gzAddDir") and folder; mode 2 means
+ * "no folder of its own" and its folder key is neither read nor written. */
+struct folder_setting {
+    int mode;
+    char folder[MAX_PATH];
+};
+struct folder_settings {
+    folder_setting def_dir;     /* "zDefDir" / "DefDir" (default "c:\") */
+    folder_setting extract_to;  /* "gzExtractTo" / "ExtractTo" */
+    folder_setting add_dir;     /* "gzAddDir" / "AddDir" */
+    char check_out_base[MAX_PATH];
+    char temp_dir[MAX_PATH];
+    bool temp_dir_set;          /* "TempDir" was set in this run: saved */
+    int zip_temp_removable_only;   /* default 1 */
+    char zip_temp[MAX_PATH];
+};
+
+/* A window's saved placement: "%u,%u,%u,%u,%u" (maximised, left, top, width, height). */
+constexpr int kUnsetEdge = int(0x80000000u);
+struct window_rect_setting {
+    int maximized;
+    int left, top, width, height;
+};
+
+/* What the options need of the window and of the display; tests replace them. */
+struct options_environment {
+    int (*system_metric)(int index);     /* GetSystemMetrics */
+    int (*band_width)(void);             /* the toolbar band; 0 without one */
+    int (*band_height)(void);
+    int (*status_bar_height)(void);
+    int (*list_font_height)(void);
+    void (*reset_window_to_defaults)(void);   /* restore defaults: list, toolbar, font, tips */
+    bool (*find_maker_program)(char *path, int size);   /* the self-extractor maker */
+};
+extern options_environment g_options_env;
+
+extern separate_settings g_settings;
+extern folder_settings g_folders;
+extern window_rect_setting g_main_rect;   /* the main window's position and size */
+extern window_rect_setting g_view_rect;   /* the viewer window's */
+extern bool g_setup_mode;                 /* setup runs (first run or in-place upgrade) */
+extern bool g_windowless_run;             /* a command-line run without the window */
+extern const char kProgramVersion[];      /* "7.0": the version stamp */
+
+/* options.cpp */
+bool load_all_options(void);
+void save_options(void);
+void save_all_settings(void);
+void restore_default_options(void);
+/* Reads the block's keys from section "Coffer" (out-of-range values read as the default). */
+void read_option_keys(options_block *block);
+
+/* placement.cpp */
+void default_window_size(int *width, int *height);
+void read_window_placement(void);
+void save_window_placement(void);
+void remember_window_rect(HWND window);
+void read_folder_settings(void);
+void save_folder_settings(void);
