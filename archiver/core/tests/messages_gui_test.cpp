@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_test_util.h"
+#include "datetime/datetime.h"
 #include "resource_ids.h"
 #include "screenshot.h"
 
@@ -105,4 +106,35 @@ TEST_F(MessagesGuiTest, CautionAsksUntilTickedThenAnswersAtOnce)
     }
     // Turned off: answered at once, no dialog.
     EXPECT_EQ(show_caution_dialog(nullptr, text, "DeleteCaution", 40), 1);
+}
+
+// With "InvalidDateAssert" set, repairing a date reports the caller's place first.
+static UINT g_exit_code_seen;
+static void record_exit(UINT code)
+{
+    g_exit_code_seen = code;
+}
+
+TEST_F(MessagesGuiTest, InvalidDateIsReportedUnderInvalidDateAssert)
+{
+    ScratchSettings store("datetime_assert");
+    settings_write_string("Coffer", "InvalidDateAssert", "1", kSettingsFile);
+    g_exit_code_seen = 0;
+    g_exit_process = record_exit;   // the reporter ends the process after a declined report
+    testenv::DialogDriver driver;
+    std::string shown;
+    driver.WaitDialogId(IDD_INTERNAL_ERROR)
+        .Check([&](testenv::DialogDriver &d) { shown = d.Text(IDC_IE_MESSAGE); }, "read")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    DateTime d;
+    driver.Run([&] {
+        d.init_from_fields(2001, 2, 29, 0, 0, 0, 0);
+        return INT_PTR(0);
+    });
+    g_exit_process = [](UINT code) { ExitProcess(code); };
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(shown, "Coffer internal error in file datetime line 81");
+    EXPECT_EQ(g_exit_code_seen, 1u);
+    EXPECT_TRUE(d.is_valid()) << "repaired to now after the report";
 }
