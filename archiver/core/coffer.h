@@ -46,6 +46,16 @@ struct coffer_globals {
     bool allocation_failed;     /* an allocation failure was met in this run */
     char shell_info_failure[128]; /* text of a failed shell icon look-up, for the report */
 
+    /* Paths and programs */
+    char temp_prefix[MAX_PATH];     /* gszTempPrefix: the temporary folder, with a trailing "\" */
+    char zip_temp[MAX_PATH];        /* gszZipTemp: where new archives are built */
+    bool zip_temp_removable_only;   /* gfZipTempRemovableOnly */
+    char command[129];              /* gszCommand: an external archiver's command line */
+    char program_name[MAX_PATH];    /* the external archiver's program name (with gszCommand <= 128) */
+    char no_path_scan_drive;        /* [Coffer] "nopathscan": a drive never searched for programs */
+    bool archiver_short_names;      /* the open archive's handler takes 8.3 names (DOS archivers) */
+    int open_archive_type;          /* ArchiveType of the open archive, 0 when none */
+
     /* Shared scratch buffers (valid until the next call that fills them) */
     char shared_path[MAX_PATH];
     char shared_message[560];

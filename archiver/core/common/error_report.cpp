@@ -180,13 +180,9 @@ static void write_open_archive(FILE *f)
 {
     const char *path = g_coffer.hooks.open_archive_path ? g_coffer.hooks.open_archive_path() : nullptr;
     int count = g_coffer.hooks.open_archive_entry_count ? g_coffer.hooks.open_archive_entry_count() : 0;
-    char temp[MAX_PATH] = "";
-    char zip_temp[MAX_PATH] = "";
-    settings_get_string("directories", "TempDir", "", temp, sizeof temp, kSettingsFile);
-    settings_get_string("directories", "ZipTemp", "", zip_temp, sizeof zip_temp, kSettingsFile);
-    int removable = settings_get_int("directories", "ZipTempRemovableOnly", 1, kSettingsFile);
     fprintf(f, "\nzip: %s\ngcList: %d\n", path ? path : "", count);
-    fprintf(f, "\ngszTempPrefix: %s\ngszZipTemp: %s\ngfZipTempRemovableOnly: %d\n", temp, zip_temp, removable);
+    fprintf(f, "\ngszTempPrefix: %s\ngszZipTemp: %s\ngfZipTempRemovableOnly: %d\n", g_coffer.temp_prefix,
+            g_coffer.zip_temp, int(g_coffer.zip_temp_removable_only));
 }
 
 static void write_browser(FILE *f)
