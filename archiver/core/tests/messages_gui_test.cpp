@@ -12,23 +12,23 @@
 
 using coffertest::ScratchSettings;
 
+static BOOL CALLBACK match_coffer_box(HWND hwnd, LPARAM param)
+{
+    char cls[16] = "", caption[16] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, caption, sizeof caption);
+    if (IsWindowVisible(hwnd) && !strcmp(cls, "#32770") && !strcmp(caption, "Coffer")) {
+        *reinterpret_cast<HWND *>(param) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The visible message box of this thread captioned "Coffer".
 static HWND find_box()
 {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            char cls[16] = "", caption[16] = "";
-            GetClassNameA(hwnd, cls, sizeof cls);
-            GetWindowTextA(hwnd, caption, sizeof caption);
-            if (IsWindowVisible(hwnd) && !strcmp(cls, "#32770") && !strcmp(caption, "Coffer")) {
-                *reinterpret_cast<HWND *>(param) = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), match_coffer_box, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

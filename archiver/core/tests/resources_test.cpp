@@ -102,6 +102,18 @@ void collect_commands(HMENU menu, std::vector<std::pair<UINT, std::string>> &out
     }
 }
 
+// RT_STRING names blocks of 16 strings: collects the ids that exist.
+BOOL CALLBACK collect_string_ids(HMODULE, LPCSTR, LPSTR name, LONG_PTR param)
+{
+    UINT block = UINT(reinterpret_cast<UINT_PTR>(name));
+    for (UINT id = (block - 1) * 16; id < block * 16; id++) {
+        char probe[4];
+        if (LoadStringA(nullptr, id, probe, sizeof probe) > 0)
+            reinterpret_cast<std::vector<UINT> *>(param)->push_back(id);
+    }
+    return TRUE;
+}
+
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override { coffertest::reset_program_state(); }
@@ -156,18 +168,7 @@ TEST_F(ResourcesTest, EveryIdOfTheHeaderLoads)
 TEST_F(ResourcesTest, EveryStringOfTheTableLoadsWithoutAReport)
 {
     std::vector<UINT> ids;
-    EnumResourceNamesA(
-        nullptr, MAKEINTRESOURCEA(6),   // RT_STRING: one block of 16 per name
-        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) -> BOOL {
-            UINT block = UINT(reinterpret_cast<UINT_PTR>(name));
-            for (UINT id = (block - 1) * 16; id < block * 16; id++) {
-                char probe[4];
-                if (LoadStringA(nullptr, id, probe, sizeof probe) > 0)
-                    reinterpret_cast<std::vector<UINT> *>(param)->push_back(id);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&ids));
+    EnumResourceNamesA(nullptr, MAKEINTRESOURCEA(6), collect_string_ids, reinterpret_cast<LONG_PTR>(&ids));
     ASSERT_GT(ids.size(), 200u);
     PromptRecorder boxes;
     for (UINT id : ids) {
