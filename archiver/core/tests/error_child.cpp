@@ -9,6 +9,7 @@
 
 #include "coffer.h"
 #include "common/common.h"
+#include "common/services.h"
 #include "dialog_driver.h"
 #include "resource_ids.h"
 #include "screenshot.h"
@@ -16,6 +17,7 @@
 static std::string g_out_path;
 static std::string g_seen;
 static testenv::DialogDriver *g_driver;
+char *volatile g_kept;
 
 static void save_seen(const std::string &ending)
 {
@@ -111,6 +113,14 @@ static int run(const std::string &scenario)
                 RaiseException(0xE0001234, 0, 0, nullptr);
             }
             return INT_PTR(0);
+        });
+    } else if (scenario == "nomem") {
+        install_out_of_memory_handler();
+        result = driver.ExpectPrompt("not enough memory", IDOK).Run([] {
+            volatile size_t huge = size_t(1) << (sizeof(size_t) * 8 - 2);
+            g_kept = new char[huge];   // kept in a global: the allocation cannot be left out
+            g_seen += "allocation returned\n";
+            return INT_PTR(g_kept != nullptr);
         });
     } else if (scenario == "dump") {
         driver.ExpectPrompt("was created", IDOK);

@@ -140,3 +140,14 @@ TEST(InternalErrorTest, DumpSwitchWritesHeadingAndStateOnly)
     EXPECT_FALSE(contains(run.report, "about:"));
     EXPECT_FALSE(contains(run.report, "Please send"));
 }
+
+TEST(InternalErrorTest, AnImpossibleAllocationEndsWithTheOutOfMemoryBox)
+{
+    ChildRun run = run_child("nomem");
+    EXPECT_EQ(run.exit_code, 1) << run.seen;
+    EXPECT_TRUE(contains(run.seen, "box: There is not enough memory available for Coffer to continue.\n\nPlease close "))
+        << run.seen;
+    EXPECT_TRUE(contains(run.seen, "|Coffer\n"));
+    EXPECT_FALSE(contains(run.seen, "allocation returned"));
+    EXPECT_TRUE(run.report.empty());
+}

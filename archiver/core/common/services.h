@@ -1,0 +1,85 @@
+/* The small common services of coffer32: menu and toolbar states, menu help, the F1 hook,
+ * memory, text fitting, numbers, mailing the archive and the web browser. */
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+/* menu_states.cpp */
+/* What the enabling rules look at. */
+struct menu_state {
+    bool archive_open;
+    bool listing;              /* the archive is being listed */
+    int type;                  /* ArchiveType: 1 zip ... 8 encoded file ... 10 self-extracting .exe */
+    bool type_add_delete;      /* the type's capability flags */
+    bool type_passwords;
+    bool type_testing;
+    bool type_make_program;
+    bool spans_disks;
+    bool sfx_configured;       /* a self-extractor program is configured */
+    bool output_log_lines;
+    bool new_shell;
+    bool setup_program;        /* the archive holds a setup program or is a program */
+    bool high_color_display;
+    bool comctl32_470;
+};
+bool main_menu_item_enabled(const menu_state &s, UINT command);
+bool toolbar_button_enabled(const menu_state &s, UINT command);
+bool context_menu_item_enabled(const menu_state &s, UINT command);
+void update_menu_states(HMENU menu, const menu_state &s);
+void update_context_menu_states(HMENU menu, const menu_state &s);
+void update_list_menu_states(HMENU menu, const menu_state &s, int sort_key);
+bool check_menu_radio(HMENU menu, UINT first, UINT last, UINT chosen, UINT flags);
+/* The status-bar text for a menu item (WM_MENUSELECT); false when nothing is shown. */
+bool menu_item_help_text(const menu_state &s, UINT command, UINT flags, const char *archive_name,
+                         char *out /* OUT: 600 */);
+
+/* f1_hook.cpp */
+constexpr UINT WM_COFFER_F1 = WM_USER + 299;
+constexpr UINT WM_COFFER_MENU_HELP = WM_USER + 304;
+LRESULT f1_message_hook(int code, WPARAM wp, const MSG *msg);
+LRESULT CALLBACK f1_filter_proc(int code, WPARAM wp, LPARAM lp);   /* the WH_MSGFILTER hook */
+
+/* memory.cpp */
+void out_of_memory_exit(void);
+void install_out_of_memory_handler(void);
+char *checked_strdup(const char *text);
+UINT_PTR check_allocation(UINT_PTR result);
+
+/* text_fit.cpp */
+/* Pixel width of the first count characters of a text (all with -1); tests replace it. */
+extern int (*g_text_width)(HDC dc, const char *text, int count);
+char *shorten_text_to_width(HDC dc, char *text, int width, int style);
+void double_ampersands(char *text, int size);
+void remove_ampersands(char *text);
+void trim_trailing_spaces(char *text);
+char *trim_leading_spaces(char *text);
+const char *skip_blanks(const char *text);
+const char *skip_to_blank(const char *text);
+const char *skip_word(const char *text);
+
+/* numbers.cpp */
+extern char g_thousands_separator[4];
+void format_with_thousands(int64_t value, char *out /* OUT: 32 */);
+int compute_ratio_percent(int64_t original, int64_t packed);
+struct exit_code_row {
+    WORD code;
+    WORD message;   /* 0: the message of the row before */
+};
+/* The text for the last external program's exit code; false (nothing to show) for 219. */
+bool exit_code_text(const exit_code_row *table, unsigned code, char *out /* OUT: 600 */);
+bool is_readme_file(const char *name);
+int setup_program_kind(const char *name);
+
+/* browser.cpp */
+bool find_web_browser(char *out /* OUT: MAX_PATH */);
+bool open_web_page(const char *browser, UINT url_string_id);
+/* Runs a program with the text as its argument (WinExec); tests replace it. */
+extern UINT (WINAPI *g_win_exec)(LPCSTR command, UINT show);
+extern HINSTANCE (WINAPI *g_shell_execute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+
+/* mail.cpp */
+/* The MAPI library to load; empty: mapi32.dll of the system folder. */
+extern char g_mapi_library[MAX_PATH];
+bool mail_archive(const char *archive_path);
+void mail_unload(void);
