@@ -83,3 +83,19 @@ extern HINSTANCE (WINAPI *g_shell_execute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR,
 extern char g_mapi_library[MAX_PATH];
 bool mail_archive(const char *archive_path);
 void mail_unload(void);
+
+/* web_help.cpp */
+/* Dialog 100 over the active popup: 102 (web page), 103 (help) or 2 (cancel). */
+int web_or_help_question(UINT text_id, UINT caption_id);
+/* With a browser, asks whether to open the web page or the help; without one opens the help.
+ * 0 when cancelled. */
+int offer_web_page_or_help(UINT question_id, UINT url_id, WORD help_topic);
+
+/* font.cpp */
+extern LOGFONTA g_program_font;   /* the list's font chosen by the user */
+extern bool g_program_font_set;
+/* ChooseFontA (CF_SCREENFONTS | CF_SHOWHELP | CF_ENABLEHOOK | CF_INITTOLOGFONTSTRUCT) with
+ * dialog id 4000 current; true when a font was chosen. */
+bool set_program_font(void);
+int font_height_from_decipoints(int size, HDC dc);
+HWND active_popup(void);

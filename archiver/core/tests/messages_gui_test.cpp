@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_test_util.h"
+#include "common/services.h"
 #include "datetime/datetime.h"
 #include "resource_ids.h"
 #include "screenshot.h"
@@ -137,4 +138,58 @@ TEST_F(MessagesGuiTest, InvalidDateIsReportedUnderInvalidDateAssert)
     EXPECT_EQ(shown, "Coffer internal error in file datetime line 81");
     EXPECT_EQ(g_exit_code_seen, 1u);
     EXPECT_TRUE(d.is_valid()) << "repaired to now after the report";
+}
+
+TEST_F(MessagesGuiTest, WebOrHelpDialogAnswersWithTheButtonPressed)
+{
+    struct Case {
+        int button;
+        const char *shot;
+    } cases[] = {{IDC_WOH_WEB, "coffer_dialog_100_driven"}, {IDC_WOH_HELP, ""}, {IDCANCEL, ""}};
+    for (const Case &c : cases) {
+        testenv::DialogDriver driver;
+        std::string text, caption;
+        driver.WaitDialogId(IDD_WEB_OR_HELP)
+            .Check([&](testenv::DialogDriver &d) {
+                text = d.Text(IDC_WOH_TEXT);
+                caption = testenv::DialogDriver::WindowText(d.Dialog());
+                if (c.shot[0])
+                    testenv::save_screenshot(d.Dialog(), c.shot);
+            }, "read")
+            .Click(c.button)
+            .ExpectClosed();
+        INT_PTR answer = driver.Run([] { return INT_PTR(web_or_help_question(IDS_FAQ_QUESTION, IDS_WEB_OR_HELP_CAPTION)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(answer, c.button);
+        EXPECT_NE(text.find("preguntas m\xe1s frecuentes"), std::string::npos) << text;
+        EXPECT_EQ(caption, "P\xe1gina web o ayuda");
+    }
+}
+
+TEST_F(MessagesGuiTest, FontDialogChoosesTheProgramsFont)
+{
+    g_program_font_set = false;
+    testenv::DialogDriver driver;
+    WORD dialog_inside = 0;
+    driver.WaitDialogId(DLGID_FONT)
+        .Check([&](testenv::DialogDriver &d) {
+            dialog_inside = g_coffer.dialog_id;
+            testenv::save_screenshot(d.Dialog(), "coffer_font_dialog");
+        }, "look")
+        .Click(IDOK)
+        .ExpectClosed();
+    INT_PTR chosen = driver.Run([] { return INT_PTR(set_program_font()); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(g_program_font_set);
+    EXPECT_NE(g_program_font.lfFaceName[0], '\0');
+    EXPECT_EQ(dialog_inside, DLGID_FONT);
+    EXPECT_EQ(g_coffer.dialog_id, 0);
+
+    testenv::DialogDriver cancel;
+    cancel.WaitDialogId(DLGID_FONT).Click(IDCANCEL).ExpectClosed();
+    coffertest::PromptRecorder boxes;
+    EXPECT_EQ(cancel.Run([] { return INT_PTR(set_program_font()); }), 0);
+    EXPECT_TRUE(cancel.Succeeded()) << cancel.Report();
+    EXPECT_TRUE(boxes.boxes().empty()) << "a cancel is not a failure";
 }
