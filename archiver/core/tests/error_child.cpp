@@ -62,6 +62,11 @@ static testenv::DialogDriver &look_at_dialog(testenv::DialogDriver &d, const std
     }, "read the dialog");
 }
 
+static INT_PTR CALLBACK no_dialog_proc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
 static int run(const std::string &scenario)
 {
     testenv::DialogDriver driver;
@@ -113,6 +118,11 @@ static int run(const std::string &scenario)
                 RaiseException(0xE0001234, 0, 0, nullptr);
             }
             return INT_PTR(0);
+        });
+    } else if (scenario == "nodialog") {
+        look_at_dialog(driver, "").Click(IDCANCEL);
+        result = driver.Run([] {
+            return run_dialog(g_coffer.instance, 9876, nullptr, no_dialog_proc);
         });
     } else if (scenario == "nomem") {
         install_out_of_memory_handler();

@@ -97,6 +97,7 @@ TEST(InternalErrorTest, CancelEndsWithoutAReportAndLineZeroReturns)
         {"lowmem", 0, "message: Your system is very low on free memory!\n"
                       "exit text: Coffer will exit.  Please re-start Windows and try again.\n"},
         {"reentry", 1, "second error\nexit 1\n"},
+        {"nodialog", 1, "\nFile:misc\nLine:1457\n"},   // a dialog that cannot be made
     };
     for (const Case &c : cases) {
         ChildRun run = run_child(c.scenario);
