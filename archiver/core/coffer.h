@@ -12,6 +12,7 @@ struct coffer_window_hooks {
     int (*stop_prompt)(void);               /* the stop question; nonzero: stop */
     const char *(*open_archive_path)(void); /* for reports; null or "" without an archive */
     int (*open_archive_entry_count)(void);
+    void (*close_archive)(void);
 };
 
 /* Process-wide state. */

@@ -17,9 +17,10 @@
  */
 static void adjust_find_data(WIN32_FIND_DATAA *data)
 {
-    data->cAlternateFileName[0] = '\0';
-    if (settings_get_int("Coffer", "AnsiUpper", 0, kSettingsFile))
+    if (settings_get_int("Coffer", "AnsiUpper", 0, kSettingsFile)) {
         CharUpperA(data->cFileName);
+        CharUpperA(data->cAlternateFileName);
+    }
 }
 
 HANDLE find_first_file(const char *path, WIN32_FIND_DATAA *data)
@@ -28,6 +29,7 @@ HANDLE find_first_file(const char *path, WIN32_FIND_DATAA *data)
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return INVALID_HANDLE_VALUE;
     }
+    data->cAlternateFileName[0] = '\0';   /* not every file system fills it */
     HANDLE h = FindFirstFileA(path, data);
     if (h != INVALID_HANDLE_VALUE)
         adjust_find_data(data);
@@ -36,6 +38,7 @@ HANDLE find_first_file(const char *path, WIN32_FIND_DATAA *data)
 
 BOOL find_next_file(HANDLE handle, WIN32_FIND_DATAA *data)
 {
+    data->cAlternateFileName[0] = '\0';
     if (!FindNextFileA(handle, data))
         return FALSE;
     adjust_find_data(data);

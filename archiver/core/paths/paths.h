@@ -98,3 +98,20 @@ void normalize_file_list_text(char *out, const char *text, int size);
 bool load_archive_filters(void);
 const char *filter_by_index(int n, const char **patterns /* OUT */);
 int selected_filter_extensions(NameNode **list);
+
+/* short_long.cpp */
+bool get_short_name(const char *long_path, char *out /* OUT: MAX_PATH */, int flags);
+bool get_long_name(const char *path, char *out /* OUT: MAX_PATH */);
+void expand_names_to_long(NameNode **list);
+const char *get_short_path(const char *path);
+void char_to_oem(const char *text, char *out);
+void oem_to_char(const char *text, char *out);
+
+/* folders.cpp */
+bool get_current_folder(char *out /* OUT: MAX_PATH */);
+int chdir_to_folder_of(const char *path, bool quiet);
+bool get_path_root(const char *path, char *out /* OUT: MAX_PATH */);
+bool is_removable_drive(const char *path, int mode);
+bool reject_incomplete_file_id(const char *text, HWND owner);
+bool find_in_windows_or_system_folder(char *out /* OUT: MAX_PATH */, const char *name);
+SECURITY_ATTRIBUTES *get_security_attributes(const char *path);

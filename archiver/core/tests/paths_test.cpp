@@ -425,3 +425,98 @@ TEST_F(PathsTest, CommandLineStaysWithinItsBuffer)
     normalize_file_list_text(out, huge.c_str(), 100);
     EXPECT_EQ(std::string(out), huge.substr(0, 99)) << "too long: the text as given (cut to the buffer)";
 }
+
+TEST_F(PathsTest, ShortAndLongFormsOfRealPaths)
+{
+    std::string base = scratch_folder("coffer_names");
+    std::string folder = base + "\\Carpeta de nombre largo";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string file = folder + "\\Informe anual completo.txt";
+    make_file(file);
+
+    char short_form[MAX_PATH], long_form[MAX_PATH];
+    ASSERT_TRUE(get_short_name(file.c_str(), short_form, 0));
+    EXPECT_EQ(std::string(short_form).find(' '), std::string::npos) << short_form;
+    EXPECT_STREQ(get_short_path(file.c_str()), short_form);
+    EXPECT_STREQ(get_short_path("plain.txt"), "plain.txt") << "no separator: as given";
+    ASSERT_TRUE(get_long_name(short_form, long_form));
+    EXPECT_EQ(lstrcmpiA(long_form, file.c_str()), 0) << long_form;
+
+    // A wildcard last component is kept; the folder is shortened.
+    ASSERT_TRUE(get_short_name((folder + "\\*.txt").c_str(), short_form, 0));
+    EXPECT_TRUE(std::string(short_form).ends_with("\\*.txt")) << short_form;
+    EXPECT_EQ(std::string(short_form).find(' '), std::string::npos);
+
+    // A path that does not exist, with flag 1: the existing part looked up, the rest cut to 8.3.
+    ASSERT_TRUE(get_short_name((folder + "\\Nuevo documento largo.text").c_str(), short_form, 1));
+    EXPECT_TRUE(std::string(short_form).ends_with("\\Nuevodoc.tex")) << short_form;
+    EXPECT_EQ(std::string(short_form).find(' '), std::string::npos) << short_form;
+
+    NameNode *list = nullptr;
+    char shortened[MAX_PATH];
+    get_short_name(file.c_str(), shortened, 0);
+    name_list_push(&list, shortened);
+    name_list_push(&list, "c:\\no\\such\\file.txt");
+    expand_names_to_long(&list);
+    EXPECT_STREQ(list->text, "c:\\no\\such\\file.txt");
+    EXPECT_EQ(lstrcmpiA(list->next->text, file.c_str()), 0);
+    name_list_free(&list);
+
+    char root[MAX_PATH];
+    EXPECT_TRUE(get_path_root("d:\\x\\y", root));
+    EXPECT_STREQ(root, "d:");
+    EXPECT_TRUE(get_path_root("\\\\server\\share\\dir\\f", root));
+    EXPECT_STREQ(root, "\\\\server\\share");
+    EXPECT_FALSE(is_removable_drive("c:\\x", 0));
+    EXPECT_FALSE(is_removable_drive("x", 1));
+
+    PromptRecorder boxes;
+    EXPECT_TRUE(reject_incomplete_file_id("c:file.txt", nullptr));
+    EXPECT_TRUE(reject_incomplete_file_id("\\dir\\file.txt", nullptr));
+    EXPECT_FALSE(reject_incomplete_file_id("c:\\dir\\file.txt", nullptr));
+    EXPECT_FALSE(reject_incomplete_file_id("file.txt", nullptr));
+    EXPECT_FALSE(reject_incomplete_file_id("\\\\server\\share\\f", nullptr));
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+
+    char found[MAX_PATH];
+    EXPECT_TRUE(find_in_windows_or_system_folder(found, "win.ini"));
+    EXPECT_TRUE(find_in_windows_or_system_folder(found, "kernel32.dll"));
+    EXPECT_FALSE(find_in_windows_or_system_folder(found, "no-such-file.dll"));
+
+    static int closed;
+    closed = 0;
+    g_coffer.hooks.close_archive = [] { closed++; };
+    EXPECT_EQ(chdir_to_folder_of((base + "\\gone\\a.zip").c_str(), false), 0);
+    EXPECT_EQ(closed, 1) << "the archive is closed after message 312";
+    EXPECT_EQ(boxes.boxes().size(), 3u);
+    EXPECT_NE(boxes.boxes()[2].text.find("No puedo cambiar a to"), std::string::npos);
+    EXPECT_EQ(chdir_to_folder_of(file.c_str(), true), 1);
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof current, current);
+    EXPECT_EQ(lstrcmpiA(current, folder.c_str()), 0);
+    change_dir(base.c_str());
+}
+
+TEST_F(PathsTest, TemporaryPrefixFromTheFirstUsableCandidate)
+{
+    std::string usable = scratch_folder("coffer_tmp_usable");
+    char saved[4][MAX_PATH];
+    const char *names[] = {"CYTMP", "TMP", "TEMP", "ZIVAZ"};
+    DWORD lengths[4];
+    for (int i = 0; i < 4; i++)
+        lengths[i] = GetEnvironmentVariableA(names[i], saved[i], MAX_PATH);
+    SetEnvironmentVariableA("CYTMP", "relative\\not a drive path");
+    SetEnvironmentVariableA("TMP", usable.c_str());
+    strcpy(g_folders.temp_dir, "q:\\missing drive");
+    init_temp_folders();
+    EXPECT_EQ(std::string(g_coffer.temp_prefix), usable + "\\");
+    EXPECT_EQ(std::string(g_coffer.zip_temp), usable) << "the zip folder defaults to the temporary one";
+
+    strcpy(g_folders.temp_dir, usable.c_str());
+    SetEnvironmentVariableA("TMP", nullptr);
+    choose_temp_prefix();
+    EXPECT_EQ(std::string(g_coffer.temp_prefix), usable + "\\") << "the configured folder first";
+    for (int i = 0; i < 4; i++)
+        SetEnvironmentVariableA(names[i], lengths[i] ? saved[i] : nullptr);
+    g_folders = folder_settings();
+}
