@@ -99,3 +99,61 @@ extern bool g_program_font_set;
 bool set_program_font(void);
 int font_height_from_decipoints(int size, HDC dc);
 HWND active_popup(void);
+
+/* display.cpp */
+bool display_has_many_colors(void);
+void forget_display_colors(void);   /* WM_SYSCOLORCHANGE: test again */
+bool is_bad_comctl32_471(void);
+int get_primary_mouse_button(void);
+struct oem_metrics {
+    int char_width;
+    int line_height;
+};
+extern oem_metrics g_oem_metrics;
+void init_oem_font_metrics(HWND window);
+int text_width(HDC dc, const char *text, int count);
+char *fit_text_to_window(HWND window, char *text, int width, int flags);
+void set_path_text_fitted(HWND control, const char *format, const char *path);
+void draw_bitmap_transparent(HDC dc, int x, int y, HBITMAP bitmap, COLORREF transparent, int x_offset, int width);
+bool load_bitmap_on_colour(HWND window, const char *name, HBITMAP *bitmap_out, COLORREF transparent, COLORREF background);
+
+/* intl.cpp */
+struct international_settings {
+    char thousands[4];     /* "sThousand", default "," */
+    char date_order[4];    /* "mdy", "dmy", "ymd", ... from "sShortDate" */
+    char date_separator[4];   /* "sDate", default "/" */
+    char time_separator[4];   /* "sTime", default ":" */
+};
+extern international_settings g_intl;
+void read_international_settings(void);
+void date_order_of(const char *short_date, char *order /* OUT: 4 */);
+
+/* program_state.cpp */
+bool new_instance_setting(void);
+void toggle_new_instance(void);
+void apply_always_on_top(void);
+void release_always_on_top(void);
+extern bool g_always_on_top_released;
+bool change_to_default_folder(void);
+bool init_program_folder(void);
+extern char g_program_folder[MAX_PATH];   /* short form, ending in "\" */
+extern char g_program_file[14];
+void beep_if_long_operation(DWORD started_tick);
+bool delete_old_ini_file(void);
+void bring_to_front(HWND window);
+void report_not_on_multivolume(void);
+void set_combo_drop_height(HWND combo, int items);
+int fill_history_combo(HWND dialog, int item, const char *section, struct retlist *list, const char *current);
+
+/* A heap UTF-16 copy of an ANSI text (null for a null text). */
+class WideText {
+public:
+    explicit WideText(const char *text);
+    ~WideText();
+    WideText(const WideText &) = delete;
+    WideText &operator=(const WideText &) = delete;
+    const wchar_t *get() const { return m_text; }
+
+private:
+    wchar_t *m_text = nullptr;
+};

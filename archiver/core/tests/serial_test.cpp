@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/services.h"
 #include "core_test_util.h"
 #include "settings/options.h"
 
@@ -233,4 +234,23 @@ TEST_F(SerialTest, MigrationMovesTheOldIniFileOnceAndDeletesOnlyWhatItMoved)
         settings_write_string("WinIni", nullptr, nullptr, kSettingsFile);
     }
     WriteProfileStringA("Coffer", nullptr, nullptr);
+}
+
+TEST_F(SerialTest, InternationalSettingsComeFromTheIntlSection)
+{
+    WriteProfileStringA("Intl", "sThousand", ".");
+    WriteProfileStringA("Intl", "sShortDate", "dd/MM/yyyy");
+    WriteProfileStringA("Intl", "sDate", "/");
+    read_international_settings();
+    EXPECT_STREQ(g_intl.thousands, ".");
+    EXPECT_STREQ(g_intl.date_order, "dmy");
+    char out[32];
+    format_with_thousands(1234567, out);
+    EXPECT_STREQ(out, "1.234.567");
+    WriteProfileStringA("Intl", "sThousand", nullptr);
+    WriteProfileStringA("Intl", "sShortDate", nullptr);
+    WriteProfileStringA("Intl", "sDate", nullptr);
+    read_international_settings();
+    EXPECT_STREQ(g_intl.thousands, ",");
+    strcpy(g_thousands_separator, ",");
 }
