@@ -6,6 +6,8 @@
 #include <mapi.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "coffer.h"
 #include "common.h"
@@ -81,4 +83,44 @@ void mail_unload(void)
         FreeLibrary(s_mapi);
     s_mapi = nullptr;
     s_send_mail = nullptr;
+}
+
+/**********************************************************************
+ * mail_program_uses_mapi
+ *
+ * True when the program registered for "mailto" (its first word or quoted path) is one of
+ * RUNDLL32, OUTLOOK or MSIMN.
+ */
+bool mail_program_uses_mapi(void)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "mailto\\shell\\open\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    char command[MAX_PATH * 2] = "";
+    DWORD type = 0, size = sizeof command - 1;
+    LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE *>(command), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    command[size < sizeof command ? size : sizeof command - 1] = '\0';
+    const char *start = command;
+    const char *end;
+    while (*start == ' ')
+        start++;
+    if (*start == '"') {
+        start++;
+        end = strchr(start, '"');
+    } else {
+        end = strchr(start, ' ');
+    }
+    std::string program = end ? std::string(start, end) : std::string(start);
+    size_t slash = program.find_last_of("\\/");
+    std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.erase(dot);
+    for (const char *known : {"RUNDLL32", "OUTLOOK", "MSIMN"})
+        if (_stricmp(base.c_str(), known) == 0)
+            return true;
+    return false;
 }

@@ -181,3 +181,25 @@ WideText::~WideText()
 {
     free(m_text);
 }
+
+/**********************************************************************
+ * check_archive_still_exists
+ *
+ * 1 while the archive's file exists; otherwise message 550 (stop icon), the name leaves the
+ * recent archives and the archive is closed: 0.
+ */
+int check_archive_still_exists(const char *path)
+{
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        return 1;
+    message_box_printf(0, nullptr, MB_ICONHAND, load_res_string(550), path);
+    retlist recent;
+    retlist_init(&recent, 15);
+    retlist_load("filemenu", &recent);
+    if (retlist_remove(&recent, path))
+        retlist_save("filemenu", &recent);
+    retlist_clear(&recent);
+    if (g_coffer.hooks.close_archive)
+        g_coffer.hooks.close_archive();
+    return 0;
+}

@@ -83,6 +83,9 @@ extern HINSTANCE (WINAPI *g_shell_execute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR,
 extern char g_mapi_library[MAX_PATH];
 bool mail_archive(const char *archive_path);
 void mail_unload(void);
+bool mail_program_uses_mapi(void);
+/* When the open archive is gone: message 550, out of the recent list, closed; 0 then, else 1. */
+int check_archive_still_exists(const char *path);
 
 /* web_help.cpp */
 /* Dialog 100 over the active popup: 102 (web page), 103 (help) or 2 (cancel). */

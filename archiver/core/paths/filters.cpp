@@ -82,3 +82,28 @@ int selected_filter_extensions(NameNode **list)
     }
     return count;
 }
+
+/**********************************************************************
+ * fill_filter_combo
+ *
+ * Adds the first count display names to the combo box and selects the one of "FilterIndex"
+ * (the default index when the setting exceeds count, 1 when it is 0).
+ */
+int fill_filter_combo(HWND dialog, int item, int count, int default_index)
+{
+    if (!s_filter_count && !load_archive_filters())
+        return 0;
+    HWND combo = GetDlgItem(dialog, item);
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    if (count > s_filter_count)
+        count = s_filter_count;
+    for (int i = 1; i <= count; i++)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(filter_by_index(i, nullptr)));
+    int index = settings_get_int("Coffer", "FilterIndex", default_index, kSettingsFile);
+    if (index > count)
+        index = default_index;
+    if (index <= 0)
+        index = 1;
+    SendMessageA(combo, CB_SETCURSEL, WPARAM(index - 1), 0);
+    return index;
+}

@@ -98,6 +98,7 @@ void normalize_file_list_text(char *out, const char *text, int size);
 bool load_archive_filters(void);
 const char *filter_by_index(int n, const char **patterns /* OUT */);
 int selected_filter_extensions(NameNode **list);
+int fill_filter_combo(HWND dialog, int item, int count, int default_index);
 
 /* short_long.cpp */
 bool get_short_name(const char *long_path, char *out /* OUT: MAX_PATH */, int flags);

@@ -7,6 +7,7 @@
 
 #include "common/services.h"
 #include "core_test_util.h"
+#include "paths/paths.h"
 #include "settings/options.h"
 #include "settings/retlist.h"
 
@@ -136,4 +137,84 @@ TEST_F(ProgramStateTest, BitmapsWideTextsAndDateOrder)
         date_order_of(o.picture, order);
         EXPECT_STREQ(order, o.order) << o.picture;
     }
+}
+
+TEST_F(ProgramStateTest, FilterComboAndAVanishedArchive)
+{
+    ScratchSettings store("filter_combo");
+    HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 200, 100, dialog,
+                                 reinterpret_cast<HMENU>(101), nullptr, nullptr);
+    struct Case {
+        const char *stored;
+        int count, default_index, selected;
+    } cases[] = {{nullptr, 6, 2, 2}, {"4", 6, 2, 4}, {"6", 3, 2, 2}, {"0", 6, 3, 1}};
+    for (const Case &c : cases) {
+        settings_write_string("Coffer", "FilterIndex", c.stored, kSettingsFile);
+        EXPECT_EQ(fill_filter_combo(dialog, 101, c.count, c.default_index), c.selected);
+        EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), c.count);
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected - 1);
+    }
+    char first[100];
+    SendMessageA(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_STREQ(first, "Archivos Zip (*.zip)");
+    DestroyWindow(dialog);
+
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string present = std::string(temp) + "coffer_present.zip";
+    HANDLE h = CreateFileA(present.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+    std::string gone = std::string(temp) + "coffer_gone.zip";
+    retlist recent;
+    retlist_init(&recent, 15);
+    retlist_add(&recent, gone.c_str(), int(gone.size()), false);
+    retlist_add(&recent, present.c_str(), int(present.size()), false);
+    retlist_save("filemenu", &recent);
+    static int closed;
+    closed = 0;
+    g_coffer.hooks.close_archive = [] { closed++; };
+    coffertest::PromptRecorder boxes;
+    EXPECT_EQ(check_archive_still_exists(present.c_str()), 1);
+    EXPECT_EQ(check_archive_still_exists(gone.c_str()), 0);
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, gone + " no longer exists ... closing archive.");
+    retlist_load("filemenu", &recent);
+    EXPECT_EQ(recent.count, 1);
+    EXPECT_STREQ(recent.head->text, present.c_str());
+    retlist_clear(&recent);
+    DeleteFileA(present.c_str());
+}
+
+// The program registered for "mailto", read through a classes root pointed at a scratch key.
+TEST_F(ProgramStateTest, MailProgramUsesMapiByItsName)
+{
+    HKEY scratch;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\CofferTests\\classes", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &scratch, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, scratch), ERROR_SUCCESS);
+    struct Case {
+        const char *command;
+        bool mapi;
+    } cases[] = {
+        {"\"C:\\Program Files\\Outlook Express\\msimn.exe\" /mailurl:%1", true},
+        {"rundll32.exe url.dll,MailToProtocolHandler %l", true},
+        {"C:\\Office\\OUTLOOK.EXE -c IPM.Note /m \"%1\"", true},
+        {"\"C:\\Program Files\\Other Mail\\othermail.exe\" %1", false},
+        {nullptr, false},
+    };
+    for (const Case &c : cases) {
+        RegDeleteTreeA(scratch, "mailto");
+        if (c.command) {
+            HKEY key;
+            RegCreateKeyExA(scratch, "mailto\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(c.command), DWORD(strlen(c.command) + 1));
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(mail_program_uses_mapi(), c.mapi) << (c.command ? c.command : "(none)");
+    }
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegCloseKey(scratch);
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CofferTests\\classes");
 }
