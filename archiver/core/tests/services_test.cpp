@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/services.h"
 #include "core_test_util.h"
@@ -316,4 +317,51 @@ TEST_F(ServicesTest, TextsAreShortenedToTheWidth)
     EXPECT_STREQ(skip_word("  \"a b\" c"), " c");
     EXPECT_STREQ(skip_word("ab cd"), " cd");
     EXPECT_STREQ(skip_blanks(" \t x"), "x");
+}
+
+namespace {
+struct HelpCall {
+    std::string file;
+    UINT command;
+    ULONG_PTR data;
+};
+std::vector<HelpCall> g_help_calls;
+BOOL WINAPI record_help(HWND, LPCSTR file, UINT command, ULONG_PTR data)
+{
+    g_help_calls.push_back({file, command, data});
+    return TRUE;
+}
+}  // namespace
+
+TEST_F(ServicesTest, HelpTopicsByDialogAndCommandGoToTheirFiles)
+{
+    g_win_help = record_help;
+    g_help_calls.clear();
+    struct Row {
+        WORD topic, dialog;
+        const char *file;
+        ULONG_PTR expected;
+    } rows[] = {
+        {0, IDD_PASSWORD, "COFFER32.HLP", 41},   // no topic: the dialog's
+        {77, IDD_PASSWORD, "COFFER32.HLP", 77},  // a topic set for the box wins
+        {0, 0, "COFFER32.HLP", 1},               // nothing matches: topic 1
+        {20005, 0, "COFFWIZ.HLP", 20005},        // the wizard's file from 20000 on
+    };
+    for (const Row &r : rows) {
+        g_coffer.help_topic = r.topic;
+        g_coffer.dialog_id = r.dialog;
+        help_for_active_dialog();
+        ASSERT_FALSE(g_help_calls.empty());
+        EXPECT_EQ(g_help_calls.back().file, r.file);
+        EXPECT_EQ(g_help_calls.back().command, UINT(HELP_CONTEXT));
+        EXPECT_EQ(g_help_calls.back().data, r.expected);
+    }
+    help_for_command(IDM_HELP_ON_HELP);
+    EXPECT_EQ(g_help_calls.back().command, UINT(HELP_HELPONHELP));
+    help_for_command(IDM_HINTS);
+    EXPECT_EQ(g_help_calls.back().data, 54u);
+    g_coffer.chicago = true;   // the new shell opens the finder for topic 1
+    help_for_command(4444);
+    EXPECT_EQ(g_help_calls.back().command, UINT(HELP_FINDER));
+    g_win_help = WinHelpA;
 }
