@@ -116,3 +116,16 @@ bool is_removable_drive(const char *path, int mode);
 bool reject_incomplete_file_id(const char *text, HWND owner);
 bool find_in_windows_or_system_folder(char *out /* OUT: MAX_PATH */, const char *name);
 SECURITY_ATTRIBUTES *get_security_attributes(const char *path);
+
+/* shell_ids.cpp */
+struct _ITEMIDLIST;
+struct IShellFolder;
+struct tagTVITEMA;
+const _ITEMIDLIST *pidl_next(const _ITEMIDLIST *id);
+UINT pidl_size(const _ITEMIDLIST *list);
+void *shell_alloc_zeroed(UINT size);
+_ITEMIDLIST *pidl_append(const _ITEMIDLIST *first, const _ITEMIDLIST *second);
+_ITEMIDLIST *pidl_copy_first(const _ITEMIDLIST *list);
+bool strret_to_text(IShellFolder *folder, const _ITEMIDLIST *item, DWORD flags, char *out, int size);
+int shell_icon_index(const _ITEMIDLIST *pidl, UINT flags);
+void set_tree_item_icons(const _ITEMIDLIST *pidl, tagTVITEMA *item);

@@ -186,3 +186,45 @@ TEST_F(MessagesTest, OutputLogKeepsLinesInOrderAndCutsFormattedOnes)
     EXPECT_EQ(output_log_has_lines(), 0);
     EXPECT_EQ(output_log_first(), nullptr);
 }
+
+static INT_PTR CALLBACK plain_dialog_proc(HWND, UINT msg, WPARAM, LPARAM)
+{
+    return msg == WM_INITDIALOG;
+}
+
+TEST_F(MessagesTest, DefaultButtonAndTheBoxCentredWhenItTakesActivation)
+{
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CAUTION), nullptr,
+                                     plain_dialog_proc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), IDOK);
+    set_default_push_button(dialog, IDCANCEL);
+    EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), IDCANCEL);
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & 0xF, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDOK), GWL_STYLE) & 0xF, BS_PUSHBUTTON);
+    DestroyWindow(dialog);
+
+    HWND main = CreateWindowExA(0, "STATIC", "main", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND box = CreateWindowExA(0, "STATIC", "box", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    g_coffer.main_window = main;
+    g_coffer.message_box_pending = true;
+    EXPECT_EQ(dialog_common_messages(main, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(box)), 0);
+    RECT r;
+    GetWindowRect(box, &r);
+    EXPECT_EQ(r.left, 100 + (400 - 100) / 2);
+    EXPECT_EQ(r.top, 100 + (300 - 50) / 2);
+    EXPECT_FALSE(g_coffer.message_box_pending);
+    SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog_common_messages(main, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(box));
+    GetWindowRect(box, &r);
+    EXPECT_EQ(r.left, 0) << "only while a box is pending";
+    DestroyWindow(box);
+    DestroyWindow(main);
+
+    PromptRecorder boxes;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    show_last_error_box(nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].style & MB_ICONMASK, UINT(MB_ICONHAND));
+    EXPECT_FALSE(boxes.boxes()[0].text.empty());
+}
