@@ -13,6 +13,7 @@ struct coffer_window_hooks {
     const char *(*open_archive_path)(void); /* for reports; null or "" without an archive */
     int (*open_archive_entry_count)(void);
     void (*close_archive)(void);
+    void (*set_status_text)(const char *text);   /* the status bar's first part */
 };
 
 /* Process-wide state. */

@@ -70,10 +70,15 @@ bool mail_archive(const char *archive_path)
     message.lpszNoteText = body;
     message.nFileCount = 1;
     message.lpFiles = &file;
+    release_always_on_top();
     busy_begin();
+    if (g_coffer.hooks.set_status_text)
+        g_coffer.hooks.set_status_text(load_res_string(540));
     ULONG rc = s_send_mail(0, reinterpret_cast<ULONG_PTR>(g_coffer.main_window), &message, MAPI_LOGON_UI | MAPI_DIALOG,
                            0);
     busy_end();
+    if (g_coffer.hooks.set_status_text)
+        g_coffer.hooks.set_status_text("");
     return rc == SUCCESS_SUCCESS;
 }
 

@@ -156,8 +156,14 @@ int settings_get_string(const char *section, const char *key, const char *def, c
     if (!section)
         return int(strlen(buffer));
     HKEY hkey;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, section_key(section).c_str(), 0, KEY_READ, &hkey) != ERROR_SUCCESS)
-        return key ? int(strlen(buffer)) : 0;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, section_key(section).c_str(), 0, KEY_READ, &hkey) != ERROR_SUCCESS) {
+        if (key)
+            return int(strlen(buffer));
+        buffer[0] = '\0';   /* an empty list: two NULs */
+        if (size > 1)
+            buffer[1] = '\0';
+        return 0;
+    }
     int length;
     if (!key) {
         length = read_section_values(hkey, buffer, size);

@@ -53,7 +53,11 @@ TEST_F(MailBrowserTest, ArchiveIsMailedAsTheOneAttachmentOnlyWithMapiOn)
     EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "no MAPI: not called";
 
     WriteProfileStringA("Mail", "MAPI", "1");
+    static std::string status;
+    status = "unset";
+    g_coffer.hooks.set_status_text = [](const char *text) { status += std::string("|") + text; };
     ASSERT_TRUE(mail_archive(archive));
+    EXPECT_EQ(status, "unset|Mailing ...|") << "status text 540 while the mail program runs";
     EXPECT_EQ(coffertest::read_file(record),
               "ui=0 flags=" + std::to_string(MAPI_LOGON_UI | MAPI_DIALOG) +
                   " subject=fotos de julio.zip note=[ ] files=1\n"

@@ -127,6 +127,10 @@ TEST_F(SettingsStoreTest, NullKeyListsTheSectionsStringValuesDoubleNulEnded)
     EXPECT_EQ(std::string(list, 5), std::string("a\0b\0\0", 5)) << "another type ends the list";
     EXPECT_EQ(length, 3);
 
+    memset(list, 'X', sizeof list);
+    EXPECT_EQ(settings_get_string("NoSection", nullptr, "def", list, sizeof list, kSettingsFile), 0);
+    EXPECT_EQ(std::string(list, 2), std::string("\0\0", 2)) << "a missing section is an empty list";
+
     char small[4];   // room for "a" only
     memset(small, 'X', sizeof small);
     settings_get_string("Hist", nullptr, "", small, sizeof small, kSettingsFile);
