@@ -4,6 +4,36 @@
 
 #include "coffer.h"
 
+dialog_key_registration g_dialog_keys;
+
+static const UINT kOpenKeyCommand = 2903;
+
+/* The registered dialog keys of step 2: true when the key was one of them. */
+static bool post_dialog_key(const MSG *msg)
+{
+    if (!g_dialog_keys.key || msg->message != WM_KEYDOWN)
+        return false;
+    HWND parent = GetParent(msg->hwnd);
+    if (!parent)
+        parent = msg->hwnd;
+    const WPARAM key = msg->wParam;
+    if (key == g_dialog_keys.key) {
+        PostMessageA(parent, WM_COFFER_DIALOG_KEY, 0, 0);
+        return true;
+    }
+    UINT command = 0;
+    if (g_dialog_keys.first_command_key && key == g_dialog_keys.first_command_key)
+        command = g_dialog_keys.first_command;
+    else if (key == 'Q')
+        command = g_dialog_keys.q_command;
+    else if (key == 'O')
+        command = kOpenKeyCommand;
+    if (!command)
+        return false;
+    PostMessageA(parent, WM_COMMAND, command, 0);
+    return true;
+}
+
 static int primary_mouse_button_vk(void)
 {
     return GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
@@ -26,6 +56,8 @@ LRESULT f1_message_hook(int code, WPARAM, const MSG *msg)
         PostMessageA(target, WM_COFFER_F1, 0, reinterpret_cast<LPARAM>(msg->hwnd));
         return 1;
     }
+    if (code == MSGF_DIALOGBOX && post_dialog_key(msg))
+        return 1;
     if (code == MSGF_MENU && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
         PostMessageA(g_coffer.main_window, WM_COFFER_MENU_HELP, 2, reinterpret_cast<LPARAM>(msg->hwnd));
         return 1;

@@ -37,6 +37,16 @@ bool menu_item_help_text(const menu_state &s, UINT command, UINT flags, const ch
 /* f1_hook.cpp */
 constexpr UINT WM_COFFER_F1 = WM_USER + 299;
 constexpr UINT WM_COFFER_MENU_HELP = WM_USER + 304;
+constexpr UINT WM_COFFER_DIALOG_KEY = WM_USER + 301;
+/* Keys a dialog registers while it is up (0 when none): the dialog key posts WM_USER+301 to the
+ * dialog, the command keys post their commands ("Q" the second command, "O" command 2903). */
+struct dialog_key_registration {
+    WORD key;
+    WORD first_command_key;
+    UINT first_command;
+    UINT q_command;
+};
+extern dialog_key_registration g_dialog_keys;
 LRESULT f1_message_hook(int code, WPARAM wp, const MSG *msg);
 LRESULT CALLBACK f1_filter_proc(int code, WPARAM wp, LPARAM lp);   /* the WH_MSGFILTER hook */
 

@@ -365,3 +365,38 @@ TEST_F(ServicesTest, HelpTopicsByDialogAndCommandGoToTheirFiles)
     EXPECT_EQ(g_help_calls.back().command, UINT(HELP_FINDER));
     g_win_help = WinHelpA;
 }
+
+TEST_F(ServicesTest, RegisteredDialogKeysPostTheirRequestsToTheDialog)
+{
+    HWND dialog = CreateWindowExA(0, "STATIC", "dlg", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND control = CreateWindowExA(0, "STATIC", "c", WS_CHILD, 0, 0, 1, 1, dialog, nullptr, nullptr, nullptr);
+    struct Row {
+        bool registered;
+        WPARAM key;
+        UINT posted;
+        WPARAM wp;
+    } rows[] = {
+        {true, VK_F5, WM_COFFER_DIALOG_KEY, 0},
+        {true, 'X', WM_COMMAND, 4711},
+        {true, 'Q', WM_COMMAND, 4712},
+        {true, 'O', WM_COMMAND, 2903},
+        {true, 'Z', 0, 0},
+        {false, VK_F5, 0, 0},
+        {false, 'O', 0, 0},
+    };
+    for (const Row &r : rows) {
+        g_dialog_keys = r.registered ? dialog_key_registration{VK_F5, 'X', 4711, 4712} : dialog_key_registration{};
+        MSG msg = {control, WM_KEYDOWN, r.key, 0, 0, {0, 0}};
+        EXPECT_EQ(f1_message_hook(MSGF_DIALOGBOX, 0, &msg) != 0, r.posted != 0) << r.key;
+        MSG got;
+        if (r.posted) {
+            ASSERT_TRUE(PeekMessageA(&got, dialog, r.posted, r.posted, PM_REMOVE)) << r.key;
+            EXPECT_EQ(got.wParam, r.wp) << r.key;
+        } else {
+            EXPECT_FALSE(PeekMessageA(&got, dialog, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << r.key;
+            EXPECT_FALSE(PeekMessageA(&got, dialog, WM_COFFER_DIALOG_KEY, WM_COFFER_DIALOG_KEY, PM_REMOVE)) << r.key;
+        }
+    }
+    g_dialog_keys = dialog_key_registration{};
+    DestroyWindow(dialog);
+}
