@@ -92,6 +92,7 @@ bool search_path(const char *name, char *out /* OUT: 601 */);
 bool locate_program(const char *name, char *message_out /* OUT: 600, or null */, char *out /* OUT: 601 */);
 bool command_append_file_name(char *command, const char *path);
 bool command_line_too_long(void);
+bool check_external_archiver(const char *operation);
 void normalize_file_list_text(char *out, const char *text, int size);
 
 /* filters.cpp */

@@ -182,3 +182,31 @@ void normalize_file_list_text(char *out, const char *text, int size)
     }
     strcpy(out, result.c_str());
 }
+
+/**********************************************************************
+ * check_external_archiver
+ *
+ * For an open LZH, ARJ or ARC archive the operation needs its configured DOS program
+ * ([Programs] "lha", "arj", "arc"); when it cannot be found, message 452 (help topic 70) and
+ * false. Other types pass.
+ */
+bool check_external_archiver(const char *operation)
+{
+    struct external {
+        int type;
+        const char *kind, *key, *program, *shown;
+    } const externals[] = {{2, "LZH", "lha", "LHA.EXE", "LHA"}, {3, "ARJ", "arj", "ARJ.EXE", "ARJ"},
+                           {4, "ARC", "arc", "ARC.EXE", "ARC"}};
+    for (const external &e : externals) {
+        if (g_coffer.open_archive_type != e.type)
+            continue;
+        char configured[MAX_PATH];
+        settings_get_string("Programs", e.key, e.program, configured, sizeof configured, kSettingsFile);
+        char found[kSearchResultMax + 1];
+        if (configured[0] && locate_program(configured, nullptr, found))
+            return true;
+        message_box_printf(70, nullptr, MB_ICONEXCLAMATION, load_res_string(452), e.kind, operation, e.shown);
+        return false;
+    }
+    return true;
+}

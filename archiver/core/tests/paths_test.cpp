@@ -520,3 +520,33 @@ TEST_F(PathsTest, TemporaryPrefixFromTheFirstUsableCandidate)
         SetEnvironmentVariableA(names[i], lengths[i] ? saved[i] : nullptr);
     g_folders = folder_settings();
 }
+
+TEST_F(PathsTest, ExternalArchiverMustBeInstalledForItsArchiveTypes)
+{
+    ScratchSettings store("external");
+    std::string folder = scratch_folder("coffer_arj");
+    make_file(folder + "\\ARJ.EXE");
+    settings_write_string("Programs", "arj", (folder + "\\ARJ.EXE").c_str(), kSettingsFile);
+    settings_write_string("Programs", "lha", (folder + "\\LHA.EXE").c_str(), kSettingsFile);
+    struct Case {
+        int type;
+        bool passes;
+        const char *message;
+    } cases[] = {
+        {1, true, nullptr},   // zip needs no external program
+        {3, true, nullptr},
+        {2, false, "When working with LZH files the \"Extract\" operation requires the LHA external program."},
+        {0, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        g_coffer.open_archive_type = c.type;
+        PromptRecorder boxes;
+        EXPECT_EQ(check_external_archiver("Extract"), c.passes) << c.type;
+        if (c.message) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text.rfind(c.message, 0), 0u) << boxes.boxes()[0].text;
+        } else {
+            EXPECT_TRUE(boxes.boxes().empty());
+        }
+    }
+}
