@@ -10,6 +10,7 @@
 #include "coffer.h"
 #include "common/common.h"
 #include "common/services.h"
+#include "settings/settings.h"
 #include "dialog_driver.h"
 #include "resource_ids.h"
 #include "screenshot.h"
@@ -124,6 +125,9 @@ static int run(const std::string &scenario)
         result = driver.Run([] {
             return run_dialog(g_coffer.instance, 9876, nullptr, no_dialog_proc);
         });
+    } else if (scenario == "regmap") {
+        look_at_dialog(driver, "").Click(IDCANCEL);
+        result = driver.Run([] { return INT_PTR(settings_write_string(nullptr, "key", "value", kSettingsFile)); });
     } else if (scenario == "nomem") {
         install_out_of_memory_handler();
         result = driver.ExpectPrompt("not enough memory", IDOK).Run([] {

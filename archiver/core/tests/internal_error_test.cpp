@@ -98,6 +98,7 @@ TEST(InternalErrorTest, CancelEndsWithoutAReportAndLineZeroReturns)
                       "exit text: Coffer will exit.  Please re-start Windows and try again.\n"},
         {"reentry", 1, "second error\nexit 1\n"},
         {"nodialog", 1, "\nFile:misc\nLine:1457\n"},   // a dialog that cannot be made
+        {"regmap", 1, "message: Coffer internal error in file regmap line "},   // a value without a section
     };
     for (const Case &c : cases) {
         ChildRun run = run_child(c.scenario);
