@@ -15,3 +15,9 @@ wine_env() {
   export TZ="${TZ:-UTC}"
   export LANG=C.UTF-8 LC_ALL=C.UTF-8
 }
+
+# winepath_of <unix-path>: the path as a Windows program sees it (drive Z: is the root).
+winepath_of() {
+  local p="$1"
+  echo "Z:${p//\//\\}"
+}
