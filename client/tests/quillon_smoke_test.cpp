@@ -14,7 +14,7 @@ TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
     char title[64] = {};
     GetWindowTextA(frame, title, sizeof title);
     EXPECT_STREQ(title, "Quillon");
-    Sleep(300);  // let it paint before the picture
+    EXPECT_TRUE(app.wait_until_painted(frame));
     EXPECT_FALSE(testenv::save_screenshot(frame, "quillon_main_frame").empty());
 
     PostMessageA(frame, WM_CLOSE, 0, 0);

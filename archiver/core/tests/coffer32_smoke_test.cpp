@@ -13,7 +13,7 @@ TEST(Coffer32Smoke, StartsShowsMainWindowAndClosesCleanly)
     ASSERT_NE(main, nullptr) << "no CofferWClass window appeared";
 
     EXPECT_NE(GetMenu(main), nullptr);
-    Sleep(300);
+    EXPECT_TRUE(app.wait_until_painted(main));
     EXPECT_FALSE(testenv::save_screenshot(main, "coffer32_main_window").empty());
 
     PostMessageA(main, WM_CLOSE, 0, 0);
