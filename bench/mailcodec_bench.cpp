@@ -3,7 +3,7 @@
 // (bench/mailcodec_bench.sh runs it beside coreutils base64 and sharutils on the same data).
 // The decode is split into its phases: the scan (UULoadFile), the decode into the temporary
 // file, and the copy to the target (told apart by the busy callback's action).
-#include "mailcodec.h"
+#include "archiver/mailcodec/mailcodec.h"
 
 #include <windows.h>
 

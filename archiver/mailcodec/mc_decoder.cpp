@@ -6,7 +6,7 @@
  * Its states: */
 #include "mc_int.h"
 
-#include "extract_path.h"
+#include "common/extract_path.h"
 
 #include <cerrno>
 #include <cstring>

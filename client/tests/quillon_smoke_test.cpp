@@ -1,8 +1,8 @@
 // Quillon starts, shows its main frame, and ends cleanly when the frame is closed.
 #include <gtest/gtest.h>
 
-#include "program_runner.h"
-#include "screenshot.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
 
 TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
 {

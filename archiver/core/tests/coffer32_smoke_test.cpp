@@ -1,9 +1,9 @@
 // coffer32 starts, shows its main window with the Spanish menu, and ends cleanly when closed.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "program_runner.h"
-#include "screenshot.h"
+#include "testing/fixtures.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
 
 TEST(Coffer32Smoke, StartsShowsMainWindowAndClosesCleanly)
 {

@@ -1,6 +1,6 @@
 #include "codec_test_util.h"
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 
 #include <windows.h>
 

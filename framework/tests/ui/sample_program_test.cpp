@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "main_frame.h"
-#include "program_runner.h"
-#include "screenshot.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
 
 namespace {
 

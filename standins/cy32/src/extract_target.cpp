@@ -2,7 +2,7 @@
 #include "extract_target.h"
 
 #include "dos_time.h"
-#include "extract_path.h"
+#include "common/extract_path.h"
 #include "names.h"
 
 namespace cy32 {

@@ -4,7 +4,7 @@
 // target folder; a truncated archive is always an error.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 
 namespace cyt {
 
