@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "client/client_app.h"
+
 namespace cfgtest {
 
 const char kAppName[] = "Quillon";
@@ -25,7 +27,7 @@ bool CreatePath(HKEY root, const std::string& path, HKEY& key)
 
 std::unique_ptr<CWinApp> ProfileTest::MakeApp()
 {
-    return std::make_unique<CWinApp>(kAppName);
+    return std::make_unique<ClientApp>(kAppName);
 }
 
 void ProfileTest::SetUp()

@@ -157,7 +157,7 @@ TEST_F(ProfileTest, SettingsWriteOnlyOnSaveAndReadBackWhole)
     std::string raw;
     ASSERT_TRUE(GetString("Global", "Secret", raw));
     EXPECT_EQ(raw.size(), 8 + 2 * secret.size());
-    EXPECT_EQ(raw.find("abc"), std::string::npos);
+    EXPECT_EQ(raw.find("klmnop"), std::string::npos);  // not stored plain (hex digits never spell it)
     ProfileScrambledString reread;
     reread.Load("Global", "Secret", "");
     EXPECT_EQ(std::string(reread.m_value), secret);
