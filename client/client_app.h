@@ -20,7 +20,7 @@ class ClientApp : public CWinApp
 {
     DECLARE_DYNAMIC(ClientApp)
 public:
-    static const int kStandardIconCount = 14;
+    static constexpr int kStandardIconCount = 14;
 
     explicit ClientApp(LPCSTR appName = "Quillon");
     ~ClientApp() override;
