@@ -50,6 +50,12 @@ public:
     CString GetProgramDirectory() const;
     // Tests point the program folder somewhere else (the default session database's folder).
     void SetProgramDirectory(LPCSTR folder) { m_programDirectory = folder; }
+    // Tests play an older platform (one without the shell namespace).
+    void SetPlatform(DWORD platformId, DWORD majorVersion)
+    {
+        m_platformId = platformId;
+        m_majorVersion = majorVersion;
+    }
 
     // The global anonymous password when set, else the Windows user name and "@", else
     // "mirth@".
