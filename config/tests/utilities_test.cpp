@@ -11,6 +11,7 @@
 #include "config/icon_utils.h"
 #include "config/text_utils.h"
 #include "config_test_support.h"
+#include "fixtures.h"
 
 using cfgtest::PredefRedirect;
 
@@ -328,5 +329,85 @@ TEST(SystemValues, ClipboardAndRedirectedRegistryKeys)
             user.SetString("Control Panel\\Desktop\\WindowMetrics", "Shell Icon BPP", c.value);
         bool known = false;
         EXPECT_EQ(GetShellIconBitsPerPixel(known), c.expected);
+    }
+}
+
+namespace {
+
+// The colour at the middle of an icon drawn at size x size on white.
+COLORREF MiddleColour(HICON icon, int size)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all = { 0, 0, size, size };
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    const COLORREF colour = GetPixel(dc, size / 2, size / 2);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+int IconWidth(HICON icon)
+{
+    ICONINFO info = {};
+    if (!GetIconInfo(icon, &info))
+        return 0;
+    BITMAP bm = {};
+    GetObjectA(info.hbmMask, sizeof bm, &bm);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return bm.bmWidth;
+}
+
+}  // namespace
+
+TEST(Icons, GroupsOfOurIconLibrary)
+{
+    const std::string dll = testenv::bin_dir() + "\\cfg_test_icons.dll";
+    ASSERT_NE(GetFileAttributesA(dll.c_str()), INVALID_FILE_ATTRIBUTES) << dll;
+    // Named groups come first, then numeric ids in order.
+    EXPECT_EQ(FindIconGroupIndex(dll.c_str(), 10), 1);
+    EXPECT_EQ(FindIconGroupIndex(dll.c_str(), 20), 2);
+    EXPECT_EQ(FindIconGroupIndex(dll.c_str(), 30), 3);
+    EXPECT_EQ(FindIconGroupIndex(dll.c_str(), 99), -1);
+    EXPECT_EQ(FindIconGroupIndex((dll + ".missing").c_str(), 10), -1);
+
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    struct Case { const char* name; int index; int maxBpp; bool ok; COLORREF large; COLORREF small; };
+    const Case cases[] = {
+        { "deepest at most 8 bits", 1, 8, true, blue, blue },
+        { "deepest at most 4 bits", 1, 4, true, red, red },
+        { "by group id", -10, 32, true, blue, blue },
+        { "16 pixels only: stretched", -20, 8, true, blue, blue },
+        { "32 pixels only: shrunk", -30, 8, true, red, red },
+        { "nothing at 1 bit", 1, 1, false, 0, 0 },
+        { "16 pixels at 8 bits, limit 4", -20, 4, false, 0, 0 },
+        { "position past the end", 4, 8, false, 0, 0 },
+        { "unknown id", -99, 8, false, 0, 0 },
+        { "a named group by position", 0, 8, true, red, red },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HICON large = nullptr, small = nullptr;
+        EXPECT_EQ(ExtractIconPair(dll.c_str(), c.index, large, small, c.maxBpp), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(large, nullptr);
+            EXPECT_EQ(small, nullptr);
+            continue;
+        }
+        ASSERT_NE(large, nullptr);
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(IconWidth(large), 32);
+        EXPECT_EQ(IconWidth(small), 16);
+        EXPECT_EQ(MiddleColour(large, 32), c.large);
+        EXPECT_EQ(MiddleColour(small, 16), c.small);
+        DestroyIcon(large);
+        DestroyIcon(small);
     }
 }
