@@ -367,24 +367,20 @@ BOOL MIMETypeManager::Load()
         return FALSE;
     for (const CString& n : names)
         AddByName(n);
-    const int exe = MergeShellType("exe", true, 2, 1);
-    if (exe >= 0)
-        m_executableTypeIndex = exe;
-    const int ico = MergeShellType("ico", false, 2, 2);
-    if (ico >= 0)
-        m_iconTypeIndex = ico;
+    // Without an "exe" (or "ico") association no type is the special one: -1, so that no
+    // other type takes the program's own icon.
+    m_executableTypeIndex = MergeShellType("exe", true, 2, 1);
+    m_iconTypeIndex = MergeShellType("ico", false, 2, 2);
     MergeShellType("dll", false, -1, -1);
     return TRUE;
 }
 
 BOOL MIMETypeManager::SeedFromClassesRoot()
 {
-    const int exe = MergeShellType("exe", true, 2, 1);
-    if (exe >= 0)
-        m_executableTypeIndex = exe;
-    const int ico = MergeShellType("ico", false, 2, 2);
-    if (ico >= 0)
-        m_iconTypeIndex = ico;
+    // Without an "exe" (or "ico") association no type is the special one: -1, so that no
+    // other type takes the program's own icon.
+    m_executableTypeIndex = MergeShellType("exe", true, 2, 1);
+    m_iconTypeIndex = MergeShellType("ico", false, 2, 2);
     MergeShellType("txt", false, -1, -1);
 
     HKEY root = nullptr;

@@ -80,6 +80,7 @@ public:
     // characters or more dropped; a lone "%" kept ("%1" stays).
     static CString ExpandPercentVariables(LPCSTR text);
 
+    // The types merged for "exe" and "ico"; -1 when the shell has no such association.
     int m_executableTypeIndex = 0;
     int m_iconTypeIndex = 0;
     CString m_shellLibraryPath;

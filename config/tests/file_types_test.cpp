@@ -300,6 +300,19 @@ TEST_F(FileTypesTest, IconsOfTypesAndStandardKinds)
     EXPECT_EQ(small, program);
     EXPECT_FALSE(types.GetIcons(types.GetCount(), large, small, 8));
 
+    // Without an "exe" association no other type takes the program's icon.
+    RegDeleteKeyA(m_classes->key(), ".exe");
+    MIMETypeManager noExe;
+    ASSERT_TRUE(noExe.ResetToDefaults());
+    EXPECT_EQ(noExe.m_executableTypeIndex, -1);
+    EXPECT_STREQ(noExe.GetAt(0)->m_name, "Icon");
+    if (noExe.GetIcons(0, large, small, 8)) {
+        EXPECT_NE(large, program);
+        DestroyIcon(large);
+        if (small != large)
+            DestroyIcon(small);
+    }
+
     // With the fixture's "Directory" (its icon file is missing: resources 143 and 142) and
     // without it (the shell library's folder icons, else the same resources).
     for (bool withDirectory : { true, false }) {
