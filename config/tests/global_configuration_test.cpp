@@ -84,6 +84,13 @@ TEST_F(ProfileTest, EmptyGlobalGivesDefaultsAndSaveWritesTheRest)
     EXPECT_EQ(config->m_quickSynchronize.m_ignoreCase, 1);
     EXPECT_EQ(config->m_quickSynchronize.m_items.GetSize(), 0);
     EXPECT_EQ(config->m_firewallDomainExclusionList.m_entries.GetSize(), 0);
+    // The read-only keys, which Save does not show.
+    EXPECT_EQ(config->m_enableLogFile.m_value, 0);
+    EXPECT_EQ(config->m_retainFileVersionNumber.m_value, 0);
+    for (const ProfileInt* colour : { &config->m_logCommandTextColor, &config->m_logResponseTextColor,
+                                      &config->m_logStatusTextColor, &config->m_logWarningTextColor,
+                                      &config->m_logErrorTextColor })
+        EXPECT_EQ(colour->m_value, -1) << colour->m_key;
 
     ASSERT_TRUE(config->Save());
     int saved = 0;
