@@ -123,7 +123,7 @@ bool ValidateDirectory(HWND owner, CString& path)
         return true;
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    if (error != ERROR_FILE_NOT_FOUND) {  // a missing parent too: only one level is made
         Ask(owner, "Invalid directory specified.", warn);
         return false;
     }

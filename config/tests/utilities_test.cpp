@@ -200,8 +200,10 @@ TEST(Paths, ValidateDirectoryAsksAndCreatesOnlyOnYes)
         { "existing folder", temp.path(), {}, true, temp.path(), {}, false },
         { "missing folder, No", fresh, { IDNO }, false, fresh, { notExist }, false },
         { "missing folder, Yes", fresh, { IDYES }, true, fresh, { notExist }, true },
-        { "missing parent, Yes", temp.path() + "\\x\\y", { IDYES }, false, temp.path() + "\\x\\y",
-          { notExist, "Failed to create new directory." }, false },
+        { "missing parent", temp.path() + "\\x\\y", { IDYES }, false, temp.path() + "\\x\\y",
+          { "Invalid directory specified." }, false },
+        { "a name the file system refuses", temp.path() + "\\" + std::string(300, 'n'), { IDYES }, false,
+          temp.path() + "\\" + std::string(300, 'n'), { "Invalid directory specified." }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
