@@ -4,7 +4,7 @@
 #include "config/global_configuration.h"
 #include "config/mime_type_manager.h"
 #include "config/system_utils.h"
-#include "key_registry.h"
+#include "keyreg/key_registry.h"
 
 IMPLEMENT_DYNAMIC(ClientApp, CWinApp)
 

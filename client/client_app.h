@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
-#include "cstring.h"
-#include "imagelist.h"
-#include "winapp.h"
+#include "framework/cstring.h"
+#include "framework/imagelist.h"
+#include "framework/winapp.h"
 
 class GlobalConfiguration;
 class MIMETypeManager;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "client_app.h"
-#include "url_parser.h"
+#include "ftp/url_parser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 namespace {
 

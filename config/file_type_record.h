@@ -8,8 +8,8 @@
 // written back.
 #pragma once
 
-#include "arrays.h"
-#include "cstring.h"
+#include "framework/arrays.h"
+#include "framework/cstring.h"
 #include "profile_settings.h"
 
 class FileTypeRecord : public CStringArray

@@ -10,7 +10,7 @@
 // replaced by the old key's state at load, and only the v2 key is written.
 #pragma once
 
-#include "object.h"
+#include "framework/object.h"
 #include "profile_settings.h"
 #include "profile_string_list.h"
 #include "synchronize_profile.h"

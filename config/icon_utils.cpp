@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 namespace {
 

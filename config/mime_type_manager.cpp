@@ -7,7 +7,7 @@
 
 #include "client/client_app.h"
 #include "icon_utils.h"
-#include "prompt_hook.h"
+#include "framework/prompt_hook.h"
 #include "registry_utils.h"
 
 IMPLEMENT_DYNAMIC(MIMETypeManager, CObject)

@@ -12,11 +12,11 @@
 
 #include <windows.h>
 
-#include "arrays.h"
-#include "cstring.h"
+#include "framework/arrays.h"
+#include "framework/cstring.h"
 #include "file_type_record.h"
-#include "maps.h"
-#include "object.h"
+#include "framework/maps.h"
+#include "framework/object.h"
 
 class MIMETypeManager : public CObject
 {

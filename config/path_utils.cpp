@@ -7,8 +7,8 @@
 #include <string>
 
 #include "client/client_app.h"
-#include "commdialogs.h"
-#include "prompt_hook.h"
+#include "framework/commdialogs.h"
+#include "framework/prompt_hook.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 // A bare drive: "C:" or "C:\". driveExists tells whether the drive's root exists.
 bool IsDriveRootPath(LPCSTR path, bool& driveExists);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "scrambler.h"
-#include "winapp.h"
+#include "framework/winapp.h"
 
 // --- ProfileInt ------------------------------------------------------------------------------
 

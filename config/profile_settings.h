@@ -10,8 +10,8 @@
 
 #include <windows.h>
 
-#include "arrays.h"
-#include "cstring.h"
+#include "framework/arrays.h"
+#include "framework/cstring.h"
 
 // An integer stored as a registry DWORD.
 class ProfileInt

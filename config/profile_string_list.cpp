@@ -1,7 +1,7 @@
 // ProfileStringList: see profile_string_list.h.
 #include "profile_string_list.h"
 
-#include "winapp.h"
+#include "framework/winapp.h"
 
 ProfileStringList::ProfileStringList(const ProfileStringList& other) : m_key(other.m_key)
 {

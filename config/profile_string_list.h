@@ -2,8 +2,8 @@
 // feeds ("Firewall Domain Exclusion List").
 #pragma once
 
-#include "arrays.h"
-#include "cstring.h"
+#include "framework/arrays.h"
+#include "framework/cstring.h"
 
 class ProfileStringList
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "winapp.h"
+#include "framework/winapp.h"
 
 HKEY OpenProfileSection(LPCSTR section, REGSAM access, bool create)
 {

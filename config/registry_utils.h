@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 // HKEY_CURRENT_USER\Software\<company>\<application>\<section>, as the application's profile
 // calls use it. With create, missing keys are made; otherwise a missing key gives null. Null

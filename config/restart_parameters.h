@@ -8,8 +8,8 @@
 //   destination path one line, at most 259 characters
 #pragma once
 
-#include "cstring.h"
-#include "object.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 class ProfileRestartParameters : public CObject
 {

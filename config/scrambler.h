@@ -6,7 +6,7 @@
 // a casual look at the registry or the database; it is not encryption.
 #pragma once
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 // The scrambled form of text; empty for an empty text. Seeds rand() from the clock once.
 CString ScrambleString(LPCSTR text);

@@ -7,7 +7,7 @@
 // is not anonymous is saved without password and account.
 #pragma once
 
-#include "key_registry.h"
+#include "keyreg/key_registry.h"
 #include "restart_parameters.h"
 #include "session_object.h"
 

@@ -7,7 +7,7 @@
 
 #include "client/client_app.h"
 #include "global_configuration.h"
-#include "prompt_hook.h"
+#include "framework/prompt_hook.h"
 
 namespace {
 

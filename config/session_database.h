@@ -13,7 +13,7 @@
 // reports; the operations answer 0, an empty path or an invalid key.
 #pragma once
 
-#include "key_registry.h"
+#include "keyreg/key_registry.h"
 #include "session_configuration.h"
 #include "session_object.h"
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "cstring.h"
-#include "object.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 class SessionObject : public CObject
 {

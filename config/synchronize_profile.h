@@ -15,8 +15,8 @@
 // deletes keys: elements no longer in the profile stay and come back at the next Load.
 #pragma once
 
-#include "arrays.h"
-#include "cstring.h"
+#include "framework/arrays.h"
+#include "framework/cstring.h"
 #include "session_object.h"
 
 class SynchronizeSource

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "oledata.h"
+#include "framework/oledata.h"
 
 namespace {
 const char kMachineGlobalKey[] = "Software\\Ostrand Works\\Quillon\\Global";

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 // Replaces every occurrence of ch in text with replacement.
 void ReplaceChar(CString& text, char ch, char replacement);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "framework.h"
+#include "framework/framework.h"
 
 namespace cfgtest {
 

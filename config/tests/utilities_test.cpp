@@ -11,7 +11,7 @@
 #include "config/icon_utils.h"
 #include "config/text_utils.h"
 #include "config_test_support.h"
-#include "fixtures.h"
+#include "testing/fixtures.h"
 
 using cfgtest::PredefRedirect;
 

@@ -11,8 +11,8 @@
 #include "client/client_app.h"
 #include "config/path_utils.h"
 #include "config/text_utils.h"
-#include "dialog_driver.h"
-#include "screenshot.h"
+#include "testing/dialog_driver.h"
+#include "testing/screenshot.h"
 
 namespace {
 
