@@ -202,7 +202,8 @@ def make_zips(cases):
     with zipfile.ZipFile(f'{z}/hostile.zip', 'w') as w:
         for name in ['../evil1.txt', '..\\evil2.txt', '/abs.txt', 'C:/drive.txt', 'C:\\drive2.txt',
                      'sub/../../evil3.txt', 'sub\\..\\..\\evil4.txt', 'CON', 'nul.txt', 'sub/aux.c',
-                     'x:y.txt', './dot/./ok.txt', 'ok/inside.txt', 'q?.txt']:
+                     'x:y.txt', './dot/./ok.txt', 'ok/inside.txt', 'q?.txt', '.. /evil5.txt',
+                     '.../evil6.txt', 'dir.. /evil7.txt', 'evil8.. ']:
             w.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), name.encode())
     made('hostile', tree=False)
 
