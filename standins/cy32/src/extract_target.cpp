@@ -16,7 +16,20 @@ std::string reason_text(const std::string &reason)
     return reason.empty() ? "nombre no válido" : reason;
 }
 
+// The longest path the platform holds, in UTF-16 units with the terminating NUL.
+const size_t kMaxPathUnits = 32767;
+
 }  // namespace
+
+bool path_fits(const std::string &path)
+{
+    if (path.size() < kMaxPathUnits)
+        return true;  // no ANSI character makes more than one unit
+    if (path.size() >= 2 * kMaxPathUnits)
+        return false;
+    int units = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    return static_cast<size_t>(units) < kMaxPathUnits;
+}
 
 ExtractTarget::ExtractTarget(Reporter &reporter, const ExtractOptions &options, Outcome &outcome)
     : m_reporter(reporter), m_options(options), m_outcome(outcome)
@@ -33,6 +46,12 @@ bool ExtractTarget::resolve(const std::string &entry_name, std::string &full)
         !extract_path::join_under(m_options.target_dir, relative, full)) {
         m_reporter.status("Omitido, nombre inseguro (" + reason_text(reason) + "): " + entry_name);
         m_outcome.note(CY_WARNING);
+        return false;
+    }
+    if (!path_fits(full)) {
+        m_reporter.status("Ruta demasiado larga para el sistema, no se extrae: " + entry_name);
+        m_outcome.note(CY_WRITE_ERROR);
+        full.clear();
         return false;
     }
     return true;

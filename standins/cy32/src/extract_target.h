@@ -3,7 +3,8 @@
 // Every entry name goes through the system's one sanitiser (extract_path): drive prefixes,
 // leading separators and "." components are dropped, "..", ':' and device names refused,
 // and the joined path must stay under the target folder. A refused name is skipped with a
-// warning. Characters that no Windows file name can hold become '_'. An existing file is
+// warning; a path longer than the platform holds is refused (a write error) before anything
+// of it is created. Characters that no Windows file name can hold become '_'. An existing file is
 // kept, replaced or asked about according to the options and the user's earlier answers
 // ("yes to all" is remembered for the run); read-only, hidden and system files are always
 // asked about. Files that fail halfway are deleted, so no truncated file is left behind.
@@ -37,6 +38,11 @@ struct EntryFacts {
     uint64_t packed = 0;
     DWORD attributes = 0;      // FILE_ATTRIBUTE_READONLY / _HIDDEN / _SYSTEM to apply
 };
+
+// True when the platform can hold `path` (under 32,767 UTF-16 units). A longer path is never
+// handed to the file functions: their 16-bit lengths would cut it back to a prefix of itself,
+// which names another file or folder.
+bool path_fits(const std::string &path);
 
 class ExtractTarget {
 public:

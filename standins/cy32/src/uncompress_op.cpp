@@ -289,6 +289,10 @@ int run_uncompress(const UnzipRequest &request)
         run.reporter.error(CY_BAD_REQUEST, "Petición incompleta: falta el archivo o la carpeta de destino");
         return CY_BAD_REQUEST;
     }
+    if (!testing && !path_fits(request.target_dir)) {
+        run.reporter.error(CY_BAD_REQUEST, "Carpeta de destino demasiado larga para el sistema");
+        return CY_BAD_REQUEST;
+    }
     if (request.archive_type != CY_TYPE_TAR && request.archive_type != CY_TYPE_GZIP &&
         request.archive_type != CY_TYPE_MSCOMPRESS) {
         run.reporter.error(CY_BAD_REQUEST, "Tipo de archivo no soportado por uncompress");

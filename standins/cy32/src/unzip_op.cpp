@@ -254,6 +254,10 @@ int run_unzip(const UnzipRequest &request)
         run.reporter.error(CY_BAD_REQUEST, "Petición incompleta: falta el archivo o la carpeta de destino");
         return CY_BAD_REQUEST;
     }
+    if (extracting && !path_fits(request.target_dir)) {
+        run.reporter.error(CY_BAD_REQUEST, "Carpeta de destino demasiado larga para el sistema");
+        return CY_BAD_REQUEST;
+    }
     if (extracting) {
         DWORD attrs = GetFileAttributesA(request.target_dir);
         if (attrs == INVALID_FILE_ATTRIBUTES)

@@ -15,6 +15,8 @@ Makes, under <folder> (emptied first):
                          made by gzip -dc, compress -d and msexpand
   tar/<case>.tar         GNU, ustar and pax archives; <case>.tree/ from "tar -x" and
                          <case>.members.tsv (type, name) from python3's tarfile
+  long/                  zip, gzip and tar archives whose names reach the platform's path
+                         limit (python3's zipfile, gzip and tarfile), long.txt the name length
   corpus/                the same expectations for the shared corpus samples
   bad/, bad.tsv          truncated and bit-flipped copies of good archives (fixed positions):
                          kind, how (cut, cut-silent where the format cannot tell, flip), path
@@ -24,7 +26,9 @@ Everything is deterministic: contents come from fixed seeds, times are fixed, fl
 fixed fractions of the file. The caller pins TZ (the zips store local DOS times).
 """
 import codecs
+import gzip
 import hashlib
+import io
 import os
 import shutil
 import subprocess
@@ -373,6 +377,39 @@ def make_tars(cases):
         cases.append(('tar', fmt, f'{t}/{fmt}.tar'))
 
 
+# ---- names that reach the platform's path limit ------------------------------------------------
+
+# One path component this long: a target of 65,540 - LONG characters plus it makes a path of
+# 65,536 + (target length - 65,540 + LONG + 6) bytes, which the platform's 16-bit length cuts
+# back to a prefix of the target (the test pads its target so that the prefix names a sibling).
+LONG = 65400
+
+
+def make_long_paths():
+    d = os.path.join(OUT, 'long')
+    os.makedirs(d)
+    when = (2020, 1, 2, 3, 4, 6)
+    with zipfile.ZipFile(f'{d}/long.zip', 'w') as w:
+        w.writestr(zipfile.ZipInfo('f' * LONG, when), b'file with a long name\n')
+        w.writestr(zipfile.ZipInfo('g' * LONG + '/', when), b'')
+        w.writestr(zipfile.ZipInfo('corto.txt', when), b'short\n')
+    with open(f'{d}/long.gz', 'wb') as raw:
+        with gzip.GzipFile(filename='f' * LONG, mode='wb', fileobj=raw, mtime=WINTER) as g:
+            g.write(b'gzip with a long stored name\n')
+    for fmt, name in ((tarfile.GNU_FORMAT, 'gnu'), (tarfile.PAX_FORMAT, 'pax')):
+        with tarfile.open(f'{d}/long_{name}.tar', 'w', format=fmt) as t:
+            for member, kind in (('f' * LONG, tarfile.REGTYPE), ('g' * LONG, tarfile.DIRTYPE),
+                                 ('corto.txt', tarfile.REGTYPE)):
+                info = tarfile.TarInfo(member)
+                info.type = kind
+                info.mtime = WINTER
+                data = b'' if kind == tarfile.DIRTYPE else b'tar with a long name\n'
+                info.size = len(data)
+                t.addfile(info, io.BytesIO(data))
+    with open(f'{d}/long.txt', 'w') as f:
+        f.write(f'{LONG}\n')
+
+
 # ---- corpus expectations --------------------------------------------------------------------
 
 def make_corpus_oracles():
@@ -450,6 +487,7 @@ def main():
     make_zips(cases)
     make_single_files(cases)
     make_tars(cases)
+    make_long_paths()
     make_corpus_oracles()
     make_bad(cases)
     with open(f'{OUT}/cases.tsv', 'w') as out:
