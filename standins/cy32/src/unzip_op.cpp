@@ -61,19 +61,28 @@ int list_archive(RunState &run, ZipArchive &archive)
     return run.outcome.code();
 }
 
-// Reads and checks the local header; leaves `reader` at the start of the entry's data.
-bool seek_to_data(ZipArchive &archive, BufferedReader &reader, const ZipEntry &entry, std::string &detail)
+// Reads and checks the local header (signature, name); leaves `reader` at the start of the
+// entry's data. CY_OK, or CY_UNEXPECTED_END (a volume is missing), CY_ERROR (no header) or
+// CY_BAD_ARCHIVE (the header names another entry) with `detail`.
+int seek_to_data(ZipArchive &archive, BufferedReader &reader, const ZipEntry &entry, std::string &detail)
 {
     reader.seek(archive.local_header_position(entry));
     uint8_t local[zip::kLocalSize];
     if (reader.read(local, sizeof local) != sizeof local || zip::get32(local) != zip::kLocalSignature) {
-        detail = archive.volumes().missing_volume() ? "falta el volumen " + archive.volumes().missing_name()
-                                                     : "cabecera local no encontrada";
-        return false;
+        if (archive.volumes().missing_volume()) {
+            detail = "falta el volumen " + archive.volumes().missing_name();
+            return CY_UNEXPECTED_END;
+        }
+        detail = "cabecera local no encontrada";
+        return CY_ERROR;
     }
-    reader.skip(static_cast<uint64_t>(zip::get16(local + zip::local::name_len)) +
-                zip::get16(local + zip::local::extra_len));
-    return true;
+    std::string name(zip::get16(local + zip::local::name_len), '\0');
+    if (reader.read(name.data(), name.size()) != name.size() || !local_name_agrees(entry, name)) {
+        detail = "la cabecera local lleva otro nombre; el directorio central está dañado";
+        return CY_BAD_ARCHIVE;
+    }
+    reader.skip(zip::get16(local + zip::local::extra_len));
+    return CY_OK;
 }
 
 // Whether the entry can be decoded at all; logs why not.
@@ -110,8 +119,9 @@ void process_file(RunState &run, ZipArchive &archive, BufferedReader &reader, Ex
     if (!can_decode(run, entry))
         return;
     std::string detail;
-    if (!seek_to_data(archive, reader, entry, detail)) {
-        entry_fault(run, entry, archive.volumes().missing_volume() ? CY_UNEXPECTED_END : CY_ERROR, detail);
+    int found = seek_to_data(archive, reader, entry, detail);
+    if (found != CY_OK) {
+        entry_fault(run, entry, found, detail);
         return;
     }
     std::unique_ptr<ZipDecrypter> decrypter;
@@ -182,6 +192,8 @@ int extract_or_test(RunState &run, ZipArchive &archive)
             return true;
         },
         detail);
+    if (rc == CY_OK && find_overlap(entries, detail))
+        rc = CY_BAD_ARCHIVE;
     if (rc != CY_OK) {
         run.reporter.status(detail);
         run.reporter.error(rc, detail);

@@ -57,6 +57,45 @@ DWORD ZipEntry::attributes() const
     return 0;
 }
 
+// ---- consistency ---------------------------------------------------------------------------
+
+bool find_overlap(const std::vector<ZipEntry> &entries, std::string &detail)
+{
+    std::vector<const ZipEntry *> order;
+    order.reserve(entries.size());
+    for (const ZipEntry &e : entries)
+        order.push_back(&e);
+    std::sort(order.begin(), order.end(), [](const ZipEntry *a, const ZipEntry *b) {
+        return a->disk != b->disk ? a->disk < b->disk : a->local_offset < b->local_offset;
+    });
+    for (size_t i = 1; i < order.size(); ++i) {
+        const ZipEntry &a = *order[i - 1], &b = *order[i];
+        if (a.disk != b.disk)
+            continue;  // data may run on into the next part; offsets there start again
+        uint64_t header = kLocalSize + a.stored_name.size();
+        uint64_t end = a.csize > UINT64_MAX - a.local_offset - header ? UINT64_MAX : a.local_offset + header + a.csize;
+        if (end > b.local_offset) {
+            detail = "Entradas superpuestas (" + a.name + ", " + b.name + "): el directorio central está dañado";
+            return true;
+        }
+    }
+    return false;
+}
+
+bool local_name_agrees(const ZipEntry &entry, const std::string &local_name)
+{
+    const std::string &central_name = entry.stored_name;
+    if (local_name.size() != central_name.size())
+        return false;
+    for (size_t i = 0; i < local_name.size(); ++i) {
+        char a = local_name[i] == '\\' ? '/' : local_name[i];
+        char b = central_name[i] == '\\' ? '/' : central_name[i];
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
 // ---- opening --------------------------------------------------------------------------------
 
 int ZipArchive::find_end_record(InFile &file, uint64_t &end_pos, std::string &detail)

@@ -31,6 +31,7 @@ import hashlib
 import io
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tarfile
@@ -242,6 +243,8 @@ def make_zips(cases):
     # (Its contents are those of deflated.zip: the tests compare with deflated.tree.)
     cases.append(('zip', 'split', f'{z}/split.zip'))
 
+    make_overlaps(z)
+
     # One flipped byte inside an entry's data (stored: the CRC must catch it).
     for src, name, entry in [('stored', 'stored_flip', 'src/bin/noise.bin'),
                              ('deflated', 'deflated_flip', 'src/docs/guide.txt')]:
@@ -255,6 +258,70 @@ def make_zips(cases):
         open(f'{z}/{name}.zip', 'wb').write(data)
         with open(f'{z}/{name}.entry', 'w') as f:
             f.write(entry + '\n')
+
+
+def stored_zip(entries):
+    """A zip of stored entries laid out by hand: (name, data, where) with where None for the
+    next free offset or the offset of an earlier local header's byte to put it at. Returns the
+    archive; every CRC and size is right, only the layout is hostile."""
+    import zlib
+    out = bytearray()
+    central = b''
+    date, time = dos_words((2020, 1, 2, 3, 4, 6))
+    for name, data in entries:
+        name = name.encode()
+        crc = zlib.crc32(data)
+        offset = len(out)
+        out += struct.pack('<IHHHHHIIIHH', 0x04034B50, 20, 0, 0, time, date, crc, len(data), len(data), len(name), 0)
+        out += name + data
+        central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 20, 20, 0, 0, time, date, crc, len(data), len(data),
+                               len(name), 0, 0, 0, 0, 0, offset) + name
+    count = len(entries)
+    return bytes(out) + central + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, count, count, len(central), len(out), 0)
+
+
+def make_overlaps(z):
+    """Archives whose central directory lies about where entries are or what they are called."""
+    # Forty central entries, each under its own name, all pointing at one local header of 1 MB
+    # of zeros (a zip bomb: 40 MB out of a few KB).
+    with zipfile.ZipFile(f'{z}/bomb.zip', 'w', zipfile.ZIP_DEFLATED) as w:
+        w.writestr(zipfile.ZipInfo('bomba.bin', (2020, 1, 2, 3, 4, 6)), b'\0' * (1 << 20))
+    data = open(f'{z}/bomb.zip', 'rb').read()
+    at = data.rfind(b'PK\x05\x06')
+    cd_offset = int.from_bytes(data[at + 16:at + 20], 'little')
+    record = data[cd_offset:at]
+    fixed, name_len = record[:46], int.from_bytes(record[28:30], 'little')
+    tail = record[46 + name_len:]
+    central = b''
+    for i in range(40):
+        name = b'bomba%02d.bin' % i
+        central += fixed[:28] + len(name).to_bytes(2, 'little') + fixed[30:] + name + tail
+    end = bytearray(data[at:at + 22])
+    end[8:12] = (40).to_bytes(2, 'little') * 2
+    end[12:16] = len(central).to_bytes(4, 'little')
+    open(f'{z}/bomb.zip', 'wb').write(data[:cd_offset] + central + bytes(end))
+
+    # An entry whose data holds a whole second entry (local header and data): names and CRCs
+    # agree, only the ranges overlap.
+    inner = stored_zip([('dentro.txt', b'inner data\n' * 10)])
+    inner = inner[:inner.find(b'PK\x01\x02')]
+    outer_data = b'prefix ' * 20 + inner + b' suffix' * 20
+    data = bytearray(stored_zip([('fuera.txt', outer_data), ('dentro.txt', b'inner data\n' * 10)]))
+    # Point the second central entry at the copy inside the first entry's data, then drop the
+    # real second local header's bytes from use (they stay, unreferenced).
+    first_central = data.find(b'PK\x01\x02')
+    second_central = data.find(b'PK\x01\x02', first_central + 4)
+    inside = 30 + len('fuera.txt') + len(b'prefix ' * 20)
+    data[second_central + 42:second_central + 46] = inside.to_bytes(4, 'little')
+    open(f'{z}/nested.zip', 'wb').write(bytes(data))
+
+    # A central name that differs from its local header's name (same length, so every offset
+    # holds): "dos.txt" is called "d0s.txt" in the central directory only.
+    data = bytearray(stored_zip([('uno.txt', b'uno\n'), ('dos.txt', b'dos\n')]))
+    cd = data.find(b'PK\x01\x02')
+    at = data.find(b'dos.txt', cd)
+    data[at:at + 7] = b'd0s.txt'
+    open(f'{z}/namediff.zip', 'wb').write(bytes(data))
 
 
 # ---- gzip, compress, Microsoft compress ------------------------------------------------------
