@@ -245,6 +245,21 @@ def make_zips(cases):
 
     make_overlaps(z)
 
+    # A zip64 archive (zip -fz: zip64 end records and 64-bit size fields) whose entry claims
+    # more than 4 GB: the size field is raised afterwards, as 4 GB of real input would take
+    # many seconds to compress on every run.
+    run('zip', '-q', '-fz', 'zip/zip64.zip', 'src/readme.txt')
+    data = bytearray(open(f'{z}/zip64.zip', 'rb').read())
+    cd = data.find(b'PK\x01\x02')
+    extra = cd + 46 + int.from_bytes(data[cd + 28:cd + 30], 'little')
+    extra_end = extra + int.from_bytes(data[cd + 30:cd + 32], 'little')
+    while extra < extra_end and int.from_bytes(data[extra:extra + 2], 'little') != 1:
+        extra += 4 + int.from_bytes(data[extra + 2:extra + 4], 'little')
+    assert extra < extra_end and data[cd + 24:cd + 28] == b'\xff' * 4, 'zip -fz wrote no 64-bit size'
+    size = int.from_bytes(data[extra + 4:extra + 12], 'little')
+    data[extra + 4:extra + 12] = (size + (1 << 32)).to_bytes(8, 'little')
+    open(f'{z}/zip64.zip', 'wb').write(bytes(data))
+
     # One flipped byte inside an entry's data (stored: the CRC must catch it).
     for src, name, entry in [('stored', 'stored_flip', 'src/bin/noise.bin'),
                              ('deflated', 'deflated_flip', 'src/docs/guide.txt')]:
