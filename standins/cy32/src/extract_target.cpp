@@ -3,6 +3,7 @@
 
 #include "dos_time.h"
 #include "extract_path.h"
+#include "messages.h"
 #include "names.h"
 #include "volume_writer.h"
 
@@ -14,7 +15,7 @@ const DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_
 
 std::string reason_text(const std::string &reason)
 {
-    return reason.empty() ? "nombre no válido" : reason;
+    return reason.empty() ? message_text(IDS_INVALID_NAME) : reason;
 }
 
 // The longest path the platform holds, in UTF-16 units with the terminating NUL.
@@ -45,12 +46,12 @@ bool ExtractTarget::resolve(const std::string &entry_name, std::string &full)
     std::string relative, reason;
     if (!extract_path::sanitize_entry_name(name, relative, &reason) ||
         !extract_path::join_under(m_options.target_dir, relative, full)) {
-        m_reporter.status("Omitido, nombre inseguro (" + reason_text(reason) + "): " + entry_name);
+        m_reporter.status(msg(IDS_UNSAFE_NAME, reason_text(reason), entry_name));
         m_outcome.note(CY_WARNING);
         return false;
     }
     if (!path_fits(full)) {
-        m_reporter.status("Ruta demasiado larga para el sistema, no se extrae: " + entry_name);
+        m_reporter.status(msg(IDS_PATH_TOO_LONG, entry_name));
         m_outcome.note(CY_WRITE_ERROR);
         full.clear();
         return false;
@@ -72,7 +73,7 @@ bool ExtractTarget::create_parents(const std::string &full)
         if (!CreateDirectoryA(folder.c_str(), nullptr)) {
             DWORD attrs = GetFileAttributesA(folder.c_str());
             if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-                m_reporter.status("No se puede crear la carpeta " + folder);
+                m_reporter.status(msg(IDS_CANNOT_MAKE_FOLDER, folder));
                 m_outcome.note(CY_WRITE_ERROR);
                 return false;
             }
@@ -86,7 +87,7 @@ bool ExtractTarget::decide_existing(const std::string &full, const EntryFacts &f
                                     const WIN32_FILE_ATTRIBUTE_DATA &existing)
 {
     if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        m_reporter.status("Existe una carpeta con el nombre del archivo: " + full);
+        m_reporter.status(msg(IDS_FOLDER_IN_THE_WAY, full));
         m_outcome.note(CY_WRITE_ERROR);
         return false;
     }
@@ -95,7 +96,7 @@ bool ExtractTarget::decide_existing(const std::string &full, const EntryFacts &f
         // DOS times have two-second steps: within that the files count as equally old.
         const uint64_t slack = 2ull * 10000000ull;
         if (filetime_ticks(existing.ftLastWriteTime) + slack >= entry_time) {
-            m_reporter.status("Omitido, el archivo existente no es más antiguo: " + full);
+            m_reporter.status(msg(IDS_EXISTING_NOT_OLDER, full));
             return false;
         }
     }
@@ -217,10 +218,10 @@ void ExtractTarget::note_write_failure(const OutFile &out, const std::string &pa
 void ExtractTarget::note_error(DWORD error, const std::string &path)
 {
     if (is_disk_full(error)) {
-        m_reporter.status("Disco lleno al escribir " + path);
+        m_reporter.status(msg(IDS_DISK_FULL_WRITING, path));
         m_outcome.set_fatal(CY_WRITE_ERROR);
     } else {
-        m_reporter.status("Error de escritura (" + std::to_string(error) + "): " + path);
+        m_reporter.status(msg(IDS_WRITE_ERROR, error, path));
         m_outcome.note(CY_WRITE_ERROR);
     }
 }
