@@ -67,6 +67,5 @@ private:
 };
 
 // Deletes a folder and everything in it.
-void RemoveTree(const std::string& folder);
 
 }  // namespace cfgtest

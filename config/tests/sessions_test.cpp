@@ -10,6 +10,7 @@
 #include "config/global_configuration.h"
 #include "config/session_database.h"
 #include "config_test_support.h"
+#include "testing/files.h"
 
 using cfgtest::PredefRedirect;
 using cfgtest::ProfileTest;
@@ -25,7 +26,7 @@ protected:
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
         m_folder = std::string(temp) + "cfg-sessions-" + std::to_string(GetCurrentProcessId());
-        cfgtest::RemoveTree(m_folder);
+        testenv::remove_tree(m_folder);
         ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr));
         char cwd[MAX_PATH];
         GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -39,7 +40,7 @@ protected:
         CKeyRegistry::Shutdown();
         SetCurrentDirectoryA(m_previous.c_str());
         if (!HasFailure())
-            cfgtest::RemoveTree(m_folder);
+            testenv::remove_tree(m_folder);
         ProfileTest::TearDown();
     }
     ClientApp& app() { return static_cast<ClientApp&>(App()); }

@@ -11,6 +11,7 @@
 #include "config/icon_utils.h"
 #include "config/text_utils.h"
 #include "config_test_support.h"
+#include "testing/files.h"
 #include "testing/fixtures.h"
 
 using cfgtest::PredefRedirect;
@@ -26,10 +27,10 @@ public:
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
         m_path = std::string(temp) + "cfg-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-        cfgtest::RemoveTree(m_path);
+        testenv::remove_tree(m_path);
         CreateDirectoryA(m_path.c_str(), nullptr);
     }
-    ~TempFolder() { cfgtest::RemoveTree(m_path); }
+    ~TempFolder() { testenv::remove_tree(m_path); }
     const std::string& path() const { return m_path; }
     std::string File(const std::string& name) const
     {
