@@ -315,6 +315,10 @@ static int scan_message_body(mc_scanner &sc, uu_part *part)
     int rc = mc_scan_body(sc.r, args, part);
     if (rc < 0)
         return rc;
+    /* The header gave the encoding: the body is the data up to its end (or the next message),
+     * so a body of one to three lines is not held back as doubtful text by the decoder. */
+    if (args.preset_encoding != UU_NONE)
+        part->flags |= UUPART_EXACT;
     part->subname = g_mc.dumbness >= 2 ? std::string() : mc_subject_name(h.subject.c_str());
     fill_from_header(part, h, h);
     if (part->encoding == UU_NONE && g_mc.usetext && part->length > 0) {

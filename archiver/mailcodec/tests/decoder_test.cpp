@@ -431,3 +431,22 @@ TEST(Decoder, TruncatedGarbledAndHostileInputs)
     ASSERT_GT(got.size(), 1000u);
     EXPECT_EQ(got, want.substr(0, got.size()));
 }
+
+TEST(Decoder, ShortBase64BodyOfASinglePartMessage)
+{
+    // A message that is not multipart, its body Base64 by its header: one to three lines, with
+    // and without "=" padding. The header gives the extent, so the held-back lines are data.
+    std::string dir = scratch("dec-short-b64");
+    const std::string head = "From: a@example.invalid\nSubject: short\nMime-Version: 1.0\n"
+                             "Content-Type: application/octet-stream; name=\"short.bin\"\n"
+                             "Content-Transfer-Encoding: base64\n\n";
+    for (size_t size : {1u, 2u, 3u, 6u, 57u, 114u, 171u, 172u}) {
+        const std::string data = pseudo_random(size, static_cast<unsigned>(size));
+        for (const char *eol : {"\n", "\r\n"}) {
+            Session s;
+            std::string got = decode_text(s, dir, head + join_lines(base64_lines(data, 76), eol));
+            EXPECT_TRUE(got == data) << size << " bytes, " << (eol[1] ? "CR LF" : "LF") << ": got " << got.size()
+                                     << " bytes\n" << s.dump();
+        }
+    }
+}
