@@ -4,6 +4,7 @@
  * damaged (cut "<a" tags, links and entities put in by the display). */
 #include "mc_int.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -114,7 +115,8 @@ static int test_uu(char *line, size_t len, int kind)
         eff = L;
     }
     if (eff == L) {
-        if (!all_in_range(line, L))
+        /* A last line without its padding is shorter than L: test the characters it has. */
+        if (!all_in_range(line, std::min(len, L)))
             return UU_NONE;
         if (std::islower(c0) && has_blank(line, len) && kind != UU_ENCODED)
             return UU_NONE;

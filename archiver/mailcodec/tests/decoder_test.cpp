@@ -450,3 +450,27 @@ TEST(Decoder, ShortBase64BodyOfASinglePartMessage)
         }
     }
 }
+
+TEST(Decoder, UuLastLineWithoutItsPadding)
+{
+    // Encoders that write a blank for the value 0 pad the last group with blanks, and mail
+    // transports strip trailing blanks: 1,000 bytes end in a line of 10 bytes two characters
+    // short, 1,001 bytes in a line of 11 bytes one character short.
+    std::string dir = scratch("dec-uu-unpadded");
+    for (size_t size : {1000u, 1001u}) {
+        std::string data = pseudo_random(size, 7);
+        data[size - 1] = '\x41';   // nonzero low bits: only the pad characters are blanks
+        data[size - 2] = '\x43';
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < size; i += 45)
+            lines.push_back(counted_line(kUU, data.substr(i, 45), ' '));
+        std::string &last = lines.back();
+        size_t full = last.size();
+        while (last.back() == ' ')
+            last.pop_back();
+        ASSERT_EQ(full - last.size(), size % 3 == 1 ? 2u : 1u) << size;
+        Session s;
+        std::string got = decode_text(s, dir, "begin 644 pad.bin\n" + join_lines(lines, "\n") + "`\nend\n");
+        EXPECT_TRUE(got == data) << size << " bytes: got " << got.size() << "\n" << s.dump();
+    }
+}
