@@ -98,8 +98,9 @@ static size_t effective_length(size_t len, int n, size_t L)
     return len;
 }
 
-/* uuencode: the first character gives the byte count and so the line's length. */
-static int test_uu(char *line, size_t len, int kind)
+/* uuencode: the first character gives the byte count and so the line's length. `longer` is
+ * set when the line passed only as a line longer than its count needs. */
+static int test_uu(char *line, size_t len, int kind, bool *longer = nullptr)
 {
     unsigned char c0 = static_cast<unsigned char>(line[0]);
     if (c0 < 0x20 || c0 > 0x7F)
@@ -123,8 +124,11 @@ static int test_uu(char *line, size_t len, int kind)
         return UU_ENCODED;
     }
     if (len > L && len <= 61 && c0 != 'M' && c0 != 'h') {
-        if ((kind == UU_ENCODED || !has_blank(line, len)) && all_in_range(line, L))
+        if ((kind == UU_ENCODED || !has_blank(line, len)) && all_in_range(line, L)) {
+            if (longer)
+                *longer = true;
             return UU_ENCODED;
+        }
     }
     return UU_NONE;
 }
@@ -137,8 +141,9 @@ static bool all_xx(const char *line, size_t n)
     return true;
 }
 
-/* xxencode: as uuencode, with the xx alphabet and no blank appended. */
-static int test_xx(const char *line, size_t len)
+/* xxencode: as uuencode, with the xx alphabet and no blank appended. With `exact_only` only a
+ * line of the length its count gives (with the tolerances) passes. */
+static int test_xx(const char *line, size_t len, bool exact_only = false)
 {
     int n = g_xxdec[static_cast<unsigned char>(line[0])];
     if (n < 0)
@@ -147,7 +152,7 @@ static int test_xx(const char *line, size_t len)
     size_t eff = effective_length(len, n, L);
     if (eff == L)
         return all_xx(line, std::min(len, L)) ? XX_ENCODED : UU_NONE;
-    if (len > L && len <= 61 && line[0] != 'h')
+    if (!exact_only && len > L && len <= 61 && line[0] != 'h')
         return all_xx(line, len) ? XX_ENCODED : UU_NONE;
     return UU_NONE;
 }
@@ -169,8 +174,14 @@ int mc_classify_line(char *line, int kind, int *bhflag)
     int r = test_binhex(line, len, kind, bhflag);
     if (!r)
         r = test_base64(line, len, kind);
-    if (!r)
-        r = test_uu(line, len, kind);
+    if (!r) {
+        /* The xx count characters "a" to "g" (38 to 44 bytes) count 1 to 7 bytes in uu, where
+         * the line could pass as a longer uu line: a line of exactly its xx length is xx. */
+        bool longer = false;
+        r = test_uu(line, len, kind, &longer);
+        if (longer && test_xx(line, len, true))
+            r = XX_ENCODED;
+    }
     if (!r)
         r = test_xx(line, len);
     return r;

@@ -52,6 +52,11 @@ TEST(DataLineTest, TableOfLines)
         {"prose", "Hello there, this is a normal sentence of text.", 0, 0, UU_NONE, 0},
         {"xx with a dash", "h" + xx60, 0, 0, XX_ENCODED, 0},
         {"xx-like without dash is Base64 first", "h" + xx60_no_dash, 0, 0, B64ENCODED, 0},
+        // "a" to "g" count 38 to 44 bytes in xx, but 1 to 7 in uu, where the line would be a
+        // longer one: a line that has exactly its xx length is xx.
+        {"xx 38 bytes with a dash", "a" + xx60.substr(0, 52), 0, 0, XX_ENCODED, 0},
+        {"xx 44 bytes with a dash", "g" + xx60.substr(0, 60), 0, 0, XX_ENCODED, 0},
+        {"uu 1 byte with trailing characters", "a" + uu60.substr(0, 20), 0, 0, UU_ENCODED, 0},
         {"Base64 line", b64_76, 0, 0, B64ENCODED, 0},
         {"Base64 with padding", "QUJD==", 0, 0, B64ENCODED, 0},
         {"Base64 trailing blanks on a long line", b64_76 + "   ", 0, 0, B64ENCODED, 0},

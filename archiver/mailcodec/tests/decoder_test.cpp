@@ -474,3 +474,19 @@ TEST(Decoder, UuLastLineWithoutItsPadding)
         EXPECT_TRUE(got == data) << size << " bytes: got " << got.size() << "\n" << s.dump();
     }
 }
+
+TEST(Decoder, SingleLineXxFiles)
+{
+    // One data line of 38 to 44 bytes: its count character is a lower-case letter, which as
+    // uuencode would count a few bytes. The data starts with 0x04 so that the line holds a "-"
+    // (no Base64 line then).
+    std::string dir = scratch("dec-xx-one-line");
+    for (size_t size = 36; size <= 45; ++size) {
+        std::string data = "\x04" + pseudo_random(size - 1, static_cast<unsigned>(size));
+        std::string line = counted_line(kXX, data);
+        ASSERT_NE(line.find('-'), std::string::npos);
+        Session s;
+        std::string got = decode_text(s, dir, "begin 644 one.bin\n" + line + "\n+\nend\n");
+        EXPECT_TRUE(got == data) << size << " bytes, line " << line << ": got " << got.size() << "\n" << s.dump();
+    }
+}
