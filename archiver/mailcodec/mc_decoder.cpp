@@ -134,8 +134,11 @@ static int decode_text_part(decode_ctx &c, mc_reader *r, long long end, int flag
         std::string out;
         bool whole = line[n - 1] == '\n';
         if (c.encoding == QP_ENCODED) {
+            /* Text with CR LF line ends encoded as binary escapes the CR before the break
+             * ("=0D"): that CR and the break are one line end. A raw CR cannot end the decoded
+             * line (the reader splits lines at it), so a CR there is the escaped one. */
             if (!mc_decode_qp_line(line, out) && whole)
-                out += "\r\n";
+                out += (!out.empty() && out.back() == '\r') ? "\n" : "\r\n";
         } else {
             out.assign(line, mc_content_len(line));
             if (whole)

@@ -139,6 +139,12 @@ TEST(Decoder, MimeBodiesBase64AndQuotedPrintable)
          "Content-Type: text/plain; name=\"qp.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n"
          "caf=E9 con le=\nche   \na=3Db and 1=2 =zz\n",
          "caf\xE9 con leche\r\na=b and 1=2 =zz\r\n"},
+        // Text with CR LF line ends encoded as binary (Python's quopri, qprint -e): the CR is
+        // escaped before each line break. One line end each; an escaped CR elsewhere stays.
+        {"quoted-printable: =0D before a line break",
+         "Content-Type: text/plain; name=\"crlf.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n"
+         "line one=0D\nline two=0D\r\nsoft=0D=\n=0Aa=0Db=0D  \n",
+         "line one\r\nline two\r\nsoft\r\na\rb\r\n"},
     };
     for (const Case &c : cases) {
         Session s;
