@@ -496,3 +496,26 @@ TEST(Decoder, SingleLineXxFiles)
         EXPECT_TRUE(got == data) << size << " bytes, line " << line << ": got " << got.size() << "\n" << s.dump();
     }
 }
+
+TEST(Decoder, EmptyUuFile)
+{
+    // The zero-count line of an empty file: the grave accent, a blank (older encoders), or
+    // nothing left of that blank after a mail transport. Without any line it is no data.
+    std::string dir = scratch("dec-uu-empty");
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"grave accent", "begin 644 empty.bin\n`\nend\n", ""},
+        {"blank", "begin 644 empty.bin\n \nend\n", ""},
+        {"blank, CR LF", "begin 644 empty.bin\r\n \r\nend\r\n", ""},
+        {"blank stripped", "begin 644 empty.bin\n\nend\n", ""},
+        {"no zero-count line", "begin 644 empty.bin\nend\n", "<none>"},
+        {"blank and a text line", "begin 644 empty.bin\n \nthen text\nend\n", "<none>"},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        EXPECT_EQ(decode_text(s, dir, c.text), c.expected) << c.name << "\n" << s.dump();
+    }
+}
