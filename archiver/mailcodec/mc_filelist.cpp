@@ -1,5 +1,8 @@
 /* The list of files found: building a file item from a part, merging the parts of one file
- * (from one or several inputs, in any order), and the check that gives each file its state. */
+ * (from one or several inputs, in any order), and the check that gives each file its state.
+ *
+ * Beside the linked list the library keeps the items by position and, by identity, the items
+ * that a part may still join (mc_open_files), so that loading many files stays linear. */
 #include "mc_int.h"
 
 #include <algorithm>
@@ -26,6 +29,9 @@ void mc_free_list(void)
         item = next;
     }
     g_mc.files = nullptr;
+    g_mc.files_tail = nullptr;
+    std::vector<UUFileItem *>().swap(g_mc.file_at);
+    g_mc.open_files.clear();
 }
 
 /* A file that came complete in one part: "begin" and "end" in its only part. */
@@ -90,27 +96,48 @@ static UUFileItem *new_item(uu_part *part)
     UUFileItem *item = new UUFileItem;
     item->subname = part->subname;
     item->mode = static_cast<unsigned short>(part->mode ? part->mode : 0644);
-    UUFileItem **tail = &g_mc.files;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = item;
+    if (g_mc.file_at.size() == g_mc.file_at.capacity())   /* may throw before anything is linked */
+        g_mc.file_at.reserve(g_mc.file_at.size() < 64 ? 64 : 2 * g_mc.file_at.size());
+    item->list_index = g_mc.file_at.size();
+    g_mc.file_at.push_back(item);
+    if (g_mc.files_tail)
+        g_mc.files_tail->next = item;
+    else
+        g_mc.files = item;
+    g_mc.files_tail = item;
     return item;
 }
 
-/* Finds the file a part belongs to: same identity (without regard to case), names that agree,
- * not a file complete in one part. A part that starts a file joins only a file still waiting
- * for its first part (its later parts came first). */
+/* Puts the item among the files of its identity that a part may still join, or takes it out,
+ * after its parts changed. */
+static void update_open_files(UUFileItem *item)
+{
+    mc_open_files &of = g_mc.open_files[mc_lower(item->subname)];
+    const bool open = !complete_single(item);
+    const bool waiting = open && !has_part_one(item);
+    if (open)
+        of.open[item->list_index] = item;
+    else
+        of.open.erase(item->list_index);
+    if (waiting)
+        of.waiting[item->list_index] = item;
+    else
+        of.waiting.erase(item->list_index);
+}
+
+/* Finds the file a part belongs to, the first in list order: same identity (without regard to
+ * case), names that agree, not a file complete in one part. A part that starts a file joins
+ * only a file still waiting for its first part (its later parts came first). */
 static UUFileItem *find_item(const uu_part *part, bool starts_file)
 {
     if (part->subname.empty() && starts_file)
         return nullptr;
-    for (UUFileItem *item = g_mc.files; item; item = item->next) {
-        if (!mc_ieq(item->subname, part->subname) || !names_agree(item, part) || complete_single(item))
-            continue;
-        if (starts_file && has_part_one(item))
-            continue;
-        return item;
-    }
+    auto found = g_mc.open_files.find(mc_lower(part->subname));
+    if (found == g_mc.open_files.end())
+        return nullptr;
+    for (const auto &entry : starts_file ? found->second.waiting : found->second.open)
+        if (names_agree(entry.second, part))
+            return entry.second;
     return nullptr;
 }
 
@@ -148,7 +175,9 @@ int mc_insert_part(uu_part *part)
             }
             item = new_item(part);
         }
-        return add_to_item(item, part);
+        int rc = add_to_item(item, part);
+        update_open_files(item);
+        return rc;
     } catch (const std::bad_alloc &) {
         delete part;
         return UURET_NOMEM;

@@ -16,6 +16,14 @@ bool mc_starts(const char *s, const char *prefix)
     return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
+std::string mc_lower(const std::string &s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = static_cast<char>(lower(c));
+    return out;
+}
+
 /* mc_istarts: s begins with prefix, without regard to case. */
 bool mc_istarts(const char *s, const char *prefix)
 {
