@@ -449,7 +449,8 @@ static int decode_to_temp(UUFileItem *item)
         mc_reader_init(r, in);
         g_mc.progress.partno = p->partno;
         g_mc.progress.fsize = p->length > 0 && p->length < 0x7fffffff ? static_cast<int32_t>(p->length) : -1;
-        long long end = p->length > 0 ? p->start + p->length : -1;
+        /* A length of 0 is unknown (read on), except where the extent is exact: an empty part. */
+        long long end = p->length > 0 ? p->start + p->length : (p->flags & UUPART_EXACT) ? p->start : -1;
         rc = text ? decode_text_part(c, r, end, p->flags) : decode_data_part(c, r, end, p->flags);
         delete r;
         std::fclose(in);

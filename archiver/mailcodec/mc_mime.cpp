@@ -129,6 +129,14 @@ static void fill_from_header(uu_part *part, const mc_header &h, const mc_header 
         part->mimetype = h.ctype;
 }
 
+/* An empty file's Base64 is no text at all: a Base64 body that names its file is that file
+ * even when empty (munpack makes it too), rather than "no data". */
+static void empty_named_base64(uu_part *part)
+{
+    if (part->encoding == B64ENCODED && !part->has_data && !part->filename.empty())
+        part->has_data = true;
+}
+
 static int encoding_of(const mc_header &h)
 {
     if (names(h.ctenc, "base64"))
@@ -329,6 +337,8 @@ static int scan_message_body(mc_scanner &sc, uu_part *part)
     }
     if (part->filename.empty())
         part->filename = h.fname;
+    if (args.preset_encoding != UU_NONE)
+        empty_named_base64(part);
     if (part->filename.empty() && (part->encoding == PT_ENCODED || part->encoding == QP_ENCODED))
         next_text_name(part);
     if (part->mode == 0)
@@ -386,6 +396,7 @@ static int scan_encoded_body(mc_scanner &sc, int encoding, uu_part *part)
     part->has_data = text;
     part->flags |= UUPART_TEXT | UUPART_EXACT;
     part->filename = sc.body.fname;
+    empty_named_base64(part);
     fill_from_header(part, sc.body, sc.msg);
     if (part->filename.empty() && (encoding == PT_ENCODED || encoding == QP_ENCODED))
         next_text_name(part);

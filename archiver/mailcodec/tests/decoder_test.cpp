@@ -145,6 +145,12 @@ TEST(Decoder, MimeBodiesBase64AndQuotedPrintable)
          "Content-Type: text/plain; name=\"crlf.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n"
          "line one=0D\nline two=0D\r\nsoft=0D=\n=0Aa=0Db=0D  \n",
          "line one\r\nline two\r\nsoft\r\na\rb\r\n"},
+        // An empty file's Base64 is no line at all (mpack); the next part is not its data.
+        {"Base64 of an empty file, another part after it",
+         "Content-Type: application/octet-stream; name=\"empty.bin\"\nContent-Transfer-Encoding: base64\n\n"
+         "--XYZ\nContent-Type: application/octet-stream; name=\"next.bin\"\nContent-Transfer-Encoding: base64\n\n"
+         "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n",
+         ""},
     };
     for (const Case &c : cases) {
         Session s;
@@ -517,5 +523,43 @@ TEST(Decoder, EmptyUuFile)
     for (const Case &c : cases) {
         Session s;
         EXPECT_EQ(decode_text(s, dir, c.text), c.expected) << c.name << "\n" << s.dump();
+    }
+}
+
+TEST(Decoder, OtherShapesOfTheSameData)
+{
+    // What other encoders make of the reference data: Base64 on one line (longer than a line
+    // buffer; longer than the read buffer), sharutils' Base64 form, and empty files.
+    struct Case {
+        const char *input;
+        const char *expected;   // the data it holds
+        const char *name;       // the item's name
+    } cases[] = {
+        {"b64-oneline.txt", "data.bin", "UNKNOWN.001"},
+        {"b64-bigline.txt", "big.bin", "UNKNOWN.001"},
+        {"uum.txt", "data.bin", "UNKNOWN.001"},
+        {"empty.uu", "empty.bin", "empty.bin"},
+        {"empty.eml", "empty.bin", "empty.bin"},
+        {"empty.hqx", "empty.bin", "empty.bin"},
+    };
+    std::string dir = scratch("dec-shapes");
+    for (const Case &c : cases) {
+        Session s;
+        ASSERT_EQ(UULoadFile(oracle(c.input).c_str(), nullptr, 0), UURET_OK) << c.input;
+        UUFileItem *item = only_ok_item(s);
+        if (!item) {
+            ADD_FAILURE() << c.input << ": no decodable item\n" << s.dump();
+            continue;
+        }
+        EXPECT_EQ(item->filename, c.name) << c.input;
+        std::string target = dir + "\\" + c.input + ".out";
+        int rc = UUDecodeFile(item, target.c_str());
+        if (rc != UURET_OK) {
+            ADD_FAILURE() << c.input << ": result " << rc << "\n" << s.dump();
+            continue;
+        }
+        std::string want = read_file(oracle(c.expected));
+        EXPECT_TRUE(read_file(target) == want) << c.input << ": " << read_file(target).size() << " bytes, "
+                                               << want.size() << " expected";
     }
 }
