@@ -8,7 +8,7 @@
 // an input of that many one-line uuencoded files (bare, and once more in one message with a
 // subject, so that every file has the same identity) is loaded and every item decoded; prints
 // the load and decode times per item, which stay flat as the count grows when both are linear.
-// --items-load loads only.
+// Then one file posted in that many numbered articles, loaded. --items-load loads only.
 #include "mailcodec.h"
 
 #include <windows.h>
@@ -93,6 +93,24 @@ static double timed_decode_all(const std::string &out_dir, int per_folder, int *
     return t;
 }
 
+/* One file posted in `count` articles of four uuencoded lines each, numbered in their subjects. */
+static void write_parts_input(const std::string &path, int count)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    for (int i = 1; i <= count; ++i) {
+        std::fprintf(f, "From: poster@example.invalid\nSubject: big.bin (%d/%d)\nMessage-ID: <%d@example.invalid>\n\n",
+                     i, count, i);
+        if (i == 1)
+            std::fprintf(f, "begin 644 big.bin\n");
+        for (int k = 0; k < 4; ++k)
+            std::fprintf(f, "M%s\n", std::string(60, 'A' + (i + k) % 26).c_str());
+        std::fprintf(f, i == count ? "`\nend\n\n" : "\n");
+    }
+    std::fclose(f);
+}
+
 static int run_items(const std::string &dir, bool load_only, int argc, char **argv)
 {
     std::string out_dir = dir + "\\items";
@@ -124,6 +142,17 @@ static int run_items(const std::string &dir, bool load_only, int argc, char **ar
             UUCleanUp();
             DeleteFileA(input.c_str());
         }
+        write_parts_input(input, count);
+        UUInitialize();
+        UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
+        int rc = 0;
+        double load = timed_load(input, &rc);
+        UUFileItem *item = UUGetFileListItem(0);
+        std::printf("parts %6d of one file load   %7.2f s %8.1f us/part (rc %d, %zu parts, state 0x%02x)\n", count,
+                    load, load * 1e6 / count, rc, item ? item->parts.size() : 0u, item ? item->state : 0);
+        std::fflush(stdout);
+        UUCleanUp();
+        DeleteFileA(input.c_str());
     }
     RemoveDirectoryA(out_dir.c_str());
     return 0;

@@ -64,20 +64,19 @@ static int add_to_item(UUFileItem *item, uu_part *part)
 {
     if (part->partno < 0)
         part->partno = item->parts.empty() ? 1 : item->parts.back()->partno + 1;
-    for (size_t i = 0; i < item->parts.size(); ++i) {
-        uu_part *old = item->parts[i];
-        if (old->partno != part->partno)
-            continue;
+    /* The parts are ordered by number, each number once: a binary search finds its place. */
+    auto at = std::lower_bound(item->parts.begin(), item->parts.end(), part,
+                               [](const uu_part *a, const uu_part *b) { return a->partno < b->partno; });
+    if (at != item->parts.end() && (*at)->partno == part->partno) {
+        uu_part *old = *at;
         if (has_repost(old) && !has_repost(part)) {
             delete part;
             return UURET_NODATA;
         }
-        item->parts[i] = part;
+        *at = part;
         delete old;
         return UURET_OK;
     }
-    auto at = std::upper_bound(item->parts.begin(), item->parts.end(), part,
-                               [](const uu_part *a, const uu_part *b) { return a->partno < b->partno; });
     item->parts.insert(at, part);
     if (!part->filename.empty() && (item->filename.empty() || item->name_made_up)) {
         item->filename = part->filename;
