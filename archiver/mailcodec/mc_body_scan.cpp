@@ -102,7 +102,7 @@ static void take_text_params(uu_part *part, const char *line)
         if (*p == '"')
             ++p;
         if (std::isdigit(static_cast<unsigned char>(*p)))
-            part->partno = std::atoi(p);
+            part->partno = mc_part_number_text(p);
     }
     if (const char *p = mc_istrstr(line, "name=")) {
         p += 5;

@@ -125,6 +125,7 @@ bool mc_istarts(const char *s, const char *prefix);
 const char *mc_istrstr(const char *haystack, const char *needle);
 bool mc_ieq(const std::string &a, const std::string &b);
 std::string mc_lower(const std::string &s);   /* as mc_ieq compares */
+int mc_part_number_text(const char *s);
 const char *mc_file_part(const char *path);
 bool mc_is_blank_line(const char *s);
 size_t mc_content_len(const char *s);   /* characters before the first CR, LF or end */
