@@ -145,6 +145,12 @@ TEST(Decoder, MimeBodiesBase64AndQuotedPrintable)
          "Content-Type: text/plain; name=\"crlf.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n"
          "line one=0D\nline two=0D\r\nsoft=0D=\n=0Aa=0Db=0D  \n",
          "line one\r\nline two\r\nsoft\r\na\rb\r\n"},
+        // A line longer than the line buffer (254 characters a piece): an escape and blanks
+        // across the cut between two pieces.
+        {"quoted-printable: a long line",
+         "Content-Type: text/plain; name=\"long.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n" +
+             std::string(252, 'a') + "=41b" + std::string(250, 'c') + "    d\n",
+         std::string(252, 'a') + "Ab" + std::string(250, 'c') + "    d\r\n"},
         // An empty file's Base64 is no line at all (mpack); the next part is not its data.
         {"Base64 of an empty file, another part after it",
          "Content-Type: application/octet-stream; name=\"empty.bin\"\nContent-Transfer-Encoding: base64\n\n"
