@@ -6,6 +6,8 @@
 #include "mc_int.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <cstdio>
 
 static const char kModule[] = "uulib";
@@ -59,7 +61,8 @@ static bool has_repost(const uu_part *p)
     return mc_istrstr(p->subject.c_str(), "repost") != nullptr;
 }
 
-/* Puts a part into a file, in part-number order. UURET_NODATA when it was discarded. */
+/* Puts a part into a file, in part-number order. UURET_NODATA when it was discarded. Only the
+ * steps before the part is the item's can throw: a caller that catches still owns the part. */
 static int add_to_item(UUFileItem *item, uu_part *part)
 {
     if (part->partno < 0)
@@ -77,11 +80,14 @@ static int add_to_item(UUFileItem *item, uu_part *part)
         delete old;
         return UURET_OK;
     }
-    item->parts.insert(at, part);
+    const size_t pos = static_cast<size_t>(at - item->parts.begin());
+    if (item->parts.size() == item->parts.capacity())
+        item->parts.reserve(item->parts.size() < 4 ? 4 : 2 * item->parts.size());
     if (!part->filename.empty() && (item->filename.empty() || item->name_made_up)) {
         item->filename = part->filename;
         item->name_made_up = false;
     }
+    item->parts.insert(item->parts.begin() + static_cast<std::ptrdiff_t>(pos), part);   /* room reserved */
     if (part->has_begin && part->mode)
         item->mode = static_cast<unsigned short>(part->mode);
     if (part->partno == 1 || item->encoding == UU_NONE)
@@ -92,13 +98,14 @@ static int add_to_item(UUFileItem *item, uu_part *part)
 
 static UUFileItem *new_item(uu_part *part)
 {
-    UUFileItem *item = new UUFileItem;
+    std::unique_ptr<UUFileItem> owner(new UUFileItem);
+    UUFileItem *item = owner.get();
     item->subname = part->subname;
     item->mode = static_cast<unsigned short>(part->mode ? part->mode : 0644);
     if (g_mc.file_at.size() == g_mc.file_at.capacity())   /* may throw before anything is linked */
         g_mc.file_at.reserve(g_mc.file_at.size() < 64 ? 64 : 2 * g_mc.file_at.size());
     item->list_index = g_mc.file_at.size();
-    g_mc.file_at.push_back(item);
+    g_mc.file_at.push_back(owner.release());
     if (g_mc.files_tail)
         g_mc.files_tail->next = item;
     else
@@ -111,9 +118,16 @@ static UUFileItem *new_item(uu_part *part)
  * after its parts changed. */
 static void update_open_files(UUFileItem *item)
 {
-    mc_open_files &of = g_mc.open_files[mc_lower(item->subname)];
     const bool open = !complete_single(item);
     const bool waiting = open && !has_part_one(item);
+    std::string key = mc_lower(item->subname);
+    auto found = g_mc.open_files.find(key);
+    if (found == g_mc.open_files.end()) {
+        if (!open)
+            return;   /* no entry for identities of complete files only */
+        found = g_mc.open_files.emplace(std::move(key), mc_open_files()).first;
+    }
+    mc_open_files &of = found->second;
     if (open)
         of.open[item->list_index] = item;
     else
@@ -159,8 +173,10 @@ int mc_insert_part(uu_part *part)
     if (part->partno < 0 && !part->has_begin && (part->encoding == B64ENCODED || part->encoding == BH_ENCODED))
         part->partno = 1;
     bool starts_file = part->has_begin || part->partno == 1;
+    UUFileItem *item = nullptr;
+    int rc;
     try {
-        UUFileItem *item = find_item(part, starts_file);
+        item = find_item(part, starts_file);
         if (!item) {
             if (!starts_file && part->partno < 0) {
                 /* Without a number only Base64 and BinHex data stands on its own. */
@@ -174,13 +190,17 @@ int mc_insert_part(uu_part *part)
             }
             item = new_item(part);
         }
-        int rc = add_to_item(item, part);
-        update_open_files(item);
-        return rc;
+        rc = add_to_item(item, part);
     } catch (const std::bad_alloc &) {
         delete part;
         return UURET_NOMEM;
     }
+    try {
+        update_open_files(item);   /* the part is the item's now */
+    } catch (const std::bad_alloc &) {
+        return UURET_NOMEM;
+    }
+    return rc;
 }
 
 /* mc_check_list: the state of every file (missing parts, begin, end, data) and its size. */
