@@ -42,6 +42,7 @@ struct mc_scanner {
     mc_header body;        /* the current body part's header */
     std::string boundary;
     bool mime = false;
+    bool body_due = false;   /* a message header was read, its body not scanned yet */
     std::vector<mime_level> stack;
 };
 
@@ -280,6 +281,7 @@ static int scan_header(mc_scanner &sc)
         }
     }
     sc.state = ST_BODY;
+    sc.body_due = true;
     return UURET_CONT;
 }
 
@@ -287,12 +289,16 @@ static int scan_header(mc_scanner &sc)
 static int scan_message_body(mc_scanner &sc, uu_part *part)
 {
     const mc_header &h = sc.msg;
+    const bool due = sc.body_due;
+    sc.body_due = false;
     if (sc.mime && names(h.ctype, "message") && names(h.ctype, "partial")) {
         int rc = scan_partial(sc, h, h, part);
         sc.state = ST_HEADER;
         return rc < 0 ? rc : UURET_OK;
     }
-    if (!skip_blank_lines(sc))
+    const int preset = sc.mime ? encoding_of(h) : UU_NONE;
+    /* No body at all is still the (empty) file that a Base64 header names. */
+    if (!skip_blank_lines(sc) && !(due && preset == B64ENCODED && !h.fname.empty()))
         return UURET_OK;
     /* A multipart body without its header: "--word" opens it. */
     long long at = mc_reader_tell(sc.r);
@@ -315,7 +321,6 @@ static int scan_message_body(mc_scanner &sc, uu_part *part)
 
     mc_body_args args;
     args.watch_headers = true;
-    int preset = sc.mime ? encoding_of(h) : UU_NONE;
     if (preset == B64ENCODED || preset == QP_ENCODED) {
         args.is_mime = true;
         args.preset_encoding = preset;
@@ -626,7 +631,7 @@ int UULoadFile(const char *path, const char *fileid, int delflag)
         sc.r = reader;
         sc.path = path;
         for (;;) {
-            if (mc_reader_at_end(reader) && !reader->error)
+            if (mc_reader_at_end(reader) && !reader->error && !(sc.state == ST_BODY && sc.body_due))
                 break;
             long long before = mc_reader_tell(reader);
             int before_state = sc.state;

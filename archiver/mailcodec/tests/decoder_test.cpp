@@ -453,12 +453,13 @@ TEST(Decoder, TruncatedGarbledAndHostileInputs)
 TEST(Decoder, ShortBase64BodyOfASinglePartMessage)
 {
     // A message that is not multipart, its body Base64 by its header: one to three lines, with
-    // and without "=" padding. The header gives the extent, so the held-back lines are data.
+    // and without "=" padding, or none (an empty file). The header gives the extent, so the
+    // held-back lines are data.
     std::string dir = scratch("dec-short-b64");
     const std::string head = "From: a@example.invalid\nSubject: short\nMime-Version: 1.0\n"
                              "Content-Type: application/octet-stream; name=\"short.bin\"\n"
                              "Content-Transfer-Encoding: base64\n\n";
-    for (size_t size : {1u, 2u, 3u, 6u, 57u, 114u, 171u, 172u}) {
+    for (size_t size : {0u, 1u, 2u, 3u, 6u, 57u, 114u, 171u, 172u}) {
         const std::string data = pseudo_random(size, static_cast<unsigned>(size));
         for (const char *eol : {"\n", "\r\n"}) {
             Session s;
@@ -467,6 +468,11 @@ TEST(Decoder, ShortBase64BodyOfASinglePartMessage)
                                      << " bytes\n" << s.dump();
         }
     }
+    // An empty body, the next message right after it: that message is not the empty file's data.
+    Session s;
+    std::string next = "From: b@example.invalid\nSubject: next\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n\n"
+                       "begin 644 next.bin\n" + uu_line('#') + uu_line('#') + uu_line('#') + uu_line('#') + "`\nend\n";
+    EXPECT_EQ(decode_text(s, dir, head + next), "") << s.dump();
 }
 
 TEST(Decoder, UuLastLineWithoutItsPadding)
