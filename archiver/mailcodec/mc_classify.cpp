@@ -114,6 +114,14 @@ static int test_uu(char *line, size_t len, int kind, bool *longer = nullptr)
         line[len + 1] = '\n';
         line[len + 2] = '\0';
         eff = L;
+    } else if (eff + 2 == L && kind == UU_ENCODED && len < 254) {
+        /* Two stripped blanks (encoders that write a blank for 0): only inside a known run of
+         * uuencode, where a line this long is data, not text that looks like it. */
+        line[len] = ' ';
+        line[len + 1] = ' ';
+        line[len + 2] = '\n';
+        line[len + 3] = '\0';
+        eff = L;
     }
     if (eff == L) {
         /* A last line without its padding is shorter than L: test the characters it has. */

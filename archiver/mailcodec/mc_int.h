@@ -167,7 +167,7 @@ inline void mc_reader_skip(mc_reader *r, size_t taken)
 }
 
 /* mc_classify.cpp */
-/* line: room for MC_LINE + 4 bytes (a blank may be appended to a short uuencoded line). */
+/* line: room for MC_LINE + 4 bytes (one or two blanks may be appended to a short uuencoded line). */
 int mc_classify_line(char *line, int kind, int *bhflag);
 int mc_classify_repaired(mc_reader *r, char *line, int size, int kind, int *bhflag);
 

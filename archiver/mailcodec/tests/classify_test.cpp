@@ -38,6 +38,8 @@ TEST(DataLineTest, TableOfLines)
         {"uu one extra character", "M" + uu60 + "!", 0, 0, UU_ENCODED, 0},
         {"uu one character short gets a blank", "M" + uu60.substr(0, 59), 0, 0, UU_ENCODED, 0},
         {"uu two characters short", "M" + uu60.substr(0, 58), 0, 0, UU_NONE, 0},
+        {"uu two characters short, uu run", "M" + uu60.substr(0, 58), UU_ENCODED, 0, UU_ENCODED, 0},
+        {"uu three characters short, uu run", "M" + uu60.substr(0, 57), UU_ENCODED, 0, UU_NONE, 0},
         // Last lines whose padding was stripped: 10 bytes (n mod 3 = 1) two short, 11 bytes
         // (n mod 3 = 2) one short; in a uu run too. Three short is not a line of its count.
         {"uu 10 bytes without its two pad characters", "*" + uu60.substr(0, 14), 0, 0, UU_ENCODED, 0},

@@ -239,6 +239,16 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
     };
     std::string stripped = data;
     stripped[at * 45 + 44] = 0x40;   // the line's last character encodes 0
+    std::string stripped2 = data;
+    stripped2[at * 45 + 44] = 0;     // the line's last two characters encode 0
+    stripped2[at * 45 + 43] = static_cast<char>(stripped2[at * 45 + 43] & 0xF0);
+    auto strip_blanks = [&](const std::string &d, size_t blanks) {
+        std::vector<std::string> l = counted_lines(kUU, d);
+        l[at] = counted_line(kUU, d.substr(at * 45, 45), ' ');
+        EXPECT_EQ(l[at].substr(l[at].size() - blanks), std::string(blanks, ' '));
+        l[at].resize(l[at].size() - blanks);
+        return "begin 644 long.bin\n" + join_lines(l, "\n") + "`\nend\n";
+    };
     struct Case {
         const char *name;
         std::string text;
@@ -256,13 +266,8 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
         {"uuencode: a blank line", uu([&](std::vector<std::string> &l) { l.insert(l.begin() + at, ""); }), data,
          false},
         {"uuencode: one character too many", uu([&](std::vector<std::string> &l) { l[at] += "!"; }), data, false},
-        {"uuencode: a trailing blank stripped by a mailer",
-         [&] { std::vector<std::string> l = counted_lines(kUU, stripped);
-               l[at] = counted_line(kUU, stripped.substr(at * 45, 45), ' ');
-               EXPECT_EQ(l[at].back(), ' ');
-               l[at].pop_back();
-               return "begin 644 long.bin\n" + join_lines(l, "\n") + "`\nend\n"; }(),
-         stripped, false},
+        {"uuencode: a trailing blank stripped by a mailer", strip_blanks(stripped, 1), stripped, false},
+        {"uuencode: two trailing blanks stripped by a mailer", strip_blanks(stripped2, 2), stripped2, false},
         {"Base64: trailing blanks", b64(76, [&](std::vector<std::string> &l) { l[at] += "   "; }), data, false},
         {"Base64: a character outside the alphabet", b64(76, [&](std::vector<std::string> &l) { l[at][7] = '*'; }),
          without(at * 57, 57), true},
