@@ -201,8 +201,9 @@ TEST(Decoder, LongDataAtEveryOffsetOfTheReadBuffer)
     bodies[0].lines.push_back("`");
     bodies[1].lines.push_back("+");
     for (const Body &b : bodies)
-        for (const char *eol : {"\n", "\r\n", "\r"}) {
+        for (const char *eol : {"\n", "\r\n", "\r", "\r\r\n"}) {
             // CR LF shifts through every offset of a line; the other line ends through a few.
+            // CR CR LF is CR LF converted once more: a blank line after every line.
             size_t stride = b.lines[0].size() + std::strlen(eol);
             size_t step = std::strlen(eol) == 2 ? 1 : stride / 4;
             for (size_t pad = 0; pad < stride; pad += step) {
@@ -214,7 +215,7 @@ TEST(Decoder, LongDataAtEveryOffsetOfTheReadBuffer)
                 if (!b.tail.empty())
                     text += b.tail + eol;
                 std::string got = decode_text(s, dir, text);
-                ASSERT_TRUE(got == data) << b.name << ", line end " << (eol[0] == '\n' ? "LF" : eol[1] ? "CR LF" : "CR")
+                ASSERT_TRUE(got == data) << b.name << ", line end " << (eol[0] == '\n' ? "LF" : !eol[1] ? "CR" : eol[2] ? "CR CR LF" : "CR LF")
                                          << ", padding " << pad << ": " << got.size() << " bytes\n" << s.dump();
             }
         }
