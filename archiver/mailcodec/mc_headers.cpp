@@ -62,8 +62,8 @@ void mc_read_header_line(mc_reader *r, const char *first, std::string &out)
             ++p;
         std::string piece(p, mc_content_len(p));
         trim_right(piece);
-        if (piece.empty())
-            continue;
+        if (piece.empty() || out.size() > kMax)
+            continue;   /* continuation lines past the limit are read and dropped */
         out += ' ';
         out += piece;
     }
