@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 static const char kModule[] = "uulib";
 
