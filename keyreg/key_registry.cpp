@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "kr_engine.h"
-#include "prompt_hook.h"
+#include "framework/prompt_hook.h"
 #include "registry_record.h"
 #include "registry_state.h"
 

@@ -21,8 +21,8 @@
 
 #include <windows.h>
 
-#include "cstring.h"
-#include "exceptions.h"
+#include "framework/cstring.h"
+#include "framework/exceptions.h"
 
 class CKeyRegistry;
 

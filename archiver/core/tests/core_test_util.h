@@ -11,8 +11,8 @@
 
 #include "coffer.h"
 #include "common/common.h"
-#include "dialog_driver.h"
 #include "settings/settings.h"
+#include "testing/dialog_driver.h"
 
 namespace coffertest {
 

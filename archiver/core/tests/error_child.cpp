@@ -10,10 +10,10 @@
 #include "coffer.h"
 #include "common/common.h"
 #include "common/services.h"
-#include "settings/settings.h"
-#include "dialog_driver.h"
 #include "resource_ids.h"
-#include "screenshot.h"
+#include "settings/settings.h"
+#include "testing/dialog_driver.h"
+#include "testing/screenshot.h"
 
 static std::string g_out_path;
 static std::string g_seen;

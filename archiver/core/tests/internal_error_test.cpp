@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "fixtures.h"
-#include "program_runner.h"
+#include "testing/fixtures.h"
+#include "testing/program_runner.h"
 
 namespace {
 

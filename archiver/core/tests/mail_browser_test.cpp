@@ -9,8 +9,8 @@
 
 #include "common/services.h"
 #include "core_test_util.h"
-#include "fixtures.h"
 #include "resource_ids.h"
+#include "testing/fixtures.h"
 
 namespace {
 

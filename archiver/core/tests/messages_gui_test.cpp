@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "core_test_util.h"
 #include "common/services.h"
+#include "core_test_util.h"
 #include "datetime/datetime.h"
 #include "resource_ids.h"
-#include "screenshot.h"
+#include "testing/screenshot.h"
 
 using coffertest::ScratchSettings;
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "fixtures.h"
 #include "paths/paths.h"
 #include "settings/options.h"
+#include "testing/fixtures.h"
 
 using coffertest::PromptRecorder;
 using coffertest::ScratchSettings;

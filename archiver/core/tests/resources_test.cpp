@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "fixtures.h"
 #include "resource_ids.h"
-#include "screenshot.h"
+#include "testing/fixtures.h"
+#include "testing/screenshot.h"
 
 using coffertest::PromptRecorder;
 

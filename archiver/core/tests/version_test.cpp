@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "fixtures.h"
 #include "system/system.h"
+#include "testing/fixtures.h"
 
 using coffertest::PromptRecorder;
 
