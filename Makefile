@@ -16,7 +16,7 @@ TARGETS := x86_64 i686
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps build test run clean $(TARGETS:%=build-%)
+.PHONY: all deps build test run clean check-shared $(TARGETS:%=build-%)
 
 all: build
 
@@ -32,11 +32,18 @@ build/%/build.ninja:
 $(TARGETS:%=build-%): build-%: build/%/build.ninja
 	cmake --build build/$* -j $(JOBS)
 
-test: build
+# The tests read the sample corpus of ../shared beside the checkout.
+SHARED := $(abspath $(CURDIR)/../shared)
+
+check-shared:
+	@[ -d "$(SHARED)/corpus" ] || { echo "make test: $(SHARED)/corpus is missing; the tests need the shared folder (specification and sample corpus) beside the checkout" >&2; exit 1; }
+
+test: check-shared build
 	tools/test-session build/x86_64 \
 	  ctest --test-dir build/x86_64 --output-on-failure -j $(JOBS) --timeout 300 $(CTEST_ARGS)
 
-run: build
+# make run needs only the tree it runs; make test builds both.
+run: deps build-x86_64
 	tools/run-app build/x86_64 "$(APP)" "$(ARCHIVE)"
 
 clean:

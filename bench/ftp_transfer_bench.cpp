@@ -26,9 +26,9 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include "ftp.h"
-#include "ftp_owner.h"
-#include "socket_init.h"
+#include "ftp/ftp.h"
+#include "ftp/ftp_owner.h"
+#include "framework/socket_init.h"
 
 #include <algorithm>
 #include <cstdio>

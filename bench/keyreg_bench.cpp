@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "key_registry.h"
+#include "keyreg/key_registry.h"
 #include "engine/kr_engine.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
-#include "fileobject.h"
-#include "server_dialect.h"
+#include "framework/clock.h"
+#include "ftp/fileobject.h"
+#include "ftp/server_dialect.h"
 
 namespace {
 

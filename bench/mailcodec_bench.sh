@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# mailcodec_bench.sh <build-tree> [MB]: encode and decode MB (default 100) of pseudo-random data
-# as Base64 and uuencode with coreutils base64, sharutils uuencode/uudecode and our codec (under
-# Wine, through the tree's wine-run), in the same run. Prints MB/s for each.
+# mailcodec_bench.sh <build-tree> [MB] [ITEMS...]: encode and decode MB (default 100) of
+# pseudo-random data as Base64 and uuencode with coreutils base64, sharutils uuencode/uudecode and
+# our codec (under Wine, through the tree's wine-run), in the same run. Prints MB/s for each.
+# Then loads and decodes inputs of ITEMS (default 2000 20000) one-line uuencoded files and
+# prints the time per item.
 # Build first: cmake --build <build-tree> --target mailcodec_bench
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
 mb="${2:-100}"
+items=("${@:3}")
+[ ${#items[@]} -gt 0 ] || items=(2000 20000)
 work="$tree/bench-mailcodec"
 mkdir -p "$work"
 cd "$work"
@@ -24,3 +28,4 @@ t=$(timeit sh -c 'uuencode input.bin input.bin > ref.uu'); echo "sharutils uuenc
 t=$(timeit sh -c 'uudecode -o ref.uu.out ref.uu'); echo "sharutils uudecode      $(rate "$t") MB/s"
 "$tree/wine-run" "$tree/bin/mailcodec_bench.exe" "Z:${work//\//\\}\\input.bin" "Z:${work//\//\\}" 2>/dev/null
 cmp -s input.bin bench-base64.out && cmp -s input.bin bench-uuencode.out && echo "round trips identical"
+"$tree/wine-run" "$tree/bin/mailcodec_bench.exe" --items "Z:${work//\//\\}" "${items[@]}" 2>/dev/null

@@ -1,14 +1,19 @@
-// Quillon's entry point: initialises OLE and Windows Sockets, registers the main frame's window
-// class, shows the main frame and runs the message loop until it closes.
+// Quillon's entry point: initialises OLE and Windows Sockets, loads the global configuration and
+// the file types, registers the main frame's window class, shows the main frame and runs the
+// message loop until it closes; then saves the configuration.
 #include <winsock.h>
 #include <windows.h>
 #include <ole2.h>
 
+#include "client_app.h"
 #include "resource.h"
 
 namespace {
 
 const char kMainFrameClass[] = "Quillon_MainFrame";
+
+// The application object: settings under HKEY_CURRENT_USER\Software\Ostrand Works\Quillon.
+ClientApp theApp("Quillon");
 
 LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -52,6 +57,10 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show)
         return 1;
     }
 
+    theApp.SetRegistryKey("Ostrand Works");
+    theApp.CreateGlobalConfiguration();
+    theApp.CreateMIMETypeManager();
+
     int rc = 1;
     if (register_main_frame_class(inst)) {
         HMENU menu = LoadMenuA(inst, MAKEINTRESOURCEA(IDR_MAINFRAME));
@@ -69,6 +78,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show)
         }
         UnregisterClassA(kMainFrameClass, inst);
     }
+    theApp.ReleaseConfiguration();
     WSACleanup();
     OleUninitialize();
     return rc;

@@ -30,6 +30,8 @@ function(add_wine_test name)
   cmake_parse_arguments(T "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE testsupport ${T_LIBS})
+  # A module's tests see its private headers (the folder that declares them).
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT PROJECT_RUN_TESTS)
     return()
   endif()

@@ -40,6 +40,21 @@ bool is_device_name(const std::string &component)
     return false;
 }
 
+// Windows drops the dots and blanks that end a name: "...", ".. " and ". " would name the
+// folder itself or its parent, and "dir.. " would land as "dir". A part made only of dots and
+// blanks, or ending in two or more of them with at least two dots, is refused; a single
+// trailing dot ("README.", DOS for "no extension") stays.
+bool has_dotted_tail(const std::string &component)
+{
+    size_t end = component.size();
+    int dots = 0;
+    while (end > 0 && (component[end - 1] == '.' || component[end - 1] == ' ')) {
+        dots += component[end - 1] == '.';
+        --end;
+    }
+    return end == 0 || dots >= 2;
+}
+
 bool refuse(std::string &relative, std::string *reason, const char *why)
 {
     relative.clear();
@@ -74,6 +89,8 @@ bool sanitize_entry_name(const std::string &name, std::string &relative, std::st
         }
         if (cur == "..")
             return refuse(relative, reason, "path contains '..'");
+        if (has_dotted_tail(cur))
+            return refuse(relative, reason, "name ends in dots or blanks");
         if (is_device_name(cur))
             return refuse(relative, reason, "reserved device name");
         parts.push_back(cur);

@@ -10,8 +10,10 @@ namespace extract_path {
 // Drops a drive prefix ("C:"), leading separators, empty and "." components. Refuses (returns
 // false, `relative` cleared, `reason` set when given) a ".." component, a ':' anywhere after the
 // drive prefix, a reserved device name as any component (CON, PRN, AUX, NUL, COM1-COM9,
-// LPT1-LPT9, with or without an extension or trailing dots and blanks), control characters
-// below 0x20, and a name with nothing left.
+// LPT1-LPT9, with or without an extension or trailing dots and blanks), a component made only
+// of dots and blanks ("...", ".. ") or ending in two or more dots ("dir.. ", "dir..."), which
+// Windows would turn into another name, control characters below 0x20, and a name with
+// nothing left.
 bool sanitize_entry_name(const std::string &name, std::string &relative, std::string *reason = nullptr);
 
 // Joins the target folder and a relative path made by sanitize_entry_name, and checks that

@@ -9,7 +9,7 @@
 // texts and records, which must survive on 64-bit builds too.
 #pragma once
 
-#include "object.h"
+#include "framework/object.h"
 #include "result_codes.h"
 
 #include <windows.h>

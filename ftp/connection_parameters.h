@@ -5,7 +5,7 @@
 // proxy login styles carried out over the control connection (see login.cpp).
 #pragma once
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 #include <windows.h>
 

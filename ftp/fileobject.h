@@ -12,8 +12,8 @@
 
 #include <windows.h>
 
-#include "arrays.h"
-#include "cstring.h"
+#include "framework/arrays.h"
+#include "framework/cstring.h"
 
 // Kind and attribute flags of FileObject::attributes. The word is handed on as the Windows file
 // attributes by FileObjectToFindData, so the directory bit is FILE_ATTRIBUTE_DIRECTORY.

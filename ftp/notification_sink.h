@@ -5,7 +5,7 @@
 // of a refused login, and the abort and login-delay timers, and hands each to its engine.
 #pragma once
 
-#include "wnd.h"
+#include "framework/wnd.h"
 
 class FTP;
 

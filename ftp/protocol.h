@@ -5,7 +5,7 @@
 // the owner which of its sockets a notification is about.
 #pragma once
 
-#include "object.h"
+#include "framework/object.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 // sized like the socket's receive buffer, which stays valid until the next receive.
 #pragma once
 
-#include "async_socket.h"
+#include "framework/async_socket.h"
 #include "protocol.h"
 
 #include <vector>

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "clock.h"
+#include "framework/clock.h"
 #include "listing_parsers.h"
 #include "timezone_table.h"
 

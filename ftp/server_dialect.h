@@ -11,7 +11,7 @@
 
 #include <windows.h>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 #include "fileobject.h"
 #include "result_codes.h"
 

@@ -1,7 +1,7 @@
 // TimeZoneTable: loading the registry's time zones, look-ups and daylight arithmetic.
 #include "timezone_table.h"
 
-#include "clock.h"
+#include "framework/clock.h"
 
 #include <cstring>
 #include <string.h>

@@ -13,8 +13,8 @@
 
 #include <vector>
 
-#include "cstring.h"
-#include "object.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 struct TimeZoneEntry {
     CString keyName;       // registry key name: what sessions store

@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 namespace UrlService {
 const DWORD Ftp = 1;

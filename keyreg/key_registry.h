@@ -21,7 +21,7 @@
 
 #include <windows.h>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 #include "registry_errors.h"
 
 class CKeyRegistry;

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "cstring.h"
-#include "exceptions.h"
+#include "framework/cstring.h"
+#include "framework/exceptions.h"
 
 // Base of the tree's exceptions; thrown inside the module only (throw new ...; e->Delete()).
 class CKRError : public CException

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "prompt_hook.h"
+#include "framework/prompt_hook.h"
 
 namespace keyreg {
 

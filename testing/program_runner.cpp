@@ -75,6 +75,43 @@ HWND ProgramRunner::wait_for_window(const char *window_class, DWORD timeout_ms)
     return nullptr;
 }
 
+namespace {
+BOOL CALLBACK find_unpainted(HWND hwnd, LPARAM lp)
+{
+    if (IsWindowVisible(hwnd) && GetUpdateRect(hwnd, nullptr, FALSE)) {
+        *reinterpret_cast<bool *>(lp) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool needs_paint(HWND window)
+{
+    bool pending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!pending)
+        EnumChildWindows(window, find_unpainted, reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+}  // namespace
+
+bool ProgramRunner::wait_until_painted(HWND window, DWORD timeout_ms)
+{
+    const DWORD start = GetTickCount();
+    if (WaitForInputIdle(m_pi.hProcess, timeout_ms) != 0)
+        return false;
+    while (GetTickCount() - start < timeout_ms) {
+        // A round trip through the window's queue: what was posted before it has been handled.
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored))
+            return false;
+        if (!needs_paint(window))
+            return true;
+        if (WaitForSingleObject(m_pi.hProcess, 20) == WAIT_OBJECT_0)
+            return false;
+    }
+    return false;
+}
+
 long ProgramRunner::wait_for_exit(DWORD timeout_ms)
 {
     if (WaitForSingleObject(m_pi.hProcess, timeout_ms) != WAIT_OBJECT_0)

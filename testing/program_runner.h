@@ -19,6 +19,10 @@ public:
     // Waits until a visible top-level window of the class, owned by the child, exists.
     HWND wait_for_window(const char *window_class, DWORD timeout_ms = 20000);
 
+    // Waits until the child is idle and the window and its children have nothing left to paint
+    // (for a screenshot). False on time-out or if the child ended.
+    bool wait_until_painted(HWND window, DWORD timeout_ms = 20000);
+
     // Waits for the child to end; returns its exit code, or -1 on time-out.
     long wait_for_exit(DWORD timeout_ms = 20000);
 

@@ -3,6 +3,9 @@
 
 #include <commctrl.h>
 
+#include "common/common.h"
+#include "common/services.h"
+
 coffer_globals g_coffer;
 
 /**********************************************************************
@@ -54,6 +57,10 @@ int app_main(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
     g_coffer = coffer_globals();
     g_coffer.instance = instance;
+    /* access violations and divisions by zero reach the internal-error reporter; a failed
+       allocation ends the program with its box instead of returning null */
+    SetUnhandledExceptionFilter(unhandled_exception_filter);
+    install_out_of_memory_handler();
     int rc = main_routine(instance, prev, cmdline, show);
     g_coffer = coffer_globals();
     return rc;

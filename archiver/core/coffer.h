@@ -1,13 +1,68 @@
-/* coffer32: the program's named global state and the functions each source file offers. */
+/* coffer32: the program's named global state and the functions each source file offers. The
+ * common services (common/), the settings store (settings/) and the other foundations declare
+ * theirs in their folders' headers. */
 #pragma once
 #include <windows.h>
 
-/* Process-wide state set during start-up. */
+/* What the foundations reach of the main window, the status bar and the open archive. The
+ * window code sets these; while one is null its step is skipped. */
+struct coffer_window_hooks {
+    bool (*busy_lamp_on)(void);             /* the status bar's busy lamp is lit */
+    void (*set_busy_lamps)(bool busy);      /* light the busy (true) or idle (false) lamps */
+    int (*stop_prompt)(void);               /* the stop question; nonzero: stop */
+    const char *(*open_archive_path)(void); /* for reports; null or "" without an archive */
+    int (*open_archive_entry_count)(void);
+    void (*close_archive)(void);
+    void (*set_status_text)(const char *text);   /* the status bar's first part */
+};
+
+/* Process-wide state. */
 struct coffer_globals {
     HINSTANCE instance;
     HWND main_window;   /* ghwndMain: null until WM_CREATE, null again after WM_DESTROY */
+    HWND wizard_window; /* the wizard frame while the wizard interface runs */
     HACCEL accelerators;
     int exit_code;
+    bool wizard_mode;   /* the wizard interface is in use */
+    bool chicago;       /* gfChicago: the new shell */
+    bool win98;         /* gfWin98 */
+    bool win_nt;        /* gfWinNT */
+    bool win_nt_common_controls;  /* gfWinNTCommonControls */
+
+    /* Messages, dialogs and busy state */
+    WORD help_topic;            /* current help topic, 0 when none */
+    WORD dialog_id;             /* current dialog id, 0 when none */
+    bool message_box_pending;   /* a box is about to show: centre it when it activates */
+    HWND message_box_owner;
+    bool busy_cursor_active;
+    LONG busy_count;
+    bool pumping_suspended;     /* pump_messages_during_operation answers "stop" at once */
+    bool low_resources_warning; /* warn_low_resources still shows its box */
+
+    /* Error reporter */
+    LONG error_reentry_count;
+    char *pending_system_error; /* from FormatMessageA (LocalFree), or null */
+    DWORD exception_code;
+    const CONTEXT *exception_context;
+    MEMORYSTATUS memory_status;
+    bool allocation_failed;     /* an allocation failure was met in this run */
+    char shell_info_failure[128]; /* text of a failed shell icon look-up, for the report */
+
+    /* Paths and programs */
+    char temp_prefix[MAX_PATH];     /* gszTempPrefix: the temporary folder, with a trailing "\" */
+    char zip_temp[MAX_PATH];        /* gszZipTemp: where new archives are built */
+    bool zip_temp_removable_only;   /* gfZipTempRemovableOnly */
+    char command[129];              /* gszCommand: an external archiver's command line */
+    char program_name[MAX_PATH];    /* the external archiver's program name (with gszCommand <= 128) */
+    char no_path_scan_drive;        /* [Coffer] "nopathscan": a drive never searched for programs */
+    bool archiver_short_names;      /* the open archive's handler takes 8.3 names (DOS archivers) */
+    int open_archive_type;          /* ArchiveType of the open archive, 0 when none */
+
+    /* Shared scratch buffers (valid until the next call that fills them) */
+    char shared_path[MAX_PATH];
+    char shared_message[560];
+
+    coffer_window_hooks hooks;
 };
 extern coffer_globals g_coffer;
 

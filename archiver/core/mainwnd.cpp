@@ -3,7 +3,7 @@
 
 #include <commctrl.h>
 
-#include "resource.h"
+#include "resource_ids.h"
 
 const char kMainWindowClass[] = "CofferWClass";
 

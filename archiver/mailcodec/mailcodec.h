@@ -140,6 +140,7 @@ struct UUFileItem {
     std::string temp_name;          /* decoded data, once decoding has started */
     long long size = 0;             /* estimate of the decoded size */
     bool name_made_up = false;      /* "UNKNOWN.001": no part gave a name yet */
+    size_t list_index = 0;          /* position in the list, from 0 */
     UUFileItem *next = nullptr;
 };
 

@@ -32,6 +32,9 @@ struct scan_state {
     /* flags */
     bool blank_before = false, ctype_seen = false, dashdash = false;
     int bhflag = 0;
+    /* An empty uuencoded file: 1 right after its "begin" line, 2 after the one blank line that
+     * follows it (the zero-count line written as a blank, or stripped of it in transit). */
+    int begin_blank = 0;
     /* BinHex header gathered for the file name */
     mc_line_decoder bh;
     std::string bh_header;
@@ -99,7 +102,7 @@ static void take_text_params(uu_part *part, const char *line)
         if (*p == '"')
             ++p;
         if (std::isdigit(static_cast<unsigned char>(*p)))
-            part->partno = std::atoi(p);
+            part->partno = mc_part_number_text(p);
     }
     if (const char *p = mc_istrstr(line, "name=")) {
         p += 5;
@@ -326,11 +329,15 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
         }
         if (!count_line(s))
             return -UURET_CANCEL;
+        const int begin_blank = s.begin_blank;
+        s.begin_blank = 0;
 
         if (mc_is_blank_line(line)) {
             s.hdr_open = false;
             s.hdr_count = 0;
             s.blank_before = true;
+            if (begin_blank == 1)
+                s.begin_blank = 2;
             continue;
         }
         if (is_boundary_line(s, line)) {
@@ -372,6 +379,7 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
             if (!part->has_begin && !part->has_end && part->encoding != B64ENCODED &&
                 part->encoding != BH_ENCODED && parse_begin(line, part)) {
                 non_header_line(s);
+                s.begin_blank = 1;
                 continue;
             }
             if (part->has_begin || part->has_end || part->encoding != UU_NONE) {
@@ -380,6 +388,8 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
             }
         }
         if (mc_starts(line, "end") && part->encoding != BH_ENCODED) {
+            if (begin_blank == 2 && part->encoding == UU_NONE && s.run_len == 0)
+                part->encoding = UU_ENCODED;   /* "begin", the zero-count line, "end" */
             if (part->encoding == B64ENCODED && part->has_begin)
                 part->encoding = XX_ENCODED;
             if (part->encoding != B64ENCODED) {

@@ -4,6 +4,7 @@
  * damaged (cut "<a" tags, links and entities put in by the display). */
 #include "mc_int.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -97,8 +98,9 @@ static size_t effective_length(size_t len, int n, size_t L)
     return len;
 }
 
-/* uuencode: the first character gives the byte count and so the line's length. */
-static int test_uu(char *line, size_t len, int kind)
+/* uuencode: the first character gives the byte count and so the line's length. `longer` is
+ * set when the line passed only as a line longer than its count needs. */
+static int test_uu(char *line, size_t len, int kind, bool *longer = nullptr)
 {
     unsigned char c0 = static_cast<unsigned char>(line[0]);
     if (c0 < 0x20 || c0 > 0x7F)
@@ -112,17 +114,29 @@ static int test_uu(char *line, size_t len, int kind)
         line[len + 1] = '\n';
         line[len + 2] = '\0';
         eff = L;
+    } else if (eff + 2 == L && kind == UU_ENCODED && len < 254) {
+        /* Two stripped blanks (encoders that write a blank for 0): only inside a known run of
+         * uuencode, where a line this long is data, not text that looks like it. */
+        line[len] = ' ';
+        line[len + 1] = ' ';
+        line[len + 2] = '\n';
+        line[len + 3] = '\0';
+        eff = L;
     }
     if (eff == L) {
-        if (!all_in_range(line, L))
+        /* A last line without its padding is shorter than L: test the characters it has. */
+        if (!all_in_range(line, std::min(len, L)))
             return UU_NONE;
         if (std::islower(c0) && has_blank(line, len) && kind != UU_ENCODED)
             return UU_NONE;
         return UU_ENCODED;
     }
     if (len > L && len <= 61 && c0 != 'M' && c0 != 'h') {
-        if ((kind == UU_ENCODED || !has_blank(line, len)) && all_in_range(line, L))
+        if ((kind == UU_ENCODED || !has_blank(line, len)) && all_in_range(line, L)) {
+            if (longer)
+                *longer = true;
             return UU_ENCODED;
+        }
     }
     return UU_NONE;
 }
@@ -135,8 +149,9 @@ static bool all_xx(const char *line, size_t n)
     return true;
 }
 
-/* xxencode: as uuencode, with the xx alphabet and no blank appended. */
-static int test_xx(const char *line, size_t len)
+/* xxencode: as uuencode, with the xx alphabet and no blank appended. With `exact_only` only a
+ * line of the length its count gives (with the tolerances) passes. */
+static int test_xx(const char *line, size_t len, bool exact_only = false)
 {
     int n = g_xxdec[static_cast<unsigned char>(line[0])];
     if (n < 0)
@@ -145,7 +160,7 @@ static int test_xx(const char *line, size_t len)
     size_t eff = effective_length(len, n, L);
     if (eff == L)
         return all_xx(line, std::min(len, L)) ? XX_ENCODED : UU_NONE;
-    if (len > L && len <= 61 && line[0] != 'h')
+    if (!exact_only && len > L && len <= 61 && line[0] != 'h')
         return all_xx(line, len) ? XX_ENCODED : UU_NONE;
     return UU_NONE;
 }
@@ -167,8 +182,14 @@ int mc_classify_line(char *line, int kind, int *bhflag)
     int r = test_binhex(line, len, kind, bhflag);
     if (!r)
         r = test_base64(line, len, kind);
-    if (!r)
-        r = test_uu(line, len, kind);
+    if (!r) {
+        /* The xx count characters "a" to "g" (38 to 44 bytes) count 1 to 7 bytes in uu, where
+         * the line could pass as a longer uu line: a line of exactly its xx length is xx. */
+        bool longer = false;
+        r = test_uu(line, len, kind, &longer);
+        if (longer && test_xx(line, len, true))
+            r = XX_ENCODED;
+    }
     if (!r)
         r = test_xx(line, len);
     return r;

@@ -6,7 +6,7 @@
  * Its states: */
 #include "mc_int.h"
 
-#include "extract_path.h"
+#include "common/extract_path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -113,11 +113,39 @@ static bool more_to_read(mc_reader *r, long long end, int flags)
     return mc_reader_tell(r) < end;
 }
 
+/* A quoted-printable line longer than the line buffer comes in pieces; they are gathered up to
+ * this many characters, so that no escape or trailing blank is cut at a piece's end. */
+const size_t kQpLineMax = 64 * 1024;
+
+static int write_text(decode_ctx &c, const std::string &out)
+{
+    if (!out.empty() && std::fwrite(out.data(), 1, out.size(), c.out) != out.size()) {
+        g_mc.last_errno = errno;
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
+        return UURET_IOERR;
+    }
+    return UURET_OK;
+}
+
+/* One quoted-printable line (or the gathered pieces of one) and its line end. Text with CR LF
+ * line ends encoded as binary escapes the CR before the break ("=0D"): that CR and the break are
+ * one line end. A raw CR cannot end the decoded line (the reader splits lines at it), so a CR
+ * there is the escaped one. */
+static int write_qp_line(decode_ctx &c, bool whole)
+{
+    std::string out;
+    if (!mc_decode_qp_line(c.qp_pending.c_str(), out) && whole)
+        out += (!out.empty() && out.back() == '\r') ? "\n" : "\r\n";
+    c.qp_pending.clear();
+    return write_text(c, out);
+}
+
 /* Plain-text and quoted-printable parts: the lines of the part, with CR LF line ends. */
 static int decode_text_part(decode_ctx &c, mc_reader *r, long long end, int flags)
 {
     char line[MC_LINEBUF];
     int count = 0;
+    c.qp_pending.clear();
     while (more_to_read(r, end, flags)) {
         int n = mc_reader_line(r, line, MC_LINE);
         if (n < 0) {
@@ -131,23 +159,23 @@ static int decode_text_part(decode_ctx &c, mc_reader *r, long long end, int flag
             mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
             return UURET_CANCEL;
         }
-        std::string out;
         bool whole = line[n - 1] == '\n';
+        int rc;
         if (c.encoding == QP_ENCODED) {
-            if (!mc_decode_qp_line(line, out) && whole)
-                out += "\r\n";
+            c.qp_pending.append(line, static_cast<size_t>(n));
+            if (!whole && c.qp_pending.size() < kQpLineMax)
+                continue;
+            rc = write_qp_line(c, whole);
         } else {
-            out.assign(line, mc_content_len(line));
+            std::string out(line, mc_content_len(line));
             if (whole)
                 out += "\r\n";
+            rc = write_text(c, out);
         }
-        if (!out.empty() && std::fwrite(out.data(), 1, out.size(), c.out) != out.size()) {
-            g_mc.last_errno = errno;
-            mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
-            return UURET_IOERR;
-        }
+        if (rc)
+            return rc;
     }
-    return UURET_OK;
+    return c.qp_pending.empty() ? UURET_OK : write_qp_line(c, false);
 }
 
 /* The state after a good data line. */
@@ -446,7 +474,8 @@ static int decode_to_temp(UUFileItem *item)
         mc_reader_init(r, in);
         g_mc.progress.partno = p->partno;
         g_mc.progress.fsize = p->length > 0 && p->length < 0x7fffffff ? static_cast<int32_t>(p->length) : -1;
-        long long end = p->length > 0 ? p->start + p->length : -1;
+        /* A length of 0 is unknown (read on), except where the extent is exact: an empty part. */
+        long long end = p->length > 0 ? p->start + p->length : (p->flags & UUPART_EXACT) ? p->start : -1;
         rc = text ? decode_text_part(c, r, end, p->flags) : decode_data_part(c, r, end, p->flags);
         delete r;
         std::fclose(in);

@@ -62,8 +62,8 @@ void mc_read_header_line(mc_reader *r, const char *first, std::string &out)
             ++p;
         std::string piece(p, mc_content_len(p));
         trim_right(piece);
-        if (piece.empty())
-            continue;
+        if (piece.empty() || out.size() > kMax)
+            continue;   /* continuation lines past the limit are read and dropped */
         out += ' ';
         out += piece;
     }
@@ -167,9 +167,9 @@ void mc_header_field(mc_header *h, const std::string &line)
         if (mc_param_value(params, "id", v))
             h->mimeid = v;
         if (mc_param_value(params, "number", v))
-            h->partno = std::atoi(v.c_str());
+            h->partno = mc_part_number_text(v.c_str());
         if (mc_param_value(params, "total", v))
-            h->numparts = std::atoi(v.c_str());
+            h->numparts = mc_part_number_text(v.c_str());
     } else if (mc_istarts(s, "Content-Disposition:")) {
         h->cdisp = field_value(line, 20);
         if (h->fname.empty() &&

@@ -5,7 +5,10 @@
 #include "mailcodec_ids.h"
 
 #include <cstdarg>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 /* Message codes: index into the message table (texts from the string resources). */
 enum {
@@ -48,6 +51,13 @@ enum {
     MSG_COUNT = 37
 };
 
+/* Files of one identity (sub-name) that a later part may still join, in list order: `open`
+ * those not complete in one part of their own, `waiting` the open ones without a first part.
+ * Kept up to date as parts join, so that finding a part's file never walks the whole list. */
+struct mc_open_files {
+    std::map<size_t, UUFileItem *> open, waiting;
+};
+
 /* Everything the library keeps between calls. */
 struct mc_globals {
     bool initialised = false;
@@ -77,6 +87,9 @@ struct mc_globals {
 
     /* files found, inputs to delete, running counters of made-up names */
     UUFileItem *files = nullptr;
+    UUFileItem *files_tail = nullptr;
+    std::vector<UUFileItem *> file_at;   /* the list by position */
+    std::unordered_map<std::string, mc_open_files> open_files;   /* by sub-name in lower case */
     std::vector<std::string> delete_list;
     int unknown_counter = 0;
     int text_counter = 0;
@@ -111,6 +124,8 @@ bool mc_starts(const char *s, const char *prefix);
 bool mc_istarts(const char *s, const char *prefix);
 const char *mc_istrstr(const char *haystack, const char *needle);
 bool mc_ieq(const std::string &a, const std::string &b);
+std::string mc_lower(const std::string &s);   /* as mc_ieq compares */
+int mc_part_number_text(const char *s);
 const char *mc_file_part(const char *path);
 bool mc_is_blank_line(const char *s);
 size_t mc_content_len(const char *s);   /* characters before the first CR, LF or end */
@@ -152,7 +167,7 @@ inline void mc_reader_skip(mc_reader *r, size_t taken)
 }
 
 /* mc_classify.cpp */
-/* line: room for MC_LINE + 4 bytes (a blank may be appended to a short uuencoded line). */
+/* line: room for MC_LINE + 4 bytes (one or two blanks may be appended to a short uuencoded line). */
 int mc_classify_line(char *line, int kind, int *bhflag);
 int mc_classify_repaired(mc_reader *r, char *line, int size, int kind, int *bhflag);
 

@@ -62,12 +62,9 @@ int UUCleanUp(void)
 UUFileItem *UUGetFileListItem(int n)
 {
     mc_enter();
-    if (n < 0)
+    if (n < 0 || static_cast<size_t>(n) >= g_mc.file_at.size())
         return nullptr;
-    UUFileItem *item = g_mc.files;
-    while (item && n-- > 0)
-        item = item->next;
-    return item;
+    return g_mc.file_at[static_cast<size_t>(n)];
 }
 
 /* mc_large_buffer: a 64 KiB stream buffer. Every file call costs tens of microseconds under

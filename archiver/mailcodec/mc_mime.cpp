@@ -42,6 +42,7 @@ struct mc_scanner {
     mc_header body;        /* the current body part's header */
     std::string boundary;
     bool mime = false;
+    bool body_due = false;   /* a message header was read, its body not scanned yet */
     std::vector<mime_level> stack;
 };
 
@@ -127,6 +128,14 @@ static void fill_from_header(uu_part *part, const mc_header &h, const mc_header 
         part->mimeid = h.mimeid;
     if (part->mimetype.empty())
         part->mimetype = h.ctype;
+}
+
+/* An empty file's Base64 is no text at all: a Base64 body that names its file is that file
+ * even when empty (munpack makes it too), rather than "no data". */
+static void empty_named_base64(uu_part *part)
+{
+    if (part->encoding == B64ENCODED && !part->has_data && !part->filename.empty())
+        part->has_data = true;
 }
 
 static int encoding_of(const mc_header &h)
@@ -272,6 +281,7 @@ static int scan_header(mc_scanner &sc)
         }
     }
     sc.state = ST_BODY;
+    sc.body_due = true;
     return UURET_CONT;
 }
 
@@ -279,12 +289,16 @@ static int scan_header(mc_scanner &sc)
 static int scan_message_body(mc_scanner &sc, uu_part *part)
 {
     const mc_header &h = sc.msg;
+    const bool due = sc.body_due;
+    sc.body_due = false;
     if (sc.mime && names(h.ctype, "message") && names(h.ctype, "partial")) {
         int rc = scan_partial(sc, h, h, part);
         sc.state = ST_HEADER;
         return rc < 0 ? rc : UURET_OK;
     }
-    if (!skip_blank_lines(sc))
+    const int preset = sc.mime ? encoding_of(h) : UU_NONE;
+    /* No body at all is still the (empty) file that a Base64 header names. */
+    if (!skip_blank_lines(sc) && !(due && preset == B64ENCODED && !h.fname.empty()))
         return UURET_OK;
     /* A multipart body without its header: "--word" opens it. */
     long long at = mc_reader_tell(sc.r);
@@ -307,7 +321,6 @@ static int scan_message_body(mc_scanner &sc, uu_part *part)
 
     mc_body_args args;
     args.watch_headers = true;
-    int preset = sc.mime ? encoding_of(h) : UU_NONE;
     if (preset == B64ENCODED || preset == QP_ENCODED) {
         args.is_mime = true;
         args.preset_encoding = preset;
@@ -315,6 +328,10 @@ static int scan_message_body(mc_scanner &sc, uu_part *part)
     int rc = mc_scan_body(sc.r, args, part);
     if (rc < 0)
         return rc;
+    /* The header gave the encoding: the body is the data up to its end (or the next message),
+     * so a body of one to three lines is not held back as doubtful text by the decoder. */
+    if (args.preset_encoding != UU_NONE)
+        part->flags |= UUPART_EXACT;
     part->subname = g_mc.dumbness >= 2 ? std::string() : mc_subject_name(h.subject.c_str());
     fill_from_header(part, h, h);
     if (part->encoding == UU_NONE && g_mc.usetext && part->length > 0) {
@@ -325,6 +342,8 @@ static int scan_message_body(mc_scanner &sc, uu_part *part)
     }
     if (part->filename.empty())
         part->filename = h.fname;
+    if (args.preset_encoding != UU_NONE)
+        empty_named_base64(part);
     if (part->filename.empty() && (part->encoding == PT_ENCODED || part->encoding == QP_ENCODED))
         next_text_name(part);
     if (part->mode == 0)
@@ -382,6 +401,7 @@ static int scan_encoded_body(mc_scanner &sc, int encoding, uu_part *part)
     part->has_data = text;
     part->flags |= UUPART_TEXT | UUPART_EXACT;
     part->filename = sc.body.fname;
+    empty_named_base64(part);
     fill_from_header(part, sc.body, sc.msg);
     if (part->filename.empty() && (encoding == PT_ENCODED || encoding == QP_ENCODED))
         next_text_name(part);
@@ -611,7 +631,7 @@ int UULoadFile(const char *path, const char *fileid, int delflag)
         sc.r = reader;
         sc.path = path;
         for (;;) {
-            if (mc_reader_at_end(reader) && !reader->error)
+            if (mc_reader_at_end(reader) && !reader->error && !(sc.state == ST_BODY && sc.body_due))
                 break;
             long long before = mc_reader_tell(reader);
             int before_state = sc.state;

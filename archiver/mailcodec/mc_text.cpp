@@ -16,6 +16,29 @@ bool mc_starts(const char *s, const char *prefix)
     return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
+/* mc_part_number_text: a part number or count written in the text (leading blanks skipped):
+ * its digits, the value growing no further once past 100,000 (as in subjects), so that no
+ * later "+ 1" overflows; -1 when the text does not start with a digit. */
+int mc_part_number_text(const char *s)
+{
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    if (*s < '0' || *s > '9')
+        return -1;
+    int n = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        n = n < 100000 ? n * 10 + (*s - '0') : n;
+    return n;
+}
+
+std::string mc_lower(const std::string &s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = static_cast<char>(lower(c));
+    return out;
+}
+
 /* mc_istarts: s begins with prefix, without regard to case. */
 bool mc_istarts(const char *s, const char *prefix)
 {

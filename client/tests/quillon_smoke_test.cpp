@@ -1,8 +1,8 @@
 // Quillon starts, shows its main frame, and ends cleanly when the frame is closed.
 #include <gtest/gtest.h>
 
-#include "program_runner.h"
-#include "screenshot.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
 
 TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
 {
@@ -14,7 +14,7 @@ TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
     char title[64] = {};
     GetWindowTextA(frame, title, sizeof title);
     EXPECT_STREQ(title, "Quillon");
-    Sleep(300);  // let it paint before the picture
+    EXPECT_TRUE(app.wait_until_painted(frame));
     EXPECT_FALSE(testenv::save_screenshot(frame, "quillon_main_frame").empty());
 
     PostMessageA(frame, WM_CLOSE, 0, 0);

@@ -24,8 +24,21 @@ const NameCase kNames[] = {
     {"../a", nullptr},
     {"a/../../b", nullptr},
     {"a\\..\\b", nullptr},
-    {"...", "..."},  // an odd but ordinary name
     {"a..b", "a..b"},
+    {"...a", "...a"},
+    {"a.", "a."},  // a single trailing dot: the DOS way of writing "no extension"
+    {"a. b", "a. b"},
+    // Windows drops trailing dots and blanks: these would land as "..", as the folder itself
+    // or under another name.
+    {"...", nullptr},
+    {".. ", nullptr},
+    {". ", nullptr},
+    {" ", nullptr},
+    {"a/.. /b", nullptr},
+    {"dir.. /x", nullptr},
+    {"dir.. ", nullptr},
+    {"dir...", nullptr},
+    {"dir. .", nullptr},
     {"ab:c", nullptr},
     {"dir/file.txt:stream", nullptr},
     {"CON", nullptr},

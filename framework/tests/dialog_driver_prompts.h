@@ -9,7 +9,7 @@
 // shown for real.
 #pragma once
 
-#include "dialog_driver.h"
+#include "testing/dialog_driver.h"
 #include "prompt_hook.h"
 
 class DriverPrompts

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "clock.h"
-#include "fixtures.h"
+#include "framework/clock.h"
+#include "testing/fixtures.h"
 #include "listing_case_support.h"
 #include "listing_parsers.h"
 #include "server_dialect.h"

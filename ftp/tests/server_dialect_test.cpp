@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "clock.h"
+#include "framework/clock.h"
 #include "listing_case_support.h"
 #include "server_dialect.h"
 

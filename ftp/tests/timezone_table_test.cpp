@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
+#include "framework/clock.h"
 #include "listing_case_support.h"
 #include "timezone_table.h"
 

@@ -1,9 +1,9 @@
 // coffer32 starts, shows its main window with the Spanish menu, and ends cleanly when closed.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "program_runner.h"
-#include "screenshot.h"
+#include "testing/fixtures.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
 
 TEST(Coffer32Smoke, StartsShowsMainWindowAndClosesCleanly)
 {
@@ -13,7 +13,7 @@ TEST(Coffer32Smoke, StartsShowsMainWindowAndClosesCleanly)
     ASSERT_NE(main, nullptr) << "no CofferWClass window appeared";
 
     EXPECT_NE(GetMenu(main), nullptr);
-    Sleep(300);
+    EXPECT_TRUE(app.wait_until_painted(main));
     EXPECT_FALSE(testenv::save_screenshot(main, "coffer32_main_window").empty());
 
     PostMessageA(main, WM_CLOSE, 0, 0);

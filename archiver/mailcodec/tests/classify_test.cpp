@@ -38,6 +38,14 @@ TEST(DataLineTest, TableOfLines)
         {"uu one extra character", "M" + uu60 + "!", 0, 0, UU_ENCODED, 0},
         {"uu one character short gets a blank", "M" + uu60.substr(0, 59), 0, 0, UU_ENCODED, 0},
         {"uu two characters short", "M" + uu60.substr(0, 58), 0, 0, UU_NONE, 0},
+        {"uu two characters short, uu run", "M" + uu60.substr(0, 58), UU_ENCODED, 0, UU_ENCODED, 0},
+        {"uu three characters short, uu run", "M" + uu60.substr(0, 57), UU_ENCODED, 0, UU_NONE, 0},
+        // Last lines whose padding was stripped: 10 bytes (n mod 3 = 1) two short, 11 bytes
+        // (n mod 3 = 2) one short; in a uu run too. Three short is not a line of its count.
+        {"uu 10 bytes without its two pad characters", "*" + uu60.substr(0, 14), 0, 0, UU_ENCODED, 0},
+        {"uu 10 bytes without pad, uu run", "*" + uu60.substr(0, 14), UU_ENCODED, 0, UU_ENCODED, 0},
+        {"uu 11 bytes without its pad character", "+" + uu60.substr(0, 15), 0, 0, UU_ENCODED, 0},
+        {"uu 10 bytes three short", "*" + uu60.substr(0, 13), UU_ENCODED, 0, UU_NONE, 0},
         {"uu with blanks inside", "M" + uu_blank60, 0, 0, UU_ENCODED, 0},
         {"uu short last line", "&86)C86)C", 0, 0, UU_ENCODED, 0},
         {"uu grave accent only (zero bytes)", "`", 0, 0, UU_ENCODED, 0},
@@ -46,6 +54,11 @@ TEST(DataLineTest, TableOfLines)
         {"prose", "Hello there, this is a normal sentence of text.", 0, 0, UU_NONE, 0},
         {"xx with a dash", "h" + xx60, 0, 0, XX_ENCODED, 0},
         {"xx-like without dash is Base64 first", "h" + xx60_no_dash, 0, 0, B64ENCODED, 0},
+        // "a" to "g" count 38 to 44 bytes in xx, but 1 to 7 in uu, where the line would be a
+        // longer one: a line that has exactly its xx length is xx.
+        {"xx 38 bytes with a dash", "a" + xx60.substr(0, 52), 0, 0, XX_ENCODED, 0},
+        {"xx 44 bytes with a dash", "g" + xx60.substr(0, 60), 0, 0, XX_ENCODED, 0},
+        {"uu 1 byte with trailing characters", "a" + uu60.substr(0, 20), 0, 0, UU_ENCODED, 0},
         {"Base64 line", b64_76, 0, 0, B64ENCODED, 0},
         {"Base64 with padding", "QUJD==", 0, 0, B64ENCODED, 0},
         {"Base64 trailing blanks on a long line", b64_76 + "   ", 0, 0, B64ENCODED, 0},

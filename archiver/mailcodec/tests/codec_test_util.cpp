@@ -1,6 +1,7 @@
 #include "codec_test_util.h"
 
-#include "fixtures.h"
+#include "testing/files.h"
+#include "testing/fixtures.h"
 
 #include <windows.h>
 
@@ -50,34 +51,12 @@ std::string oracle(const std::string &name)
     return testenv::fixture_dir("mailcodec-oracles") + "\\" + name;
 }
 
-static void remove_tree(const std::string &dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::string n = fd.cFileName;
-        if (n == "." || n == "..")
-            continue;
-        std::string p = dir + "\\" + n;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            remove_tree(p);
-            RemoveDirectoryA(p.c_str());
-        } else {
-            SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(p.c_str());
-        }
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-}
-
 std::string scratch(const std::string &name)
 {
     std::string dir = testenv::artifact_path("mailcodec\\" + name);
+    testenv::remove_tree(dir);
     CreateDirectoryA(testenv::artifact_path("mailcodec").c_str(), nullptr);
     CreateDirectoryA(dir.c_str(), nullptr);
-    remove_tree(dir);
     return dir;
 }
 

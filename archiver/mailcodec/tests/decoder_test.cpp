@@ -139,6 +139,24 @@ TEST(Decoder, MimeBodiesBase64AndQuotedPrintable)
          "Content-Type: text/plain; name=\"qp.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n"
          "caf=E9 con le=\nche   \na=3Db and 1=2 =zz\n",
          "caf\xE9 con leche\r\na=b and 1=2 =zz\r\n"},
+        // Text with CR LF line ends encoded as binary (Python's quopri, qprint -e): the CR is
+        // escaped before each line break. One line end each; an escaped CR elsewhere stays.
+        {"quoted-printable: =0D before a line break",
+         "Content-Type: text/plain; name=\"crlf.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n"
+         "line one=0D\nline two=0D\r\nsoft=0D=\n=0Aa=0Db=0D  \n",
+         "line one\r\nline two\r\nsoft\r\na\rb\r\n"},
+        // A line longer than the line buffer (254 characters a piece): an escape and blanks
+        // across the cut between two pieces.
+        {"quoted-printable: a long line",
+         "Content-Type: text/plain; name=\"long.txt\"\nContent-Transfer-Encoding: quoted-printable\n\n" +
+             std::string(252, 'a') + "=41b" + std::string(250, 'c') + "    d\n",
+         std::string(252, 'a') + "Ab" + std::string(250, 'c') + "    d\r\n"},
+        // An empty file's Base64 is no line at all (mpack); the next part is not its data.
+        {"Base64 of an empty file, another part after it",
+         "Content-Type: application/octet-stream; name=\"empty.bin\"\nContent-Transfer-Encoding: base64\n\n"
+         "--XYZ\nContent-Type: application/octet-stream; name=\"next.bin\"\nContent-Transfer-Encoding: base64\n\n"
+         "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n",
+         ""},
     };
     for (const Case &c : cases) {
         Session s;
@@ -183,8 +201,9 @@ TEST(Decoder, LongDataAtEveryOffsetOfTheReadBuffer)
     bodies[0].lines.push_back("`");
     bodies[1].lines.push_back("+");
     for (const Body &b : bodies)
-        for (const char *eol : {"\n", "\r\n", "\r"}) {
+        for (const char *eol : {"\n", "\r\n", "\r", "\r\r\n"}) {
             // CR LF shifts through every offset of a line; the other line ends through a few.
+            // CR CR LF is CR LF converted once more: a blank line after every line.
             size_t stride = b.lines[0].size() + std::strlen(eol);
             size_t step = std::strlen(eol) == 2 ? 1 : stride / 4;
             for (size_t pad = 0; pad < stride; pad += step) {
@@ -196,7 +215,7 @@ TEST(Decoder, LongDataAtEveryOffsetOfTheReadBuffer)
                 if (!b.tail.empty())
                     text += b.tail + eol;
                 std::string got = decode_text(s, dir, text);
-                ASSERT_TRUE(got == data) << b.name << ", line end " << (eol[0] == '\n' ? "LF" : eol[1] ? "CR LF" : "CR")
+                ASSERT_TRUE(got == data) << b.name << ", line end " << (eol[0] == '\n' ? "LF" : !eol[1] ? "CR" : eol[2] ? "CR CR LF" : "CR LF")
                                          << ", padding " << pad << ": " << got.size() << " bytes\n" << s.dump();
             }
         }
@@ -221,6 +240,16 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
     };
     std::string stripped = data;
     stripped[at * 45 + 44] = 0x40;   // the line's last character encodes 0
+    std::string stripped2 = data;
+    stripped2[at * 45 + 44] = 0;     // the line's last two characters encode 0
+    stripped2[at * 45 + 43] = static_cast<char>(stripped2[at * 45 + 43] & 0xF0);
+    auto strip_blanks = [&](const std::string &d, size_t blanks) {
+        std::vector<std::string> l = counted_lines(kUU, d);
+        l[at] = counted_line(kUU, d.substr(at * 45, 45), ' ');
+        EXPECT_EQ(l[at].substr(l[at].size() - blanks), std::string(blanks, ' '));
+        l[at].resize(l[at].size() - blanks);
+        return "begin 644 long.bin\n" + join_lines(l, "\n") + "`\nend\n";
+    };
     struct Case {
         const char *name;
         std::string text;
@@ -238,13 +267,8 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
         {"uuencode: a blank line", uu([&](std::vector<std::string> &l) { l.insert(l.begin() + at, ""); }), data,
          false},
         {"uuencode: one character too many", uu([&](std::vector<std::string> &l) { l[at] += "!"; }), data, false},
-        {"uuencode: a trailing blank stripped by a mailer",
-         [&] { std::vector<std::string> l = counted_lines(kUU, stripped);
-               l[at] = counted_line(kUU, stripped.substr(at * 45, 45), ' ');
-               EXPECT_EQ(l[at].back(), ' ');
-               l[at].pop_back();
-               return "begin 644 long.bin\n" + join_lines(l, "\n") + "`\nend\n"; }(),
-         stripped, false},
+        {"uuencode: a trailing blank stripped by a mailer", strip_blanks(stripped, 1), stripped, false},
+        {"uuencode: two trailing blanks stripped by a mailer", strip_blanks(stripped2, 2), stripped2, false},
         {"Base64: trailing blanks", b64(76, [&](std::vector<std::string> &l) { l[at] += "   "; }), data, false},
         {"Base64: a character outside the alphabet", b64(76, [&](std::vector<std::string> &l) { l[at][7] = '*'; }),
          without(at * 57, 57), true},
@@ -430,4 +454,130 @@ TEST(Decoder, TruncatedGarbledAndHostileInputs)
     std::string want = read_file(oracle("uu.out"));
     ASSERT_GT(got.size(), 1000u);
     EXPECT_EQ(got, want.substr(0, got.size()));
+}
+
+TEST(Decoder, ShortBase64BodyOfASinglePartMessage)
+{
+    // A message that is not multipart, its body Base64 by its header: one to three lines, with
+    // and without "=" padding, or none (an empty file). The header gives the extent, so the
+    // held-back lines are data.
+    std::string dir = scratch("dec-short-b64");
+    const std::string head = "From: a@example.invalid\nSubject: short\nMime-Version: 1.0\n"
+                             "Content-Type: application/octet-stream; name=\"short.bin\"\n"
+                             "Content-Transfer-Encoding: base64\n\n";
+    for (size_t size : {0u, 1u, 2u, 3u, 6u, 57u, 114u, 171u, 172u}) {
+        const std::string data = pseudo_random(size, static_cast<unsigned>(size));
+        for (const char *eol : {"\n", "\r\n"}) {
+            Session s;
+            std::string got = decode_text(s, dir, head + join_lines(base64_lines(data, 76), eol));
+            EXPECT_TRUE(got == data) << size << " bytes, " << (eol[1] ? "CR LF" : "LF") << ": got " << got.size()
+                                     << " bytes\n" << s.dump();
+        }
+    }
+    // An empty body, the next message right after it: that message is not the empty file's data.
+    Session s;
+    std::string next = "From: b@example.invalid\nSubject: next\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n\n"
+                       "begin 644 next.bin\n" + uu_line('#') + uu_line('#') + uu_line('#') + uu_line('#') + "`\nend\n";
+    EXPECT_EQ(decode_text(s, dir, head + next), "") << s.dump();
+}
+
+TEST(Decoder, UuLastLineWithoutItsPadding)
+{
+    // Encoders that write a blank for the value 0 pad the last group with blanks, and mail
+    // transports strip trailing blanks: 1,000 bytes end in a line of 10 bytes two characters
+    // short, 1,001 bytes in a line of 11 bytes one character short.
+    std::string dir = scratch("dec-uu-unpadded");
+    for (size_t size : {1000u, 1001u}) {
+        std::string data = pseudo_random(size, 7);
+        data[size - 1] = '\x41';   // nonzero low bits: only the pad characters are blanks
+        data[size - 2] = '\x43';
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < size; i += 45)
+            lines.push_back(counted_line(kUU, data.substr(i, 45), ' '));
+        std::string &last = lines.back();
+        size_t full = last.size();
+        while (last.back() == ' ')
+            last.pop_back();
+        ASSERT_EQ(full - last.size(), size % 3 == 1 ? 2u : 1u) << size;
+        Session s;
+        std::string got = decode_text(s, dir, "begin 644 pad.bin\n" + join_lines(lines, "\n") + "`\nend\n");
+        EXPECT_TRUE(got == data) << size << " bytes: got " << got.size() << "\n" << s.dump();
+    }
+}
+
+TEST(Decoder, SingleLineXxFiles)
+{
+    // One data line of 38 to 44 bytes: its count character is a lower-case letter, which as
+    // uuencode would count a few bytes. The data starts with 0x04 so that the line holds a "-"
+    // (no Base64 line then).
+    std::string dir = scratch("dec-xx-one-line");
+    for (size_t size = 36; size <= 45; ++size) {
+        std::string data = "\x04" + pseudo_random(size - 1, static_cast<unsigned>(size));
+        std::string line = counted_line(kXX, data);
+        ASSERT_NE(line.find('-'), std::string::npos);
+        Session s;
+        std::string got = decode_text(s, dir, "begin 644 one.bin\n" + line + "\n+\nend\n");
+        EXPECT_TRUE(got == data) << size << " bytes, line " << line << ": got " << got.size() << "\n" << s.dump();
+    }
+}
+
+TEST(Decoder, EmptyUuFile)
+{
+    // The zero-count line of an empty file: the grave accent, a blank (older encoders), or
+    // nothing left of that blank after a mail transport. Without any line it is no data.
+    std::string dir = scratch("dec-uu-empty");
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"grave accent", "begin 644 empty.bin\n`\nend\n", ""},
+        {"blank", "begin 644 empty.bin\n \nend\n", ""},
+        {"blank, CR LF", "begin 644 empty.bin\r\n \r\nend\r\n", ""},
+        {"blank stripped", "begin 644 empty.bin\n\nend\n", ""},
+        {"no zero-count line", "begin 644 empty.bin\nend\n", "<none>"},
+        {"blank and a text line", "begin 644 empty.bin\n \nthen text\nend\n", "<none>"},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        EXPECT_EQ(decode_text(s, dir, c.text), c.expected) << c.name << "\n" << s.dump();
+    }
+}
+
+TEST(Decoder, OtherShapesOfTheSameData)
+{
+    // What other encoders make of the reference data: Base64 on one line (longer than a line
+    // buffer; longer than the read buffer), sharutils' Base64 form, and empty files.
+    struct Case {
+        const char *input;
+        const char *expected;   // the data it holds
+        const char *name;       // the item's name
+    } cases[] = {
+        {"b64-oneline.txt", "data.bin", "UNKNOWN.001"},
+        {"b64-bigline.txt", "big.bin", "UNKNOWN.001"},
+        {"uum.txt", "data.bin", "UNKNOWN.001"},
+        {"empty.uu", "empty.bin", "empty.bin"},
+        {"empty.eml", "empty.bin", "empty.bin"},
+        {"empty.hqx", "empty.bin", "empty.bin"},
+    };
+    std::string dir = scratch("dec-shapes");
+    for (const Case &c : cases) {
+        Session s;
+        ASSERT_EQ(UULoadFile(oracle(c.input).c_str(), nullptr, 0), UURET_OK) << c.input;
+        UUFileItem *item = only_ok_item(s);
+        if (!item) {
+            ADD_FAILURE() << c.input << ": no decodable item\n" << s.dump();
+            continue;
+        }
+        EXPECT_EQ(item->filename, c.name) << c.input;
+        std::string target = dir + "\\" + c.input + ".out";
+        int rc = UUDecodeFile(item, target.c_str());
+        if (rc != UURET_OK) {
+            ADD_FAILURE() << c.input << ": result " << rc << "\n" << s.dump();
+            continue;
+        }
+        std::string want = read_file(oracle(c.expected));
+        EXPECT_TRUE(read_file(target) == want) << c.input << ": " << read_file(target).size() << " bytes, "
+                                               << want.size() << " expected";
+    }
 }

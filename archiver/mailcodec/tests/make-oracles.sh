@@ -78,6 +78,17 @@ mpack -s "split" -m 6000 -o mp data.bin             # message/partial pieces mp.
 mkdir -p munpack-single
 (cd munpack-single && munpack -q -f ../single.eml >/dev/null)
 
+# Shapes other encoders give the same data: Base64 on one line (longer than a line buffer, and
+# longer than the codec's read buffer), sharutils' Base64 form, empty files.
+base64 -w 0 data.bin > b64-oneline.txt
+cat data.bin data.bin data.bin data.bin data.bin data.bin data.bin data.bin > big.bin
+base64 -w 0 big.bin > b64-bigline.txt
+uuencode -m data.bin data.bin > uum.txt
+: > empty.bin
+mpack -s "empty" -o empty.eml empty.bin
+binhex -d empty.bin > empty.hqx
+uuencode empty.bin empty.bin > empty.uu
+
 binhex -d data.bin > data.hqx                       # data fork only
 binhex -r rsrc.bin > rsrc.hqx                       # resource fork only
 mkdir -p hexbin-data hexbin-rsrc hexbin-both

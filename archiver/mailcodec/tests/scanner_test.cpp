@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace mctest;
 
@@ -182,4 +183,47 @@ TEST(Scanner, UnnamedFilesAreNumbered)
     UUSetOption(UUOPT_SAVEPATH, 0, (dir + "\\").c_str());
     EXPECT_EQ(UUDecodeFile(list[0], nullptr), UURET_OK) << s.dump();
     EXPECT_TRUE(exists(dir + "\\UNKNOWN.001"));
+}
+
+TEST(Scanner, ManySmallFilesBesideAFileInParts)
+{
+    // Files complete in one part each, all of one identity (the subject "data.bin"), loaded
+    // before the three posts of a file of that identity, its second part first: each post finds
+    // the file of its parts, never a complete one; the list keeps the order of loading.
+    std::string dir = scratch("scan-many");
+    const int count = 600;
+    auto small = [](int i) { return pseudo_random(20 + i % 25, static_cast<unsigned>(i)); };
+    auto small_name = [](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.bin", i);
+        return std::string(name);
+    };
+    std::string text = "From: poster@example.invalid\nSubject: data.bin\n\n";
+    for (int i = 0; i < count; ++i)
+        text += "begin 644 " + small_name(i) + "\n" + counted_line(kUU, small(i)) + "\n`\nend\n";
+    write_file(dir + "\\in.txt", text);
+    Session s;
+    ASSERT_EQ(UULoadFile((dir + "\\in.txt").c_str(), nullptr, 0), UURET_OK);
+    for (const char *post : {"news2.txt", "news3.txt", "news1.txt"})
+        ASSERT_EQ(UULoadFile(oracle(post).c_str(), nullptr, 0), UURET_OK) << post;
+    std::vector<UUFileItem *> list = items();
+    ASSERT_EQ(list.size(), static_cast<size_t>(count + 1)) << s.dump().substr(0, 4000);
+    EXPECT_EQ(UUGetFileListItem(count + 1), nullptr);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = small_name(i);
+        ASSERT_EQ(list[static_cast<size_t>(i)]->filename, name);
+        EXPECT_EQ(list[static_cast<size_t>(i)]->parts.size(), 1u) << name;
+        EXPECT_EQ(list[static_cast<size_t>(i)]->state, UUFILE_OK) << name;
+        if (i % 97 == 0) {
+            std::string target = dir + "\\" + name;
+            ASSERT_EQ(UUDecodeFile(list[static_cast<size_t>(i)], target.c_str()), UURET_OK) << name << "\n" << s.dump();
+            EXPECT_TRUE(read_file(target) == small(i)) << name;
+        }
+    }
+    UUFileItem *posted = list.back();
+    EXPECT_EQ(posted->filename, "data.bin");
+    EXPECT_EQ(posted->parts.size(), 3u);
+    EXPECT_EQ(posted->state, UUFILE_OK);
+    ASSERT_EQ(UUDecodeFile(posted, (dir + "\\data.bin").c_str()), UURET_OK) << s.dump();
+    EXPECT_TRUE(read_file(dir + "\\data.bin") == read_file(oracle("data.bin")));
 }

@@ -1,8 +1,10 @@
-// Part numbers and identities from subjects.
+// Part numbers and identities from subjects, and part numbers from MIME parameters.
 #include "codec_test_util.h"
 #include "mc_int.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 using namespace mctest;
 
@@ -42,5 +44,29 @@ TEST(SubjectRules, PartNumbersAndNames)
         if (c.name) {
             EXPECT_EQ(mc_subject_name(c.subject), c.name) << c.subject;
         }
+    }
+}
+
+TEST(SubjectRules, PartNumbersFromParametersStayInRange)
+{
+    // "number=" and "total=" of a message/partial: digits beyond the range of an int neither wrap
+    // (4294967297 is not part 1) nor reach the largest int (the next number is that plus one).
+    struct Case {
+        const char *value;
+        int low, high;   // the number read lies in [low, high]
+    } cases[] = {
+        {"3", 3, 3},
+        {"\"12\"", 12, 12},
+        {"4294967297", 2, INT_MAX - 1},
+        {"99999999999999999999", 2, INT_MAX - 1},
+    };
+    for (const Case &c : cases) {
+        mc_header h;
+        mc_header_field(&h, std::string("Content-Type: message/partial; id=\"a\"; number=") + c.value +
+                                "; total=" + c.value);
+        EXPECT_GE(h.partno, c.low) << c.value;
+        EXPECT_LE(h.partno, c.high) << c.value;
+        EXPECT_GE(h.numparts, c.low) << c.value;
+        EXPECT_LE(h.numparts, c.high) << c.value;
     }
 }

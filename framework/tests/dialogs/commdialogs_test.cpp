@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "commdialogs.h"
-#include "dialog_driver.h"
-#include "fixtures.h"
+#include "testing/dialog_driver.h"
+#include "testing/fixtures.h"
 #include "prompt_hook.h"
 
 namespace {

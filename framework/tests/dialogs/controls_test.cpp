@@ -8,7 +8,7 @@
 #include "controls.h"
 #include "ddx.h"
 #include "dialog.h"
-#include "dialog_driver.h"
+#include "testing/dialog_driver.h"
 #include "dialog_ids.h"
 #include "headerctrl.h"
 #include "imagelist.h"

@@ -10,7 +10,7 @@
 #include "../dialog_driver_prompts.h"
 #include "ddx.h"
 #include "dialog.h"
-#include "dialog_driver.h"
+#include "testing/dialog_driver.h"
 #include "dialog_ids.h"
 #include "prompt_hook.h"
 #include "template_builder.h"

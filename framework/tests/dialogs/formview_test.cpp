@@ -5,7 +5,7 @@
 
 #include "../dialog_driver_prompts.h"
 #include "ddx.h"
-#include "dialog_driver.h"
+#include "testing/dialog_driver.h"
 #include "dialog_ids.h"
 #include "document.h"
 #include "formview.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "droptarget.h"
-#include "fixtures.h"
+#include "testing/fixtures.h"
 #include "ole_init.h"
 #include "oledata.h"
 #include "wnd.h"

@@ -7,10 +7,10 @@
 
 #include "../dialog_driver_prompts.h"
 #include "ddx.h"
-#include "dialog_driver.h"
+#include "testing/dialog_driver.h"
 #include "dialog_ids.h"
 #include "propsheet.h"
-#include "screenshot.h"
+#include "testing/screenshot.h"
 #include "template_builder.h"
 
 namespace {

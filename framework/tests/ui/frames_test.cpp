@@ -5,7 +5,7 @@
 #include "sample_harness.h"
 
 #include "doctemplate.h"
-#include "screenshot.h"
+#include "testing/screenshot.h"
 
 namespace uitest {
 namespace {

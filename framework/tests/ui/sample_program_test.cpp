@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "main_frame.h"
-#include "program_runner.h"
-#include "screenshot.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
 
 namespace {
 
@@ -24,15 +24,11 @@ TEST(SampleProgramTest, StartsWithOneDocumentWindowAndEndsWhenClosed)
     HWND main = program.wait_for_window(SAMPLE_MAIN_CLASS);
     ASSERT_NE(nullptr, main);
 
-    // Wait until the document window has been painted.
+    // The program has settled and painted: its document window is there.
+    ASSERT_TRUE(program.wait_until_painted(main));
     int children = 0;
-    for (int attempt = 0; attempt < 100 && children == 0; ++attempt) {
-        ::EnumChildWindows(main, CountMdiChildren, reinterpret_cast<LPARAM>(&children));
-        if (children == 0)
-            ::Sleep(50);
-    }
+    ::EnumChildWindows(main, CountMdiChildren, reinterpret_cast<LPARAM>(&children));
     EXPECT_EQ(1, children);
-    ::Sleep(500);
     EXPECT_FALSE(testenv::save_screenshot(main, "fw_sample_mdi_started").empty());
 
     ::PostMessageA(main, WM_CLOSE, 0, 0);

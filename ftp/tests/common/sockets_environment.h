@@ -3,7 +3,7 @@
 //     ::testing::Environment *const g_sockets = loopback::AddSocketsEnvironment();
 #pragma once
 
-#include "socket_init.h"
+#include "framework/socket_init.h"
 
 #include <gtest/gtest.h>
 

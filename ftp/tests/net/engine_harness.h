@@ -2,7 +2,7 @@
 // owner that records every notification of the engine.
 #pragma once
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 #include "ftp.h"
 #include "ftp_owner.h"
 #include "tests/common/loopback_support.h"

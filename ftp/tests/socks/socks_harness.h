@@ -3,7 +3,7 @@
 // receive, and a small FTP dialogue over a ProtocolSocket.
 #pragma once
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 #include "protocol_socket.h"
 #include "socks_proxy.h"
 #include "tests/common/loopback_support.h"

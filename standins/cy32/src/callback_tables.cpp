@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "messages.h"
+
 namespace cy32 {
 
 InstalledTables &tables()
@@ -71,7 +73,7 @@ Answer UnzipReporter::ask_overwrite(const std::string &path, bool protected_file
 
 bool UnzipReporter::file_in_use(const std::string &path)
 {
-    status("En uso por otro programa, no se extrae: " + path);
+    status(msg(IDS_IN_USE_SKIPPED, path));
     return true;
 }
 
@@ -79,7 +81,7 @@ bool UnzipReporter::ask_volume(int number, const std::string &path)
 {
     if (!tables().unzip.prompt)
         return false;
-    return tables().unzip.prompt(number, clip_text(path, 200).c_str(), "Inserte el disco %d del archivo:\n%s") == IDOK;
+    return tables().unzip.prompt(number, clip_text(path, 200).c_str(), message_text(IDS_PROMPT_DISK).c_str()) == IDOK;
 }
 
 bool UnzipReporter::entry(const unsigned char *header, const std::string &name, int index, int total,
@@ -112,7 +114,7 @@ void UncompressReporter::error(int code, const std::string &text)
 
 void UncompressReporter::file_started(const std::string &path)
 {
-    status("Descomprimiendo " + clip_path(path));
+    status(msg(IDS_UNCOMPRESSING, clip_path(path)));
 }
 
 bool UncompressReporter::progress(uint64_t done)

@@ -2,8 +2,10 @@
 #include "extract_target.h"
 
 #include "dos_time.h"
-#include "extract_path.h"
+#include "common/extract_path.h"
+#include "messages.h"
 #include "names.h"
+#include "volume_writer.h"
 
 namespace cy32 {
 
@@ -13,10 +15,23 @@ const DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_
 
 std::string reason_text(const std::string &reason)
 {
-    return reason.empty() ? "nombre no válido" : reason;
+    return reason.empty() ? message_text(IDS_INVALID_NAME) : reason;
 }
 
+// The longest path the platform holds, in UTF-16 units with the terminating NUL.
+const size_t kMaxPathUnits = 32767;
+
 }  // namespace
+
+bool path_fits(const std::string &path)
+{
+    if (path.size() < kMaxPathUnits)
+        return true;  // no ANSI character makes more than one unit
+    if (path.size() >= 2 * kMaxPathUnits)
+        return false;
+    int units = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    return static_cast<size_t>(units) < kMaxPathUnits;
+}
 
 ExtractTarget::ExtractTarget(Reporter &reporter, const ExtractOptions &options, Outcome &outcome)
     : m_reporter(reporter), m_options(options), m_outcome(outcome)
@@ -31,8 +46,14 @@ bool ExtractTarget::resolve(const std::string &entry_name, std::string &full)
     std::string relative, reason;
     if (!extract_path::sanitize_entry_name(name, relative, &reason) ||
         !extract_path::join_under(m_options.target_dir, relative, full)) {
-        m_reporter.status("Omitido, nombre inseguro (" + reason_text(reason) + "): " + entry_name);
+        m_reporter.status(msg(IDS_UNSAFE_NAME, reason_text(reason), entry_name));
         m_outcome.note(CY_WARNING);
+        return false;
+    }
+    if (!path_fits(full)) {
+        m_reporter.status(msg(IDS_PATH_TOO_LONG, entry_name));
+        m_outcome.note(CY_WRITE_ERROR);
+        full.clear();
         return false;
     }
     return true;
@@ -52,7 +73,7 @@ bool ExtractTarget::create_parents(const std::string &full)
         if (!CreateDirectoryA(folder.c_str(), nullptr)) {
             DWORD attrs = GetFileAttributesA(folder.c_str());
             if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-                m_reporter.status("No se puede crear la carpeta " + folder);
+                m_reporter.status(msg(IDS_CANNOT_MAKE_FOLDER, folder));
                 m_outcome.note(CY_WRITE_ERROR);
                 return false;
             }
@@ -66,7 +87,7 @@ bool ExtractTarget::decide_existing(const std::string &full, const EntryFacts &f
                                     const WIN32_FILE_ATTRIBUTE_DATA &existing)
 {
     if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        m_reporter.status("Existe una carpeta con el nombre del archivo: " + full);
+        m_reporter.status(msg(IDS_FOLDER_IN_THE_WAY, full));
         m_outcome.note(CY_WRITE_ERROR);
         return false;
     }
@@ -75,7 +96,7 @@ bool ExtractTarget::decide_existing(const std::string &full, const EntryFacts &f
         // DOS times have two-second steps: within that the files count as equally old.
         const uint64_t slack = 2ull * 10000000ull;
         if (filetime_ticks(existing.ftLastWriteTime) + slack >= entry_time) {
-            m_reporter.status("Omitido, el archivo existente no es más antiguo: " + full);
+            m_reporter.status(msg(IDS_EXISTING_NOT_OLDER, full));
             return false;
         }
     }
@@ -104,9 +125,51 @@ bool ExtractTarget::decide_existing(const std::string &full, const EntryFacts &f
             return false;
         }
     }
-    if (protected_file)
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
     return true;
+}
+
+bool ExtractTarget::open_replacement(const std::string &full, DWORD old_attributes, OutFile &out)
+{
+    // The old file must be one this run may replace (not open elsewhere, not denied): asking
+    // now keeps the in-use question where it was, before the entry is decoded.
+    if (old_attributes & kProtected)
+        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE probe = CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = probe == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (probe != INVALID_HANDLE_VALUE)
+        CloseHandle(probe);
+    if (old_attributes & kProtected)
+        SetFileAttributesA(full.c_str(), old_attributes);
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        note_in_use(full);
+        return false;
+    }
+    std::string folder = full.substr(0, full.find_last_of('\\')), temp;
+    if (error == 0 && !path_fits(folder + "\\cy000000.tmp"))
+        error = ERROR_FILENAME_EXCED_RANGE;
+    if (error == 0 && !create_temp(out, folder, temp))
+        error = out.last_error();
+    if (error != 0) {
+        note_error(error, full);
+        return false;
+    }
+    m_replacing = full;
+    m_temp = temp;
+    m_old_attributes = old_attributes;
+    return true;
+}
+
+bool ExtractTarget::put_replacement_in_place(const std::string &path)
+{
+    if (m_old_attributes & kProtected)
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (MoveFileExA(m_temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DWORD error = GetLastError();
+    if (m_old_attributes & kProtected)
+        SetFileAttributesA(path.c_str(), m_old_attributes);
+    note_error(error, path);
+    return false;
 }
 
 bool ExtractTarget::open_file(const std::string &entry_name, const EntryFacts &facts, OutFile &out, std::string &path)
@@ -122,31 +185,43 @@ bool ExtractTarget::open_file(const std::string &entry_name, const EntryFacts &f
     DWORD error = out.last_error();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
         WIN32_FILE_ATTRIBUTE_DATA existing;
-        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &existing) &&
-            !decide_existing(path, facts, existing))
-            return false;
+        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &existing)) {
+            if (!decide_existing(path, facts, existing))
+                return false;
+            return open_replacement(path, existing.dwFileAttributes, out);
+        }
         if (out.create(path))
             return true;
         error = out.last_error();
     }
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-        if (m_reporter.file_in_use(path))
-            m_outcome.note(CY_WARNING);
-        else
-            m_outcome.set_fatal(CY_STOPPED);
+        note_in_use(path);
         return false;
     }
     note_write_failure(out, path);
     return false;
 }
 
+void ExtractTarget::note_in_use(const std::string &path)
+{
+    if (m_reporter.file_in_use(path))
+        m_outcome.note(CY_WARNING);
+    else
+        m_outcome.set_fatal(CY_STOPPED);
+}
+
 void ExtractTarget::note_write_failure(const OutFile &out, const std::string &path)
 {
-    if (is_disk_full(out.last_error())) {
-        m_reporter.status("Disco lleno al escribir " + path);
+    note_error(out.last_error(), path);
+}
+
+void ExtractTarget::note_error(DWORD error, const std::string &path)
+{
+    if (is_disk_full(error)) {
+        m_reporter.status(msg(IDS_DISK_FULL_WRITING, path));
         m_outcome.set_fatal(CY_WRITE_ERROR);
     } else {
-        m_reporter.status("Error de escritura (" + std::to_string(out.last_error()) + "): " + path);
+        m_reporter.status(msg(IDS_WRITE_ERROR, error, path));
         m_outcome.note(CY_WRITE_ERROR);
     }
 }
@@ -157,9 +232,17 @@ bool ExtractTarget::finish_file(OutFile &out, const std::string &path, const Ent
         note_write_failure(out, path);
         ok = false;
     }
+    bool replacing = !m_temp.empty() && path == m_replacing;
+    std::string written = replacing ? m_temp : path;
+    if (ok && replacing && !put_replacement_in_place(path))
+        ok = false;
+    if (replacing) {
+        m_temp.clear();
+        m_replacing.clear();
+    }
     if (!ok) {
         out.close();
-        DeleteFileA(path.c_str());
+        DeleteFileA(written.c_str());
         return false;
     }
     if (facts.attributes & kProtected) {

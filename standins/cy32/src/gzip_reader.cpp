@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cy32_api.h"
+#include "messages.h"
 
 namespace cy32 {
 
@@ -27,13 +28,13 @@ bool read_text(BufferedReader &r, std::string *out, std::string &detail)
     for (size_t n = 0;; ++n) {
         uint8_t c;
         if (!read_exact(r, &c, 1)) {
-            detail = "el archivo termina dentro de la cabecera";
+            detail = message_text(IDS_ENDS_IN_HEADER);
             return false;
         }
         if (c == 0)
             return true;
         if (n >= kMaxHeaderText) {
-            detail = "cabecera gzip dañada (texto demasiado largo)";
+            detail = message_text(IDS_GZ_TEXT_TOO_LONG);
             return false;
         }
         if (out)
@@ -48,20 +49,20 @@ int read_gzip_header(BufferedReader &r, GzipHeader &header, std::string &detail)
     uint8_t fixed[10];
     size_t got = r.read(fixed, sizeof fixed);
     if (got < 2 || fixed[0] != 0x1F || (fixed[1] != 0x8B && fixed[1] != 0x9E)) {
-        detail = "no es un archivo gzip";
+        detail = message_text(IDS_GZ_NOT_GZIP);
         return CY_NOT_ARCHIVE;
     }
     if (got < sizeof fixed) {
-        detail = "el archivo termina dentro de la cabecera";
+        detail = message_text(IDS_ENDS_IN_HEADER);
         return CY_UNEXPECTED_END;
     }
     if (fixed[2] != 8) {
-        detail = "método de compresión gzip desconocido (" + std::to_string(fixed[2]) + ")";
+        detail = msg(IDS_GZ_METHOD, fixed[2]);
         return CY_UNSUPPORTED;
     }
     uint8_t flags = fixed[3];
     if (flags & kFlagsReserved) {
-        detail = "cabecera gzip con indicadores reservados";
+        detail = message_text(IDS_GZ_RESERVED_FLAGS);
         return CY_ERROR;
     }
     header.mtime = static_cast<uint32_t>(fixed[4]) | fixed[5] << 8 | fixed[6] << 16 | static_cast<uint32_t>(fixed[7]) << 24;
@@ -69,7 +70,7 @@ int read_gzip_header(BufferedReader &r, GzipHeader &header, std::string &detail)
     if (flags & kFlagExtra) {
         uint8_t len[2];
         if (!read_exact(r, len, 2)) {
-            detail = "el archivo termina dentro de la cabecera";
+            detail = message_text(IDS_ENDS_IN_HEADER);
             return CY_UNEXPECTED_END;
         }
         uint64_t skip = static_cast<uint64_t>(len[0] | len[1] << 8);
@@ -78,7 +79,7 @@ int read_gzip_header(BufferedReader &r, GzipHeader &header, std::string &detail)
         size_t peeked = 0;
         r.peek(1, peeked);
         if (peeked == 0 && r.tell() != before) {
-            detail = "el archivo termina dentro de la cabecera";
+            detail = message_text(IDS_ENDS_IN_HEADER);
             return CY_UNEXPECTED_END;
         }
     }
@@ -89,7 +90,7 @@ int read_gzip_header(BufferedReader &r, GzipHeader &header, std::string &detail)
     if (flags & kFlagHeaderCrc) {
         uint8_t crc[2];
         if (!read_exact(r, crc, 2)) {
-            detail = "el archivo termina dentro de la cabecera";
+            detail = message_text(IDS_ENDS_IN_HEADER);
             return CY_UNEXPECTED_END;
         }
     }
@@ -134,7 +135,7 @@ int decode_gzip_members(BufferedReader &r, const DataSink &sink, const Ticker &t
                 }
                 if (zeros)
                     return CY_OK;
-                detail = "datos sobrantes tras el final de los datos comprimidos (ignorados)";
+                detail = message_text(IDS_GZ_TRAILING);
                 return CY_WARNING;
             }
             inflateReset(&zs);
@@ -146,7 +147,7 @@ int decode_gzip_members(BufferedReader &r, const DataSink &sink, const Ticker &t
             size_t avail = 0;
             const uint8_t *in = r.peek(256 * 1024, avail);
             if (avail == 0) {
-                detail = "el archivo termina dentro de los datos comprimidos";
+                detail = message_text(IDS_ENDS_IN_COMPRESSED);
                 return CY_UNEXPECTED_END;
             }
             zs.next_in = const_cast<Bytef *>(in);
@@ -158,7 +159,7 @@ int decode_gzip_members(BufferedReader &r, const DataSink &sink, const Ticker &t
                 if (ret == Z_MEM_ERROR)
                     throw std::bad_alloc();
                 if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) {
-                    detail = "datos comprimidos dañados";
+                    detail = message_text(IDS_DAMAGED_DATA);
                     return CY_ERROR;
                 }
                 size_t n = out.size() - zs.avail_out;
@@ -174,13 +175,13 @@ int decode_gzip_members(BufferedReader &r, const DataSink &sink, const Ticker &t
             if (!tick(used))
                 return CY_STOPPED;
             if (ret == Z_BUF_ERROR && used == 0) {
-                detail = "datos comprimidos dañados";
+                detail = message_text(IDS_DAMAGED_DATA);
                 return CY_ERROR;
             }
         }
         uint8_t trailer[8];
         if (r.read(trailer, 8) != 8) {
-            detail = "el archivo termina antes del CRC final";
+            detail = message_text(IDS_GZ_ENDS_BEFORE_CRC);
             return CY_UNEXPECTED_END;
         }
         uint32_t want_crc = static_cast<uint32_t>(trailer[0]) | trailer[1] << 8 | trailer[2] << 16 |
@@ -188,13 +189,11 @@ int decode_gzip_members(BufferedReader &r, const DataSink &sink, const Ticker &t
         uint32_t want_len = static_cast<uint32_t>(trailer[4]) | trailer[5] << 8 | trailer[6] << 16 |
                             static_cast<uint32_t>(trailer[7]) << 24;
         if (want_crc != crc) {
-            char text[80];
-            std::snprintf(text, sizeof text, "CRC incorrecto (%08x en vez de %08x)", crc, want_crc);
-            detail = text;
+            detail = msg(IDS_BAD_CRC, hex32(crc), hex32(want_crc));
             return CY_ERROR;
         }
         if (want_len != length) {
-            detail = "longitud incorrecta";
+            detail = message_text(IDS_GZ_BAD_LENGTH);
             return CY_ERROR;
         }
     }

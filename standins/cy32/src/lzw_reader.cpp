@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cy32_api.h"
+#include "messages.h"
 
 namespace cy32 {
 
@@ -24,13 +25,13 @@ int decode_compress(BufferedReader &reader, uint64_t stream_end, const DataSink 
 {
     uint8_t header[3];
     if (reader.read(header, 3) != 3 || header[0] != 0x1F || header[1] != 0x9D) {
-        detail = "no es un archivo compress";
+        detail = message_text(IDS_Z_NOT_COMPRESS);
         return CY_NOT_ARCHIVE;
     }
     const int max_width = header[2] & 0x1F;
     const bool block_mode = (header[2] & 0x80) != 0;
     if (max_width < kInitialWidth || max_width > 16) {
-        detail = "ancho de código no soportado (" + std::to_string(max_width) + " bits)";
+        detail = msg(IDS_Z_WIDTH, max_width);
         return CY_UNSUPPORTED;
     }
     const uint64_t data_start = reader.tell();
@@ -90,7 +91,7 @@ int decode_compress(BufferedReader &reader, uint64_t stream_end, const DataSink 
 
         if (old_code < 0) {
             if (code >= 256) {
-                detail = "primer código no válido";
+                detail = message_text(IDS_Z_FIRST_CODE);
                 return CY_ERROR;
             }
             old_code = static_cast<int32_t>(code);
@@ -110,7 +111,7 @@ int decode_compress(BufferedReader &reader, uint64_t stream_end, const DataSink 
         size_t sp = 0;
         if (code >= next_free) {
             if (code > next_free) {
-                detail = "código no válido: datos dañados";
+                detail = message_text(IDS_Z_BAD_CODE);
                 return CY_ERROR;
             }
             stack[sp++] = last_char;  // the KwKwK case
@@ -118,7 +119,7 @@ int decode_compress(BufferedReader &reader, uint64_t stream_end, const DataSink 
         }
         while (code >= 256) {
             if (sp >= stack.size() - 1) {
-                detail = "tabla de códigos dañada";
+                detail = message_text(IDS_Z_BAD_TABLE);
                 return CY_ERROR;
             }
             stack[sp++] = suffix[code];

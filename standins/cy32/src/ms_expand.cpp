@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cy32_api.h"
+#include "messages.h"
 
 namespace cy32 {
 
@@ -120,7 +121,7 @@ int decode_mszip(BufferedReader &r, uint64_t end, Output &out, std::string &deta
         if (got < 2 || get16(head) == 0)
             return CY_OK;
         if (r.read(head + 2, 2) != 2 || head[2] != 'C' || head[3] != 'K') {
-            detail = "bloque MSZIP sin firma CK";
+            detail = message_text(IDS_MS_NO_CK);
             return CY_ERROR;
         }
         inflateReset(&zs);
@@ -134,7 +135,7 @@ int decode_mszip(BufferedReader &r, uint64_t end, Output &out, std::string &deta
             const uint8_t *in = r.peek(64 * 1024, avail);
             avail = static_cast<size_t>(std::min<uint64_t>(avail, end > r.tell() ? end - r.tell() : 0));
             if (avail == 0) {
-                detail = "el archivo termina dentro de un bloque MSZIP";
+                detail = message_text(IDS_MS_ENDS_IN_BLOCK);
                 return CY_UNEXPECTED_END;
             }
             zs.next_in = const_cast<Bytef *>(in);
@@ -144,11 +145,11 @@ int decode_mszip(BufferedReader &r, uint64_t end, Output &out, std::string &deta
                 throw std::bad_alloc();
             r.skip(avail - zs.avail_in);
             if (ret != Z_OK && ret != Z_STREAM_END) {
-                detail = "bloque MSZIP dañado";
+                detail = message_text(IDS_MS_BAD_BLOCK);
                 return CY_ERROR;
             }
             if (zs.avail_out == 0 && ret != Z_STREAM_END) {
-                detail = "bloque MSZIP de más de 32 KB";
+                detail = message_text(IDS_MS_BIG_BLOCK);
                 return CY_ERROR;
             }
         }
@@ -173,11 +174,11 @@ int read_ms_header(BufferedReader &r, uint64_t file_size, MsHeader &h, std::stri
     if (kwaj)
         szdd = false;
     if (!szdd && !kwaj) {
-        detail = "no es un archivo comprimido de Microsoft";
+        detail = message_text(IDS_MS_NOT_MS);
         return CY_NOT_ARCHIVE;
     }
     if (got < sizeof fixed) {
-        detail = "el archivo termina dentro de la cabecera";
+        detail = message_text(IDS_ENDS_IN_HEADER);
         return CY_UNEXPECTED_END;
     }
     h = MsHeader();
@@ -224,7 +225,7 @@ int read_ms_header(BufferedReader &r, uint64_t file_size, MsHeader &h, std::stri
             if (c == 0)
                 break;
             if (i + 1 == limit) {
-                detail = "cabecera KWAJ dañada (nombre sin terminar)";
+                detail = message_text(IDS_MS_KWAJ_NAME);
                 return CY_ERROR;
             }
             text.push_back(static_cast<char>(c));
@@ -241,12 +242,12 @@ int read_ms_header(BufferedReader &r, uint64_t file_size, MsHeader &h, std::stri
     }
     // The data starts where the header says, even where that is inside the optional fields.
     if (h.data_offset < 14 || h.data_offset > file_size) {
-        detail = "cabecera KWAJ dañada (posición de los datos)";
+        detail = message_text(IDS_MS_KWAJ_OFFSET);
         return CY_ERROR;
     }
     return CY_OK;
 truncated:
-    detail = "el archivo termina dentro de la cabecera";
+    detail = message_text(IDS_ENDS_IN_HEADER);
     return CY_UNEXPECTED_END;
 }
 
@@ -258,7 +259,7 @@ int decode_ms(BufferedReader &r, uint64_t file_size, const MsHeader &h, const Da
     int rc = CY_OK;
     if (!h.kwaj) {
         if (h.method != 'A') {
-            detail = "método SZDD desconocido";
+            detail = message_text(IDS_MS_SZDD_METHOD);
             return CY_UNSUPPORTED;
         }
         rc = decode_lzss(r, file_size, out);
@@ -287,7 +288,7 @@ int decode_ms(BufferedReader &r, uint64_t file_size, const MsHeader &h, const Da
             rc = decode_mszip(r, file_size, out, detail);
             break;
         default:
-            detail = "método KWAJ no soportado (" + std::to_string(h.method) + ")";
+            detail = msg(IDS_MS_KWAJ_METHOD, h.method);
             return CY_UNSUPPORTED;
         }
     }
@@ -296,7 +297,7 @@ int decode_ms(BufferedReader &r, uint64_t file_size, const MsHeader &h, const Da
     if (rc != CY_OK)
         return rc;
     if (h.size_known && out.total() != h.size) {
-        detail = "tamaño incorrecto (" + std::to_string(out.total()) + " en vez de " + std::to_string(h.size) + ")";
+        detail = msg(IDS_BAD_SIZE, out.total(), h.size);
         return CY_ERROR;
     }
     return CY_OK;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cy32_api.h"
+#include "messages.h"
 
 namespace cy32 {
 
@@ -125,7 +126,7 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
         if (got == 0 && headers > 0)
             return CY_OK;  // no end blocks: tolerated
         if (got < kBlock) {
-            detail = "el archivo termina dentro de una cabecera";
+            detail = message_text(IDS_TAR_ENDS_IN_HEADER);
             return headers == 0 ? CY_NOT_ARCHIVE : CY_UNEXPECTED_END;
         }
         bool zero = true;
@@ -134,7 +135,7 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
         if (zero)
             return CY_OK;  // end-of-archive blocks
         if (!checksum_ok(h)) {
-            detail = "suma de control incorrecta en la cabecera en la posición " + std::to_string(at);
+            detail = msg(IDS_TAR_CHECKSUM, at);
             return headers == 0 ? CY_NOT_ARCHIVE : CY_BAD_ARCHIVE;
         }
         ++headers;
@@ -143,7 +144,7 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
         uint64_t value;
         bool negative;
         if (!parse_number(h + field::size, 12, e.size, negative) || negative) {
-            detail = "tamaño no válido en la cabecera en la posición " + std::to_string(at);
+            detail = msg(IDS_TAR_SIZE, at);
             return CY_BAD_ARCHIVE;
         }
         if (parse_number(h + field::mtime, 12, value, negative) && !negative)
@@ -160,7 +161,7 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
 
         if (e.type == 'L' || e.type == 'x' || e.type == 'K' || e.type == 'g') {
             if (!place_data()) {
-                detail = "el archivo termina dentro de los datos de una entrada";
+                detail = message_text(IDS_TAR_ENDS_IN_DATA);
                 return CY_UNEXPECTED_END;
             }
         }
@@ -168,7 +169,7 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
             uint64_t limit = e.type == 'L' ? kMaxLongName : kMaxPaxHeader;
             std::string data;
             if (e.size > limit || !read_data(r, e.size, data)) {
-                detail = "cabecera extendida dañada en la posición " + std::to_string(at);
+                detail = msg(IDS_TAR_EXTENDED, at);
                 return CY_BAD_ARCHIVE;
             }
             if (e.type == 'L') {
@@ -200,7 +201,7 @@ int walk_tar(BufferedReader &r, uint64_t file_size, const std::function<bool(con
         if ((e.type >= '1' && e.type <= '6') || e.is_folder())
             e.size = 0;
         if (!place_data()) {
-            detail = "el archivo termina dentro de los datos de una entrada";
+            detail = message_text(IDS_TAR_ENDS_IN_DATA);
             return CY_UNEXPECTED_END;
         }
         if (!each(e))

@@ -14,6 +14,7 @@
 #include "extract_target.h"
 #include "gzip_reader.h"
 #include "lzw_reader.h"
+#include "messages.h"
 #include "ms_expand.h"
 #include "names.h"
 #include "outcome.h"
@@ -109,7 +110,7 @@ void single_file(Run &run, const std::string &name, EntryFacts facts,
         run.reporter.status(name + ": " + detail);
         run.outcome.note(rc);
     } else if (rc != CY_OK && rc != CY_WRITE_ERROR) {
-        run.reporter.status("Error en " + name + ": " + detail);
+        run.reporter.status(msg(IDS_ERROR_IN, name, detail));
         run.outcome.note(rc);
     } else if (rc == CY_WRITE_ERROR) {
         run.outcome.note(rc);
@@ -223,8 +224,7 @@ void tar_archive(Run &run, BufferedReader &reader)
                 return true;
             }
             if (!entry.is_file()) {
-                run.reporter.status(std::string("Omitido (tipo '") + (entry.type ? entry.type : '0') +
-                                    "' no extraíble): " + entry.name);
+                run.reporter.status(msg(IDS_TAR_SKIPPED_TYPE, std::string(1, entry.type ? entry.type : '0'), entry.name));
                 return true;
             }
             std::string path;
@@ -237,7 +237,7 @@ void tar_archive(Run &run, BufferedReader &reader)
                 size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
                 size_t got = reader.read(buffer.data(), want);
                 if (got < want) {
-                    detail = "el archivo termina dentro de los datos";
+                    detail = message_text(IDS_ENDS_IN_DATA);
                     result = CY_UNEXPECTED_END;
                 }
                 if (!run.testing() && got && !out.write(buffer.data(), got))
@@ -255,7 +255,7 @@ void tar_archive(Run &run, BufferedReader &reader)
             if (result == CY_STOPPED)
                 run.outcome.set_fatal(CY_STOPPED);
             else if (result != CY_OK && result != CY_WRITE_ERROR) {
-                run.reporter.status("Error en " + entry.name + ": " + detail);
+                run.reporter.status(msg(IDS_ERROR_IN, entry.name, detail));
                 run.outcome.note(result);
             }
             return !run.outcome.fatal();
@@ -271,7 +271,7 @@ void tar_archive(Run &run, BufferedReader &reader)
     }
     if (!run.outcome.stopped()) {
         for (const std::string &name : selection.unmatched()) {
-            run.reporter.status("No se encuentra en el archivo: " + name);
+            run.reporter.status(msg(IDS_NOT_IN_ARCHIVE, name));
             run.outcome.note(CY_WARNING);
         }
         if (!any && rc == CY_OK)
@@ -286,16 +286,20 @@ int run_uncompress(const UnzipRequest &request)
     Run run(request);
     bool testing = request.test_mode != 0;
     if (!request.archive || (!testing && (!request.target_dir || !*request.target_dir))) {
-        run.reporter.error(CY_BAD_REQUEST, "Petición incompleta: falta el archivo o la carpeta de destino");
+        run.reporter.error(CY_BAD_REQUEST, message_text(IDS_INCOMPLETE_REQUEST));
+        return CY_BAD_REQUEST;
+    }
+    if (!testing && !path_fits(request.target_dir)) {
+        run.reporter.error(CY_BAD_REQUEST, message_text(IDS_TARGET_TOO_LONG));
         return CY_BAD_REQUEST;
     }
     if (request.archive_type != CY_TYPE_TAR && request.archive_type != CY_TYPE_GZIP &&
         request.archive_type != CY_TYPE_MSCOMPRESS) {
-        run.reporter.error(CY_BAD_REQUEST, "Tipo de archivo no soportado por uncompress");
+        run.reporter.error(CY_BAD_REQUEST, message_text(IDS_UNCOMPRESS_TYPE));
         return CY_BAD_REQUEST;
     }
     if (!run.file.open(request.archive)) {
-        run.reporter.error(CY_NOT_ARCHIVE, std::string("No se puede abrir ") + request.archive);
+        run.reporter.error(CY_NOT_ARCHIVE, msg(IDS_CANNOT_OPEN, request.archive));
         return CY_NOT_ARCHIVE;
     }
     if (!testing && GetFileAttributesA(request.target_dir) == INVALID_FILE_ATTRIBUTES)
@@ -314,13 +318,13 @@ int run_uncompress(const UnzipRequest &request)
         ms_compress(run, reader);
         break;
     default:
-        run.reporter.error(CY_BAD_REQUEST, "Tipo de archivo no soportado por uncompress");
+        run.reporter.error(CY_BAD_REQUEST, message_text(IDS_UNCOMPRESS_TYPE));
         return CY_BAD_REQUEST;
     }
     if (run.outcome.stopped())
-        run.reporter.status("Operación interrumpida");
+        run.reporter.status(message_text(IDS_STOPPED));
     if (run.outcome.fatal() && !run.outcome.stopped())
-        run.reporter.error(run.outcome.code(), "La operación no pudo terminar; vea el registro");
+        run.reporter.error(run.outcome.code(), message_text(IDS_RUN_FAILED));
     return run.outcome.code();
 }
 

@@ -14,6 +14,7 @@
 
 #include "callback_tables.h"
 #include "extract_target.h"
+#include "messages.h"
 #include "names.h"
 #include "outcome.h"
 #include "request_names.h"
@@ -61,36 +62,45 @@ int list_archive(RunState &run, ZipArchive &archive)
     return run.outcome.code();
 }
 
-// Reads and checks the local header; leaves `reader` at the start of the entry's data.
-bool seek_to_data(ZipArchive &archive, BufferedReader &reader, const ZipEntry &entry, std::string &detail)
+// Reads and checks the local header (signature, name); leaves `reader` at the start of the
+// entry's data. CY_OK, or CY_UNEXPECTED_END (a volume is missing), CY_ERROR (no header) or
+// CY_BAD_ARCHIVE (the header names another entry) with `detail`.
+int seek_to_data(ZipArchive &archive, BufferedReader &reader, const ZipEntry &entry, std::string &detail)
 {
     reader.seek(archive.local_header_position(entry));
     uint8_t local[zip::kLocalSize];
     if (reader.read(local, sizeof local) != sizeof local || zip::get32(local) != zip::kLocalSignature) {
-        detail = archive.volumes().missing_volume() ? "falta el volumen " + archive.volumes().missing_name()
-                                                     : "cabecera local no encontrada";
-        return false;
+        if (archive.volumes().missing_volume()) {
+            detail = msg(IDS_MISSING_VOLUME_DETAIL, archive.volumes().missing_name());
+            return CY_UNEXPECTED_END;
+        }
+        detail = message_text(IDS_ZIP_NO_LOCAL);
+        return CY_ERROR;
     }
-    reader.skip(static_cast<uint64_t>(zip::get16(local + zip::local::name_len)) +
-                zip::get16(local + zip::local::extra_len));
-    return true;
+    std::string name(zip::get16(local + zip::local::name_len), '\0');
+    if (reader.read(name.data(), name.size()) != name.size() || !local_name_agrees(entry, name)) {
+        detail = message_text(IDS_ZIP_LOCAL_NAME);
+        return CY_BAD_ARCHIVE;
+    }
+    reader.skip(zip::get16(local + zip::local::extra_len));
+    return CY_OK;
 }
 
 // Whether the entry can be decoded at all; logs why not.
 bool can_decode(RunState &run, const ZipEntry &entry)
 {
     if (entry.method != zip::kStored && entry.method != zip::kDeflated) {
-        run.reporter.status("Método de compresión no soportado (" + std::to_string(entry.method) + "): " + entry.name);
+        run.reporter.status(msg(IDS_ZIP_METHOD, entry.method, entry.name));
         run.outcome.note(CY_UNSUPPORTED);
         return false;
     }
     if (entry.encrypted() && (entry.flags & zip::kStrongEncryption)) {
-        run.reporter.status("Cifrado no soportado: " + entry.name);
+        run.reporter.status(msg(IDS_ZIP_STRONG_CRYPT, entry.name));
         run.outcome.note(CY_UNSUPPORTED);
         return false;
     }
     if (entry.encrypted() && !(run.request.password_given && run.request.password)) {
-        run.reporter.status("Se necesita contraseña: " + entry.name);
+        run.reporter.status(msg(IDS_NEED_PASSWORD, entry.name));
         run.outcome.note(CY_BAD_PASSWORD);
         return false;
     }
@@ -99,7 +109,7 @@ bool can_decode(RunState &run, const ZipEntry &entry)
 
 void entry_fault(RunState &run, const ZipEntry &entry, int code, const std::string &detail)
 {
-    run.reporter.status((run.testing() ? "Error al probar " : "Error al extraer ") + entry.name + ": " + detail);
+    run.reporter.status(msg(run.testing() ? IDS_TEST_FAILED : IDS_EXTRACT_FAILED, entry.name, detail));
     run.outcome.note(code);
     ++run.failed;
 }
@@ -110,22 +120,23 @@ void process_file(RunState &run, ZipArchive &archive, BufferedReader &reader, Ex
     if (!can_decode(run, entry))
         return;
     std::string detail;
-    if (!seek_to_data(archive, reader, entry, detail)) {
-        entry_fault(run, entry, archive.volumes().missing_volume() ? CY_UNEXPECTED_END : CY_ERROR, detail);
+    int found = seek_to_data(archive, reader, entry, detail);
+    if (found != CY_OK) {
+        entry_fault(run, entry, found, detail);
         return;
     }
     std::unique_ptr<ZipDecrypter> decrypter;
     if (entry.encrypted()) {
         uint8_t header[ZipDecrypter::kHeaderSize];
         if (reader.read(header, sizeof header) != sizeof header) {
-            entry_fault(run, entry, CY_UNEXPECTED_END, "el archivo termina dentro de los datos");
+            entry_fault(run, entry, CY_UNEXPECTED_END, message_text(IDS_ENDS_IN_DATA));
             return;
         }
         decrypter = std::make_unique<ZipDecrypter>(run.request.password);
         uint8_t check = (entry.flags & zip::kDataDescriptor) ? static_cast<uint8_t>(entry.dos_time >> 8)
                                                              : static_cast<uint8_t>(entry.crc >> 24);
         if (!decrypter->check_header(header, check)) {
-            run.reporter.status("Contraseña incorrecta: " + entry.name);
+            run.reporter.status(msg(IDS_BAD_PASSWORD, entry.name));
             run.outcome.note(CY_BAD_PASSWORD);
             return;
         }
@@ -182,6 +193,8 @@ int extract_or_test(RunState &run, ZipArchive &archive)
             return true;
         },
         detail);
+    if (rc == CY_OK && find_overlap(entries, detail))
+        rc = CY_BAD_ARCHIVE;
     if (rc != CY_OK) {
         run.reporter.status(detail);
         run.reporter.error(rc, detail);
@@ -191,7 +204,7 @@ int extract_or_test(RunState &run, ZipArchive &archive)
 
     NameSelection selection(run.request);
     if (selection.empty()) {
-        run.reporter.status("No se indicó ningún archivo");
+        run.reporter.status(message_text(IDS_NO_NAMES));
         run.outcome.note(CY_NO_MATCH);
         return run.outcome.code();
     }
@@ -224,23 +237,22 @@ int extract_or_test(RunState &run, ZipArchive &archive)
 
     if (!run.outcome.stopped()) {
         for (const std::string &name : selection.unmatched()) {
-            run.reporter.status("No se encuentra en el archivo: " + name);
+            run.reporter.status(msg(IDS_NOT_IN_ARCHIVE, name));
             run.outcome.note(CY_WARNING);
         }
         if (!any)
             run.outcome.note(CY_NO_MATCH);
     }
     if (run.outcome.stopped()) {
-        run.reporter.status("Operación interrumpida");
+        run.reporter.status(message_text(IDS_STOPPED));
     } else if (run.testing()) {
-        run.reporter.status(run.failed == 0 && run.outcome.code() <= CY_WARNING
-                                ? "No se encontraron errores en " + std::string(run.request.archive)
-                                : "Se encontraron errores en " + std::string(run.request.archive));
+        run.reporter.status(msg(run.failed == 0 && run.outcome.code() <= CY_WARNING ? IDS_TEST_OK : IDS_TEST_ERRORS,
+                                run.request.archive));
     } else {
-        run.reporter.status(std::to_string(run.files) + " archivo(s) extraído(s)");
+        run.reporter.status(msg(IDS_EXTRACTED, run.files));
     }
     if (run.outcome.fatal() && !run.outcome.stopped())
-        run.reporter.error(run.outcome.code(), "La operación no pudo terminar; vea el registro");
+        run.reporter.error(run.outcome.code(), message_text(IDS_RUN_FAILED));
     return run.outcome.code();
 }
 
@@ -251,7 +263,11 @@ int run_unzip(const UnzipRequest &request)
     RunState run(request);
     bool extracting = !request.list_only && !request.comment_only && !request.test_mode;
     if (!request.archive || (extracting && (!request.target_dir || !*request.target_dir))) {
-        run.reporter.error(CY_BAD_REQUEST, "Petición incompleta: falta el archivo o la carpeta de destino");
+        run.reporter.error(CY_BAD_REQUEST, message_text(IDS_INCOMPLETE_REQUEST));
+        return CY_BAD_REQUEST;
+    }
+    if (extracting && !path_fits(request.target_dir)) {
+        run.reporter.error(CY_BAD_REQUEST, message_text(IDS_TARGET_TOO_LONG));
         return CY_BAD_REQUEST;
     }
     if (extracting) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "cy32_api.h"
+#include "messages.h"
 
 namespace cy32 {
 
@@ -83,8 +84,8 @@ bool VolumeWriter::fail_write()
 {
     DWORD err = m_out.last_error();
     if (m_spanned && is_disk_full(err))
-        return fail(CY_WRITE_ERROR, "Disco lleno al escribir " + m_temp);
-    return fail(CY_WRITE_ERROR, "Error al escribir " + m_temp + ": " + system_message(err));
+        return fail(CY_WRITE_ERROR, msg(IDS_DISK_FULL_WRITING, m_temp));
+    return fail(CY_WRITE_ERROR, msg(IDS_WRITE_FAILED, m_temp, system_message(err)));
 }
 
 bool VolumeWriter::open_single(const std::string &dir)
@@ -92,8 +93,7 @@ bool VolumeWriter::open_single(const std::string &dir)
     m_dir = dir;
     if (!create_temp(m_out, dir, m_temp)) {
         m_temp.clear();
-        return fail(CY_WRITE_ERROR, "No se puede crear el fichero temporal en " + dir + ": " +
-                                        system_message(m_out.last_error()));
+        return fail(CY_WRITE_ERROR, msg(IDS_CANNOT_MAKE_TEMP, dir, system_message(m_out.last_error())));
     }
     m_limit = UINT64_MAX;
     return true;
@@ -111,7 +111,7 @@ bool VolumeWriter::open_spanned(const std::string &archive, uint64_t volume_size
     std::string leaf = archive.substr(sep == std::string::npos ? 0 : sep + 1);
     size_t dot = leaf.find_last_of('.');
     if (dot != std::string::npos && part_number(leaf.substr(dot + 1)) != 0)
-        return fail(CY_BAD_REQUEST, "Un archivo en varios discos no puede llamarse " + leaf);
+        return fail(CY_BAD_REQUEST, msg(IDS_SPAN_NAME, leaf));
     if (wipe)
         delete_stale_parts(0);
     m_disk = 0;
@@ -157,8 +157,7 @@ bool VolumeWriter::start_part()
 {
     if (!create_temp(m_out, m_dir, m_temp)) {
         m_temp.clear();
-        return fail(CY_WRITE_ERROR, "No se puede crear el fichero temporal en " + m_dir + ": " +
-                                        system_message(m_out.last_error()));
+        return fail(CY_WRITE_ERROR, msg(IDS_CANNOT_MAKE_TEMP, m_dir, system_message(m_out.last_error())));
     }
     m_limit = m_volume;
     if (m_limit == 0) {
@@ -183,15 +182,15 @@ bool VolumeWriter::next_part()
     std::string name = part_name(m_disk);
     if (!MoveFileExA(m_temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DWORD err = GetLastError();
-        return fail(CY_WRITE_ERROR, "No se puede crear " + name + ": " + system_message(err));
+        return fail(CY_WRITE_ERROR, msg(IDS_CANNOT_CREATE, name, system_message(err)));
     }
     m_parts.push_back(name);
     m_temp.clear();
     if (m_disk + 1 >= kMaxParts)
-        return fail(CY_UNSUPPORTED, "El archivo necesitaría más de " + std::to_string(kMaxParts) + " discos");
+        return fail(CY_UNSUPPORTED, msg(IDS_SPAN_TOO_MANY, kMaxParts));
     DiskAnswer answer = m_next_disk ? m_next_disk(m_disk + 2) : DiskAnswer::go_on;
     if (answer == DiskAnswer::stop)
-        return fail(CY_STOPPED, "Operación interrumpida");
+        return fail(CY_STOPPED, message_text(IDS_STOPPED));
     ++m_disk;
     if (answer == DiskAnswer::wipe)
         delete_stale_parts(m_disk);
@@ -215,13 +214,13 @@ WritePos VolumeWriter::position() const
 bool VolumeWriter::make_room(size_t n)
 {
     if (!is_open())
-        return fail(CY_WRITE_ERROR, "Error al escribir: no hay fichero de salida");
+        return fail(CY_WRITE_ERROR, message_text(IDS_NO_OUTPUT));
     if (room() >= n)
         return true;
     // A record larger than a whole part cannot be placed anywhere.
     if (m_out.position() <= (m_disk == 0 ? 4u : 0u))
-        return fail(CY_UNSUPPORTED, "Un registro del archivo no cabe en un disco");
-    return next_part() && (room() >= n || fail(CY_UNSUPPORTED, "Un registro del archivo no cabe en un disco"));
+        return fail(CY_UNSUPPORTED, message_text(IDS_SPAN_RECORD));
+    return next_part() && (room() >= n || fail(CY_UNSUPPORTED, message_text(IDS_SPAN_RECORD)));
 }
 
 bool VolumeWriter::write_record(const void *data, size_t n, WritePos *at)
@@ -251,7 +250,7 @@ bool VolumeWriter::write_data(const void *data, size_t n)
 bool VolumeWriter::truncate_to(const WritePos &pos)
 {
     if (!can_truncate_to(pos))
-        return fail(CY_WRITE_ERROR, "Error al escribir " + m_temp);
+        return fail(CY_WRITE_ERROR, msg(IDS_WRITE_FAILED_SHORT, m_temp));
     return m_out.truncate_to(pos.offset) || fail_write();
 }
 
@@ -271,7 +270,7 @@ bool VolumeWriter::finish()
         return true;
     if (!MoveFileExA(m_temp.c_str(), m_archive.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DWORD err = GetLastError();
-        return fail(CY_WRITE_ERROR, "No se puede sustituir " + m_archive + ": " + system_message(err));
+        return fail(CY_WRITE_ERROR, msg(IDS_CANNOT_REPLACE, m_archive, system_message(err)));
     }
     m_temp.clear();
     m_kept = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cy32_api.h"
+#include "messages.h"
 #include "zip_layout.h"
 
 namespace cy32 {
@@ -45,13 +46,13 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
     uint64_t remaining = entry.csize;
     if (decrypter) {
         if (remaining < ZipDecrypter::kHeaderSize) {
-            detail = "tamaño comprimido no válido";
+            detail = message_text(IDS_ZIP_BAD_PACKED);
             return CY_ERROR;
         }
         remaining -= ZipDecrypter::kHeaderSize;
     }
     if (entry.method == zip::kStored && remaining != entry.usize) {
-        detail = "tamaños distintos en una entrada almacenada";
+        detail = message_text(IDS_ZIP_STORED_SIZES);
         return CY_ERROR;
     }
 
@@ -66,7 +67,7 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
             return CY_OK;
         produced += n;
         if (produced > entry.usize) {
-            detail = "los datos son más largos que el tamaño declarado";
+            detail = message_text(IDS_ZIP_TOO_LONG);
             return CY_ERROR;
         }
         crc = static_cast<uint32_t>(crc32(crc, p, static_cast<uInt>(n)));
@@ -81,7 +82,7 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
         size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, chunk));
         got = reader.read(in, want);
         if (got < want) {
-            detail = "el archivo termina dentro de los datos";
+            detail = message_text(IDS_ENDS_IN_DATA);
             return CY_UNEXPECTED_END;
         }
         remaining -= got;
@@ -118,7 +119,7 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
             if (ret == Z_MEM_ERROR)
                 throw std::bad_alloc();
             if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) {
-                detail = "datos comprimidos dañados";
+                detail = message_text(IDS_DAMAGED_DATA);
                 return CY_ERROR;
             }
             int rc = emit(out, chunk - zs.avail_out);
@@ -127,19 +128,17 @@ int decode_entry(BufferedReader &reader, const ZipEntry &entry, ZipDecrypter *de
             ended = ret == Z_STREAM_END;
             // Output room left over means zlib wants input; there is none.
             if (!ended && zs.avail_in == 0 && remaining == 0 && zs.avail_out != 0) {
-                detail = "datos comprimidos incompletos";
+                detail = message_text(IDS_INCOMPLETE_DATA);
                 return CY_ERROR;
             }
         }
     }
     if (produced != entry.usize) {
-        detail = "tamaño incorrecto (" + std::to_string(produced) + " en vez de " + std::to_string(entry.usize) + ")";
+        detail = msg(IDS_BAD_SIZE, produced, entry.usize);
         return CY_ERROR;
     }
     if (crc != entry.crc) {
-        char text[64];
-        std::snprintf(text, sizeof text, "CRC incorrecto (%08x en vez de %08x)", crc, entry.crc);
-        detail = text;
+        detail = msg(IDS_BAD_CRC, hex32(crc), hex32(entry.crc));
         return CY_ERROR;
     }
     return CY_OK;

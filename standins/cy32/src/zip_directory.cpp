@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos_time.h"
-#include "names.h"
 #include "cy32_api.h"
+#include "dos_time.h"
+#include "messages.h"
+#include "names.h"
 #include "zip_layout.h"
 
 namespace cy32 {
@@ -57,20 +58,59 @@ DWORD ZipEntry::attributes() const
     return 0;
 }
 
+// ---- consistency ---------------------------------------------------------------------------
+
+bool find_overlap(const std::vector<ZipEntry> &entries, std::string &detail)
+{
+    std::vector<const ZipEntry *> order;
+    order.reserve(entries.size());
+    for (const ZipEntry &e : entries)
+        order.push_back(&e);
+    std::sort(order.begin(), order.end(), [](const ZipEntry *a, const ZipEntry *b) {
+        return a->disk != b->disk ? a->disk < b->disk : a->local_offset < b->local_offset;
+    });
+    for (size_t i = 1; i < order.size(); ++i) {
+        const ZipEntry &a = *order[i - 1], &b = *order[i];
+        if (a.disk != b.disk)
+            continue;  // data may run on into the next part; offsets there start again
+        uint64_t header = kLocalSize + a.stored_name.size();
+        uint64_t end = a.csize > UINT64_MAX - a.local_offset - header ? UINT64_MAX : a.local_offset + header + a.csize;
+        if (end > b.local_offset) {
+            detail = msg(IDS_ZIP_OVERLAP, a.name, b.name);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool local_name_agrees(const ZipEntry &entry, const std::string &local_name)
+{
+    const std::string &central_name = entry.stored_name;
+    if (local_name.size() != central_name.size())
+        return false;
+    for (size_t i = 0; i < local_name.size(); ++i) {
+        char a = local_name[i] == '\\' ? '/' : local_name[i];
+        char b = central_name[i] == '\\' ? '/' : central_name[i];
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
 // ---- opening --------------------------------------------------------------------------------
 
 int ZipArchive::find_end_record(InFile &file, uint64_t &end_pos, std::string &detail)
 {
     uint64_t size = file.size();
     if (size < kEndSize) {
-        detail = "El archivo es demasiado corto para ser un archivo zip";
+        detail = message_text(IDS_ZIP_TOO_SHORT);
         return CY_NOT_ARCHIVE;
     }
     // The record and its comment sit in the last 64 KB + 22 bytes.
     uint64_t span = std::min<uint64_t>(size, kEndSize + kMaxComment);
     std::vector<uint8_t> tail(static_cast<size_t>(span));
     if (file.read_at(size - span, tail.data(), tail.size()) != tail.size()) {
-        detail = "No se puede leer el archivo";
+        detail = message_text(IDS_CANNOT_READ);
         return CY_UNEXPECTED_END;
     }
     // Search backwards; take the last record whose comment fits in the file.
@@ -91,7 +131,7 @@ int ZipArchive::find_end_record(InFile &file, uint64_t &end_pos, std::string &de
         }
     }
     if (!found) {
-        detail = "No se encuentra el final del directorio central: no es un archivo zip";
+        detail = message_text(IDS_ZIP_NO_END);
         return CY_NOT_ARCHIVE;
     }
     const uint8_t *rec = &tail[best];
@@ -134,7 +174,7 @@ int ZipArchive::read_zip64_end(InFile &file, uint64_t end_pos, std::string &deta
         ok = true;
     }
     if (!ok) {
-        detail = "Falta el registro final zip64";
+        detail = message_text(IDS_ZIP_NO_ZIP64_END);
         return CY_BAD_ARCHIVE;
     }
     m_zip64 = true;
@@ -171,7 +211,7 @@ bool ZipArchive::central_signature_at(uint32_t disk, uint64_t offset)
 int ZipArchive::open(const std::string &path, std::string &detail)
 {
     if (!m_volumes.open(path)) {
-        detail = "No se puede abrir " + path;
+        detail = msg(IDS_CANNOT_OPEN, path);
         return CY_NOT_ARCHIVE;
     }
     InFile &file = m_volumes.archive_file();
@@ -190,7 +230,7 @@ int ZipArchive::open(const std::string &path, std::string &detail)
     if (rc != CY_OK)
         return rc;
     if (m_volumes.last_disk() > kMaxDisks || m_cd_disk > m_volumes.last_disk()) {
-        detail = "Número de disco no válido en el registro final";
+        detail = message_text(IDS_ZIP_BAD_DISK);
         return CY_BAD_ARCHIVE;
     }
     if (m_entries == 0)
@@ -200,10 +240,10 @@ int ZipArchive::open(const std::string &path, std::string &detail)
         if (central_signature_at(m_cd_disk, m_cd_offset))
             return CY_OK;
         if (m_volumes.missing_volume()) {
-            detail = "Falta el volumen " + m_volumes.missing_name();
+            detail = msg(IDS_MISSING_VOLUME, m_volumes.missing_name());
             return CY_UNEXPECTED_END;
         }
-        detail = "No se encuentra el directorio central";
+        detail = message_text(IDS_ZIP_NO_DIRECTORY);
         return CY_BAD_ARCHIVE;
     }
 
@@ -214,16 +254,16 @@ int ZipArchive::open(const std::string &path, std::string &detail)
         int64_t shift = static_cast<int64_t>(m_cd_end - (m_cd_offset + m_cd_size));
         if (central_signature_at(0, m_cd_offset + shift) && first_local_header_at(shift)) {
             m_shift = shift;
-            detail = std::to_string(shift) + " bytes de más al principio del archivo zip (se procesa igualmente)";
+            detail = msg(IDS_ZIP_PREFIX, shift);
             return CY_WARNING;
         }
     }
     uint8_t head[2] = {};
     if (file.read_at(0, head, 2) == 2 && head[0] == 'M' && head[1] == 'Z') {
-        detail = "El ejecutable contiene datos zip, pero no es un archivo zip";
+        detail = message_text(IDS_ZIP_IN_EXE);
         return CY_ZIP_IN_EXE;
     }
-    detail = "No se encuentra el directorio central";
+    detail = message_text(IDS_ZIP_NO_DIRECTORY);
     return m_cd_offset + m_cd_size > file.size() ? CY_UNEXPECTED_END : CY_BAD_ARCHIVE;
 }
 
@@ -380,11 +420,10 @@ int ZipArchive::read_directory(const std::function<bool(ZipEntry &)> &each, std:
             continue;
         }
         if (m_volumes.missing_volume()) {
-            detail = "Falta el volumen " + m_volumes.missing_name();
+            detail = msg(IDS_MISSING_VOLUME, m_volumes.missing_name());
             return CY_UNEXPECTED_END;
         }
-        detail = "Directorio central dañado en la entrada " + std::to_string(i + 1) + " de " +
-                 std::to_string(m_entries);
+        detail = msg(IDS_ZIP_BAD_DIRECTORY, i + 1, m_entries);
         return CY_BAD_ARCHIVE;
     }
     return CY_OK;

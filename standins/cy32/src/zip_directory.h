@@ -48,6 +48,16 @@ struct ZipEntry {
     uint32_t dos_datetime() const { return static_cast<uint32_t>(dos_date) << 16 | dos_time; }
 };
 
+// Whether two entries claim the same bytes: each takes at least its local header, its name
+// and its compressed data from its offset on, and no two may share any of that (entries
+// sharing data are a zip bomb, or a damaged directory). True with `detail` naming the first
+// overlapping pair.
+bool find_overlap(const std::vector<ZipEntry> &entries, std::string &detail);
+
+// Whether the name in an entry's local header is the one the central directory gives ('/'
+// and '\' count as the same). A disagreement means the directory does not describe the data.
+bool local_name_agrees(const ZipEntry &entry, const std::string &local_name);
+
 class ZipArchive {
 public:
     explicit ZipArchive(Reporter &reporter) : m_volumes(reporter) {}

@@ -27,6 +27,7 @@
 #include "callback_tables.h"
 #include "deflate_pool.h"
 #include "dos_time.h"
+#include "messages.h"
 #include "names.h"
 #include "outcome.h"
 #include "volume_writer.h"
@@ -117,6 +118,12 @@ std::string name_key(const std::string &name)
     while (!k.empty() && k.back() == '/')
         k.pop_back();
     return k;
+}
+
+// A message followed by ": detail" when there is one.
+std::string with_detail(const std::string &text, const std::string &detail)
+{
+    return detail.empty() ? text : text + ": " + detail;
 }
 
 bool has_wildcards(const std::string &s) { return s.find_first_of("*?") != std::string::npos; }
@@ -241,7 +248,7 @@ private:
     void miss(const std::string &text)
     {
         ++unmatched;
-        m_reporter.warning("No se encuentra ningún fichero para: " + text);
+        m_reporter.warning(msg(IDS_ZW_NOTHING_FOR, text));
     }
 
     bool accept(DWORD attr, bool folder) const
@@ -408,7 +415,7 @@ bool ZipRun::load_archive(int &rc)
     if (!GetFileAttributesExA(m_archive.c_str(), GetFileExInfoStandard, &data))
         return true;  // a new archive
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        rc = fail(CY_BAD_REQUEST, "El nombre del archivo es una carpeta: " + m_archive);
+        rc = fail(CY_BAD_REQUEST, msg(IDS_ZW_IS_FOLDER, m_archive));
         return false;
     }
     if (data.nFileSizeLow == 0 && data.nFileSizeHigh == 0)
@@ -419,13 +426,13 @@ bool ZipRun::load_archive(int &rc)
     int open = m_zip->open(m_archive, detail);
     if (open != CY_OK) {
         if (open == CY_WARNING)
-            rc = fail(CY_UNSUPPORTED, "No se modifican archivos zip con datos delante: " + m_archive);
+            rc = fail(CY_UNSUPPORTED, msg(IDS_ZW_PREFIX, m_archive));
         else
-            rc = fail(open, "No se puede leer el archivo zip " + m_archive + (detail.empty() ? "" : ": " + detail));
+            rc = fail(open, with_detail(msg(IDS_ZW_CANNOT_READ, m_archive), detail));
         return false;
     }
     if (m_zip->volumes().last_disk() != 0) {
-        rc = fail(CY_UNSUPPORTED, "No se modifican archivos zip divididos: " + m_archive);
+        rc = fail(CY_UNSUPPORTED, msg(IDS_ZW_SPLIT, m_archive));
         return false;
     }
     bool too_big = false;
@@ -438,11 +445,11 @@ bool ZipRun::load_archive(int &rc)
         },
         detail);
     if (read != CY_OK) {
-        rc = fail(read, "No se puede leer el directorio de " + m_archive + (detail.empty() ? "" : ": " + detail));
+        rc = fail(read, with_detail(msg(IDS_ZW_CANNOT_READ_DIR, m_archive), detail));
         return false;
     }
     if (too_big) {
-        rc = fail(CY_UNSUPPORTED, "No se modifican archivos zip64: " + m_archive);
+        rc = fail(CY_UNSUPPORTED, msg(IDS_ZW_ZIP64, m_archive));
         return false;
     }
     m_comment = m_zip->comment();
@@ -453,11 +460,11 @@ int ZipRun::run()
 {
     m_request.memory_used = 0;
     if (!m_request.archive || !*m_request.archive)
-        return fail(CY_BAD_REQUEST, "Falta el nombre del archivo zip");
+        return fail(CY_BAD_REQUEST, message_text(IDS_ZW_NO_NAME));
     char full[MAX_PATH * 2];
     DWORD n = GetFullPathNameA(m_request.archive, sizeof full, full, nullptr);
     if (n == 0 || n >= sizeof full)
-        return fail(CY_BAD_REQUEST, std::string("Nombre de archivo no válido: ") + m_request.archive);
+        return fail(CY_BAD_REQUEST, msg(IDS_ZW_BAD_NAME, m_request.archive));
     m_archive = full;
 
     int rc = CY_OK;
@@ -471,7 +478,7 @@ int ZipRun::run()
 
     if (m_request.comment_mode == 1) {
         if (!m_exists)
-            return fail(CY_NOT_ARCHIVE, "No existe el archivo zip " + m_archive);
+            return fail(CY_NOT_ARCHIVE, msg(IDS_ZW_MISSING, m_archive));
         std::vector<char> buffer(65536, '\0');
         if (tables().zip.comment_supplier)
             tables().zip.comment_supplier(buffer.data(), 65535);
@@ -479,17 +486,17 @@ int ZipRun::run()
         comment.assign(buffer.data());
         for (const ZipEntry &e : m_entries)
             kept.push_back(&e);
-        m_reporter.status("Actualizando el comentario\n");
+        m_reporter.status(message_text(IDS_ZW_COMMENT) + "\n");
         return write_archive(kept, added, comment);
     }
 
     int action = m_request.action;
     if (action < CY_ZIP_ADD || action > CY_ZIP_DELETE)
-        return fail(CY_BAD_REQUEST, "Acción desconocida: " + std::to_string(action));
+        return fail(CY_BAD_REQUEST, msg(IDS_ZW_ACTION, action));
 
     if (action == CY_ZIP_DELETE) {
         if (!m_exists)
-            return fail(CY_NOT_ARCHIVE, "No existe el archivo zip " + m_archive);
+            return fail(CY_NOT_ARCHIVE, msg(IDS_ZW_MISSING, m_archive));
         std::vector<std::string> patterns;
         for (const CyNameNode *node = m_request.names; node; node = node->next) {
             std::string p = node->text;
@@ -513,14 +520,14 @@ int ZipRun::run()
             }
             if (hit) {
                 ++removed;
-                m_reporter.status("borrando: " + e.name + "\n");
+                m_reporter.status(msg(IDS_ZW_DELETING, e.name) + "\n");
             } else {
                 kept.push_back(&e);
             }
         }
         for (size_t i = 0; i < patterns.size(); ++i)
             if (!used[i]) {
-                m_reporter.warning("Ninguna entrada coincide con: " + patterns[i]);
+                m_reporter.warning(msg(IDS_ZW_NO_ENTRY, patterns[i]));
                 m_outcome.note(CY_WARNING);
             }
         if (removed == 0)
@@ -585,7 +592,7 @@ int ZipRun::run()
     if (m_request.move) {
         for (const Source *s : m_written)
             if (!s->folder && !DeleteFileA(s->path.c_str())) {
-                m_reporter.warning("No se puede borrar " + s->path + ": " + system_message(GetLastError()));
+                m_reporter.warning(msg(IDS_ZW_CANNOT_DELETE, s->path, system_message(GetLastError())));
                 m_outcome.note(CY_WARNING);
             }
         // Folders last, deepest first; one that still holds something stays.
@@ -644,7 +651,7 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
         PreparedFile prepared;
         if (job_of[index] >= 0 &&
             !pool->take(static_cast<size_t>(job_of[index]), prepared, [this] { return m_reporter.poll(); })) {
-            failure = {CY_STOPPED, "Operación interrumpida"};
+            failure = {CY_STOPPED, message_text(IDS_STOPPED)};
             return false;
         }
         bool skipped = false;
@@ -658,7 +665,7 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
     };
     for (const ZipEntry *e : kept) {
         if (!m_reporter.poll()) {
-            failure = {CY_STOPPED, "Operación interrumpida"};
+            failure = {CY_STOPPED, message_text(IDS_STOPPED)};
             ok = false;
         } else if (e) {
             ok = copy_entry(out, *reader, *e, central, failure);
@@ -675,7 +682,7 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
         pool->cancel();
     const uint64_t at = out.position().offset;
     if (ok && (count > 0xFFFF || at > kLimit32 || central.size() > kLimit32 - at)) {
-        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB o 65535 entradas)"};
+        failure = {CY_UNSUPPORTED, message_text(IDS_ZW_NEEDS_ZIP64_COUNT)};
         ok = false;
     }
     if (ok)
@@ -696,13 +703,13 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
         out.abandon();
         m_written.clear();
         if (failure.code == CY_STOPPED) {
-            m_reporter.status("Operación interrumpida; el archivo no ha cambiado\n");
+            m_reporter.status(message_text(IDS_ZW_STOPPED_UNCHANGED) + "\n");
             return CY_STOPPED;
         }
         return fail(failure.code, failure.text);
     }
     if (out.spanned() && out.parts() > 1)
-        m_reporter.status("Archivo repartido en " + std::to_string(out.parts()) + " discos\n");
+        m_reporter.status(msg(IDS_ZW_PARTS, out.parts()) + "\n");
     return CY_OK;
 }
 
@@ -733,20 +740,20 @@ bool ZipRun::open_output(VolumeWriter &out, int &rc)
     }
     VolumeWriter::DiskAnswer first = VolumeWriter::DiskAnswer::go_on;
     if (tables().zip.first_disk) {
-        std::string text = clip_text("Inserte el primer disco del archivo:\n" + m_archive, CY_STATUS_MAX);
+        std::string text = clip_text(msg(IDS_ZW_FIRST_DISK, m_archive), CY_STATUS_MAX);
         first = disk_answer(tables().zip.first_disk(text.c_str()));
     }
     if (first == VolumeWriter::DiskAnswer::stop) {
-        m_reporter.status("Operación interrumpida; el archivo no ha cambiado\n");
+        m_reporter.status(message_text(IDS_ZW_STOPPED_UNCHANGED) + "\n");
         rc = CY_STOPPED;
         return false;
     }
     auto next_disk = [this](uint32_t disk) {
-        m_reporter.status("Disco lleno: sigue en el disco " + std::to_string(disk) + "\n");
+        m_reporter.status(msg(IDS_ZW_NEXT_DISK, disk) + "\n");
         if (!tables().zip.next_disk)
             return VolumeWriter::DiskAnswer::go_on;
         std::string path = clip_text(m_archive, MAX_PATH - 1);
-        return disk_answer(tables().zip.next_disk(static_cast<int>(disk), path.c_str(), "Inserte el disco %d del archivo:\n%s"));
+        return disk_answer(tables().zip.next_disk(static_cast<int>(disk), path.c_str(), message_text(IDS_PROMPT_DISK).c_str()));
     };
     if (out.open_spanned(m_archive, volume, first == VolumeWriter::DiskAnswer::wipe, next_disk))
         return true;
@@ -782,7 +789,7 @@ bool ZipRun::write_directory(VolumeWriter &out, const std::vector<uint8_t> &cent
     }
     WritePos end_at = out.position();
     if (end_at.disk > 0xFFFF || end_at.offset > kLimit32) {
-        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64"};
+        failure = {CY_UNSUPPORTED, message_text(IDS_ZW_NEEDS_ZIP64)};
         return false;
     }
     if (disks.empty())
@@ -815,14 +822,14 @@ bool ZipRun::put_in_place(const std::string &temp, Failure &failure)
         // archive, so that the final step is a rename that either happens whole or not at all.
         OutFile reserve;
         if (!create_temp(reserve, target_dir, staged)) {
-            failure = {CY_WRITE_ERROR, "No se puede escribir en " + target_dir + ": " + system_message(reserve.last_error())};
+            failure = {CY_WRITE_ERROR, msg(IDS_ZW_CANNOT_WRITE_IN, target_dir, system_message(reserve.last_error()))};
             return false;
         }
         reserve.close();
         if (!CopyFileA(temp.c_str(), staged.c_str(), FALSE)) {
             DWORD err = GetLastError();
             DeleteFileA(staged.c_str());
-            failure = {CY_WRITE_ERROR, "No se puede copiar el archivo nuevo a " + target_dir + ": " + system_message(err)};
+            failure = {CY_WRITE_ERROR, msg(IDS_ZW_CANNOT_COPY, target_dir, system_message(err))};
             return false;
         }
         source = staged;
@@ -831,7 +838,7 @@ bool ZipRun::put_in_place(const std::string &temp, Failure &failure)
         DWORD err = GetLastError();
         if (!staged.empty())
             DeleteFileA(staged.c_str());
-        failure = {CY_WRITE_ERROR, "No se puede sustituir " + m_archive + ": " + system_message(err)};
+        failure = {CY_WRITE_ERROR, msg(IDS_CANNOT_REPLACE, m_archive, system_message(err))};
         return false;
     }
     if (!staged.empty())
@@ -846,7 +853,7 @@ bool ZipRun::copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntr
     uint8_t local[30];
     reader.seek(start);
     if (reader.read(local, sizeof local) != sizeof local || get32(local) != kLocalSig) {
-        failure = {CY_BAD_ARCHIVE, "Cabecera local dañada: " + e.name};
+        failure = {CY_BAD_ARCHIVE, msg(IDS_ZW_BAD_LOCAL, e.name)};
         return false;
     }
     const size_t header_length = 30 + static_cast<size_t>(get16(local + 26)) + get16(local + 28);
@@ -855,7 +862,7 @@ bool ZipRun::copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntr
         uint8_t sig[4];
         reader.seek(start + length);
         if (reader.read(sig, 4) != 4) {
-            failure = {CY_BAD_ARCHIVE, "Entrada incompleta: " + e.name};
+            failure = {CY_BAD_ARCHIVE, msg(IDS_ZW_INCOMPLETE, e.name)};
             return false;
         }
         length += get32(sig) == kDescriptorSig ? 16 : 12;
@@ -863,7 +870,7 @@ bool ZipRun::copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntr
     reader.seek(start);
     m_in.resize(std::max(kChunk, header_length));
     if (reader.read(m_in.data(), header_length) != header_length) {
-        failure = {CY_BAD_ARCHIVE, "Entrada incompleta: " + e.name};
+        failure = {CY_BAD_ARCHIVE, msg(IDS_ZW_INCOMPLETE, e.name)};
         return false;
     }
     // The local header stays whole on one disk; the data may run on.
@@ -873,7 +880,7 @@ bool ZipRun::copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntr
         return false;
     }
     if (at.offset > kLimit32) {
-        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB)"};
+        failure = {CY_UNSUPPORTED, message_text(IDS_ZW_NEEDS_ZIP64_SIZE)};
         return false;
     }
     uint64_t left = length - header_length;
@@ -881,7 +888,7 @@ bool ZipRun::copy_entry(VolumeWriter &out, BufferedReader &reader, const ZipEntr
         size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
         size_t got = reader.read(m_in.data(), want);
         if (got != want) {
-            failure = {CY_BAD_ARCHIVE, "Entrada incompleta: " + e.name};
+            failure = {CY_BAD_ARCHIVE, msg(IDS_ZW_INCOMPLETE, e.name)};
             return false;
         }
         if (!out.write_data(m_in.data(), got)) {
@@ -907,14 +914,14 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
     bool utf8 = false;
     std::string stored = stored_bytes(s.name, utf8);
     if (stored.size() > 0xFFFF) {
-        m_reporter.warning("Nombre demasiado largo, se omite: " + s.path);
+        m_reporter.warning(msg(IDS_ZW_NAME_TOO_LONG, s.path));
         m_outcome.note(CY_WARNING);
         skipped = true;
         return true;
     }
     InFile in;
     if (!s.folder && !prepared && !in.open(s.path)) {
-        m_reporter.warning("No se puede leer " + s.path + ", se omite: " + system_message(in.last_error()));
+        m_reporter.warning(msg(IDS_ZW_CANNOT_READ_FILE, s.path, system_message(in.last_error())));
         m_outcome.note(CY_WARNING);
         skipped = true;
         return true;
@@ -955,11 +962,11 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
     if (!out.write_record(header.data(), header.size(), &entry_start))
         return write_fail();
     if (entry_start.offset > kLimit32) {
-        failure = {CY_UNSUPPORTED, "El archivo resultante necesitaría zip64 (más de 4 GB)"};
+        failure = {CY_UNSUPPORTED, message_text(IDS_ZW_NEEDS_ZIP64_SIZE)};
         return false;
     }
     if (!force_store)
-        m_reporter.status((store && !s.folder ? "añadiendo (sin comprimir): " : "añadiendo: ") + s.name + "\n");
+        m_reporter.status(msg(store && !s.folder ? IDS_ZW_ADDING_STORED : IDS_ZW_ADDING, s.name) + "\n");
 
     uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     uint64_t usize = 0, csize = 0;
@@ -996,7 +1003,7 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
         }
         done += usize;
         if (!m_reporter.progress(done)) {
-            failure = {CY_STOPPED, "Operación interrumpida"};
+            failure = {CY_STOPPED, message_text(IDS_STOPPED)};
             return false;
         }
     } else if (!s.folder) {
@@ -1008,7 +1015,7 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
         for (;;) {
             size_t got = in.read_at(pos, m_in.data(), kChunk);
             if (got == 0 && in.last_error() != 0 && in.last_error() != ERROR_HANDLE_EOF) {
-                failure = {CY_ERROR, "Error al leer " + s.path + ": " + system_message(in.last_error())};
+                failure = {CY_ERROR, msg(IDS_ZW_READ_ERROR, s.path, system_message(in.last_error()))};
                 return false;
             }
             pos += got;
@@ -1039,13 +1046,13 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
             if (!force_store)
                 done += got;
             if (force_store ? !m_reporter.poll() : !m_reporter.progress(done)) {
-                failure = {CY_STOPPED, "Operación interrumpida"};
+                failure = {CY_STOPPED, message_text(IDS_STOPPED)};
                 return false;
             }
             if (last)
                 break;
             if (usize > kLimit32) {
-                failure = {CY_UNSUPPORTED, "Fichero demasiado grande sin zip64: " + s.path};
+                failure = {CY_UNSUPPORTED, msg(IDS_ZW_FILE_TOO_BIG, s.path)};
                 return false;
             }
         }
@@ -1060,7 +1067,7 @@ bool ZipRun::write_entry(VolumeWriter &out, const Source &s, uint64_t &done, std
     }
     if (!s.folder) {
         if (usize > kLimit32 || csize > kLimit32) {
-            failure = {CY_UNSUPPORTED, "Fichero demasiado grande sin zip64: " + s.path};
+            failure = {CY_UNSUPPORTED, msg(IDS_ZW_FILE_TOO_BIG, s.path)};
             return false;
         }
         std::vector<uint8_t> descriptor;

@@ -4,7 +4,7 @@
 // target folder; a truncated archive is always an error.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 #include "test_support.h"
 
 namespace {
@@ -86,6 +86,34 @@ TEST(Cy32BadInput, TruncatedAndFlippedCopies)
         std::string path = testenv::windows_path(f[2]);
         std::string label = path.substr(path.find_last_of('\\') + 1);
         exercise(f[0], path, label, f[1] == "cut");  // "cut-silent": the format cannot tell
+    }
+}
+
+// A central directory that does not describe the data: entries sharing bytes (forty names for
+// one local header, a zip bomb; an entry whose data holds another) make the whole archive
+// damaged before anything is written; a local header that names another entry makes that
+// entry damaged. Debian's unzip refuses the same files ("overlapped components", "mismatching
+// local filename").
+TEST(Cy32BadInput, OverlappingEntriesAndDisagreeingNamesAreDamage)
+{
+    struct Case {
+        const char *archive;
+        std::vector<std::string> written;  // files in the target after extracting
+    } cases[] = {
+        {"zip/bomb.zip", {}},
+        {"zip/nested.zip", {}},
+        {"zip/namediff.zip", {"uno.txt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.archive);
+        std::string path = cyt::fixture(c.archive);
+        EXPECT_EQ(run_unzip(path, nullptr, false).rc, CY_BAD_ARCHIVE) << "test";
+        std::string target = cyt::scratch(std::string("overlap/") + c.archive);
+        EXPECT_EQ(run_unzip(path, target.c_str(), false).rc, CY_BAD_ARCHIVE) << "extract";
+        std::vector<std::string> written;
+        for (const auto &item : cyt::scan_tree(target))
+            written.push_back(item.first);
+        EXPECT_EQ(written, c.written);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 #include "test_support.h"
 
 namespace {

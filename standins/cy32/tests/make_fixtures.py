@@ -15,6 +15,8 @@ Makes, under <folder> (emptied first):
                          made by gzip -dc, compress -d and msexpand
   tar/<case>.tar         GNU, ustar and pax archives; <case>.tree/ from "tar -x" and
                          <case>.members.tsv (type, name) from python3's tarfile
+  long/                  zip, gzip and tar archives whose names reach the platform's path
+                         limit (python3's zipfile, gzip and tarfile), long.txt the name length
   corpus/                the same expectations for the shared corpus samples
   bad/, bad.tsv          truncated and bit-flipped copies of good archives (fixed positions):
                          kind, how (cut, cut-silent where the format cannot tell, flip), path
@@ -24,9 +26,12 @@ Everything is deterministic: contents come from fixed seeds, times are fixed, fl
 fixed fractions of the file. The caller pins TZ (the zips store local DOS times).
 """
 import codecs
+import gzip
 import hashlib
+import io
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tarfile
@@ -202,7 +207,8 @@ def make_zips(cases):
     with zipfile.ZipFile(f'{z}/hostile.zip', 'w') as w:
         for name in ['../evil1.txt', '..\\evil2.txt', '/abs.txt', 'C:/drive.txt', 'C:\\drive2.txt',
                      'sub/../../evil3.txt', 'sub\\..\\..\\evil4.txt', 'CON', 'nul.txt', 'sub/aux.c',
-                     'x:y.txt', './dot/./ok.txt', 'ok/inside.txt', 'q?.txt']:
+                     'x:y.txt', './dot/./ok.txt', 'ok/inside.txt', 'q?.txt', '.. /evil5.txt',
+                     '.../evil6.txt', 'dir.. /evil7.txt', 'evil8.. ']:
             w.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), name.encode())
     made('hostile', tree=False)
 
@@ -237,6 +243,23 @@ def make_zips(cases):
     # (Its contents are those of deflated.zip: the tests compare with deflated.tree.)
     cases.append(('zip', 'split', f'{z}/split.zip'))
 
+    make_overlaps(z)
+
+    # A zip64 archive (zip -fz: zip64 end records and 64-bit size fields) whose entry claims
+    # more than 4 GB: the size field is raised afterwards, as 4 GB of real input would take
+    # many seconds to compress on every run.
+    run('zip', '-q', '-fz', 'zip/zip64.zip', 'src/readme.txt')
+    data = bytearray(open(f'{z}/zip64.zip', 'rb').read())
+    cd = data.find(b'PK\x01\x02')
+    extra = cd + 46 + int.from_bytes(data[cd + 28:cd + 30], 'little')
+    extra_end = extra + int.from_bytes(data[cd + 30:cd + 32], 'little')
+    while extra < extra_end and int.from_bytes(data[extra:extra + 2], 'little') != 1:
+        extra += 4 + int.from_bytes(data[extra + 2:extra + 4], 'little')
+    assert extra < extra_end and data[cd + 24:cd + 28] == b'\xff' * 4, 'zip -fz wrote no 64-bit size'
+    size = int.from_bytes(data[extra + 4:extra + 12], 'little')
+    data[extra + 4:extra + 12] = (size + (1 << 32)).to_bytes(8, 'little')
+    open(f'{z}/zip64.zip', 'wb').write(bytes(data))
+
     # One flipped byte inside an entry's data (stored: the CRC must catch it).
     for src, name, entry in [('stored', 'stored_flip', 'src/bin/noise.bin'),
                              ('deflated', 'deflated_flip', 'src/docs/guide.txt')]:
@@ -250,6 +273,70 @@ def make_zips(cases):
         open(f'{z}/{name}.zip', 'wb').write(data)
         with open(f'{z}/{name}.entry', 'w') as f:
             f.write(entry + '\n')
+
+
+def stored_zip(entries):
+    """A zip of stored entries laid out by hand: (name, data, where) with where None for the
+    next free offset or the offset of an earlier local header's byte to put it at. Returns the
+    archive; every CRC and size is right, only the layout is hostile."""
+    import zlib
+    out = bytearray()
+    central = b''
+    date, time = dos_words((2020, 1, 2, 3, 4, 6))
+    for name, data in entries:
+        name = name.encode()
+        crc = zlib.crc32(data)
+        offset = len(out)
+        out += struct.pack('<IHHHHHIIIHH', 0x04034B50, 20, 0, 0, time, date, crc, len(data), len(data), len(name), 0)
+        out += name + data
+        central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 20, 20, 0, 0, time, date, crc, len(data), len(data),
+                               len(name), 0, 0, 0, 0, 0, offset) + name
+    count = len(entries)
+    return bytes(out) + central + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, count, count, len(central), len(out), 0)
+
+
+def make_overlaps(z):
+    """Archives whose central directory lies about where entries are or what they are called."""
+    # Forty central entries, each under its own name, all pointing at one local header of 1 MB
+    # of zeros (a zip bomb: 40 MB out of a few KB).
+    with zipfile.ZipFile(f'{z}/bomb.zip', 'w', zipfile.ZIP_DEFLATED) as w:
+        w.writestr(zipfile.ZipInfo('bomba.bin', (2020, 1, 2, 3, 4, 6)), b'\0' * (1 << 20))
+    data = open(f'{z}/bomb.zip', 'rb').read()
+    at = data.rfind(b'PK\x05\x06')
+    cd_offset = int.from_bytes(data[at + 16:at + 20], 'little')
+    record = data[cd_offset:at]
+    fixed, name_len = record[:46], int.from_bytes(record[28:30], 'little')
+    tail = record[46 + name_len:]
+    central = b''
+    for i in range(40):
+        name = b'bomba%02d.bin' % i
+        central += fixed[:28] + len(name).to_bytes(2, 'little') + fixed[30:] + name + tail
+    end = bytearray(data[at:at + 22])
+    end[8:12] = (40).to_bytes(2, 'little') * 2
+    end[12:16] = len(central).to_bytes(4, 'little')
+    open(f'{z}/bomb.zip', 'wb').write(data[:cd_offset] + central + bytes(end))
+
+    # An entry whose data holds a whole second entry (local header and data): names and CRCs
+    # agree, only the ranges overlap.
+    inner = stored_zip([('dentro.txt', b'inner data\n' * 10)])
+    inner = inner[:inner.find(b'PK\x01\x02')]
+    outer_data = b'prefix ' * 20 + inner + b' suffix' * 20
+    data = bytearray(stored_zip([('fuera.txt', outer_data), ('dentro.txt', b'inner data\n' * 10)]))
+    # Point the second central entry at the copy inside the first entry's data, then drop the
+    # real second local header's bytes from use (they stay, unreferenced).
+    first_central = data.find(b'PK\x01\x02')
+    second_central = data.find(b'PK\x01\x02', first_central + 4)
+    inside = 30 + len('fuera.txt') + len(b'prefix ' * 20)
+    data[second_central + 42:second_central + 46] = inside.to_bytes(4, 'little')
+    open(f'{z}/nested.zip', 'wb').write(bytes(data))
+
+    # A central name that differs from its local header's name (same length, so every offset
+    # holds): "dos.txt" is called "d0s.txt" in the central directory only.
+    data = bytearray(stored_zip([('uno.txt', b'uno\n'), ('dos.txt', b'dos\n')]))
+    cd = data.find(b'PK\x01\x02')
+    at = data.find(b'dos.txt', cd)
+    data[at:at + 7] = b'd0s.txt'
+    open(f'{z}/namediff.zip', 'wb').write(bytes(data))
 
 
 # ---- gzip, compress, Microsoft compress ------------------------------------------------------
@@ -372,6 +459,39 @@ def make_tars(cases):
         cases.append(('tar', fmt, f'{t}/{fmt}.tar'))
 
 
+# ---- names that reach the platform's path limit ------------------------------------------------
+
+# One path component this long: a target of 65,540 - LONG characters plus it makes a path of
+# 65,536 + (target length - 65,540 + LONG + 6) bytes, which the platform's 16-bit length cuts
+# back to a prefix of the target (the test pads its target so that the prefix names a sibling).
+LONG = 65400
+
+
+def make_long_paths():
+    d = os.path.join(OUT, 'long')
+    os.makedirs(d)
+    when = (2020, 1, 2, 3, 4, 6)
+    with zipfile.ZipFile(f'{d}/long.zip', 'w') as w:
+        w.writestr(zipfile.ZipInfo('f' * LONG, when), b'file with a long name\n')
+        w.writestr(zipfile.ZipInfo('g' * LONG + '/', when), b'')
+        w.writestr(zipfile.ZipInfo('corto.txt', when), b'short\n')
+    with open(f'{d}/long.gz', 'wb') as raw:
+        with gzip.GzipFile(filename='f' * LONG, mode='wb', fileobj=raw, mtime=WINTER) as g:
+            g.write(b'gzip with a long stored name\n')
+    for fmt, name in ((tarfile.GNU_FORMAT, 'gnu'), (tarfile.PAX_FORMAT, 'pax')):
+        with tarfile.open(f'{d}/long_{name}.tar', 'w', format=fmt) as t:
+            for member, kind in (('f' * LONG, tarfile.REGTYPE), ('g' * LONG, tarfile.DIRTYPE),
+                                 ('corto.txt', tarfile.REGTYPE)):
+                info = tarfile.TarInfo(member)
+                info.type = kind
+                info.mtime = WINTER
+                data = b'' if kind == tarfile.DIRTYPE else b'tar with a long name\n'
+                info.size = len(data)
+                t.addfile(info, io.BytesIO(data))
+    with open(f'{d}/long.txt', 'w') as f:
+        f.write(f'{LONG}\n')
+
+
 # ---- corpus expectations --------------------------------------------------------------------
 
 def make_corpus_oracles():
@@ -449,6 +569,7 @@ def main():
     make_zips(cases)
     make_single_files(cases)
     make_tars(cases)
+    make_long_paths()
     make_corpus_oracles()
     make_bad(cases)
     with open(f'{OUT}/cases.tsv', 'w') as out:

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixtures.h"
+#include "testing/files.h"
+#include "testing/fixtures.h"
 
 namespace cyt {
 
@@ -40,32 +41,11 @@ std::string corpus(const std::string &relative)
     return testenv::corpus_path("archives/" + relative);
 }
 
-void remove_tree(const std::string &path)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string full = path + "\\" + name;
-            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                remove_tree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 std::string scratch(const std::string &name)
 {
     std::string path = testenv::artifact_path("cy32/" + name + "/x");
     path.resize(path.size() - 2);
-    remove_tree(path);
+    testenv::remove_tree(path);
     CreateDirectoryA(path.c_str(), nullptr);
     return path;
 }

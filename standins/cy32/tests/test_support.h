@@ -23,7 +23,6 @@ std::string corpus(const std::string &relative);
 // An empty scratch folder under the artifact folder, e.g. scratch("extract/deflated").
 std::string scratch(const std::string &name);
 // Deletes a folder tree (read-only files too).
-void remove_tree(const std::string &path);
 
 std::string read_file(const std::string &path);
 bool exists(const std::string &path);

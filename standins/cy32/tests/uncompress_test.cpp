@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "fixtures.h"
+#include "testing/fixtures.h"
 #include "test_support.h"
 
 namespace {

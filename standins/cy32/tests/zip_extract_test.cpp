@@ -391,7 +391,8 @@ TEST(Cy32ZipExtract, UnsafeNamesAreSkippedAndNothingLandsOutsideTheTarget)
     EXPECT_EQ(files, (std::set<std::string>{"abs.txt", "drive.txt", "drive2.txt", "y.txt", "dot\\ok.txt",
                                             "ok\\inside.txt", "q_.txt"}));
     EXPECT_EQ(cyt::scan_tree(outer).size(), cyt::scan_tree(target).size() + 1) << "something outside the target";
-    for (const char *refused : {"../evil1.txt", "..\\evil2.txt", "sub/../../evil3.txt", "CON", "nul.txt", "sub/aux.c"}) {
+    for (const char *refused : {"../evil1.txt", "..\\evil2.txt", "sub/../../evil3.txt", "CON", "nul.txt", "sub/aux.c",
+                                ".. /evil5.txt", ".../evil6.txt", "dir.. /evil7.txt", "evil8.. "}) {
         bool logged = std::any_of(run.status.begin(), run.status.end(),
                                   [&](const std::string &s) { return s.find(refused) != std::string::npos; });
         EXPECT_TRUE(logged) << refused;

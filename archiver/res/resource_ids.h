@@ -1,0 +1,228 @@
+/* Resource identifiers of coffer32: icons, bitmaps, menu commands, dialog templates and their
+ * controls, and the string table. Menu command ids double as the ids of their status-bar help
+ * strings; ids 1001-1064 of the string table belong to the mail codec (mailcodec_ids.h). */
+#pragma once
+
+/* Icons */
+#define IDI_COFFER              1
+#define IDI_COFFER_WIZARD       2
+
+/* Menu commands (and their help strings) */
+#define IDM_NEW_ARCHIVE         3
+#define IDM_OPEN                4
+#define IDM_ABOUT               5
+#define IDM_ADD                 7
+#define IDM_DELETE              8
+#define IDM_EXTRACT             9
+#define IDM_HISTORY             12
+#define IDM_FONT                19
+#define IDM_SAVE_OPTIONS        20
+#define IDM_DEFAULT_OPTIONS     21
+#define IDM_PASSWORD            22
+#define IDM_HELP_ON_HELP        24
+#define IDM_HELP_CONTENTS       25
+#define IDM_HELP_SEARCH         26
+#define IDM_VIEW_LAST_OUTPUT    29
+#define IDM_SELECT_ALL          31
+#define IDM_INVERT_SELECTION    32
+#define IDM_VIEW                34
+#define IDM_INSTALL             35
+#define IDM_CLOSE_ARCHIVE       43
+#define IDM_CONFIGURATION       45
+#define IDM_PROGRAM_LOCATIONS   46
+#define IDM_EXIT                47
+#define IDM_BROWSER_SUPPORT     50
+#define IDM_CHECKOUT            63
+#define IDM_MAKE_EXE            65
+#define IDM_VIRUS_SCAN          66
+#define IDM_COMMENT             70
+#define IDM_PRINT               71
+#define IDM_NEW_INSTANCE        76
+#define IDM_HINTS               77
+#define IDM_TIP_OF_DAY          78
+#define IDM_ARCHIVE_PROPERTIES  83
+#define IDM_SAVE_AND_EXIT       84
+#define IDM_MOVE_ARCHIVE        85
+#define IDM_TEST                86
+#define IDM_COPY_ARCHIVE        87
+#define IDM_RENAME_ARCHIVE      88
+#define IDM_DELETE_ARCHIVE      89
+#define IDM_OPEN_ENTRY          90
+#define IDM_FOLDERS_PAGE        100
+#define IDM_MAIL                101
+#define IDM_ALWAYS_ON_TOP       106
+#define IDM_SHELL_INTEGRATION   107
+#define IDM_TUTORIAL            108
+#define IDM_SYSTEM_PAGE         110
+#define IDM_WIZARD              111
+#define IDM_SHORTCUT            112
+#define IDM_DECODE              113
+#define IDM_FAVORITES           114
+#define IDM_FAQ                 116
+#define IDM_WEB_PAGE            117
+#define IDM_TEST_NO_CHECK       118
+#define IDM_LIST_MODE_LIST      121
+#define IDM_LIST_MODE_SMALL     122
+#define IDM_LIST_MODE_REPORT    123
+#define IDM_LIST_MODE_ICON      124
+#define IDM_SORT_FIRST          125   /* sort by key 0 (name) ... */
+#define IDM_SORT_LAST           134   /* ... key 9 (original order) */
+#define IDM_LIST_MODE_COMPACT   135
+#define IDM_LIST_MODE_TILE      136
+#define IDM_LIST_FLAG           139
+#define IDM_ENTRY_PROPERTIES    140
+#define IDM_SELECT_BUTTONS      143
+#define IDM_VIEW_PAGE           144
+#define IDM_REBUILD_BARS        149
+#define IDM_INSTALL_OR_CHECKOUT 150
+#define IDM_TB_LARGE            151
+#define IDM_TB_FLAT             152
+#define IDM_TB_TEXT             153
+#define IDM_TB_TIPS             154
+#define IDM_TB_HIGH_COLOR       156
+#define IDM_RECENT_FIRST        158
+#define IDM_RECENT_LAST         172
+#define IDM_RELOAD_ARROWS       173
+#define IDM_DEBUG_REPORT        999
+
+/* Dialog templates */
+#define IDD_WEB_OR_HELP         100
+#define IDD_TOOLBAR_PAGE        203
+#define IDD_MISC_PAGE           2300
+#define IDD_WAIT                400
+#define IDD_CAUTION             1400
+#define IDD_SCAN_DONE           1600
+#define IDD_INPUT               1700
+#define IDD_DOS_ERROR           2400
+#define IDD_PROGRAMS_PAGE       2500
+#define IDD_SYSTEM_PAGE         2800
+#define DLGID_FONT              4000   /* current dialog id while ChooseFont is open (no template) */
+#define IDD_FOLDERS_PAGE        4500
+#define IDD_VIEW_PAGE           4526
+#define IDD_ENTRY_PROPERTIES    4530
+#define IDD_INTERNAL_ERROR      4540
+#define IDD_PASSWORD            4600
+#define IDD_ARCHIVE_INFO        5100
+
+/* Controls of dialog 100 (web page or help) */
+#define IDC_WOH_TEXT            101
+#define IDC_WOH_WEB             102
+#define IDC_WOH_HELP            103
+/* Dialog 400 (waiting for a program) */
+#define IDC_WAIT_TEXT           401
+/* Dialog 1400 (caution) */
+#define IDC_CAUTION_ICON        1402
+#define IDC_CAUTION_HELP        1405
+#define IDC_CAUTION_DONT_SHOW   1406
+#define IDC_CAUTION_TEXT        1407
+/* Dialog 1600 (virus scan finished) */
+#define IDC_SCAN_TEXT           1601
+#define IDC_SCAN_HELP           1602
+/* Dialog 1700 (input box) */
+#define IDC_INPUT_PROMPT        1701
+#define IDC_INPUT_TEXT          1702
+#define IDC_INPUT_HELP          1703
+/* Dialog 2400 (DOS command error) */
+#define IDC_DOS_TEXT            2401
+#define IDC_DOS_COMMAND         2402
+#define IDC_DOS_VIEW            2403
+#define IDC_DOS_HELP            2404
+/* Dialog 4540 (internal error) */
+#define IDC_IE_MESSAGE          4541
+#define IDC_IE_EXIT_TEXT        4542
+/* Dialog 4600 (password) */
+#define IDC_PW_HELP             4601
+#define IDC_PW_EDIT             4602
+#define IDC_PW_MASK             4603
+#define IDC_PW_LABEL            4604
+/* Dialogs 5100 and 4530 (archive and entry properties) */
+#define IDC_PROP_FOLDER         5101
+#define IDC_PROP_PACKED         5102
+#define IDC_PROP_RATIO          5103
+#define IDC_PROP_CRC            5104
+#define IDC_PROP_ATTRIBUTES     5105
+#define IDC_PROP_DATE_ENTRY     5106
+#define IDC_PROP_NAME           5107
+#define IDC_PROP_SIZE           5108
+#define IDC_PROP_ENTRIES        5110
+#define IDC_PROP_ARC_RATIO      5111
+#define IDC_PROP_DATE           5112
+#define IDC_PROP_HELP           5113
+#define IDC_PROP_TYPE           5114
+#define IDC_EPROP_HELP          4531
+/* View page 4526 */
+#define IDC_VIEW_DEFAULT        1024
+#define IDC_VIEW_COLUMN_FIRST   1040   /* nine column check boxes 1040..1048 */
+#define IDC_VIEW_COLUMN_LAST    1048
+#define IDC_VIEW_EXPLORER       1049
+#define IDC_VIEW_ONE_CLICK      1050
+#define IDC_VIEW_ALWAYS_ULINE   1056
+#define IDC_VIEW_HOT_ULINE      1057
+#define IDC_VIEW_UPPER_CASE     2307
+#define IDC_VIEW_FULL_ROW       2349
+#define IDC_VIEW_GRID           11010
+#define IDC_VIEW_NEVER_ULINE    11024
+#define IDC_VIEW_DBL_CLICK      11025
+/* Toolbar page 203 */
+#define IDC_TB_LARGE            2314
+#define IDC_TB_HIGH_COLOR       2343
+#define IDC_TB_TEXT             2344
+#define IDC_TB_TIPS             2345
+#define IDC_TB_FLAT             2347
+#define IDC_TB_SELECT           11002
+#define IDC_TB_NOTE             11003
+/* Miscellaneous page 2300 */
+#define IDC_MISC_EXTRACT95      2324
+#define IDC_MISC_WIZARD         2338
+#define IDC_MISC_BEEP           2301
+#define IDC_MISC_AUTO_OPEN      2302
+#define IDC_MISC_LOG            2303
+#define IDC_MISC_RIGHT_POPUP    2304
+#define IDC_MISC_RECYCLE        11021
+/* Folders page 4500, System page 2800, Program Locations page 2500 */
+#define IDC_FOLD_START          4501
+#define IDC_FOLD_EXTRACT        4502
+#define IDC_FOLD_ADD            4503
+#define IDC_FOLD_TEMP           4504
+#define IDC_FOLD_CHECKOUT       4505
+#define IDC_SYS_ASSOCIATE       2801
+#define IDC_SYS_SHELL_EXT       2802
+#define IDC_PROG_ARJ            2501
+#define IDC_PROG_LZH            2502
+#define IDC_PROG_ARC            2503
+#define IDC_PROG_SCANNER        2504
+#define IDC_PROG_VIEWER         2505
+
+/* Bitmaps (named resources): status lamps "Red", "Green", "DGray", "Gray" and the big
+ * "RedBig", "GreenBig", "DGrayBig"; sort arrows "Up", "Dn", "UpSmall", "DnSmall"; toolbar strips
+ * "TBSmall" (20 x 16), "TBLarge" (42 x 35, high colour) and "TBLarge16" (42 x 28), one image per
+ * button of the toolbar's table. */
+#define TOOLBAR_IMAGE_COUNT     21
+
+/* Strings: product word, messages, labels */
+#define IDS_COFFER              311
+#define IDS_SI                  510
+#define IDS_NO                  511
+#define IDS_PRECAUCION          551
+#define IDS_INTERNAL_ERROR      560
+#define IDS_LOW_RESOURCES       931
+#define IDS_WIN32_FAILURE       1249
+#define IDS_INTERNAL_DETECTED   1250
+#define IDS_YEAR_2100           1272
+#define IDS_MENU_ESC            421
+#define IDS_MENU_NEED_ARCHIVE   422
+#define IDS_MENU_RECENT         436
+#define IDS_MENU_ADD_FIRST      465
+#define IDS_MENU_NO_SETUP       508
+#define IDS_MENU_HIGH_COLOR     700
+#define IDS_MENU_COMCTL470      701
+#define IDS_FAQ_QUESTION        698
+#define IDS_FAQ_TOPIC_TEXT      699
+#define IDS_FAQ_URL             702
+#define IDS_WEB_PAGE_MENU       770
+#define IDS_WEB_PAGE_URL        771
+#define IDS_BROWSER_MENU        51
+#define IDS_MAIL_MENU           537
+#define IDS_WEB_OR_HELP_CAPTION 703
+#define IDS_RICHEDIT1_MISSING   61754
+#define IDS_RICHEDIT2_MISSING   61753

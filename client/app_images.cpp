@@ -1,0 +1,99 @@
+// ClientApp's image lists: the standard icons of the views, then one icon per file type, in a
+// small (16x16) and a large (32x32) list. The icons come from MIMETypeManager.
+#include "client_app.h"
+
+#include <commctrl.h>
+
+#include "config/icon_utils.h"
+#include "config/mime_type_manager.h"
+
+namespace {
+
+int ShellColourDepth()
+{
+    bool known = true;
+    return GetShellIconBitsPerPixel(known) == ILC_COLOR16 ? 16 : 4;
+}
+
+}  // namespace
+
+int ClientApp::GetStandardIconIndex(int kind) const
+{
+    if (kind < 0 || kind >= kStandardIconCount || m_smallImages.GetSafeHandle() == nullptr)
+        return -1;
+    return kind;
+}
+
+// Puts a type's icons into slot (or appends when slot is -1); the index or -1.
+int ClientApp::AddTypeIcons(int typeIndex, int slot)
+{
+    if (m_mimeTypeManager == nullptr || m_smallImages.GetSafeHandle() == nullptr)
+        return -1;
+    HICON large = nullptr, small = nullptr;
+    if (!m_mimeTypeManager->GetIcons(typeIndex, large, small, ShellColourDepth()))
+        return -1;
+    const int smallIndex = m_smallImages.Replace(slot, small);
+    const int largeIndex = m_largeImages.Replace(slot, large);
+    // The lists keep copies; the program's own icon is shared and stays.
+    if (typeIndex != m_mimeTypeManager->m_executableTypeIndex) {
+        DestroyIcon(large);
+        if (small != large)
+            DestroyIcon(small);
+    }
+    if (smallIndex < 0 || largeIndex != smallIndex)
+        return -1;
+    m_mimeTypeManager->SetImageIndex(typeIndex, smallIndex);
+    return smallIndex;
+}
+
+int ClientApp::GetFileTypeIconIndex(int typeIndex)
+{
+    if (m_mimeTypeManager == nullptr)
+        return -1;
+    FileTypeRecord* record = m_mimeTypeManager->GetAt(typeIndex);
+    if (record == nullptr)
+        return -1;
+    if (record->m_imageIndex >= 0)
+        return record->m_imageIndex;
+    return AddTypeIcons(typeIndex, -1);
+}
+
+int ClientApp::RefreshFileTypeIcon(int typeIndex)
+{
+    if (m_mimeTypeManager == nullptr)
+        return -1;
+    FileTypeRecord* record = m_mimeTypeManager->GetAt(typeIndex);
+    if (record == nullptr)
+        return -1;
+    return AddTypeIcons(typeIndex, record->m_imageIndex);
+}
+
+BOOL ClientApp::RebuildImageLists()
+{
+    m_smallImages.DeleteImageList();
+    m_largeImages.DeleteImageList();
+    bool known = true;
+    const UINT colour = static_cast<UINT>(GetShellIconBitsPerPixel(known)) | ILC_MASK;
+    if (!m_smallImages.Create(16, 16, colour, kStandardIconCount, 8)
+        || !m_largeImages.Create(32, 32, colour, kStandardIconCount, 8))
+        return FALSE;
+    if (m_mimeTypeManager == nullptr)
+        return FALSE;
+    for (int kind = 0; kind < kStandardIconCount; ++kind) {
+        HICON large = nullptr, small = nullptr;
+        if (!m_mimeTypeManager->GetStandardIcons(kind, large, small, ShellColourDepth()))
+            return FALSE;
+        const bool added = m_smallImages.Add(small) == kind && m_largeImages.Add(large) == kind;
+        DestroyIcon(large);
+        if (small != large)
+            DestroyIcon(small);
+        if (!added)
+            return FALSE;
+    }
+    bool ok = true;
+    for (int i = 0; i < m_mimeTypeManager->GetCount(); ++i) {
+        m_mimeTypeManager->SetImageIndex(i, -1);
+        ok = AddTypeIcons(i, -1) >= 0 && ok;
+    }
+    return ok ? TRUE : FALSE;
+}
