@@ -7,32 +7,9 @@
 
 #include "engine/kr_engine.h"
 #include "engine/kr_os.h"
+#include "testing/files.h"
 
 namespace krtest {
-
-namespace {
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string full = folder + "\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
-}  // namespace
 
 time_t FixedClock() { return 946684800; }   // 2000-01-01 00:00:00 UTC
 
@@ -48,7 +25,7 @@ void FolderTest::SetUp()
     std::string root = std::string(temp) + "keyreg-tests";
     CreateDirectoryA(root.c_str(), nullptr);
     m_folder = root + "\\" + name;
-    RemoveTree(m_folder);
+    testenv::remove_tree(m_folder);
     ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr)) << m_folder;
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -65,7 +42,7 @@ void FolderTest::TearDown()
     kr::SetEngineClock(nullptr);
     SetCurrentDirectoryA(m_previous.c_str());
     if (!HasFailure())
-        RemoveTree(m_folder);
+        testenv::remove_tree(m_folder);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)
