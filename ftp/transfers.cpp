@@ -9,6 +9,9 @@
 //                 OnTransferComplete(the reply's result);
 //   close first   the close gives OnTransferComplete(FTP_E_DATA_CLOSED); the reply then gives
 //                 OnTransferComplete(its result).
+//   failure after 1xx  a final error reply closes the data connection at once (servers that
+//                 keep it open would otherwise leave the transfer waiting for ever) and is
+//                 reported as "close first".
 // Listings complete the same way, with OnListingComplete (or OnListItemComplete for one item).
 // A failure before the transfer starts is reported once through ReportDataFailure.
 //
@@ -595,8 +598,18 @@ void FTP::OnTransferReply()
         return;
     }
     if (m_transferStarted) {
-        if (!DataConnectionOpen())
-            m_owner->OnTransferComplete(result);
+        if (DataConnectionOpen() && m_abortRequested)
+            return;   // the close completes the abort
+        if (DataConnectionOpen()) {
+            // A failure after 1xx: some servers keep the data connection open after it, and
+            // waiting for its close would wait for ever. The close is reported as if it had come
+            // first, then the failure.
+            CloseDataConnection();
+            m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
+            if (alive.expired())
+                return;
+        }
+        m_owner->OnTransferComplete(result);
         return;
     }
     CloseDataConnection();
@@ -631,8 +644,17 @@ void FTP::OnListReply()
         ReportDataFailure(result);
         return;
     }
-    if (!DataConnectionOpen())
-        CompleteListing(result);
+    // A failure after 1xx completes the listing at once, also while the server keeps the data
+    // connection open (it may never close it).
+    // An abort's 426 still waits for the close, which completes the abort.
+    if (DataConnectionOpen() && m_abortRequested)
+        return;
+    if (DataConnectionOpen()) {
+        CloseDataConnection();
+        m_listingPartial.Clear();
+        m_listingComplete = TRUE;
+    }
+    CompleteListing(result);
 }
 
 void FTP::OnAbortReply()
