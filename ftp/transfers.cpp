@@ -83,6 +83,7 @@ FtpResult FTP::StartListing(int operation, int flags, LPCSTR path)
     m_listingPartial.Clear();
     m_listingComplete = FALSE;
     m_listOptions = FormatListOptions(flags);
+    m_listLiteralPath = (flags & LIST_LITERAL_PATH) != 0;
     m_path = path ? path : "";
     m_restartOffset.clear();
     return StartDataOperation(operation, TYPE_ASCII);
@@ -298,7 +299,7 @@ FtpResult FTP::SendTransferCommand()
     switch (m_dataOperation) {
     case DATA_LIST:
     case DATA_LIST_ITEM: {
-        std::string argument = FormatListArgument(m_listOptions, m_path.c_str());
+        std::string argument = FormatListArgument(m_listOptions, m_path.c_str(), m_listLiteralPath);
         return SendCommand("LIST", argument.c_str(), CMD_LIST);
     }
     case DATA_DOWNLOAD:
@@ -541,7 +542,7 @@ void FTP::OnRestReply()
         switch (operation) {
         case DATA_LIST:
         case DATA_LIST_ITEM:
-            result = SendCommand("LIST", FormatListArgument(m_listOptions, m_path.c_str()).c_str(), CMD_LIST);
+            result = SendCommand("LIST", FormatListArgument(m_listOptions, m_path.c_str(), m_listLiteralPath).c_str(), CMD_LIST);
             break;
         case DATA_DOWNLOAD:
         case DATA_S2S_DOWNLOAD:

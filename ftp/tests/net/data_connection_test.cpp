@@ -439,10 +439,12 @@ TEST(DataConnection, CommandTexts)
 {
     struct Options { int flags; const char *text; };
     for (const Options &o : {Options{0, ""}, Options{LIST_ALL, "-a"}, Options{LIST_DIRECTORY | LIST_LONG, "-dl"},
-                             Options{LIST_ALL | LIST_DIRECTORY | LIST_LONG | LIST_DEREFERENCE, "-adlL"}})
+                             Options{LIST_ALL | LIST_DIRECTORY | LIST_LONG | LIST_DEREFERENCE, "-adlL"},
+                             Options{LIST_LITERAL_PATH, ""}, Options{LIST_LITERAL_PATH | LIST_LONG, "-l"}})
         EXPECT_EQ(FormatListOptions(o.flags), o.text);
     EXPECT_EQ(FormatListArgument("-a", "a b  c"), "-a a?b??c");
     EXPECT_EQ(FormatListArgument("", "a b"), "a?b");
+    EXPECT_EQ(FormatListArgument("-d", "a b", true), "-d a b");
     EXPECT_EQ(FormatListArgument("-l", nullptr), "-l");
     EXPECT_EQ(FormatListArgument("", ""), "");
     EXPECT_EQ(FormatPortArgument(0x7F000009, 0x1234), "127,0,0,9,18,52");
