@@ -236,6 +236,40 @@ TEST_F(ConnectionTest, ReconnectWaitsAndCancels)
     }
 }
 
+// A user or password refused without "login incorrect" is tried again after the retry delay
+// while attempts remain (the connection stays up: the login starts over on it); with none left
+// the login is asked for again, and a cancel there ends the connect.
+TEST_F(ConnectionTest, RefusedLoginRetriesThenAsks)
+{
+    Global().m_retryDelay.Set(0);
+    {
+        SCOPED_TRACE("one attempt");
+        Global().m_retryAttempts.Set(1);
+        Live live(LoopbackSession(FakePort("password-refused-once")));
+        live.Start();
+        FtpResult end = 1;
+        ASSERT_TRUE(live.WaitForLoginEnd(&end, 20000)) << live.recorder.Describe();
+        EXPECT_EQ(end, FTP_OK) << live.recorder.Describe();
+        EXPECT_EQ(live.recorder.Count(ConnectionEvent::Connect, FTP_S_WAITING_TO_RETRY), 1);
+        EXPECT_EQ(live.recorder.Count(ConnectionEvent::Connect, FTP_S_CONNECTED), 2);
+    }
+    {
+        SCOPED_TRACE("no attempts: asked, cancelled");
+        Global().m_retryAttempts.Set(0);
+        ScriptedPrompts prompts;   // cancels
+        Live live(LoopbackSession(FakePort("password-refused-once")));
+        live.Start();
+        FtpResult end = 1;
+        ASSERT_TRUE(live.WaitForLoginEnd(&end, 20000)) << live.recorder.Describe();
+        EXPECT_EQ(end, FTP_E_CANCELLED) << live.recorder.Describe();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].kind, CREDENTIAL_USER_NAME);
+        EXPECT_TRUE(prompts.shown[0].verify);
+        EXPECT_EQ(prompts.shown[0].initial, "bob");
+        EXPECT_FALSE(live.session.m_passwordSettled);
+    }
+}
+
 // A refused password: the settled flags are cleared, the user name is asked again in the
 // Verify form pre-filled, then the password in the Verify form with the value last sent; the
 // second try logs in.
