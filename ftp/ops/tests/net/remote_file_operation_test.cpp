@@ -93,19 +93,6 @@ struct Remote : Live {
         slot->DiscardListing();
         return names;
     }
-    // The item at the path, or a failure (FTP_E_REPLY_550 when it does not exist). Takes the
-    // connection's callback back from an operation.
-    FtpResult Stat(const std::string &path, std::string *name = nullptr)
-    {
-        slot->SetCallback(reinterpret_cast<DWORD_PTR>(&recorder), &EventRecorder::Callback);
-        size_t from = recorder.events.size();
-        FtpResult r = Run(slot->ListItem(path.c_str(), 0, LIST_DIRECTORY), ConnectionEvent::ItemListed);
-        if (name)
-            for (size_t i = from; i < recorder.events.size(); ++i)
-                if (recorder.events[i].event == ConnectionEvent::ItemListed)
-                    *name = recorder.events[i].text;
-        return r;
-    }
 };
 
 // The client of an operation: records the operation's events and the kind seen in each.
@@ -393,5 +380,34 @@ TEST_F(RemoteFileOperationTest, DeleteNeverEntersALink)
     ASSERT_EQ(operation.DeleteItems(items), FTP_E_STARTED);
     EXPECT_EQ(Hex(client.Wait(RemoteFileOperation::EVENT_DELETED)), Hex(FTP_E_END_OF_LISTING)) << client.Describe();
     EXPECT_EQ(client.Sent(), (std::vector<std::string>{"CWD /", "PWD", "DELE escape"}));
+    operation.End();
+}
+
+// On a VMS server a directory is the file NAME.DIR: a new name without ".DIR" gets it, one that
+// has it goes out as given; the second rename needs no CWD (the directory is known).
+TEST_F(RemoteFileOperationTest, VmsDirectoryRenameAddsDir)
+{
+    SessionConfiguration config = LoopbackSession(FakePort("vms-rename-directory"));
+    config.m_operatingSystem = SystemType::Vms;
+    Live live(config);
+    live.Start();
+    FtpResult end = 1;
+    ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
+    ASSERT_EQ(end, FTP_OK) << live.recorder.Describe();
+    ConnectionSession *session = &live.session;
+    RemoteFileOperation operation(&session, &live.slot);
+    Client client;
+    client.op = &operation;
+    operation.Begin(reinterpret_cast<DWORD_PTR>(&client), &Client::Callback);
+    struct Case { const char *name; const char *newName; };
+    for (const Case &c : {Case{"SUB", "NEW"}, Case{"OLD", "KEEP.DIR;1"}}) {
+        client.events.clear();
+        FileObject dir = Item("DISK:[USER]", c.name, FileKind::Directory);
+        CPtrArray items;
+        items.Add(&dir);
+        ASSERT_EQ(operation.RenameItem(items, c.newName), FTP_E_STARTED);
+        EXPECT_EQ(Hex(client.Wait(RemoteFileOperation::EVENT_RENAMED)), Hex(FTP_E_END_OF_LISTING)) << client.Describe();
+    }
+    EXPECT_EQ(client.Sent(), (std::vector<std::string>{"RNFR OLD.DIR;", "RNTO KEEP.DIR;1"}));
     operation.End();
 }
