@@ -411,3 +411,32 @@ TEST_F(RemoteFileOperationTest, VmsDirectoryRenameAddsDir)
     EXPECT_EQ(client.Sent(), (std::vector<std::string>{"RNFR OLD.DIR;", "RNTO KEEP.DIR;1"}));
     operation.End();
 }
+
+// A PWD that fails right after a good CWD: the operation goes on, taking the directory it
+// changed to as current (and as the session's last directory); the next item in that directory
+// needs no CWD.
+TEST_F(RemoteFileOperationTest, FailedPwdAfterCwdTakesTheTarget)
+{
+    Live live(LoopbackSession(FakePort("delete-pwd-fails")));
+    live.Start();
+    FtpResult end = 1;
+    ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
+    ConnectionSession *session = &live.session;
+    RemoteFileOperation operation(&session, &live.slot);
+    Client client;
+    client.op = &operation;
+    operation.Begin(reinterpret_cast<DWORD_PTR>(&client), &Client::Callback);
+    for (const char *name : {"f", "g"}) {
+        FileObject file = Item("/x", name, FileKind::File);
+        CPtrArray items;
+        items.Add(&file);
+        ASSERT_EQ(operation.DeleteItems(items), FTP_E_STARTED);
+        EXPECT_EQ(Hex(client.Wait(RemoteFileOperation::EVENT_DELETED)), Hex(FTP_E_END_OF_LISTING)) << client.Describe();
+        client.events.clear();
+    }
+    CString known;
+    operation.GetCurrentDirectory(known);
+    EXPECT_EQ(known, CString("/x"));
+    EXPECT_EQ(live.session.m_configuration.m_lastDirectory, CString("/x"));
+    operation.End();
+}
