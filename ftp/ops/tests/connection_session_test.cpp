@@ -4,6 +4,7 @@
 #include "ops_test_support.h"
 
 #include "connection_session.h"
+#include "config/session_database.h"
 #include "firewall_exclusion.h"
 
 using namespace opstest;
@@ -186,6 +187,54 @@ TEST_F(SessionTest, QuickConnectSessionIsNeverSaved)
     ScriptedPrompts prompts;
     EXPECT_EQ(session.EditConfiguration(), IDOK);
     EXPECT_EQ(session.m_configuration.m_description, CString("edited"));
+}
+
+// A saved session is written back to its record; a zone name the table did not know is kept in
+// the record, not erased by the save.
+TEST_F(SessionTest, SaveWritesTheRecordAndKeepsAnUnknownZone)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string folder = std::string(temp) + "ops-sessions-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));   // the record engine's status log goes here
+    Global().m_sessionDatabasePath.Set((folder + "\\Quillon").c_str());
+
+    SessionConfiguration record = LoopbackSession(21);
+    record.m_name = "saved";
+    record.m_timeZone = "Zone Of Another Machine";
+    DWORD id = 0;
+    {
+        SessionDatabase database;
+        ASSERT_TRUE(database.IsUsable());
+        id = database.CreateSession(database.GetRootId(), record, FALSE);
+        ASSERT_NE(id, 0u);
+    }
+    SessionConfiguration loaded(0);
+    {
+        SessionDatabase database;
+        database.LoadSession(id, loaded);
+    }
+    ASSERT_EQ(loaded.m_quickConnect, 0);
+    ConnectionSession session(loaded);
+    EXPECT_TRUE(session.m_timeZoneName.IsEmpty());
+    session.m_configuration.m_lastDirectory = "/pub/last";
+    EXPECT_EQ(session.SaveToDatabase(), 1);
+    SessionConfiguration again(0);
+    {
+        SessionDatabase database;
+        database.LoadSession(id, again);
+    }
+    EXPECT_EQ(again.m_lastDirectory, CString("/pub/last"));
+    EXPECT_EQ(again.m_timeZone, CString("Zone Of Another Machine"));
+
+    CKeyRegistry::Shutdown();
+    SetCurrentDirectoryA(previous);
+    for (const char *name : {"\\Quillon.dat", "\\Quillon.idx", "\\PLSTATUS.QDS"})
+        DeleteFileA((folder + name).c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST(FirewallExclusion, Table)
