@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 class ConnectionSession;
 class FileObject;
 
@@ -25,7 +27,12 @@ class Connection : public CObject {
     DECLARE_DYNAMIC(Connection)
 public:
     Connection() = default;
-    ~Connection() override = default;
+    ~Connection() override;
+
+    // A connection deleted from inside one of its own notifications (its owner closes the
+    // window on "connection closed") is destroyed once that notification has unwound: handlers
+    // open a fw::DispatchScope on the connection, and nothing of it is touched after a delete.
+    void operator delete(Connection *p, std::destroying_delete_t);
 
     virtual BOOL IsConnected() = 0;
     virtual BOOL Create(ConnectionSession *session) = 0;

@@ -280,6 +280,10 @@ FtpResult FTP::PostDeferredNotice(DWORD value)
 
 void FTP::OnDeferredNotice(int flag, DWORD value)
 {
+    // A close notice for a connection the owner has replaced meanwhile (it connected again
+    // before the notice came) must not close the new one.
+    if (!flag && m_replyPhase != PHASE_DISCONNECTED)
+        return;
     CloseDataConnection();
     CloseControlConnection();
     m_replyPhase = PHASE_DISCONNECTED;
@@ -421,14 +425,17 @@ bool FTP::ReadControl()
 void FTP::OnControlReceive(int error)
 {
     std::weak_ptr<int> alive = m_life;
+    bool wasConnected = m_replyPhase != PHASE_DISCONNECTED;
     ++m_receiveNesting;
     if (error == 0)
         ReadControl();
     if (alive.expired())
         return;   // the owner deleted the engine while a reply was handled
     --m_receiveNesting;
-    // A close that came in while the replies were handled is reported now, through the queue.
-    if (m_receiveNesting == 0 && m_closedWhileReceiving) {
+    // The connection ended while the replies were handled: by the server's close, or by a
+    // forced disconnect from inside a reply handler. Either way the owner learns it now,
+    // through the queue, once the handling has unwound.
+    if (m_receiveNesting == 0 && (m_closedWhileReceiving || (wasConnected && m_replyPhase == PHASE_DISCONNECTED))) {
         m_closedWhileReceiving = false;
         if (m_sink)
             m_sink->PostMessage(WM_DEFERRED_NOTICE, 0, static_cast<LPARAM>(m_closeError));

@@ -66,6 +66,7 @@ std::string FormatPortArgument(DWORD address, WORD port)
 
 std::string FormatListOptions(int flags)
 {
+    flags &= LIST_ALL | LIST_DIRECTORY | LIST_LONG | LIST_DEREFERENCE;
     if (flags == 0)
         return std::string();
     std::string options = "-";
@@ -80,14 +81,14 @@ std::string FormatListOptions(int flags)
     return options;
 }
 
-std::string FormatListArgument(const std::string &options, const char *path)
+std::string FormatListArgument(const std::string &options, const char *path, bool literal)
 {
     std::string argument = options;
     if (path && *path) {
         if (!argument.empty())
             argument += ' ';
         for (const char *p = path; *p; ++p)
-            argument += *p == ' ' ? '?' : *p;
+            argument += (*p == ' ' && !literal) ? '?' : *p;
     }
     return argument;
 }

@@ -27,6 +27,9 @@ enum ListFlags {
     LIST_DIRECTORY = 0x10,    // "d"
     LIST_LONG = 0x200,        // "l"
     LIST_DEREFERENCE = 0x400, // "L"
+    // Not an option: the path goes out as it stands, blanks included (for servers that do not
+    // read "?" as a wildcard).
+    LIST_LITERAL_PATH = 0x100000,
 };
 
 // "" for flags 0; otherwise "-" followed by the letters of the flags set, in the order a, d,
@@ -34,5 +37,6 @@ enum ListFlags {
 std::string FormatListOptions(int flags);
 
 // The LIST argument: the options, a blank and the path; or either alone; blanks in the path
-// are sent as "?" (servers split the argument at blanks, "?" matches the blank as a wildcard).
-std::string FormatListArgument(const std::string &options, const char *path);
+// are sent as "?" (servers split the argument at blanks, "?" matches the blank as a wildcard)
+// unless literal is set.
+std::string FormatListArgument(const std::string &options, const char *path, bool literal = false);

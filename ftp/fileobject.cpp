@@ -8,13 +8,13 @@
 #include <utility>
 
 FileObject::FileObject()
-    : owner(nullptr), group(nullptr), name(nullptr), path(nullptr)
+    : name(nullptr), path(nullptr), m_owner(nullptr), m_group(nullptr)
 {
     Clear();
 }
 
 FileObject::FileObject(const FileObject &other)
-    : owner(nullptr), group(nullptr), name(nullptr), path(nullptr)
+    : name(nullptr), path(nullptr), m_owner(nullptr), m_group(nullptr)
 {
     Clear();
     *this = other;
@@ -32,15 +32,15 @@ FileObject &FileObject::operator=(const FileObject &other)
     sizeHigh = other.sizeHigh;
     sizeLow = other.sizeLow;
     version = other.version;
-    AssignText(owner, m_ownerText, other.owner, -1);
-    AssignText(group, m_groupText, other.group, -1);
+    AssignText(m_owner, m_ownerText, other.m_owner, -1);
+    AssignText(m_group, m_groupText, other.m_group, -1);
     AssignString(name, other.name, -1);
     AssignString(path, other.path, -1);
     return *this;
 }
 
 FileObject::FileObject(FileObject &&other) noexcept
-    : owner(nullptr), group(nullptr), name(nullptr), path(nullptr)
+    : name(nullptr), path(nullptr), m_owner(nullptr), m_group(nullptr)
 {
     Clear();
     *this = std::move(other);
@@ -58,8 +58,8 @@ FileObject &FileObject::operator=(FileObject &&other) noexcept
     sizeHigh = other.sizeHigh;
     sizeLow = other.sizeLow;
     version = other.version;
-    TakeText(owner, m_ownerText, other.owner, other.m_ownerText);
-    TakeText(group, m_groupText, other.group, other.m_groupText);
+    TakeText(m_owner, m_ownerText, other.m_owner, other.m_ownerText);
+    TakeText(m_group, m_groupText, other.m_group, other.m_groupText);
     std::swap(name, other.name);
     std::swap(path, other.path);
     other.Clear();
@@ -68,8 +68,8 @@ FileObject &FileObject::operator=(FileObject &&other) noexcept
 
 FileObject::~FileObject()
 {
-    ReleaseText(owner, m_ownerText);
-    ReleaseText(group, m_groupText);
+    ReleaseText(m_owner, m_ownerText);
+    ReleaseText(m_group, m_groupText);
     free(name);
     free(path);
 }
@@ -84,8 +84,8 @@ void FileObject::Clear()
     sizeHigh = 0;
     sizeLow = 0;
     version = -1;
-    AssignText(owner, m_ownerText, nullptr, 0);
-    AssignText(group, m_groupText, nullptr, 0);
+    AssignText(m_owner, m_ownerText, nullptr, 0);
+    AssignText(m_group, m_groupText, nullptr, 0);
     AssignString(name, nullptr, 0);
     AssignString(path, nullptr, 0);
 }

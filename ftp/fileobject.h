@@ -4,7 +4,8 @@
 // root that lists the drives, and each directory component of a split path. It is a plain value
 // record: eleven number words, then four owned texts (owner, group, name, path) that are copied
 // deeply. A null text reads as "" through the getters. Owner and group texts of up to 15 bytes
-// are kept inside the record; the pointers are what callers read either way.
+// are kept inside the record, so they are reached only through GetOwner, GetGroup and their
+// setters: a caller can never copy, swap or free a pointer into another record's buffer.
 //
 // The listing parsers fill it from one listing line, the server dialect builds chains of them
 // from a path, and the transfer, compare and remote-file operations carry them.
@@ -45,8 +46,6 @@ public:
     DWORD sizeHigh;
     DWORD sizeLow;
     LONG version;            // VMS file version; -1 when the item has none
-    char *owner;
-    char *group;
     char *name;              // the item's own name, no directory part
     char *path;              // the containing directory in the server's syntax; null when unknown
 
@@ -60,15 +59,18 @@ public:
     // Number words zero, version -1, texts freed.
     void Clear();
 
-    const char *GetOwner() const { return owner ? owner : ""; }
-    const char *GetGroup() const { return group ? group : ""; }
+    const char *GetOwner() const { return m_owner ? m_owner : ""; }
+    const char *GetGroup() const { return m_group ? m_group : ""; }
+    // False while the text is null (never set, or set empty by length).
+    BOOL HasOwner() const { return m_owner != nullptr; }
+    BOOL HasGroup() const { return m_group != nullptr; }
     const char *GetName() const { return name ? name : ""; }
     const char *GetPath() const { return path ? path : ""; }
 
     // length -1: the whole text; 0 (or a null text): the field becomes null; n > 0: at most n
     // bytes, stopping early at the text's end.
-    void SetOwner(const char *text, int length = -1) { AssignText(owner, m_ownerText, text, length); }
-    void SetGroup(const char *text, int length = -1) { AssignText(group, m_groupText, text, length); }
+    void SetOwner(const char *text, int length = -1) { AssignText(m_owner, m_ownerText, text, length); }
+    void SetGroup(const char *text, int length = -1) { AssignText(m_group, m_groupText, text, length); }
     void SetName(const char *text, int length = -1) { AssignString(name, text, length); }
     void SetPath(const char *text, int length = -1) { AssignString(path, text, length); }
     static void AssignString(char *&field, const char *text, int length);
@@ -106,7 +108,9 @@ public:
 private:
     // Owner and group names are short and repeat on every line of a listing: they live in the
     // record itself when they fit, so that keeping a parsed entry costs one heap block (the
-    // name), not three. `owner` and `group` then point into these buffers.
+    // name), not three. m_owner and m_group then point into these buffers.
+    char *m_owner;
+    char *m_group;
     static const size_t kLocalText = 16;
     char m_ownerText[kLocalText];
     char m_groupText[kLocalText];

@@ -379,6 +379,7 @@ private:
     BOOL m_transferStarted = FALSE;
     std::string m_path;
     std::string m_listOptions;
+    bool m_listLiteralPath = false;             // LIST_LITERAL_PATH: blanks go out as they are
     std::string m_restartOffset;                // REST argument still to send
     DWORD m_partnerAddress = INADDR_NONE;       // server-to-server PORT target, host order
     WORD m_partnerPort = 0;

@@ -70,9 +70,9 @@ void StoreVmsOwner(const ListingToken &word, FileObject &item)
     } else {
         item.SetOwner(inner, int(innerLength));
     }
-    if (item.owner == nullptr)
+    if (!item.HasOwner())
         item.SetOwner("");
-    if (item.group == nullptr)
+    if (!item.HasGroup())
         item.SetGroup("");
 }
 

@@ -9,6 +9,9 @@
 //                 OnTransferComplete(the reply's result);
 //   close first   the close gives OnTransferComplete(FTP_E_DATA_CLOSED); the reply then gives
 //                 OnTransferComplete(its result).
+//   failure after 1xx  a final error reply closes the data connection at once (servers that
+//                 keep it open would otherwise leave the transfer waiting for ever) and is
+//                 reported as "close first".
 // Listings complete the same way, with OnListingComplete (or OnListItemComplete for one item).
 // A failure before the transfer starts is reported once through ReportDataFailure.
 //
@@ -80,6 +83,7 @@ FtpResult FTP::StartListing(int operation, int flags, LPCSTR path)
     m_listingPartial.Clear();
     m_listingComplete = FALSE;
     m_listOptions = FormatListOptions(flags);
+    m_listLiteralPath = (flags & LIST_LITERAL_PATH) != 0;
     m_path = path ? path : "";
     m_restartOffset.clear();
     return StartDataOperation(operation, TYPE_ASCII);
@@ -295,7 +299,7 @@ FtpResult FTP::SendTransferCommand()
     switch (m_dataOperation) {
     case DATA_LIST:
     case DATA_LIST_ITEM: {
-        std::string argument = FormatListArgument(m_listOptions, m_path.c_str());
+        std::string argument = FormatListArgument(m_listOptions, m_path.c_str(), m_listLiteralPath);
         return SendCommand("LIST", argument.c_str(), CMD_LIST);
     }
     case DATA_DOWNLOAD:
@@ -538,7 +542,7 @@ void FTP::OnRestReply()
         switch (operation) {
         case DATA_LIST:
         case DATA_LIST_ITEM:
-            result = SendCommand("LIST", FormatListArgument(m_listOptions, m_path.c_str()).c_str(), CMD_LIST);
+            result = SendCommand("LIST", FormatListArgument(m_listOptions, m_path.c_str(), m_listLiteralPath).c_str(), CMD_LIST);
             break;
         case DATA_DOWNLOAD:
         case DATA_S2S_DOWNLOAD:
@@ -595,8 +599,18 @@ void FTP::OnTransferReply()
         return;
     }
     if (m_transferStarted) {
-        if (!DataConnectionOpen())
-            m_owner->OnTransferComplete(result);
+        if (DataConnectionOpen() && m_abortRequested)
+            return;   // the close completes the abort
+        if (DataConnectionOpen()) {
+            // A failure after 1xx: some servers keep the data connection open after it, and
+            // waiting for its close would wait for ever. The close is reported as if it had come
+            // first, then the failure.
+            CloseDataConnection();
+            m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
+            if (alive.expired())
+                return;
+        }
+        m_owner->OnTransferComplete(result);
         return;
     }
     CloseDataConnection();
@@ -631,8 +645,17 @@ void FTP::OnListReply()
         ReportDataFailure(result);
         return;
     }
-    if (!DataConnectionOpen())
-        CompleteListing(result);
+    // A failure after 1xx completes the listing at once, also while the server keeps the data
+    // connection open (it may never close it).
+    // An abort's 426 still waits for the close, which completes the abort.
+    if (DataConnectionOpen() && m_abortRequested)
+        return;
+    if (DataConnectionOpen()) {
+        CloseDataConnection();
+        m_listingPartial.Clear();
+        m_listingComplete = TRUE;
+    }
+    CompleteListing(result);
 }
 
 void FTP::OnAbortReply()

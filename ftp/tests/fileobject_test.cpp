@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fileobject.h"
 
@@ -41,7 +42,7 @@ TEST(FileObject, DefaultAndClearedRecordsAreEmpty)
     EXPECT_EQ(-1, item.version);
     EXPECT_EQ(0u, item.attributes | item.sizeHigh | item.sizeLow);
     EXPECT_EQ(nullptr, item.name);
-    EXPECT_EQ(nullptr, item.owner);
+    EXPECT_FALSE(item.HasOwner());
 }
 
 TEST(FileObject, AssignStringLengths)
@@ -100,6 +101,57 @@ TEST(FileObject, OwnerAndGroupThroughCopiesAndMoves)
             EXPECT_STREQ(b.c_str(), moved.GetOwner()) << label;
         }
     }
+}
+
+// Records that hold their owner and group in their own buffer move between containers and are
+// swapped: no record ever reads a text from another record's storage, so destroying or reusing
+// the source leaves every copy intact.
+TEST(FileObject, OwnerAndGroupNeverPointIntoAnotherRecord)
+{
+    std::vector<FileObject> items;
+    for (int i = 0; i < 40; ++i) {   // the vector relocates its records several times
+        FileObject item;
+        item.SetName(("n" + std::to_string(i)).c_str());
+        item.SetOwner(i % 2 ? "ftp" : std::string(20, char('a' + i % 26)).c_str());
+        item.SetGroup(("g" + std::to_string(i)).c_str());
+        items.push_back(i % 3 ? item : FileObject(std::move(item)));
+    }
+    for (int i = 0; i < 40; ++i) {
+        const FileObject &item = items[size_t(i)];
+        const char *base = reinterpret_cast<const char *>(&item);
+        for (const char *text : {item.GetOwner(), item.GetGroup()}) {
+            bool inside = text >= base && text < base + sizeof(FileObject);
+            bool inAnother = false;
+            for (const FileObject &other : items)
+                if (&other != &item && text >= reinterpret_cast<const char *>(&other) &&
+                    text < reinterpret_cast<const char *>(&other) + sizeof(FileObject))
+                    inAnother = true;
+            EXPECT_FALSE(inAnother) << i;
+            EXPECT_TRUE(inside || strlen(text) >= 16) << i;
+        }
+        EXPECT_STREQ(i % 2 ? "ftp" : std::string(20, char('a' + i % 26)).c_str(), item.GetOwner()) << i;
+        EXPECT_STREQ(("g" + std::to_string(i)).c_str(), item.GetGroup()) << i;
+    }
+
+    FileObject shortText, longText;
+    shortText.SetOwner("root");
+    longText.SetOwner(std::string(40, 'L').c_str());
+    std::swap(shortText, longText);
+    EXPECT_STREQ("root", longText.GetOwner());
+    EXPECT_EQ(std::string(40, 'L'), shortText.GetOwner());
+    {
+        FileObject source;
+        source.SetOwner("wheel");
+        source.SetGroup("staff");
+        FileObject copied(source);
+        FileObject moved(std::move(source));
+        source.SetOwner("overwritten");   // the moved-from record is reused
+        EXPECT_STREQ("wheel", copied.GetOwner());
+        EXPECT_STREQ("wheel", moved.GetOwner());
+        EXPECT_STREQ("staff", moved.GetGroup());
+        shortText = moved;
+    }
+    EXPECT_STREQ("wheel", shortText.GetOwner());
 }
 
 TEST(FileObject, Extensions)

@@ -80,7 +80,7 @@ inline std::string Describe(const Expected &e)
 
 inline std::string Describe(FtpResult result, const FileObject &item)
 {
-    return Describe(result, item.attributes, item.mode, item.owner, item.group, item.GetSize(), item.name, item.path,
+    return Describe(result, item.attributes, item.mode, item.GetOwner(), item.GetGroup(), item.GetSize(), item.name, item.path,
                     item.version, FileTimeText(item.lastWriteTime));
 }
 

@@ -242,3 +242,45 @@ TEST(ControlConnection, OwnerDeletesTheEngineInsideANotification)
     EXPECT_EQ(owner.Count(), 2u) << owner.Describe();
     EXPECT_FALSE(owner.Logged(LINE_RECEIVED, "200 unsolicited second"));
 }
+
+// A reply handler that closes the connection at once still gives the owner exactly one close
+// notice, after the handler has unwound; a handler that connects again at once gets no stale
+// close notice for the connection it replaced, and the new connection stays up.
+TEST(ControlConnection, ForcedDisconnectInsideAReplyHandlerIsReported)
+{
+    for (bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "disconnect and connect again" : "disconnect");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("cwd-then-forced-close"));
+        ConnectionParameters again = LoopbackParameters(FakePort("cwd-then-forced-close"));
+        bool insideHandler = false;
+        s.owner.react = [&](const Event &e) {
+            if (e.name != "cwd")
+                return;
+            insideHandler = true;
+            EXPECT_EQ(s.ftp.Disconnect(1), FTP_OK);
+            if (reconnect) {
+                FtpResult r = s.ftp.Connect(&again);
+                EXPECT_TRUE(r == FTP_OK || r == FTP_E_CONNECT_PENDING) << std::hex << r;
+            }
+            insideHandler = false;
+        };
+        ASSERT_TRUE(s.Run(s.ftp.ChangeDirectory("/pub"), "CWD"));
+        const char *awaited = reconnect ? "connect" : "closed";
+        ASSERT_TRUE(PumpUntil([&] { return s.owner.Last().name == awaited; }, 10000)) << s.owner.Describe();
+        s.owner.react = nullptr;
+        PumpFor(300);
+        int closes = 0;
+        for (const Event &e : s.owner.events)
+            closes += e.name == "closed";
+        EXPECT_EQ(closes, reconnect ? 0 : 1) << s.owner.Describe();
+        EXPECT_FALSE(insideHandler);
+        if (reconnect) {
+            EXPECT_EQ(s.owner.Last().name, "connect") << s.owner.Describe();
+            EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+            EXPECT_TRUE(s.ftp.IsConnected());
+        } else {
+            EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // PASV replies, writes before the transfer has started, and the LIST argument.
 #include "transfer_harness.h"
 
+#include "reply.h"
 #include "telnet.h"
 
 #include <cstring>
@@ -109,6 +110,39 @@ TEST(DataConnection, ListingCompletesOnceInEitherOrder)
         EXPECT_EQ(s.ftp.NextEntry(&r), nullptr);
         EXPECT_EQ(r, FTP_E_END_OF_LISTING);
         EXPECT_TRUE(s.owner.Logged(LINE_RECEIVED, "second line"));
+    }
+}
+
+// A final error reply after 1xx ends the listing or download at once, although the server keeps
+// the data connection open: the failure is reported exactly once (a download hears the close
+// first), and the engine is idle with no data connection.
+TEST(DataConnection, FailureAfterStartWithTheDataConnectionOpen)
+{
+    {
+        SCOPED_TRACE("list-150-then-550-open");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("list-150-then-550-open"));
+        Outcome out;
+        ASSERT_TRUE(Listing(s, 0, nullptr, out, 10000)) << s.owner.Describe();
+        EXPECT_EQ(out.started, FTP_OK);
+        EXPECT_EQ(out.completions, 1) << Joined(out.order);
+        EXPECT_EQ(out.complete, FTP_E_REPLY_550);
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    }
+    {
+        SCOPED_TRACE("retr-125-then-451-open");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("retr-125-then-451-open"));
+        Outcome out;
+        ASSERT_TRUE(Download(s, "file.bin", 0, nullptr, out, 10000)) << s.owner.Describe();
+        EXPECT_EQ(out.started, FTP_OK);
+        EXPECT_EQ(out.closeNotices, 1) << Joined(out.order);
+        EXPECT_EQ(out.completions, 1) << Joined(out.order);
+        EXPECT_EQ(out.complete, ReplyCodeToResult(451));
+        EXPECT_EQ(Folded(out.order).back(), "transfer-complete:" + Hex(ReplyCodeToResult(451))) << Joined(out.order);
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
     }
 }
 
@@ -405,10 +439,12 @@ TEST(DataConnection, CommandTexts)
 {
     struct Options { int flags; const char *text; };
     for (const Options &o : {Options{0, ""}, Options{LIST_ALL, "-a"}, Options{LIST_DIRECTORY | LIST_LONG, "-dl"},
-                             Options{LIST_ALL | LIST_DIRECTORY | LIST_LONG | LIST_DEREFERENCE, "-adlL"}})
+                             Options{LIST_ALL | LIST_DIRECTORY | LIST_LONG | LIST_DEREFERENCE, "-adlL"},
+                             Options{LIST_LITERAL_PATH, ""}, Options{LIST_LITERAL_PATH | LIST_LONG, "-l"}})
         EXPECT_EQ(FormatListOptions(o.flags), o.text);
     EXPECT_EQ(FormatListArgument("-a", "a b  c"), "-a a?b??c");
     EXPECT_EQ(FormatListArgument("", "a b"), "a?b");
+    EXPECT_EQ(FormatListArgument("-d", "a b", true), "-d a b");
     EXPECT_EQ(FormatListArgument("-l", nullptr), "-l");
     EXPECT_EQ(FormatListArgument("", ""), "");
     EXPECT_EQ(FormatPortArgument(0x7F000009, 0x1234), "127,0,0,9,18,52");

@@ -1,0 +1,176 @@
+// The transfer operation base and its sink: message dispatch, Finish once however many
+// WM_FINISH are queued, the progress and closing timers, the closing steps by message when no
+// timer is used, the drag-and-drop wait of a prompt, and the statistics before any data.
+#include "ops_test_support.h"
+
+#include "tests/common/loopback_support.h"
+#include "transfer_operation.h"
+
+using namespace opstest;
+using loopback::PumpFor;
+using loopback::PumpUntil;
+
+namespace {
+
+class RecordingObserver : public OperationObserver {
+public:
+    std::vector<int> results;
+    int elapsed = 0, flashes = 0, flashStops = 0;
+    std::function<void()> onFinished;
+    void OperationFinished(const TransferOperationRequest &request, int result) override
+    {
+        results.push_back(result);
+        text = static_cast<LPCSTR>(request.text);
+        if (onFinished)
+            onFinished();
+    }
+    void SetStatusText(LPCSTR) override {}
+    void LogLines(const LineEntry *, int, int) override {}
+    void UpdateProgress(BOOL) override {}
+    void UpdateElapsed() override { ++elapsed; }
+    void RequestAttention(BOOL flash) override { flash ? ++flashes : ++flashStops; }
+    std::string text;
+};
+
+// An operation that records which steps ran; a closing step posts WM_FINISH after `closeSteps`.
+class StepOperation : public TransferOperationBase {
+public:
+    std::vector<std::string> steps;
+    int closeSteps = 0, closeStepsToFinish = 3;
+
+    BOOL Start() override { return StartProgress(); }
+    void Cancel() override
+    {
+        m_cancelling = TRUE;
+        BeginClosing();
+    }
+    void OnNextItem(LPARAM a) override { steps.push_back("next " + std::to_string(a)); }
+    void OnEnterDirectory(LPARAM a) override { steps.push_back("enter " + std::to_string(a)); }
+    void EndListing() override {}
+    void OnStartFile(LPARAM a) override { steps.push_back("start " + std::to_string(a)); }
+    void EndTransfers() override {}
+    void Finish() override
+    {
+        steps.push_back("finish");
+        ReportFinished(m_request);
+    }
+    void OnCloseStep() override
+    {
+        if (++closeSteps == closeStepsToFinish)
+            PostStep(WM_FINISH);
+    }
+    // The closing steps by message, as when no timer can be had.
+    void CloseByMessages()
+    {
+        m_cancelling = TRUE;
+        BeginClosingByMessages();
+    }
+    using TransferOperationBase::PostStep;
+    using TransferOperationBase::WaitForDragToEnd;
+};
+
+class TransferOperationTest : public AppTest {};
+
+TransferOperationRequest Request()
+{
+    TransferOperationRequest r;
+    r.text = "kept";
+    return r;
+}
+
+}  // namespace
+
+// The sink forwards its messages with their arguments; three queued WM_FINISH end the
+// operation once; the rebuilt record keeps the text; deleting the operation from inside
+// OperationFinished is safe.
+TEST_F(TransferOperationTest, SinkDispatchAndFinishOnce)
+{
+    RecordingObserver observer;
+    StepOperation *op = new StepOperation;
+    ASSERT_TRUE(op->Create(Request()));
+    op->SetObserver(&observer);
+    EXPECT_EQ(op->GetBytesPerSecond(), 0.0);   // no data yet: no division
+    EXPECT_EQ(op->GetTransferMode(), 3);
+    op->PostStep(TransferOperationBase::WM_NEXT_ITEM, 5);
+    op->PostStep(TransferOperationBase::WM_ENTER_DIRECTORY, 6);
+    op->PostStep(TransferOperationBase::WM_START_FILE, 1024);
+    for (int i = 0; i < 3; ++i)
+        op->PostStep(TransferOperationBase::WM_FINISH);
+    bool deleted = false;
+    std::vector<std::string> steps;
+    observer.onFinished = [&] {
+        steps = op->steps;
+        delete op;
+        deleted = true;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return deleted; }, 5000));
+    PumpFor(200);
+    EXPECT_EQ(steps, (std::vector<std::string>{"next 5", "enter 6", "start 1024", "finish"}));
+    EXPECT_EQ(observer.results, std::vector<int>{0});
+    EXPECT_EQ(observer.text, "kept");
+}
+
+// Timer 1 reports the elapsed time; a cancel while it runs closes on its ticks without timer 2;
+// a cancel before the start closes on timer 2; both end cancelled, once.
+TEST_F(TransferOperationTest, ProgressAndClosingTimers)
+{
+    for (bool started : {true, false}) {
+        SCOPED_TRACE(started ? "started" : "not started");
+        RecordingObserver observer;
+        StepOperation op;
+        ASSERT_TRUE(op.Create(Request()));
+        op.SetObserver(&observer);
+        if (started) {
+            ASSERT_TRUE(op.Start());
+            ASSERT_TRUE(PumpUntil([&] { return observer.elapsed >= 1; }, 5000));
+        }
+        op.Cancel();
+        EXPECT_TRUE(op.IsClosing());
+        EXPECT_EQ(op.IsTimerRunning(TransferOperationBase::TIMER_CLOSING), !started);
+        ASSERT_TRUE(PumpUntil([&] { return !observer.results.empty(); }, 10000));
+        PumpFor(1200);   // further ticks would show as more steps
+        EXPECT_EQ(op.closeSteps, 3);
+        EXPECT_EQ(observer.results, std::vector<int>{1});
+        EXPECT_FALSE(op.IsTimerRunning(TransferOperationBase::TIMER_PROGRESS));
+        EXPECT_FALSE(op.IsTimerRunning(TransferOperationBase::TIMER_CLOSING));
+    }
+}
+
+// Closing steps by message go on step after step until the operation has finished, then stop.
+TEST_F(TransferOperationTest, ClosingStepsByMessageStopAtTheEnd)
+{
+    RecordingObserver observer;
+    StepOperation op;
+    ASSERT_TRUE(op.Create(Request()));
+    op.SetObserver(&observer);
+    op.CloseByMessages();
+    ASSERT_TRUE(PumpUntil([&] { return !observer.results.empty(); }, 5000));
+    op.PostStep(TransferOperationBase::WM_CLOSE_STEP);   // late: ignored once finished
+    PumpFor(1200);
+    EXPECT_EQ(op.closeSteps, 3);
+    EXPECT_EQ(observer.results, std::vector<int>{1});
+}
+
+// A prompt needed during a drag and drop waits: the frame flashes on every tick while the drag
+// flag is set, and once it clears the flashing stops and the transfer-type prompt is entered
+// again (WM_START_FILE with its argument).
+TEST_F(TransferOperationTest, PromptWaitsForTheDragToEnd)
+{
+    RecordingObserver observer;
+    StepOperation op;
+    ASSERT_TRUE(op.Create(Request()));
+    op.SetObserver(&observer);
+    m_app->m_dragInProgress = 0;
+    EXPECT_FALSE(op.WaitForDragToEnd(TransferOperationBase::PROMPT_TRANSFER_TYPE, 77));
+    m_app->m_dragInProgress = 1;
+    EXPECT_TRUE(op.WaitForDragToEnd(TransferOperationBase::PROMPT_TRANSFER_TYPE, 77));
+    EXPECT_EQ(op.GetPendingPrompt(), TransferOperationBase::PROMPT_TRANSFER_TYPE);
+    ASSERT_TRUE(PumpUntil([&] { return observer.flashes >= 3; }, 5000));
+    EXPECT_TRUE(op.steps.empty());   // not shown while the drag runs
+    m_app->m_dragInProgress = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !op.steps.empty(); }, 5000));
+    EXPECT_EQ(op.steps, std::vector<std::string>{"start 77"});
+    EXPECT_EQ(observer.flashStops, 1);
+    EXPECT_FALSE(op.IsTimerRunning(TransferOperationBase::TIMER_DRAG_WAIT));
+    EXPECT_EQ(op.GetPendingPrompt(), TransferOperationBase::PROMPT_NONE);
+}

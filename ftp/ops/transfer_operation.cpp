@@ -1,0 +1,193 @@
+// TransferOperationBase (see transfer_operation.h).
+#include "transfer_operation.h"
+
+#include "transfer_sink.h"
+
+#include "client/client_app.h"
+
+#include <new>
+
+TransferOperationBase::TransferOperationBase() = default;
+
+TransferOperationBase::~TransferOperationBase()
+{
+    if (m_sink) {
+        m_sink->DetachOperation();
+        if (m_sink->m_hWnd)
+            m_sink->DestroyWindow();
+        delete m_sink;   // deferred by the framework while one of its messages is dispatched
+        m_sink = nullptr;
+    }
+}
+
+COleDateTimeSpan TransferOperationBase::GetElapsedTime() const
+{
+    if (m_startTick == 0)
+        return COleDateTimeSpan(0.0);
+    return COleDateTimeSpan(double(GetTickCount64() - m_startTick) / (24.0 * 3600.0 * 1000.0));
+}
+
+double TransferOperationBase::GetTransferSeconds() const
+{
+    return double(m_transferMilliseconds) / 1000.0;
+}
+
+double TransferOperationBase::GetBytesPerSecond() const
+{
+    double seconds = GetTransferSeconds();
+    return seconds > 0.0 ? double(m_bytesMoved) / seconds : 0.0;
+}
+
+BOOL TransferOperationBase::Create(const TransferOperationRequest &request)
+{
+    m_request = request;
+    if (!m_sink) {
+        m_sink = new (std::nothrow) TransferSink(this);
+        if (!m_sink)
+            return FALSE;
+    }
+    return m_sink->m_hWnd != nullptr || m_sink->CreateSink();
+}
+
+BOOL TransferOperationBase::SetSinkTimer(UINT_PTR id)
+{
+    if (!m_sink || !m_sink->m_hWnd || !m_sink->SetTimer(id, TimerPeriod, nullptr))
+        return FALSE;
+    m_runningTimers |= 1u << id;
+    return TRUE;
+}
+
+void TransferOperationBase::KillSinkTimer(UINT_PTR id)
+{
+    if ((m_runningTimers & (1u << id)) && m_sink && m_sink->m_hWnd)
+        m_sink->KillTimer(id);
+    m_runningTimers &= ~(1u << id);
+}
+
+BOOL TransferOperationBase::IsTimerRunning(UINT_PTR id) const
+{
+    return (m_runningTimers & (1u << id)) != 0;
+}
+
+BOOL TransferOperationBase::StartProgress()
+{
+    m_startTick = GetTickCount64();
+    return SetSinkTimer(TIMER_PROGRESS);
+}
+
+BOOL TransferOperationBase::PostStep(UINT message, LPARAM argument)
+{
+    return m_sink && m_sink->m_hWnd && m_sink->PostMessage(message, 0, argument);
+}
+
+void TransferOperationBase::BeginClosing()
+{
+    if (m_closing || m_finished)
+        return;
+    m_closing = TRUE;
+    if (IsTimerRunning(TIMER_PROGRESS) || SetSinkTimer(TIMER_CLOSING))
+        return;
+    BeginClosingByMessages();
+}
+
+void TransferOperationBase::BeginClosingByMessages()
+{
+    // No timer to be had: the closing steps run on posted messages.
+    m_closing = TRUE;
+    m_closeStepsByMessage = TRUE;
+    PostStep(WM_CLOSE_STEP);
+}
+
+/*
+ * HandleCloseStepMessage: one closing step. The fallback for a missing timer posts the next
+ * step after this one, and tries for the closing timer again first, so the steps keep their
+ * pace once a timer can be had; nothing is posted once the operation has finished.
+ */
+void TransferOperationBase::HandleCloseStepMessage()
+{
+    if (m_finished)
+        return;
+    std::weak_ptr<int> alive = m_life;
+    OnCloseStep();
+    if (alive.expired() || m_finished || !m_closeStepsByMessage)
+        return;
+    if (SetSinkTimer(TIMER_CLOSING)) {
+        m_closeStepsByMessage = FALSE;
+        return;
+    }
+    PostStep(WM_CLOSE_STEP);
+}
+
+void TransferOperationBase::HandleFinishMessage()
+{
+    // Several WM_FINISH may be queued (each path to the end posts one): the first ends it.
+    if (m_finished || m_openPrompts > 0)
+        return;
+    m_finished = TRUE;
+    m_closeStepsByMessage = FALSE;
+    KillSinkTimer(TIMER_PROGRESS);
+    KillSinkTimer(TIMER_CLOSING);
+    KillSinkTimer(TIMER_DRAG_WAIT);
+    Finish();   // may delete the operation: nothing of it is touched afterwards
+}
+
+void TransferOperationBase::ReportFinished(const TransferOperationRequest &record)
+{
+    int result = m_cancelling ? RESULT_CANCELLED : m_result;
+    if (m_observer)
+        m_observer->OperationFinished(record, result);
+}
+
+BOOL TransferOperationBase::WaitForDragToEnd(int prompt, LPARAM argument)
+{
+    ClientApp *app = GetClientApp();
+    if (!app || !app->m_dragInProgress)
+        return FALSE;
+    m_pendingPrompt = prompt;
+    m_pendingArgument = argument;
+    SetSinkTimer(TIMER_DRAG_WAIT);
+    if (m_observer)
+        m_observer->RequestAttention(TRUE);
+    return TRUE;
+}
+
+void TransferOperationBase::ResumePrompt(int prompt, LPARAM argument)
+{
+    if (prompt == PROMPT_TRANSFER_TYPE)
+        PostStep(WM_START_FILE, argument);
+}
+
+void TransferOperationBase::OnTimer(UINT_PTR id)
+{
+    std::weak_ptr<int> alive = m_life;
+    switch (id) {
+    case TIMER_PROGRESS:
+        if (m_observer)
+            m_observer->UpdateElapsed();
+        if (!alive.expired() && m_closing && !m_finished)
+            OnCloseStep();
+        break;
+    case TIMER_CLOSING:
+        if (!m_finished)
+            OnCloseStep();
+        break;
+    case TIMER_DRAG_WAIT: {
+        ClientApp *app = GetClientApp();
+        if (app && app->m_dragInProgress) {
+            if (m_observer)
+                m_observer->RequestAttention(TRUE);
+            break;
+        }
+        KillSinkTimer(TIMER_DRAG_WAIT);
+        int prompt = m_pendingPrompt;
+        m_pendingPrompt = PROMPT_NONE;
+        if (m_observer)
+            m_observer->RequestAttention(FALSE);
+        if (!alive.expired() && prompt != PROMPT_NONE)
+            ResumePrompt(prompt, m_pendingArgument);
+        break;
+    }
+    default:
+        break;
+    }
+}

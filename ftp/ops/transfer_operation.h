@@ -1,0 +1,148 @@
+// TransferOperationBase: the abstract transfer operation.
+//
+// A transfer runs on the user-interface thread as a chain of small steps. Each step posts the
+// next one to the operation's hidden TransferSink window (messages below), and the connections'
+// callbacks arrive in between. The operation reports to an OperationObserver. Timers of the
+// sink, 500 ms each:
+//   1  progress: started by StartProgress; each tick updates the elapsed time and, while the
+//      operation is closing, runs a closing step
+//   2  closing: started by BeginClosing when timer 1 is not running; each tick a closing step
+//      (when it cannot be made, WM_CLOSE_STEP messages take its place, posted again after each
+//      step until the operation has finished)
+//   3  drag wait: a prompt that must wait until a drag and drop has ended (WaitForDragToEnd)
+// Finish runs once, however many WM_FINISH messages were queued.
+//
+// Calling order for an owner: construct, Create (FALSE: discard it), SetObserver, Start; the
+// operation ends with OperationFinished from Finish, and the owner then deletes it. Deleting it
+// from inside that notification is safe (the sink's deferred destruction).
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "framework/cstring.h"
+#include "framework/oledate.h"
+#include "operation_observer.h"
+#include "transfer_request.h"
+
+class TransferSink;
+
+class TransferOperationBase {
+public:
+    enum {
+        WM_NEXT_ITEM = WM_USER + 1,
+        WM_FINISH = WM_USER + 2,
+        WM_CLOSE_STEP = WM_USER + 8,
+        WM_START_FILE = WM_USER + 9,
+        WM_ENTER_DIRECTORY = WM_USER + 10,
+    };
+    enum { TIMER_PROGRESS = 1, TIMER_CLOSING = 2, TIMER_DRAG_WAIT = 3 };
+    static const UINT TimerPeriod = 500;
+    // Prompts that wait for a drag and drop to end.
+    enum { PROMPT_NONE = 0, PROMPT_TRANSFER_TYPE = 1, PROMPT_REPLACE = 2 };
+    // Results of OperationFinished.
+    enum { RESULT_COMPLETED = 0, RESULT_CANCELLED = 1, RESULT_FAILED = 2 };
+
+    TransferOperationBase();
+    virtual ~TransferOperationBase();
+    TransferOperationBase(const TransferOperationBase &) = delete;
+    TransferOperationBase &operator=(const TransferOperationBase &) = delete;
+
+    // Statistics, read by the observer on UpdateProgress.
+    virtual COleDateTimeSpan GetElapsedTime() const;
+    virtual double GetTransferSeconds() const;
+    // Bytes moved per transfer second; 0.0 before any transfer time.
+    virtual double GetBytesPerSecond() const;
+    virtual DWORD GetTotalBytes() const { return DWORD(m_totalBytes); }
+    virtual DWORD GetBytesDone() const { return DWORD(m_bytesDone); }
+    virtual DWORD GetFileSize() const { return DWORD(m_fileSize); }
+    virtual DWORD GetFileBytesDone() const { return DWORD(m_fileBytesDone); }
+    virtual DWORD GetFilesDone() const { return m_filesDone; }
+    virtual DWORD GetTotalFiles() const { return m_totalFiles; }
+    virtual DWORD GetFilesSkipped() const { return m_filesSkipped; }
+    // 3 when the bytes pass through this program (per-file statistics exist).
+    virtual int GetTransferMode() const { return 3; }
+    virtual CString GetSourceDetail() const { return CString(); }
+
+    // Keeps the request and makes the sink window; FALSE when the window cannot be made.
+    // Overriders call it first.
+    virtual BOOL Create(const TransferOperationRequest &request);
+    virtual void SetObserver(OperationObserver *observer) { m_observer = observer; }
+    virtual BOOL Start() = 0;
+    virtual void Cancel() = 0;
+
+    // The steps, driven by the sink.
+    virtual void OnNextItem(LPARAM argument) = 0;
+    virtual void OnEnterDirectory(LPARAM argument) = 0;
+    virtual void EndListing() = 0;
+    virtual void OnStartFile(LPARAM restartOffset) = 0;
+    virtual void EndTransfers() = 0;
+    // Ends the operation: rebuilds the request and calls OperationFinished (see ReportFinished).
+    virtual void Finish() = 0;
+    virtual void OnCloseStep() = 0;
+    // Timers 1-3 as described above; overriders handle their own and pass the rest on.
+    virtual void OnTimer(UINT_PTR id);
+
+    // The sink's entry points: Finish at most once; a closing step that re-posts itself until
+    // the operation has finished.
+    void HandleFinishMessage();
+    void HandleCloseStepMessage();
+
+    OperationObserver *GetObserver() const { return m_observer; }
+    BOOL IsFinished() const { return m_finished; }
+    BOOL IsClosing() const { return m_closing; }
+    // The timers that run now (for the owner's and tests' questions).
+    BOOL IsTimerRunning(UINT_PTR id) const;
+    int GetPendingPrompt() const { return m_pendingPrompt; }
+    // Message boxes open now; the operation neither advances nor finishes while above 0.
+    LONG m_openPrompts = 0;
+
+protected:
+    // Starts timer 1 and the elapsed time.
+    BOOL StartProgress();
+    // Switches to the closing steps: timer 1 when it runs, else timer 2, else WM_CLOSE_STEP.
+    void BeginClosing();
+    // The closing steps on posted WM_CLOSE_STEP messages (the fallback when no timer can be had).
+    void BeginClosingByMessages();
+    // Posts a step to the sink.
+    BOOL PostStep(UINT message, LPARAM argument = 0);
+    // While the application's drag flag is set, the prompt is held back: timer 3 runs, the
+    // observer is asked to flash, and the prompt is entered again once the drag has ended
+    // (ResumePrompt). TRUE when the prompt was held back.
+    BOOL WaitForDragToEnd(int prompt, LPARAM argument = 0);
+    // Enters a held-back prompt again: the transfer-type prompt by posting WM_START_FILE with
+    // its argument; the replace prompt is the concrete operation's to resume.
+    virtual void ResumePrompt(int prompt, LPARAM argument);
+    // Calls OperationFinished with the record and the result (1 while a cancel is in progress,
+    // else m_result).
+    void ReportFinished(const TransferOperationRequest &record);
+
+    // Counting, for the statistics.
+    void AddTransferTime(ULONGLONG milliseconds) { m_transferMilliseconds += milliseconds; }
+
+    TransferOperationRequest m_request;
+    OperationObserver *m_observer = nullptr;
+    TransferSink *m_sink = nullptr;
+    int m_result = RESULT_COMPLETED;
+    BOOL m_cancelling = FALSE;
+    ULONGLONG m_totalBytes = 0, m_bytesDone = 0, m_bytesMoved = 0, m_fileSize = 0, m_fileBytesDone = 0;
+    DWORD m_filesDone = 0, m_totalFiles = 0, m_filesSkipped = 0;
+
+    // Expires when the operation is deleted: a step that called out (the owner may delete the
+    // operation from inside a notification) checks it before it goes on.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+
+private:
+    BOOL SetSinkTimer(UINT_PTR id);
+    void KillSinkTimer(UINT_PTR id);
+
+    ULONGLONG m_startTick = 0;
+    ULONGLONG m_transferMilliseconds = 0;
+    BOOL m_finished = FALSE;
+    BOOL m_closing = FALSE;
+    BOOL m_closeStepsByMessage = FALSE;
+    UINT m_runningTimers = 0;   // bit n: timer n runs
+    int m_pendingPrompt = PROMPT_NONE;
+    LPARAM m_pendingArgument = 0;
+};
