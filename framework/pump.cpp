@@ -4,7 +4,12 @@
 // is posted first, and dispatching stops once it comes back out of the queue
 // (posted messages leave the queue in order). If a nested loop swallows the
 // marker, the round ends when the queue is empty, as it would without one.
+// Timer messages are made only when nothing is posted, so they come after the
+// marker: the timers due then are dispatched too, each once.
 #include "pump.h"
+
+#include <utility>
+#include <vector>
 
 #include "winthread.h"
 
@@ -53,6 +58,24 @@ int PumpPendingMessages()
     if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         return 0;
+    }
+
+    // Timers that are due: one message each (a short period must not keep the round going).
+    std::vector<std::pair<HWND, WPARAM>> timersSeen;
+    while (PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) && msg.message == WM_TIMER) {
+        const std::pair<HWND, WPARAM> timer(msg.hwnd, msg.wParam);
+        bool again = false;
+        for (const auto& seen : timersSeen)
+            again = again || seen == timer;
+        if (again || !PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            break;
+        timersSeen.push_back(timer);
+        if (thread != nullptr) {
+            thread->DispatchLoopMessage(msg);
+        } else {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
     }
 
     if (thread != nullptr) {

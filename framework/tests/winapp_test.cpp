@@ -272,3 +272,31 @@ TEST_F(WinAppTest, SocketAndOleStartUpCanBeRepeated)
     AfxOleTerm();
     EXPECT_FALSE(AfxOleIsInitialized());
 }
+
+// Timer messages are made only when nothing is posted, so the marker left them behind: a timer
+// that was due when the caller asked must be dispatched in the same round (a caller's wait loop
+// that relies on a timer would otherwise never see it), once per timer.
+TEST_F(WinAppTest, PumpPendingMessagesDispatchesTimersThatAreDue)
+{
+    LoopWindow window;
+    ASSERT_TRUE(window.CreateHidden());
+    static int s_fired[3];
+    s_fired[1] = s_fired[2] = 0;
+    struct Tick {
+        static void CALLBACK Proc(HWND, UINT, UINT_PTR id, DWORD) { ++s_fired[id]; }
+    };
+    ASSERT_NE(::SetTimer(window.GetSafeHwnd(), 1, 1, Tick::Proc), 0u);
+    ASSERT_NE(::SetTimer(window.GetSafeHwnd(), 2, 1, Tick::Proc), 0u);
+    window.PostMessage(WM_USER + 1, 5);
+    // Wait (bounded) until a timer message is ready, without taking anything out of the queue.
+    for (int i = 0; i < 100 && !GetQueueStatus(QS_TIMER); ++i)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_TIMER);
+    ASSERT_TRUE(GetQueueStatus(QS_TIMER) != 0) << "no timer became due";
+    EXPECT_EQ(PumpPendingMessages(), 1);
+    ::KillTimer(window.GetSafeHwnd(), 1);
+    ::KillTimer(window.GetSafeHwnd(), 2);
+    EXPECT_EQ(Joined(), "msg 5; ");
+    EXPECT_GE(s_fired[1] + s_fired[2], 1);
+    EXPECT_LE(s_fired[1], 1);
+    EXPECT_LE(s_fired[2], 1);
+}
