@@ -1,5 +1,8 @@
 // Quillon starts, shows its main frame, and ends cleanly when the frame is closed.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
 
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"
@@ -17,6 +20,73 @@ TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
     EXPECT_TRUE(app.wait_until_painted(frame));
     EXPECT_FALSE(testenv::save_screenshot(frame, "quillon_main_frame").empty());
 
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_for_exit(), 0);
+}
+
+namespace {
+
+// A top-level window of the process with this caption, waited for with a bound.
+HWND WaitForCaption(DWORD pid, const char* caption)
+{
+    struct Search
+    {
+        DWORD pid;
+        const char* caption;
+        HWND found;
+    } search = { pid, caption, nullptr };
+    const DWORD start = GetTickCount();
+    while (search.found == nullptr && GetTickCount() - start < 20000) {
+        EnumWindows(
+            [](HWND hwnd, LPARAM lp) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(lp);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(hwnd, &owner);
+                char text[64] = {};
+                GetWindowTextA(hwnd, text, sizeof text);
+                if (owner == s->pid && IsWindowVisible(hwnd) && strcmp(text, s->caption) == 0) {
+                    s->found = hwnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            Sleep(50);
+    }
+    return search.found;
+}
+
+}  // namespace
+
+// The File menu reaches the session dialogs: Quick Connect and Open URL open and close.
+TEST(QuillonSmoke, FileMenuOpensSessionDialogs)
+{
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe"));
+    HWND frame = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(frame, nullptr);
+    const struct
+    {
+        UINT command;
+        const char* caption;
+        const char* shot;
+    } commands[] = {
+        { 32801, "Quick Connect", "quillon_quick_connect" },
+        { 32802, "Open URL", "quillon_open_url" },
+    };
+    for (const auto& c : commands) {
+        PostMessageA(frame, WM_COMMAND, c.command, 0);
+        HWND dialog = WaitForCaption(app.process_id(), c.caption);
+        ASSERT_NE(dialog, nullptr) << c.caption;
+        EXPECT_TRUE(app.wait_until_painted(dialog));
+        EXPECT_FALSE(testenv::save_screenshot(dialog, c.shot).empty());
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        const DWORD start = GetTickCount();
+        while (IsWindow(dialog) && GetTickCount() - start < 20000)
+            Sleep(20);
+        EXPECT_FALSE(IsWindow(dialog)) << c.caption;
+    }
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.wait_for_exit(), 0);
 }
