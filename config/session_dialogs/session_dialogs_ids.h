@@ -56,3 +56,11 @@
 #define IDC_SHORTCUT_SESSION        1364
 // Our own: the explanatory text of the small prompts.
 #define IDC_PROMPT_TEXT             1400
+
+// Bitmaps, menus, accelerators
+#define IDR_CONNECT_MENU            131
+#define IDR_CONNECT_TOOLBAR         134
+#define IDR_CONNECT_ACCELERATORS    136
+#define IDB_WIZARD_PICTURE          140
+#define IDC_WIZARD_PICTURE          1401
+#define IDC_WIZARD_TEST             1402
