@@ -26,31 +26,34 @@ TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
 
 namespace {
 
+struct CaptionSearch
+{
+    DWORD pid;
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchCaption(HWND hwnd, LPARAM lp)
+{
+    auto* s = reinterpret_cast<CaptionSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    char text[64] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (owner == s->pid && IsWindowVisible(hwnd) && strcmp(text, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A top-level window of the process with this caption, waited for with a bound.
 HWND WaitForCaption(DWORD pid, const char* caption)
 {
-    struct Search
-    {
-        DWORD pid;
-        const char* caption;
-        HWND found;
-    } search = { pid, caption, nullptr };
+    CaptionSearch search = { pid, caption, nullptr };
     const DWORD start = GetTickCount();
     while (search.found == nullptr && GetTickCount() - start < 20000) {
-        EnumWindows(
-            [](HWND hwnd, LPARAM lp) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(lp);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(hwnd, &owner);
-                char text[64] = {};
-                GetWindowTextA(hwnd, text, sizeof text);
-                if (owner == s->pid && IsWindowVisible(hwnd) && strcmp(text, s->caption) == 0) {
-                    s->found = hwnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
         if (search.found == nullptr)
             Sleep(50);
     }
