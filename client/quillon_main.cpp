@@ -7,6 +7,7 @@
 
 #include "client_app.h"
 #include "config/session_configuration.h"
+#include "config/session_dialogs/connect_dialog.h"
 #include "config/session_dialogs/open_url_dialog.h"
 #include "config/session_dialogs/quick_connect_dialog.h"
 #include "resource.h"
@@ -26,6 +27,12 @@ LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         case ID_APP_EXIT:
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
             return 0;
+        case ID_FILE_CONNECT: {
+            SessionConfiguration chosen(0);
+            if (ConnectDialog(chosen).DoModal() == -1)
+                MessageBoxA(hwnd, "The Connect dialog could not be opened.", "Quillon", MB_OK | MB_ICONSTOP);
+            return 0;
+        }
         case ID_FILE_QUICK_CONNECT: {
             // Remote windows come later: the dialog runs, its result is not used yet.
             SessionConfiguration quick;

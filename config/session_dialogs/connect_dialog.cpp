@@ -91,6 +91,9 @@ DROPEFFECT ConnectDropTarget::OnDragScroll(CWnd*, DWORD, CPoint point)
 ConnectDialog::ConnectDialog(SessionConfiguration& result, CWnd* pParent)
     : CDialog(IDD_CONNECT, pParent), m_result(result)
 {
+    // The template holds a tree view; the toolbar is made at opening.
+    INITCOMMONCONTROLSEX controls = { sizeof controls, ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES };
+    ::InitCommonControlsEx(&controls);
 }
 
 ConnectDialog::~ConnectDialog()
