@@ -17,6 +17,7 @@
 #include "new_session_wizard.h"
 #include "database_fixture.h"
 #include "framework/commdialogs.h"
+#include "framework/oledata.h"
 #include "session_dialogs_ids.h"
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
@@ -572,4 +573,82 @@ TEST_F(ConnectTest, ImportThroughFileDialog)
         return IDOK;
     });
     EXPECT_NE(0u, Find("/Empty/WS_FTP Sites/Imported"));
+}
+
+namespace {
+
+// The client point of an item's label in the tree.
+CPoint ItemPoint(HWND tree, HTREEITEM item)
+{
+    RECT r = {};
+    TreeView_GetItemRect(tree, item, &r, TRUE);
+    return CPoint(r.left + 3, (r.top + r.bottom) / 2);
+}
+
+}  // namespace
+
+// The drop side of a drag inside the tree, fed the "FolderTree" data a drag of session A
+// carries: effects by target and keys (a plain drag moves, Ctrl copies, nothing onto the source's
+// own folder), the drop highlight, then a plain drop that moves A and a Ctrl drop that copies B.
+TEST_F(ConnectTest, DropMovesAndCopies)
+{
+    Global().m_connectDialogExpandPath.Set("/Work/A");
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    const CLIPFORMAT format = AfxRegisterClipboardFormat(kFolderTreeFormat);
+    auto dataFor = [&](DWORD key, DWORD parent) {
+        FolderTreeRecord record;
+        record.keyId = key;
+        record.parentKeyId = parent;
+        record.moveFlag = 1;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof record);
+        memcpy(GlobalLock(block), &record, sizeof record);
+        GlobalUnlock(block);
+        auto* source = new COleDataSource;
+        source->CacheGlobalData(format, block);
+        return source;
+    };
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CONNECT)
+        .Check(
+            [&](testenv::DialogDriver& d) {
+                HWND tree = TreeOf(d);
+                HTREEITEM root = TreeView_GetRoot(tree);
+                HTREEITEM empty = Child(tree, root, "Empty");
+                HTREEITEM work = Child(tree, root, "Work");
+                COleDataSource* source = dataFor(m_a, m_work);
+                COleDataObject data;
+                data.Attach(static_cast<IDataObject*>(source), FALSE);
+                EXPECT_EQ(DROPEFFECT_MOVE, dialog.DragOver(&data, MK_LBUTTON, ItemPoint(tree, empty)));
+                EXPECT_EQ(empty, TreeView_GetDropHilight(tree));
+                EXPECT_EQ(DROPEFFECT_COPY, dialog.DragOver(&data, MK_LBUTTON | MK_CONTROL, ItemPoint(tree, empty)));
+                EXPECT_EQ(DROPEFFECT_NONE, dialog.DragOver(&data, MK_LBUTTON, ItemPoint(tree, work)));
+                EXPECT_EQ(DROPEFFECT_NONE, dialog.DragOver(&data, MK_LBUTTON, ItemPoint(tree, Child(tree, work, "B"))));
+                dialog.DragOver(&data, MK_LBUTTON, ItemPoint(tree, empty));
+                EXPECT_TRUE(dialog.Drop(&data, DROPEFFECT_MOVE, ItemPoint(tree, empty)));
+                EXPECT_EQ(nullptr, TreeView_GetDropHilight(tree));
+                EXPECT_EQ("A", SelectedText(d));
+                EXPECT_EQ(nullptr, Child(tree, work, "A"));
+                data.Release();
+                delete source;
+
+                COleDataSource* second = dataFor(m_b, m_work);
+                COleDataObject copy;
+                copy.Attach(static_cast<IDataObject*>(second), FALSE);
+                HTREEITEM target = Child(tree, root, "Empty");
+                EXPECT_EQ(DROPEFFECT_COPY, dialog.DragOver(&copy, MK_LBUTTON | MK_CONTROL, ItemPoint(tree, target)));
+                EXPECT_TRUE(dialog.Drop(&copy, DROPEFFECT_COPY, ItemPoint(tree, target)));
+                EXPECT_EQ("B", SelectedText(d));
+                EXPECT_NE(nullptr, Child(tree, work, "B"));
+                copy.Release();
+                delete second;
+            },
+            "drops")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    Run(driver, dialog);
+    EXPECT_NE(0u, Find("/Empty/A"));
+    EXPECT_EQ(0u, Find("/Work/A"));
+    EXPECT_NE(0u, Find("/Empty/B"));
+    EXPECT_NE(0u, Find("/Work/B"));
 }
