@@ -642,7 +642,12 @@ void ConnectDialog::Paste()
     }
     if (!read)
         return;
-    const DWORD newKey = ConnectModel::Paste(record, KeyOf(target));
+    DWORD newKey = 0;
+    {
+        // The model's message boxes run while it holds the database: the tree keeps still.
+        BusyCounterGuard busy(&m_busy);
+        newKey = ConnectModel::Paste(record, KeyOf(target));
+    }
     if (record.moveFlag) {
         if (m_cutItem != nullptr && newKey == 0)
             TreeView_SetItemState(m_tree, m_cutItem, 0, TVIS_CUT);
@@ -678,7 +683,11 @@ void ConnectDialog::Import()
         return;
     HTREEITEM folderItem = FolderItemFor(selected);
     int result = -1;
-    const DWORD folder = ConnectModel::Import(KeyOf(folderItem), path, result);
+    DWORD folder = 0;
+    {
+        BusyCounterGuard busy(&m_busy);
+        folder = ConnectModel::Import(KeyOf(folderItem), path, result);
+    }
     if (folder == 0)
         return;
     BusyCounterGuard busy(&m_busy);
@@ -1023,6 +1032,7 @@ BOOL ConnectDialog::Drop(COleDataObject* data, DROPEFFECT effect, CPoint)
     if (!read)
         return FALSE;
     DWORD newKey = 0;
+    BusyCounterGuard busy(&m_busy);
     if (effect & DROPEFFECT_MOVE) {
         newKey = ConnectModel::MoveItem(record.keyId, KeyOf(target));
         if (newKey != 0) {
