@@ -1106,6 +1106,7 @@ void ConnectDialog::Resize(int width, int height)
             ::OffsetRect(&r, 0, dy);
         ::MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);  // moved controls
 }
 
 void ConnectDialog::StoreState()

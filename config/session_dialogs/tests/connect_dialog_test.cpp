@@ -433,9 +433,11 @@ TEST_F(ConnectTest, ResizeLayoutAndPlacement)
                 MapDialogRect(d.Dialog(), &units);
                 EXPECT_GE(info.ptMinTrackSize.x, units.right);
                 EXPECT_EQ(units.bottom, info.ptMinTrackSize.y);
-                testenv::save_screenshot(d.Dialog(), "connect-dialog-resized");
             },
             "layout")
+        .Check(
+            [](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "connect-dialog-resized"); },
+            "picture (a step later: painted)")
         .Click(IDCANCEL)
         .ExpectClosed();
     Run(driver, dialog);
