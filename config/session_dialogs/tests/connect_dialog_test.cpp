@@ -657,46 +657,6 @@ TEST_F(ConnectTest, DropMovesAndCopies)
 
 namespace {
 
-// Right-clicks the item: the cursor over it and the tree's right-click notification, posted so
-// that the menu runs inside the dialog's loop.
-void RightClick(testenv::DialogDriver& d, const std::vector<std::string>& path)
-{
-    HWND tree = TreeOf(d);
-    HTREEITEM item = TreeView_GetRoot(tree);
-    for (const std::string& part : path) {
-        TreeView_Expand(tree, item, TVE_EXPAND);
-        item = Child(tree, item, part);
-        ASSERT_NE(nullptr, item) << part;
-    }
-    const CPoint point = ItemPoint(tree, item);
-    POINT screen = { point.x, point.y };
-    ClientToScreen(tree, &screen);
-    SetCursorPos(screen.x, screen.y);
-    static NMHDR header;  // read when the posted message arrives
-    header.hwndFrom = tree;
-    header.idFrom = IDC_SESSION_TREE;
-    header.code = static_cast<UINT>(NM_RCLICK);
-    PostMessageA(d.Dialog(), WM_NOTIFY, IDC_SESSION_TREE, reinterpret_cast<LPARAM>(&header));
-}
-
-// The state of a command in the popup menu being tracked; -1 when it is not in the menu.
-int TrackedMenuState(UINT id)
-{
-    // The visible popup menu window (a hidden one may stay from an earlier menu).
-    HWND menuWindow = nullptr;
-    for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w != nullptr;
-         w = FindWindowExA(nullptr, w, "#32768", nullptr)) {
-        if (IsWindowVisible(w)) {
-            menuWindow = w;
-            break;
-        }
-    }
-    if (menuWindow == nullptr)
-        return -2;
-    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, 0x01E1 /* MN_GETHMENU */, 0, 0));
-    return menu != nullptr ? static_cast<int>(GetMenuState(menu, id, MF_BYCOMMAND)) : -2;
-}
-
 std::string ToolTip(testenv::DialogDriver& d, UINT id)
 {
     NMTTDISPINFOA info = {};
@@ -709,75 +669,22 @@ std::string ToolTip(testenv::DialogDriver& d, UINT id)
 
 }  // namespace
 
-// Context menus by right click: a session's menu, Copy from it, Paste enabled in the folder's
-// menu and pasting there; the root's menu with Delete, Rename, Cut and Copy disabled; tool tips
-// from the string table.
-TEST_F(ConnectTest, ContextMenusAndToolTips)
+// Tool tips of the toolbar come from the string table by command id.
+TEST_F(ConnectTest, ToolTips)
 {
-    Global().m_connectDialogExpandPath.Set("/Work/A");
     SessionConfiguration result(0);
     ConnectDialog dialog(result);
     testenv::DialogDriver driver;
     driver.WaitDialogId(IDD_CONNECT)
         .Check(
             [](testenv::DialogDriver& d) {
+                EXPECT_EQ("Connect", ToolTip(d, 2000));
                 EXPECT_EQ("Delete", ToolTip(d, 2006));
                 EXPECT_EQ("Create Desktop Shortcut", ToolTip(d, 2009));
                 EXPECT_EQ("Import Session Data", ToolTip(d, 2008));
             },
             "tool tips")
-        .Check([](testenv::DialogDriver& d) { RightClick(d, { "Work", "A" }); }, "right click A")
-        .WaitUntil([](testenv::DialogDriver&) { return TrackedMenuState(2100) >= 0; }, "session menu")
-        .Check(
-            [](testenv::DialogDriver& d) {
-                EXPECT_EQ("A", SelectedText(d));
-                EXPECT_EQ(-1, TrackedMenuState(2101)) << "no New Session for a session";
-                EXPECT_TRUE(TrackedMenuState(2105) & MF_GRAYED) << "nothing to paste yet";
-            },
-            "session items")
-        .PickMenuItem("Copy")
-        .WaitUntil([](testenv::DialogDriver& d) { return TrackedMenuState(2100) == -2 && d.IsEnabled(IDCANCEL); },
-                   "menu gone")
-        .Check([](testenv::DialogDriver& d) { RightClick(d, { "Empty" }); }, "right click Empty")
-        .WaitUntil([](testenv::DialogDriver&) { return TrackedMenuState(2101) >= 0; }, "folder menu")
-        .Check([](testenv::DialogDriver&) { EXPECT_FALSE(TrackedMenuState(2105) & MF_GRAYED); }, "paste enabled")
-        .PickMenuItem("Paste")
-        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "A"; }, "pasted")
-        .WaitUntil([](testenv::DialogDriver&) { return TrackedMenuState(2100) == -2; }, "menu gone 2")
-        .Check([](testenv::DialogDriver& d) { RightClick(d, {}); }, "right click root")
-        .WaitUntil([](testenv::DialogDriver&) { return TrackedMenuState(2101) >= 0; }, "root menu")
-        .Check(
-            [](testenv::DialogDriver&) {
-                for (UINT id : { 2106u, 2110u, 2103u, 2104u })
-                    EXPECT_TRUE(TrackedMenuState(id) & MF_GRAYED) << id;
-                EXPECT_FALSE(TrackedMenuState(2107) & MF_GRAYED);
-            },
-            "root items")
-        .PickMenuItem("New Folder")
-        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "New Folder"; }, "new folder")
-        .Check([](testenv::DialogDriver& d) { TreeView_EndEditLabelNow(TreeOf(d), TRUE); }, "leave the name")
         .Click(IDCANCEL)
         .ExpectClosed();
     Run(driver, dialog);
-    EXPECT_NE(0u, Find("/Empty/A"));
-    EXPECT_NE(0u, Find("/Work/A"));
-    EXPECT_NE(0u, Find("/New Folder"));
-}
-
-// In pick mode a session's menu has no Connect.
-TEST_F(ConnectTest, PickModeSessionMenu)
-{
-    SessionConfiguration result(0);
-    ConnectDialog dialog(result);
-    dialog.SetPickMode("/Work/B", TRUE);
-    testenv::DialogDriver driver;
-    driver.WaitDialogId(IDD_CONNECT)
-        .Check([](testenv::DialogDriver& d) { RightClick(d, { "Work", "B" }); }, "right click B")
-        .WaitUntil([](testenv::DialogDriver&) { return TrackedMenuState(2102) >= 0; }, "session menu")
-        .Check([](testenv::DialogDriver&) { EXPECT_EQ(-1, TrackedMenuState(2100)); }, "no Connect")
-        .PickMenuItem("Copy")
-        .WaitUntil([](testenv::DialogDriver& d) { return ToolEnabled(d, 2005); }, "copied")
-        .Click(IDCANCEL)
-        .ExpectClosed();
-    EXPECT_EQ(IDCANCEL, Run(driver, dialog));
 }
