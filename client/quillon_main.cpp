@@ -6,6 +6,10 @@
 #include <ole2.h>
 
 #include "client_app.h"
+#include "config/session_configuration.h"
+#include "config/session_dialogs/connect_dialog.h"
+#include "config/session_dialogs/open_url_dialog.h"
+#include "config/session_dialogs/quick_connect_dialog.h"
 #include "resource.h"
 
 namespace {
@@ -19,9 +23,27 @@ LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_COMMAND:
-        if (LOWORD(wp) == ID_APP_EXIT) {
+        switch (LOWORD(wp)) {
+        case ID_APP_EXIT:
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
             return 0;
+        case ID_FILE_CONNECT: {
+            SessionConfiguration chosen(0);
+            if (ConnectDialog(chosen).DoModal() == -1)
+                MessageBoxA(hwnd, "The Connect dialog could not be opened.", "Quillon", MB_OK | MB_ICONSTOP);
+            return 0;
+        }
+        case ID_FILE_QUICK_CONNECT: {
+            // Remote windows come later: the dialog runs, its result is not used yet.
+            SessionConfiguration quick;
+            QuickConnectDialog(quick).DoModal();
+            return 0;
+        }
+        case ID_FILE_OPEN_URL: {
+            CString url;
+            OpenURLDialog(url).DoModal();
+            return 0;
+        }
         }
         break;
     case WM_DESTROY:

@@ -1,5 +1,9 @@
 // Quillon starts, shows its main frame, and ends cleanly when the frame is closed.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
 
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"
@@ -19,4 +23,126 @@ TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
 
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.wait_for_exit(), 0);
+}
+
+namespace {
+
+struct CaptionSearch
+{
+    DWORD pid;
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchCaption(HWND hwnd, LPARAM lp)
+{
+    auto* s = reinterpret_cast<CaptionSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    char text[64] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (owner == s->pid && IsWindowVisible(hwnd) && strcmp(text, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK ListCaption(HWND hwnd, LPARAM lp)
+{
+    auto* s = reinterpret_cast<std::pair<DWORD, std::string>*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    char text[256] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (owner == s->first && IsWindowVisible(hwnd)) {
+        s->second += std::string(" \"") + text + "\"";
+        char inner[256] = {};
+        GetDlgItemTextA(hwnd, 0xFFFF, inner, sizeof inner);
+        s->second += inner;
+    }
+    return TRUE;
+}
+
+// The captions of the process's visible top-level windows (for failure messages).
+std::string Captions(DWORD pid)
+{
+    std::pair<DWORD, std::string> search(pid, "");
+    EnumWindows(ListCaption, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// A top-level window of the process with this caption, waited for with a bound.
+HWND WaitForCaption(DWORD pid, const char* caption)
+{
+    CaptionSearch search = { pid, caption, nullptr };
+    const DWORD start = GetTickCount();
+    while (search.found == nullptr && GetTickCount() - start < 20000) {
+        EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            Sleep(50);
+    }
+    return search.found;
+}
+
+}  // namespace
+
+// The File menu reaches the session dialogs: Connect, Quick Connect and Open URL open and close.
+// The session database goes to a temporary folder for the run.
+TEST(QuillonSmoke, FileMenuOpensSessionDialogs)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "quillon-smoke-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const char* globalKey = "Software\\Ostrand Works\\Quillon\\Global";
+    HKEY key = nullptr;
+    char previous[MAX_PATH] = "";
+    DWORD previousSize = sizeof previous;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, globalKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
+    const bool hadPrevious = RegQueryValueExA(key, "Session Database Path", nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(previous), &previousSize) == ERROR_SUCCESS;
+    const std::string base = folder + "\\Quillon";
+    RegSetValueExA(key, "Session Database Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(base.c_str()),
+                   static_cast<DWORD>(base.size() + 1));
+
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe"));
+    HWND frame = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(frame, nullptr);
+    const struct
+    {
+        UINT command;
+        const char* caption;
+        const char* shot;
+    } commands[] = {
+        { 32800, "Connect", "quillon_connect" },
+        { 32801, "Quick Connect", "quillon_quick_connect" },
+        { 32802, "Open URL", "quillon_open_url" },
+    };
+    for (const auto& c : commands) {
+        PostMessageA(frame, WM_COMMAND, c.command, 0);
+        HWND dialog = WaitForCaption(app.process_id(), c.caption);
+        ASSERT_NE(dialog, nullptr) << c.caption << "; windows:" << Captions(app.process_id());
+        EXPECT_TRUE(app.wait_until_painted(dialog));
+        EXPECT_FALSE(testenv::save_screenshot(dialog, c.shot).empty());
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        const DWORD start = GetTickCount();
+        while (IsWindow(dialog) && GetTickCount() - start < 20000)
+            Sleep(20);
+        EXPECT_FALSE(IsWindow(dialog)) << c.caption;
+    }
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_for_exit(), 0);
+
+    if (hadPrevious)
+        RegSetValueExA(key, "Session Database Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(previous),
+                       static_cast<DWORD>(strlen(previous) + 1));
+    else
+        RegDeleteValueA(key, "Session Database Path");
+    RegCloseKey(key);
+    for (const char* ext : { ".dat", ".idx" })
+        DeleteFileA((base + ext).c_str());
+    RemoveDirectoryA(folder.c_str());
 }

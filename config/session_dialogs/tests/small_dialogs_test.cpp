@@ -1,0 +1,332 @@
+// Quick Connect, Open URL and the Shortcut Name dialog under the dialog driver, with message
+// boxes routed to it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/client_app.h"
+#include "config_test_support.h"
+#include "driver_prompts.h"
+#include "host_fields.h"
+#include "open_url_dialog.h"
+#include "quick_connect_dialog.h"
+#include "session_dialogs_ids.h"
+#include "shortcut_name_dialog.h"
+#include "testing/dialog_driver.h"
+#include "testing/screenshot.h"
+
+namespace {
+
+class SmallDialogsTest : public cfgtest::ProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        ASSERT_TRUE(app().CreateGlobalConfiguration());
+        QuickConnectDialog::ForgetLastHost();
+    }
+    void TearDown() override
+    {
+        QuickConnectDialog::ForgetLastHost();
+        ProfileTest::TearDown();
+    }
+    ClientApp& app() { return static_cast<ClientApp&>(App()); }
+    std::string AnonymousPassword() { return static_cast<LPCSTR>(app().GetAnonymousPassword()); }
+};
+
+// Puts text on the clipboard and pastes it over the whole of the field, as Ctrl+V would.
+void PasteInto(testenv::DialogDriver& d, int id, const std::string& text)
+{
+    ASSERT_TRUE(OpenClipboard(d.Dialog()));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    HWND edit = d.Control(id);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageA(edit, WM_PASTE, 0, 0);
+}
+
+std::pair<int, int> Selection(testenv::DialogDriver& d, int id)
+{
+    DWORD start = 0, end = 0;
+    SendMessageA(d.Control(id), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return { static_cast<int>(start), static_cast<int>(end) };
+}
+
+char PasswordChar(testenv::DialogDriver& d, int id)
+{
+    return static_cast<char>(SendMessageA(d.Control(id), EM_GETPASSWORDCHAR, 0, 0));
+}
+
+}  // namespace
+
+// Opening: anonymous login filled in, port 21, the record's initial directory; OK on a host alone
+// fills an anonymous record; the second Quick Connect of the run offers the first one's host.
+TEST_F(SmallDialogsTest, QuickConnectAnonymousAndLastHost)
+{
+    DriverPrompts prompts;
+    SessionConfiguration record;
+    record.m_hostAddress = "from.record";
+    record.m_hostPort = 990;
+    record.m_useSpecifiedHostPort = 1;
+    record.m_initialDirectory = "/start";
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_QUICK_CONNECT)
+        .Check(
+            [&](testenv::DialogDriver& d) {
+                EXPECT_EQ("Quick Connect", testenv::DialogDriver::WindowText(d.Dialog()));
+                EXPECT_EQ("from.record", d.Text(IDC_HOST));
+                EXPECT_EQ("21", d.Text(IDC_PORT));
+                EXPECT_EQ(BST_CHECKED, d.CheckState(IDC_ANONYMOUS));
+                EXPECT_EQ("anonymous", d.Text(IDC_USER));
+                EXPECT_FALSE(d.IsEnabled(IDC_USER));
+                EXPECT_EQ(AnonymousPassword(), d.Text(IDC_PASSWORD));
+                EXPECT_EQ('\0', PasswordChar(d, IDC_PASSWORD));
+                EXPECT_EQ("/start", d.Text(IDC_INITIAL_DIRECTORY));
+                EXPECT_EQ(5, SendMessageA(d.Control(IDC_PORT), EM_GETLIMITTEXT, 0, 0));
+                testenv::save_screenshot(d.Dialog(), "quick-connect");
+            },
+            "opened")
+        .Type(IDC_HOST, "  ftp.first.example  ")
+        .Type(IDC_INITIAL_DIRECTORY, "")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(IDOK, driver.Run([&] {
+        QuickConnectDialog dialog(record);
+        return dialog.DoModal();
+    }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STREQ("ftp.first.example", record.m_hostAddress);
+    EXPECT_EQ(21, record.m_hostPort);
+    EXPECT_EQ(0, record.m_useSpecifiedHostPort);
+    EXPECT_EQ(1, record.m_anonymous);
+    EXPECT_STREQ("anonymous", record.m_userName);
+    EXPECT_EQ(AnonymousPassword(), std::string(record.m_password));
+    EXPECT_EQ(0, record.m_promptForUserName);
+    EXPECT_EQ(0, record.m_promptForPassword);
+    EXPECT_EQ(1, record.m_promptForAccount);
+    EXPECT_EQ(0, record.m_useInitialDirectory);
+
+    SessionConfiguration second;
+    second.m_hostAddress = "ignored.example";
+    testenv::DialogDriver again;
+    again.WaitDialogId(IDD_QUICK_CONNECT)
+        .Check([](testenv::DialogDriver& d) { EXPECT_EQ("ftp.first.example", d.Text(IDC_HOST)); }, "last host")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    EXPECT_EQ(IDCANCEL, again.Run([&] {
+        QuickConnectDialog dialog(second);
+        return dialog.DoModal();
+    }));
+    EXPECT_TRUE(again.Succeeded()) << again.Report();
+}
+
+// A named login typed by hand, a port other than 21, an initial directory: the record at OK.
+// Unchecking the box keeps the edited password as the anonymous one for when it is checked again.
+TEST_F(SmallDialogsTest, QuickConnectNamedLoginRecord)
+{
+    DriverPrompts prompts;
+    SessionConfiguration record;
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_QUICK_CONNECT)
+        .Type(IDC_HOST, "files.example.net")
+        .Type(IDC_PORT, "2121")
+        .Type(IDC_PASSWORD, "me@home")
+        .SetCheck(IDC_ANONYMOUS, BST_UNCHECKED)
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_TRUE(d.IsEnabled(IDC_USER));
+                EXPECT_EQ('*', PasswordChar(d, IDC_PASSWORD));
+            },
+            "named login")
+        .SetCheck(IDC_ANONYMOUS, BST_CHECKED)
+        .Check([](testenv::DialogDriver& d) { EXPECT_EQ("me@home", d.Text(IDC_PASSWORD)); }, "kept password")
+        .SetCheck(IDC_ANONYMOUS, BST_UNCHECKED)
+        .Type(IDC_USER, "bob")
+        .Type(IDC_PASSWORD, "")
+        .Type(IDC_INITIAL_DIRECTORY, "/pub/incoming")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(IDOK, driver.Run([&] {
+        QuickConnectDialog dialog(record);
+        return dialog.DoModal();
+    }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STREQ("files.example.net", record.m_hostAddress);
+    EXPECT_EQ(2121, record.m_hostPort);
+    EXPECT_EQ(1, record.m_useSpecifiedHostPort);
+    EXPECT_EQ(0, record.m_anonymous);
+    EXPECT_STREQ("bob", record.m_userName);
+    EXPECT_STREQ("", record.m_password);
+    EXPECT_EQ(0, record.m_promptForUserName);
+    EXPECT_EQ(1, record.m_promptForPassword);
+    EXPECT_STREQ("/pub/incoming", record.m_initialDirectory);
+    EXPECT_EQ(1, record.m_useInitialDirectory);
+}
+
+// URLs in the host field: a pasted ftp URL with a user fills the login and clears the box; a
+// URL of another scheme is refused when the field loses the focus (not when Cancel takes it).
+TEST_F(SmallDialogsTest, QuickConnectUrlInHostField)
+{
+    DriverPrompts prompts;
+    SessionConfiguration record;
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_QUICK_CONNECT)
+        .Check([](testenv::DialogDriver& d) { PasteInto(d, IDC_HOST, "ftp://joe:secret@ftp.example.org:2121/pub/x"); },
+               "paste")
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("ftp.example.org", d.Text(IDC_HOST));
+                EXPECT_EQ("2121", d.Text(IDC_PORT));
+                EXPECT_EQ(BST_UNCHECKED, d.CheckState(IDC_ANONYMOUS));
+                EXPECT_EQ("joe", d.Text(IDC_USER));
+                EXPECT_EQ("secret", d.Text(IDC_PASSWORD));
+                EXPECT_EQ('*', PasswordChar(d, IDC_PASSWORD));
+                EXPECT_EQ("/pub/x", d.Text(IDC_INITIAL_DIRECTORY));
+            },
+            "filled")
+        .Type(IDC_HOST, "http://www.example.org/")
+        .Type(IDC_INITIAL_DIRECTORY, "/elsewhere")
+        .ExpectPrompt("Invalid URL scheme.\n\nURL's must represent an FTP resource.", IDOK)
+        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_HOST, d.FocusId()); }, "focus back")
+        .Check([](testenv::DialogDriver& d) { SetFocus(d.Control(IDCANCEL)); }, "focus to Cancel")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    EXPECT_EQ(IDCANCEL, driver.Run([&] {
+        QuickConnectDialog dialog(record);
+        return dialog.DoModal();
+    }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    int boxes = 0;
+    for (const auto& seen : driver.Prompts())
+        boxes += seen.prompt.isDialog ? 0 : 1;
+    EXPECT_EQ(1, boxes) << "only the focus loss to a field checks the URL";
+}
+
+// OK refuses an empty host, a host with an illegal character (that character selected) and a
+// port outside 1-65535; 65535 is accepted.
+TEST_F(SmallDialogsTest, QuickConnectRefusals)
+{
+    DriverPrompts prompts;
+    SessionConfiguration record;
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_QUICK_CONNECT)
+        .Type(IDC_HOST, "   ")
+        .Click(IDOK)
+        .ExpectPrompt("You must fill in the host address field with a hostname or IP address.", IDOK)
+        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_HOST, d.FocusId()); }, "focus host")
+        .Type(IDC_HOST, "host.example:21")
+        .Click(IDOK)
+        .ExpectPrompt("Host address contains an illegal character.", IDOK)
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ(IDC_HOST, d.FocusId());
+                EXPECT_EQ(std::make_pair(12, 13), Selection(d, IDC_HOST));
+            },
+            "colon selected")
+        .Type(IDC_HOST, "host.example")
+        .Type(IDC_PORT, "0")
+        .Click(IDOK)
+        .ExpectPrompt("The host port must be between 1 and 65535.", IDOK)
+        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_PORT, d.FocusId()); }, "focus port")
+        .Type(IDC_PORT, "65536")
+        .Click(IDOK)
+        .ExpectPrompt("The host port must be between 1 and 65535.", IDOK)
+        .Type(IDC_PORT, "65535")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(IDOK, driver.Run([&] {
+        QuickConnectDialog dialog(record);
+        return dialog.DoModal();
+    }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(65535, record.m_hostPort);
+}
+
+// Open URL accepts a plain host name and an ftp URL unchanged, refuses an empty text, another
+// scheme (its own "URL" wording) and a text with a blank that is no URL.
+TEST_F(SmallDialogsTest, OpenUrlChecks)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;  // null: accepted
+    };
+    const Case cases[] = {
+        { "ftp.example.org", nullptr },
+        { "ftp://user:pw@ftp.example.org:2121/pub", nullptr },
+        { "", kOpenUrlEmptyMessage },
+        { "http://www.example.org/", kOpenUrlSchemeMessage },
+        { "ftp example.org", kOpenUrlInvalidMessage },
+        { "host:21", kOpenUrlInvalidMessage },
+    };
+    for (const Case& c : cases) {
+        const char* got = OpenURLDialog::CheckText(c.text);
+        EXPECT_STREQ(c.message, got) << c.text;
+    }
+    EXPECT_STRNE(kOpenUrlSchemeMessage, kUrlSchemeMessage);
+
+    DriverPrompts prompts;
+    CString text = "start.example";
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_OPEN_URL)
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("Open URL", testenv::DialogDriver::WindowText(d.Dialog()));
+                EXPECT_EQ("start.example", d.Text(IDC_HOST));
+                EXPECT_EQ("Enter the World Wide Web location of an FTP resource.", d.Text(IDC_PROMPT_TEXT));
+                testenv::save_screenshot(d.Dialog(), "open-url");
+            },
+            "opened")
+        .Type(IDC_HOST, "ftp example.org")
+        .Click(IDOK)
+        .ExpectPrompt("Invalid URL or host address.", IDOK)
+        .Type(IDC_HOST, "ftp://ftp.example.org/pub")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(IDOK, driver.Run([&] {
+        OpenURLDialog dialog(text);
+        return dialog.DoModal();
+    }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STREQ("ftp://ftp.example.org/pub", text);
+}
+
+// Shortcut Name: caption and both lines from the caller; a label of blanks is refused, a label
+// with blanks around it comes back trimmed.
+TEST_F(SmallDialogsTest, ShortcutNameTrimsAndRefusesEmpty)
+{
+    DriverPrompts prompts;
+    CString name = "My Site";
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_SHORTCUT_NAME)
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("Create Shortcut", testenv::DialogDriver::WindowText(d.Dialog()));
+                EXPECT_EQ("My Site", d.Text(IDC_SHORTCUT_LABEL));
+                EXPECT_EQ("My Site", d.Text(IDC_SHORTCUT_SESSION));
+                testenv::save_screenshot(d.Dialog(), "shortcut-name");
+            },
+            "opened")
+        .Type(IDC_SHORTCUT_LABEL, "   ")
+        .Click(IDOK)
+        .ExpectPrompt("Shortcut name error.\n\nShortcut name must be non-empty.", IDOK)
+        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_SHORTCUT_LABEL, d.FocusId()); }, "focus")
+        .Type(IDC_SHORTCUT_LABEL, "  Work server  ")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(IDOK, driver.Run([&] {
+        ShortcutNameDialog dialog(name, "Create Shortcut");
+        return dialog.DoModal();
+    }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STREQ("Work server", name);
+}
