@@ -27,7 +27,7 @@
 // Message boxes: a box shown by the system (a #32770 dialog with the message
 // text control) is read and answered by ExpectPrompt. A program whose message
 // boxes go through a replaceable prompt hook can route them to AnswerPrompt
-// instead (for the framework: framework/tests/dialog_driver_prompts.h); then no
+// instead (for the framework: testing/dialog_driver_prompts.h); then no
 // window opens and ExpectPrompt answers it at once.
 //
 // Dialogs made by the framework carry their template id in the window property

@@ -14,7 +14,7 @@
 
 #include "connect_model.h"
 #include "database_fixture.h"
-#include "kr_os.h"
+#include "engine/kr_os.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "client/client_app.h"
 #include "config/session_database.h"
 #include "config_test_support.h"
+#include "testing/files.h"
 
 class DatabaseTest : public cfgtest::ProfileTest
 {
@@ -23,7 +24,7 @@ protected:
         GetTempPathA(sizeof temp, temp);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_folder = std::string(temp) + "sessdlg-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
-        cfgtest::RemoveTree(m_folder);
+        testenv::remove_tree(m_folder);
         ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr));
         char cwd[MAX_PATH];
         GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -37,7 +38,7 @@ protected:
         CKeyRegistry::Shutdown();
         SetCurrentDirectoryA(m_previous.c_str());
         if (!HasFailure())
-            cfgtest::RemoveTree(m_folder);
+            testenv::remove_tree(m_folder);
         ProfileTest::TearDown();
     }
     ClientApp& app() { return static_cast<ClientApp&>(App()); }

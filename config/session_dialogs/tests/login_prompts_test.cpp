@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_prompts.h"
+#include "testing/dialog_driver_prompts.h"
 #include "login_prompts.h"
 #include "session_dialogs_ids.h"
 #include "testing/dialog_driver.h"

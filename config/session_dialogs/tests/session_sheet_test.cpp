@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database_fixture.h"
-#include "driver_prompts.h"
+#include "testing/dialog_driver_prompts.h"
 #include "ftp/timezone_table.h"
 #include "host_fields.h"
 #include "session_configuration_dlg.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database_fixture.h"
-#include "driver_prompts.h"
+#include "testing/dialog_driver_prompts.h"
 #include "site_file_importer.h"
 
 namespace {

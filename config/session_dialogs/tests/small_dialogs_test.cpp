@@ -9,7 +9,7 @@
 
 #include "client/client_app.h"
 #include "config_test_support.h"
-#include "driver_prompts.h"
+#include "testing/dialog_driver_prompts.h"
 #include "host_fields.h"
 #include "open_url_dialog.h"
 #include "quick_connect_dialog.h"

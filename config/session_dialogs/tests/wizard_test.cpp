@@ -7,7 +7,7 @@
 #include <string>
 
 #include "database_fixture.h"
-#include "driver_prompts.h"
+#include "testing/dialog_driver_prompts.h"
 #include "host_fields.h"
 #include "new_session_wizard.h"
 #include "session_configuration_dlg.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../dialog_driver_prompts.h"
+#include "testing/dialog_driver_prompts.h"
 #include "ddx.h"
 #include "dialog.h"
 #include "testing/dialog_driver.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../dialog_driver_prompts.h"
+#include "testing/dialog_driver_prompts.h"
 #include "ddx.h"
 #include "testing/dialog_driver.h"
 #include "dialog_ids.h"

@@ -1,10 +1,16 @@
-// Routes message boxes of the prompt seam to the dialog driver running on this thread, for the
-// lifetime of the object; dialog requests are recorded and shown for real, so the driver drives
-// them. Without a running driver every prompt is shown for real.
+// Routes the framework's prompts (message boxes through the prompt seam) to the
+// dialog driver running on this thread, for the lifetime of the object.
+//
+//     testenv::DialogDriver driver;
+//     DriverPrompts prompts;   // message boxes now go to driver.ExpectPrompt steps
+//
+// Modal dialogs offered to the seam are recorded and then shown for real, so
+// that the driver can drive them. Without a running driver every prompt is
+// shown for real.
 #pragma once
 
-#include "framework/prompt_hook.h"
 #include "testing/dialog_driver.h"
+#include "framework/prompt_hook.h"
 
 class DriverPrompts
 {
