@@ -8,6 +8,7 @@
 #include "client_app.h"
 #include "config/session_configuration.h"
 #include "config/session_dialogs/connect_dialog.h"
+#include "config/session_dialogs/connection_prompt_dialogs.h"
 #include "config/session_dialogs/open_url_dialog.h"
 #include "config/session_dialogs/quick_connect_dialog.h"
 #include "resource.h"
@@ -82,6 +83,9 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show)
     theApp.SetRegistryKey("Ostrand Works");
     theApp.CreateGlobalConfiguration();
     theApp.CreateMIMETypeManager();
+    // Login prompts and the session sheet the connections ask for are the real dialogs.
+    static DialogConnectionPrompts s_connectionPrompts;
+    SetConnectionPrompts(&s_connectionPrompts);
 
     int rc = 1;
     if (register_main_frame_class(inst)) {
