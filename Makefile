@@ -2,13 +2,16 @@
 #   make test   install what is missing, build both targets, run every test under Wine
 #   make run    install, build, start Quillon under Wine (APP=coffer32 for the archive manager,
 #               ARCHIVE=path to open an archive with it)
-# Build trees: build/x86_64 (built and tested) and build/i686 (built only).
+#   make fuzz   build the native fuzz targets and explore with each for FUZZ_SECONDS
+# Build trees: build/x86_64 (built and tested), build/i686 (built only) and build/fuzz (native
+# clang build of the fuzz targets; make test runs each over its seed corpus once).
 
 SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 APP   ?= Quillon
 ARCHIVE ?=
 CTEST_ARGS ?=
+FUZZ_SECONDS ?= 180
 
 TARGETS := x86_64 i686
 
@@ -16,7 +19,7 @@ TARGETS := x86_64 i686
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps build test run clean check-shared $(TARGETS:%=build-%)
+.PHONY: all deps build test run fuzz build-fuzz clean check-shared $(TARGETS:%=build-%)
 
 all: build
 
@@ -38,9 +41,24 @@ SHARED := $(abspath $(CURDIR)/../shared)
 check-shared:
 	@[ -d "$(SHARED)/corpus" ] || { echo "make test: $(SHARED)/corpus is missing; the tests need the shared folder (specification and sample corpus) beside the checkout" >&2; exit 1; }
 
-test: check-shared build
+build/fuzz/build.ninja:
+	cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+build-fuzz: build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+
+# The fuzz corpus run comes first; the Wine tests run whatever its result, and make test fails
+# when either failed.
+test: check-shared build build-fuzz
+	@fuzz=0; tools/fuzz-regress build/fuzz || fuzz=1; \
 	tools/test-session build/x86_64 \
-	  ctest --test-dir build/x86_64 --output-on-failure -j $(JOBS) --timeout 300 $(CTEST_ARGS)
+	  ctest --test-dir build/x86_64 --output-on-failure -j $(JOBS) --timeout 300 $(CTEST_ARGS); \
+	wine=$$?; \
+	if [ $$fuzz -ne 0 ]; then echo "make test: the fuzz corpus run failed (FAIL lines above)"; fi; \
+	[ $$fuzz -eq 0 ] && [ $$wine -eq 0 ]
+
+fuzz: deps build-fuzz
+	tools/fuzz-run build/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 # make run needs only the tree it runs; make test builds both.
 run: deps build-x86_64

@@ -22,7 +22,8 @@ bool ParseReplyCode(const char *line, int length, ReplyCodeLine &out)
 {
     if (!line || length < 4)
         return false;
-    if (!is_digit(line[0]) || !is_digit(line[1]) || !is_digit(line[2]))
+    // A reply code runs from 100 to 999: a leading zero ("089 text") is text, not a code.
+    if (!is_digit(line[0]) || line[0] == '0' || !is_digit(line[1]) || !is_digit(line[2]))
         return false;
     if (line[3] != ' ' && line[3] != '-')
         return false;

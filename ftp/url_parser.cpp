@@ -27,6 +27,19 @@ bool HasControlByte(const CString &text)
     return false;
 }
 
+// Empties every part that holds a control byte; false when one did.
+bool EmptyPartsWithControlBytes(CString *const *parts, size_t count)
+{
+    bool clean = true;
+    for (size_t i = 0; i < count; i++) {
+        if (HasControlByte(*parts[i])) {
+            parts[i]->Empty();
+            clean = false;
+        }
+    }
+    return clean;
+}
+
 DWORD ServiceForScheme(const std::string &scheme)
 {
     static const struct {
@@ -156,6 +169,10 @@ BOOL Url::Parse(LPCSTR url, DWORD &serviceType, CString &server, CString &object
         if (!ParsePort(serverPart.substr(portColon + 1), port)) {
             server.Empty();
             port = 0;
+            // The user part read so far is kept, as for other failures, but never with a
+            // control byte in it.
+            CString *kept[] = {&user, &password};
+            EmptyPartsWithControlBytes(kept, 2);
             return FALSE;
         }
     }
@@ -174,11 +191,7 @@ BOOL Url::Parse(LPCSTR url, DWORD &serviceType, CString &server, CString &object
     }
     // No part may carry control bytes into a command line.
     CString *checked[] = {&server, &user, &object, &password};
-    for (CString *part : checked) {
-        if (HasControlByte(*part)) {
-            part->Empty();
-            ok = FALSE;
-        }
-    }
+    if (!EmptyPartsWithControlBytes(checked, 4))
+        ok = FALSE;
     return ok;
 }

@@ -21,6 +21,9 @@ TEST(ParseReplyCode, Cases)
         {"123", false, 0, false},          // three characters are not a reply line
         {"12a text", false, 0, false},     // third character not a digit
         {"a23 text", false, 0, false},
+        {"089 text", false, 0, false},     // a leading zero gives no code of 100-999
+        {"000-x", false, 0, false},
+        {"100 x", true, 100, false},
         {"220_ready", false, 0, false},    // fourth character neither blank nor hyphen
         {" 220 ready", false, 0, false},
         {"", false, 0, false},

@@ -85,6 +85,10 @@ const UrlCase kCases[] = {
     {"ftp://u:p%0Aw@host/", kDecode, false, 1, "host", "/", 21, "u", ""},
     {"ftp://ho%09st/", kDecode, false, 1, "", "/", 21, "", ""},
     {"ftp://host/a\tb", 0, false, 1, "host", "", 21, "", ""},
+    // A bad port fails the parse; the user part stays, but not a part with a control byte.
+    {"ftp://user:pw@host:12ab/x", 0, false, 1, "", "", 0, "user", "pw"},
+    {"ftp://us\ter:p\rw@host:99999/", 0, false, 1, "", "", 0, "", ""},
+    {"ftp://u:p%0Dw@host:x/", kDecode, false, 1, "", "", 0, "u", "p%0Dw"},
 };
 
 }  // namespace
