@@ -192,7 +192,7 @@ CKeyRegistryKey CKeyRegistryKey::FindKeyByPath(LPCSTR path)
         if (part.empty())
             throw new ObjectNotFound(path ? path : "");   // "//", a trailing "/" or "/" alone
         RegistryRecord rec(m_owner->GetDataFile());
-        rec.ReadByName(m_owner->GetMemberFile(), current, 'K', part.c_str(), false);
+        rec.ReadKeyByName(m_owner->GetMemberFile(), m_owner->GetIdFile(), current, part.c_str());
         if (slash == std::string::npos)
             return CKeyRegistryKey(m_owner, rec.Name(), rec.Parent(), rec.Number());
         current = rec.Number();
@@ -220,7 +220,7 @@ CKeyRegistryKey CKeyRegistryKey::OpenSubKey(LPCSTR name)
     KEY_FRAME({
         RequireOpen(m_owner);
         RegistryRecord rec(m_owner->GetDataFile());
-        rec.ReadByName(m_owner->GetMemberFile(), m_id, 'K', name ? name : "", false);
+        rec.ReadKeyByName(m_owner->GetMemberFile(), m_owner->GetIdFile(), m_id, name ? name : "");
         return CKeyRegistryKey(m_owner, rec.Name(), rec.Parent(), rec.Number());
     })
 }
@@ -375,7 +375,7 @@ int CKeyRegistryKey::DeleteKeyBody(DWORD id, int depth)
         if (kind == 'K') {
             std::string name = TrimmedName(found);
             RegistryRecord child(dataFile);
-            child.ReadByName(memberFile, id, 'K', name.c_str(), false);
+            child.ReadKeyByName(memberFile, m_owner->GetIdFile(), id, name.c_str());
             DeleteKeyBody(child.Number(), depth + 1);   // a failure throws: the walk stops here
         } else {
             DeleteIndexKeyOrThrow(memberFile, found, position);

@@ -144,6 +144,18 @@ void RegistryRecord::ReadByName(int memberFile, DWORD parent, char kind, LPCSTR 
         ThrowDamaged();   // the index points to a record of another name
 }
 
+void RegistryRecord::ReadKeyByName(int memberFile, int idFile, DWORD parent, LPCSTR name)
+{
+    ReadByName(memberFile, parent, 'K', name, false);
+    unsigned char key[keyreg::kIdKeyLength];
+    keyreg::MakeIdKey(Number(), key);
+    const uint32_t position = kr::FindKey(idFile, key);
+    if (!position && kr::EngineError() != 0)
+        ThrowEngine();
+    if (position != m_position)
+        ThrowDamaged();
+}
+
 void RegistryRecord::ReadById(int idFile, DWORD id, bool lock)
 {
     unsigned char key[keyreg::kIdKeyLength];

@@ -46,6 +46,9 @@ public:
     // the record does not match its key.
     void ReadByName(int memberFile, DWORD parent, char kind, LPCSTR name, bool lock);
     void ReadById(int idFile, DWORD id, bool lock);
+    // Reads a key by name and checks that its id leads back to this record through the id index
+    // (a key record carrying another key's id would make that key its own ancestor).
+    void ReadKeyByName(int memberFile, int idFile, DWORD parent, LPCSTR name);
 
     // Builds a record in the buffer (position unchanged).
     void Build(char kind, DWORD parent, LPCSTR name, DWORD number, LPCSTR text);

@@ -685,6 +685,12 @@ int OpenFile(int file, const char* name, int mode)
     // yet written.)
     if (type == kIndexFile && os::Size(handle) < static_cast<int64_t>(logicalEnd))
         return fail(kErrNotEngineFile);
+    // The unwritten tail of a data file is bounded too: a logical end far beyond the file is
+    // damage, and the first new record would otherwise be written out there (growing the file
+    // by up to 2 GiB) and record lengths could reach past anything the file holds.
+    if (type != kIndexFile &&
+        os::Size(handle) + static_cast<int64_t>(hdr::kMaxExtension) < static_cast<int64_t>(logicalEnd))
+        return fail(kErrNotEngineFile);
 
     if (type == kIndexFile) {
         KeyLayout lay;

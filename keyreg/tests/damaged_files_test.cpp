@@ -202,6 +202,9 @@ TEST_F(DamagedFiles, DataHeaderFieldOutOfBoundsIsRefusedAtOpen)
         {"extension size near 4 GiB", 16, 0xFFFFFFF0u},
         {"extension size of 1 GiB", 16, 0x40000000u},
         {"logical end beyond 2 GiB", 36, 0x80000100u},
+        // Space handed out but not yet written lets a data file end a little before its logical
+        // end, never 1.5 GB before it: the first new record would be written out there.
+        {"logical end 1.5 GB beyond the file", 36, 0x60000190u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +219,37 @@ TEST_F(DamagedFiles, DataHeaderFieldOutOfBoundsIsRefusedAtOpen)
             break;   // never write through a damaged header
         EXPECT_EQ(krtest::ReadFile("db.dat"), bytes) << "nothing written";
     }
+}
+
+// A key record that gives its parent's id as its own (one byte changed in the data file): opened
+// by name it would be its own parent, and every walk below it would go round for ever. The key's
+// id must lead back to its record through the id index, else the record is damaged (158).
+TEST_F(DamagedFiles, KeyRecordWithAnotherKeysIdIsDamage)
+{
+    MakeDatabase();
+    auto dat = krtest::ReadFile("db.dat");
+    // The record of "Session 007": 'K', parent id 1, the name and its NUL, then its own id.
+    const std::string name = SessionName(7);
+    std::string record = std::string("K\x01\x00\x00\x00", 5) + name + std::string(1, '\0');
+    auto it = std::search(dat.begin(), dat.end(), record.begin(), record.end());
+    ASSERT_NE(it, dat.end());
+    const size_t idAt = static_cast<size_t>(it - dat.begin()) + record.size();
+    ASSERT_NE(Le32(dat, idAt), 1u);
+    for (int i = 0; i < 4; ++i)
+        dat[idAt + static_cast<size_t>(i)] = i == 0 ? 1 : 0;   // the id of /Sessions
+    krtest::WriteFile("db.dat", dat);
+
+    CKeyRegistry reg;
+    ASSERT_EQ(reg.Open("db"), 1);
+    CKeyRegistryKey sessions = reg.OpenKey("/Sessions");
+    ASSERT_TRUE(sessions.IsValid());
+    EXPECT_FALSE(sessions.OpenSubKey(name.c_str()).IsValid());
+    EXPECT_EQ(CKeyRegistry::GetLastError(), 158);
+    EXPECT_FALSE(reg.OpenKey(("/Sessions/" + name + "/" + name).c_str()).IsValid());
+    Walk walk;
+    WalkTree(reg, walk, 20 * kSessions);
+    EXPECT_TRUE(walk.ended) << "the walk returned " << walk.names.size() << " names and went on";
+    EXPECT_EQ(CKeyRegistry::GetLastError(), 158);
 }
 
 }  // namespace
