@@ -1,7 +1,10 @@
 // Shared fixtures of the dialog tests: see dialog_test_support.h.
 #include "dialog_test_support.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <ole2.h>
 
 #include <cstring>
 
@@ -36,6 +39,7 @@ void AppTest::SetUp()
                     nullptr);
     ASSERT_NE(m_classes, nullptr);
     ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, m_classes), ERROR_SUCCESS);
+    OleInitialize(nullptr);  // the shell's folder browser needs it
     m_app = std::make_unique<ClientApp>("Quillon");
     m_app->SetRegistryKey(m_company.c_str());
     ASSERT_TRUE(m_app->CreateGlobalConfiguration());
@@ -147,6 +151,46 @@ std::string TempFolder::File(const std::string& name, const std::string& content
         CloseHandle(h);
     }
     return path;
+}
+
+namespace {
+
+// The text of the selected item of the browser's tree ("" when none).
+std::string SelectedTreeItem(HWND dialog)
+{
+    HWND tree = FindWindowExA(dialog, nullptr, "SysTreeView32", nullptr);
+    if (tree == nullptr)
+        return "";
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (item == nullptr)
+        return "";
+    char text[MAX_PATH] = "";
+    TVITEMA tv = {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
+}
+
+}  // namespace
+
+void PickFolderInBrowser(testenv::DialogDriver& driver, const std::string& folder)
+{
+    const std::string leaf = folder.substr(folder.rfind('\\') + 1);
+    driver.WaitDialog("Browse for Folder")
+        // Wine's browser may drop a selection asked for while it still reads the drives: ask again.
+        .WaitUntil(
+            [folder, leaf](testenv::DialogDriver& d) {
+                if (SelectedTreeItem(d.Dialog()) == leaf)
+                    return true;
+                SendMessageA(d.Dialog(), BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+                return false;
+            },
+            "folder selected")
+        .Click(IDOK)
+        .ExpectClosed();
 }
 
 void Pump()

@@ -78,6 +78,10 @@ private:
     std::string m_path;
 };
 
+// Steps that pick the folder in the shell's folder browser (which does not go through the prompt
+// seam) and press OK; the driver's current dialog is the browser until it has closed.
+void PickFolderInBrowser(testenv::DialogDriver& driver, const std::string& folder);
+
 // Pumps the messages that are waiting (painting before a screenshot).
 void Pump();
 
