@@ -6,6 +6,8 @@
 #include <ole2.h>
 
 #include "client_app.h"
+#include "config/options_dialogs/global_config_dialog.h"
+#include "config/options_dialogs/options_dialogs_ids.h"
 #include "resource.h"
 
 namespace {
@@ -19,8 +21,15 @@ LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_COMMAND:
-        if (LOWORD(wp) == ID_APP_EXIT) {
+        switch (LOWORD(wp)) {
+        case ID_APP_EXIT:
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case ID_OPTIONS_GLOBAL:
+            RunGlobalOptions(CWnd::FromHandle(hwnd));
+            return 0;
+        case ID_OPTIONS_FILE_TYPES:
+            RunGlobalOptions(CWnd::FromHandle(hwnd), GlobalConfigDlg::kFileTypesPage);
             return 0;
         }
         break;
@@ -60,6 +69,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show)
     theApp.SetRegistryKey("Ostrand Works");
     theApp.CreateGlobalConfiguration();
     theApp.CreateMIMETypeManager();
+    theApp.RebuildImageLists();
 
     int rc = 1;
     if (register_main_frame_class(inst)) {

@@ -71,6 +71,9 @@ void AppTest::PlantClass(const std::string& extension, const std::string& classN
 void AppTest::LoadFileTypes()
 {
     ASSERT_TRUE(m_app->CreateMIMETypeManager());
+    // The standard icons are the program's own resources, which a test binary lacks: the lists are
+    // made all the same, and the file types' icons go after them.
+    m_app->RebuildImageLists();
 }
 
 PromptRouter::PromptRouter()
