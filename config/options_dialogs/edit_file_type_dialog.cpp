@@ -18,6 +18,9 @@ const int kTransferValues[] = { 1, 2, 0 };
 const char* const kOpenItems[] = { "Open", "Save to disk", "Prompt for open action" };
 const int kOpenValues[] = { 2, 4, 1 };
 
+// More icons than any program file holds: an error answer of the shell.
+const UINT kMaxIcons = 4096;
+
 bool FileExists(LPCSTR path)
 {
     const DWORD attributes = ::GetFileAttributesA(path);
@@ -288,7 +291,11 @@ BOOL ChangeIconDialog::OnInitDialog()
 void ChangeIconDialog::Refill()
 {
     m_icons.ResetContent();
-    const UINT count = ::ExtractIconExA(m_currentPath, -1, nullptr, nullptr, 0);
+    // The shell answers -1 (not 0) for some names that are no icon files, such as a folder or a
+    // half-typed path: such a count means no icons.
+    UINT count = m_currentPath.IsEmpty() ? 0 : ::ExtractIconExA(m_currentPath, -1, nullptr, nullptr, 0);
+    if (count > kMaxIcons)
+        count = 0;
     for (UINT i = 0; i < count; ++i) {
         HICON icon = ::ExtractIconA(::GetModuleHandleA(nullptr), m_currentPath, i);
         if (icon == reinterpret_cast<HICON>(1))
