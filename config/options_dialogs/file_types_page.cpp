@@ -45,7 +45,7 @@ BOOL FileTypesPage::OnInitDialog()
     LVCOLUMNA column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = const_cast<LPSTR>("Description");
-    column.cx = client.right;
+    column.cx = client.right - ::GetSystemMetrics(SM_CXVSCROLL);  // no horizontal bar beside a vertical one
     ListView_InsertColumn(list, 0, &column);
     FillList();
     if (m_table == nullptr)
