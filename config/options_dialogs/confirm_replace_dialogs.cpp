@@ -71,6 +71,25 @@ ConfirmFileReplaceDialog::ConfirmFileReplaceDialog(int* choice, BOOL* toAll, DWO
 {
 }
 
+INT_PTR ConfirmFileReplaceDialog::DoModal()
+{
+    ClientApp* app = GetClientApp();
+    while (app != nullptr && app->m_dragInProgress != 0) {
+        MSG msg;
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));  // kept for the outer loop
+            return IDCANCEL;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    return CDialog::DoModal();
+}
+
 BOOL ConfirmFileReplaceDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();

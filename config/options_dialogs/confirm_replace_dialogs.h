@@ -63,6 +63,10 @@ public:
     // The existing file's path, replaced by the one chosen with Rename...
     const CString& GetExistingPath() const { return m_existing.path; }
 
+    // Waits while the explorer views run an OLE drag (the prompt would come up under it), then
+    // shows the prompt. IDCANCEL when the program is quitting meanwhile.
+    INT_PTR DoModal() override;
+
 protected:
     BOOL OnInitDialog() override;
     void OnCancel() override;

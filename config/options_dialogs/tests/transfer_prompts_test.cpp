@@ -546,3 +546,33 @@ TEST_F(TransferPrompts, UnverifiedUploadAndResumeAnswers)
         EXPECT_EQ(show, c.show);
     }
 }
+
+// During an OLE drag of the explorer views the prompt waits; it shows once the drag returned.
+TEST_F(TransferPrompts, ReplacePromptWaitsForTheDragToEnd)
+{
+    PromptRouter router;
+    static ClientApp* app;
+    static bool cleared;
+    app = &App();
+    cleared = false;
+    App().m_dragInProgress = 1;
+    // The drag "returns" at the first tick of a timer, from inside the prompt's wait.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        cleared = true;
+        app->m_dragInProgress = 0;
+    });
+    ASSERT_NE(timer, 0u);
+    DialogDriver driver;
+    driver.WaitDialogId(IDD_CONFIRM_FILE_REPLACE)
+        .Check([](DialogDriver&) { EXPECT_TRUE(cleared) << "shown while the drag ran"; }, "after the drag")
+        .Click(IDYES)
+        .ExpectClosed();
+    ReplaceAnswer answer;
+    driver.Run([&] {
+        answer = AskFileReplace(nullptr, SampleQuestion(nullptr));
+        return answer.result;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(answer.choice, 1);
+}
