@@ -418,6 +418,13 @@ TEST_F(FileTypes, ChangeIconByGroupIdAndPosition)
                 [c](DialogDriver& d) {
                     EXPECT_EQ(SendMessageA(d.Control(IDC_ICON_LIST), LB_GETCOUNT, 0, 0), 4);
                     EXPECT_EQ(SendMessageA(d.Control(IDC_ICON_LIST), LB_GETCURSEL, 0, 0), c.selected);
+                    // One row of columns a cell and a half wide, each item as high as the box.
+                    RECT client, item;
+                    GetClientRect(d.Control(IDC_ICON_LIST), &client);
+                    SendMessageA(d.Control(IDC_ICON_LIST), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+                    EXPECT_EQ(item.right - item.left, IconListBox::kCell * 3 / 2);
+                    EXPECT_EQ(item.bottom - item.top, client.bottom);
+                    EXPECT_EQ(item.top, 0);
                     if (c.index == -20)
                         testenv::save_screenshot(d.Dialog(), "filetypes-change-icon");
                 },

@@ -430,6 +430,7 @@ TEST_F(GlobalOptions, BufferSizes)
 {
     Config().m_receiveBufferSize.Set(0);
     Config().m_sendBufferSize.Set(-5);
+    Config().m_downloadDirectory.Set(Folder().c_str());
     PromptRouter router;
     DialogDriver driver;
     driver.WaitDialog("Global Configuration")
@@ -459,6 +460,13 @@ TEST_F(GlobalOptions, BufferSizes)
                 },
                 std::string("refused ") + bad);
     }
+    // The log file: enabled by its box, picked with a Save As dialog in the download folder.
+    router.AnswerPath(Folder() + "\\transfer.log");
+    driver.Click(IDC_ADV_ENABLE_LOG_FILE)
+        .Check([](DialogDriver& d) { EXPECT_TRUE(d.IsEnabled(IDC_ADV_LOG_FILE)); }, "log enabled")
+        .Type(IDC_ADV_LOG_FILE, "C:\\old\\q.log")
+        .Click(IDC_ADV_BROWSE_LOG_FILE)
+        .Check([this](DialogDriver& d) { EXPECT_EQ(d.Text(IDC_ADV_LOG_FILE), Folder() + "\\transfer.log"); }, "log picked");
     driver.Type(IDC_ADV_RECEIVE_SIZE, "1024")
         .Click(IDC_ADV_SEND_SIZED)
         .Type(IDC_ADV_SEND_SIZE, "65536")
@@ -470,6 +478,10 @@ TEST_F(GlobalOptions, BufferSizes)
     GlobalConfigDlg sheet(&Config(), "Global Configuration", nullptr, GlobalConfigDlg::kAdvancedPage);
     EXPECT_EQ(driver.Run([&] { return sheet.DoModal(); }), IDOK);
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(router.lastFileName, "q.log");
+    EXPECT_EQ(router.lastInitialFolder, Folder());
+    EXPECT_EQ(router.lastFilter, "All files (*.*)|*.*|");
+    EXPECT_STREQ(Config().m_logFile.m_value, (Folder() + "\\transfer.log").c_str());
     EXPECT_EQ(static_cast<int>(Config().m_receiveBufferSize), 1024);
     EXPECT_EQ(static_cast<int>(Config().m_sendBufferSize), 65536);
 }
