@@ -547,25 +547,33 @@ TEST_F(TransferPrompts, UnverifiedUploadAndResumeAnswers)
     }
 }
 
+namespace {
+
+ClientApp* g_dragApp = nullptr;
+bool g_dragCleared = false;
+
+void CALLBACK EndDrag(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    g_dragCleared = true;
+    g_dragApp->m_dragInProgress = 0;
+}
+
+}  // namespace
+
 // During an OLE drag of the explorer views the prompt waits; it shows once the drag returned.
 TEST_F(TransferPrompts, ReplacePromptWaitsForTheDragToEnd)
 {
     PromptRouter router;
-    static ClientApp* app;
-    static bool cleared;
-    app = &App();
-    cleared = false;
+    g_dragApp = &App();
+    g_dragCleared = false;
     App().m_dragInProgress = 1;
     // The drag "returns" at the first tick of a timer, from inside the prompt's wait.
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        cleared = true;
-        app->m_dragInProgress = 0;
-    });
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, EndDrag);
     ASSERT_NE(timer, 0u);
     DialogDriver driver;
     driver.WaitDialogId(IDD_CONFIRM_FILE_REPLACE)
-        .Check([](DialogDriver&) { EXPECT_TRUE(cleared) << "shown while the drag ran"; }, "after the drag")
+        .Check([](DialogDriver&) { EXPECT_TRUE(g_dragCleared) << "shown while the drag ran"; }, "after the drag")
         .Click(IDYES)
         .ExpectClosed();
     ReplaceAnswer answer;
