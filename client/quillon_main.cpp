@@ -11,6 +11,8 @@
 #include "config/session_dialogs/connection_prompt_dialogs.h"
 #include "config/session_dialogs/open_url_dialog.h"
 #include "config/session_dialogs/quick_connect_dialog.h"
+#include "config/options_dialogs/global_config_dialog.h"
+#include "config/options_dialogs/options_dialogs_ids.h"
 #include "resource.h"
 
 namespace {
@@ -45,6 +47,12 @@ LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             OpenURLDialog(url).DoModal();
             return 0;
         }
+        case ID_OPTIONS_GLOBAL:
+            RunGlobalOptions(CWnd::FromHandle(hwnd));
+            return 0;
+        case ID_OPTIONS_FILE_TYPES:
+            RunGlobalOptions(CWnd::FromHandle(hwnd), GlobalConfigDlg::kFileTypesPage);
+            return 0;
         }
         break;
     case WM_DESTROY:
@@ -86,6 +94,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show)
     // Login prompts and the session sheet the connections ask for are the real dialogs.
     static DialogConnectionPrompts s_connectionPrompts;
     SetConnectionPrompts(&s_connectionPrompts);
+    theApp.RebuildImageLists();
 
     int rc = 1;
     if (register_main_frame_class(inst)) {

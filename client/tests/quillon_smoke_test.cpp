@@ -7,6 +7,7 @@
 
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"
+#include "config/options_dialogs/options_dialogs_ids.h"
 
 TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
 {
@@ -85,6 +86,32 @@ HWND WaitForCaption(DWORD pid, const char* caption)
     return search.found;
 }
 
+// The top-level dialog of this caption, waited for with a bound.
+HWND WaitForDialog(const char* caption)
+{
+    for (int i = 0; i < 500; ++i) {
+        HWND dialog = FindWindowA("#32770", caption);
+        if (dialog != nullptr && IsWindowVisible(dialog))
+            return dialog;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+// The caption of the page on top of a property sheet: its visible page window's text.
+std::string ActivePageCaption(HWND sheet)
+{
+    for (HWND page = FindWindowExA(sheet, nullptr, "#32770", nullptr); page != nullptr;
+         page = FindWindowExA(sheet, page, "#32770", nullptr)) {
+        if (IsWindowVisible(page)) {
+            char text[64] = "";
+            GetWindowTextA(page, text, sizeof text);
+            return text;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 // The File menu reaches the session dialogs: Connect, Quick Connect and Open URL open and close.
@@ -145,4 +172,37 @@ TEST(QuillonSmoke, FileMenuOpensSessionDialogs)
     for (const char* ext : { ".dat", ".idx" })
         DeleteFileA((base + ext).c_str());
     RemoveDirectoryA(folder.c_str());
+}
+
+// The Options menu reaches the Global Configuration sheet and its File Types page.
+TEST(QuillonSmoke, OptionsMenuOpensTheGlobalConfiguration)
+{
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe"));
+    HWND frame = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(frame, nullptr);
+
+    struct Case
+    {
+        UINT command;
+        const char* page;
+        const char* picture;
+    };
+    // The commands of the Options menu.
+    for (const Case& c : { Case{ ID_OPTIONS_GLOBAL, "General", "quillon-options-global" },
+                           Case{ ID_OPTIONS_FILE_TYPES, "File Types", "quillon-options-file-types" } }) {
+        SCOPED_TRACE(c.picture);
+        PostMessageA(frame, WM_COMMAND, c.command, 0);
+        HWND sheet = WaitForDialog("Global Configuration");
+        ASSERT_NE(sheet, nullptr) << "the sheet did not open";
+        EXPECT_EQ(ActivePageCaption(sheet), c.page);
+        EXPECT_TRUE(app.wait_until_painted(sheet));
+        EXPECT_FALSE(testenv::save_screenshot(sheet, c.picture).empty());
+        PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+        for (int i = 0; i < 500 && IsWindow(sheet); ++i)
+            Sleep(20);
+        EXPECT_FALSE(IsWindow(sheet));
+    }
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.wait_for_exit(), 0);
 }
