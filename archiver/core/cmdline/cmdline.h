@@ -49,3 +49,7 @@ command_line_result parse_command_line_text(const char *text, command_line_state
  * a folder gets "\*.*"); over-long lines are reported in the output log and skipped. False when
  * the file cannot be read (message 314) or a name cannot be added (the list is freed). */
 bool read_list_file(const char *path, NameNode **list /* OUT */);
+
+/* instance.cpp */
+extern const ULONG_PTR kHandOverMagic;   /* WM_COPYDATA dwData of a hand-over */
+bool find_running_instance(const char *file_text, bool no_forwarding);

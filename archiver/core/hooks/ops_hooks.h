@@ -57,6 +57,16 @@ struct ops_hooks {
     bool (*wizard_may_run)(void);
     bool (*wizard_confirm_switch)(void);
     void (*drop_files)(HWND owner, HDROP drop);
+
+    /* Start-up requests of the command line and the setup parts */
+    int (*uninstall)(bool quiet);            /* "/uninstall", "/uninstallx": the exit code */
+    void (*addon_uninstall)(const char *name);
+    void (*browser_support)(int request);    /* 0 configure, 1 install, 2 uninstall */
+    void (*add_list_file)(const char *list_file);          /* "/addx" */
+    /* The windowless add of the action syntax: mode, level, options and the file spec. */
+    void (*command_line_add)(const char *archive, const char *file_spec, int mode, int level, bool recurse,
+                             bool store_folders, const char *password);
+    int (*archive_entry_count)(void);
 };
 extern ops_hooks g_ops;
 

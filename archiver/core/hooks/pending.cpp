@@ -91,6 +91,20 @@ void ops_reset_hooks(void)
         record("drop_files");
         DragFinish(drop);
     };
+    g_ops.uninstall = [](bool quiet) {
+        record(quiet ? "uninstall quiet" : "uninstall");
+        return 0;
+    };
+    g_ops.addon_uninstall = [](const char *name) { record("addon_uninstall", name); };
+    g_ops.browser_support = [](int request) { record_int("browser_support", request); };
+    g_ops.add_list_file = [](const char *list) { record("add_list_file", list); };
+    g_ops.command_line_add = [](const char *archive, const char *spec, int mode, int level, bool recurse,
+                                bool folders, const char *) {
+        char args[2 * MAX_PATH + 32];
+        snprintf(args, sizeof args, "%s %s %d %d %d %d", archive, spec, mode, level, recurse, folders);
+        record("command_line_add", args);
+    };
+    g_ops.archive_entry_count = [] { return 0; };
 }
 
 /* Filled before main() so the hooks are never null. */

@@ -6,8 +6,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "bars/status_bar.h"
 #include "bars/toolbar.h"
+#include "cmdline/cmdline.h"
 #include "common/common.h"
 #include "common/services.h"
 #include "hooks/ops_hooks.h"
@@ -181,6 +184,17 @@ static void on_drop(HWND hwnd, HDROP drop)
     g_drop_in_progress = false;
 }
 
+/* Names handed over by a second start (WM_COPYDATA): refused as a drop would be, else opened. */
+static void on_handed_over(HWND hwnd, const char *text)
+{
+    HWND popup = GetLastActivePopup(hwnd);
+    if (g_coffer.busy_count > 0 || g_drop_in_progress || (popup && popup != hwnd))
+        return;
+    g_drop_in_progress = true;
+    g_ops.open_file(text, false);
+    g_drop_in_progress = false;
+}
+
 static void toggle_always_on_top(void)
 {
     g_settings.always_on_top = !g_settings.always_on_top;
@@ -297,6 +311,16 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COFFER_OWN_DROP2:
         on_drop(hwnd, reinterpret_cast<HDROP>(wp));
         return 0;
+    case WM_COPYDATA: {
+        const COPYDATASTRUCT *cd = reinterpret_cast<const COPYDATASTRUCT *>(lp);
+        if (cd->dwData != kHandOverMagic || !cd->cbData || static_cast<const char *>(cd->lpData)[cd->cbData - 1])
+            return FALSE;
+        /* answer the sender first: the open may take long or show boxes */
+        std::string text(static_cast<const char *>(cd->lpData));
+        ReplyMessage(TRUE);
+        on_handed_over(hwnd, text.c_str());
+        return TRUE;
+    }
     case WM_COFFER_STATUS:
         if (lp)
             g_status.set_text(int(wp), reinterpret_cast<const char *>(lp));
