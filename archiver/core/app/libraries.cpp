@@ -49,9 +49,13 @@ static void show_wrong_version(const char *name)
 static bool versions_accept_each_other(const char *module_path)
 {
     char program[MAX_PATH + 1];
-    DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
-    if (n == 0 || n > MAX_PATH - 1)
-        return false;
+    if (g_version_program_path) {
+        lstrcpynA(program, g_version_program_path, sizeof program);
+    } else {
+        DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
+        if (n == 0 || n > MAX_PATH - 1)
+            return false;
+    }
     WORD mv[4], pv[4];
     if (!read_file_version(module_path, mv) || !read_file_version(program, pv))
         return false;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "datetime/datetime.h"
+#include "archiver/core/datetime/datetime.h"
 
 constexpr int kListViewId = 9999;
 constexpr int kColumnCount = 9;

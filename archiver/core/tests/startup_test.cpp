@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,14 +139,21 @@ TEST(Coffer32Startup, SecondInstance)
     HWND main = first.wait_for_window("CofferWClass");
     ASSERT_NE(main, nullptr);
 
+    const std::string zip = "\"" + testenv::corpus_path("archives/zip/Zip.deflate.dd.zip") + "\"";
     {
         testenv::ProgramRunner second;
-        ASSERT_TRUE(second.start("coffer32.exe", "c:\\some\\archive.zip"));
+        ASSERT_TRUE(second.start("coffer32.exe", zip));
         EXPECT_EQ(second.wait_for_exit(), 0) << "handed to the first instance";
+        // the first instance lists it: its title names the archive
+        EXPECT_TRUE(coffertest::pump_until([&] {
+            char title[MAX_PATH] = {};
+            GetWindowTextA(main, title, sizeof title);
+            return strstr(title, "Zip.deflate.dd.zip") != nullptr;
+        }));
     }
     {
         testenv::ProgramRunner second;
-        ASSERT_TRUE(second.start("coffer32.exe", "/NI c:\\some\\archive.zip"));
+        ASSERT_TRUE(second.start("coffer32.exe", "/NI " + zip));
         HWND other = second.wait_for_window("CofferWClass");
         ASSERT_NE(other, nullptr) << "/NI starts a new window";
         PostMessageA(other, WM_CLOSE, 0, 0);
@@ -163,7 +171,7 @@ TEST(Coffer32Startup, SecondInstance)
     settings_write_string("Coffer", "newinstance", "1", kSettingsFile);
     {
         testenv::ProgramRunner second;
-        ASSERT_TRUE(second.start("coffer32.exe", "c:\\some\\archive.zip"));
+        ASSERT_TRUE(second.start("coffer32.exe", zip));
         HWND other = second.wait_for_window("CofferWClass");
         ASSERT_NE(other, nullptr) << "newinstance starts a new window";
         PostMessageA(other, WM_CLOSE, 0, 0);
