@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "cmdline/cmdline.h"
 #include "core_test_util.h"
 #include "paths/paths.h"
@@ -179,4 +180,37 @@ TEST(ListFile, MissingFileGives314)
     EXPECT_EQ(list, nullptr);
     ASSERT_EQ(prompts.boxes().size(), 1u);
     EXPECT_NE(prompts.boxes()[0].text.find("c:\\no\\such\\list.txt"), std::string::npos);
+}
+
+// The Windows version decision: platform, version and the "chicago" setting.
+TEST(WindowsVersion, DecisionTable)
+{
+    struct Case {
+        DWORD platform, major, minor;
+        int chicago_setting;
+        UINT refusal;
+        bool chicago, win98, nt;
+    } cases[] = {
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, -1, 0, true, false, false},     // Windows 95
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, -1, 0, true, true, false},     // Windows 98
+        {VER_PLATFORM_WIN32_NT, 4, 0, -1, 0, true, false, true},           // NT 4
+        {VER_PLATFORM_WIN32_NT, 10, 0, -1, 0, true, false, true},
+        {VER_PLATFORM_WIN32_NT, 3, 51, -1, 0, false, false, true},         // NT 3.51: old shell
+        {VER_PLATFORM_WIN32_NT, 3, 50, -1, 798, false, false, false},
+        {VER_PLATFORM_WIN32s, 3, 11, -1, 798, false, false, false},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 0, 0, false, false, false},    // chicago=0 clears 98 too
+        {VER_PLATFORM_WIN32_NT, 3, 51, 1, 0, true, false, true},
+    };
+    for (const Case &c : cases) {
+        version_flags f;
+        UINT refusal = decide_windows_version(c.platform, c.major, c.minor, c.chicago_setting, &f);
+        SCOPED_TRACE(std::to_string(c.platform) + " " + std::to_string(c.major) + "." + std::to_string(c.minor));
+        EXPECT_EQ(refusal, c.refusal);
+        if (refusal)
+            continue;
+        EXPECT_EQ(f.chicago, c.chicago);
+        EXPECT_EQ(f.win98, c.win98);
+        EXPECT_EQ(f.win_nt, c.nt);
+        EXPECT_EQ(f.win_nt_common_controls, c.nt);
+    }
 }
