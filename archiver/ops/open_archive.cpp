@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archiver/core/bars/recent_menu.h"
 #include "archiver/core/bars/status_bar.h"
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
@@ -93,6 +94,7 @@ bool open_archive_file(const char *text, bool)
     g_current_archive.entries = g_list.entry_count();
     g_coffer.open_archive_type = 1;
     g_list.show_entries();
+    recent_archives_add(full);
     set_title();
     refresh_status_summary(true);
     return true;

@@ -227,3 +227,73 @@ TEST_F(MainWindowFixture, SelectionChangesGiveOneSummary)
         posted++;
     EXPECT_EQ(posted, 1);
 }
+
+#include "bars/recent_menu.h"
+#include "settings/retlist.h"
+
+namespace {
+void seed_recent(int count)
+{
+    retlist list;
+    retlist_init(&list, 15);
+    for (int i = 0; i < count; i++) {
+        char path[MAX_PATH];
+        snprintf(path, sizeof path, "C:\\arc\\r%02d.zip", i);
+        retlist_add(&list, path, int(strlen(path)), false);
+    }
+    retlist_save("filemenu", &list);
+    retlist_clear(&list);
+}
+}  // namespace
+
+// With 15 recent archives the File menu shows the newest four; the history lists all 15,
+// newest first, ids 158..172, without numbers.
+TEST_F(MainWindowFixture, RecentArchivesMenus)
+{
+    seed_recent(15);
+    HMENU menu = GetMenu(m_main);
+    SendMessageA(m_main, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    HMENU file = GetSubMenu(menu, 0);
+    char text[300];
+    for (int i = 0; i < 4; i++)
+        EXPECT_GT(GetMenuStringA(file, 158 + i, text, sizeof text, MF_BYCOMMAND), 0) << i;
+    EXPECT_EQ(GetMenuStringA(file, 162, text, sizeof text, MF_BYCOMMAND), 0);
+    GetMenuStringA(file, 158, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&1 C:\\arc\\r14.zip");
+    SendMessageA(m_main, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_EQ(GetMenuItemCount(file), GetMenuItemCount(file)) << "rebuilding does not add items";
+    int before = GetMenuItemCount(file);
+    SendMessageA(m_main, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_EQ(GetMenuItemCount(file), before);
+
+    HMENU history = build_history_menu();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(GetMenuItemCount(history), 15);
+    EXPECT_EQ(GetMenuItemID(history, 0), 158u);
+    EXPECT_EQ(GetMenuItemID(history, 14), 172u);
+    GetMenuStringA(history, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "C:\\arc\\r14.zip");
+    DestroyMenu(history);
+}
+
+// The history with no entries says so (1275); a vanished recent archive gives 21002 and leaves
+// the list; an index beyond the list (another instance shortened it) opens nothing.
+TEST_F(MainWindowFixture, RecentArchiveCommands)
+{
+    seed_recent(0);
+    EXPECT_TRUE(command(12).empty());
+    ASSERT_EQ(m_prompts.boxes().size(), 1u);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("Lista Historial vacia"), std::string::npos);
+
+    seed_recent(2);
+    recent_archives_add(g_archive.c_str());
+    EXPECT_EQ(command(158), Calls{"open_file " + g_archive});
+    EXPECT_TRUE(command(161).empty()) << "the list holds three";
+    EXPECT_EQ(m_prompts.boxes().size(), 1u) << "beyond the list: a beep, no box";
+    DeleteFileA(g_archive.c_str());
+    EXPECT_TRUE(command(158).empty());
+    ASSERT_EQ(m_prompts.boxes().size(), 2u);
+    char first[MAX_PATH];
+    ASSERT_TRUE(recent_archive_at(0, first));
+    EXPECT_STREQ(first, "C:\\arc\\r01.zip") << "the vanished archive left the list";
+}

@@ -288,3 +288,23 @@ TEST(Commands, Guards)
     EXPECT_STREQ(command_external_operation(65), "Make EXE File");
     EXPECT_EQ(command_external_operation(4), nullptr);
 }
+
+#include "bars/recent_menu.h"
+
+TEST(RecentMenu, ShortenedNames)
+{
+    struct Case {
+        const char *path, *shown;
+    } cases[] = {
+        {"C:\\arc\\a.zip", "C:\\arc\\a.zip"},
+        {"C:\\a long folder name\\deeper still\\x.zip", "C:\\...\\x.zip"},
+        {"C:\\f\\a name that is longer than thirty chars.zip", "C:\\...\\a name that is longer than thi..."},
+        {"C:\\Tom & Jerry\\b&c.zip", "C:\\Tom && Jerry\\b&&c.zip"},
+        {"plain.zip", "plain.zip"},
+    };
+    for (const Case &c : cases) {
+        char out[300];
+        shorten_recent_name(c.path, out);
+        EXPECT_STREQ(out, c.shown) << c.path;
+    }
+}

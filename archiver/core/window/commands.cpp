@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "bars/recent_menu.h"
 #include "bars/status_bar.h"
 #include "bars/toolbar.h"
 #include "coffer.h"
@@ -86,13 +87,23 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         break;
     }
     case 12: {
-        retlist recent;
-        retlist_init(&recent, 15);
-        retlist_load("filemenu", &recent);
-        bool empty = recent.count == 0;
-        retlist_clear(&recent);
-        if (empty)
+        HMENU menu = build_history_menu();
+        if (!menu) {
             message_box(0, hwnd, load_res_string(1275), MB_ICONINFORMATION);
+            break;
+        }
+        /* at the bottom-left corner of the history button */
+        RECT rc = {};
+        HWND tb = toolbar_window();
+        POINT pt = {0, 0};
+        if (tb && SendMessageA(tb, TB_GETRECT, 12, reinterpret_cast<LPARAM>(&rc))) {
+            pt = {rc.left, rc.bottom};
+            ClientToScreen(tb, &pt);
+        } else {
+            GetCursorPos(&pt);
+        }
+        TrackPopupMenu(menu, TPM_VERTICAL | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+        DestroyMenu(menu);
         break;
     }
     case 19:

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bars/recent_menu.h"
 #include "bars/status_bar.h"
 #include "bars/toolbar.h"
 #include "cmdline/cmdline.h"
@@ -291,8 +292,10 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_COMMAND: {
         UINT c = LOWORD(wp);
-        if (c >= IDM_RECENT_FIRST && c <= IDM_RECENT_LAST)
-            return 0;   /* the recent-archives menu is not built in this window yet */
+        if (c >= IDM_RECENT_FIRST && c <= IDM_RECENT_LAST) {
+            open_recent_archive(hwnd, c);
+            return 0;
+        }
         bool from_toolbar = lp && reinterpret_cast<HWND>(lp) == toolbar_window();
         run_command(hwnd, c, from_toolbar);
         return 0;
@@ -305,6 +308,8 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         break;
     case WM_INITMENU:
         update_menus(reinterpret_cast<HMENU>(wp));
+        if (reinterpret_cast<HMENU>(wp) == GetMenu(hwnd))
+            recent_menu_build(GetSubMenu(GetMenu(hwnd), 0));
         break;
     case WM_DROPFILES:
     case WM_COFFER_OWN_DROP1:
