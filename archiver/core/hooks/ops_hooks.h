@@ -49,9 +49,7 @@ struct ops_hooks {
     void (*shell_config)(HWND owner);
     void (*program_locations)(HWND owner);
     void (*config_sheet)(HWND owner, int start_page);    /* 0: first page */
-    void (*password_dialog)(HWND owner);
     void (*archive_info)(HWND owner);
-    void (*entry_properties)(HWND owner, int entry_index);
     void (*open_entry)(HWND owner, int entry_index, const char *verb);
     bool (*wizard)(HWND owner);              /* true: handed back to the classic window */
     bool (*wizard_may_run)(void);

@@ -87,7 +87,7 @@ TEST_F(MainWindowFixture, EveryCommandReachesItsOperation)
         const char *call;
     } cases[] = {
         {3, "new_archive"}, {4, "open_dialog"}, {114, "open_dialog favourites"}, {5, "about"}, {7, "add"},
-        {8, "delete_entries"}, {9, "extract 1"}, {22, "password_dialog"}, {25, "help_contents"},
+        {8, "delete_entries"}, {9, "extract 1"}, {25, "help_contents"},
         {29, "view_last_output"}, {34, "view"}, {35, "install"}, {43, "close_archive"}, {45, "config_sheet 0"},
         {46, "program_locations"}, {50, "browser_config"}, {63, "checkout"}, {65, "make_exe"}, {70, "comment"},
         {71, "print"}, {78, "tips"}, {83, "archive_info"}, {85, "move_archive"}, {86, "test 1"},

@@ -9,6 +9,7 @@
 #include "bars/status_bar.h"
 #include "bars/toolbar.h"
 #include "coffer.h"
+#include "dialogs/dialogs.h"
 #include "common/common.h"
 #include "common/services.h"
 #include "hooks/ops_hooks.h"
@@ -115,7 +116,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         break;
     case 20: save_all_settings(); break;
     case 21: restore_default_options(); break;
-    case 22: g_ops.password_dialog(hwnd); break;
+    case 22: password_dialog(hwnd, true); break;
     case 24: show_help(hwnd, c, 0); break;
     case 25: g_ops.help_contents(hwnd); break;
     case 26: show_help(hwnd, c, 0); break;
@@ -217,7 +218,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         if (item < 0)
             message_box(0, hwnd, load_res_string(328), MB_ICONEXCLAMATION);
         else
-            g_ops.entry_properties(hwnd, g_list.entry_index_of_item(item));
+            entry_properties_dialog(hwnd, g_list.entry_of_item(item));
         break;
     }
     case 143: g_ops.config_sheet(hwnd, IDD_TOOLBAR_PAGE); break;
