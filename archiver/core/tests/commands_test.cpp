@@ -297,3 +297,33 @@ TEST_F(MainWindowFixture, RecentArchiveCommands)
     ASSERT_TRUE(recent_archive_at(0, first));
     EXPECT_STREQ(first, "C:\\arc\\r01.zip") << "the vanished archive left the list";
 }
+
+#include "bars/status_bar.h"
+#include "testing/screenshot.h"
+
+// Lamps idle and busy (screenshots); a click on the lamps explains them (442); a click on the
+// text with an archive open opens the archive information.
+TEST_F(MainWindowFixture, StatusBarLampsAndClicks)
+{
+    HWND status = GetDlgItem(m_main, kStatusBarId);
+    ASSERT_NE(status, nullptr);
+    g_status.show_selection_summary();
+    EXPECT_EQ(SendMessageA(status, SB_GETPARTS, 0, 0), 4) << "archive open: four parts";
+    busy_begin();
+    EXPECT_TRUE(g_status.busy_lamp_on());
+    UpdateWindow(m_main);
+    EXPECT_FALSE(testenv::save_screenshot(m_main, "coffer32_lamps_busy").empty());
+    busy_end();
+    EXPECT_FALSE(g_status.busy_lamp_on());
+    UpdateWindow(m_main);
+    EXPECT_FALSE(testenv::save_screenshot(m_main, "coffer32_lamps_idle").empty());
+
+    RECT lamp;
+    SendMessageA(status, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&lamp));
+    SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(lamp.left + 3, lamp.top + 3));
+    ASSERT_EQ(m_prompts.boxes().size(), 1u);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("red light"), std::string::npos);
+    ops_recorded_calls().clear();
+    SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(5, lamp.top + 3));
+    EXPECT_EQ(ops_recorded_calls(), Calls{"archive_info"});
+}
