@@ -13,3 +13,7 @@ bool password_dialog(HWND owner, bool ask_twice);
 
 /* entry_props.cpp */
 void entry_properties_dialog(HWND owner, ListEntry *entry);
+
+/* input_box.cpp */
+/* Dialog 1700: the prompt and one line into the buffer of that size. True on OK. */
+bool input_box(const char *prompt, char *buffer, int size);

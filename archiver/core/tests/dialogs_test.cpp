@@ -114,3 +114,23 @@ TEST_F(DialogsTest, EntryProperties)
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
 }
+
+// The input box takes no more than its buffer holds.
+TEST_F(DialogsTest, InputBoxKeepsToItsBuffer)
+{
+    char buffer[8] = "abc";
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_INPUT)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_INPUT_TEXT), "abc");
+            testenv::save_screenshot(d.Dialog(), "coffer_input_1700");
+        }, "the text given")
+        .Type(IDC_INPUT_TEXT, "0123456789")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(driver.Run([&] { return INT_PTR(input_box("Escriba el nombre del fichero que contiene:", buffer,
+                                                        sizeof buffer)); }),
+              1);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STREQ(buffer, "0123456");
+}
