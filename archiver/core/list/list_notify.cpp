@@ -82,11 +82,9 @@ LRESULT ArchiveListView::on_notify(NMHDR *nm)
     switch (code) {
     case LVN_GETDISPINFOA: {
         NMLVDISPINFOA *di = reinterpret_cast<NMLVDISPINFOA *>(nm);
-        ListEntry *e = reinterpret_cast<ListEntry *>(di->item.lParam);
-        if (!e) {
-            internal_error("listview", __LINE__);
+        ListEntry *e = entry_of_item(di->item.iItem);
+        if (!e)
             return 0;
-        }
         if (di->item.mask & LVIF_TEXT)
             display_text(e, di->item.iSubItem, di->item.pszText, di->item.cchTextMax);
         if (di->item.mask & LVIF_IMAGE) {
@@ -126,6 +124,10 @@ LRESULT ArchiveListView::on_notify(NMHDR *nm)
             show_context_menu();
         return 0;
     }
+    case LVN_ODSTATECHANGED:
+        if (!filling)
+            refresh_status_summary(false);
+        return 0;
     case LVN_ITEMCHANGED: {
         NMLISTVIEW *lv = reinterpret_cast<NMLISTVIEW *>(nm);
         if (!filling && (lv->uChanged & LVIF_STATE) &&

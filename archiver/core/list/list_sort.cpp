@@ -3,7 +3,10 @@
 #include "list_view.h"
 
 #include <commctrl.h>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "coffer.h"
 #include "common/common.h"
@@ -39,17 +42,26 @@ template <typename T> static int three_way(T x, T y)
 int compare_list_entries(const ListEntry *a, const ListEntry *b, int key, bool reverse, const char *type_a,
                          const char *type_b)
 {
+    return compare_list_entries_keyed(a, b, key, reverse, type_a, type_b, nullptr, nullptr);
+}
+
+/* The names' comparison: by their collation keys when given (the same order as lstrcmpiA, at
+ * the cost of a byte comparison), else lstrcmpiA. */
+static int compare_names(const ListEntry *a, const ListEntry *b, const char *key_a, const char *key_b)
+{
+    if (key_a && key_b)
+        return strcmp(key_a, key_b);
+    return lstrcmpiA(sort_name(a), sort_name(b));
+}
+
+int compare_list_entries_keyed(const ListEntry *a, const ListEntry *b, int key, bool reverse, const char *type_a,
+                               const char *type_b, const char *name_key_a, const char *name_key_b)
+{
     int r = 0;
     switch (key) {
-    case 0: r = lstrcmpiA(sort_name(a), sort_name(b)); break;
+    case 0: r = compare_names(a, b, name_key_a, name_key_b); break;
     case 1: r = lstrcmpiA(type_a ? type_a : "", type_b ? type_b : ""); break;
-    case 2: {
-        DateTime da, db;
-        da.assign(a->date);
-        db.assign(b->date);
-        r = three_way(da.as_file_time64(), db.as_file_time64());
-        break;
-    }
+    case 2: r = three_way(a->date_key, b->date_key); break;
     case 3: r = three_way(b->original_size, a->original_size); break;
     case 4: r = three_way(b->ratio, a->ratio); break;
     case 5: r = three_way(b->packed_size, a->packed_size); break;
@@ -65,7 +77,7 @@ int compare_list_entries(const ListEntry *a, const ListEntry *b, int key, bool r
     default: r = three_way(a->original_index, b->original_index); break;
     }
     if (r == 0 && key >= 1 && key <= 8)
-        r = lstrcmpiA(sort_name(a), sort_name(b));
+        r = compare_names(a, b, name_key_a, name_key_b);
     return reverse ? -r : r;
 }
 
@@ -76,40 +88,72 @@ void next_sort_state(int current_key, bool current_reverse, int *key, bool *reve
     *reverse = (*key == current_key) && !current_reverse;
 }
 
-struct sort_context {
-    ArchiveListView *list;
-    int key;
-    bool reverse;
-};
-
-static int CALLBACK sort_callback(LPARAM l1, LPARAM l2, LPARAM context)
-{
-    const sort_context *c = reinterpret_cast<const sort_context *>(context);
-    const ListEntry *a = reinterpret_cast<const ListEntry *>(l1);
-    const ListEntry *b = reinterpret_cast<const ListEntry *>(l2);
-    char ta[64] = "", tb[64] = "";
-    if (c->key == 1) {
-        list_type_text(a, ta);
-        list_type_text(b, tb);
-    }
-    return compare_list_entries(a, b, c->key, c->reverse, ta, tb);
-}
-
 /**********************************************************************
  * ArchiveListView::resort
  *
- * Sorts the control's items by the current key in the busy state.
+ * Sorts the shown order by the current key in the busy state. The list is virtual: the order
+ * is the table's, so the selection and focus are carried over by entry.
  */
 void ArchiveListView::resort(void)
 {
-    if (!m_hwnd)
+    if (!m_hwnd || !m_view)
         return;
     if (m_sort_key > 9)
         m_sort_key = 9;
     busy_begin();
-    sort_context c = {this, m_sort_key, m_reverse};
-    if (!SendMessageA(m_hwnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&c), reinterpret_cast<LPARAM>(sort_callback)))
-        internal_error("listview", __LINE__);
+    for (int i = 0; i < m_shown; i++)
+        m_view[i]->selected_mark = 0;
+    for (int i = next_selected(-1); i >= 0; i = next_selected(i))
+        m_view[i]->selected_mark = 1;
+    int focused = int(SendMessageA(m_hwnd, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+    if (focused >= 0 && focused < m_shown)
+        m_view[focused]->selected_mark |= 2;
+    const int key = m_sort_key;
+    const bool reverse = m_reverse;
+    std::vector<std::string> types;
+    if (key == 1) {
+        /* the type texts once per entry, not once per comparison */
+        types.resize(size_t(m_count));
+        for (int i = 0; i < m_shown; i++) {
+            char t[64];
+            list_type_text(m_view[i], t);
+            types[size_t(m_view[i]->original_index)] = t;
+        }
+    }
+    /* collation keys of the names (case ignored), once per listing */
+    std::vector<std::string> &names = m_name_keys;
+    if (key != 9 && names.size() != size_t(m_count)) {
+        names.assign(size_t(m_count), std::string());
+        for (int i = 0; i < m_shown; i++) {
+            const char *name = sort_name(m_view[i]);
+            std::string &k = names[size_t(m_view[i]->original_index)];
+            int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name, -1, nullptr, 0);
+            k.assign(size_t(n > 0 ? n : 0), '\0');
+            if (n > 0)
+                LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name, -1, &k[0], n);
+        }
+    }
+    std::stable_sort(m_view, m_view + m_shown, [&](const ListEntry *a, const ListEntry *b) {
+        const char *ta = key == 1 ? types[size_t(a->original_index)].c_str() : "";
+        const char *tb = key == 1 ? types[size_t(b->original_index)].c_str() : "";
+        const char *na = key != 9 ? names[size_t(a->original_index)].c_str() : nullptr;
+        const char *nb = key != 9 ? names[size_t(b->original_index)].c_str() : nullptr;
+        return compare_list_entries_keyed(a, b, key, reverse, ta, tb, na, nb) < 0;
+    });
+    bool was = filling;
+    filling = true;
+    LVITEMA it = {};
+    it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(m_hwnd, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&it));
+    for (int i = 0; i < m_shown; i++) {
+        if (!m_view[i]->selected_mark)
+            continue;
+        it.state = ((m_view[i]->selected_mark & 1) ? LVIS_SELECTED : 0) |
+                   ((m_view[i]->selected_mark & 2) ? LVIS_FOCUSED : 0);
+        SendMessageA(m_hwnd, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&it));
+    }
+    filling = was;
+    InvalidateRect(m_hwnd, nullptr, FALSE);
     busy_end();
 }
 

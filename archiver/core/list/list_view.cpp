@@ -87,7 +87,7 @@ bool ArchiveListView::create(HWND parent)
     read_list_flags(&flags);
     load_column_layout();
     DWORD style = format_style(flags.list_format) | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
-                  LVS_AUTOARRANGE | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS;
+                  LVS_AUTOARRANGE | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | LVS_OWNERDATA;
     m_hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "ListView", style, 0, 0, 100, 100, parent,
                              reinterpret_cast<HMENU>(INT_PTR(kListViewId)), g_coffer.instance, nullptr);
     if (!m_hwnd)
@@ -251,6 +251,7 @@ bool ArchiveListView::add_entry(const char *name, bool encrypted, const DateTime
     e->date.assign(date);
     if (!e->date.is_valid())
         e->date.repair("listview", __LINE__);
+    e->date_key = e->date.as_file_time64();
     e->original_size = original_size;
     e->packed_size = packed_size;
     e->crc = crc;
@@ -292,7 +293,9 @@ void ArchiveListView::clear(void)
         e = next;
     }
     free(m_table);
-    m_table = nullptr;
+    free(m_view);
+    m_table = m_view = nullptr;
+    m_name_keys.clear();
     m_head = m_tail = nullptr;
     m_count = 0;
     m_holds_program = false;
@@ -308,14 +311,11 @@ ListEntry *ArchiveListView::entry_of_item(int item) const
 {
     if (item < 0 || !m_hwnd)
         return nullptr;
-    LVITEMA it = {};
-    it.mask = LVIF_PARAM;
-    it.iItem = item;
-    if (!SendMessageA(m_hwnd, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) || !it.lParam) {
+    if (!m_view || item >= m_shown) {
         internal_error("listview", __LINE__);
         return nullptr;
     }
-    return reinterpret_cast<ListEntry *>(it.lParam);
+    return m_view[item];
 }
 
 /**********************************************************************
@@ -332,36 +332,32 @@ void ArchiveListView::show_entries(void)
         g_coffer.hooks.set_status_text(load_res_string(918));
     filling = true;
     free(m_table);
+    free(m_view);
     m_table = static_cast<ListEntry **>(calloc(size_t(m_count) + 1, sizeof(ListEntry *)));
-    int i = 0;
+    m_view = static_cast<ListEntry **>(calloc(size_t(m_count) + 1, sizeof(ListEntry *)));
+    m_shown = 0;
     m_total_original = m_total_packed = 0;
-    for (ListEntry *e = m_head; e && m_table; e = e->next)
-        m_table[i++] = e;
-    SendMessageA(m_hwnd, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(m_hwnd, LVM_SETITEMCOUNT, m_count, 0);
-    for (i = 0; i < m_count && m_table; i++) {
-        ListEntry *e = m_table[i];
-        LVITEMA it = {};
-        it.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
-        it.iItem = i;
-        it.pszText = LPSTR_TEXTCALLBACKA;
-        it.iImage = I_IMAGECALLBACK;
-        it.lParam = reinterpret_cast<LPARAM>(e);
-        if (SendMessageA(m_hwnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)) < 0) {
-            message_box(0, nullptr, load_res_string(308), MB_ICONEXCLAMATION);
-            break;
-        }
+    if (!m_table || !m_view) {
+        message_box(0, nullptr, load_res_string(308), MB_ICONEXCLAMATION);
+        filling = false;
+        return;
+    }
+    int i = 0;
+    for (ListEntry *e = m_head; e; e = e->next) {
+        m_table[i] = m_view[i] = e;
+        i++;
         if (m_total_original >= 0)
             m_total_original = e->original_size < 0 ? kUnknownSize : m_total_original + e->original_size;
         if (e->packed_size >= 0)
             m_total_packed += e->packed_size;
     }
+    m_shown = m_count;
+    SendMessageA(m_hwnd, LVM_SETITEMCOUNT, m_shown, 0);
     resort();
-    SendMessageA(m_hwnd, WM_SETREDRAW, TRUE, 0);
     LVITEMA focus = {};
     focus.stateMask = LVIS_FOCUSED;
     focus.state = LVIS_FOCUSED;
-    if (m_count)
+    if (m_shown)
         SendMessageA(m_hwnd, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
     filling = false;
     InvalidateRect(m_hwnd, nullptr, TRUE);

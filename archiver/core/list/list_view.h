@@ -7,6 +7,8 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "archiver/core/datetime/datetime.h"
 
@@ -29,6 +31,8 @@ struct ListEntry {
     int32_t icon_index;       /* -1 until known */
     int32_t original_index;   /* position at insertion (sort key 9) */
     char *folded_name;        /* upper-cased path when it holds bytes >= 0x80, else null */
+    uint64_t date_key;        /* the date as a 64-bit file time, for sorting */
+    int32_t selected_mark;    /* the selection kept across a sort */
     char path[MAX_PATH];
 
     const char *name() const { return path + name_offset; }
@@ -58,6 +62,9 @@ struct list_view_flags {
  * as a tie-break; negated when reversed. type_a and type_b are the type texts (key 1). */
 int compare_list_entries(const ListEntry *a, const ListEntry *b, int key, bool reverse, const char *type_a,
                          const char *type_b);
+/* The same with the names' collation keys (LCMapStringA sort keys, case ignored) given. */
+int compare_list_entries_keyed(const ListEntry *a, const ListEntry *b, int key, bool reverse, const char *type_a,
+                               const char *type_b, const char *name_key_a, const char *name_key_b);
 /* The reverse flag after choosing a key (a second choice of the same key reverses, a third
  * restores); the key is clamped to 9 when outside 0..9. */
 void next_sort_state(int current_key, bool current_reverse, int *key /* IN/OUT */, bool *reverse /* OUT */);
@@ -140,8 +147,11 @@ private:
     HIMAGELIST m_images = nullptr;     /* the list's own: program, archive, generic, arrows */
     HFONT m_font = nullptr;
     ListEntry *m_head = nullptr, *m_tail = nullptr;
-    ListEntry **m_table = nullptr;
+    ListEntry **m_table = nullptr;     /* entry-table index -> entry (insertion order) */
+    ListEntry **m_view = nullptr;      /* item -> entry: the shown order of the virtual list */
     int m_count = 0;
+    int m_shown = 0;                   /* items of the control */
+    std::vector<std::string> m_name_keys;   /* by original index: the names' collation keys */
     int m_sort_key = 0;
     bool m_reverse = false;
     bool m_holds_program = false;

@@ -157,3 +157,20 @@ TEST_F(ListFixture, OwnImageListAndScreenshot)
     coffertest::pump_until([] { return false; }, 200);
     EXPECT_FALSE(testenv::save_screenshot(m_parent, "coffer32_list_fixture").empty());
 }
+
+// The list is virtual: a sort carries the selection and the focus over by entry.
+TEST_F(ListFixture, SortKeepsSelectionAndFocus)
+{
+    EXPECT_EQ(names()[2], "README");
+    g_list.select_only(2);
+    LVITEMA it = {};
+    it.stateMask = LVIS_FOCUSED;
+    it.state = LVIS_FOCUSED;
+    SendMessageA(g_list.window(), LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&it));
+    click_header(3);   // README moves to place 3 (sizes 800000, 800000, 12000, 500, 42)
+    int selected = g_list.next_selected(-1);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(text(selected, 0), "README");
+    EXPECT_EQ(g_list.selected_count(), 1);
+    EXPECT_EQ(g_list.focused_selected_item(), selected);
+}

@@ -28,6 +28,7 @@ ListEntry make_entry(const char *path, int64_t size, int64_t packed, uint32_t cr
     e.ratio = compute_ratio_percent(size, packed);
     e.original_index = index;
     e.date.init_from_fields(year, 6, 1, 12, 0, 0, 0);
+    e.date_key = e.date.as_file_time64();
     return e;
 }
 
