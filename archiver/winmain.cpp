@@ -1,7 +1,10 @@
-/* coffer32's program entry: hands everything to app_main. */
+/* coffer32's program entry: installs the operations built so far, then hands everything to
+ * app_main. */
 #include "coffer.h"
+#include "archiver/ops/ops.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
+    ops_install();
     return app_main(instance, prev, cmdline, show);
 }

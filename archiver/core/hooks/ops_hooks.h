@@ -1,0 +1,73 @@
+/* What the window calls of the archive operations, the mail codec, the wizard, viewer, printing,
+ * setup and shell services (built by later parts of the program). Each entry has a default in
+ * pending.cpp that records the call (name and arguments) and does nothing; the owner of an
+ * operation replaces its entry. Facts about the open archive come through here too. */
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct ops_hooks {
+    /* The open archive */
+    bool (*archive_open)(void);
+    const char *(*archive_path)(void);
+    int (*archive_type)(void);               /* ArchiveType, 0 without an archive */
+    bool (*archive_spanned)(void);           /* a multi-volume set */
+    bool (*archive_has_setup)(void);         /* holds a setup program / an install is possible */
+    bool (*checkout_allows)(void);           /* the check-out question lets the action go on */
+    bool (*install_in_progress)(void);
+    bool (*open_file)(const char *path, bool at_startup);   /* open and list; false on failure */
+    void (*close_archive)(void);
+
+    /* Commands (the main window's command table) */
+    void (*new_archive)(HWND owner);
+    void (*open_dialog)(HWND owner, bool favourites);
+    void (*add)(HWND owner);
+    void (*delete_entries)(HWND owner);
+    void (*extract)(HWND owner, int mode);
+    void (*view)(HWND owner);
+    void (*install)(HWND owner);
+    void (*checkout)(HWND owner);
+    void (*make_exe)(HWND owner);
+    void (*test)(HWND owner, bool check_program);
+    void (*comment)(HWND owner);
+    void (*move_archive)(HWND owner);
+    void (*copy_archive)(HWND owner);
+    void (*rename_archive)(HWND owner);
+    void (*delete_archive)(HWND owner);
+    void (*decode)(HWND owner);
+    void (*print)(HWND owner);
+    void (*shortcut)(HWND owner);
+    void (*virus_scan)(HWND owner);
+    bool (*scanner_configured)(void);
+    void (*about)(HWND owner);
+    void (*tips)(HWND owner);
+    void (*help_contents)(HWND owner);
+    void (*view_last_output)(HWND owner);
+    void (*browser_config)(HWND owner);
+    void (*shell_config)(HWND owner);
+    void (*program_locations)(HWND owner);
+    void (*config_sheet)(HWND owner, int start_page);    /* 0: first page */
+    void (*archive_info)(HWND owner);
+    void (*open_entry)(HWND owner, int entry_index, const char *verb);
+    bool (*wizard)(HWND owner);              /* true: handed back to the classic window */
+    bool (*wizard_may_run)(void);
+    bool (*wizard_confirm_switch)(void);
+    void (*drop_files)(HWND owner, HDROP drop);
+
+    /* Start-up requests of the command line and the setup parts */
+    int (*uninstall)(bool quiet);            /* "/uninstall", "/uninstallx": the exit code */
+    void (*addon_uninstall)(const char *name);
+    void (*browser_support)(int request);    /* 0 configure, 1 install, 2 uninstall */
+    void (*add_list_file)(const char *list_file);          /* "/addx" */
+    /* The windowless add of the action syntax: mode, level, options and the file spec. */
+    void (*command_line_add)(const char *archive, const char *file_spec, int mode, int level, bool recurse,
+                             bool store_folders, const char *password);
+    int (*archive_entry_count)(void);
+};
+extern ops_hooks g_ops;
+
+/* The calls the defaults recorded ("name" or "name arg,..."), oldest first. */
+std::vector<std::string> &ops_recorded_calls(void);
+void ops_reset_hooks(void);

@@ -1,0 +1,170 @@
+/* Notifications of the archive list: texts on demand, header clicks and widths, keys, clicks and
+ * the right-button menus. */
+#include "list_view.h"
+
+#include <commctrl.h>
+#include <cstdio>
+#include <cstring>
+
+#include "bars/status_bar.h"
+#include "coffer.h"
+#include "common/common.h"
+#include "common/services.h"
+#include "hooks/ops_hooks.h"
+#include "settings/options.h"
+
+/**********************************************************************
+ * ArchiveListView::display_text
+ *
+ * The text of one column of a row.
+ */
+void ArchiveListView::display_text(ListEntry *e, int column, char *out, int size)
+{
+    char text[MAX_PATH + 16];
+    text[0] = 0;
+    switch (column) {
+    case 0: list_item_text(e, text); break;
+    case 1: list_type_text(e, text); break;
+    case 2: list_date_text(e->date, flags.show_file_time, flags.show_seconds, flags.use_24hr_time, text); break;
+    case 3: format_with_thousands(e->original_size, text); break;
+    case 4: list_ratio_text(e, text); break;
+    case 5: format_with_thousands(e->packed_size, text); break;
+    case 6:
+        if (e->crc)
+            snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(e->crc));
+        break;
+    case 7: list_attribute_text(e->attributes, text); break;
+    case 8: list_folder_text(e, text); break;
+    default: internal_error("listview", __LINE__); break;
+    }
+    lstrcpynA(out, text, size);
+}
+
+static int icon_for(const ListEntry *e)
+{
+    const char *dot = strrchr(e->name(), '.');
+    if (!dot)
+        return 2;
+    static const char *const archives[] = {".zip", ".cab", ".arj", ".arc", ".lzh", ".tar"};
+    for (const char *a : archives)
+        if (!lstrcmpiA(dot, a))
+            return 1;
+    if (!lstrcmpiA(dot, ".exe") || !lstrcmpiA(dot, ".com"))
+        return 0;
+    return 2;
+}
+
+void ArchiveListView::show_context_menu(void)
+{
+    const char *name = selected_count() ? "RButtonMenu1" : "RButtonMenu2";
+    HMENU menu = LoadMenuA(g_coffer.instance, name);
+    if (!menu)
+        return;
+    POINT pt;
+    GetCursorPos(&pt);
+    TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, pt.x, pt.y, 0, g_coffer.main_window, nullptr);
+    DestroyMenu(menu);
+}
+
+static bool key_down(int vk)
+{
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
+
+/**********************************************************************
+ * ArchiveListView::on_notify
+ */
+LRESULT ArchiveListView::on_notify(NMHDR *nm)
+{
+    UINT code = nm->code;
+    UINT last = m_last_code;
+    m_last_code = code;
+    switch (code) {
+    case LVN_GETDISPINFOA: {
+        NMLVDISPINFOA *di = reinterpret_cast<NMLVDISPINFOA *>(nm);
+        ListEntry *e = entry_of_item(di->item.iItem);
+        if (!e)
+            return 0;
+        if (di->item.mask & LVIF_TEXT)
+            display_text(e, di->item.iSubItem, di->item.pszText, di->item.cchTextMax);
+        if (di->item.mask & LVIF_IMAGE) {
+            if (e->icon_index < 0)
+                e->icon_index = icon_for(e);
+            di->item.iImage = e->icon_index;
+        }
+        return 0;
+    }
+    case LVN_COLUMNCLICK:
+        set_sort(reinterpret_cast<NMLISTVIEW *>(nm)->iSubItem, false);
+        return 0;
+    case HDN_ENDTRACKA:
+    case HDN_ENDTRACKW: {
+        NMHEADERA *h = reinterpret_cast<NMHEADERA *>(nm);
+        if (h->iItem < 0 || h->iItem >= kColumnCount || !h->pitem || !(h->pitem->mask & HDI_WIDTH))
+            return 0;
+        int w = h->pitem->cxy;
+        if (h->iItem == 0) {
+            int least = string_width("Nombre") + string_width("XXX");
+            if (w < least) {
+                w = least;
+                h->pitem->cxy = w;
+            }
+        }
+        g_list_columns[h->iItem].width = w;
+        g_list_columns[h->iItem].shown = w != 0;
+        return 0;
+    }
+    case LVN_KEYDOWN: {
+        WORD vk = reinterpret_cast<NMLVKEYDOWN *>(nm)->wVKey;
+        if (key_down(VK_CONTROL) && (vk == VK_OEM_2 || vk == VK_DIVIDE))
+            select_all(true);
+        else if (key_down(VK_CONTROL) && vk == VK_OEM_5)
+            select_all(false);
+        else if (vk == VK_APPS)
+            show_context_menu();
+        return 0;
+    }
+    case LVN_ODSTATECHANGED:
+        if (!filling)
+            refresh_status_summary(false);
+        return 0;
+    case LVN_ITEMCHANGED: {
+        NMLISTVIEW *lv = reinterpret_cast<NMLISTVIEW *>(nm);
+        if (!filling && (lv->uChanged & LVIF_STATE) &&
+            ((lv->uNewState ^ lv->uOldState) & (LVIS_SELECTED | LVIS_FOCUSED)))
+            refresh_status_summary(false);
+        return 0;
+    }
+    case NM_RCLICK:
+        if (g_options.right_button_popup)
+            show_context_menu();
+        return 0;
+    case NM_CLICK:
+        refresh_status_summary(false);
+        return 0;
+    case NM_DBLCLK:
+    case LVN_ITEMACTIVATE:
+        if (last != NM_RETURN) {
+            int item = focused_selected_item();
+            if (item >= 0)
+                g_ops.open_entry(g_coffer.main_window, entry_index_of_item(item), "open");
+        }
+        return 0;
+    case NM_RETURN:
+        if (!g_ops.archive_open())
+            return 0;
+        if (key_down(VK_MENU)) {
+            PostMessageA(g_coffer.main_window, WM_COMMAND, 140, 0);
+        } else {
+            int item = focused_selected_item();
+            if (item >= 0)
+                g_ops.open_entry(g_coffer.main_window, entry_index_of_item(item), "open");
+        }
+        return 0;
+    case LVN_BEGINDRAG:
+    case LVN_BEGINRDRAG:
+        refresh_status_summary(true);
+        return 0;
+    }
+    return 0;
+}

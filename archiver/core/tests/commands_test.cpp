@@ -1,0 +1,329 @@
+// The main window's command dispatch in the test process: every command reaches its operation
+// hook with its arguments, the guards refuse what they must, and closing and the end of the
+// session follow their rules. The operation hooks record their calls (hooks/pending.cpp).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core_test_util.h"
+#include "hooks/ops_hooks.h"
+#include "list/list_view.h"
+#include "settings/options.h"
+
+namespace {
+
+std::string g_archive;
+bool g_spanned;
+bool g_scanner;
+int g_locations_calls;
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        coffertest::reset_program_state();
+        ops_reset_hooks();
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        g_archive = std::string(temp) + "cmd-test-archive.zip";
+        HANDLE h = CreateFileA(g_archive.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(h);
+        g_spanned = false;
+        g_scanner = false;
+        g_locations_calls = 0;
+        g_ops.archive_open = [] { return true; };
+        g_ops.archive_path = [] { return g_archive.c_str(); };
+        g_ops.archive_spanned = [] { return g_spanned; };
+        g_ops.scanner_configured = [] { return g_scanner; };
+        static bool registered = register_main_window_class(g_coffer.instance);
+        ASSERT_TRUE(registered);
+        ASSERT_TRUE(create_main_window(g_coffer.instance, nullptr, SW_SHOWNORMAL, nullptr));
+        m_main = g_coffer.main_window;
+        ShowWindow(m_main, SW_SHOWNORMAL);
+        ops_recorded_calls().clear();
+    }
+    void TearDown() override
+    {
+        set_shift(false);
+        g_coffer.busy_count = 0;
+        g_ops.archive_open = [] { return false; };
+        if (IsWindow(m_main))
+            DestroyWindow(m_main);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        DeleteFileA(g_archive.c_str());
+        ops_reset_hooks();
+    }
+    static void set_shift(bool down)
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    std::vector<std::string> command(UINT id, HWND from = nullptr)
+    {
+        ops_recorded_calls().clear();
+        SendMessageA(m_main, WM_COMMAND, id, reinterpret_cast<LPARAM>(from));
+        return ops_recorded_calls();
+    }
+    coffertest::ScratchSettings m_settings{"window-commands"};
+    coffertest::PromptRecorder m_prompts;
+    HWND m_main = nullptr;
+};
+
+using Calls = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(MainWindowFixture, EveryCommandReachesItsOperation)
+{
+    struct Case {
+        UINT id;
+        const char *call;
+    } cases[] = {
+        {3, "new_archive"}, {4, "open_dialog"}, {114, "open_dialog favourites"}, {5, "about"}, {7, "add"},
+        {8, "delete_entries"}, {9, "extract 1"}, {25, "help_contents"},
+        {29, "view_last_output"}, {34, "view"}, {35, "install"}, {43, "close_archive"}, {45, "config_sheet 0"},
+        {46, "program_locations"}, {50, "browser_config"}, {63, "checkout"}, {65, "make_exe"}, {70, "comment"},
+        {71, "print"}, {78, "tips"}, {83, "archive_info"}, {85, "move_archive"}, {86, "test 1"},
+        {87, "copy_archive"}, {88, "rename_archive"}, {89, "delete_archive"}, {100, "config_sheet 4500"},
+        {107, "shell_config"}, {110, "config_sheet 2800"}, {112, "shortcut"}, {113, "decode"}, {118, "test 0"},
+        {143, "config_sheet 203"}, {144, "config_sheet 4526"}, {150, "checkout"}, {111, "wizard"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(command(c.id), Calls{c.call}) << "command " << c.id;
+    EXPECT_TRUE(m_prompts.boxes().empty());
+}
+
+// A vanished archive: 550 naming it, closed, the command dropped.
+TEST_F(MainWindowFixture, GuardArchiveGone)
+{
+    DeleteFileA(g_archive.c_str());
+    for (UINT id : {9u, 34u, 83u, 86u}) {
+        EXPECT_EQ(command(id), Calls{"close_archive"}) << id;
+    }
+    ASSERT_EQ(m_prompts.boxes().size(), 4u);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("cmd-test-archive.zip no longer exists"), std::string::npos);
+    EXPECT_EQ(command(7), Calls{"add"}) << "add does not need the file";
+}
+
+// A multi-volume archive: the file is not checked; archive-file commands give 61749.
+TEST_F(MainWindowFixture, GuardMultiVolume)
+{
+    g_spanned = true;
+    DeleteFileA(g_archive.c_str());
+    EXPECT_EQ(command(9), Calls{"extract 1"});
+    for (UINT id : {85u, 87u, 88u, 89u})
+        EXPECT_TRUE(command(id).empty()) << id;
+    ASSERT_EQ(m_prompts.boxes().size(), 4u);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("no puede ejecutarse en varios vol"), std::string::npos);
+}
+
+// Extract from the toolbar takes the saved mode, inverted with Shift; from the menu mode 1.
+TEST_F(MainWindowFixture, ToolbarExtractWithShift)
+{
+    HWND toolbar = GetDlgItem(GetDlgItem(m_main, 9996) ? GetDlgItem(m_main, 9996) : m_main, 9997);
+    ASSERT_NE(toolbar, nullptr);
+    g_options.prompt_extract = 1;
+    EXPECT_EQ(command(9, toolbar), Calls{"extract 1"});
+    set_shift(true);
+    EXPECT_EQ(command(9, toolbar), Calls{"extract 0"});
+    EXPECT_EQ(command(9), Calls{"extract 1"}) << "the menu ignores Shift";
+}
+
+// 66 without a scanner: question 906; Yes opens Program Locations and, once one is configured,
+// the scan runs through the posted command; No does nothing.
+TEST_F(MainWindowFixture, VirusScanWithoutScanner)
+{
+    m_prompts.answer_next(IDNO);
+    EXPECT_TRUE(command(66).empty());
+    m_prompts.answer_next(IDYES);
+    g_ops.program_locations = [](HWND) {
+        g_scanner = true;
+        ops_recorded_calls().push_back("program_locations");
+    };
+    EXPECT_EQ(command(66), Calls{"program_locations"});
+    ASSERT_TRUE(coffertest::pump_until([] { return !ops_recorded_calls().empty() &&
+                                                   ops_recorded_calls().back() == "virus_scan"; }));
+    EXPECT_EQ(m_prompts.boxes().size(), 2u);
+}
+
+TEST_F(MainWindowFixture, ClosingRules)
+{
+    g_coffer.busy_count = 1;
+    SendMessageA(m_main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(m_main)) << "busy ignores the request";
+    g_coffer.busy_count = 0;
+    set_shift(true);
+    SendMessageA(m_main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(m_main)) << "Shift saves and stays";
+    set_shift(false);
+    g_ops.checkout_allows = [] { return false; };
+    SendMessageA(m_main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(m_main)) << "the check-out question refused";
+    g_ops.checkout_allows = [] { return true; };
+    ops_recorded_calls().clear();
+    SendMessageA(m_main, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(m_main));
+    EXPECT_EQ(ops_recorded_calls(), Calls{"close_archive"});
+}
+
+TEST_F(MainWindowFixture, QueryEndSession)
+{
+    g_coffer.busy_count = 1;
+    EXPECT_EQ(SendMessageA(m_main, WM_QUERYENDSESSION, 0, 0), FALSE);
+    ASSERT_EQ(m_prompts.boxes().size(), 1u);
+    EXPECT_TRUE(m_prompts.boxes()[0].style & MB_SYSTEMMODAL);
+    g_coffer.busy_count = 0;
+    EXPECT_EQ(SendMessageA(m_main, WM_QUERYENDSESSION, 0, 0), TRUE);
+    g_ops.install_in_progress = [] { return true; };
+    m_prompts.answer_next(IDNO);
+    EXPECT_EQ(SendMessageA(m_main, WM_QUERYENDSESSION, 0, 0), FALSE);
+    m_prompts.answer_next(IDYES);
+    EXPECT_EQ(SendMessageA(m_main, WM_QUERYENDSESSION, 0, 0), TRUE);
+}
+
+// The end of the session saves the settings as closing does.
+TEST_F(MainWindowFixture, EndSessionSavesTheSettings)
+{
+    g_settings.save_settings = 1;
+    g_options.opt_sort = 5;
+    SendMessageA(m_main, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(settings_get_int("Coffer", "OptSort", 0, kSettingsFile), 5);
+}
+
+// 106 on the system menu toggles always-on-top.
+TEST_F(MainWindowFixture, AlwaysOnTopToggles)
+{
+    g_settings.always_on_top = 0;
+    SendMessageA(m_main, WM_SYSCOMMAND, 106, 0);
+    EXPECT_TRUE(GetWindowLongA(m_main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SendMessageA(m_main, WM_SYSCOMMAND, 106, 0);
+    EXPECT_FALSE(GetWindowLongA(m_main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+// Ten selection changes give one deferred summary.
+TEST_F(MainWindowFixture, SelectionChangesGiveOneSummary)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, m_main, WM_USER + 323, WM_USER + 323, PM_REMOVE)) {
+    }
+    DateTime d;
+    d.init_from_fields(2001, 1, 1, 0, 0, 0, 0);
+    for (int i = 0; i < 10; i++)
+        g_list.add_entry(("f" + std::to_string(i)).c_str(), false, d, 10, 5, 0, 0);
+    g_list.show_entries();
+    while (PeekMessageA(&msg, m_main, WM_USER + 323, WM_USER + 323, PM_REMOVE)) {
+    }
+    for (int i = 0; i < 10; i++)
+        g_list.select_only(i);
+    int posted = 0;
+    while (PeekMessageA(&msg, m_main, WM_USER + 323, WM_USER + 323, PM_REMOVE))
+        posted++;
+    EXPECT_EQ(posted, 1);
+}
+
+#include "bars/recent_menu.h"
+#include "settings/retlist.h"
+
+namespace {
+void seed_recent(int count)
+{
+    retlist list;
+    retlist_init(&list, 15);
+    for (int i = 0; i < count; i++) {
+        char path[MAX_PATH];
+        snprintf(path, sizeof path, "C:\\arc\\r%02d.zip", i);
+        retlist_add(&list, path, int(strlen(path)), false);
+    }
+    retlist_save("filemenu", &list);
+    retlist_clear(&list);
+}
+}  // namespace
+
+// With 15 recent archives the File menu shows the newest four; the history lists all 15,
+// newest first, ids 158..172, without numbers.
+TEST_F(MainWindowFixture, RecentArchivesMenus)
+{
+    seed_recent(15);
+    HMENU menu = GetMenu(m_main);
+    SendMessageA(m_main, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    HMENU file = GetSubMenu(menu, 0);
+    char text[300];
+    for (int i = 0; i < 4; i++)
+        EXPECT_GT(GetMenuStringA(file, 158 + i, text, sizeof text, MF_BYCOMMAND), 0) << i;
+    EXPECT_EQ(GetMenuStringA(file, 162, text, sizeof text, MF_BYCOMMAND), 0);
+    GetMenuStringA(file, 158, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&1 C:\\arc\\r14.zip");
+    SendMessageA(m_main, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_EQ(GetMenuItemCount(file), GetMenuItemCount(file)) << "rebuilding does not add items";
+    int before = GetMenuItemCount(file);
+    SendMessageA(m_main, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_EQ(GetMenuItemCount(file), before);
+
+    HMENU history = build_history_menu();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(GetMenuItemCount(history), 15);
+    EXPECT_EQ(GetMenuItemID(history, 0), 158u);
+    EXPECT_EQ(GetMenuItemID(history, 14), 172u);
+    GetMenuStringA(history, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "C:\\arc\\r14.zip");
+    DestroyMenu(history);
+}
+
+// The history with no entries says so (1275); a vanished recent archive gives 21002 and leaves
+// the list; an index beyond the list (another instance shortened it) opens nothing.
+TEST_F(MainWindowFixture, RecentArchiveCommands)
+{
+    seed_recent(0);
+    EXPECT_TRUE(command(12).empty());
+    ASSERT_EQ(m_prompts.boxes().size(), 1u);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("Lista Historial vacia"), std::string::npos);
+
+    seed_recent(2);
+    recent_archives_add(g_archive.c_str());
+    EXPECT_EQ(command(158), Calls{"open_file " + g_archive});
+    EXPECT_TRUE(command(161).empty()) << "the list holds three";
+    EXPECT_EQ(m_prompts.boxes().size(), 1u) << "beyond the list: a beep, no box";
+    DeleteFileA(g_archive.c_str());
+    EXPECT_TRUE(command(158).empty());
+    ASSERT_EQ(m_prompts.boxes().size(), 2u);
+    char first[MAX_PATH];
+    ASSERT_TRUE(recent_archive_at(0, first));
+    EXPECT_STREQ(first, "C:\\arc\\r01.zip") << "the vanished archive left the list";
+}
+
+#include "bars/status_bar.h"
+#include "testing/screenshot.h"
+
+// Lamps idle and busy (screenshots); a click on the lamps explains them (442); a click on the
+// text with an archive open opens the archive information.
+TEST_F(MainWindowFixture, StatusBarLampsAndClicks)
+{
+    HWND status = GetDlgItem(m_main, kStatusBarId);
+    ASSERT_NE(status, nullptr);
+    g_status.show_selection_summary();
+    EXPECT_EQ(SendMessageA(status, SB_GETPARTS, 0, 0), 4) << "archive open: four parts";
+    busy_begin();
+    EXPECT_TRUE(g_status.busy_lamp_on());
+    UpdateWindow(m_main);
+    EXPECT_FALSE(testenv::save_screenshot(m_main, "coffer32_lamps_busy").empty());
+    busy_end();
+    EXPECT_FALSE(g_status.busy_lamp_on());
+    UpdateWindow(m_main);
+    EXPECT_FALSE(testenv::save_screenshot(m_main, "coffer32_lamps_idle").empty());
+
+    RECT lamp;
+    SendMessageA(status, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&lamp));
+    SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(lamp.left + 3, lamp.top + 3));
+    ASSERT_EQ(m_prompts.boxes().size(), 1u);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("red light"), std::string::npos);
+    ops_recorded_calls().clear();
+    SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(5, lamp.top + 3));
+    EXPECT_EQ(ops_recorded_calls(), Calls{"archive_info"});
+}

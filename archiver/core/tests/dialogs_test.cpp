@@ -1,0 +1,136 @@
+// The password and entry-properties dialogs, driven as a person would, with a screenshot each.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "core_test_util.h"
+#include "dialogs/dialogs.h"
+#include "list/list_view.h"
+#include "resource_ids.h"
+#include "testing/screenshot.h"
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        coffertest::reset_program_state();
+        g_password[0] = 0;
+    }
+    coffertest::ScratchSettings m_settings{"window-dialogs"};
+    coffertest::PromptRecorder m_prompts;
+};
+
+}  // namespace
+
+// A 99-character password is taken; the edit refuses the hundredth character.
+TEST_F(DialogsTest, PasswordLimit)
+{
+    std::string pw(99, 'k');
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_PASSWORD)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(IsDlgButtonChecked(d.Dialog(), IDC_PW_MASK), BST_CHECKED);
+            testenv::save_screenshot(d.Dialog(), "coffer_password_4600");
+        }, "masked by default")
+        .Type(IDC_PW_EDIT, pw + "X")
+        .Check([&](testenv::DialogDriver &d) { EXPECT_EQ(d.Text(IDC_PW_EDIT), pw); }, "99 characters at most")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(driver.Run([] { return INT_PTR(password_dialog(nullptr, false)); }), 1);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(std::string(g_password), pw);
+}
+
+// Masking off: no confirmation; "PasswordMask" 0 is written. ARJ refuses a blank (445), a zip
+// takes it.
+TEST_F(DialogsTest, PasswordUnmaskedAndTheArjRule)
+{
+    {
+        g_coffer.open_archive_type = 3;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_PASSWORD)
+            .SetCheck(IDC_PW_MASK, BST_UNCHECKED)
+            .Type(IDC_PW_EDIT, "two words")
+            .Click(IDOK)
+            .ExpectPrompt("Spaces are not allowed", IDOK)
+            .Type(IDC_PW_EDIT, "oneword")
+            .Click(IDOK)
+            .ExpectClosed();
+        EXPECT_EQ(driver.Run([] { return INT_PTR(password_dialog(nullptr, true)); }), 1);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_STREQ(g_password, "oneword");
+        EXPECT_EQ(settings_get_int("Coffer", "PasswordMask", 1, kSettingsFile), 0);
+    }
+    {
+        g_coffer.open_archive_type = 1;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_PASSWORD)
+            .Check([](testenv::DialogDriver &d) {
+                EXPECT_EQ(IsDlgButtonChecked(d.Dialog(), IDC_PW_MASK), BST_UNCHECKED);
+                EXPECT_EQ(d.Text(IDC_PW_EDIT), "oneword");
+            }, "the stored choice and the current password")
+            .Type(IDC_PW_EDIT, "two words")
+            .Click(IDOK)
+            .ExpectClosed();
+        EXPECT_EQ(driver.Run([] { return INT_PTR(password_dialog(nullptr, true)); }), 1);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_STREQ(g_password, "two words");
+    }
+}
+
+TEST_F(DialogsTest, EntryProperties)
+{
+    ListEntry e = {};
+    strcpy(e.path, "docs\\read.me");
+    e.name_offset = 5;
+    e.original_size = 123456;
+    e.packed_size = kUnknownSize;
+    e.ratio = -1;
+    e.crc = 0xabcdef12;
+    e.attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+    e.date.init_from_fields(2004, 5, 6, 7, 8, 9, 0);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_ENTRY_PROPERTIES)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_PROP_NAME), "read.me");
+            EXPECT_EQ(d.Text(IDC_PROP_TYPE), "ME Archivo");
+            EXPECT_EQ(d.Text(IDC_PROP_FOLDER), "docs\\");
+            EXPECT_EQ(d.Text(IDC_PROP_SIZE), "123,456");
+            EXPECT_EQ(d.Text(IDC_PROP_PACKED), "?");
+            EXPECT_EQ(d.Text(IDC_PROP_RATIO), "?");
+            EXPECT_EQ(d.Text(IDC_PROP_CRC), "ABCDEF12");
+            EXPECT_EQ(d.Text(IDC_PROP_ATTRIBUTES), "RA");
+            testenv::save_screenshot(d.Dialog(), "coffer_entry_properties_4530");
+        }, "fields")
+        .Click(IDOK)
+        .ExpectClosed();
+    driver.Run([&] {
+        entry_properties_dialog(nullptr, &e);
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+}
+
+// The input box takes no more than its buffer holds.
+TEST_F(DialogsTest, InputBoxKeepsToItsBuffer)
+{
+    char buffer[8] = "abc";
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_INPUT)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_INPUT_TEXT), "abc");
+            testenv::save_screenshot(d.Dialog(), "coffer_input_1700");
+        }, "the text given")
+        .Type(IDC_INPUT_TEXT, "0123456789")
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(driver.Run([&] { return INT_PTR(input_box("Escriba el nombre del fichero que contiene:", buffer,
+                                                        sizeof buffer)); }),
+              1);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STREQ(buffer, "0123456");
+}

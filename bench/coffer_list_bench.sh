@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# coffer_list_bench.sh <build-tree> [entries]: coffer32's archive list against Python and unzip.
+#
+# Makes a zip of ENTRIES (default 100000) empty-ish members with Python's zipfile from a fixed
+# seed (random order, many extensions, folders, names with bytes of 0x80 and above), then in the
+# same run times
+#   - unzip -l (natively),
+#   - Python zipfile: open + infolist(), then sorted() by name, size and date,
+#   - coffer_list_bench.exe under Wine and Xvfb: open to shown and sorted on the real list, then
+#     the sorts by name, size, date and a second click.
+# Goals: open within 4x zipfile, each sort within 10x sorted().
+#
+# Build first:  cmake --build <build-tree> --target coffer32 cy32 coffer_list_bench
+set -euo pipefail
+tree="$(cd "$1" && pwd)"
+n="${2:-100000}"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$tree/bench-coffer-list"
+mkdir -p "$work"
+zip="$work/list-$n.zip"
+/usr/bin/python3 - "$zip" "$n" <<'PY'
+import random, sys, zipfile, time
+path, n = sys.argv[1], int(sys.argv[2])
+r = random.Random(24)
+exts = ['txt', 'doc', 'c', 'h', 'exe', 'dll', 'zip', 'jpg', 'png', 'html', 'xml', 'ini', 'dat', 'bin', 'md']
+names = set()
+while len(names) < n:
+    folder = '/'.join(r.choice(['src', 'docs', 'img', 'año', 'café', 'lib', 'test']) for _ in range(r.randint(0, 3)))
+    name = ''.join(r.choice('abcdefghijklmnopqrstuvwxyzñé0123456789') for _ in range(r.randint(3, 14)))
+    names.add((folder + '/' if folder else '') + name + '.' + r.choice(exts))
+names = list(names)
+r.shuffle(names)
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_STORED) as z:
+    for i, name in enumerate(names):
+        info = zipfile.ZipInfo(name, date_time=(1990 + r.randint(0, 30), r.randint(1, 12), r.randint(1, 28),
+                                                r.randint(0, 23), r.randint(0, 59), 0))
+        z.writestr(info, b'x' * r.randint(0, 40))
+t = time.perf_counter()
+z = zipfile.ZipFile(path)
+infos = z.infolist()
+t_open = time.perf_counter() - t
+print(f"python zipfile open + infolist: {t_open*1000:.0f} ms ({len(infos)} entries)")
+for what, key in [("name", lambda i: i.filename.rsplit('/', 1)[-1].lower()), ("size", lambda i: -i.file_size),
+                  ("date", lambda i: i.date_time)]:
+    t = time.perf_counter()
+    sorted(infos, key=key)
+    print(f"python sorted() by {what}: {(time.perf_counter() - t)*1000:.0f} ms")
+PY
+start=$(date +%s.%N)
+unzip -l "$zip" >/dev/null
+echo "unzip -l: $(echo "($(date +%s.%N) - $start) * 1000" | bc | cut -d. -f1) ms"
+winzip="Z:${zip//\//\\}"
+"$here/../tools/test-session" "$tree" "$tree/wine-run" "$tree/bin/coffer_list_bench.exe" "$winzip"
