@@ -162,6 +162,7 @@ void ReleaseBlock(FileControl* fc)
     fc->isam.reset();
     for (std::string& t : fc->texts)
         t.clear();
+    fc->parameterFile = false;
     fc->fileNo = no;
 }
 

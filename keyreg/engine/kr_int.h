@@ -117,6 +117,7 @@ struct FileControl {
     std::vector<uint16_t> collate; // indexes: the alternate collating table, empty = none
     std::shared_ptr<IsamSet> isam; // data files: the ISAM set defined on it (kr_isam.h), if any
     std::string texts[3];          // per-file texts 1-3 (GetFileName), set by a parameter file
+    bool parameterFile = false;    // opened or created by a parameter file (KeyByOrdinal)
     // least-recently-used list of files holding a handle without the permanent bit
     FileControl* lruPrev = nullptr;
     FileControl* lruNext = nullptr;

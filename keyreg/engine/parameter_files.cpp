@@ -203,6 +203,7 @@ int StartFromParameterFile(const char* path)
         dfc->texts[0] = extra[0];
         dfc->texts[1] = extra[1];
         dfc->texts[2] = path;
+        dfc->parameterFile = true;
 
         std::vector<IsamIndexDef> defs;
         for (int i = 0; i < indexes; ++i) {
@@ -241,6 +242,7 @@ int StartFromParameterFile(const char* path)
                 return failAndStop(rc, indexNo);
             GetFileControl(indexNo)->texts[0] = text;
             GetFileControl(indexNo)->texts[2] = path;
+            GetFileControl(indexNo)->parameterFile = true;
             defs.push_back(def);
             for (int k = 1; k <= members; ++k) {
                 int m[7];
@@ -266,6 +268,7 @@ int StartFromParameterFile(const char* path)
                     return failAndStop(rc, m[0]);
                 GetFileControl(m[0])->texts[0] = text;
                 GetFileControl(m[0])->texts[2] = path;
+                GetFileControl(m[0])->parameterFile = true;
                 defs.push_back(md);
             }
         }
