@@ -402,6 +402,136 @@ IndexReport CheckIndexFile(const std::string& path)
     return r;
 }
 
+std::string HostReport::Text() const
+{
+    std::string text;
+    for (const auto& p : problems)
+        text += p + "\n";
+    return text;
+}
+
+HostReport CheckSuperfileHost(const std::string& path)
+{
+    constexpr uint32_t H = 18, kGrid = 8;
+    HostReport r;
+    Checker ck(r.problems);
+    Bytes f;
+    if (!ReadAll(path, f) || f.size() < 128) {
+        ck.Problem("cannot read %s", path.c_str());
+        return r;
+    }
+    if (G16(f, 0) != 129 || f[2] != 2 || !(f[11] & 2)) {
+        ck.Problem("not a superfile host: format %u type %u flags %u", G16(f, 0), f[2], f[11]);
+        return r;
+    }
+    const uint32_t N = G32(f, 12);
+    uint32_t end = G32(f, 36);
+    if (end < 128 || end % kGrid != 0 || end > 0x7FFFFFFFu) {
+        ck.Problem("logical end %u (size %zu) off the grid", end, f.size());
+        end = std::min<uint32_t>(end, static_cast<uint32_t>(f.size()));
+    }
+    // A data file may end before its logical end (space handed out, not written): those bytes
+    // read as zeros, as the engine's reads see them.
+    if (end > f.size() && end - f.size() < (1u << 26))
+        f.resize(end, 0);
+    end = std::min<uint32_t>(end, static_cast<uint32_t>(f.size()));
+    struct Piece {
+        uint16_t mark;
+        uint32_t total, used, owner;
+    };
+    std::map<uint32_t, Piece> pieces;
+    for (uint32_t p = 128; p < end;) {
+        if (p + H > end) {
+            ck.Problem("piece header at %u crosses the logical end", p);
+            break;
+        }
+        Piece pc{G16(f, p), G32(f, p + 2), G32(f, p + 6), G32(f, p + 10)};
+        if (pc.total < H || pc.total % kGrid != 0 || static_cast<uint64_t>(p) + pc.total > end ||
+            pc.used > pc.total - H) {
+            ck.Problem("piece at %u has total %u used %u", p, pc.total, pc.used);
+            break;
+        }
+        if (pc.mark != 0xFAFA && pc.mark != 0xFDFD)
+            ck.Problem("piece at %u has mark %04X", p, pc.mark);
+        if (pc.mark == 0xFDFD && (pc.used != 0 || pc.owner != 0))
+            ck.Problem("free piece at %u has used %u owner %u", p, pc.used, pc.owner);
+        pieces[p] = pc;
+        p += pc.total;
+    }
+    for (const auto& [p, pc] : pieces)
+        if (pc.owner != 0 && (!pieces.count(pc.owner) || pieces[pc.owner].mark != 0xFAFA))
+            ck.Problem("piece at %u owned by %u, not a piece in use", p, pc.owner);
+    // Nodes of both indexes are in-use host pieces of used length N.
+    auto nodePos = [&](uint32_t pos) {
+        auto it = pieces.find(pos - H);
+        return pos >= 128 + H && it != pieces.end() && it->second.mark == 0xFAFA && it->second.used == N &&
+               it->second.owner == 0;
+    };
+    std::map<uint32_t, int> nodeUse;
+    Checker::TreeResult space, directory;
+    ck.WalkTree(f, MakeLayout(8, 0, 1, N, 0xFF), G32(f, 64), G32(f, 68), G32(f, 72), "free-space index", nodePos,
+                space);
+    ck.WalkTree(f, MakeLayout(255, 8, 0, N, 0xFE), G32(f, 104), G32(f, 108), G32(f, 112), "member directory",
+                nodePos, directory);
+    std::set<uint32_t> spaceFree = ck.WalkFreeList(f, G32(f, 76), "free-space index", nodePos);
+    std::set<uint32_t> dirFree = ck.WalkFreeList(f, G32(f, 116), "member directory", nodePos);
+    for (const auto* set : {&space.nodes, &spaceFree})
+        for (uint32_t n : *set)
+            ++nodeUse[n];
+    r.spaceNodes = nodeUse.size();
+    for (const auto* set : {&directory.nodes, &dirFree})
+        for (uint32_t n : *set)
+            ++nodeUse[n];
+    r.directoryNodes = nodeUse.size() - r.spaceNodes;
+    for (const auto& [n, count] : nodeUse)
+        if (count != 1)
+            ck.Problem("node %u reached %d times", n, count);
+    std::set<uint32_t> indexedFree;
+    for (const auto& [key, pos] : space.entries) {
+        auto it = pieces.find(pos);
+        if (it == pieces.end() || it->second.mark != 0xFDFD || it->second.total != BE32(key.data()))
+            ck.Problem("free-space index: (%u, %u) is not a free piece of that length", BE32(key.data()), pos);
+        else if (!indexedFree.insert(pos).second)
+            ck.Problem("free-space index: piece %u entered twice", pos);
+    }
+    for (const auto& [pos, pc] : pieces)
+        if (pc.mark == 0xFDFD) {
+            ++r.freePieces;
+            if (!indexedFree.count(pos))
+                ck.Problem("free piece %u missing from the free-space index", pos);
+        }
+    // The resource chain: records of the host, closed and linked both ways.
+    std::set<uint32_t> resources;
+    for (uint32_t anchor = G32(f, 56), pos = anchor; anchor != 0;) {
+        auto it = pieces.find(pos);
+        if (it == pieces.end() || it->second.mark != 0xFAFA || it->second.used < 22 || nodeUse.count(pos + H)) {
+            ck.Problem("resource %u is not a record", pos);
+            break;
+        }
+        if (G16(f, pos + H) != 0xFEFE)
+            ck.Problem("resource %u has no resource mark", pos);
+        if (!resources.insert(pos).second) {
+            ck.Problem("resource chain cycles at %u", pos);
+            break;
+        }
+        uint32_t next = G32(f, pos + H + 14);
+        if (pieces.count(next) && G32(f, next + H + 18) != pos)
+            ck.Problem("resource %u's successor does not point back", pos);
+        pos = next;
+        if (pos == anchor)
+            break;
+    }
+    for (const auto& [key, pos] : directory.entries) {
+        std::string name(key.begin(), key.end());
+        name.erase(name.find_last_not_of(' ') + 1);
+        auto it = pieces.find(pos);
+        if (it == pieces.end() || it->second.mark != 0xFAFA || nodeUse.count(pos + H) || resources.count(pos))
+            ck.Problem("member directory: %s leads to %u, not a member's header record", name.c_str(), pos);
+        r.members.emplace_back(name, pos);
+    }
+    return r;
+}
+
 std::string Report::Text() const
 {
     std::string text;

@@ -27,14 +27,38 @@ namespace kr {
 
 // ---- Index header accessors: member fields live in the member's header, the free-node list in
 // the host's; the free-space index of a data file keeps all four in the data file's header. ----
-uint32_t Index::Root() const { return fc->H32(spaceIndex ? hdr::kSpRoot : hdr::kRoot); }
-uint32_t Index::FirstLeaf() const { return fc->H32(spaceIndex ? hdr::kSpFirstLeaf : hdr::kFirstLeaf); }
-uint32_t Index::KeyCounter() const { return fc->H32(spaceIndex ? hdr::kSpKeyCount : hdr::kKeyCount); }
-uint32_t Index::FreeHead() const { return host->H32(spaceIndex ? hdr::kSpFreeHead : hdr::kFreeHead); }
-void Index::SetRoot(uint32_t v) { fc->SetH32(spaceIndex ? hdr::kSpRoot : hdr::kRoot, v); }
-void Index::SetFirstLeaf(uint32_t v) { fc->SetH32(spaceIndex ? hdr::kSpFirstLeaf : hdr::kFirstLeaf, v); }
-void Index::SetKeyCounter(uint32_t v) { fc->SetH32(spaceIndex ? hdr::kSpKeyCount : hdr::kKeyCount, v); }
-void Index::SetFreeHead(uint32_t v) { host->SetH32(spaceIndex ? hdr::kSpFreeHead : hdr::kFreeHead, v); }
+namespace {
+int IndexField(const Index* ix, int plain, int space, int directory)
+{
+    return ix->directory ? directory : ix->spaceIndex ? space : plain;
+}
+}  // namespace
+uint32_t Index::Root() const { return fc->H32(IndexField(this, hdr::kRoot, hdr::kSpRoot, hdr::kDirRoot)); }
+uint32_t Index::FirstLeaf() const
+{
+    return fc->H32(IndexField(this, hdr::kFirstLeaf, hdr::kSpFirstLeaf, hdr::kDirFirstLeaf));
+}
+uint32_t Index::KeyCounter() const
+{
+    return fc->H32(IndexField(this, hdr::kKeyCount, hdr::kSpKeyCount, hdr::kDirKeyCount));
+}
+uint32_t Index::FreeHead() const
+{
+    return host->H32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead));
+}
+void Index::SetRoot(uint32_t v) { fc->SetH32(IndexField(this, hdr::kRoot, hdr::kSpRoot, hdr::kDirRoot), v); }
+void Index::SetFirstLeaf(uint32_t v)
+{
+    fc->SetH32(IndexField(this, hdr::kFirstLeaf, hdr::kSpFirstLeaf, hdr::kDirFirstLeaf), v);
+}
+void Index::SetKeyCounter(uint32_t v)
+{
+    fc->SetH32(IndexField(this, hdr::kKeyCount, hdr::kSpKeyCount, hdr::kDirKeyCount), v);
+}
+void Index::SetFreeHead(uint32_t v)
+{
+    host->SetH32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead), v);
+}
 
 namespace {
 
@@ -153,6 +177,7 @@ void ReleaseBlock(FileControl* fc)
     fc->mode = 0;
     fc->host = fc;
     fc->members.clear();
+    fc->directory = nullptr;
     memset(fc->header, 0, sizeof fc->header);
     fc->headerDirty = false;
     fc->index = Index{};
@@ -185,6 +210,42 @@ int SetupSpaceIndex(FileControl* fc)
     if (rc)
         return rc;
     SetupIndex(fc->space, fc, fc, node::kSpaceIndexMember, lay, true);
+    return 0;
+}
+
+void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo, uint32_t nodeSize);
+
+// 0 when the number after a host's is free for its member directory: 22 beyond the table, 46 taken.
+int DirectoryNumberFree(int hostFile)
+{
+    EngineState* st = Current();
+    size_t n = static_cast<size_t>(hostFile) + 1;
+    if (n >= st->files.size())
+        return kErrFileNumber;
+    return st->files[n]->state == 'n' ? 0 : kErrNumberInUse;
+}
+
+// Binds a superfile host's member directory to the number after the host's (checked free). Its
+// control block is an index whose header image stays in memory: its fields live in the host's
+// header (docs/keyreg-format.md section 9.3), and it closes with the host.
+int BindDirectory(FileControl* hostFc)
+{
+    KeyLayout lay;
+    int rc = ComputeLayout(lay, dir::kKeyLength, dir::kKeyType, 0, hostFc->H32(hdr::kNodeSize));
+    if (rc)
+        return rc;
+    FileControl* dc = Current()->files[static_cast<size_t>(hostFc->fileNo + 1)];
+    memset(dc->header, 0, hdr::kSize);
+    FillIndexHeader(dc->header, dir::kKeyLength, dir::kKeyType, 0, 1, hostFc->H32(hdr::kNodeSize));
+    dc->state = 'y';
+    dc->member = 1;
+    dc->host = hostFc;
+    dc->handle = -1;
+    strcpy(dc->name, hostFc->name);
+    dc->mode = hostFc->mode;
+    SetupIndex(dc->index, hostFc, hostFc, dir::kMemberByte, lay, false);
+    dc->index.directory = true;
+    hostFc->directory = dc;
     return 0;
 }
 
@@ -438,13 +499,17 @@ uint32_t ExtendFile(FileControl* fc, uint32_t length)
     return end;
 }
 
-int CreateDataFile(int file, const char* name, int recordLength, uint32_t extensionSize, int mode)
+namespace {
+
+int CreateData(int file, const char* name, int recordLength, uint32_t extensionSize, int mode, bool superfile)
 {
     int rc;
     FileControl* fc = TakeBlock(file, &rc);
     if (!fc)
         return rc;
     SetError(0);
+    if (superfile && (rc = DirectoryNumberFree(file)) != 0)
+        return SetError(rc);
     if (!name || !*name)
         return SetError(kErrNoName);
     if (strlen(name) >= sizeof fc->name)
@@ -475,10 +540,14 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
     Put32(h + hdr::kExtSize, extensionSize);
     Put32(h + hdr::kCreateMode, static_cast<uint32_t>(mode));
     Put32(h + hdr::kLogicalEnd, hdr::kSize);
+    if (superfile)
+        h[hdr::kFlags] |= hdr::kFlagSuperfileHost;
     TouchHandle(fc);
     rc = WriteFileHeader(fc);
     if (!rc && fc->Type() == kVariableData)
         rc = SetupSpaceIndex(fc);
+    if (!rc && superfile)
+        rc = BindDirectory(fc);
     if (!rc && !(mode & kFileNoResources))
         rc = EnableResources(file);
     if (!rc)
@@ -486,10 +555,24 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
     if (rc) {
         FlushNodes(fc, false);
         FlushFilePages(fc, false);
+        if (fc->directory)
+            ReleaseBlock(fc->directory);
         ReleaseBlock(fc);
         return SetError(rc);
     }
     return SetError(0);
+}
+
+}  // namespace
+
+int CreateDataFile(int file, const char* name, int recordLength, uint32_t extensionSize, int mode)
+{
+    return CreateData(file, name, recordLength, extensionSize, mode, false);
+}
+
+int CreateSuperfileHost(int file, const char* name, int recordLength, uint32_t extensionSize, int mode)
+{
+    return CreateData(file, name, recordLength, extensionSize, mode | kFileVariable, true);
 }
 
 int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int duplicates, int members,
@@ -641,6 +724,8 @@ int OpenFile(int file, const char* name, int mode)
     TouchHandle(fc);
 
     auto fail = [&](int code) {
+        if (fc->directory)
+            ReleaseBlock(fc->directory);
         ReleaseBlock(fc);
         return SetError(code);
     };
@@ -657,6 +742,11 @@ int OpenFile(int file, const char* name, int mode)
     uint32_t nodeSize = Get32(h + hdr::kNodeSize);
     if (type > 2 || (type != kIndexFile && (members != 0 || h[hdr::kMemberNo] != 0)))
         return fail(kErrNotEngineFile);
+    const bool superfile = (h[hdr::kFlags] & hdr::kFlagSuperfileHost) != 0;
+    if (superfile && (type != kVariableData || Get32(h + hdr::kLogicalEnd) % vrec::kHostAlign != 0))
+        return fail(kErrNotEngineFile);
+    if (superfile && (rc = DirectoryNumberFree(file)) != 0)
+        return fail(rc);
     if (nodeSize > st->nodeSize)
         return fail(kErrNodeSize);
     if (nodeSize < 128 || nodeSize % 128 != 0)
@@ -736,6 +826,8 @@ int OpenFile(int file, const char* name, int mode)
         }
     } else if (type == kVariableData) {
         rc = SetupSpaceIndex(fc);
+        if (!rc && superfile)
+            rc = BindDirectory(fc);
         if (rc)
             return fail(kErrNotEngineFile);
     }
@@ -784,6 +876,8 @@ int CloseFile(int file, int /*mode*/)
         if (n < st->files.size() && st->files[n]->state == 'm')
             st->files[n]->state = 'n';
     }
+    if (fc->directory)
+        ReleaseBlock(fc->directory);
     ReleaseBlock(fc);
     return SetError(first);
 }

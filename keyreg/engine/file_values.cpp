@@ -164,6 +164,8 @@ int DeleteFile(int file)
     FileControl* fc = GetFileControl(file);
     if (!fc)
         return EngineError();
+    if (fc->host->directory == fc)
+        return SetError(kErrDeleteMode);   // a member directory goes only with its host
     if (fc->member != 0)
         return SetError(kErrMember);
     if (fc->mode & (kFileShared | kFileReadOnly))

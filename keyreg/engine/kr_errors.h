@@ -86,6 +86,8 @@ enum Error : int {
     kErrNotParameterFile = 411,
     kErrNotSuperfile = 411,
     kErrNameOpenElsewhere = 413,
+    kErrDirectoryFlag = 415,       // a key added to a member directory without mode bit 16
+    kErrDirectoryUnique = 416,     // DeleteUniqueKey on a member directory
     kErrNoSchema = 199,
     kErrSchemaField = 433,
     kErrSegmentMode = 446,

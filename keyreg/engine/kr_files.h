@@ -44,6 +44,11 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
 int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int duplicates,
                     int members, uint32_t extensionSize, int mode);
 int CreateIndexMember(int hostFile, int keyLength, int keyType, int duplicates, int member);
+// Creates a superfile host: a variable-length data file (header flag bit 1) whose pieces carry the
+// 18-byte header on an 8-byte grid, with its member directory bound to file + 1 (22, 46 when that
+// number cannot be taken). Opening a host binds its directory the same way; it closes with the
+// host, and adding a key to it needs AddKeyEx bit 16 (415).
+int CreateSuperfileHost(int file, const char* name, int recordLength, uint32_t extensionSize, int mode);
 // Opens an existing file with its header checks (docs/keyreg-format.md section 6); an index
 // file's members open under the following numbers. A failed open leaves the numbers free.
 int OpenFile(int file, const char* name, int mode);

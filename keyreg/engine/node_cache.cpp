@@ -154,8 +154,8 @@ bool NodePositionValid(const Index* ix, uint32_t position)
     uint64_t end = host->LogicalEnd();
     if (static_cast<uint64_t>(position) + n > end)
         return false;
-    if (ix->spaceIndex)
-        return position >= static_cast<uint32_t>(hdr::kSize + vrec::kHeader);
+    if (ix->InDataFile())
+        return position >= static_cast<uint32_t>(hdr::kSize + host->PieceHeader());
     uint32_t first = FirstNodePosition(host);
     return position >= first && (position - first) % n == 0;
 }
@@ -252,19 +252,29 @@ NodeBuffer* NewNode(Index* ix, bool leaf)
         return nb;
     }
     const uint32_t n = ix->lay.nodeSize;
-    if (ix->spaceIndex) {
+    if (ix->InDataFile()) {
         // New space at the end of the data file, behind a node record header written through
-        // the page cache like every other record header.
-        uint32_t piece = ExtendFile(ix->host, n + vrec::kHeader);
+        // the page cache like every other record header. In a superfile host the header is the
+        // 18-byte one (owner 0: the host's own) with the in-use mark, and the piece keeps the
+        // host's 8-byte grid.
+        FileControl* host = ix->host;
+        const uint32_t h = static_cast<uint32_t>(host->PieceHeader());
+        const bool superfile = host->SuperfileHost();
+        uint32_t total = n + h;
+        if (superfile)
+            total = (total + vrec::kHostAlign - 1) & ~(vrec::kHostAlign - 1);
+        uint32_t piece = ExtendFile(host, total);
         if (!piece)
             return nullptr;
-        uint8_t header[vrec::kHeader];
-        Put16(header + vrec::kMark, vrec::kNode);
-        Put32(header + vrec::kTotal, n + vrec::kHeader);
+        uint8_t header[vrec::kHostHeader] = {};
+        Put16(header + vrec::kMark, superfile ? vrec::kInUse : vrec::kNode);
+        Put32(header + vrec::kTotal, total);
         Put32(header + vrec::kUsed, n);
-        if (ReadWriteBlock(kWrite, ix->host, piece, header, vrec::kHeader))
+        if (superfile)
+            Put32(header + vrec::kStamp, host->H32(hdr::kSerial));
+        if (ReadWriteBlock(kWrite, host, piece, header, h))
             return nullptr;
-        position = piece + vrec::kHeader;
+        position = piece + h;
     } else {
         position = ExtendFile(ix->host, n);
         if (!position)
