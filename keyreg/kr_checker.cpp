@@ -451,16 +451,13 @@ HostReport CheckSuperfileHost(const std::string& path)
             ck.Problem("piece at %u has total %u used %u", p, pc.total, pc.used);
             break;
         }
-        if (pc.mark != 0xFAFA && pc.mark != 0xFDFD)
+        if (pc.mark != 0xFAFA && pc.mark != 0xFDFD && !(pc.mark == 0xFCFC && pc.owner != 0))
             ck.Problem("piece at %u has mark %04X", p, pc.mark);
         if (pc.mark == 0xFDFD && (pc.used != 0 || pc.owner != 0))
             ck.Problem("free piece at %u has used %u owner %u", p, pc.used, pc.owner);
         pieces[p] = pc;
         p += pc.total;
     }
-    for (const auto& [p, pc] : pieces)
-        if (pc.owner != 0 && (!pieces.count(pc.owner) || pieces[pc.owner].mark != 0xFAFA))
-            ck.Problem("piece at %u owned by %u, not a piece in use", p, pc.owner);
     // Nodes of both indexes are in-use host pieces of used length N.
     auto nodePos = [&](uint32_t pos) {
         auto it = pieces.find(pos - H);
@@ -521,14 +518,52 @@ HostReport CheckSuperfileHost(const std::string& path)
         if (pos == anchor)
             break;
     }
+    std::set<uint32_t> memberRecords;
     for (const auto& [key, pos] : directory.entries) {
         std::string name(key.begin(), key.end());
         name.erase(name.find_last_not_of(' ') + 1);
-        auto it = pieces.find(pos);
-        if (it == pieces.end() || it->second.mark != 0xFAFA || nodeUse.count(pos + H) || resources.count(pos))
-            ck.Problem("member directory: %s leads to %u, not a member's header record", name.c_str(), pos);
         r.members.emplace_back(name, pos);
+        auto it = pieces.find(pos);
+        if (it == pieces.end() || it->second.mark != 0xFAFA || it->second.owner != pos || it->second.used < 128 ||
+            nodeUse.count(pos + H) || resources.count(pos)) {
+            ck.Problem("member directory: %s leads to %u, not a member's header record", name.c_str(), pos);
+            continue;
+        }
+        memberRecords.insert(pos);
+        // The member's header and its own free-space index, whose nodes and free pieces it owns.
+        const uint32_t h = pos + H;
+        if (G16(f, h) != 129 || f[h + 2] != 2 || G32(f, h + 36) != 0)
+            ck.Problem("member %s: header format %u type %u logical end %u", name.c_str(), G16(f, h), f[h + 2],
+                       G32(f, h + 36));
+        auto memberNode = [&](uint32_t n) {
+            auto pc = pieces.find(n - H);
+            return n >= 128 + H && pc != pieces.end() && pc->second.mark == 0xFAFA && pc->second.used == N &&
+                   pc->second.owner == pos;
+        };
+        std::string what = "member " + name + " free-space index";
+        Checker::TreeResult mspace;
+        ck.WalkTree(f, MakeLayout(8, 0, 1, N, 0xFF), G32(f, h + 64), G32(f, h + 68), G32(f, h + 72), what.c_str(),
+                    memberNode, mspace);
+        std::set<uint32_t> mfree = ck.WalkFreeList(f, G32(f, h + 76), what.c_str(), memberNode);
+        for (uint32_t n : mspace.nodes)
+            if (!nodeUse.emplace(n, 1).second || mfree.count(n))
+                ck.Problem("%s: node %u reached twice", what.c_str(), n);
+        for (uint32_t n : mfree)
+            nodeUse.emplace(n, 1);
+        std::set<uint32_t> entered;
+        for (const auto& [k, at] : mspace.entries) {
+            auto pc = pieces.find(at);
+            if (pc == pieces.end() || pc->second.mark != 0xFCFC || pc->second.owner != pos ||
+                pc->second.total != BE32(k.data()) || !entered.insert(at).second)
+                ck.Problem("%s: (%u, %u) is not a free piece of the member", what.c_str(), BE32(k.data()), at);
+        }
+        for (const auto& [p, pc] : pieces)
+            if (pc.mark == 0xFCFC && pc.owner == pos && !entered.count(p))
+                ck.Problem("%s: free piece %u missing", what.c_str(), p);
     }
+    for (const auto& [p, pc] : pieces)
+        if (pc.owner != 0 && !memberRecords.count(pc.owner))
+            ck.Problem("piece at %u owned by %u, no member of the directory", p, pc.owner);
     return r;
 }
 

@@ -75,7 +75,11 @@ void WriteLogEntry(const char* message, int code, int retries)
 
 void CloseAllFiles(EngineState* st)
 {
-    // Members close with their host index file; hosts are closed in file-number order.
+    // Superfile members first, then the other files in file-number order (superfile hosts
+    // after their members); index members close with their host index file.
+    for (FileControl* fc : st->files)
+        if ((fc->state == 'y' || fc->state == 'v') && fc->superHost)
+            CloseFile(fc->fileNo, 0);
     for (FileControl* fc : st->files) {
         if ((fc->state == 'y' || fc->state == 'v') && fc->member == 0)
             CloseFile(fc->fileNo, 0);
@@ -314,6 +318,8 @@ int FlushFiles(int fileNumber)
             return EngineError();
         if (fc->member != 0)
             return SetError(kErrMember);
+        if (fc->superHost)
+            return SetError(kErrFileType);   // a member is flushed with its host
         flushOne(fc);
     }
     return SetError(first);

@@ -42,9 +42,11 @@ uint32_t Index::KeyCounter() const
 {
     return fc->H32(IndexField(this, hdr::kKeyCount, hdr::kSpKeyCount, hdr::kDirKeyCount));
 }
+// A data file's own indexes keep their free-node list with their other fields (a superfile
+// member's in the member's header); an index file's members share the host's.
 uint32_t Index::FreeHead() const
 {
-    return host->H32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead));
+    return (InDataFile() ? fc : host)->H32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead));
 }
 void Index::SetRoot(uint32_t v) { fc->SetH32(IndexField(this, hdr::kRoot, hdr::kSpRoot, hdr::kDirRoot), v); }
 void Index::SetFirstLeaf(uint32_t v)
@@ -57,17 +59,18 @@ void Index::SetKeyCounter(uint32_t v)
 }
 void Index::SetFreeHead(uint32_t v)
 {
-    host->SetH32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead), v);
+    (InDataFile() ? fc : host)->SetH32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead), v);
 }
 
 namespace {
 
 bool IsOpen(const FileControl* fc) { return fc->state == 'y' || fc->state == 'v'; }
 
-// A name that names a superfile member (a "!" after its first character): every open and create
-// goes through here. 0 for a plain file; 153 a member name over 255 bytes; 413 the host cannot be
-// opened; 411 the host is not a superfile host; 550 a member of a real host (members are not
-// built). The host is only ever opened read-only, so nothing is created or changed.
+// The creates that cannot make a member (index files, superfile hosts) refuse a member name here:
+// 0 for a plain file; 153 a member name over 255 bytes; 413 the host cannot be opened; 411 the
+// host is not a superfile host; 550 a member of a real host (index-file members are not built).
+// The host is only ever opened read-only, so nothing is created or changed. Data-file creates
+// and every open hand member names to the member layer (superfile_members.cpp).
 int CheckMemberName(const char* name)
 {
     char member[hdr::kMemberNameLength];
@@ -161,35 +164,6 @@ FileControl* TakeBlock(int file, int* rc)
     return fc;
 }
 
-// Puts a control block back to free, closing its handle when it owns one.
-void ReleaseBlock(FileControl* fc)
-{
-    if (fc->member == 0 && fc->handle >= 0) {
-        os::Close(fc->handle);
-        LruUnlink(fc);
-    }
-    FileControl fresh;
-    int no = fc->fileNo;
-    fc->state = 'n';
-    fc->member = 0;
-    fc->handle = -1;
-    fc->name[0] = 0;
-    fc->mode = 0;
-    fc->host = fc;
-    fc->members.clear();
-    fc->directory = nullptr;
-    memset(fc->header, 0, sizeof fc->header);
-    fc->headerDirty = false;
-    fc->index = Index{};
-    fc->space = Index{};
-    fc->schema.clear();
-    fc->collate.clear();
-    fc->isam.reset();
-    for (std::string& t : fc->texts)
-        t.clear();
-    fc->parameterFile = false;
-    fc->fileNo = no;
-}
 
 void SetupIndex(Index& ix, FileControl* fc, FileControl* host, uint8_t memberByte, const KeyLayout& lay, bool space)
 {
@@ -269,6 +243,39 @@ int CheckKeyDefinition(int keyLen, int keyType, int dups, uint32_t nodeSize)
 }
 
 }  // namespace
+
+// Puts a control block back to free, closing its handle when it owns one.
+void ReleaseBlock(FileControl* fc)
+{
+    if (fc->member == 0 && fc->handle >= 0) {
+        os::Close(fc->handle);
+        LruUnlink(fc);
+    }
+    FileControl fresh;
+    int no = fc->fileNo;
+    fc->state = 'n';
+    fc->member = 0;
+    fc->handle = -1;
+    fc->name[0] = 0;
+    fc->mode = 0;
+    fc->host = fc;
+    fc->members.clear();
+    fc->directory = nullptr;
+    fc->superHost = nullptr;
+    fc->headerRecord = 0;
+    fc->openedOnDemand = false;
+    memset(fc->header, 0, sizeof fc->header);
+    fc->headerDirty = false;
+    fc->index = Index{};
+    fc->space = Index{};
+    fc->schema.clear();
+    fc->collate.clear();
+    fc->isam.reset();
+    for (std::string& t : fc->texts)
+        t.clear();
+    fc->parameterFile = false;
+    fc->fileNo = no;
+}
 
 int ComputeLayout(KeyLayout& lay, int keyLen, int keyType, int dups, uint32_t nodeSize)
 {
@@ -423,6 +430,11 @@ int ReopenFile(int file)
 
 int WriteFileHeader(FileControl* fc)
 {
+    if (fc->superHost) {
+        int rc = WriteMemberHeader(fc);
+        if (rc)
+            return rc;
+    }
     FileControl* host = fc->host;
     size_t members = host->members.size();
     std::vector<uint8_t> image((members + 1) * hdr::kSize);
@@ -510,6 +522,14 @@ int CreateData(int file, const char* name, int recordLength, uint32_t extensionS
     SetError(0);
     if (superfile && (rc = DirectoryNumberFree(file)) != 0)
         return SetError(rc);
+    {
+        char member[hdr::kMemberNameLength];
+        int split = name ? SplitMemberName(name, member) : 0;
+        if (split < 0)
+            return SetError(kErrNameTooLong);
+        if (split > 0 && strlen(name) < sizeof fc->name && !superfile)
+            return CreateMember(file, name, split, recordLength, mode);
+    }
     if (!name || !*name)
         return SetError(kErrNoName);
     if (strlen(name) >= sizeof fc->name)
@@ -519,7 +539,7 @@ int CreateData(int file, const char* name, int recordLength, uint32_t extensionS
     if (!(mode & kFileVariable) && recordLength < frec::kMinLength)
         return SetError(kErrBadStart);   // a released record holds its 0xFF mark and a 4-byte link
     if (int member = CheckMemberName(name))
-        return SetError(member);
+        return SetError(member);   // a host named with "!" itself
     int handle = -1;
     rc = CreateHandle(name, mode, &handle);
     if (rc)
@@ -707,8 +727,14 @@ int OpenFile(int file, const char* name, int mode)
         return rc;
     if (strlen(name) >= sizeof fc->name)
         return SetError(kErrNameTooLong);
-    if (int member = CheckMemberName(name))
-        return SetError(member);
+    {
+        char member[hdr::kMemberNameLength];
+        int split = SplitMemberName(name, member);
+        if (split < 0)
+            return SetError(kErrNameTooLong);
+        if (split > 0)
+            return OpenMember(file, name, split, mode);
+    }
     int handle = -1;
     rc = OpenHandle(name, mode, &handle);
     if (rc) {
@@ -854,6 +880,13 @@ int CloseFile(int file, int /*mode*/)
     SetError(0);
     if (fc->member != 0)
         return SetError(kErrMember);
+    if (fc->superHost)
+        return CloseMember(fc);
+    if (fc->directory) {
+        // Members close before their host (which must not close itself again when the last goes).
+        fc->openedOnDemand = false;
+        CloseMembersOf(fc);
+    }
     int first = FlushFilePages(fc, false);
     int rc = FlushNodes(fc, false);
     if (!first)

@@ -166,6 +166,11 @@ int DeleteFile(int file)
         return EngineError();
     if (fc->host->directory == fc)
         return SetError(kErrDeleteMode);   // a member directory goes only with its host
+    if (fc->superHost) {
+        if (fc->mode & (kFileShared | kFileReadOnly))
+            return SetError(kErrDeleteMode);
+        return DeleteMember(fc);
+    }
     if (fc->member != 0)
         return SetError(kErrMember);
     if (fc->mode & (kFileShared | kFileReadOnly))

@@ -86,6 +86,7 @@ enum Error : int {
     kErrNotParameterFile = 411,
     kErrNotSuperfile = 411,
     kErrNameOpenElsewhere = 413,
+    kErrMemberNameLong = 418,      // a member's new name does not fit the directory key
     kErrDirectoryFlag = 415,       // a key added to a member directory without mode bit 16
     kErrDirectoryUnique = 416,     // DeleteUniqueKey on a member directory
     kErrNoSchema = 199,

@@ -80,7 +80,24 @@ int ReadWriteRecord(int direction, int file, uint32_t position, void* buffer, in
 // each failure while attempts remain (retries more); null when every attempt failed.
 FILE* OpenStream(const char* path, const char* mode, int retries);
 
+// Renames a member of an open superfile host: 62 the host is opened shared or read-only, 418 the
+// new name is over 255 bytes, 67 no member of the old name, 2 the new name is taken; on failure the
+// old entry stays. An open member keeps working under its new name.
+int RenameMember(int hostFile, const char* oldMember, const char* newMember);
+
 // ---- For the layers above, inside the engine ----
+
+// Puts a control block back to free, closing its handle when it owns one.
+void ReleaseBlock(FileControl* fc);
+// Superfile members (superfile_members.cpp): create and open under file (its block taken and
+// free; split from SplitMemberName), close, delete (every piece back to the host), the member's
+// header written into its header record, and every open member of a host closed.
+int CreateMember(int file, const char* name, int split, int recordLength, int mode);
+int OpenMember(int file, const char* name, int split, int mode);
+int CloseMember(FileControl* fc);
+int DeleteMember(FileControl* fc);
+int WriteMemberHeader(FileControl* fc);
+void CloseMembersOf(FileControl* host);
 
 // The control block of an open file number; null with 22 (out of range), 26 (not open) or 410
 // (no started instance).

@@ -112,6 +112,11 @@ struct FileControl {
     FileControl* host = nullptr;   // members: their host; hosts: themselves
     std::vector<FileControl*> members;   // host index: members 1..m
     FileControl* directory = nullptr;    // superfile host: its member directory's file number
+    // Superfile members: the host (also `host`, so I/O goes through it) and the position of the
+    // member's header record in it, the owner of every piece of the member; 0 otherwise.
+    FileControl* superHost = nullptr;
+    uint32_t headerRecord = 0;
+    bool openedOnDemand = false;         // superfile host opened for a member, closed with the last
     uint8_t header[hdr::kSize] = {};
     bool headerDirty = false;
     Index index;                   // index files and members
@@ -135,6 +140,8 @@ struct FileControl {
     bool SuperfileHost() const { return (host->header[hdr::kFlags] & hdr::kFlagSuperfileHost) != 0; }
     // Bytes of the record header in front of each piece of this file's variable-length space.
     int PieceHeader() const { return SuperfileHost() ? vrec::kHostHeader : vrec::kHeader; }
+    // The mark of this file's free pieces: a member's stay its own until the member is deleted.
+    uint16_t FreeMark() const { return superHost ? vrec::kFreeMember : vrec::kFree; }
 };
 
 // One cached index node, held decoded: the entries' pointers and full keys side by side.

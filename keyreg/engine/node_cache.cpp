@@ -270,8 +270,10 @@ NodeBuffer* NewNode(Index* ix, bool leaf)
         Put16(header + vrec::kMark, superfile ? vrec::kInUse : vrec::kNode);
         Put32(header + vrec::kTotal, total);
         Put32(header + vrec::kUsed, n);
-        if (superfile)
-            Put32(header + vrec::kStamp, host->H32(hdr::kSerial));
+        if (superfile) {
+            Put32(header + vrec::kOwner, ix->fc->headerRecord);
+            Put32(header + vrec::kStamp, ix->fc->H32(hdr::kSerial));
+        }
         if (ReadWriteBlock(kWrite, host, piece, header, h))
             return nullptr;
         position = piece + h;
@@ -331,7 +333,8 @@ int FlushNodes(FileControl* fc, bool keep)
     FileControl* host = fc->host;
     int first = 0;
     for (NodeBuffer* nb : st->nodes) {
-        if (nb->host != host)
+        // A superfile member's nodes are labelled with the member; they belong to its host.
+        if (!nb->host || nb->host->host != host)
             continue;
         if (nb->dirty) {
             int rc = WriteNode(st, nb);

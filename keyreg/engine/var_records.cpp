@@ -91,6 +91,7 @@ int WritePieceHeader(FileControl* fc, uint32_t position, uint16_t mark, uint32_t
     Put16(raw + vrec::kMark, mark);
     Put32(raw + vrec::kTotal, total);
     Put32(raw + vrec::kUsed, used);
+    Put32(raw + vrec::kOwner, fc->headerRecord);
     Put32(raw + vrec::kStamp, stamp);
     return ReadWriteBlock(kWrite, fc, position, raw, static_cast<uint32_t>(fc->PieceHeader()));
 }
@@ -121,8 +122,9 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
         return rc;
     // A record in use, or a free piece not in the index: the slack a write splits off, or a piece
     // taken for reuse and given back before its first write. A piece already free is refused.
-    if (ph.mark != vrec::kInUse &&
-        !(ph.mark == vrec::kFree && (internalRest || !InSpaceIndex(fc, ph.total, position))))
+    if (ph.owner != fc->headerRecord ||
+        (ph.mark != vrec::kInUse &&
+         !(ph.mark == fc->FreeMark() && (internalRest || !InSpaceIndex(fc, ph.total, position)))))
         return SetError(kErrNotRecord);
     uint32_t total = ph.total;
     uint32_t follower = position + total;
@@ -130,7 +132,7 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
     if (follower < fc->LogicalEnd()) {
         PieceHeader next;
         int saved = EngineError();
-        if (ReadPiece(fc, follower, &next) == 0 && next.mark == vrec::kFree) {
+        if (ReadPiece(fc, follower, &next) == 0 && next.mark == fc->FreeMark() && next.owner == fc->headerRecord) {
             uint8_t key[8];
             SpaceKey(next.total, follower, key);
             // Only a free piece the index really holds is merged; one just taken for reuse is not.
@@ -140,7 +142,7 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
         SetError(saved);
     }
     total += followerTotal;
-    rc = WritePieceHeader(fc, position, vrec::kFree, total, 0, ph.stamp);
+    rc = WritePieceHeader(fc, position, fc->FreeMark(), total, 0, ph.stamp);
     if (!rc) {
         uint8_t key[8];
         SpaceKey(total, position, key);
@@ -192,7 +194,7 @@ uint32_t NewVariableRecord(int file, uint32_t length)
             int rc = ReadPiece(fc, at, &ph);
             if (rc == kErrRead || rc == kErrSeek)
                 return 0;
-            if (rc || ph.mark != vrec::kFree || ph.total != total) {
+            if (rc || ph.mark != fc->FreeMark() || ph.total != total || ph.owner != fc->headerRecord) {
                 char text[64];
                 snprintf(text, sizeof text, "mark=%xx pos=%lxx", rc ? 0u : ph.mark, static_cast<unsigned long>(at));
                 StatusLog(text, kErrNotFree);
@@ -211,7 +213,7 @@ uint32_t NewVariableRecord(int file, uint32_t length)
         if (WritePieceHeader(fc, position, vrec::kInUse, wanted, 0, serial)) {
             // Nothing was written: the logical end goes back, so no piece without a header is left.
             if (fc->LogicalEnd() == position + wanted)
-                fc->SetH32(hdr::kLogicalEnd, position);
+                fc->host->SetH32(hdr::kLogicalEnd, position);
             return 0;
         }
     }
@@ -236,13 +238,14 @@ int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_
     rc = ReadPiece(fc, position, &ph);
     if (rc)
         return rc;
-    if (ph.mark != vrec::kInUse && !(ph.mark == vrec::kFree && !InSpaceIndex(fc, ph.total, position)))
+    if (ph.owner != fc->headerRecord ||
+        (ph.mark != vrec::kInUse && !(ph.mark == fc->FreeMark() && !InSpaceIndex(fc, ph.total, position))))
         return SetError(kErrNotRecord);
     const uint32_t h = static_cast<uint32_t>(fc->PieceHeader());
     if (static_cast<uint64_t>(length) + h > ph.total)
         return SetError(kErrSpaceTooSmall);
     // A piece taken for reuse is stamped now, at its first write.
-    const uint32_t stamp = ph.mark == vrec::kFree ? fc->H32(hdr::kSerial) : ph.stamp;
+    const uint32_t stamp = ph.mark == fc->FreeMark() ? fc->H32(hdr::kSerial) : ph.stamp;
     uint32_t total = ph.total;
     const uint32_t needed = static_cast<uint32_t>(PieceSpace(fc, length));
     uint32_t rest = total - needed;
@@ -255,8 +258,10 @@ int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_
     Put16(image.data() + vrec::kMark, vrec::kInUse);
     Put32(image.data() + vrec::kTotal, total);
     Put32(image.data() + vrec::kUsed, length);
-    if (h == vrec::kHostHeader)
+    if (h == vrec::kHostHeader) {
+        Put32(image.data() + vrec::kOwner, fc->headerRecord);
         Put32(image.data() + vrec::kStamp, stamp);
+    }
     if (length)
         memcpy(image.data() + h, buffer, length);
     rc = ReadWriteBlock(kWrite, fc, position, image.data(), static_cast<uint32_t>(image.size()));
@@ -264,7 +269,7 @@ int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_
         return rc;
     if (split) {
         uint32_t restPos = position + total;
-        rc = WritePieceHeader(fc, restPos, vrec::kFree, rest, 0);
+        rc = WritePieceHeader(fc, restPos, fc->FreeMark(), rest, 0);
         if (!rc)
             rc = ReleaseSpace(fc, restPos, true);
         if (rc) {
@@ -290,7 +295,7 @@ int ReadVariableRecord(int file, uint32_t position, void* buffer, uint32_t buffe
     int rc = ReadPiece(fc, position, &ph);
     if (rc)
         return rc;
-    if (ph.mark != vrec::kInUse)
+    if (ph.mark != vrec::kInUse || ph.owner != fc->headerRecord)
         return SetError(kErrNotRecord);
     if (ph.used > bufferLength)
         return SetError(kErrUsedTooLarge);
@@ -326,7 +331,7 @@ uint32_t VariableRecordLength(int file, uint32_t position)
     PieceHeader ph;
     if (ReadPiece(fc, position, &ph))
         return 0;
-    if (ph.mark != vrec::kInUse) {
+    if (ph.mark != vrec::kInUse || ph.owner != fc->headerRecord) {
         SetError(kErrNotRecord);
         return 0;
     }

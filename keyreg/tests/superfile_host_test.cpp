@@ -5,6 +5,7 @@
 // The seed is printed; KEYREG_SEED in the environment replaces the recorded default to replay a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -110,8 +111,10 @@ TEST_F(SuperfileHost, MemberDirectoryNeedsItsFlag)
     ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
     EXPECT_EQ(kr::KeyCount(kDir), -1) << "the directory closed with its host";
 
+    // Keys that lead to plain records of the host are no members: the checker names both.
     auto report = krcheck::CheckSuperfileHost("h.sf");
-    ASSERT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(report.problems.size(), 2u) << report.Text();
+    EXPECT_NE(report.problems[0].find("one leads to"), std::string::npos) << report.Text();
     ASSERT_EQ(report.members.size(), 2u);
     EXPECT_EQ(report.members[0], std::make_pair(std::string("one"), m1));
     EXPECT_EQ(report.members[1], std::make_pair(std::string("two"), m2));
@@ -140,9 +143,9 @@ TEST_F(SuperfileHost, DirectoryNumberMustBeFree)
     EXPECT_EQ(kr::OpenFile(8, "h.sf", kMode), kr::kErrFileNumber);
 }
 
-// Records and directory keys at random against a model; every round ends with a close, the
+// Host records and members at random against a model; every round ends with a close, the
 // checker and a reopen that must show the model.
-TEST_F(SuperfileHost, RandomRecordsAndDirectoryAgainstModel)
+TEST_F(SuperfileHost, RandomRecordsAndMembersAgainstModel)
 {
     const char* env = getenv("KEYREG_SEED");
     uint32_t seed = env && *env ? static_cast<uint32_t>(strtoul(env, nullptr, 10)) : 20261212u;
@@ -150,66 +153,86 @@ TEST_F(SuperfileHost, RandomRecordsAndDirectoryAgainstModel)
     RecordProperty("seed", std::to_string(seed));
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    constexpr int kMember = 2;
 
     ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
-    std::map<uint32_t, std::string> records;      // position -> data
-    std::map<std::string, uint32_t> directory;    // member name -> record
-    for (int round = 0; round < 6; ++round) {
-        for (int op = 0; op < 250; ++op) {
+    std::map<uint32_t, std::string> records;                          // host record -> data
+    std::map<std::string, std::map<uint32_t, std::string>> members;   // member -> its records
+    auto memberName = [](const std::string& m) { return "h.sf!" + m; };
+    size_t mostDirectoryNodes = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (int op = 0; op < 120; ++op) {
             uint32_t what = pick(10);
-            if (what < 4 || records.empty()) {
+            if (what < 3 || records.empty()) {
                 std::string data(1 + pick(what == 0 ? 3000 : 200), static_cast<char>('a' + pick(26)));
                 uint32_t pos = Record(data);
                 ASSERT_EQ(pos % 8, 0u);
                 ASSERT_EQ(records.count(pos), 0u) << "position handed out twice";
                 records[pos] = data;
-            } else if (what < 6) {
+            } else if (what < 4) {
                 auto it = std::next(records.begin(), pick(static_cast<uint32_t>(records.size())));
                 std::string data(1 + pick(static_cast<uint32_t>(it->second.size())), 'R');
                 ASSERT_EQ(kr::WriteVariableRecord(kHost, it->first, data.data(), static_cast<uint32_t>(data.size())), 0);
                 it->second = data;
-            } else if (what < 7) {
+            } else if (what < 5) {
                 auto it = std::next(records.begin(), pick(static_cast<uint32_t>(records.size())));
-                bool named = false;
-                for (const auto& [name, pos] : directory)
-                    named = named || pos == it->first;
-                if (named)
-                    continue;
                 ASSERT_EQ(kr::ReleaseVariableRecord(kHost, it->first), 0);
                 records.erase(it);
-            } else if (what < 9) {
-                auto it = std::next(records.begin(), pick(static_cast<uint32_t>(records.size())));
-                // Long names: few fit a node, so the directory splits and frees nodes.
-                std::string name = "member-" + std::to_string(pick(400)) + "-" + std::string(60, 'm');
-                int rc = kr::AddKeyEx(kDir, DirKey(name).data(), it->first, kr::kKeyMemberDirectory);
-                ASSERT_EQ(rc, directory.count(name) ? kr::kErrDuplicateKey : 0) << name;
-                directory.emplace(name, it->first);
-            } else if (!directory.empty()) {
-                auto it = std::next(directory.begin(), pick(static_cast<uint32_t>(directory.size())));
-                ASSERT_EQ(kr::DeleteIndexKey(kDir, DirKey(it->first).data(), it->second), 0);
-                directory.erase(it);
+            } else if (what < 7) {
+                // Long names: few fit a directory node, so the directory splits and frees nodes.
+                std::string name = "member-" + std::to_string(pick(60)) + "-" + std::string(200, 'm');
+                int rc = kr::CreateDataFile(kMember, memberName(name).c_str(), 36, 0, kMode);
+                ASSERT_EQ(rc, members.count(name) ? kr::kErrFileExists : 0) << name;
+                if (rc == 0) {
+                    members[name];
+                    ASSERT_EQ(kr::CloseFile(kMember, 0), 0);
+                }
+            } else if (what < 9 && !members.empty()) {
+                auto it = std::next(members.begin(), pick(static_cast<uint32_t>(members.size())));
+                ASSERT_EQ(kr::OpenFile(kMember, memberName(it->first).c_str(), kMode), 0) << it->first;
+                for (int n = 0; n < 3; ++n) {
+                    std::string data(1 + pick(400), static_cast<char>('A' + pick(26)));
+                    uint32_t pos = kr::NewVariableRecord(kMember, static_cast<uint32_t>(data.size()));
+                    ASSERT_NE(pos, 0u) << kr::EngineError();
+                    ASSERT_EQ(kr::WriteVariableRecord(kMember, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+                    it->second[pos] = data;
+                }
+                if (!it->second.empty() && pick(2)) {
+                    auto r = std::next(it->second.begin(), pick(static_cast<uint32_t>(it->second.size())));
+                    ASSERT_EQ(kr::ReleaseVariableRecord(kMember, r->first), 0);
+                    it->second.erase(r);
+                }
+                ASSERT_EQ(kr::CloseFile(kMember, 0), 0);
+            } else if (!members.empty()) {
+                auto it = std::next(members.begin(), pick(static_cast<uint32_t>(members.size())));
+                ASSERT_EQ(kr::OpenFile(kMember, memberName(it->first).c_str(), kMode), 0);
+                ASSERT_EQ(kr::DeleteFile(kMember), 0);
+                members.erase(it);
             }
         }
         ASSERT_EQ(kr::CloseFile(kHost, 0), 0) << "round " << round;
         auto report = krcheck::CheckSuperfileHost("h.sf");
         ASSERT_TRUE(report.Ok()) << "round " << round << "\n" << report.Text();
-        ASSERT_EQ(report.members.size(), directory.size());
-        if (round == 5) {
-            EXPECT_GT(report.directoryNodes, 3u) << "the directory spans several nodes";
-        }
+        ASSERT_EQ(report.members.size(), members.size());
         size_t i = 0;
-        for (const auto& [name, pos] : directory) {
-            EXPECT_EQ(report.members[i].first, name);
-            EXPECT_EQ(report.members[i].second, pos);
-            ++i;
-        }
+        for (const auto& m : members)
+            EXPECT_EQ(report.members[i++].first, m.first);
+        mostDirectoryNodes = std::max(mostDirectoryNodes, report.directoryNodes);
         ASSERT_EQ(kr::OpenFile(kHost, "h.sf", kMode), 0);
         for (const auto& [pos, data] : records)
             ASSERT_EQ(Read(pos), data) << "at " << pos;
-        for (const auto& [name, pos] : directory)
-            ASSERT_EQ(kr::FindKey(kDir, DirKey(name).data()), pos) << name;
+        std::vector<char> buf(4000);
+        for (const auto& [name, recs] : members) {
+            ASSERT_EQ(kr::OpenFile(kMember, memberName(name).c_str(), kMode), 0) << name;
+            for (const auto& [pos, data] : recs) {
+                ASSERT_EQ(kr::ReadVariableRecord(kMember, pos, buf.data(), 4000), 0) << name << " " << pos;
+                ASSERT_EQ(std::string(buf.data(), data.size()), data);
+            }
+            ASSERT_EQ(kr::CloseFile(kMember, 0), 0);
+        }
     }
-    EXPECT_GT(directory.size(), 30u) << "enough keys to split the directory's nodes";
+    EXPECT_GT(members.size(), 10u);
+    EXPECT_GT(mostDirectoryNodes, 2u) << "the directory split";
     ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
 }
 
@@ -218,11 +241,13 @@ TEST_F(SuperfileHost, DamagedHostIsRefused)
 {
     ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
     uint32_t a = Record(std::string(30, 'a'));
-    uint32_t b = Record(std::string(40, 'b'));
-    ASSERT_EQ(kr::AddKeyEx(kDir, DirKey("m").data(), a, kr::kKeyMemberDirectory), 0);
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!m", 36, 0, kMode), 0);
     ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
     const auto good = krtest::ReadFile("h.sf");
-    ASSERT_TRUE(krcheck::CheckSuperfileHost("h.sf").Ok());
+    auto goodReport = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(goodReport.Ok()) << goodReport.Text();
+    ASSERT_EQ(goodReport.members.size(), 1u);
+    const uint32_t m = goodReport.members[0].second;
 
     struct Case {
         const char* name;
@@ -233,19 +258,24 @@ TEST_F(SuperfileHost, DamagedHostIsRefused)
         {"total off the grid", a + 2, 52},
         {"total past the logical end", a + 2, 0x100000},
         {"logical end off the grid", 36, static_cast<uint32_t>(good.size()) - 4},
-        {"directory key to a free piece", a, 0xFDFD},
+        {"member header record marked free", m, 0xFDFD},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto bytes = good;
         bytes[c.offset] = static_cast<uint8_t>(c.value);
         bytes[c.offset + 1] = static_cast<uint8_t>(c.value >> 8);
-        if (c.offset != a) {
+        if (c.offset != m) {
             bytes[c.offset + 2] = static_cast<uint8_t>(c.value >> 16);
             bytes[c.offset + 3] = static_cast<uint8_t>(c.value >> 24);
         }
         krtest::WriteFile("bad.sf", bytes);
         EXPECT_FALSE(krcheck::CheckSuperfileHost("bad.sf").Ok());
+        if (c.offset == m) {
+            EXPECT_EQ(kr::OpenFile(2, "bad.sf!m", kMode), kr::kErrNotRecord);
+            EXPECT_EQ(kr::FindFileByName("bad.sf"), -1) << "the host opened for it is closed again";
+            continue;
+        }
         int rc = kr::OpenFile(kHost, "bad.sf", kMode);
         if (rc == 0) {
             std::vector<char> buf(100);
@@ -255,7 +285,98 @@ TEST_F(SuperfileHost, DamagedHostIsRefused)
             EXPECT_EQ(rc, kr::kErrNotEngineFile);
         }
     }
-    (void)b;
+}
+
+// Members of both sizes in one host: written, closed, reopened through their names with the host
+// opened on demand and closed with the last member, renamed and deleted, the checker after each.
+TEST_F(SuperfileHost, MembersLiveInTheirHost)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    // The host is opened on demand under the two highest free numbers (7 and 8 of 9).
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!alpha", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::FindFileByName("h.sf"), 7);
+    EXPECT_EQ(kr::KeyCount(8), 1) << "the directory holds the new member";
+    ASSERT_EQ(kr::CreateDataFile(3, "h.sf!beta", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::CreateDataFile(4, "h.sf!alpha", 36, 0, kMode), kr::kErrFileExists);
+    EXPECT_EQ(kr::CreateDataFile(4, "h.sf!fixed", 36, 0, kr::kFilePermanent), kr::kErrNeedsFeature);
+    std::map<int, std::map<uint32_t, std::string>> model;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300; ++i) {
+        int file = 2 + static_cast<int>(rng() % 2);
+        auto& recs = model[file];
+        if (rng() % 4 == 0 && !recs.empty()) {
+            auto it = std::next(recs.begin(), static_cast<long>(rng() % recs.size()));
+            ASSERT_EQ(kr::ReleaseVariableRecord(file, it->first), 0);
+            recs.erase(it);
+            continue;
+        }
+        std::string data(1 + rng() % 700, static_cast<char>('a' + file));
+        uint32_t pos = kr::NewVariableRecord(file, static_cast<uint32_t>(data.size()));
+        ASSERT_NE(pos, 0u) << kr::EngineError();
+        ASSERT_EQ(kr::WriteVariableRecord(file, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+        recs[pos] = data;
+    }
+    // A member cannot read the other's records, nor its host's.
+    std::vector<char> buf(1000);
+    EXPECT_EQ(kr::ReadVariableRecord(2, model[3].begin()->first, buf.data(), 1000), kr::kErrNotRecord);
+    EXPECT_EQ(kr::FlushFiles(2), kr::kErrFileType) << "a member alone is not flushed";
+    ASSERT_EQ(kr::CloseFile(2, 0), 0);
+    EXPECT_EQ(kr::FindFileByName("h.sf"), 7) << "open while beta is";
+    ASSERT_EQ(kr::CloseFile(3, 0), 0);
+    EXPECT_EQ(kr::FindFileByName("h.sf"), -1) << "closed with the last member";
+    auto report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(report.members.size(), 2u);
+    EXPECT_EQ(report.members[0].first, "alpha");
+
+    // Reopened through the names; then renamed, read under the new name, one deleted.
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!alpha", kMode), 0);
+    ASSERT_EQ(kr::OpenFile(3, "h.sf!beta", kMode), 0);
+    for (int file : {2, 3})
+        for (const auto& [pos, data] : model[file]) {
+            ASSERT_EQ(kr::ReadVariableRecord(file, pos, buf.data(), 1000), 0) << file << " " << pos;
+            ASSERT_EQ(std::string(buf.data(), data.size()), data);
+        }
+    EXPECT_EQ(kr::OpenFile(4, "h.sf!gamma", kMode), kr::kErrCannotOpen);
+    const int host = kr::FindFileByName("h.sf");
+    EXPECT_EQ(kr::RenameMember(host, "alpha", std::string(256, 'n').c_str()), kr::kErrMemberNameLong);
+    EXPECT_EQ(kr::RenameMember(host, "gamma", "delta"), kr::kErrRename);
+    EXPECT_EQ(kr::RenameMember(host, "alpha", "beta"), kr::kErrDuplicateKey);
+    ASSERT_EQ(kr::RenameMember(host, "alpha", "omega"), 0);
+    ASSERT_EQ(kr::DeleteFile(3), 0);
+    ASSERT_EQ(kr::CloseFile(2, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(report.members.size(), 1u);
+    EXPECT_EQ(report.members[0].first, "omega");
+    auto bytes = krtest::ReadFile("h.sf");
+    for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2)) {
+        if (Le32(bytes, p + 10) != 0) {
+            EXPECT_EQ(Le32(bytes, p + 10), report.members[0].second) << "only omega owns pieces at " << p;
+        }
+    }
+    EXPECT_EQ(kr::OpenFile(3, "h.sf!beta", kMode), kr::kErrCannotOpen) << "deleted";
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!omega", kMode), 0);
+    const auto& first = *model[2].begin();
+    ASSERT_EQ(kr::ReadVariableRecord(2, first.first, buf.data(), 1000), 0);
+    EXPECT_EQ(std::string(buf.data(), first.second.size()), first.second);
+    // The host opened by the caller is closed after its members at stop.
+    ASSERT_EQ(kr::StopEngine(), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(bytes[3], 0) << "closed cleanly";
+}
+
+// No two free numbers for a host needed on demand: 413.
+TEST_F(SuperfileHost, HostOnDemandNeedsTwoNumbers)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    for (int n = 1; n < 9; n += 2)
+        ASSERT_EQ(kr::CreateDataFile(n, ("f" + std::to_string(n) + ".dat").c_str(), 36, 0, kMode), 0);
+    EXPECT_EQ(kr::CreateDataFile(0, "h.sf!m", 36, 0, kMode), kr::kErrNameOpenElsewhere);
+    EXPECT_EQ(kr::OpenFile(0, "h.sf!m", kMode), kr::kErrNameOpenElsewhere);
 }
 
 }  // namespace
