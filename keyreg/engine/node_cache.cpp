@@ -274,8 +274,12 @@ NodeBuffer* NewNode(Index* ix, bool leaf)
             Put32(header + vrec::kOwner, ix->fc->headerRecord);
             Put32(header + vrec::kStamp, ix->fc->H32(hdr::kSerial));
         }
-        if (ReadWriteBlock(kWrite, host, piece, header, h))
+        if (ReadWriteBlock(kWrite, host, piece, header, h)) {
+            // Nothing was written: the logical end goes back, so no piece without a header is left.
+            if (host->LogicalEnd() == piece + total)
+                host->host->SetH32(hdr::kLogicalEnd, piece);
             return nullptr;
+        }
         position = piece + h;
     } else {
         position = ExtendFile(ix->host, n);
@@ -340,6 +344,27 @@ int FlushNodes(FileControl* fc, bool keep)
             int rc = WriteNode(st, nb);
             if (rc && !first)
                 first = rc;
+        }
+        if (!keep)
+            Invalidate(st, nb);
+    }
+    return first;
+}
+
+int FlushIndexNodes(const Index* ix, bool keep)
+{
+    EngineState* st = Current();
+    int first = 0;
+    for (NodeBuffer* nb : st->nodes) {
+        if (!nb->host || nb->ix != ix)
+            continue;
+        if (nb->dirty) {
+            int rc = WriteNode(st, nb);
+            if (rc) {
+                if (!first)
+                    first = rc;
+                continue;
+            }
         }
         if (!keep)
             Invalidate(st, nb);

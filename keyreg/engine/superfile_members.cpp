@@ -108,7 +108,7 @@ int BindMember(FileControl* fc, FileControl* host, const char* name, uint32_t re
 
 void UnbindMember(FileControl* fc)
 {
-    FlushNodes(fc, false);
+    FlushIndexNodes(&fc->space, false);
     fc->host = fc;   // ReleaseBlock must not close the host's handle
     fc->superHost = nullptr;
     fc->state = 'y';
@@ -230,20 +230,20 @@ int OpenMember(int file, const char* name, int split, int mode)
 int CloseMember(FileControl* fc)
 {
     FileControl* host = fc->superHost;
-    int first = FlushNodes(fc, false);
-    if (fc->headerDirty) {
-        int rc = WriteMemberHeader(fc);
-        if (!first)
-            first = rc;
-    }
+    // The member's own nodes and header must reach the host's file before its block goes: when
+    // they cannot, the member stays open with its changes in the caches (a later close or the
+    // stop writes them).
+    int rc = FlushIndexNodes(&fc->space, false);
+    if (!rc && fc->headerDirty)
+        rc = WriteMemberHeader(fc);
+    if (rc)
+        return SetError(rc);
     UnbindMember(fc);
     ReleaseBlock(fc);
     // The member's changes reach the disk with its host's.
-    int rc = FlushFiles(host->fileNo);
-    if (!first)
-        first = rc;
+    rc = FlushFiles(host->fileNo);
     ReleaseHostIfUnused(host);
-    return SetError(first);
+    return SetError(rc);
 }
 
 int DeleteMember(FileControl* fc)

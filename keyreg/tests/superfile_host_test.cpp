@@ -5,8 +5,11 @@
 // The seed is printed; KEYREG_SEED in the environment replaces the recorded default to replay a run.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "engine/kr_engine.h"
+#include "engine/kr_os.h"
 #include "kr_checker.h"
 #include "kr_test_support.h"
 
@@ -377,6 +381,108 @@ TEST_F(SuperfileHost, HostOnDemandNeedsTwoNumbers)
         ASSERT_EQ(kr::CreateDataFile(n, ("f" + std::to_string(n) + ".dat").c_str(), 36, 0, kMode), 0);
     EXPECT_EQ(kr::CreateDataFile(0, "h.sf!m", 36, 0, kMode), kr::kErrNameOpenElsewhere);
     EXPECT_EQ(kr::OpenFile(0, "h.sf!m", kMode), kr::kErrNameOpenElsewhere);
+}
+
+}  // namespace
+
+namespace {
+
+// Member operations with their Nth read or write failing, once or from then on, N = 1, 2, ...
+// until one gets through without meeting the fault. Nothing may crash and no failure may be
+// reported as success; a fault that happens once leaves the changes in the caches, so the host
+// closed at stop is consistent and holds the members before or after the operation.
+class SuperfileFaults : public krtest::FolderTest {};
+
+TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
+{
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "base.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateDataFile(2, "base.sf!old", 36, 0, kMode), 0);
+    for (int i = 0; i < 40; ++i) {
+        std::string data(50 + i * 7, static_cast<char>('a' + i % 26));
+        uint32_t pos = kr::NewVariableRecord(2, static_cast<uint32_t>(data.size()));
+        ASSERT_NE(pos, 0u);
+        ASSERT_EQ(kr::WriteVariableRecord(2, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+        if (i % 3 == 0) {
+            ASSERT_EQ(kr::ReleaseVariableRecord(2, pos), 0);
+        }
+    }
+    ASSERT_EQ(kr::StopEngine(), 0);
+
+    struct Op {
+        const char* name;
+        std::function<bool()> run;
+        std::vector<std::string> after;
+    };
+    auto records = [](int file, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::string data(100 + i, 'w');
+            uint32_t pos = kr::NewVariableRecord(file, static_cast<uint32_t>(data.size()));
+            if (!pos || kr::WriteVariableRecord(file, pos, data.data(), static_cast<uint32_t>(data.size())))
+                return false;
+        }
+        return true;
+    };
+    const Op ops[] = {
+        {"create a member", [&] {
+             return kr::CreateDataFile(2, "work.sf!new", 36, 0, kMode) == 0 && records(2, 5) &&
+                    kr::CloseFile(2, 0) == 0;
+         }, {"new", "old"}},
+        {"write into a member", [&] {
+             return kr::OpenFile(2, "work.sf!old", kMode) == 0 && records(2, 8) && kr::CloseFile(2, 0) == 0;
+         }, {"old"}},
+        {"delete a member", [&] {
+             return kr::OpenFile(2, "work.sf!old", kMode) == 0 && kr::DeleteFile(2) == 0;
+         }, {}},
+    };
+    const std::vector<std::string> before = {"old"};
+    struct Kind {
+        const char* name;
+        bool write, persistent;
+    };
+    const Kind kinds[] = {{"write once", true, false}, {"writes from then on", true, true},
+                          {"read once", false, false}, {"reads from then on", false, true}};
+    for (const auto& op : ops)
+        for (const auto& kind : kinds)
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(op.name) + ", " + kind.name + ", call " + std::to_string(n));
+                krtest::CopyFile("base.sf", "work.sf");
+                ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                kr::os::FaultPlan plan;
+                (kind.write ? plan.failWriteAt : plan.failReadAt) = n;
+                plan.persistent = kind.persistent;
+                kr::os::ArmFaults(plan);
+                bool ok = op.run();
+                int triggered = kr::os::FaultsTriggered();
+                kr::StopEngine();
+                kr::os::DisarmFaults();
+                if (triggered == 0) {
+                    ASSERT_TRUE(ok) << "no fault met";
+                    break;
+                }
+                if (kind.persistent)
+                    continue;   // no journal: the host may be torn; the run must only not crash
+                auto report = krcheck::CheckSuperfileHost("work.sf");
+                if (!ok && op.after.empty()) {
+                    // A delete that failed after its directory key went may leave pieces of the
+                    // deleted member behind: lost space the checker names, nothing else.
+                    auto& p = report.problems;
+                    p.erase(std::remove_if(p.begin(), p.end(), [](const std::string& t) {
+                                return t.find("no member of the directory") != std::string::npos;
+                            }),
+                            p.end());
+                }
+                ASSERT_TRUE(report.Ok()) << report.Text();
+                std::vector<std::string> names;
+                for (const auto& m : report.members)
+                    names.push_back(m.first);
+                if (ok) {
+                    EXPECT_EQ(names, op.after) << "a success is the whole operation";
+                } else {
+                    EXPECT_TRUE(names == op.after || names == before);
+                }
+                ASSERT_LT(n, 400) << "the operation never got through";
+            }
 }
 
 }  // namespace
