@@ -129,6 +129,7 @@ enum Error : int {
     kErrUnsupported = 454,
     kErrDefinitionSmall = 434,
     kErrDefinitionNoMemory = 435,
+    kErrNoDescriptor = 432,        // a data file without a file-set descriptor, or a set not open as it says
     kErrDefinitionAbsent = 438,
     kErrNegativeLength = 469,
     kErrNodeBeyondEnd = 519,

@@ -39,6 +39,18 @@ enum IsamRead : int {
 // fixed-length record or a schema field past the schema, 48 a file that is not an index.
 int DefineIsamSet(int dataFile, const std::vector<IsamIndexDef>& indexes);
 
+// File sets from a binary descriptor (docs/keyreg-format.md section 9.5), the set's files under
+// first and the numbers after it. Create: every file created, the set defined and the descriptor
+// stored as definition 2 of the data file; on failure nothing stays (the files made are deleted).
+// 195 a descriptor that ends early, holds a count out of range or a name without its NUL; 107
+// more than 32 indexes; 109 a segment count outside 1-12; 22, 46 the numbers. Open: the data
+// file by name, then the index files its descriptor names (432 when it has none). Delete: the
+// open set of a data file closed and its files removed (56 a file opened shared or read-only,
+// 432 the index files are not open as the descriptor says).
+int CreateFileSet(int first, const void* descriptor, uint32_t length);
+int OpenFileSet(int first, const char* dataName, int mode);
+int DeleteFileSet(int dataFile);
+
 // Adds a record (a fixed-length file takes its record length from the buffer; its first byte may
 // not be 0xFF or 0xFE, the marks of a released record and of a resource: 449) and a key in every
 // index; when an index refuses its key (2 duplicate), the keys added are removed and the record's
