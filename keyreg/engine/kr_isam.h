@@ -34,6 +34,15 @@ enum IsamRead : int {
     kIsamLess, kIsamLessOrEqual,
 };
 
+// Reads in the data file's own order, not through an index: the first record, the record after
+// the current one, or the current record again. Released records, free space, resources and the
+// file's own index nodes are passed over. The record becomes current with every index's key.
+// 100 no current record, 101 no further record, 114 the current record was deleted, 153 the
+// buffer is too small, 158 a damaged piece header; 48 a superfile host (its index nodes cannot
+// be told from records by their headers).
+enum IsamPhysical : int { kIsamPhysicalFirst, kIsamPhysicalNext, kIsamReread };
+uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t size, uint32_t* length);
+
 // Sets up (or replaces) the set of an open data file: 107 more than 32 indexes, 109 a segment
 // count outside 1-12, 115 segment lengths that do not make the key, 447 a segment past a
 // fixed-length record or a schema field past the schema, 48 a file that is not an index.
