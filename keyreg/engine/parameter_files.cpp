@@ -24,7 +24,6 @@ namespace kr {
 namespace {
 
 constexpr size_t kMaxWord = 255;
-constexpr int kMaxFilesAsked = 72;
 
 struct Words {
     std::vector<std::string> words;
@@ -156,13 +155,7 @@ int StartFromParameterFile(const char* path)
     if (buffers < 0 || indexFiles < 0 || sectors < 1 || dataFiles < 0)
         return kErrParamFirstLine;
     const int files = indexFiles + dataFiles;
-    if (files >= kMaxFilesAsked + 4)
-        return kErrParamTooManyFiles;
-    if (files > kMaxFilesAsked)
-        return kErrParamFewFiles;
-    if (Current() && Current()->started)
-        return kErrAlreadyStarted;
-    if ((rc = StartEngine(buffers, files + 3, sectors)) != 0)
+    if ((rc = StartIsamEngine(buffers, files, sectors, buffers)) != 0)
         return rc;
     Fail(0, -1);
     std::vector<bool> taken(static_cast<size_t>(files + 3), false);

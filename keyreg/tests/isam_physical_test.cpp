@@ -91,4 +91,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IsamPhysical,
                          ::testing::Values(Kind{"fixed", 0}, Kind{"variable", kr::kFileVariable}),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
+// Starting with the ISAM layer: at most 72 files asked for, 3 more numbers reserved.
+class IsamStart : public krtest::FolderTest {};
+
+TEST_F(IsamStart, FileCountsAndRestart)
+{
+    struct Case {
+        int files;
+        int error;
+    };
+    const Case cases[] = {{76, kr::kErrParamTooManyFiles}, {200, kr::kErrParamTooManyFiles},
+                          {75, kr::kErrParamFewFiles},     {73, kr::kErrParamFewFiles},
+                          {-1, kr::kErrBadStart}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        EXPECT_EQ(kr::StartIsamEngine(12, c.files, 16, 0), c.error);
+        EXPECT_EQ(kr::StopEngine(), kr::kErrNoInstance) << "nothing started";
+    }
+    ASSERT_EQ(kr::StartIsamEngine(12, 72, 16, 30), 0);
+    EXPECT_EQ(kr::StartIsamEngine(12, 72, 16, 30), kr::kErrAlreadyStarted);
+    EXPECT_EQ(kr::CreateDataFile(74, "last.dat", 24, 0, kr::kFilePermanent), 0) << "72 + 3 numbers";
+    EXPECT_EQ(kr::CreateDataFile(75, "beyond.dat", 24, 0, kr::kFilePermanent), kr::kErrFileNumber);
+    unsigned char block[1024] = {};
+    ASSERT_EQ(kr::ConfigurationReport(block), 0);
+    EXPECT_EQ(krtest::Le32(std::vector<uint8_t>(block, block + 1024), 44), 30u) << "data pages";
+    ASSERT_EQ(kr::StopEngine(), 0);
+}
+
 }  // namespace
