@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kr_os.h"
@@ -191,6 +192,53 @@ int DeleteFileByName(const char* name)
     if (rc)
         SetSysError(sysErr);
     return SetError(rc);
+}
+
+namespace {
+
+bool NameExists(const char* name)
+{
+    FILE* f = fopen(name, "rb");
+    if (f)
+        fclose(f);
+    return f != nullptr;
+}
+
+int CreateFromRecord(int file, const FileRecord& r, const char* name)
+{
+    if (r.type == kIndexFile)
+        return CreateIndexFile(file, name, r.recordLength, r.keyType, r.duplicates, r.members, r.extensionSize,
+                               r.mode & ~kFileVariable);
+    const int mode = r.type == kVariableData ? r.mode | kFileVariable : r.mode & ~kFileVariable;
+    return CreateDataFile(file, name, r.recordLength, r.extensionSize, mode);
+}
+
+}  // namespace
+
+int CreateUnderRecord(int file, const FileRecord& record, bool mustBeNew)
+{
+    SetError(0);
+    if (!record.name || !*record.name)
+        return SetError(kErrNoName);
+    if (record.type < kFixedData || record.type > kVariableData)
+        return SetError(kErrFileType);
+    if (NameExists(record.name)) {
+        if (mustBeNew)
+            return SetError(kErrExistsAskedNew);
+        int mode = record.type == kVariableData ? record.mode | kFileVariable : record.mode & ~kFileVariable;
+        return OpenFile(file, record.name, mode);
+    }
+    int rc = CreateFromRecord(file, record, record.name);
+    if (rc == kErrFileExists)
+        return SetError(mustBeNew ? kErrExistsAskedNew : rc);
+    if (rc != kErrCannotOpen)
+        return rc;
+    std::string other(record.name);
+    other.back() = 'A';
+    rc = CreateFromRecord(file, record, other.c_str());
+    if (rc == kErrCannotOpen || rc == kErrFileExists)
+        return SetError(kErrCannotCreate);
+    return rc;
 }
 
 int MakeTempName(char* name, size_t size)

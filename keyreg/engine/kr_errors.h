@@ -129,6 +129,8 @@ enum Error : int {
     kErrUnsupported = 454,
     kErrDefinitionSmall = 434,
     kErrDefinitionNoMemory = 435,
+    kErrExistsAskedNew = 498,      // CreateUnderRecord: the file exists and a new one was asked for
+    kErrCannotCreate = 96,         // CreateUnderRecord: neither the name nor its "A" form can be created
     kErrNoDescriptor = 432,        // a data file without a file-set descriptor, or a set not open as it says
     kErrDefinitionAbsent = 438,
     kErrNegativeLength = 469,

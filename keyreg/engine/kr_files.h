@@ -64,6 +64,20 @@ int DeleteFile(int file);
 int DeleteFileByName(const char* name);
 int MakeTempName(char* name, size_t size);
 
+// A prepared control record: what CreateUnderRecord opens or creates.
+struct FileRecord {
+    const char* name = nullptr;
+    int type = 2;                  // FileType: fixed data, index or variable data
+    int recordLength = 0;          // an index's key length
+    int keyType = 0, duplicates = 0, members = 0;   // index files
+    uint32_t extensionSize = 0;
+    int mode = 0;
+};
+// Opens the record's file when it exists (498 when mustBeNew), else creates it; when the create
+// cannot make the file, it tries once more with the name's last character replaced by "A" (the
+// record's name is not changed) and then gives 96. Argument errors of the create are returned.
+int CreateUnderRecord(int file, const FileRecord& record, bool mustBeNew);
+
 // Splits a name at the superfile member delimiter "!": the length of the host part before the
 // first "!", 0 when the name has none or starts with one (a plain file); -1 when the member name is
 // longer than 255 bytes. member receives the member name blank-filled to 255 bytes.
