@@ -215,6 +215,20 @@ int CreateFromRecord(int file, const FileRecord& r, const char* name)
 
 }  // namespace
 
+int CopyHeaderValues(int file, uint32_t values[3])
+{
+    SetError(0);
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return EngineError();
+    if (!values)
+        return SetError(kErrNoBuffer);
+    values[0] = Get16(fc->header + hdr::kRecLen);
+    values[1] = fc->LogicalEnd();
+    values[2] = fc->H32(hdr::kSerial);
+    return 0;
+}
+
 int CreateUnderRecord(int file, const FileRecord& record, bool mustBeNew)
 {
     SetError(0);

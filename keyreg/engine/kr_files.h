@@ -64,6 +64,10 @@ int DeleteFile(int file);
 int DeleteFileByName(const char* name);
 int MakeTempName(char* name, size_t size);
 
+// Copies three header values of an open file into the caller's record: its record length (an
+// index's key length), its logical end (the host's for a member) and its serial counter.
+int CopyHeaderValues(int file, uint32_t values[3]);
+
 // A prepared control record: what CreateUnderRecord opens or creates.
 struct FileRecord {
     const char* name = nullptr;

@@ -62,4 +62,20 @@ TEST_F(CreateUnderRecord, OpensCreatesOrTriesTheAName)
     EXPECT_EQ(kr::CreateUnderRecord(40, data, false), kr::kErrFileNumber);
 }
 
+TEST_F(CreateUnderRecord, HeaderValuesCopied)
+{
+    ASSERT_EQ(kr::CreateDataFile(0, "v.dat", 36, 0, kr::kFilePermanent | kr::kFileVariable), 0);
+    uint32_t before[3];
+    ASSERT_EQ(kr::CopyHeaderValues(0, before), 0);
+    EXPECT_EQ(before[0], 36u);
+    uint32_t pos = kr::NewVariableRecord(0, 100);
+    ASSERT_NE(pos, 0u);
+    uint32_t after[3];
+    ASSERT_EQ(kr::CopyHeaderValues(0, after), 0);
+    EXPECT_EQ(after[1], pos + 110) << "the logical end after the new record";
+    EXPECT_EQ(after[2], before[2] + 1) << "the serial counter";
+    EXPECT_EQ(kr::CopyHeaderValues(0, nullptr), kr::kErrNoBuffer);
+    EXPECT_EQ(kr::CopyHeaderValues(5, after), kr::kErrNotOpen);
+}
+
 }  // namespace

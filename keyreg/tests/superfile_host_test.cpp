@@ -145,6 +145,10 @@ TEST_F(SuperfileHost, DirectoryNumberMustBeFree)
     EXPECT_EQ(kr::CloseFile(kHost, 0), kr::kErrNotOpen) << "a failed open leaves the number free";
     EXPECT_EQ(kr::CreateSuperfileHost(8, "h2.sf", 36, 0, kr::kFilePermanent), kr::kErrFileNumber);
     EXPECT_EQ(kr::OpenFile(8, "h.sf", kMode), kr::kErrFileNumber);
+    // A host opened shared renames no member.
+    ASSERT_EQ(kr::OpenFile(5, "h.sf", kMode | kr::kFileShared), 0);
+    EXPECT_EQ(kr::RenameMember(5, "a", "b"), kr::kErrModeShared);
+    EXPECT_EQ(kr::RenameMember(1, "a", "b"), kr::kErrNotSuperfile) << "a plain data file";
 }
 
 // Host records and members at random against a model; every round ends with a close, the
