@@ -402,6 +402,171 @@ IndexReport CheckIndexFile(const std::string& path)
     return r;
 }
 
+std::string HostReport::Text() const
+{
+    std::string text;
+    for (const auto& p : problems)
+        text += p + "\n";
+    return text;
+}
+
+HostReport CheckSuperfileHost(const std::string& path)
+{
+    constexpr uint32_t H = 18, kGrid = 8;
+    HostReport r;
+    Checker ck(r.problems);
+    Bytes f;
+    if (!ReadAll(path, f) || f.size() < 128) {
+        ck.Problem("cannot read %s", path.c_str());
+        return r;
+    }
+    if (G16(f, 0) != 129 || f[2] != 2 || !(f[11] & 2)) {
+        ck.Problem("not a superfile host: format %u type %u flags %u", G16(f, 0), f[2], f[11]);
+        return r;
+    }
+    const uint32_t N = G32(f, 12);
+    uint32_t end = G32(f, 36);
+    if (end < 128 || end % kGrid != 0 || end > 0x7FFFFFFFu) {
+        ck.Problem("logical end %u (size %zu) off the grid", end, f.size());
+        end = std::min<uint32_t>(end, static_cast<uint32_t>(f.size()));
+    }
+    // A data file may end before its logical end (space handed out, not written): those bytes
+    // read as zeros, as the engine's reads see them.
+    if (end > f.size() && end - f.size() < (1u << 26))
+        f.resize(end, 0);
+    end = std::min<uint32_t>(end, static_cast<uint32_t>(f.size()));
+    struct Piece {
+        uint16_t mark;
+        uint32_t total, used, owner;
+    };
+    std::map<uint32_t, Piece> pieces;
+    for (uint32_t p = 128; p < end;) {
+        if (p + H > end) {
+            ck.Problem("piece header at %u crosses the logical end", p);
+            break;
+        }
+        Piece pc{G16(f, p), G32(f, p + 2), G32(f, p + 6), G32(f, p + 10)};
+        if (pc.total < H || pc.total % kGrid != 0 || static_cast<uint64_t>(p) + pc.total > end ||
+            pc.used > pc.total - H) {
+            ck.Problem("piece at %u has total %u used %u", p, pc.total, pc.used);
+            break;
+        }
+        if (pc.mark != 0xFAFA && pc.mark != 0xFDFD && !(pc.mark == 0xFCFC && pc.owner != 0))
+            ck.Problem("piece at %u has mark %04X", p, pc.mark);
+        if (pc.mark == 0xFDFD && (pc.used != 0 || pc.owner != 0))
+            ck.Problem("free piece at %u has used %u owner %u", p, pc.used, pc.owner);
+        pieces[p] = pc;
+        p += pc.total;
+    }
+    // Nodes of both indexes are in-use host pieces of used length N.
+    auto nodePos = [&](uint32_t pos) {
+        auto it = pieces.find(pos - H);
+        return pos >= 128 + H && it != pieces.end() && it->second.mark == 0xFAFA && it->second.used == N &&
+               it->second.owner == 0;
+    };
+    std::map<uint32_t, int> nodeUse;
+    Checker::TreeResult space, directory;
+    ck.WalkTree(f, MakeLayout(8, 0, 1, N, 0xFF), G32(f, 64), G32(f, 68), G32(f, 72), "free-space index", nodePos,
+                space);
+    ck.WalkTree(f, MakeLayout(255, 8, 0, N, 0xFE), G32(f, 104), G32(f, 108), G32(f, 112), "member directory",
+                nodePos, directory);
+    std::set<uint32_t> spaceFree = ck.WalkFreeList(f, G32(f, 76), "free-space index", nodePos);
+    std::set<uint32_t> dirFree = ck.WalkFreeList(f, G32(f, 116), "member directory", nodePos);
+    for (const auto* set : {&space.nodes, &spaceFree})
+        for (uint32_t n : *set)
+            ++nodeUse[n];
+    r.spaceNodes = nodeUse.size();
+    for (const auto* set : {&directory.nodes, &dirFree})
+        for (uint32_t n : *set)
+            ++nodeUse[n];
+    r.directoryNodes = nodeUse.size() - r.spaceNodes;
+    for (const auto& [n, count] : nodeUse)
+        if (count != 1)
+            ck.Problem("node %u reached %d times", n, count);
+    std::set<uint32_t> indexedFree;
+    for (const auto& [key, pos] : space.entries) {
+        auto it = pieces.find(pos);
+        if (it == pieces.end() || it->second.mark != 0xFDFD || it->second.total != BE32(key.data()))
+            ck.Problem("free-space index: (%u, %u) is not a free piece of that length", BE32(key.data()), pos);
+        else if (!indexedFree.insert(pos).second)
+            ck.Problem("free-space index: piece %u entered twice", pos);
+    }
+    for (const auto& [pos, pc] : pieces)
+        if (pc.mark == 0xFDFD) {
+            ++r.freePieces;
+            if (!indexedFree.count(pos))
+                ck.Problem("free piece %u missing from the free-space index", pos);
+        }
+    // The resource chain: records of the host, closed and linked both ways.
+    std::set<uint32_t> resources;
+    for (uint32_t anchor = G32(f, 56), pos = anchor; anchor != 0;) {
+        auto it = pieces.find(pos);
+        if (it == pieces.end() || it->second.mark != 0xFAFA || it->second.used < 22 || nodeUse.count(pos + H)) {
+            ck.Problem("resource %u is not a record", pos);
+            break;
+        }
+        if (G16(f, pos + H) != 0xFEFE)
+            ck.Problem("resource %u has no resource mark", pos);
+        if (!resources.insert(pos).second) {
+            ck.Problem("resource chain cycles at %u", pos);
+            break;
+        }
+        uint32_t next = G32(f, pos + H + 14);
+        if (pieces.count(next) && G32(f, next + H + 18) != pos)
+            ck.Problem("resource %u's successor does not point back", pos);
+        pos = next;
+        if (pos == anchor)
+            break;
+    }
+    std::set<uint32_t> memberRecords;
+    for (const auto& [key, pos] : directory.entries) {
+        std::string name(key.begin(), key.end());
+        name.erase(name.find_last_not_of(' ') + 1);
+        r.members.emplace_back(name, pos);
+        auto it = pieces.find(pos);
+        if (it == pieces.end() || it->second.mark != 0xFAFA || it->second.owner != pos || it->second.used < 128 ||
+            nodeUse.count(pos + H) || resources.count(pos)) {
+            ck.Problem("member directory: %s leads to %u, not a member's header record", name.c_str(), pos);
+            continue;
+        }
+        memberRecords.insert(pos);
+        // The member's header and its own free-space index, whose nodes and free pieces it owns.
+        const uint32_t h = pos + H;
+        if (G16(f, h) != 129 || f[h + 2] != 2 || G32(f, h + 36) != 0)
+            ck.Problem("member %s: header format %u type %u logical end %u", name.c_str(), G16(f, h), f[h + 2],
+                       G32(f, h + 36));
+        auto memberNode = [&](uint32_t n) {
+            auto pc = pieces.find(n - H);
+            return n >= 128 + H && pc != pieces.end() && pc->second.mark == 0xFAFA && pc->second.used == N &&
+                   pc->second.owner == pos;
+        };
+        std::string what = "member " + name + " free-space index";
+        Checker::TreeResult mspace;
+        ck.WalkTree(f, MakeLayout(8, 0, 1, N, 0xFF), G32(f, h + 64), G32(f, h + 68), G32(f, h + 72), what.c_str(),
+                    memberNode, mspace);
+        std::set<uint32_t> mfree = ck.WalkFreeList(f, G32(f, h + 76), what.c_str(), memberNode);
+        for (uint32_t n : mspace.nodes)
+            if (!nodeUse.emplace(n, 1).second || mfree.count(n))
+                ck.Problem("%s: node %u reached twice", what.c_str(), n);
+        for (uint32_t n : mfree)
+            nodeUse.emplace(n, 1);
+        std::set<uint32_t> entered;
+        for (const auto& [k, at] : mspace.entries) {
+            auto pc = pieces.find(at);
+            if (pc == pieces.end() || pc->second.mark != 0xFCFC || pc->second.owner != pos ||
+                pc->second.total != BE32(k.data()) || !entered.insert(at).second)
+                ck.Problem("%s: (%u, %u) is not a free piece of the member", what.c_str(), BE32(k.data()), at);
+        }
+        for (const auto& [p, pc] : pieces)
+            if (pc.mark == 0xFCFC && pc.owner == pos && !entered.count(p))
+                ck.Problem("%s: free piece %u missing", what.c_str(), p);
+    }
+    for (const auto& [p, pc] : pieces)
+        if (pc.owner != 0 && !memberRecords.count(pc.owner))
+            ck.Problem("piece at %u owned by %u, no member of the directory", p, pc.owner);
+    return r;
+}
+
 std::string Report::Text() const
 {
     std::string text;

@@ -57,4 +57,18 @@ struct IndexReport {
 };
 IndexReport CheckIndexFile(const std::string& path);
 
+// Checks a closed superfile host: its pieces tile it on the 8-byte grid behind 18-byte headers,
+// free pieces are exactly those of its free-space index, the free-space index and the member
+// directory are sound B-trees whose nodes are in-use pieces reached exactly once (tree or free
+// list), the resource chain is closed, and every directory key leads to a piece in use. members
+// receives the directory's member names (trailing blanks cut) with their header records.
+struct HostReport {
+    std::vector<std::string> problems;
+    std::vector<std::pair<std::string, uint32_t>> members;
+    size_t freePieces = 0, directoryNodes = 0, spaceNodes = 0;
+    bool Ok() const { return problems.empty(); }
+    std::string Text() const;
+};
+HostReport CheckSuperfileHost(const std::string& path);
+
 }  // namespace krcheck

@@ -16,6 +16,7 @@
 #include "kr_nodes.h"
 #include "kr_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -75,7 +76,11 @@ void WriteLogEntry(const char* message, int code, int retries)
 
 void CloseAllFiles(EngineState* st)
 {
-    // Members close with their host index file; hosts are closed in file-number order.
+    // Superfile members first, then the other files in file-number order (superfile hosts
+    // after their members); index members close with their host index file.
+    for (FileControl* fc : st->files)
+        if ((fc->state == 'y' || fc->state == 'v') && fc->superHost)
+            CloseFile(fc->fileNo, 0);
     for (FileControl* fc : st->files) {
         if ((fc->state == 'y' || fc->state == 'v') && fc->member == 0)
             CloseFile(fc->fileNo, 0);
@@ -218,7 +223,32 @@ const char* NextInstance()
     return g_current->name;
 }
 
+namespace {
+int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors);
+}  // namespace
+
 int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors)
+{
+    return StartWith(indexBuffers, 0, fileNumbers, nodeSectors);
+}
+
+int StartIsamEngine(int nodeBuffers, int files, int nodeSectors, int dataPages)
+{
+    if (files >= 76)
+        return SetError(kErrParamTooManyFiles);
+    if (files > 72)
+        return SetError(kErrParamFewFiles);
+    if (g_current && g_current->started)
+        return SetError(kErrAlreadyStarted);
+    if (files < 0 || dataPages < 0)
+        return SetError(kErrBadStart);
+    return StartWith(nodeBuffers, dataPages, files + 3, nodeSectors);
+}
+
+namespace {
+
+// dataPages 0: as many data pages as node buffers.
+int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors)
 {
     if (!g_current) {
         int rc = RegisterInstance(kDefaultInstance);
@@ -247,11 +277,13 @@ int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors)
     }
     st->lruHead.lruNext = st->lruHead.lruPrev = &st->lruHead;
     SetupNodes(st, indexBuffers);
-    SetupPages(st, indexBuffers);
+    SetupPages(st, dataPages > 0 ? std::max(dataPages, 4) : indexBuffers);
     st->startTime = EngineNow();
     st->started = true;
     return SetError(0);
 }
+
+}  // namespace
 
 int StopEngine()
 {
@@ -314,6 +346,8 @@ int FlushFiles(int fileNumber)
             return EngineError();
         if (fc->member != 0)
             return SetError(kErrMember);
+        if (fc->superHost)
+            return SetError(kErrFileType);   // a member is flushed with its host
         flushOne(fc);
     }
     return SetError(first);

@@ -27,23 +27,50 @@ namespace kr {
 
 // ---- Index header accessors: member fields live in the member's header, the free-node list in
 // the host's; the free-space index of a data file keeps all four in the data file's header. ----
-uint32_t Index::Root() const { return fc->H32(spaceIndex ? hdr::kSpRoot : hdr::kRoot); }
-uint32_t Index::FirstLeaf() const { return fc->H32(spaceIndex ? hdr::kSpFirstLeaf : hdr::kFirstLeaf); }
-uint32_t Index::KeyCounter() const { return fc->H32(spaceIndex ? hdr::kSpKeyCount : hdr::kKeyCount); }
-uint32_t Index::FreeHead() const { return host->H32(spaceIndex ? hdr::kSpFreeHead : hdr::kFreeHead); }
-void Index::SetRoot(uint32_t v) { fc->SetH32(spaceIndex ? hdr::kSpRoot : hdr::kRoot, v); }
-void Index::SetFirstLeaf(uint32_t v) { fc->SetH32(spaceIndex ? hdr::kSpFirstLeaf : hdr::kFirstLeaf, v); }
-void Index::SetKeyCounter(uint32_t v) { fc->SetH32(spaceIndex ? hdr::kSpKeyCount : hdr::kKeyCount, v); }
-void Index::SetFreeHead(uint32_t v) { host->SetH32(spaceIndex ? hdr::kSpFreeHead : hdr::kFreeHead, v); }
+namespace {
+int IndexField(const Index* ix, int plain, int space, int directory)
+{
+    return ix->directory ? directory : ix->spaceIndex ? space : plain;
+}
+}  // namespace
+uint32_t Index::Root() const { return fc->H32(IndexField(this, hdr::kRoot, hdr::kSpRoot, hdr::kDirRoot)); }
+uint32_t Index::FirstLeaf() const
+{
+    return fc->H32(IndexField(this, hdr::kFirstLeaf, hdr::kSpFirstLeaf, hdr::kDirFirstLeaf));
+}
+uint32_t Index::KeyCounter() const
+{
+    return fc->H32(IndexField(this, hdr::kKeyCount, hdr::kSpKeyCount, hdr::kDirKeyCount));
+}
+// A data file's own indexes keep their free-node list with their other fields (a superfile
+// member's in the member's header); an index file's members share the host's.
+uint32_t Index::FreeHead() const
+{
+    return (InDataFile() ? fc : host)->H32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead));
+}
+void Index::SetRoot(uint32_t v) { fc->SetH32(IndexField(this, hdr::kRoot, hdr::kSpRoot, hdr::kDirRoot), v); }
+void Index::SetFirstLeaf(uint32_t v)
+{
+    fc->SetH32(IndexField(this, hdr::kFirstLeaf, hdr::kSpFirstLeaf, hdr::kDirFirstLeaf), v);
+}
+void Index::SetKeyCounter(uint32_t v)
+{
+    fc->SetH32(IndexField(this, hdr::kKeyCount, hdr::kSpKeyCount, hdr::kDirKeyCount), v);
+}
+void Index::SetFreeHead(uint32_t v)
+{
+    (InDataFile() ? fc : host)->SetH32(IndexField(this, hdr::kFreeHead, hdr::kSpFreeHead, hdr::kDirFreeHead), v);
+}
 
 namespace {
 
 bool IsOpen(const FileControl* fc) { return fc->state == 'y' || fc->state == 'v'; }
 
-// A name that names a superfile member (a "!" after its first character): every open and create
-// goes through here. 0 for a plain file; 153 a member name over 255 bytes; 413 the host cannot be
-// opened; 411 the host is not a superfile host; 550 a member of a real host (members are not
-// built). The host is only ever opened read-only, so nothing is created or changed.
+// The creates that cannot make a member (index files, superfile hosts) refuse a member name here:
+// 0 for a plain file; 153 a member name over 255 bytes; 413 the host cannot be opened; 411 the
+// host is not a superfile host; 550 a member of a real host (index-file members are not built).
+// The host is only ever opened read-only, so nothing is created or changed. Data-file creates
+// and every open hand member names to the member layer (superfile_members.cpp).
 int CheckMemberName(const char* name)
 {
     char member[hdr::kMemberNameLength];
@@ -137,33 +164,6 @@ FileControl* TakeBlock(int file, int* rc)
     return fc;
 }
 
-// Puts a control block back to free, closing its handle when it owns one.
-void ReleaseBlock(FileControl* fc)
-{
-    if (fc->member == 0 && fc->handle >= 0) {
-        os::Close(fc->handle);
-        LruUnlink(fc);
-    }
-    FileControl fresh;
-    int no = fc->fileNo;
-    fc->state = 'n';
-    fc->member = 0;
-    fc->handle = -1;
-    fc->name[0] = 0;
-    fc->mode = 0;
-    fc->host = fc;
-    fc->members.clear();
-    memset(fc->header, 0, sizeof fc->header);
-    fc->headerDirty = false;
-    fc->index = Index{};
-    fc->space = Index{};
-    fc->schema.clear();
-    fc->collate.clear();
-    fc->isam.reset();
-    for (std::string& t : fc->texts)
-        t.clear();
-    fc->fileNo = no;
-}
 
 void SetupIndex(Index& ix, FileControl* fc, FileControl* host, uint8_t memberByte, const KeyLayout& lay, bool space)
 {
@@ -187,6 +187,42 @@ int SetupSpaceIndex(FileControl* fc)
     return 0;
 }
 
+void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo, uint32_t nodeSize);
+
+// 0 when the number after a host's is free for its member directory: 22 beyond the table, 46 taken.
+int DirectoryNumberFree(int hostFile)
+{
+    EngineState* st = Current();
+    size_t n = static_cast<size_t>(hostFile) + 1;
+    if (n >= st->files.size())
+        return kErrFileNumber;
+    return st->files[n]->state == 'n' ? 0 : kErrNumberInUse;
+}
+
+// Binds a superfile host's member directory to the number after the host's (checked free). Its
+// control block is an index whose header image stays in memory: its fields live in the host's
+// header (docs/keyreg-format.md section 9.3), and it closes with the host.
+int BindDirectory(FileControl* hostFc)
+{
+    KeyLayout lay;
+    int rc = ComputeLayout(lay, dir::kKeyLength, dir::kKeyType, 0, hostFc->H32(hdr::kNodeSize));
+    if (rc)
+        return rc;
+    FileControl* dc = Current()->files[static_cast<size_t>(hostFc->fileNo + 1)];
+    memset(dc->header, 0, hdr::kSize);
+    FillIndexHeader(dc->header, dir::kKeyLength, dir::kKeyType, 0, 1, hostFc->H32(hdr::kNodeSize));
+    dc->state = 'y';
+    dc->member = 1;
+    dc->host = hostFc;
+    dc->handle = -1;
+    strcpy(dc->name, hostFc->name);
+    dc->mode = hostFc->mode;
+    SetupIndex(dc->index, hostFc, hostFc, dir::kMemberByte, lay, false);
+    dc->index.directory = true;
+    hostFc->directory = dc;
+    return 0;
+}
+
 void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo, uint32_t nodeSize)
 {
     Put16(h + hdr::kFormat, hdr::kFormatWord);
@@ -207,6 +243,39 @@ int CheckKeyDefinition(int keyLen, int keyType, int dups, uint32_t nodeSize)
 }
 
 }  // namespace
+
+// Puts a control block back to free, closing its handle when it owns one.
+void ReleaseBlock(FileControl* fc)
+{
+    if (fc->member == 0 && fc->handle >= 0) {
+        os::Close(fc->handle);
+        LruUnlink(fc);
+    }
+    FileControl fresh;
+    int no = fc->fileNo;
+    fc->state = 'n';
+    fc->member = 0;
+    fc->handle = -1;
+    fc->name[0] = 0;
+    fc->mode = 0;
+    fc->host = fc;
+    fc->members.clear();
+    fc->directory = nullptr;
+    fc->superHost = nullptr;
+    fc->headerRecord = 0;
+    fc->openedOnDemand = false;
+    memset(fc->header, 0, sizeof fc->header);
+    fc->headerDirty = false;
+    fc->index = Index{};
+    fc->space = Index{};
+    fc->schema.clear();
+    fc->collate.clear();
+    fc->isam.reset();
+    for (std::string& t : fc->texts)
+        t.clear();
+    fc->parameterFile = false;
+    fc->fileNo = no;
+}
 
 int ComputeLayout(KeyLayout& lay, int keyLen, int keyType, int dups, uint32_t nodeSize)
 {
@@ -361,6 +430,11 @@ int ReopenFile(int file)
 
 int WriteFileHeader(FileControl* fc)
 {
+    if (fc->superHost) {
+        int rc = WriteMemberHeader(fc);
+        if (rc)
+            return rc;
+    }
     FileControl* host = fc->host;
     size_t members = host->members.size();
     std::vector<uint8_t> image((members + 1) * hdr::kSize);
@@ -437,13 +511,25 @@ uint32_t ExtendFile(FileControl* fc, uint32_t length)
     return end;
 }
 
-int CreateDataFile(int file, const char* name, int recordLength, uint32_t extensionSize, int mode)
+namespace {
+
+int CreateData(int file, const char* name, int recordLength, uint32_t extensionSize, int mode, bool superfile)
 {
     int rc;
     FileControl* fc = TakeBlock(file, &rc);
     if (!fc)
         return rc;
     SetError(0);
+    if (superfile && (rc = DirectoryNumberFree(file)) != 0)
+        return SetError(rc);
+    {
+        char member[hdr::kMemberNameLength];
+        int split = name ? SplitMemberName(name, member) : 0;
+        if (split < 0)
+            return SetError(kErrNameTooLong);
+        if (split > 0 && strlen(name) < sizeof fc->name && !superfile)
+            return CreateMember(file, name, split, recordLength, mode);
+    }
     if (!name || !*name)
         return SetError(kErrNoName);
     if (strlen(name) >= sizeof fc->name)
@@ -453,7 +539,7 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
     if (!(mode & kFileVariable) && recordLength < frec::kMinLength)
         return SetError(kErrBadStart);   // a released record holds its 0xFF mark and a 4-byte link
     if (int member = CheckMemberName(name))
-        return SetError(member);
+        return SetError(member);   // a host named with "!" itself
     int handle = -1;
     rc = CreateHandle(name, mode, &handle);
     if (rc)
@@ -474,10 +560,14 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
     Put32(h + hdr::kExtSize, extensionSize);
     Put32(h + hdr::kCreateMode, static_cast<uint32_t>(mode));
     Put32(h + hdr::kLogicalEnd, hdr::kSize);
+    if (superfile)
+        h[hdr::kFlags] |= hdr::kFlagSuperfileHost;
     TouchHandle(fc);
     rc = WriteFileHeader(fc);
     if (!rc && fc->Type() == kVariableData)
         rc = SetupSpaceIndex(fc);
+    if (!rc && superfile)
+        rc = BindDirectory(fc);
     if (!rc && !(mode & kFileNoResources))
         rc = EnableResources(file);
     if (!rc)
@@ -485,10 +575,24 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
     if (rc) {
         FlushNodes(fc, false);
         FlushFilePages(fc, false);
+        if (fc->directory)
+            ReleaseBlock(fc->directory);
         ReleaseBlock(fc);
         return SetError(rc);
     }
     return SetError(0);
+}
+
+}  // namespace
+
+int CreateDataFile(int file, const char* name, int recordLength, uint32_t extensionSize, int mode)
+{
+    return CreateData(file, name, recordLength, extensionSize, mode, false);
+}
+
+int CreateSuperfileHost(int file, const char* name, int recordLength, uint32_t extensionSize, int mode)
+{
+    return CreateData(file, name, recordLength, extensionSize, mode | kFileVariable, true);
 }
 
 int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int duplicates, int members,
@@ -623,8 +727,14 @@ int OpenFile(int file, const char* name, int mode)
         return rc;
     if (strlen(name) >= sizeof fc->name)
         return SetError(kErrNameTooLong);
-    if (int member = CheckMemberName(name))
-        return SetError(member);
+    {
+        char member[hdr::kMemberNameLength];
+        int split = SplitMemberName(name, member);
+        if (split < 0)
+            return SetError(kErrNameTooLong);
+        if (split > 0)
+            return OpenMember(file, name, split, mode);
+    }
     int handle = -1;
     rc = OpenHandle(name, mode, &handle);
     if (rc) {
@@ -640,6 +750,8 @@ int OpenFile(int file, const char* name, int mode)
     TouchHandle(fc);
 
     auto fail = [&](int code) {
+        if (fc->directory)
+            ReleaseBlock(fc->directory);
         ReleaseBlock(fc);
         return SetError(code);
     };
@@ -656,6 +768,11 @@ int OpenFile(int file, const char* name, int mode)
     uint32_t nodeSize = Get32(h + hdr::kNodeSize);
     if (type > 2 || (type != kIndexFile && (members != 0 || h[hdr::kMemberNo] != 0)))
         return fail(kErrNotEngineFile);
+    const bool superfile = (h[hdr::kFlags] & hdr::kFlagSuperfileHost) != 0;
+    if (superfile && (type != kVariableData || Get32(h + hdr::kLogicalEnd) % vrec::kHostAlign != 0))
+        return fail(kErrNotEngineFile);
+    if (superfile && (rc = DirectoryNumberFree(file)) != 0)
+        return fail(rc);
     if (nodeSize > st->nodeSize)
         return fail(kErrNodeSize);
     if (nodeSize < 128 || nodeSize % 128 != 0)
@@ -741,6 +858,8 @@ int OpenFile(int file, const char* name, int mode)
         }
     } else if (type == kVariableData) {
         rc = SetupSpaceIndex(fc);
+        if (!rc && superfile)
+            rc = BindDirectory(fc);
         if (rc)
             return fail(kErrNotEngineFile);
     }
@@ -767,6 +886,13 @@ int CloseFile(int file, int /*mode*/)
     SetError(0);
     if (fc->member != 0)
         return SetError(kErrMember);
+    if (fc->superHost)
+        return CloseMember(fc);
+    if (fc->directory) {
+        // Members close before their host (which must not close itself again when the last goes).
+        fc->openedOnDemand = false;
+        CloseMembersOf(fc);
+    }
     int first = FlushFilePages(fc, false);
     int rc = FlushNodes(fc, false);
     if (!first)
@@ -789,6 +915,8 @@ int CloseFile(int file, int /*mode*/)
         if (n < st->files.size() && st->files[n]->state == 'm')
             st->files[n]->state = 'n';
     }
+    if (fc->directory)
+        ReleaseBlock(fc->directory);
     ReleaseBlock(fc);
     return SetError(first);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kr_os.h"
@@ -164,6 +165,13 @@ int DeleteFile(int file)
     FileControl* fc = GetFileControl(file);
     if (!fc)
         return EngineError();
+    if (fc->host->directory == fc)
+        return SetError(kErrDeleteMode);   // a member directory goes only with its host
+    if (fc->superHost) {
+        if (fc->mode & (kFileShared | kFileReadOnly))
+            return SetError(kErrDeleteMode);
+        return DeleteMember(fc);
+    }
     if (fc->member != 0)
         return SetError(kErrMember);
     if (fc->mode & (kFileShared | kFileReadOnly))
@@ -184,6 +192,67 @@ int DeleteFileByName(const char* name)
     if (rc)
         SetSysError(sysErr);
     return SetError(rc);
+}
+
+namespace {
+
+bool NameExists(const char* name)
+{
+    FILE* f = fopen(name, "rb");
+    if (f)
+        fclose(f);
+    return f != nullptr;
+}
+
+int CreateFromRecord(int file, const FileRecord& r, const char* name)
+{
+    if (r.type == kIndexFile)
+        return CreateIndexFile(file, name, r.recordLength, r.keyType, r.duplicates, r.members, r.extensionSize,
+                               r.mode & ~kFileVariable);
+    const int mode = r.type == kVariableData ? r.mode | kFileVariable : r.mode & ~kFileVariable;
+    return CreateDataFile(file, name, r.recordLength, r.extensionSize, mode);
+}
+
+}  // namespace
+
+int CopyHeaderValues(int file, uint32_t values[3])
+{
+    SetError(0);
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
+        return EngineError();
+    if (!values)
+        return SetError(kErrNoBuffer);
+    values[0] = Get16(fc->header + hdr::kRecLen);
+    values[1] = fc->LogicalEnd();
+    values[2] = fc->H32(hdr::kSerial);
+    return 0;
+}
+
+int CreateUnderRecord(int file, const FileRecord& record, bool mustBeNew)
+{
+    SetError(0);
+    if (!record.name || !*record.name)
+        return SetError(kErrNoName);
+    if (record.type < kFixedData || record.type > kVariableData)
+        return SetError(kErrFileType);
+    if (NameExists(record.name)) {
+        if (mustBeNew)
+            return SetError(kErrExistsAskedNew);
+        int mode = record.type == kVariableData ? record.mode | kFileVariable : record.mode & ~kFileVariable;
+        return OpenFile(file, record.name, mode);
+    }
+    int rc = CreateFromRecord(file, record, record.name);
+    if (rc == kErrFileExists)
+        return SetError(mustBeNew ? kErrExistsAskedNew : rc);
+    if (rc != kErrCannotOpen)
+        return rc;
+    std::string other(record.name);
+    other.back() = 'A';
+    rc = CreateFromRecord(file, record, other.c_str());
+    if (rc == kErrCannotOpen || rc == kErrFileExists)
+        return SetError(kErrCannotCreate);
+    return rc;
 }
 
 int MakeTempName(char* name, size_t size)

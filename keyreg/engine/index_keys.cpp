@@ -478,12 +478,17 @@ namespace {
 // What adding and deleting a key begin with: the index, its file marked as being updated (unless
 // the caller did that already) and the full key with the position. Null with the error in rc.
 Index* BeginKeyChange(int file, const void* key, uint32_t position, int modeBits, std::vector<uint8_t>& full,
-                      int& rc)
+                      int& rc, bool add)
 {
     SetError(0);
     Index* ix = IndexOf(file, true);
     if (!ix) {
         rc = EngineError();
+        return nullptr;
+    }
+    // Keys of a member directory name members: only the member layer adds them, with bit 16.
+    if (add && ix->directory && !(modeBits & kKeyMemberDirectory)) {
+        rc = SetError(kErrDirectoryFlag);
         return nullptr;
     }
     if (!(modeBits & kKeyNoFileChecks)) {
@@ -502,7 +507,7 @@ int AddKeyEx(int file, const void* key, uint32_t position, int modeBits)
 {
     std::vector<uint8_t> full;
     int rc = 0;
-    Index* ix = BeginKeyChange(file, key, position, modeBits, full, rc);
+    Index* ix = BeginKeyChange(file, key, position, modeBits, full, rc, true);
     return ix ? IdxAdd(ix, full.data(), position, modeBits) : rc;
 }
 
@@ -515,7 +520,7 @@ int DeleteKeyEx(int file, const void* key, uint32_t position, int modeBits)
 {
     std::vector<uint8_t> full;
     int rc = 0;
-    Index* ix = BeginKeyChange(file, key, position, modeBits, full, rc);
+    Index* ix = BeginKeyChange(file, key, position, modeBits, full, rc, false);
     return ix ? IdxDelete(ix, full.data(), position, modeBits) : rc;
 }
 
@@ -530,6 +535,10 @@ uint32_t DeleteUniqueKey(int file, const void* key)
     Index* ix = IndexOf(file, true);
     if (!ix)
         return 0;
+    if (ix->directory) {
+        SetError(kErrDirectoryUnique);
+        return 0;
+    }
     if (ix->lay.dups) {
         SetError(kErrDeleteUniqueDup);
         return 0;

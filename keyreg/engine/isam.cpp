@@ -18,6 +18,7 @@
 #include "kr_instance.h"
 #include "kr_int.h"
 #include "kr_keys.h"
+#include "kr_pages.h"
 #include "kr_records.h"
 #include "kr_transforms.h"
 
@@ -558,6 +559,139 @@ uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue
         Fail(rc, dataFile);
         return 0;
     }
+    return pos;
+}
+
+namespace {
+
+// The first record in file order at or after position from (0 none, error in *rc).
+uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
+{
+    *rc = 0;
+    const uint32_t end = fc->LogicalEnd();
+    if (Fixed(fc)) {
+        const uint32_t R = RecordLength(fc);
+        std::vector<uint8_t> rec;
+        for (uint32_t p = from; R && static_cast<uint64_t>(p) + R <= end; p += R) {
+            // A resource takes whole records, only the first of which carries its mark.
+            uint8_t head[res::kSpace + 4];
+            if (R >= sizeof head) {
+                if ((*rc = ReadWriteBlock(kRead, fc, p, head, sizeof head)) != 0)
+                    return 0;
+                if (Get16(head + res::kMark) == res::kMarkValue) {
+                    uint32_t space = Get32(head + res::kSpace);
+                    if (space < R || space > end - p) {
+                        *rc = SetError(kErrResourceMark);
+                        return 0;
+                    }
+                    p += (space + R - 1) / R * R - R;
+                    continue;
+                }
+            }
+            int r = ReadRecordBytes(fc, p, rec);
+            if (r == 0)
+                return p;
+            if (r != kErrRecordDeleted) {
+                *rc = r;
+                return 0;
+            }
+        }
+        return 0;
+    }
+    const uint32_t h = static_cast<uint32_t>(fc->PieceHeader());
+    for (uint32_t p = from; static_cast<uint64_t>(p) + h <= end;) {
+        uint8_t raw[vrec::kHostHeader + 2];
+        if ((*rc = ReadWriteBlock(kRead, fc, p, raw, h)) != 0)
+            return 0;
+        const uint32_t total = Get32(raw + vrec::kTotal), used = Get32(raw + vrec::kUsed);
+        if (total < h || total > end - p || used > total - h) {
+            *rc = SetError(kErrNotRecord);
+            return 0;
+        }
+        const uint32_t owner = h == vrec::kHostHeader ? Get32(raw + vrec::kOwner) : 0;
+        if (Get16(raw + vrec::kMark) == vrec::kInUse && owner == fc->headerRecord && used > 0 &&
+            p != fc->headerRecord) {
+            // A resource is a record whose data starts with the resource mark.
+            if (used < 2)
+                return p;
+            if ((*rc = ReadWriteBlock(kRead, fc, p + h, raw + h, 2)) != 0)
+                return 0;
+            if (Get16(raw + h) != res::kMarkValue)
+                return p;
+        }
+        p += total;
+    }
+    return 0;
+}
+
+// Position of the piece or record after the one at position.
+uint32_t PhysicalAfter(FileControl* fc, uint32_t position, int* rc)
+{
+    *rc = 0;
+    if (Fixed(fc))
+        return position + RecordLength(fc);
+    uint8_t raw[vrec::kHeader];
+    if ((*rc = ReadWriteBlock(kRead, fc, position, raw, vrec::kHeader)) != 0)
+        return 0;
+    uint32_t total = Get32(raw + vrec::kTotal);
+    if (total < static_cast<uint32_t>(fc->PieceHeader()) || total > fc->LogicalEnd() - position) {
+        *rc = SetError(kErrNotRecord);
+        return 0;
+    }
+    return position + total;
+}
+
+}  // namespace
+
+uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t size, uint32_t* length)
+{
+    if (length)
+        *length = 0;
+    IsamSet* set = nullptr;
+    FileControl* fc = SetOf(dataFile, &set);
+    if (!fc)
+        return 0;
+    if (!buffer) {
+        Fail(kErrKeyBuild, dataFile);
+        return 0;
+    }
+    if (fc->directory) {
+        Fail(kErrFileType, dataFile);
+        return 0;
+    }
+    if (mode != kIsamPhysicalFirst && set->current == 0) {
+        Fail(kErrNoCurrent, dataFile);
+        return 0;
+    }
+    int rc = 0;
+    uint32_t pos = set->current;
+    if (mode == kIsamPhysicalFirst)
+        pos = PhysicalFrom(fc, static_cast<uint32_t>(hdr::kSize), &rc);
+    else if (mode == kIsamPhysicalNext) {
+        uint32_t after = PhysicalAfter(fc, set->current, &rc);
+        pos = rc ? 0 : PhysicalFrom(fc, after, &rc);
+    }
+    if (!pos) {
+        Fail(rc ? rc : kErrNoRecordForKey, dataFile);
+        return 0;
+    }
+    std::vector<uint8_t> rec;
+    if ((rc = ReadRecordBytes(fc, pos, rec)) != 0) {
+        Fail(rc, dataFile);
+        return 0;
+    }
+    if (rec.size() > size) {
+        Fail(kErrUsedTooLarge, dataFile);
+        return 0;
+    }
+    memcpy(buffer, rec.data(), rec.size());
+    if (length)
+        *length = static_cast<uint32_t>(rec.size());
+    if ((rc = CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos)) != 0) {
+        Fail(rc, dataFile);
+        return 0;
+    }
+    Fail(0, -1);
     return pos;
 }
 

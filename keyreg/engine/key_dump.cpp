@@ -6,6 +6,8 @@
 #include "kr_instance.h"
 #include "kr_int.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "kr_os.h"
@@ -84,12 +86,44 @@ long DumpKeys(int member, const char* indexName, const char* outputName)
     return count;
 }
 
-int KeyByOrdinal(int file, void* /*buffer*/, int /*length*/, long /*ordinal*/)
+int KeyByOrdinal(int file, void* buffer, int length, long ordinal)
 {
     SetError(0);
-    if (!GetFileControl(file))
+    FileControl* fc = GetFileControl(file);
+    if (!fc)
         return EngineError();
-    return SetError(kErrNotParameterFile);
+    if (!fc->parameterFile)
+        return SetError(kErrNotParameterFile);
+    Index* ix = IndexOf(file, true);
+    if (!ix)
+        return EngineError();
+    if (!buffer || length < 1)
+        return SetError(kErrNoBuffer);
+    if (ordinal < 1)
+        return SetError(kErrNoRecordForKey);
+    // The walk moves the index's current key: the caller's stays as it was.
+    const std::vector<uint8_t> savedKey = ix->curKey;
+    const uint32_t savedLeaf = ix->curLeaf;
+    const int savedEntry = ix->curEntry;
+    const bool savedValid = ix->curValid;
+    std::vector<uint8_t> key(static_cast<size_t>(ix->lay.keyLen));
+    uint32_t pos = FirstKey(file, key.data());
+    for (long n = 1; pos && n < ordinal; ++n)
+        pos = NextKey(file, key.data());
+    int rc = EngineError();
+    ix->curKey = savedKey;
+    ix->curLeaf = savedLeaf;
+    ix->curEntry = savedEntry;
+    ix->curValid = savedValid;
+    if (!pos)
+        return SetError(rc ? rc : kErrNoRecordForKey);
+    size_t n = static_cast<size_t>(ix->lay.keyLen - (ix->lay.dups ? 4 : 0));
+    while (n > 0 && key[n - 1] == ' ')
+        --n;
+    n = std::min({n, static_cast<size_t>(kMaxKeyBuffer - 1), static_cast<size_t>(length - 1)});
+    memcpy(buffer, key.data(), n);
+    static_cast<char*>(buffer)[n] = 0;
+    return 0;
 }
 
 }  // namespace kr

@@ -86,6 +86,9 @@ enum Error : int {
     kErrNotParameterFile = 411,
     kErrNotSuperfile = 411,
     kErrNameOpenElsewhere = 413,
+    kErrMemberNameLong = 418,      // a member's new name does not fit the directory key
+    kErrDirectoryFlag = 415,       // a key added to a member directory without mode bit 16
+    kErrDirectoryUnique = 416,     // DeleteUniqueKey on a member directory
     kErrNoSchema = 199,
     kErrSchemaField = 433,
     kErrSegmentMode = 446,
@@ -126,6 +129,9 @@ enum Error : int {
     kErrUnsupported = 454,
     kErrDefinitionSmall = 434,
     kErrDefinitionNoMemory = 435,
+    kErrExistsAskedNew = 498,      // CreateUnderRecord: the file exists and a new one was asked for
+    kErrCannotCreate = 96,         // CreateUnderRecord: neither the name nor its "A" form can be created
+    kErrNoDescriptor = 432,        // a data file without a file-set descriptor, or a set not open as it says
     kErrDefinitionAbsent = 438,
     kErrNegativeLength = 469,
     kErrNodeBeyondEnd = 519,

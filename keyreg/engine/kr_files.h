@@ -44,6 +44,11 @@ int CreateDataFile(int file, const char* name, int recordLength, uint32_t extens
 int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int duplicates,
                     int members, uint32_t extensionSize, int mode);
 int CreateIndexMember(int hostFile, int keyLength, int keyType, int duplicates, int member);
+// Creates a superfile host: a variable-length data file (header flag bit 1) whose pieces carry the
+// 18-byte header on an 8-byte grid, with its member directory bound to file + 1 (22, 46 when that
+// number cannot be taken). Opening a host binds its directory the same way; it closes with the
+// host, and adding a key to it needs AddKeyEx bit 16 (415).
+int CreateSuperfileHost(int file, const char* name, int recordLength, uint32_t extensionSize, int mode);
 // Opens an existing file with its header checks (docs/keyreg-format.md section 6); an index
 // file's members open under the following numbers. A failed open leaves the numbers free.
 int OpenFile(int file, const char* name, int mode);
@@ -58,6 +63,24 @@ int GetFileName(int file, char* buffer, size_t size, int which);
 int DeleteFile(int file);
 int DeleteFileByName(const char* name);
 int MakeTempName(char* name, size_t size);
+
+// Copies three header values of an open file into the caller's record: its record length (an
+// index's key length), its logical end (the host's for a member) and its serial counter.
+int CopyHeaderValues(int file, uint32_t values[3]);
+
+// A prepared control record: what CreateUnderRecord opens or creates.
+struct FileRecord {
+    const char* name = nullptr;
+    int type = 2;                  // FileType: fixed data, index or variable data
+    int recordLength = 0;          // an index's key length
+    int keyType = 0, duplicates = 0, members = 0;   // index files
+    uint32_t extensionSize = 0;
+    int mode = 0;
+};
+// Opens the record's file when it exists (498 when mustBeNew), else creates it; when the create
+// cannot make the file, it tries once more with the name's last character replaced by "A" (the
+// record's name is not changed) and then gives 96. Argument errors of the create are returned.
+int CreateUnderRecord(int file, const FileRecord& record, bool mustBeNew);
 
 // Splits a name at the superfile member delimiter "!": the length of the host part before the
 // first "!", 0 when the name has none or starts with one (a plain file); -1 when the member name is
@@ -75,7 +98,24 @@ int ReadWriteRecord(int direction, int file, uint32_t position, void* buffer, in
 // each failure while attempts remain (retries more); null when every attempt failed.
 FILE* OpenStream(const char* path, const char* mode, int retries);
 
+// Renames a member of an open superfile host: 62 the host is opened shared or read-only, 418 the
+// new name is over 255 bytes, 67 no member of the old name, 2 the new name is taken; on failure the
+// old entry stays. An open member keeps working under its new name.
+int RenameMember(int hostFile, const char* oldMember, const char* newMember);
+
 // ---- For the layers above, inside the engine ----
+
+// Puts a control block back to free, closing its handle when it owns one.
+void ReleaseBlock(FileControl* fc);
+// Superfile members (superfile_members.cpp): create and open under file (its block taken and
+// free; split from SplitMemberName), close, delete (every piece back to the host), the member's
+// header written into its header record, and every open member of a host closed.
+int CreateMember(int file, const char* name, int split, int recordLength, int mode);
+int OpenMember(int file, const char* name, int split, int mode);
+int CloseMember(FileControl* fc);
+int DeleteMember(FileControl* fc);
+int WriteMemberHeader(FileControl* fc);
+void CloseMembersOf(FileControl* host);
 
 // The control block of an open file number; null with 22 (out of range), 26 (not open) or 410
 // (no started instance).

@@ -109,6 +109,8 @@ constexpr uint32_t kMaxLogicalEnd = 0x7FFFFFFFu;          // positions are below
 constexpr int kDeletedHead = 100;   // fixed-length data files: head of the deleted-record chain
 constexpr int kSchemaEntry = 120;   // data files: the byte SetFileValue 17 sets (schema byte 1)
 constexpr int kSchemaCount = 121;   // data files: the byte SetFileValue 18 sets (schema byte 0)
+// Superfile hosts: the member directory's root, first leaf, key counter and free-node list head.
+constexpr int kDirRoot = 104, kDirFirstLeaf = 108, kDirKeyCount = 112, kDirFreeHead = 116;
 }  // namespace hdr
 
 // Fixed-length records: a deleted record is 0xFF and the next deleted record's position.
@@ -123,7 +125,19 @@ constexpr int kHeader = 10;
 constexpr int kMark = 0, kTotal = 2, kUsed = 6;
 constexpr uint16_t kInUse = 0xFAFA, kFree = 0xFDFD, kFreeMember = 0xFCFC, kNode = 0xFBBF;
 constexpr uint32_t kMinSplitRest = 65;
+// Pieces of a superfile host: 8 more header bytes (owner, stamp); every total a multiple of 8, so
+// every piece, a node's header included, starts at a multiple of 8.
+constexpr int kHostHeader = 18;
+constexpr int kOwner = 10, kStamp = 14;
+constexpr uint32_t kHostAlign = 8;
 }  // namespace vrec
+
+// The member directory of a superfile host: an index kept in the host's space.
+namespace dir {
+constexpr int kKeyLength = 255;
+constexpr int kKeyType = 8;
+constexpr uint8_t kMemberByte = 0xFE;   // member number written into its nodes
+}  // namespace dir
 
 namespace node {
 constexpr int kHeader = 18;

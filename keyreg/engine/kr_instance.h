@@ -23,6 +23,10 @@ struct EngineState;
 // at least 4), file numbers, node size in 128-byte sectors (1..512). 0, 11 bad arguments, 125
 // already started.
 int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors);
+// Starts the engine for the ISAM layer: node buffers, files asked for (at most 72; 3 more numbers
+// are reserved, so numbers 0 .. files + 2 exist), node sectors and data pages (0: as many as node
+// buffers). 104 for 76 files or more, 182 for 73-75, 125 already started.
+int StartIsamEngine(int nodeBuffers, int files, int nodeSectors, int dataPages);
 // Closes every open file and frees the instance's tables; the default instance is unregistered.
 int StopEngine();
 int RegisterInstance(const char* name);

@@ -80,6 +80,7 @@ struct Index {
     FileControl* fc = nullptr;     // control block holding this index's header fields
     FileControl* host = nullptr;   // the file holding its nodes
     bool spaceIndex = false;
+    bool directory = false;        // the member directory of a superfile host
     uint8_t memberByte = 0;        // member number written into its nodes
     KeyLayout lay;
     // current-key state of stepping
@@ -88,6 +89,8 @@ struct Index {
     int curEntry = 0;              // 1-based; 0 = none
     bool curValid = false;
 
+    // Nodes kept inside a variable-length data file, behind a record header.
+    bool InDataFile() const { return spaceIndex || directory; }
     uint32_t Root() const;
     uint32_t FirstLeaf() const;
     uint32_t KeyCounter() const;
@@ -108,6 +111,12 @@ struct FileControl {
     int mode = 0;
     FileControl* host = nullptr;   // members: their host; hosts: themselves
     std::vector<FileControl*> members;   // host index: members 1..m
+    FileControl* directory = nullptr;    // superfile host: its member directory's file number
+    // Superfile members: the host (also `host`, so I/O goes through it) and the position of the
+    // member's header record in it, the owner of every piece of the member; 0 otherwise.
+    FileControl* superHost = nullptr;
+    uint32_t headerRecord = 0;
+    bool openedOnDemand = false;         // superfile host opened for a member, closed with the last
     uint8_t header[hdr::kSize] = {};
     bool headerDirty = false;
     Index index;                   // index files and members
@@ -117,6 +126,7 @@ struct FileControl {
     std::vector<uint16_t> collate; // indexes: the alternate collating table, empty = none
     std::shared_ptr<IsamSet> isam; // data files: the ISAM set defined on it (kr_isam.h), if any
     std::string texts[3];          // per-file texts 1-3 (GetFileName), set by a parameter file
+    bool parameterFile = false;    // opened or created by a parameter file (KeyByOrdinal)
     // least-recently-used list of files holding a handle without the permanent bit
     FileControl* lruPrev = nullptr;
     FileControl* lruNext = nullptr;
@@ -127,6 +137,11 @@ struct FileControl {
     int Type() const { return header[hdr::kType]; }
     uint32_t NodeSize() const { return host->H32(hdr::kNodeSize); }
     uint32_t LogicalEnd() const { return host->H32(hdr::kLogicalEnd); }
+    bool SuperfileHost() const { return (host->header[hdr::kFlags] & hdr::kFlagSuperfileHost) != 0; }
+    // Bytes of the record header in front of each piece of this file's variable-length space.
+    int PieceHeader() const { return SuperfileHost() ? vrec::kHostHeader : vrec::kHeader; }
+    // The mark of this file's free pieces: a member's stay its own until the member is deleted.
+    uint16_t FreeMark() const { return superHost ? vrec::kFreeMember : vrec::kFree; }
 };
 
 // One cached index node, held decoded: the entries' pointers and full keys side by side.

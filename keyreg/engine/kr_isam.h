@@ -34,10 +34,31 @@ enum IsamRead : int {
     kIsamLess, kIsamLessOrEqual,
 };
 
+// Reads in the data file's own order, not through an index: the first record, the record after
+// the current one, or the current record again. Released records, free space, resources and the
+// file's own index nodes are passed over. The record becomes current with every index's key.
+// 100 no current record, 101 no further record, 114 the current record was deleted, 153 the
+// buffer is too small, 158 a damaged piece header; 48 a superfile host (its index nodes cannot
+// be told from records by their headers).
+enum IsamPhysical : int { kIsamPhysicalFirst, kIsamPhysicalNext, kIsamReread };
+uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t size, uint32_t* length);
+
 // Sets up (or replaces) the set of an open data file: 107 more than 32 indexes, 109 a segment
 // count outside 1-12, 115 segment lengths that do not make the key, 447 a segment past a
 // fixed-length record or a schema field past the schema, 48 a file that is not an index.
 int DefineIsamSet(int dataFile, const std::vector<IsamIndexDef>& indexes);
+
+// File sets from a binary descriptor (docs/keyreg-format.md section 9.5), the set's files under
+// first and the numbers after it. Create: every file created, the set defined and the descriptor
+// stored as definition 2 of the data file; on failure nothing stays (the files made are deleted).
+// 195 a descriptor that ends early, holds a count out of range or a name without its NUL; 107
+// more than 32 indexes; 109 a segment count outside 1-12; 22, 46 the numbers. Open: the data
+// file by name, then the index files its descriptor names (432 when it has none). Delete: the
+// open set of a data file closed and its files removed (56 a file opened shared or read-only,
+// 432 the index files are not open as the descriptor says).
+int CreateFileSet(int first, const void* descriptor, uint32_t length);
+int OpenFileSet(int first, const char* dataName, int mode);
+int DeleteFileSet(int dataFile);
 
 // Adds a record (a fixed-length file takes its record length from the buffer; its first byte may
 // not be 0xFF or 0xFE, the marks of a released record and of a resource: 449) and a key in every

@@ -52,8 +52,10 @@ int CurrentKey(int file, void* buffer);
 // key of the member in order, each followed by its 4-byte record position, to a new output file
 // and closes both: the number of keys written, or -1 (error set; 19 when the output exists).
 long DumpKeys(int member, const char* indexName, const char* outputName);
-// The n-th key of a parameter index (1-based), trailing blanks cut, at most 255 bytes. Parameter
-// files belong to the record layer, which this configuration lacks: 411 for every open file.
+// The n-th key (1-based, in key order) of an index opened by a parameter file: its key value (a
+// duplicates index without the position suffix), trailing blanks cut, NUL-ended, at most 255 bytes
+// and at most length - 1. 411 the file is not an index of a parameter file (48 not an index), 101
+// fewer keys than the ordinal (or an ordinal below 1), 33 no buffer. The index's current key stays.
 int KeyByOrdinal(int file, void* buffer, int length, long ordinal);
 
 // ---- For the layers above, inside the engine ----

@@ -28,6 +28,9 @@ int FreeNode(NodeBuffer* nb, uint32_t position);
 int PutNode(NodeBuffer* nb, int listMode);
 // Writes every dirty node of host; without keep the buffers are emptied too. The first error.
 int FlushNodes(FileControl* host, bool keep);
+// Writes the dirty buffers of one index and, unless keep, forgets them; a buffer whose write
+// fails stays dirty in the cache (the first error is returned).
+int FlushIndexNodes(const Index* ix, bool keep);
 // Build and free the instance's node buffers (start and stop).
 void SetupNodes(EngineState* st, int count);
 void TeardownNodes(EngineState* st);

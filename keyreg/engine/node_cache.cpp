@@ -154,8 +154,8 @@ bool NodePositionValid(const Index* ix, uint32_t position)
     uint64_t end = host->LogicalEnd();
     if (static_cast<uint64_t>(position) + n > end)
         return false;
-    if (ix->spaceIndex)
-        return position >= static_cast<uint32_t>(hdr::kSize + vrec::kHeader);
+    if (ix->InDataFile())
+        return position >= static_cast<uint32_t>(hdr::kSize + host->PieceHeader());
     uint32_t first = FirstNodePosition(host);
     return position >= first && (position - first) % n == 0;
 }
@@ -252,19 +252,35 @@ NodeBuffer* NewNode(Index* ix, bool leaf)
         return nb;
     }
     const uint32_t n = ix->lay.nodeSize;
-    if (ix->spaceIndex) {
+    if (ix->InDataFile()) {
         // New space at the end of the data file, behind a node record header written through
-        // the page cache like every other record header.
-        uint32_t piece = ExtendFile(ix->host, n + vrec::kHeader);
+        // the page cache like every other record header. In a superfile host the header is the
+        // 18-byte one (owner 0: the host's own) with the in-use mark, and the piece keeps the
+        // host's 8-byte grid.
+        FileControl* host = ix->host;
+        const uint32_t h = static_cast<uint32_t>(host->PieceHeader());
+        const bool superfile = host->SuperfileHost();
+        uint32_t total = n + h;
+        if (superfile)
+            total = (total + vrec::kHostAlign - 1) & ~(vrec::kHostAlign - 1);
+        uint32_t piece = ExtendFile(host, total);
         if (!piece)
             return nullptr;
-        uint8_t header[vrec::kHeader];
-        Put16(header + vrec::kMark, vrec::kNode);
-        Put32(header + vrec::kTotal, n + vrec::kHeader);
+        uint8_t header[vrec::kHostHeader] = {};
+        Put16(header + vrec::kMark, superfile ? vrec::kInUse : vrec::kNode);
+        Put32(header + vrec::kTotal, total);
         Put32(header + vrec::kUsed, n);
-        if (ReadWriteBlock(kWrite, ix->host, piece, header, vrec::kHeader))
+        if (superfile) {
+            Put32(header + vrec::kOwner, ix->fc->headerRecord);
+            Put32(header + vrec::kStamp, ix->fc->H32(hdr::kSerial));
+        }
+        if (ReadWriteBlock(kWrite, host, piece, header, h)) {
+            // Nothing was written: the logical end goes back, so no piece without a header is left.
+            if (host->LogicalEnd() == piece + total)
+                host->host->SetH32(hdr::kLogicalEnd, piece);
             return nullptr;
-        position = piece + vrec::kHeader;
+        }
+        position = piece + h;
     } else {
         position = ExtendFile(ix->host, n);
         if (!position)
@@ -321,12 +337,34 @@ int FlushNodes(FileControl* fc, bool keep)
     FileControl* host = fc->host;
     int first = 0;
     for (NodeBuffer* nb : st->nodes) {
-        if (nb->host != host)
+        // A superfile member's nodes are labelled with the member; they belong to its host.
+        if (!nb->host || nb->host->host != host)
             continue;
         if (nb->dirty) {
             int rc = WriteNode(st, nb);
             if (rc && !first)
                 first = rc;
+        }
+        if (!keep)
+            Invalidate(st, nb);
+    }
+    return first;
+}
+
+int FlushIndexNodes(const Index* ix, bool keep)
+{
+    EngineState* st = Current();
+    int first = 0;
+    for (NodeBuffer* nb : st->nodes) {
+        if (!nb->host || nb->ix != ix)
+            continue;
+        if (nb->dirty) {
+            int rc = WriteNode(st, nb);
+            if (rc) {
+                if (!first)
+                    first = rc;
+                continue;
+            }
         }
         if (!keep)
             Invalidate(st, nb);

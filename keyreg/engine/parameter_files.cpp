@@ -24,7 +24,6 @@ namespace kr {
 namespace {
 
 constexpr size_t kMaxWord = 255;
-constexpr int kMaxFilesAsked = 72;
 
 struct Words {
     std::vector<std::string> words;
@@ -156,13 +155,7 @@ int StartFromParameterFile(const char* path)
     if (buffers < 0 || indexFiles < 0 || sectors < 1 || dataFiles < 0)
         return kErrParamFirstLine;
     const int files = indexFiles + dataFiles;
-    if (files >= kMaxFilesAsked + 4)
-        return kErrParamTooManyFiles;
-    if (files > kMaxFilesAsked)
-        return kErrParamFewFiles;
-    if (Current() && Current()->started)
-        return kErrAlreadyStarted;
-    if ((rc = StartEngine(buffers, files + 3, sectors)) != 0)
+    if ((rc = StartIsamEngine(buffers, files, sectors, buffers)) != 0)
         return rc;
     Fail(0, -1);
     std::vector<bool> taken(static_cast<size_t>(files + 3), false);
@@ -203,6 +196,7 @@ int StartFromParameterFile(const char* path)
         dfc->texts[0] = extra[0];
         dfc->texts[1] = extra[1];
         dfc->texts[2] = path;
+        dfc->parameterFile = true;
 
         std::vector<IsamIndexDef> defs;
         for (int i = 0; i < indexes; ++i) {
@@ -241,6 +235,7 @@ int StartFromParameterFile(const char* path)
                 return failAndStop(rc, indexNo);
             GetFileControl(indexNo)->texts[0] = text;
             GetFileControl(indexNo)->texts[2] = path;
+            GetFileControl(indexNo)->parameterFile = true;
             defs.push_back(def);
             for (int k = 1; k <= members; ++k) {
                 int m[7];
@@ -266,6 +261,7 @@ int StartFromParameterFile(const char* path)
                     return failAndStop(rc, m[0]);
                 GetFileControl(m[0])->texts[0] = text;
                 GetFileControl(m[0])->texts[2] = path;
+                GetFileControl(m[0])->parameterFile = true;
                 defs.push_back(md);
             }
         }

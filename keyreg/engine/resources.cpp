@@ -46,7 +46,7 @@ bool Variable(const FileControl* fc) { return fc->Type() == kVariableData; }
 // File offset of the resource header of the resource at position.
 uint32_t HeaderAt(const FileControl* fc, uint32_t position)
 {
-    return Variable(fc) ? position + vrec::kHeader : position;
+    return Variable(fc) ? position + static_cast<uint32_t>(fc->PieceHeader()) : position;
 }
 
 int ReadBytes(FileControl* fc, uint32_t at, void* buf, uint32_t n)

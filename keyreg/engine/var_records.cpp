@@ -7,6 +7,9 @@
 // leaves enough slack splits it off as a new free piece; a freed piece absorbs a free piece that
 // follows it.
 //
+// In a superfile host the header is 18 bytes (owner and stamp follow) and every piece's total is
+// a multiple of 8, so pieces, and nodes kept in the host, all start on the host's 8-byte grid.
+//
 // Nothing read from the file is trusted: a header must lie inside the logical end, its used
 // length inside its total length, and a free piece taken for reuse must carry the free mark and
 // the length the free-space index holds for it (147 otherwise, logged).
@@ -29,7 +32,18 @@ struct PieceHeader {
     uint16_t mark = 0;
     uint32_t total = 0;
     uint32_t used = 0;
+    uint32_t owner = 0;   // superfile host only
+    uint32_t stamp = 0;
 };
+
+// The space a piece of length data bytes takes in fc: data and header, on the host's grid.
+uint64_t PieceSpace(const FileControl* fc, uint64_t length)
+{
+    uint64_t space = length + static_cast<uint64_t>(fc->PieceHeader());
+    if (fc->SuperfileHost())
+        space = (space + vrec::kHostAlign - 1) & ~static_cast<uint64_t>(vrec::kHostAlign - 1);
+    return space;
+}
 
 FileControl* VariableFile(int file)
 {
@@ -48,28 +62,38 @@ FileControl* VariableFile(int file)
 int ReadPiece(FileControl* fc, uint32_t position, PieceHeader* ph)
 {
     uint32_t end = fc->LogicalEnd();
-    if (position < hdr::kSize || static_cast<uint64_t>(position) + vrec::kHeader > end)
+    const uint32_t h = static_cast<uint32_t>(fc->PieceHeader());
+    if (position < hdr::kSize || static_cast<uint64_t>(position) + h > end)
         return SetError(kErrNotRecord);
-    uint8_t raw[vrec::kHeader];
-    int rc = ReadWriteBlock(kRead, fc, position, raw, vrec::kHeader);
+    // In a host a piece off the grid or of a total off it cannot be one the engine wrote.
+    if (fc->SuperfileHost() && position % vrec::kHostAlign != 0)
+        return SetError(kErrNotRecord);
+    uint8_t raw[vrec::kHostHeader];
+    int rc = ReadWriteBlock(kRead, fc, position, raw, h);
     if (rc)
         return rc;
     ph->mark = Get16(raw + vrec::kMark);
     ph->total = Get32(raw + vrec::kTotal);
     ph->used = Get32(raw + vrec::kUsed);
-    if (ph->total < static_cast<uint32_t>(vrec::kHeader) || static_cast<uint64_t>(position) + ph->total > end ||
-        ph->used > ph->total - vrec::kHeader)
+    ph->owner = h == vrec::kHostHeader ? Get32(raw + vrec::kOwner) : 0;
+    ph->stamp = h == vrec::kHostHeader ? Get32(raw + vrec::kStamp) : 0;
+    if (ph->total < h || static_cast<uint64_t>(position) + ph->total > end || ph->used > ph->total - h ||
+        (fc->SuperfileHost() && ph->total % vrec::kHostAlign != 0))
         return SetError(kErrNotRecord);
     return 0;
 }
 
-int WritePieceHeader(FileControl* fc, uint32_t position, uint16_t mark, uint32_t total, uint32_t used)
+// Writes a piece header: in a host with owner 0 (the host's own piece) and the given stamp.
+int WritePieceHeader(FileControl* fc, uint32_t position, uint16_t mark, uint32_t total, uint32_t used,
+                     uint32_t stamp = 0)
 {
-    uint8_t raw[vrec::kHeader];
+    uint8_t raw[vrec::kHostHeader] = {};
     Put16(raw + vrec::kMark, mark);
     Put32(raw + vrec::kTotal, total);
     Put32(raw + vrec::kUsed, used);
-    return ReadWriteBlock(kWrite, fc, position, raw, vrec::kHeader);
+    Put32(raw + vrec::kOwner, fc->headerRecord);
+    Put32(raw + vrec::kStamp, stamp);
+    return ReadWriteBlock(kWrite, fc, position, raw, static_cast<uint32_t>(fc->PieceHeader()));
 }
 
 void SpaceKey(uint32_t total, uint32_t position, uint8_t* key)
@@ -98,8 +122,9 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
         return rc;
     // A record in use, or a free piece not in the index: the slack a write splits off, or a piece
     // taken for reuse and given back before its first write. A piece already free is refused.
-    if (ph.mark != vrec::kInUse &&
-        !(ph.mark == vrec::kFree && (internalRest || !InSpaceIndex(fc, ph.total, position))))
+    if (ph.owner != fc->headerRecord ||
+        (ph.mark != vrec::kInUse &&
+         !(ph.mark == fc->FreeMark() && (internalRest || !InSpaceIndex(fc, ph.total, position)))))
         return SetError(kErrNotRecord);
     uint32_t total = ph.total;
     uint32_t follower = position + total;
@@ -107,7 +132,7 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
     if (follower < fc->LogicalEnd()) {
         PieceHeader next;
         int saved = EngineError();
-        if (ReadPiece(fc, follower, &next) == 0 && next.mark == vrec::kFree) {
+        if (ReadPiece(fc, follower, &next) == 0 && next.mark == fc->FreeMark() && next.owner == fc->headerRecord) {
             uint8_t key[8];
             SpaceKey(next.total, follower, key);
             // Only a free piece the index really holds is merged; one just taken for reuse is not.
@@ -117,7 +142,7 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
         SetError(saved);
     }
     total += followerTotal;
-    rc = WritePieceHeader(fc, position, vrec::kFree, total, 0);
+    rc = WritePieceHeader(fc, position, fc->FreeMark(), total, 0, ph.stamp);
     if (!rc) {
         uint8_t key[8];
         SpaceKey(total, position, key);
@@ -127,7 +152,7 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
     }
     if (rc) {
         // Back to how it was: the piece keeps its header, a merged follower returns to the index.
-        WritePieceHeader(fc, position, ph.mark, ph.total, ph.used);
+        WritePieceHeader(fc, position, ph.mark, ph.total, ph.used, ph.stamp);
         if (followerTotal) {
             uint8_t key[8];
             SpaceKey(followerTotal, follower, key);
@@ -144,7 +169,7 @@ uint32_t NewVariableRecord(int file, uint32_t length)
     FileControl* fc = VariableFile(file);
     if (!fc)
         return 0;
-    if (length > 0x7FFFFFFFu - vrec::kHeader) {
+    if (PieceSpace(fc, length) > 0x7FFFFFFFu) {
         SetError(kErrLengthOverflow);
         return 0;
     }
@@ -155,7 +180,7 @@ uint32_t NewVariableRecord(int file, uint32_t length)
         SetError(kErrSerialWrap);
         return 0;
     }
-    const uint32_t wanted = length + vrec::kHeader;
+    const uint32_t wanted = static_cast<uint32_t>(PieceSpace(fc, length));
     uint32_t position = 0;
     if (fc->space.Root() != 0) {
         uint8_t target[8], found[8];
@@ -169,7 +194,7 @@ uint32_t NewVariableRecord(int file, uint32_t length)
             int rc = ReadPiece(fc, at, &ph);
             if (rc == kErrRead || rc == kErrSeek)
                 return 0;
-            if (rc || ph.mark != vrec::kFree || ph.total != total) {
+            if (rc || ph.mark != fc->FreeMark() || ph.total != total || ph.owner != fc->headerRecord) {
                 char text[64];
                 snprintf(text, sizeof text, "mark=%xx pos=%lxx", rc ? 0u : ph.mark, static_cast<unsigned long>(at));
                 StatusLog(text, kErrNotFree);
@@ -185,10 +210,10 @@ uint32_t NewVariableRecord(int file, uint32_t length)
         position = ExtendFile(fc, wanted);
         if (!position)
             return 0;
-        if (WritePieceHeader(fc, position, vrec::kInUse, wanted, 0)) {
+        if (WritePieceHeader(fc, position, vrec::kInUse, wanted, 0, serial)) {
             // Nothing was written: the logical end goes back, so no piece without a header is left.
             if (fc->LogicalEnd() == position + wanted)
-                fc->SetH32(hdr::kLogicalEnd, position);
+                fc->host->SetH32(hdr::kLogicalEnd, position);
             return 0;
         }
     }
@@ -213,34 +238,43 @@ int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_
     rc = ReadPiece(fc, position, &ph);
     if (rc)
         return rc;
-    if (ph.mark != vrec::kInUse && !(ph.mark == vrec::kFree && !InSpaceIndex(fc, ph.total, position)))
+    if (ph.owner != fc->headerRecord ||
+        (ph.mark != vrec::kInUse && !(ph.mark == fc->FreeMark() && !InSpaceIndex(fc, ph.total, position))))
         return SetError(kErrNotRecord);
-    if (static_cast<uint64_t>(length) + vrec::kHeader > ph.total)
+    const uint32_t h = static_cast<uint32_t>(fc->PieceHeader());
+    if (static_cast<uint64_t>(length) + h > ph.total)
         return SetError(kErrSpaceTooSmall);
+    // A piece taken for reuse is stamped now, at its first write.
+    const uint32_t stamp = ph.mark == fc->FreeMark() ? fc->H32(hdr::kSerial) : ph.stamp;
     uint32_t total = ph.total;
-    uint32_t rest = total - length - vrec::kHeader;
+    const uint32_t needed = static_cast<uint32_t>(PieceSpace(fc, length));
+    uint32_t rest = total - needed;
     uint32_t recordLength = Get16(fc->header + hdr::kRecLen);
-    bool split = rest > recordLength + vrec::kHeader && rest >= vrec::kMinSplitRest;
+    bool split = rest > recordLength + h && rest >= vrec::kMinSplitRest;
     if (split)
-        total = length + vrec::kHeader;
+        total = needed;
     // Header and data in one write.
-    std::vector<uint8_t> image(static_cast<size_t>(vrec::kHeader) + length);
+    std::vector<uint8_t> image(static_cast<size_t>(h) + length);
     Put16(image.data() + vrec::kMark, vrec::kInUse);
     Put32(image.data() + vrec::kTotal, total);
     Put32(image.data() + vrec::kUsed, length);
+    if (h == vrec::kHostHeader) {
+        Put32(image.data() + vrec::kOwner, fc->headerRecord);
+        Put32(image.data() + vrec::kStamp, stamp);
+    }
     if (length)
-        memcpy(image.data() + vrec::kHeader, buffer, length);
+        memcpy(image.data() + h, buffer, length);
     rc = ReadWriteBlock(kWrite, fc, position, image.data(), static_cast<uint32_t>(image.size()));
     if (rc)
         return rc;
     if (split) {
         uint32_t restPos = position + total;
-        rc = WritePieceHeader(fc, restPos, vrec::kFree, rest, 0);
+        rc = WritePieceHeader(fc, restPos, fc->FreeMark(), rest, 0);
         if (!rc)
             rc = ReleaseSpace(fc, restPos, true);
         if (rc) {
             // The slack stays part of the record rather than becoming a piece nobody can find.
-            WritePieceHeader(fc, position, vrec::kInUse, ph.total, length);
+            WritePieceHeader(fc, position, vrec::kInUse, ph.total, length, stamp);
             return SetError(rc);
         }
     }
@@ -261,13 +295,13 @@ int ReadVariableRecord(int file, uint32_t position, void* buffer, uint32_t buffe
     int rc = ReadPiece(fc, position, &ph);
     if (rc)
         return rc;
-    if (ph.mark != vrec::kInUse)
+    if (ph.mark != vrec::kInUse || ph.owner != fc->headerRecord)
         return SetError(kErrNotRecord);
     if (ph.used > bufferLength)
         return SetError(kErrUsedTooLarge);
     if (ph.used == 0)
         return SetError(kErrUsedZero);
-    return ReadWriteBlock(kRead, fc, position + vrec::kHeader, buffer, ph.used);
+    return ReadWriteBlock(kRead, fc, position + static_cast<uint32_t>(fc->PieceHeader()), buffer, ph.used);
 }
 
 int ReleaseVariableRecord(int file, uint32_t position)
@@ -297,7 +331,7 @@ uint32_t VariableRecordLength(int file, uint32_t position)
     PieceHeader ph;
     if (ReadPiece(fc, position, &ph))
         return 0;
-    if (ph.mark != vrec::kInUse) {
+    if (ph.mark != vrec::kInUse || ph.owner != fc->headerRecord) {
         SetError(kErrNotRecord);
         return 0;
     }

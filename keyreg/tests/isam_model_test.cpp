@@ -159,6 +159,37 @@ TEST_P(IsamModel, RandomOperationsAgainstAModel)
         }
     };
 
+    // A copy of the open set taken between two operations, after a flush of every file (as a
+    // crash would leave it): it opens with its update marks ignored, its indexes are sound and
+    // hold the model's keys, and its id index leads to the model's records.
+    auto checkCrashCopy = [&](int step) {
+        SCOPED_TRACE("crash copy after step " + std::to_string(step));
+        ASSERT_EQ(kr::FlushFiles(-1), 0);
+        krtest::WriteFile("crash.dat", krtest::ReadFile("set.dat"));
+        krtest::WriteFile("crash.idx", krtest::ReadFile("set.idx"));
+        auto report = krcheck::CheckIndexFile(Path("crash.idx"));
+        ASSERT_TRUE(report.Ok()) << report.Text();
+        ASSERT_EQ(report.keys.size(), 3u);
+        EXPECT_EQ(report.keys[0].size(), model.size());
+        const int ignore = kr::kFilePermanent | kr::kFileIgnoreMark;
+        ASSERT_EQ(kr::OpenFile(4, "crash.dat", ignore), 0);
+        ASSERT_EQ(kr::OpenFile(5, "crash.idx", ignore), 0);
+        std::vector<kr::IsamIndexDef> defs(1);
+        defs[0].file = 5;
+        defs[0].segments = {{0, 4, 1}};
+        ASSERT_EQ(kr::DefineIsamSet(4, defs), 0);
+        std::vector<uint32_t> ids;
+        for (uint32_t pos = kr::ReadRecord(4, 0, kr::kIsamFirst, nullptr, buf.data(), 64, &len);
+             pos && ids.size() <= model.size(); pos = kr::ReadRecord(4, 0, kr::kIsamNext, nullptr, buf.data(), 64, &len)) {
+            Bytes r(buf.begin(), buf.begin() + len);
+            ASSERT_TRUE(model.count(IdOf(r)) && model[IdOf(r)] == r) << "a record the model does not hold";
+            ids.push_back(IdOf(r));
+        }
+        EXPECT_EQ(ids.size(), model.size());
+        ASSERT_EQ(kr::CloseFile(4, 0), 0);
+        ASSERT_EQ(kr::CloseFile(5, 0), 0);
+    };
+
     std::uniform_int_distribution<int> op(0, 9);
     const int steps = 500;
     for (int step = 1; step <= steps; ++step) {
@@ -253,6 +284,8 @@ TEST_P(IsamModel, RandomOperationsAgainstAModel)
         }
         if (step % 100 == 0)
             checkScans(step);
+        if (step % 100 == 50)
+            checkCrashCopy(step);
         if (step % 150 == 0) {
             Close();
             Open(false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,62 @@ TEST_F(ParameterFiles, EveryErrorOfTheGrammar)
         EXPECT_EQ(kr::StopEngine(), kr::kErrNoInstance) << "a failed set-up leaves the engine stopped";
     }
     EXPECT_EQ(kr::StartFromParameterFile("missing.prm"), kr::kErrCannotOpen);
+}
+
+// The n-th key of a parameter file's index: key order, the value without its duplicates suffix
+// and trailing blanks, cut to the buffer; the index's current key is left where it was.
+TEST_F(ParameterFiles, KeyByOrdinalOfAParameterIndex)
+{
+    Write(std::string(kFirst) + kData + kIndex + kMember);
+    ASSERT_EQ(kr::StartFromParameterFile("setup.prm"), 0) << kr::IsamError();
+    const char* const names[] = {"pear    ", "apple   ", "fig     ", "apple   "};
+    for (int i = 0; i < 4; ++i) {
+        std::string rec(24, 'x');
+        rec[0] = static_cast<char>(i + 1);
+        rec[1] = rec[2] = rec[3] = 0;
+        rec.replace(4, 8, names[i]);
+        ASSERT_NE(kr::AddRecord(0, rec.data(), 24), 0u) << kr::IsamError();
+    }
+    struct Case {
+        long ordinal;
+        int length;
+        int error;
+        const char* key;
+    };
+    const Case cases[] = {
+        {1, 64, 0, "APPLE"}, {2, 64, 0, "APPLE"}, {3, 64, 0, "FIG"}, {4, 64, 0, "PEAR"},
+        {3, 3, 0, "FI"},     {4, 1, 0, ""},
+        {5, 64, kr::kErrNoRecordForKey, nullptr}, {0, 64, kr::kErrNoRecordForKey, nullptr},
+        {-1, 64, kr::kErrNoRecordForKey, nullptr}, {1, 0, kr::kErrNoBuffer, nullptr},
+    };
+    // A current key set by a find before the queries.
+    char cur[12];
+    ASSERT_NE(kr::FindGreaterOrEqualKey(2, "FIG     \0\0\0\0", cur), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ordinal);
+        char buf[64];
+        memset(buf, '#', sizeof buf);
+        EXPECT_EQ(kr::KeyByOrdinal(2, buf, c.length, c.ordinal), c.error);
+        if (c.key) {
+            EXPECT_STREQ(buf, c.key);
+        }
+    }
+    char next[12];
+    ASSERT_NE(kr::NextKey(2, next), 0u);
+    EXPECT_EQ(std::string(next, 8), "PEAR    ") << "the walk left the current key alone";
+
+    char buf[64];
+    EXPECT_EQ(kr::KeyByOrdinal(1, buf, sizeof buf, 1), 0);   // the id index (binary keys)
+    EXPECT_EQ(kr::KeyByOrdinal(0, buf, sizeof buf, 1), kr::kErrFileType);
+    EXPECT_EQ(kr::KeyByOrdinal(9, buf, sizeof buf, 1), kr::kErrFileNumber);
+    ASSERT_EQ(kr::StopEngine(), 0);
+
+    // An index the program opened itself is no parameter index.
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateIndexFile(1, "own.idx", 8, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::AddKey(1, "ABCDEFGH", 128, 0), 0);
+    EXPECT_EQ(kr::KeyByOrdinal(1, buf, sizeof buf, 1), kr::kErrNotParameterFile);
+    ASSERT_EQ(kr::StopEngine(), 0);
 }
 
 }  // namespace

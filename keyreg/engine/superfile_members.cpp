@@ -1,0 +1,348 @@
+// Superfile members: variable-length data files kept inside a superfile host (kr_files.h).
+//
+// A member is named "host!member". Its header lives in a header record of the host (a piece the
+// member owns itself), found through the host's member directory; every record, free piece and
+// free-space index node of the member is a piece of the host owned by the member, so all its I/O
+// goes through the host's handle and caches (the member's control block has the host as `host`).
+// A member's free pieces stay its own (0xFCFC, in its own free-space index) until the member is
+// deleted, when every piece it owns goes back to the host. A host a member needs is opened on
+// demand under the two highest free file numbers and closed with the last member.
+#include "kr_files.h"
+
+#include "kr_instance.h"
+#include "kr_int.h"
+#include "kr_keys.h"
+#include "kr_nodes.h"
+#include "kr_pages.h"
+#include "kr_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kr {
+
+namespace {
+
+bool IsOpenBlock(const FileControl* fc) { return fc->state == 'y' || fc->state == 'v'; }
+
+// The open host of a member name (split: length of the host part), opened on demand when no
+// open file has its name: 413 when it cannot be opened (or no two free numbers remain), 411 when
+// it is not a superfile host (then closed again, nothing changed). avoid: a number not to take.
+FileControl* HostFor(const char* name, int split, int mode, int avoid, int* rc)
+{
+    EngineState* st = Current();
+    std::string hostName(name, static_cast<size_t>(split));
+    int open = FindFileByName(hostName.c_str());
+    if (open >= 0) {
+        FileControl* hc = st->files[static_cast<size_t>(open)];
+        *rc = hc->directory ? 0 : kErrNotSuperfile;
+        return *rc ? nullptr : hc;
+    }
+    int first = -1;
+    for (int n = static_cast<int>(st->files.size()) - 2; n >= 0 && first < 0; --n)
+        if (n != avoid && n + 1 != avoid && st->files[static_cast<size_t>(n)]->state == 'n' &&
+            st->files[static_cast<size_t>(n) + 1]->state == 'n')
+            first = n;
+    if (first < 0) {
+        *rc = kErrNameOpenElsewhere;
+        return nullptr;
+    }
+    int r = OpenFile(first, hostName.c_str(), kFilePermanent | (mode & (kFileReadOnly | kFileIgnoreMark | kFileShared)));
+    if (r) {
+        *rc = r == kErrCannotOpen ? kErrNameOpenElsewhere : kErrNotSuperfile;
+        return nullptr;
+    }
+    FileControl* hc = st->files[static_cast<size_t>(first)];
+    if (!hc->directory) {
+        CloseFile(first, 0);
+        *rc = kErrNotSuperfile;
+        return nullptr;
+    }
+    hc->openedOnDemand = true;
+    *rc = 0;
+    return hc;
+}
+
+bool HasOpenMembers(const FileControl* host)
+{
+    for (const FileControl* fc : Current()->files)
+        if (IsOpenBlock(fc) && fc->superHost == host)
+            return true;
+    return false;
+}
+
+// Closes a host opened on demand once no member needs it.
+void ReleaseHostIfUnused(FileControl* host)
+{
+    if (host && host->openedOnDemand && IsOpenBlock(host) && !HasOpenMembers(host))
+        CloseFile(host->fileNo, 0);
+}
+
+// Fills a member's control block and its free-space index.
+int BindMember(FileControl* fc, FileControl* host, const char* name, uint32_t record, int mode)
+{
+    strcpy(fc->name, name);
+    fc->mode = mode | kFileVariable;
+    fc->member = 0;
+    fc->handle = -1;
+    fc->host = host;
+    fc->superHost = host;
+    fc->headerRecord = record;
+    fc->state = 'y';
+    KeyLayout lay;
+    int rc = ComputeLayout(lay, 8, 0, 1, host->H32(hdr::kNodeSize));
+    if (rc)
+        return rc;
+    Index& ix = fc->space;
+    ix = Index{};
+    ix.fc = fc;
+    ix.host = fc;
+    ix.memberByte = node::kSpaceIndexMember;
+    ix.lay = lay;
+    ix.spaceIndex = true;
+    ix.curKey.assign(8, 0);
+    return 0;
+}
+
+void UnbindMember(FileControl* fc)
+{
+    FlushIndexNodes(&fc->space, false);
+    fc->host = fc;   // ReleaseBlock must not close the host's handle
+    fc->superHost = nullptr;
+    fc->state = 'y';
+    fc->handle = -1;
+    fc->member = 0;
+    // ReleaseBlock clears the rest.
+}
+
+}  // namespace
+
+int WriteMemberHeader(FileControl* fc)
+{
+    int rc = ReadWriteBlock(kWrite | kWriteThrough, fc->superHost, fc->headerRecord + vrec::kHostHeader, fc->header,
+                            hdr::kSize);
+    if (!rc)
+        fc->headerDirty = false;
+    return rc;
+}
+
+int CreateMember(int file, const char* name, int split, int recordLength, int mode)
+{
+    EngineState* st = Current();
+    FileControl* fc = st->files[static_cast<size_t>(file)];
+    if (!(mode & kFileVariable))
+        return SetError(kErrNeedsFeature);   // fixed-length members are not built
+    if (recordLength < 1 || recordLength > 0xFFFF)
+        return SetError(kErrBadStart);
+    int rc = 0;
+    FileControl* host = HostFor(name, split, mode, file, &rc);
+    if (!host)
+        return SetError(rc);
+    auto fail = [&](int code) {
+        ReleaseHostIfUnused(host);
+        return SetError(code);
+    };
+    char key[hdr::kMemberNameLength];
+    SplitMemberName(name, key);
+    const int dirNo = host->directory->fileNo;
+    if (FindKey(dirNo, key) != 0)
+        return fail(kErrFileExists);
+    if (EngineError())
+        return fail(EngineError());
+    uint8_t h[hdr::kSize] = {};
+    Put16(h + hdr::kFormat, hdr::kFormatWord);
+    h[hdr::kType] = kVariableData;
+    Put16(h + hdr::kRecLen, static_cast<uint32_t>(recordLength));
+    h[hdr::kPad] = ' ';
+    Put32(h + hdr::kNodeSize, host->H32(hdr::kNodeSize));
+    Put32(h + hdr::kCreateMode, static_cast<uint32_t>(mode));
+    uint32_t record = NewVariableRecord(host->fileNo, hdr::kSize);
+    if (!record)
+        return fail(EngineError());
+    if ((rc = WriteVariableRecord(host->fileNo, record, h, hdr::kSize)) != 0) {
+        ReleaseVariableRecord(host->fileNo, record);
+        return fail(rc);
+    }
+    if ((rc = BindMember(fc, host, name, record, mode)) != 0) {
+        UnbindMember(fc);
+        ReleaseBlock(fc);
+        ReleaseVariableRecord(host->fileNo, record);
+        return fail(rc);
+    }
+    uint8_t owner[4];
+    Put32(owner, record);
+    memcpy(fc->header, h, hdr::kSize);
+    if ((rc = ReadWriteBlock(kWrite, host, record + vrec::kOwner, owner, 4)) != 0 ||
+        (rc = AddKeyEx(dirNo, key, record, kKeyMemberDirectory)) != 0) {
+        Put32(owner, 0);
+        ReadWriteBlock(kWrite, host, record + vrec::kOwner, owner, 4);
+        UnbindMember(fc);
+        ReleaseBlock(fc);
+        ReleaseVariableRecord(host->fileNo, record);
+        return fail(rc);
+    }
+    return SetError(0);
+}
+
+int OpenMember(int file, const char* name, int split, int mode)
+{
+    EngineState* st = Current();
+    FileControl* fc = st->files[static_cast<size_t>(file)];
+    int rc = 0;
+    FileControl* host = HostFor(name, split, mode, file, &rc);
+    if (!host)
+        return SetError(rc);
+    char key[hdr::kMemberNameLength];
+    SplitMemberName(name, key);
+    uint32_t record = FindKey(host->directory->fileNo, key);
+    if (!record) {
+        rc = EngineError() ? EngineError() : kErrCannotOpen;
+        ReleaseHostIfUnused(host);
+        return SetError(rc);
+    }
+    // The directory's word is checked: the record must be an in-use piece the member owns itself.
+    uint8_t piece[vrec::kHostHeader];
+    rc = record % vrec::kHostAlign || record < static_cast<uint32_t>(hdr::kSize) ||
+                 static_cast<uint64_t>(record) + vrec::kHostHeader + hdr::kSize > host->LogicalEnd()
+             ? SetError(kErrNotRecord)
+             : ReadWriteBlock(kRead, host, record, piece, vrec::kHostHeader);
+    if (!rc && (Get16(piece + vrec::kMark) != vrec::kInUse || Get32(piece + vrec::kOwner) != record ||
+                Get32(piece + vrec::kUsed) < static_cast<uint32_t>(hdr::kSize)))
+        rc = kErrNotRecord;
+    if (!rc && (rc = BindMember(fc, host, name, record, mode)) == 0)
+        rc = ReadWriteBlock(kRead, host, record + vrec::kHostHeader, fc->header, hdr::kSize);
+    const uint8_t* h = fc->header;
+    if (!rc && (Get16(h + hdr::kFormat) != hdr::kFormatWord || h[hdr::kType] != kVariableData ||
+                Get32(h + hdr::kNodeSize) != host->H32(hdr::kNodeSize) || Get32(h + hdr::kLogicalEnd) != 0))
+        rc = kErrNotEngineFile;
+    if (rc) {
+        UnbindMember(fc);
+        ReleaseBlock(fc);
+        ReleaseHostIfUnused(host);
+        return SetError(rc);
+    }
+    fc->headerDirty = false;
+    return SetError(0);
+}
+
+int CloseMember(FileControl* fc)
+{
+    FileControl* host = fc->superHost;
+    // The member's own nodes and header must reach the host's file before its block goes: when
+    // they cannot, the member stays open with its changes in the caches (a later close or the
+    // stop writes them).
+    int rc = FlushIndexNodes(&fc->space, false);
+    if (!rc && fc->headerDirty)
+        rc = WriteMemberHeader(fc);
+    if (rc)
+        return SetError(rc);
+    UnbindMember(fc);
+    ReleaseBlock(fc);
+    // The member's changes reach the disk with its host's.
+    rc = FlushFiles(host->fileNo);
+    ReleaseHostIfUnused(host);
+    return SetError(rc);
+}
+
+int DeleteMember(FileControl* fc)
+{
+    FileControl* host = fc->superHost;
+    const bool onDemand = host->openedOnDemand;
+    host->openedOnDemand = false;   // kept open until the member's pieces are back
+    const uint32_t record = fc->headerRecord;
+    char key[hdr::kMemberNameLength];
+    SplitMemberName(fc->name, key);
+    int first = CloseMember(fc);
+    int rc = MarkUpdated(host);
+    if (!first)
+        first = rc;
+    // Every piece the member owns, header record included, goes back to the host: highest
+    // position first, so each merges with the one freed before it.
+    std::vector<uint32_t> owned;
+    const uint32_t end = host->LogicalEnd();
+    for (uint32_t p = hdr::kSize; p < end && !first;) {
+        uint8_t raw[vrec::kHostHeader];
+        if ((rc = ReadWriteBlock(kRead, host, p, raw, vrec::kHostHeader)) != 0) {
+            first = rc;
+            break;
+        }
+        uint32_t total = Get32(raw + vrec::kTotal);
+        if (total < static_cast<uint32_t>(vrec::kHostHeader) || total % vrec::kHostAlign || total > end - p) {
+            first = SetError(kErrNotRecord);
+            break;
+        }
+        if (Get32(raw + vrec::kOwner) == record)
+            owned.push_back(p);
+        p += total;
+    }
+    if (!first && (rc = DeleteKeyEx(host->directory->fileNo, key, record, 1)) != 0)
+        first = rc;
+    for (auto it = owned.rbegin(); it != owned.rend() && !first; ++it) {
+        uint8_t hostOwn[6];
+        Put16(hostOwn, vrec::kInUse);
+        // Header bytes 0-1 (mark) and 10-13 (owner): the piece becomes the host's, then is freed.
+        uint8_t owner[4] = {};
+        if ((rc = ReadWriteBlock(kWrite, host, *it, hostOwn, 2)) != 0 ||
+            (rc = ReadWriteBlock(kWrite, host, *it + vrec::kOwner, owner, 4)) != 0 ||
+            (rc = ReleaseSpace(host, *it, false)) != 0)
+            first = rc;
+    }
+    rc = FlushFiles(host->fileNo);
+    if (!first)
+        first = rc;
+    host->openedOnDemand = onDemand;
+    ReleaseHostIfUnused(host);
+    return SetError(first);
+}
+
+int RenameMember(int hostFile, const char* oldMember, const char* newMember)
+{
+    SetError(0);
+    FileControl* host = GetFileControl(hostFile);
+    if (!host)
+        return EngineError();
+    if (!host->directory)
+        return SetError(kErrNotSuperfile);
+    if (host->mode & (kFileShared | kFileReadOnly))
+        return SetError(kErrModeShared);
+    if (!oldMember || !newMember)
+        return SetError(kErrNoName);
+    if (strlen(newMember) > static_cast<size_t>(hdr::kMemberNameLength))
+        return SetError(kErrMemberNameLong);
+    if (strlen(oldMember) > static_cast<size_t>(hdr::kMemberNameLength))
+        return SetError(kErrRename);
+    char oldKey[hdr::kMemberNameLength], newKey[hdr::kMemberNameLength];
+    memset(oldKey, ' ', sizeof oldKey);
+    memset(newKey, ' ', sizeof newKey);
+    memcpy(oldKey, oldMember, strlen(oldMember));
+    memcpy(newKey, newMember, strlen(newMember));
+    const int dirNo = host->directory->fileNo;
+    uint32_t record = FindKey(dirNo, oldKey);
+    if (!record)
+        return SetError(EngineError() ? EngineError() : kErrRename);
+    int rc = AddKeyEx(dirNo, newKey, record, kKeyMemberDirectory);
+    if (rc)
+        return rc;
+    if ((rc = DeleteKeyEx(dirNo, oldKey, record, 1)) != 0) {
+        DeleteKeyEx(dirNo, newKey, record, 1);   // the old entry stays as it was
+        return SetError(rc);
+    }
+    // An open member keeps working under its new name.
+    std::string renamed = std::string(host->name) + "!" + newMember;
+    for (FileControl* fc : Current()->files)
+        if (IsOpenBlock(fc) && fc->superHost == host && fc->headerRecord == record &&
+            renamed.size() < sizeof fc->name)
+            strcpy(fc->name, renamed.c_str());
+    return SetError(0);
+}
+
+void CloseMembersOf(FileControl* host)
+{
+    for (FileControl* fc : Current()->files)
+        if (IsOpenBlock(fc) && fc->superHost == host)
+            CloseMember(fc);
+}
+
+}  // namespace kr

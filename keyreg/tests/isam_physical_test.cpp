@@ -1,0 +1,121 @@
+// Physical reads of an ISAM set: records in file order (released records, free space, resources
+// and the free-space index's nodes passed over) against a model of the live records, for fixed-
+// and variable-length files; the re-read of the current record; their errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/kr_engine.h"
+#include "kr_test_support.h"
+
+namespace {
+
+constexpr uint32_t kLength = 24;
+
+struct Kind {
+    const char* name;
+    int mode;
+};
+
+class IsamPhysical : public krtest::FolderTest, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(IsamPhysical, FileOrderAgainstModel)
+{
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateDataFile(0, "p.dat", kLength, 0, kr::kFilePermanent | GetParam().mode), 0);
+    ASSERT_EQ(kr::CreateIndexFile(1, "p.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    std::vector<kr::IsamIndexDef> defs(1);
+    defs[0].file = 1;
+    defs[0].segments = {{0, 4, 0}};   // the id, stored high byte first
+    ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
+    char buf[400];
+    uint32_t len = 0;
+    EXPECT_EQ(kr::ReadPhysical(0, kr::kIsamPhysicalFirst, buf, sizeof buf, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "an empty file (its anchor resource passed over)";
+    EXPECT_EQ(kr::ReadPhysical(0, kr::kIsamPhysicalNext, buf, sizeof buf, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoCurrent);
+    EXPECT_EQ(kr::ReadPhysical(0, kr::kIsamReread, buf, sizeof buf, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoCurrent);
+
+    std::mt19937 rng(11);
+    std::map<uint32_t, std::string> model;   // position -> record
+    const bool variable = GetParam().mode & kr::kFileVariable;
+    for (uint32_t id = 1; id <= 300; ++id) {
+        std::string r(variable ? 8 + rng() % 300 : kLength, static_cast<char>('a' + id % 26));
+        memcpy(&r[0], &id, 4);
+        std::swap(r[0], r[3]);
+        std::swap(r[1], r[2]);
+        uint32_t pos = kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size()));
+        ASSERT_NE(pos, 0u) << kr::IsamError();
+        model[pos] = r;
+        if (rng() % 3 == 0) {
+            // Delete a record at random: read it by its id first to make it current.
+            auto it = std::next(model.begin(), static_cast<long>(rng() % model.size()));
+            ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, it->second.data(), buf, sizeof buf, &len), 0u);
+            ASSERT_EQ(kr::DeleteRecord(0), 0) << kr::IsamError();
+            model.erase(it);
+        }
+    }
+    std::vector<uint32_t> seen;
+    for (uint32_t pos = kr::ReadPhysical(0, kr::kIsamPhysicalFirst, buf, sizeof buf, &len); pos;
+         pos = kr::ReadPhysical(0, kr::kIsamPhysicalNext, buf, sizeof buf, &len)) {
+        ASSERT_TRUE(model.count(pos)) << "not a live record: " << pos;
+        ASSERT_EQ(std::string(buf, len), model[pos]);
+        seen.push_back(pos);
+        // The record is current: the index steps on from it, and a re-read gives it again.
+        char again[400];
+        uint32_t againLen = 0;
+        ASSERT_EQ(kr::ReadPhysical(0, kr::kIsamReread, again, sizeof again, &againLen), pos);
+        ASSERT_EQ(std::string(again, againLen), model[pos]);
+    }
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey);
+    std::vector<uint32_t> want;
+    for (const auto& m : model)
+        want.push_back(m.first);
+    EXPECT_EQ(seen, want) << "every live record once, in file order";
+
+    // The current record deleted: a re-read finds no current record; a buffer too small is 153.
+    ASSERT_NE(kr::ReadPhysical(0, kr::kIsamPhysicalFirst, buf, sizeof buf, &len), 0u);
+    EXPECT_EQ(kr::ReadPhysical(0, kr::kIsamReread, buf, 2, &len), 0u);
+    EXPECT_EQ(kr::IsamError(), kr::kErrUsedTooLarge);
+    ASSERT_EQ(kr::DeleteRecord(0), 0);
+    EXPECT_EQ(kr::ReadPhysical(0, kr::kIsamReread, buf, sizeof buf, &len), 0u);
+    EXPECT_NE(kr::IsamError(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IsamPhysical,
+                         ::testing::Values(Kind{"fixed", 0}, Kind{"variable", kr::kFileVariable}),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+// Starting with the ISAM layer: at most 72 files asked for, 3 more numbers reserved.
+class IsamStart : public krtest::FolderTest {};
+
+TEST_F(IsamStart, FileCountsAndRestart)
+{
+    struct Case {
+        int files;
+        int error;
+    };
+    const Case cases[] = {{76, kr::kErrParamTooManyFiles}, {200, kr::kErrParamTooManyFiles},
+                          {75, kr::kErrParamFewFiles},     {73, kr::kErrParamFewFiles},
+                          {-1, kr::kErrBadStart}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        EXPECT_EQ(kr::StartIsamEngine(12, c.files, 16, 0), c.error);
+        EXPECT_EQ(kr::StopEngine(), kr::kErrNoInstance) << "nothing started";
+    }
+    ASSERT_EQ(kr::StartIsamEngine(12, 72, 16, 30), 0);
+    EXPECT_EQ(kr::StartIsamEngine(12, 72, 16, 30), kr::kErrAlreadyStarted);
+    EXPECT_EQ(kr::CreateDataFile(74, "last.dat", 24, 0, kr::kFilePermanent), 0) << "72 + 3 numbers";
+    EXPECT_EQ(kr::CreateDataFile(75, "beyond.dat", 24, 0, kr::kFilePermanent), kr::kErrFileNumber);
+    unsigned char block[1024] = {};
+    ASSERT_EQ(kr::ConfigurationReport(block), 0);
+    EXPECT_EQ(krtest::Le32(std::vector<uint8_t>(block, block + 1024), 44), 30u) << "data pages";
+    ASSERT_EQ(kr::StopEngine(), 0);
+}
+
+}  // namespace

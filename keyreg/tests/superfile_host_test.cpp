@@ -1,0 +1,492 @@
+// Superfile hosts: the 18-byte piece header on the 8-byte grid, the member directory bound to the
+// number after the host's (AddKeyEx bit 16, 415, 416), a randomized run of records and directory
+// keys against an in-memory model with close and reopen and the checker after each round, and
+// what a damaged host does to a read and to the checker.
+// The seed is printed; KEYREG_SEED in the environment replaces the recorded default to replay a run.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/kr_engine.h"
+#include "engine/kr_os.h"
+#include "kr_checker.h"
+#include "kr_test_support.h"
+
+namespace {
+
+using krtest::Le16;
+using krtest::Le32;
+
+constexpr int kHost = 0;
+constexpr int kDir = 1;
+constexpr int kMode = kr::kFilePermanent | kr::kFileVariable;
+
+std::string DirKey(const std::string& name)
+{
+    std::string key(255, ' ');
+    key.replace(0, name.size(), name);
+    return key;
+}
+
+class SuperfileHost : public krtest::FolderTest {
+protected:
+    void SetUp() override
+    {
+        krtest::FolderTest::SetUp();
+        ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    }
+    uint32_t Record(const std::string& data)
+    {
+        uint32_t pos = kr::NewVariableRecord(kHost, static_cast<uint32_t>(data.size()));
+        EXPECT_NE(pos, 0u) << kr::EngineError();
+        EXPECT_EQ(kr::WriteVariableRecord(kHost, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+        return pos;
+    }
+    std::string Read(uint32_t pos)
+    {
+        std::vector<char> buf(70000);
+        if (kr::ReadVariableRecord(kHost, pos, buf.data(), static_cast<uint32_t>(buf.size())) != 0)
+            return "<error " + std::to_string(kr::EngineError()) + ">";
+        return std::string(buf.data(), kr::VariableRecordLength(kHost, pos));
+    }
+};
+
+TEST_F(SuperfileHost, PiecesCarryTheLongHeaderOnTheGrid)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    // 30 data bytes + 18 of header = 48; 31 + 18 = 49 rounds to 56.
+    uint32_t a = Record(std::string(30, 'a'));
+    uint32_t b = Record(std::string(31, 'b'));
+    EXPECT_EQ(b - a, 48u);
+    uint32_t c = Record(std::string(500, 'c'));
+    EXPECT_EQ(c - b, 56u);
+    // Rewriting with 100 bytes splits off the rest on the grid: 500 + 18 = 518 -> 520, 118 -> 120.
+    ASSERT_EQ(kr::WriteVariableRecord(kHost, c, std::string(100, 'C').data(), 100), 0);
+    EXPECT_EQ(Read(c), std::string(100, 'C'));
+    EXPECT_EQ(Read(a), std::string(30, 'a'));
+    ASSERT_EQ(kr::ReleaseVariableRecord(kHost, a), 0);
+    uint32_t d = Record(std::string(25, 'd'));   // 43 -> 48: takes a's piece back
+    EXPECT_EQ(d, a);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+
+    auto bytes = krtest::ReadFile("h.sf");
+    EXPECT_EQ(bytes[11] & 2, 2) << "host flag";
+    EXPECT_EQ(Le16(bytes, c), 0xFAFA);
+    EXPECT_EQ(Le32(bytes, c + 2), 120u);
+    EXPECT_EQ(Le32(bytes, c + 6), 100u);
+    EXPECT_EQ(Le32(bytes, c + 10), 0u) << "owner: the host's own";
+    EXPECT_EQ(Le16(bytes, c + 120), 0xFDFD) << "the split-off rest";
+    EXPECT_EQ(Le32(bytes, c + 122), 400u);
+    EXPECT_EQ(std::string(bytes.begin() + c + 18, bytes.begin() + c + 118), std::string(100, 'C'));
+    auto report = krcheck::CheckSuperfileHost("h.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(report.freePieces, 1u);
+}
+
+TEST_F(SuperfileHost, MemberDirectoryNeedsItsFlag)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    uint32_t m1 = Record("member one");
+    uint32_t m2 = Record("member two");
+    const std::string one = DirKey("one"), two = DirKey("two");
+    EXPECT_EQ(kr::AddKey(kDir, one.data(), m1, 0), kr::kErrDirectoryFlag);
+    EXPECT_EQ(kr::AddKeyEx(kDir, one.data(), m1, 0), kr::kErrDirectoryFlag);
+    EXPECT_EQ(kr::KeyCount(kDir), 0);
+    ASSERT_EQ(kr::AddKeyEx(kDir, one.data(), m1, kr::kKeyMemberDirectory), 0);
+    ASSERT_EQ(kr::AddKeyEx(kDir, two.data(), m2, kr::kKeyMemberDirectory), 0);
+    EXPECT_EQ(kr::AddKeyEx(kDir, two.data(), m1, kr::kKeyMemberDirectory), kr::kErrDuplicateKey);
+    EXPECT_EQ(kr::DeleteUniqueKey(kDir, two.data()), 0u);
+    EXPECT_EQ(kr::EngineError(), kr::kErrDirectoryUnique);
+    EXPECT_EQ(kr::FindKey(kDir, two.data()), m2) << "the refused delete left the key";
+    EXPECT_EQ(kr::DeleteFile(kDir), kr::kErrDeleteMode);
+    EXPECT_EQ(kr::CloseFile(kDir, 0), kr::kErrMember);
+    EXPECT_EQ(kr::FlushFiles(kDir), kr::kErrMember);
+    ASSERT_EQ(kr::DeleteIndexKey(kDir, one.data(), m1), 0);
+    ASSERT_EQ(kr::AddKeyEx(kDir, one.data(), m1, kr::kKeyMemberDirectory), 0);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    EXPECT_EQ(kr::KeyCount(kDir), -1) << "the directory closed with its host";
+
+    // Keys that lead to plain records of the host are no members: the checker names both.
+    auto report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_EQ(report.problems.size(), 2u) << report.Text();
+    EXPECT_NE(report.problems[0].find("one leads to"), std::string::npos) << report.Text();
+    ASSERT_EQ(report.members.size(), 2u);
+    EXPECT_EQ(report.members[0], std::make_pair(std::string("one"), m1));
+    EXPECT_EQ(report.members[1], std::make_pair(std::string("two"), m2));
+
+    // Reopened, the directory is bound again under the next number.
+    ASSERT_EQ(kr::OpenFile(kHost, "h.sf", kr::kFilePermanent | kr::kFileVariable), 0);
+    EXPECT_EQ(kr::FindKey(kDir, two.data()), m2);
+    EXPECT_EQ(Read(m2), "member two");
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    // A plain data file has no directory.
+    ASSERT_EQ(kr::CreateDataFile(kHost, "plain.dat", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::KeyCount(kDir), -1);
+    EXPECT_EQ(kr::EngineError(), kr::kErrNotOpen);
+}
+
+TEST_F(SuperfileHost, DirectoryNumberMustBeFree)
+{
+    ASSERT_EQ(kr::CreateDataFile(kDir, "other.dat", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), kr::kErrNumberInUse);
+    EXPECT_FALSE(krtest::FileExists("h.sf")) << "refused before anything was created";
+    ASSERT_EQ(kr::CreateSuperfileHost(5, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CloseFile(5, 0), 0);
+    EXPECT_EQ(kr::OpenFile(kHost, "h.sf", kMode), kr::kErrNumberInUse);
+    EXPECT_EQ(kr::CloseFile(kHost, 0), kr::kErrNotOpen) << "a failed open leaves the number free";
+    EXPECT_EQ(kr::CreateSuperfileHost(8, "h2.sf", 36, 0, kr::kFilePermanent), kr::kErrFileNumber);
+    EXPECT_EQ(kr::OpenFile(8, "h.sf", kMode), kr::kErrFileNumber);
+    // A host opened shared renames no member.
+    ASSERT_EQ(kr::OpenFile(5, "h.sf", kMode | kr::kFileShared), 0);
+    EXPECT_EQ(kr::RenameMember(5, "a", "b"), kr::kErrModeShared);
+    EXPECT_EQ(kr::RenameMember(1, "a", "b"), kr::kErrNotSuperfile) << "a plain data file";
+}
+
+// Host records and members at random against a model; every round ends with a close, the
+// checker and a reopen that must show the model.
+TEST_F(SuperfileHost, RandomRecordsAndMembersAgainstModel)
+{
+    const char* env = getenv("KEYREG_SEED");
+    uint32_t seed = env && *env ? static_cast<uint32_t>(strtoul(env, nullptr, 10)) : 20261212u;
+    std::cout << "[ seed     ] " << seed << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    constexpr int kMember = 2;
+
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    std::map<uint32_t, std::string> records;                          // host record -> data
+    std::map<std::string, std::map<uint32_t, std::string>> members;   // member -> its records
+    auto memberName = [](const std::string& m) { return "h.sf!" + m; };
+    size_t mostDirectoryNodes = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (int op = 0; op < 120; ++op) {
+            uint32_t what = pick(10);
+            if (what < 3 || records.empty()) {
+                std::string data(1 + pick(what == 0 ? 3000 : 200), static_cast<char>('a' + pick(26)));
+                uint32_t pos = Record(data);
+                ASSERT_EQ(pos % 8, 0u);
+                ASSERT_EQ(records.count(pos), 0u) << "position handed out twice";
+                records[pos] = data;
+            } else if (what < 4) {
+                auto it = std::next(records.begin(), pick(static_cast<uint32_t>(records.size())));
+                std::string data(1 + pick(static_cast<uint32_t>(it->second.size())), 'R');
+                ASSERT_EQ(kr::WriteVariableRecord(kHost, it->first, data.data(), static_cast<uint32_t>(data.size())), 0);
+                it->second = data;
+            } else if (what < 5) {
+                auto it = std::next(records.begin(), pick(static_cast<uint32_t>(records.size())));
+                ASSERT_EQ(kr::ReleaseVariableRecord(kHost, it->first), 0);
+                records.erase(it);
+            } else if (what < 7) {
+                // Long names: few fit a directory node, so the directory splits and frees nodes.
+                std::string name = "member-" + std::to_string(pick(60)) + "-" + std::string(200, 'm');
+                int rc = kr::CreateDataFile(kMember, memberName(name).c_str(), 36, 0, kMode);
+                ASSERT_EQ(rc, members.count(name) ? kr::kErrFileExists : 0) << name;
+                if (rc == 0) {
+                    members[name];
+                    ASSERT_EQ(kr::CloseFile(kMember, 0), 0);
+                }
+            } else if (what < 9 && !members.empty()) {
+                auto it = std::next(members.begin(), pick(static_cast<uint32_t>(members.size())));
+                ASSERT_EQ(kr::OpenFile(kMember, memberName(it->first).c_str(), kMode), 0) << it->first;
+                for (int n = 0; n < 3; ++n) {
+                    std::string data(1 + pick(400), static_cast<char>('A' + pick(26)));
+                    uint32_t pos = kr::NewVariableRecord(kMember, static_cast<uint32_t>(data.size()));
+                    ASSERT_NE(pos, 0u) << kr::EngineError();
+                    ASSERT_EQ(kr::WriteVariableRecord(kMember, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+                    it->second[pos] = data;
+                }
+                if (!it->second.empty() && pick(2)) {
+                    auto r = std::next(it->second.begin(), pick(static_cast<uint32_t>(it->second.size())));
+                    ASSERT_EQ(kr::ReleaseVariableRecord(kMember, r->first), 0);
+                    it->second.erase(r);
+                }
+                ASSERT_EQ(kr::CloseFile(kMember, 0), 0);
+            } else if (!members.empty()) {
+                auto it = std::next(members.begin(), pick(static_cast<uint32_t>(members.size())));
+                ASSERT_EQ(kr::OpenFile(kMember, memberName(it->first).c_str(), kMode), 0);
+                ASSERT_EQ(kr::DeleteFile(kMember), 0);
+                members.erase(it);
+            }
+        }
+        ASSERT_EQ(kr::CloseFile(kHost, 0), 0) << "round " << round;
+        auto report = krcheck::CheckSuperfileHost("h.sf");
+        ASSERT_TRUE(report.Ok()) << "round " << round << "\n" << report.Text();
+        ASSERT_EQ(report.members.size(), members.size());
+        size_t i = 0;
+        for (const auto& m : members)
+            EXPECT_EQ(report.members[i++].first, m.first);
+        mostDirectoryNodes = std::max(mostDirectoryNodes, report.directoryNodes);
+        ASSERT_EQ(kr::OpenFile(kHost, "h.sf", kMode), 0);
+        for (const auto& [pos, data] : records)
+            ASSERT_EQ(Read(pos), data) << "at " << pos;
+        std::vector<char> buf(4000);
+        for (const auto& [name, recs] : members) {
+            ASSERT_EQ(kr::OpenFile(kMember, memberName(name).c_str(), kMode), 0) << name;
+            for (const auto& [pos, data] : recs) {
+                ASSERT_EQ(kr::ReadVariableRecord(kMember, pos, buf.data(), 4000), 0) << name << " " << pos;
+                ASSERT_EQ(std::string(buf.data(), data.size()), data);
+            }
+            ASSERT_EQ(kr::CloseFile(kMember, 0), 0);
+        }
+    }
+    EXPECT_GT(members.size(), 10u);
+    EXPECT_GT(mostDirectoryNodes, 2u) << "the directory split";
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+}
+
+// A piece header off the grid is no piece of the host: the read fails, the checker names it.
+TEST_F(SuperfileHost, DamagedHostIsRefused)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    uint32_t a = Record(std::string(30, 'a'));
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!m", 36, 0, kMode), 0);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    const auto good = krtest::ReadFile("h.sf");
+    auto goodReport = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(goodReport.Ok()) << goodReport.Text();
+    ASSERT_EQ(goodReport.members.size(), 1u);
+    const uint32_t m = goodReport.members[0].second;
+
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"total off the grid", a + 2, 52},
+        {"total past the logical end", a + 2, 0x100000},
+        {"logical end off the grid", 36, static_cast<uint32_t>(good.size()) - 4},
+        {"member header record marked free", m, 0xFDFD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        bytes[c.offset] = static_cast<uint8_t>(c.value);
+        bytes[c.offset + 1] = static_cast<uint8_t>(c.value >> 8);
+        if (c.offset != m) {
+            bytes[c.offset + 2] = static_cast<uint8_t>(c.value >> 16);
+            bytes[c.offset + 3] = static_cast<uint8_t>(c.value >> 24);
+        }
+        krtest::WriteFile("bad.sf", bytes);
+        EXPECT_FALSE(krcheck::CheckSuperfileHost("bad.sf").Ok());
+        if (c.offset == m) {
+            EXPECT_EQ(kr::OpenFile(2, "bad.sf!m", kMode), kr::kErrNotRecord);
+            EXPECT_EQ(kr::FindFileByName("bad.sf"), -1) << "the host opened for it is closed again";
+            continue;
+        }
+        int rc = kr::OpenFile(kHost, "bad.sf", kMode);
+        if (rc == 0) {
+            std::vector<char> buf(100);
+            EXPECT_NE(kr::ReadVariableRecord(kHost, a, buf.data(), 100), 0);
+            EXPECT_EQ(kr::CloseFile(kHost, 0), 0);
+        } else {
+            EXPECT_EQ(rc, kr::kErrNotEngineFile);
+        }
+    }
+}
+
+// Members of both sizes in one host: written, closed, reopened through their names with the host
+// opened on demand and closed with the last member, renamed and deleted, the checker after each.
+TEST_F(SuperfileHost, MembersLiveInTheirHost)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    // The host is opened on demand under the two highest free numbers (7 and 8 of 9).
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!alpha", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::FindFileByName("h.sf"), 7);
+    EXPECT_EQ(kr::KeyCount(8), 1) << "the directory holds the new member";
+    ASSERT_EQ(kr::CreateDataFile(3, "h.sf!beta", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::CreateDataFile(4, "h.sf!alpha", 36, 0, kMode), kr::kErrFileExists);
+    EXPECT_EQ(kr::CreateDataFile(4, "h.sf!fixed", 36, 0, kr::kFilePermanent), kr::kErrNeedsFeature);
+    std::map<int, std::map<uint32_t, std::string>> model;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300; ++i) {
+        int file = 2 + static_cast<int>(rng() % 2);
+        auto& recs = model[file];
+        if (rng() % 4 == 0 && !recs.empty()) {
+            auto it = std::next(recs.begin(), static_cast<long>(rng() % recs.size()));
+            ASSERT_EQ(kr::ReleaseVariableRecord(file, it->first), 0);
+            recs.erase(it);
+            continue;
+        }
+        std::string data(1 + rng() % 700, static_cast<char>('a' + file));
+        uint32_t pos = kr::NewVariableRecord(file, static_cast<uint32_t>(data.size()));
+        ASSERT_NE(pos, 0u) << kr::EngineError();
+        ASSERT_EQ(kr::WriteVariableRecord(file, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+        recs[pos] = data;
+    }
+    // A member cannot read the other's records, nor its host's.
+    std::vector<char> buf(1000);
+    EXPECT_EQ(kr::ReadVariableRecord(2, model[3].begin()->first, buf.data(), 1000), kr::kErrNotRecord);
+    EXPECT_EQ(kr::FlushFiles(2), kr::kErrFileType) << "a member alone is not flushed";
+    ASSERT_EQ(kr::CloseFile(2, 0), 0);
+    EXPECT_EQ(kr::FindFileByName("h.sf"), 7) << "open while beta is";
+    ASSERT_EQ(kr::CloseFile(3, 0), 0);
+    EXPECT_EQ(kr::FindFileByName("h.sf"), -1) << "closed with the last member";
+    auto report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(report.members.size(), 2u);
+    EXPECT_EQ(report.members[0].first, "alpha");
+
+    // Reopened through the names; then renamed, read under the new name, one deleted.
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!alpha", kMode), 0);
+    ASSERT_EQ(kr::OpenFile(3, "h.sf!beta", kMode), 0);
+    for (int file : {2, 3})
+        for (const auto& [pos, data] : model[file]) {
+            ASSERT_EQ(kr::ReadVariableRecord(file, pos, buf.data(), 1000), 0) << file << " " << pos;
+            ASSERT_EQ(std::string(buf.data(), data.size()), data);
+        }
+    EXPECT_EQ(kr::OpenFile(4, "h.sf!gamma", kMode), kr::kErrCannotOpen);
+    const int host = kr::FindFileByName("h.sf");
+    EXPECT_EQ(kr::RenameMember(host, "alpha", std::string(256, 'n').c_str()), kr::kErrMemberNameLong);
+    EXPECT_EQ(kr::RenameMember(host, "gamma", "delta"), kr::kErrRename);
+    EXPECT_EQ(kr::RenameMember(host, "alpha", "beta"), kr::kErrDuplicateKey);
+    ASSERT_EQ(kr::RenameMember(host, "alpha", "omega"), 0);
+    ASSERT_EQ(kr::DeleteFile(3), 0);
+    ASSERT_EQ(kr::CloseFile(2, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(report.members.size(), 1u);
+    EXPECT_EQ(report.members[0].first, "omega");
+    auto bytes = krtest::ReadFile("h.sf");
+    for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2)) {
+        if (Le32(bytes, p + 10) != 0) {
+            EXPECT_EQ(Le32(bytes, p + 10), report.members[0].second) << "only omega owns pieces at " << p;
+        }
+    }
+    EXPECT_EQ(kr::OpenFile(3, "h.sf!beta", kMode), kr::kErrCannotOpen) << "deleted";
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!omega", kMode), 0);
+    const auto& first = *model[2].begin();
+    ASSERT_EQ(kr::ReadVariableRecord(2, first.first, buf.data(), 1000), 0);
+    EXPECT_EQ(std::string(buf.data(), first.second.size()), first.second);
+    // The host opened by the caller is closed after its members at stop.
+    ASSERT_EQ(kr::StopEngine(), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(bytes[3], 0) << "closed cleanly";
+}
+
+// No two free numbers for a host needed on demand: 413.
+TEST_F(SuperfileHost, HostOnDemandNeedsTwoNumbers)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    for (int n = 1; n < 9; n += 2)
+        ASSERT_EQ(kr::CreateDataFile(n, ("f" + std::to_string(n) + ".dat").c_str(), 36, 0, kMode), 0);
+    EXPECT_EQ(kr::CreateDataFile(0, "h.sf!m", 36, 0, kMode), kr::kErrNameOpenElsewhere);
+    EXPECT_EQ(kr::OpenFile(0, "h.sf!m", kMode), kr::kErrNameOpenElsewhere);
+}
+
+}  // namespace
+
+namespace {
+
+// Member operations with their Nth read or write failing, once or from then on, N = 1, 2, ...
+// until one gets through without meeting the fault. Nothing may crash and no failure may be
+// reported as success; a fault that happens once leaves the changes in the caches, so the host
+// closed at stop is consistent and holds the members before or after the operation.
+class SuperfileFaults : public krtest::FolderTest {};
+
+TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
+{
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "base.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateDataFile(2, "base.sf!old", 36, 0, kMode), 0);
+    for (int i = 0; i < 40; ++i) {
+        std::string data(50 + i * 7, static_cast<char>('a' + i % 26));
+        uint32_t pos = kr::NewVariableRecord(2, static_cast<uint32_t>(data.size()));
+        ASSERT_NE(pos, 0u);
+        ASSERT_EQ(kr::WriteVariableRecord(2, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+        if (i % 3 == 0) {
+            ASSERT_EQ(kr::ReleaseVariableRecord(2, pos), 0);
+        }
+    }
+    ASSERT_EQ(kr::StopEngine(), 0);
+
+    struct Op {
+        const char* name;
+        std::function<bool()> run;
+        std::vector<std::string> after;
+    };
+    auto records = [](int file, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::string data(100 + i, 'w');
+            uint32_t pos = kr::NewVariableRecord(file, static_cast<uint32_t>(data.size()));
+            if (!pos || kr::WriteVariableRecord(file, pos, data.data(), static_cast<uint32_t>(data.size())))
+                return false;
+        }
+        return true;
+    };
+    const Op ops[] = {
+        {"create a member", [&] {
+             return kr::CreateDataFile(2, "work.sf!new", 36, 0, kMode) == 0 && records(2, 5) &&
+                    kr::CloseFile(2, 0) == 0;
+         }, {"new", "old"}},
+        {"write into a member", [&] {
+             return kr::OpenFile(2, "work.sf!old", kMode) == 0 && records(2, 8) && kr::CloseFile(2, 0) == 0;
+         }, {"old"}},
+        {"delete a member", [&] {
+             return kr::OpenFile(2, "work.sf!old", kMode) == 0 && kr::DeleteFile(2) == 0;
+         }, {}},
+    };
+    const std::vector<std::string> before = {"old"};
+    struct Kind {
+        const char* name;
+        bool write, persistent;
+    };
+    const Kind kinds[] = {{"write once", true, false}, {"writes from then on", true, true},
+                          {"read once", false, false}, {"reads from then on", false, true}};
+    for (const auto& op : ops)
+        for (const auto& kind : kinds)
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(op.name) + ", " + kind.name + ", call " + std::to_string(n));
+                krtest::CopyFile("base.sf", "work.sf");
+                ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                kr::os::FaultPlan plan;
+                (kind.write ? plan.failWriteAt : plan.failReadAt) = n;
+                plan.persistent = kind.persistent;
+                kr::os::ArmFaults(plan);
+                bool ok = op.run();
+                int triggered = kr::os::FaultsTriggered();
+                kr::StopEngine();
+                kr::os::DisarmFaults();
+                if (triggered == 0) {
+                    ASSERT_TRUE(ok) << "no fault met";
+                    break;
+                }
+                if (kind.persistent)
+                    continue;   // no journal: the host may be torn; the run must only not crash
+                auto report = krcheck::CheckSuperfileHost("work.sf");
+                if (!ok && op.after.empty()) {
+                    // A delete that failed after its directory key went may leave pieces of the
+                    // deleted member behind: lost space the checker names, nothing else.
+                    auto& p = report.problems;
+                    p.erase(std::remove_if(p.begin(), p.end(), [](const std::string& t) {
+                                return t.find("no member of the directory") != std::string::npos;
+                            }),
+                            p.end());
+                }
+                ASSERT_TRUE(report.Ok()) << report.Text();
+                std::vector<std::string> names;
+                for (const auto& m : report.members)
+                    names.push_back(m.first);
+                if (ok) {
+                    EXPECT_EQ(names, op.after) << "a success is the whole operation";
+                } else {
+                    EXPECT_TRUE(names == op.after || names == before);
+                }
+                ASSERT_LT(n, 400) << "the operation never got through";
+            }
+}
+
+}  // namespace
