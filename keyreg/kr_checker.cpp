@@ -535,10 +535,11 @@ HostReport CheckSuperfileHost(const std::string& path)
         if (G16(f, h) != 129 || f[h + 2] != 2 || G32(f, h + 36) != 0)
             ck.Problem("member %s: header format %u type %u logical end %u", name.c_str(), G16(f, h), f[h + 2],
                        G32(f, h + 36));
-        auto memberNode = [&](uint32_t n) {
+        const uint32_t owner = pos;   // clang 14 (the native fuzz build) cannot capture a structured binding
+        auto memberNode = [&, owner](uint32_t n) {
             auto pc = pieces.find(n - H);
             return n >= 128 + H && pc != pieces.end() && pc->second.mark == 0xFAFA && pc->second.used == N &&
-                   pc->second.owner == pos;
+                   pc->second.owner == owner;
         };
         std::string what = "member " + name + " free-space index";
         Checker::TreeResult mspace;
