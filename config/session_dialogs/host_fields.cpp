@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "client/client_app.h"
+#include "framework/dialog.h"
+#include "session_dialogs_ids.h"
 #include "ftp/url_parser.h"
 
 int ParseHostFieldUrl(LPCSTR text, DWORD& scheme, CString& host, WORD& port, CString& path, CString& user,
@@ -68,4 +70,36 @@ bool ReadHostPort(const CString& text, WORD& port)
 bool IsAnonymousUserName(const CString& user)
 {
     return user.CompareNoCase("Anonymous") == 0 || user.CompareNoCase("FTP") == 0;
+}
+
+bool CheckHostAndPortFields(CDialog& dialog, const std::function<bool()>& recognizeUrl,
+                            const std::function<void(LPCSTR)>& warn, CString& host, WORD& port)
+{
+    HWND hostField = ::GetDlgItem(dialog.m_hWnd, IDC_HOST);
+    dialog.GetDlgItemText(IDC_HOST, host);
+    host.Trim();
+    dialog.SetDlgItemText(IDC_HOST, host);
+    if (!recognizeUrl())
+        return false;
+    dialog.GetDlgItemText(IDC_HOST, host);
+    if (host.IsEmpty()) {
+        warn(kEmptyHostMessage);
+        dialog.GotoDlgCtrl(hostField);
+        return false;
+    }
+    const int bad = FindIllegalHostCharacter(host);
+    if (bad >= 0) {
+        warn(kIllegalHostMessage);
+        dialog.GotoDlgCtrl(hostField);
+        ::SendMessageA(hostField, EM_SETSEL, bad, bad + 1);
+        return false;
+    }
+    CString portText;
+    dialog.GetDlgItemText(IDC_PORT, portText);
+    if (!ReadHostPort(portText, port)) {
+        warn(kPortRangeMessage);
+        dialog.GotoDlgCtrl(::GetDlgItem(dialog.m_hWnd, IDC_PORT));
+        return false;
+    }
+    return true;
 }

@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "framework/cstring.h"
+
+class CDialog;
 
 // The login an FTP URL in the host field stands for.
 struct HostFieldUrl
@@ -36,6 +40,13 @@ int FindIllegalHostCharacter(const CString& host);
 
 // A port text read as a decimal number; false unless it lies in 1-65535.
 bool ReadHostPort(const CString& text, WORD& port);
+
+// The checks a dialog with a host field (IDC_HOST) and a port field (IDC_PORT) makes before it
+// takes them: the host text trimmed, an FTP URL in it read (recognizeUrl: false stops), then an
+// empty host, an illegal host character (selected) and a port out of range are told through warn
+// and the offending field gets the focus. True with host and port when both are good.
+bool CheckHostAndPortFields(CDialog& dialog, const std::function<bool()>& recognizeUrl,
+                            const std::function<void(LPCSTR)>& warn, CString& host, WORD& port);
 
 // True for the user names that mean an anonymous login ("Anonymous", "FTP", any case).
 bool IsAnonymousUserName(const CString& user);

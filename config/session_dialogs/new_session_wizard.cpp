@@ -246,34 +246,11 @@ LRESULT NewSessionWizardPageIntro::WindowProc(UINT message, WPARAM wParam, LPARA
 
 LRESULT NewSessionWizardPageIntro::OnWizardNext()
 {
-    HWND hostField = ::GetDlgItem(m_hWnd, IDC_HOST);
     CString host;
-    GetDlgItemText(IDC_HOST, host);
-    host.Trim();
-    SetDlgItemText(IDC_HOST, host);
-    if (!RecognizeUrl())
-        return -1;
-    GetDlgItemText(IDC_HOST, host);
-    if (host.IsEmpty()) {
-        Warn(kEmptyHostMessage);
-        GotoDlgCtrl(hostField);
-        return -1;
-    }
-    const int bad = FindIllegalHostCharacter(host);
-    if (bad >= 0) {
-        Warn(kIllegalHostMessage);
-        GotoDlgCtrl(hostField);
-        ::SendMessageA(hostField, EM_SETSEL, bad, bad + 1);
-        return -1;
-    }
-    CString portText;
-    GetDlgItemText(IDC_PORT, portText);
     WORD port = 0;
-    if (!ReadHostPort(portText, port)) {
-        Warn(kPortRangeMessage);
-        GotoDlgCtrl(::GetDlgItem(m_hWnd, IDC_PORT));
+    if (!CheckHostAndPortFields(*this, [this] { return RecognizeUrl(); }, [this](LPCSTR text) { Warn(text); },
+                                host, port))
         return -1;
-    }
     SessionConfiguration& c = Wizard()->Configuration();
     c.m_hostAddress = host;
     c.m_hostPort = port;

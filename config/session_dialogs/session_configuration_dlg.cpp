@@ -276,34 +276,11 @@ LRESULT SitePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL SitePage::OnKillActive()
 {
-    HWND hostField = ::GetDlgItem(m_hWnd, IDC_HOST);
     CString host;
-    GetDlgItemText(IDC_HOST, host);
-    host.Trim();
-    SetDlgItemText(IDC_HOST, host);
-    if (!RecognizeUrl())
-        return FALSE;
-    GetDlgItemText(IDC_HOST, host);
-    if (host.IsEmpty()) {
-        Warn(kEmptyHostMessage);
-        GotoDlgCtrl(hostField);
-        return FALSE;
-    }
-    const int bad = FindIllegalHostCharacter(host);
-    if (bad >= 0) {
-        Warn(kIllegalHostMessage);
-        GotoDlgCtrl(hostField);
-        ::SendMessageA(hostField, EM_SETSEL, bad, bad + 1);
-        return FALSE;
-    }
-    CString portText;
-    GetDlgItemText(IDC_PORT, portText);
     WORD port = 0;
-    if (!ReadHostPort(portText, port)) {
-        Warn(kPortRangeMessage);
-        GotoDlgCtrl(::GetDlgItem(m_hWnd, IDC_PORT));
+    if (!CheckHostAndPortFields(*this, [this] { return RecognizeUrl(); }, [this](LPCSTR text) { Warn(text); },
+                                host, port))
         return FALSE;
-    }
     return TRUE;
 }
 
