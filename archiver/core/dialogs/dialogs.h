@@ -1,5 +1,5 @@
-/* The small modal dialogs of the core: the password dialog (4600) and the entry properties
- * (4530). */
+/* The small modal dialogs of the core: password (4600), archive information (5100), entry
+ * properties (4530), DOS-command error (2400), waiting for a program (400), input box (1700). */
 #pragma once
 #include <windows.h>
 
@@ -10,6 +10,13 @@ extern char g_password[100];   /* the current password, at most 99 characters */
 /* Dialog 4600 with the current password; with ask_twice and masking on, a second entry must
  * match. True on OK (the password taken). */
 bool password_dialog(HWND owner, bool ask_twice);
+
+/* archive_info.cpp */
+/* Dialog 5100 for the open archive; nothing without entries, message 369 when its file is gone. */
+void archive_information_dialog(HWND owner);
+/* The caption: "gzip", "Compress", "Coded file", "Cabinet file" or the path's extension upper-cased,
+ * then " " and "Propiedades". */
+void archive_type_caption(int type, const char *path, char *out /* OUT: 64 */);
 
 /* entry_props.cpp */
 void entry_properties_dialog(HWND owner, ListEntry *entry);
