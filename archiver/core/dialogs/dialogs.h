@@ -18,6 +18,11 @@ void archive_information_dialog(HWND owner);
  * then " " and "Propiedades". */
 void archive_type_caption(int type, const char *path, char *out /* OUT: 64 */);
 
+/* dos_error.cpp */
+/* Dialog 2400 with the failed command line. "Ver Comando" gives 1 and shows the last output;
+ * "Aceptar" or Escape give 2. */
+int dos_error_dialog(const char *command);
+
 /* entry_props.cpp */
 void entry_properties_dialog(HWND owner, ListEntry *entry);
 

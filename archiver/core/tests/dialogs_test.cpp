@@ -7,6 +7,7 @@
 
 #include "core_test_util.h"
 #include "dialogs/dialogs.h"
+#include "hooks/ops_hooks.h"
 #include "list/list_view.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
@@ -133,4 +134,40 @@ TEST_F(DialogsTest, InputBoxKeepsToItsBuffer)
               1);
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_STREQ(buffer, "0123456");
+}
+
+// The DOS-command error shows the whole command; "Ver Comando" ends with 1 and shows the last
+// output, "Aceptar" and Escape end with 2 and show nothing.
+TEST_F(DialogsTest, DosCommandError)
+{
+    const std::string command = "C:\\ARJ\\ARJ.EXE x -y \"C:\\Mis documentos\\copia de seguridad.arj\" " +
+                                std::string(60, 'n') + " END";
+    struct Case {
+        int button;   /* 0: the Escape key */
+        int result;
+        bool output_shown;
+    } cases[] = {{IDC_DOS_VIEW, 1, true}, {IDOK, 2, false}, {0, 2, false}};
+    for (const Case &c : cases) {
+        ops_reset_hooks();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_DOS_ERROR)
+            .Check([&](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.Text(IDC_DOS_COMMAND), command);
+                char caption[64];
+                GetWindowTextA(d.Dialog(), caption, sizeof caption);
+                EXPECT_STREQ(caption, "Comando DOS Error");
+                if (c.button == IDC_DOS_VIEW)
+                    testenv::save_screenshot(d.Dialog(), "coffer_dos_error_2400");
+            }, "the command");
+        if (c.button)
+            driver.Click(c.button);
+        else
+            driver.PressKey(VK_ESCAPE);
+        driver.ExpectClosed();
+        EXPECT_EQ(driver.Run([&] { return INT_PTR(dos_error_dialog(command.c_str())); }), c.result) << c.button;
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(ops_recorded_calls(),
+                  c.output_shown ? std::vector<std::string>{"view_last_output"} : std::vector<std::string>{})
+            << c.button;
+    }
 }
