@@ -26,6 +26,12 @@ int dos_error_dialog(const char *command);
 /* entry_props.cpp */
 void entry_properties_dialog(HWND owner, ListEntry *entry);
 
+/* wait.cpp */
+constexpr UINT WM_COFFER_WAIT_INACTIVE = WM_USER + 318;   /* 1342 */
+/* Dialog 400 naming the program waited for: 1 stop waiting, 2 bring the program forward,
+ * WM_COFFER_WAIT_INACTIVE when the dialog lost the activation. */
+int wait_dialog(const char *program_name);
+
 /* input_box.cpp */
 /* Dialog 1700: the prompt and one line into the buffer of that size. True on OK. */
 bool input_box(const char *prompt, char *buffer, int size);

@@ -171,3 +171,43 @@ TEST_F(DialogsTest, DosCommandError)
             << c.button;
     }
 }
+
+// The wait dialog names the program in its text and on its second button; the first button
+// stops waiting (1), the second brings the program forward (2), losing the activation ends it
+// with 1342 (go on waiting).
+TEST_F(DialogsTest, WaitForProgram)
+{
+    enum How { kStop, kActivate, kDeactivate };
+    struct Case {
+        How how;
+        int result;
+    } cases[] = {{kStop, 1}, {kActivate, 2}, {kDeactivate, 1342}};
+    for (const Case &c : cases) {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WAIT).Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_WAIT_TEXT), "Coffer espera NOTEPAD.EXE para acabar.");
+            EXPECT_EQ(d.Text(IDCANCEL), "&Activado NOTEPAD.EXE");
+            EXPECT_EQ(d.Text(IDOK), "Detener E&spera");
+            if (c.how == kStop)
+                testenv::save_screenshot(d.Dialog(), "coffer_wait_400");
+        }, "texts");
+        HWND other = nullptr;
+        if (c.how == kStop) {
+            driver.Click(IDOK);
+        } else if (c.how == kActivate) {
+            driver.Click(IDCANCEL);
+        } else {
+            driver.Check([&](testenv::DialogDriver &d) {
+                SetActiveWindow(d.Dialog());
+                other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                        nullptr, nullptr);
+                SetActiveWindow(other);
+            }, "another window takes the activation");
+        }
+        driver.ExpectClosed();
+        EXPECT_EQ(driver.Run([] { return INT_PTR(wait_dialog("NOTEPAD.EXE")); }), c.result);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        if (other)
+            DestroyWindow(other);
+    }
+}
