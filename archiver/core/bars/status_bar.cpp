@@ -10,6 +10,7 @@
 #include "coffer.h"
 #include "common/common.h"
 #include "common/services.h"
+#include "dialogs/dialogs.h"
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
 
@@ -220,7 +221,7 @@ LRESULT CALLBACK CySBar::subclass_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         if (pt.x >= lamp1.left)
             message_box(0, g_coffer.main_window, load_res_string(442), MB_ICONINFORMATION);
         else if (g_ops.archive_open())
-            g_ops.archive_info(g_coffer.main_window);
+            archive_information_dialog(g_coffer.main_window);
         break;
     }
     case WM_NCDESTROY:

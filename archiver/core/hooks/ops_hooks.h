@@ -49,7 +49,6 @@ struct ops_hooks {
     void (*shell_config)(HWND owner);
     void (*program_locations)(HWND owner);
     void (*config_sheet)(HWND owner, int start_page);    /* 0: first page */
-    void (*archive_info)(HWND owner);
     void (*open_entry)(HWND owner, int entry_index, const char *verb);
     bool (*wizard)(HWND owner);              /* true: handed back to the classic window */
     bool (*wizard_may_run)(void);

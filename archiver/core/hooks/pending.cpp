@@ -73,7 +73,6 @@ void ops_reset_hooks(void)
     g_ops.shell_config = [](HWND) { record("shell_config"); };
     g_ops.program_locations = [](HWND) { record("program_locations"); };
     g_ops.config_sheet = [](HWND, int page) { record_int("config_sheet", page); };
-    g_ops.archive_info = [](HWND) { record("archive_info"); };
     g_ops.open_entry = [](HWND, int entry, const char *verb) {
         char args[64];
         snprintf(args, sizeof args, "%d %s", entry, verb ? verb : "");

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core_test_util.h"
+#include "dialogs/dialogs.h"
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
+#include "resource_ids.h"
 #include "settings/options.h"
 
 namespace {
@@ -90,7 +92,7 @@ TEST_F(MainWindowFixture, EveryCommandReachesItsOperation)
         {8, "delete_entries"}, {9, "extract 1"}, {25, "help_contents"},
         {29, "view_last_output"}, {34, "view"}, {35, "install"}, {43, "close_archive"}, {45, "config_sheet 0"},
         {46, "program_locations"}, {50, "browser_config"}, {63, "checkout"}, {65, "make_exe"}, {70, "comment"},
-        {71, "print"}, {78, "tips"}, {83, "archive_info"}, {85, "move_archive"}, {86, "test 1"},
+        {71, "print"}, {78, "tips"}, {85, "move_archive"}, {86, "test 1"},
         {87, "copy_archive"}, {88, "rename_archive"}, {89, "delete_archive"}, {100, "config_sheet 4500"},
         {107, "shell_config"}, {110, "config_sheet 2800"}, {112, "shortcut"}, {113, "decode"}, {118, "test 0"},
         {143, "config_sheet 203"}, {144, "config_sheet 4526"}, {150, "checkout"}, {111, "wizard"},
@@ -323,7 +325,103 @@ TEST_F(MainWindowFixture, StatusBarLampsAndClicks)
     SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(lamp.left + 3, lamp.top + 3));
     ASSERT_EQ(m_prompts.boxes().size(), 1u);
     EXPECT_NE(m_prompts.boxes()[0].text.find("red light"), std::string::npos);
-    ops_recorded_calls().clear();
-    SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(5, lamp.top + 3));
-    EXPECT_EQ(ops_recorded_calls(), Calls{"archive_info"});
+    ASSERT_TRUE(g_list.add_entry("a.txt", false, DateTime(), 10, 5, 0, 0));
+    g_list.show_entries();
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_ARCHIVE_INFO).Click(IDOK).ExpectClosed();
+    driver.Run([&] {
+        SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(5, lamp.top + 3));
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+}
+
+// Dialog 5100 from command 83 over a file of known size and date: folder, name, size, entries,
+// saving and date; a spanned set shows 691 for its size, an unknown original size 614.
+TEST_F(MainWindowFixture, ArchiveInformation)
+{
+    HANDLE h = CreateFileA(g_archive.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::string bytes(1234, 'z');
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    SYSTEMTIME st = {2003, 4, 0, 5, 12, 0, 0, 0};
+    FILETIME local, utc;
+    SystemTimeToFileTime(&st, &local);
+    LocalFileTimeToFileTime(&local, &utc);
+    SetFileTime(h, nullptr, nullptr, &utc);
+    CloseHandle(h);
+    std::string folder = g_archive.substr(0, g_archive.rfind('\\'));
+
+    struct Case {
+        bool spanned;
+        int64_t second_original;
+        const char *size, *ratio;
+    } cases[] = {
+        {false, 3000, "1,234", "75%"},
+        {true, 3000, "Spans disks", "75%"},
+        {false, kUnknownSize, "1,234", "Desconocido"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size + std::string(" ") + c.ratio);
+        g_spanned = c.spanned;
+        g_list.clear();
+        ASSERT_TRUE(g_list.add_entry("docs\\one.txt", false, DateTime(), 1000, 400, 1, 0));
+        ASSERT_TRUE(g_list.add_entry("two.bin", false, DateTime(), c.second_original, 600, 2, 0));
+        g_list.show_entries();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_ARCHIVE_INFO)
+            .Check([&](testenv::DialogDriver &d) {
+                char caption[64];
+                GetWindowTextA(d.Dialog(), caption, sizeof caption);
+                EXPECT_STREQ(caption, "ZIP Propiedades");
+                EXPECT_EQ(d.Text(IDC_PROP_FOLDER), folder);
+                EXPECT_EQ(d.Text(IDC_PROP_NAME), "cmd-test-archive.zip");
+                EXPECT_EQ(d.Text(IDC_PROP_SIZE), c.size);
+                EXPECT_EQ(d.Text(IDC_PROP_ENTRIES), "2");
+                EXPECT_EQ(d.Text(IDC_PROP_ARC_RATIO), c.ratio);
+                EXPECT_NE(d.Text(IDC_PROP_DATE).find("2003"), std::string::npos) << d.Text(IDC_PROP_DATE);
+                if (!c.spanned && c.second_original > 0)
+                    testenv::save_screenshot(d.Dialog(), "coffer_archive_info_5100");
+            }, "fields")
+            .Click(IDOK)
+            .ExpectClosed();
+        driver.Run([&] { return INT_PTR(command(83).size()); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    EXPECT_TRUE(m_prompts.boxes().empty());
+}
+
+// The file gone since the listing (reached from the status bar, which has no guard): 369 and
+// no dialog. Without entries nothing opens.
+TEST_F(MainWindowFixture, ArchiveInformationRefusals)
+{
+    archive_information_dialog(m_main);
+    EXPECT_TRUE(m_prompts.boxes().empty()) << "no entries: nothing shown";
+    ASSERT_TRUE(g_list.add_entry("a.txt", false, DateTime(), 10, 5, 0, 0));
+    g_list.show_entries();
+    DeleteFileA(g_archive.c_str());
+    archive_information_dialog(m_main);
+    ASSERT_EQ(m_prompts.boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.boxes()[0].text.find("Archivo no encontrado"), 0u);
+}
+
+// The caption's type name.
+TEST(ArchiveTypeCaption, ByTypeOrExtension)
+{
+    struct Case {
+        int type;
+        const char *path, *caption;
+    } cases[] = {
+        {1, "C:\\a\\b.zip", "ZIP Propiedades"},   {10, "C:\\setup.Exe", "EXE Propiedades"},
+        {6, "C:\\x.tgz", "gzip Propiedades"},       {7, "C:\\x.tx_", "Compress Propiedades"},
+        {8, "C:\\mail.uue", "Coded file Propiedades"}, {9, "C:\\d.cab", "Cabinet file Propiedades"},
+        {5, "C:\\dir.v2\\plain", "Propiedades"},
+    };
+    coffertest::reset_program_state();
+    for (const Case &c : cases) {
+        char out[64];
+        archive_type_caption(c.type, c.path, out);
+        EXPECT_STREQ(out, c.caption) << c.path;
+    }
 }

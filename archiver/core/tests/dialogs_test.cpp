@@ -7,6 +7,7 @@
 
 #include "core_test_util.h"
 #include "dialogs/dialogs.h"
+#include "hooks/ops_hooks.h"
 #include "list/list_view.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
@@ -133,4 +134,80 @@ TEST_F(DialogsTest, InputBoxKeepsToItsBuffer)
               1);
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_STREQ(buffer, "0123456");
+}
+
+// The DOS-command error shows the whole command; "Ver Comando" ends with 1 and shows the last
+// output, "Aceptar" and Escape end with 2 and show nothing.
+TEST_F(DialogsTest, DosCommandError)
+{
+    const std::string command = "C:\\ARJ\\ARJ.EXE x -y \"C:\\Mis documentos\\copia de seguridad.arj\" " +
+                                std::string(60, 'n') + " END";
+    struct Case {
+        int button;   /* 0: the Escape key */
+        int result;
+        bool output_shown;
+    } cases[] = {{IDC_DOS_VIEW, 1, true}, {IDOK, 2, false}, {0, 2, false}};
+    for (const Case &c : cases) {
+        ops_reset_hooks();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_DOS_ERROR)
+            .Check([&](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.Text(IDC_DOS_COMMAND), command);
+                char caption[64];
+                GetWindowTextA(d.Dialog(), caption, sizeof caption);
+                EXPECT_STREQ(caption, "Comando DOS Error");
+                if (c.button == IDC_DOS_VIEW)
+                    testenv::save_screenshot(d.Dialog(), "coffer_dos_error_2400");
+            }, "the command");
+        if (c.button)
+            driver.Click(c.button);
+        else
+            driver.PressKey(VK_ESCAPE);
+        driver.ExpectClosed();
+        EXPECT_EQ(driver.Run([&] { return INT_PTR(dos_error_dialog(command.c_str())); }), c.result) << c.button;
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(ops_recorded_calls(),
+                  c.output_shown ? std::vector<std::string>{"view_last_output"} : std::vector<std::string>{})
+            << c.button;
+    }
+}
+
+// The wait dialog names the program in its text and on its second button; the first button
+// stops waiting (1), the second brings the program forward (2), losing the activation ends it
+// with 1342 (go on waiting).
+TEST_F(DialogsTest, WaitForProgram)
+{
+    enum How { kStop, kActivate, kDeactivate };
+    struct Case {
+        How how;
+        int result;
+    } cases[] = {{kStop, 1}, {kActivate, 2}, {kDeactivate, 1342}};
+    for (const Case &c : cases) {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WAIT).Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_WAIT_TEXT), "Coffer espera NOTEPAD.EXE para acabar.");
+            EXPECT_EQ(d.Text(IDCANCEL), "&Activado NOTEPAD.EXE");
+            EXPECT_EQ(d.Text(IDOK), "Detener E&spera");
+            if (c.how == kStop)
+                testenv::save_screenshot(d.Dialog(), "coffer_wait_400");
+        }, "texts");
+        HWND other = nullptr;
+        if (c.how == kStop) {
+            driver.Click(IDOK);
+        } else if (c.how == kActivate) {
+            driver.Click(IDCANCEL);
+        } else {
+            driver.Check([&](testenv::DialogDriver &d) {
+                SetActiveWindow(d.Dialog());
+                other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                        nullptr, nullptr);
+                SetActiveWindow(other);
+            }, "another window takes the activation");
+        }
+        driver.ExpectClosed();
+        EXPECT_EQ(driver.Run([] { return INT_PTR(wait_dialog("NOTEPAD.EXE")); }), c.result);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        if (other)
+            DestroyWindow(other);
+    }
 }

@@ -152,7 +152,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
     case 76: toggle_new_instance(); break;
     case 77: show_help(hwnd, c, 54); break;
     case 78: g_ops.tips(hwnd); break;
-    case 83: g_ops.archive_info(hwnd); break;
+    case 83: archive_information_dialog(hwnd); break;
     case 84:
         g_settings.save_settings = !g_settings.save_settings;
         CheckMenuItem(GetMenu(hwnd), 84, g_settings.save_settings ? MF_CHECKED : MF_UNCHECKED);
