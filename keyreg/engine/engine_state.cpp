@@ -326,7 +326,21 @@ int FlushFiles(int fileNumber)
     SetError(0);
     int first = 0;
     auto flushOne = [&](FileControl* fc) {
+        // A host's open members first: their free-space nodes and headers are pieces of the host,
+        // written into its caches, which the host's flush then carries to the disk.
+        int rc0 = 0;
+        if (fc->directory)
+            for (FileControl* m : st->files)
+                if ((m->state == 'y' || m->state == 'v') && m->superHost == fc) {
+                    int r = FlushIndexNodes(&m->space, true);
+                    if (!r && m->headerDirty)
+                        r = WriteMemberHeader(m);
+                    if (r && !rc0)
+                        rc0 = r;
+                }
         int rc = FlushFilePages(fc, true);
+        if (!rc)
+            rc = rc0;
         int rc2 = FlushNodes(fc, true);
         int rc3 = fc->headerDirty ? WriteFileHeader(fc) : 0;
         for (FileControl* m : fc->members)
