@@ -224,12 +224,17 @@ const char* NextInstance()
 }
 
 namespace {
-int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors);
+int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors, int mode = kEngineDefaultMode);
 }  // namespace
 
 int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors)
 {
     return StartWith(indexBuffers, 0, fileNumbers, nodeSectors);
+}
+
+int StartEngineMode(int indexBuffers, int fileNumbers, int nodeSectors, int mode)
+{
+    return StartWith(indexBuffers, 0, fileNumbers, nodeSectors, mode);
 }
 
 int StartIsamEngine(int nodeBuffers, int files, int nodeSectors, int dataPages)
@@ -248,7 +253,7 @@ int StartIsamEngine(int nodeBuffers, int files, int nodeSectors, int dataPages)
 namespace {
 
 // dataPages 0: as many data pages as node buffers.
-int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors)
+int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors, int mode)
 {
     if (!g_current) {
         int rc = RegisterInstance(kDefaultInstance);
@@ -279,6 +284,7 @@ int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors)
     SetupNodes(st, indexBuffers);
     SetupPages(st, dataPages > 0 ? std::max(dataPages, 4) : indexBuffers);
     st->startTime = EngineNow();
+    st->engineMode = mode;
     st->started = true;
     return SetError(0);
 }
