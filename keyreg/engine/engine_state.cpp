@@ -224,12 +224,17 @@ const char* NextInstance()
 }
 
 namespace {
-int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors);
+int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors, int mode = kEngineDefaultMode);
 }  // namespace
 
 int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors)
 {
     return StartWith(indexBuffers, 0, fileNumbers, nodeSectors);
+}
+
+int StartEngineMode(int indexBuffers, int fileNumbers, int nodeSectors, int mode)
+{
+    return StartWith(indexBuffers, 0, fileNumbers, nodeSectors, mode);
 }
 
 int StartIsamEngine(int nodeBuffers, int files, int nodeSectors, int dataPages)
@@ -248,7 +253,7 @@ int StartIsamEngine(int nodeBuffers, int files, int nodeSectors, int dataPages)
 namespace {
 
 // dataPages 0: as many data pages as node buffers.
-int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors)
+int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors, int mode)
 {
     if (!g_current) {
         int rc = RegisterInstance(kDefaultInstance);
@@ -279,6 +284,7 @@ int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors)
     SetupNodes(st, indexBuffers);
     SetupPages(st, dataPages > 0 ? std::max(dataPages, 4) : indexBuffers);
     st->startTime = EngineNow();
+    st->engineMode = mode;
     st->started = true;
     return SetError(0);
 }
@@ -326,7 +332,21 @@ int FlushFiles(int fileNumber)
     SetError(0);
     int first = 0;
     auto flushOne = [&](FileControl* fc) {
+        // A host's open members first: their free-space nodes and headers are pieces of the host,
+        // written into its caches, which the host's flush then carries to the disk.
+        int rc0 = 0;
+        if (fc->directory)
+            for (FileControl* m : st->files)
+                if ((m->state == 'y' || m->state == 'v') && m->superHost == fc) {
+                    int r = FlushIndexNodes(&m->space, true);
+                    if (!r && m->headerDirty)
+                        r = WriteMemberHeader(m);
+                    if (r && !rc0)
+                        rc0 = r;
+                }
         int rc = FlushFilePages(fc, true);
+        if (!rc)
+            rc = rc0;
         int rc2 = FlushNodes(fc, true);
         int rc3 = fc->headerDirty ? WriteFileHeader(fc) : 0;
         for (FileControl* m : fc->members)

@@ -261,7 +261,17 @@ int MakeTempName(char* name, size_t size)
     if (!st || !st->started)
         return kErrNoInstanceValue;
     SetError(0);
-    if (!name || size < 9)
+    if (!name)
+        return SetError(kErrNameTooLong);
+    if (!(st->engineMode & kEngineOwnTempNames)) {
+        // The system's temporary folder and a name no file there has.
+        int sysErr = 0;
+        int rc = os::TempName(name, size, &sysErr);
+        if (rc == kErrNoTempName)
+            SetSysError(sysErr);
+        return SetError(rc);
+    }
+    if (size < 9)
         return SetError(kErrNameTooLong);
     // The caller's buffer holds a folder prefix (possibly empty) to which "T" and seven
     // hexadecimal digits are appended.

@@ -62,6 +62,9 @@ int SetFileMode(int file, int mode);
 int GetFileName(int file, char* buffer, size_t size, int which);
 int DeleteFile(int file);
 int DeleteFileByName(const char* name);
+// A temporary file name no file has, into name (size bytes). In the default engine mode the
+// system's (os::TempName: 153 too small, 155 none); with kEngineOwnTempNames the caller's folder
+// prefix in name followed by "T" and seven hexadecimal digits (153, 17 after five taken names).
 int MakeTempName(char* name, size_t size);
 
 // Copies three header values of an open file into the caller's record: its record length (an

@@ -23,6 +23,15 @@ struct EngineState;
 // at least 4), file numbers, node size in 128-byte sectors (1..512). 0, 11 bad arguments, 125
 // already started.
 int StartEngine(int indexBuffers, int fileNumbers, int nodeSectors);
+// Engine mode bits: the default start uses kEngineDefaultMode; kEngineOwnTempNames makes
+// MakeTempName build its names itself under the caller's folder prefix instead of asking the
+// system for a name in its temporary folder.
+enum : int {
+    kEngineDefaultMode = 33,
+    kEngineOwnTempNames = 128,
+};
+// StartEngine with the engine mode given.
+int StartEngineMode(int indexBuffers, int fileNumbers, int nodeSectors, int mode);
 // Starts the engine for the ISAM layer: node buffers, files asked for (at most 72; 3 more numbers
 // are reserved, so numbers 0 .. files + 2 exist), node sectors and data pages (0: as many as node
 // buffers). 104 for 76 files or more, 182 for 73-75, 125 already started.

@@ -229,6 +229,7 @@ struct EngineState {
     int nonPermanentOpen = 0;
     int nonPermanentLimit = 500;
     time_t startTime = 0;
+    int engineMode = kEngineDefaultMode;   // bits given at start (kr_instance.h)
     int lockMode = 0;
     Counters counters = {};
     int isamErr = 0;                     // the ISAM layer's error and the file it concerns

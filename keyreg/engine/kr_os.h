@@ -47,6 +47,14 @@ int Close(int handle);
 int Delete(const char* name, int* sysErr);
 int Rename(const char* from, const char* to, int* sysErr);
 
+// A name for a new file in the system's temporary folder (GetTempPathA: TMP, TEMP, ...) that no
+// file has now: the folder, "KR", six upper-case hexadecimal digits and ".TMP". The digits count
+// on from a start taken from the process and the clock; a name taken is passed over (the probe
+// file is created exclusively and removed again). 0; 153 when the name and its terminator do not
+// fit in size; 155 when no name can be made (*sysErr: the runtime's error number). out is ""
+// on failure.
+int TempName(char* out, size_t size, int* sysErr);
+
 // True when the runtime reported "too many open files" for the last failed open or create.
 bool TooManyOpenFiles(int sysErr);
 

@@ -8,6 +8,7 @@
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 namespace kr::os {
 
@@ -144,6 +145,47 @@ int Rename(const char* from, const char* to, int* sysErr)
         return 0;
     *sysErr = errno;
     return 67;
+}
+
+int TempName(char* out, size_t size, int* sysErr)
+{
+    static uint32_t next = 0;
+    static bool started = false;
+    if (size)
+        out[0] = 0;
+    char folder[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder) {
+        *sysErr = n ? ENAMETOOLONG : ENOENT;
+        return 155;
+    }
+    const size_t length = n + 12;   // "KR" + 6 digits + ".TMP"
+    if (length + 1 > size)
+        return 153;
+    if (!started) {
+        next = GetCurrentProcessId() * 4099u + GetTickCount();
+        started = true;
+    }
+    // Bounded: a folder full of such names, or one that refuses every name, gives up.
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+        snprintf(out, size, "%sKR%06X.TMP", folder, static_cast<unsigned>(next++ & 0xFFFFFFu));
+        int handle = _sopen(out, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+        if (handle >= 0) {
+            _close(handle);
+            if (remove(out) == 0)
+                return 0;
+            *sysErr = errno;
+            break;
+        }
+        // EACCES: a folder or a file being deleted holds the name.
+        if (errno != EEXIST && errno != EACCES) {
+            *sysErr = errno;
+            break;
+        }
+        *sysErr = errno;
+    }
+    out[0] = 0;
+    return 155;
 }
 
 bool TooManyOpenFiles(int sysErr)

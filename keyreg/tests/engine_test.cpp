@@ -370,7 +370,8 @@ TEST_F(Engine, KeyDumpWritesEveryKeyWithItsPosition)
 
 TEST_F(Engine, AllocationAndTemporaryNames)
 {
-    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    // Bit 128: the engine makes its temporary names itself, under the caller's folder prefix.
+    ASSERT_EQ(kr::StartEngineMode(12, 9, 16, kr::kEngineDefaultMode | kr::kEngineOwnTempNames), 0);
     for (size_t size : {1u, 16u, 17u, 2048u, 2049u, 100000u}) {
         auto* p = static_cast<unsigned char*>(kr::EngineAlloc(size));
         ASSERT_NE(p, nullptr) << size;
@@ -393,6 +394,74 @@ TEST_F(Engine, AllocationAndTemporaryNames)
     EXPECT_FALSE(krtest::FileExists(name)) << "the probe file is removed again";
     char tiny[6] = "";
     EXPECT_EQ(kr::MakeTempName(tiny, sizeof tiny), kr::kErrNameTooLong);
+}
+
+// Points the system's temporary folder (TMP) at a folder for the life of the object.
+class TempFolderOverride {
+public:
+    explicit TempFolderOverride(const std::string& folder)
+    {
+        char old[MAX_PATH + 1];
+        DWORD n = GetEnvironmentVariableA("TMP", old, sizeof old);
+        m_had = n > 0 && n < sizeof old;
+        if (m_had)
+            m_old = old;
+        SetEnvironmentVariableA("TMP", folder.c_str());
+    }
+    ~TempFolderOverride() { SetEnvironmentVariableA("TMP", m_had ? m_old.c_str() : nullptr); }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+// Started in the default mode (without bit 128), the engine asks the system for its temporary
+// names: "KR", six hexadecimal digits and ".TMP" in the temporary folder, a name no file has
+// (names taken are passed over, the probe file is removed again); a name that does not fit the
+// buffer is 153, a folder where nothing can be created 155 with the runtime's error.
+TEST_F(Engine, TemporaryNamesFromTheSystemFolder)
+{
+    TempFolderOverride tmp(Folder());
+    char folder[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof folder, folder);
+    ASSERT_GT(n, 0u);
+    ASSERT_EQ(_stricmp(folder, (Folder() + "\\").c_str()), 0) << folder;
+    const std::string dir(folder);
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+
+    char name[MAX_PATH + 20] = "prefix not used";
+    ASSERT_EQ(kr::MakeTempName(name, sizeof name), 0);
+    const std::string first(name);
+    ASSERT_EQ(first.size(), dir.size() + 12) << first;
+    EXPECT_EQ(first.substr(0, dir.size() + 2), dir + "KR");
+    EXPECT_EQ(first.substr(dir.size() + 8), ".TMP");
+    const std::string digits = first.substr(dir.size() + 2, 6);
+    ASSERT_EQ(strspn(digits.c_str(), "0123456789ABCDEF"), 6u) << first;
+    EXPECT_FALSE(krtest::FileExists(first)) << "the probe file is removed again";
+
+    // The next two names are taken: the one after them is given.
+    const unsigned number = static_cast<unsigned>(std::stoul(digits, nullptr, 16));
+    auto nameOf = [&](unsigned k) {
+        char buf[16];
+        snprintf(buf, sizeof buf, "KR%06X.TMP", k & 0xFFFFFFu);
+        return dir + buf;
+    };
+    krtest::WriteFile(nameOf(number + 1), {1});
+    krtest::WriteFile(nameOf(number + 2), {2});
+    ASSERT_EQ(kr::MakeTempName(name, sizeof name), 0);
+    EXPECT_EQ(std::string(name), nameOf(number + 3));
+    EXPECT_EQ(krtest::ReadFile(nameOf(number + 1)), std::vector<uint8_t>{1}) << "a taken name is left alone";
+
+    // The buffer must hold the name and its terminator.
+    std::vector<char> exact(first.size() + 1), shorter(first.size());
+    EXPECT_EQ(kr::MakeTempName(shorter.data(), shorter.size()), kr::kErrNameTooLong);
+    EXPECT_EQ(kr::MakeTempName(exact.data(), exact.size()), 0);
+    EXPECT_EQ(strlen(exact.data()), first.size());
+
+    // A temporary folder that does not exist gives no name.
+    TempFolderOverride missing(Folder() + "\\missing");
+    EXPECT_EQ(kr::MakeTempName(name, sizeof name), kr::kErrNoTempName);
+    EXPECT_EQ(kr::SystemError(), ENOENT);
 }
 
 }  // namespace

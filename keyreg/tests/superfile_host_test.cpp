@@ -376,6 +376,58 @@ TEST_F(SuperfileHost, MembersLiveInTheirHost)
     EXPECT_EQ(bytes[3], 0) << "closed cleanly";
 }
 
+// A flush of the host alone carries its open members with it: a copy of the host taken right
+// after it (what a crash there leaves) opens with its mark ignored, passes the checker and holds
+// every record the members wrote, their released pieces in their own free-space indexes.
+TEST_F(SuperfileHost, HostFlushWritesOpenMembers)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!one", 36, 0, kMode), 0);
+    ASSERT_EQ(kr::CreateDataFile(3, "h.sf!two", 36, 0, kMode), 0);
+    ASSERT_EQ(kr::CloseFile(3, 0), 0);   // two's header is on disk; one's changes wait in memory
+    ASSERT_EQ(kr::OpenFile(3, "h.sf!two", kMode), 0);
+    std::map<int, std::map<uint32_t, std::string>> model;
+    std::mt19937 rng(11);
+    for (int i = 0; i < 200; ++i) {
+        int file = 2 + static_cast<int>(rng() % 2);
+        auto& recs = model[file];
+        if (rng() % 3 == 0 && !recs.empty()) {
+            auto it = std::next(recs.begin(), static_cast<long>(rng() % recs.size()));
+            ASSERT_EQ(kr::ReleaseVariableRecord(file, it->first), 0);
+            recs.erase(it);
+            continue;
+        }
+        std::string data(1 + rng() % 300, static_cast<char>('a' + i % 26));
+        uint32_t pos = kr::NewVariableRecord(file, static_cast<uint32_t>(data.size()));
+        ASSERT_NE(pos, 0u) << kr::EngineError();
+        ASSERT_EQ(kr::WriteVariableRecord(file, pos, data.data(), static_cast<uint32_t>(data.size())), 0);
+        recs[pos] = data;
+    }
+    ASSERT_EQ(kr::FlushFiles(kHost), 0);
+    krtest::WriteFile("crash.sf", krtest::ReadFile("h.sf"));
+    auto report = krcheck::CheckSuperfileHost("crash.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(report.members.size(), 2u);
+
+    const int ignore = kMode | kr::kFileIgnoreMark;
+    std::vector<char> buf(400);
+    for (int file : {2, 3}) {
+        SCOPED_TRACE(file);
+        std::string name = file == 2 ? "crash.sf!one" : "crash.sf!two";
+        ASSERT_EQ(kr::OpenFile(file + 2, name.c_str(), ignore), 0);
+        for (const auto& [pos, data] : model[file]) {
+            ASSERT_EQ(kr::ReadVariableRecord(file + 2, pos, buf.data(), 400), 0) << pos;
+            ASSERT_EQ(kr::VariableRecordLength(file + 2, pos), data.size()) << pos;
+            ASSERT_EQ(std::string(buf.data(), data.size()), data) << pos;
+        }
+        // The copy's member goes on where the original stood: a new record takes a released piece
+        // or the end, never one of the model's records.
+        uint32_t pos = kr::NewVariableRecord(file + 2, 40);
+        ASSERT_NE(pos, 0u) << kr::EngineError();
+        EXPECT_EQ(model[file].count(pos), 0u) << pos;
+    }
+}
+
 // No two free numbers for a host needed on demand: 413.
 TEST_F(SuperfileHost, HostOnDemandNeedsTwoNumbers)
 {
