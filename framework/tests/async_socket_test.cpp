@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework.h"
-#include "message_pump.h"
+#include "testing/message_pump.h"
 #include "socket_window.h"
 
 namespace {
@@ -203,7 +203,7 @@ TEST_F(AsyncSocketTest, ConnectsByAddressAndByName)
         if (!immediate) {
             ASSERT_EQ(CAsyncSocket::GetLastError(), WSAEWOULDBLOCK);
         }
-        ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.data == "220 hello\r\n"; })) << Joined(sock.events);
+        ASSERT_TRUE(testenv::pump_until([&] { return sock.data == "220 hello\r\n"; })) << Joined(sock.events);
         EXPECT_EQ(sock.connectError, 0);
         EXPECT_TRUE(HasEvent(sock, "send 0")) << Joined(sock.events);
 
@@ -217,7 +217,7 @@ TEST_F(AsyncSocketTest, ConnectsByAddressAndByName)
         EXPECT_EQ(CAsyncSocket::FromHandle(sock.m_hSocket), &sock);
 
         ASSERT_EQ(sock.Send("QUIT", 4), 4);
-        ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.closed; })) << Joined(sock.events);
+        ASSERT_TRUE(testenv::pump_until([&] { return sock.closed; })) << Joined(sock.events);
     }
 }
 
@@ -238,7 +238,7 @@ TEST_F(AsyncSocketTest, RefusedConnectionIsReportedThroughOnConnect)
     if (!sock.Connect("127.0.0.1", ntohs(address.sin_port))) {
         ASSERT_EQ(CAsyncSocket::GetLastError(), WSAEWOULDBLOCK);
     }
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.connectError != -1; })) << Joined(sock.events);
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.connectError != -1; })) << Joined(sock.events);
     EXPECT_EQ(sock.connectError, WSAECONNREFUSED);
 }
 
@@ -267,7 +267,7 @@ TEST_F(AsyncSocketTest, SplitReadsDeliverEveryByteInOrder)
     };
     ASSERT_TRUE(sock.Create());
     sock.Connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.closed; })) << Joined(sock.events);
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.closed; })) << Joined(sock.events);
     EXPECT_EQ(sock.data, first + second);
     EXPECT_TRUE(HasEvent(sock, "close 0")) << Joined(sock.events);
     // After the close the stream is at its end.
@@ -305,7 +305,7 @@ TEST_F(AsyncSocketTest, UrgentDataArrivesApartFromTheStream)
     };
     ASSERT_TRUE(sock.Create());
     sock.Connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.closed; }))
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.closed; }))
         << Joined(sock.events) << " urgent=" << urgent << " data=" << sock.data;
     EXPECT_EQ(urgent, "!");
     EXPECT_EQ(sock.data, "abcdef");
@@ -324,14 +324,14 @@ TEST_F(AsyncSocketTest, CloseWithUnreadDataLeavesTheDataReadable)
     sock.onClose = [&](TestSocket& s) { lastRead = s.ReadAvailable(); };
     ASSERT_TRUE(sock.Create());
     sock.Connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return peer.finished(); }));
+    ASSERT_TRUE(testenv::pump_until([&] { return peer.finished(); }));
     DWORD available = 0;
-    ASSERT_TRUE(fwtest::PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         sock.IOCtl(FIONREAD, &available);
         return available == payload.size();
     }));
     ASSERT_TRUE(fw::PostSocketNotification(&sock, FD_CLOSE, 0));
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.closed; })) << Joined(sock.events);
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.closed; })) << Joined(sock.events);
     EXPECT_EQ(sock.data.size(), payload.size());
     EXPECT_EQ(lastRead, 0);  // and then the end of the stream
 }
@@ -368,11 +368,11 @@ TEST_F(AsyncSocketTest, DeletingTheSocketInsideOnReceiveStopsAllCallbacks)
     sock->onClose = [&](TestSocket&) { ++callbacksAfterDelete; };
     ASSERT_TRUE(sock->Create());
     sock->Connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return deleted; }));
+    ASSERT_TRUE(testenv::pump_until([&] { return deleted; }));
     EXPECT_EQ(destroyed, 1);
     peerMaySend = true;
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return peer.finished(); }));
-    fwtest::PumpIdle(300);
+    ASSERT_TRUE(testenv::pump_until([&] { return peer.finished(); }));
+    testenv::pump_idle(300);
     EXPECT_EQ(callbacksAfterDelete, 0);
     EXPECT_EQ(destroyed, 1);
 }
@@ -385,13 +385,13 @@ TEST_F(AsyncSocketTest, NotificationsQueuedForAClosedSocketAreDropped)
     TestSocket sock;
     ASSERT_TRUE(sock.Create());
     sock.Connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.connectError == 0; })) << Joined(sock.events);
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return peer.finished(); }));
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.connectError == 0; })) << Joined(sock.events);
+    ASSERT_TRUE(testenv::pump_until([&] { return peer.finished(); }));
     Sleep(100);  // let the data and the close reach this side (and their notifications be posted)
     sock.events.clear();
     sock.Close();
     EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
-    fwtest::PumpIdle(300);
+    testenv::pump_idle(300);
     EXPECT_TRUE(sock.events.empty()) << Joined(sock.events);
 }
 
@@ -407,7 +407,7 @@ TEST_F(AsyncSocketTest, SelectingNoEventsSilencesTheSocketUntilAskedAgain)
     TestSocket sock;
     ASSERT_TRUE(sock.Create());
     sock.Connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.connectError == 0; }));
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.connectError == 0; }));
     ASSERT_TRUE(sock.AsyncSelect(0));
     EXPECT_EQ(sock.GetSelectedEvents(), 0);
     sock.events.clear();
@@ -415,19 +415,19 @@ TEST_F(AsyncSocketTest, SelectingNoEventsSilencesTheSocketUntilAskedAgain)
     // Wait until the bytes are here, without any notification.
     DWORD available = 0;
     for (int i = 0; i < 500 && available < 5; ++i) {
-        fwtest::PumpIdle(10);
+        testenv::pump_idle(10);
         Sleep(10);
         sock.IOCtl(FIONREAD, &available);
     }
     ASSERT_EQ(available, 5u);
-    fwtest::PumpIdle(200);
+    testenv::pump_idle(200);
     EXPECT_TRUE(sock.events.empty()) << Joined(sock.events);
 
     // Asking again reports what is already waiting.
     ASSERT_TRUE(sock.AsyncSelect(FD_READ | FD_CLOSE));
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.data == "later"; })) << Joined(sock.events);
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.data == "later"; })) << Joined(sock.events);
     sock.Send("x", 1);
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return sock.closed; }));
+    ASSERT_TRUE(testenv::pump_until([&] { return sock.closed; }));
 }
 
 TEST_F(AsyncSocketTest, ListeningSocketAcceptsIntoItsOwnObject)
@@ -459,10 +459,10 @@ TEST_F(AsyncSocketTest, ListeningSocketAcceptsIntoItsOwnObject)
         }
         closesocket(s);
     });
-    bool ok = fwtest::PumpUntil([&] { return accepted.data == "hello listener"; });
+    bool ok = testenv::pump_until([&] { return accepted.data == "hello listener"; });
     if (ok)
         accepted.Send("ok", 2);
-    ok = ok && fwtest::PumpUntil([&] { return accepted.closed; });
+    ok = ok && testenv::pump_until([&] { return accepted.closed; });
     client.join();
     ASSERT_TRUE(ok) << Joined(listener.events) << " / " << Joined(accepted.events);
     EXPECT_EQ(CAsyncSocket::FromHandle(accepted.m_hSocket), &accepted);

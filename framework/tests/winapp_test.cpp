@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework.h"
-#include "message_pump.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST_F(WinAppTest, RunCountsIdleCallsAndStartsAgainAfterAMessage)
             PostQuitMessage(42);
         return FALSE;
     };
-    fwtest::PumpIdle();
+    testenv::pump_idle();
     UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, Watchdog);
     int result = app.Run();
     KillTimer(nullptr, watchdog);
@@ -232,7 +232,7 @@ TEST_F(WinAppTest, PumpPendingMessagesDispatchesWhatIsWaitingThenIdles)
         ASSERT_TRUE(window.CreateHidden());
         // A self-posting message stops idle work early: another message is waiting.
         app.idle = [](LONG count) { return count < 2; };
-        fwtest::PumpIdle();
+        testenv::pump_idle();
         c.prepare(window);
         g_log.clear();
         EXPECT_EQ(PumpPendingMessages(), c.expectedResult);
@@ -244,7 +244,7 @@ TEST_F(WinAppTest, PumpPendingMessagesDispatchesWhatIsWaitingThenIdles)
             EXPECT_EQ(msg.wParam, 9u);
         }
         window.onUser3 = nullptr;
-        fwtest::PumpIdle();
+        testenv::pump_idle();
     }
 }
 

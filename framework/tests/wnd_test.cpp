@@ -11,7 +11,7 @@
 #include <commctrl.h>
 
 #include "framework.h"
-#include "message_pump.h"
+#include "testing/message_pump.h"
 
 // <windowsx.h> (used by parts of the user interface) defines a macro of this name.
 #ifdef SubclassWindow
@@ -158,9 +158,9 @@ TEST_F(WndTest, PostedMessagesAndTimersArriveInOrderWithTheirParameters)
     ASSERT_TRUE(sink.PostMessage(WM_USER + 2, 3));
     ASSERT_TRUE(sink.PostMessage(WM_USER + 1, 0xFFFFFFFFu, 0x7FFFFFFF));
     ASSERT_EQ(sink.SetTimer(7, 1), 7u);
-    ASSERT_TRUE(fwtest::PumpUntil([] { return g_log.size() >= 8; })) << Joined();
+    ASSERT_TRUE(testenv::pump_until([] { return g_log.size() >= 8; })) << Joined();
     sink.PostMessage(WM_USER + 2, 99);
-    ASSERT_TRUE(fwtest::PumpUntil([] { return g_log.back() == "sink u2 99"; })) << Joined();
+    ASSERT_TRUE(testenv::pump_until([] { return g_log.back() == "sink u2 99"; })) << Joined();
     EXPECT_EQ(Joined(),
               "sink create Test Sink; sink u1 1,2; sink u2 3; sink u1 4294967295,2147483647; "
               "sink timer 7; sink timer 7; sink timer 7; sink u1 9,-9; sink u2 99; ");
@@ -228,8 +228,8 @@ TEST_F(WndTest, DeletingTheWindowInsideItsOwnHandlerIsDeferred)
         sink->PostMessage(WM_USER + 2, 0);
         sink->PostMessage(WM_USER + 1, 5, 5);
         g_log.clear();
-        ASSERT_TRUE(fwtest::PumpUntil([&] { return destroyed > 0; })) << Joined();
-        fwtest::PumpIdle(200);
+        ASSERT_TRUE(testenv::pump_until([&] { return destroyed > 0; })) << Joined();
+        testenv::pump_idle(200);
         EXPECT_EQ(Joined(), c.expectedLog);
         EXPECT_EQ(destroyed, 1);
         EXPECT_FALSE(IsWindow(hWnd));
@@ -256,14 +256,14 @@ TEST_F(WndTest, DeletedWindowGetsNothingFromANestedLoop)
         w.PostMessage(WM_USER + 1, 1, 1);
         delete &w;
         other.PostMessage(WM_USER + 1, 7, 7);
-        fwtest::PumpUntil([] { return !g_log.empty() && g_log.back() == "other u1 7,7"; });
+        testenv::pump_until([] { return !g_log.empty() && g_log.back() == "other u1 7,7"; });
         Sleep(20);
-        fwtest::PumpIdle(100);
+        testenv::pump_idle(100);
         Log("nested loop over");
     };
     doomed->PostMessage(WM_USER + 2, 0);
     g_log.clear();
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return destroyed > 0; })) << Joined();
+    ASSERT_TRUE(testenv::pump_until([&] { return destroyed > 0; })) << Joined();
     EXPECT_EQ(Joined(),
               "doomed u2 0; other u1 7,7; nested loop over; doomed ~; ");
 }
@@ -288,8 +288,8 @@ TEST_F(WndTest, MemberWindowDestroyedWithItsOwnerInsideItsHandler)
     PostMessageA(hWnd, WM_USER + 2, 0, 0);
     PostMessageA(hWnd, WM_USER + 1, 1, 1);
     g_log.clear();
-    ASSERT_TRUE(fwtest::PumpUntil([&] { return owner == nullptr; }));
-    fwtest::PumpIdle(200);
+    ASSERT_TRUE(testenv::pump_until([&] { return owner == nullptr; }));
+    testenv::pump_idle(200);
     EXPECT_FALSE(IsWindow(hWnd));
     EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
     EXPECT_EQ(Joined(), "member u2 0; member ~; ");

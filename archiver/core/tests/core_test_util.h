@@ -13,6 +13,7 @@
 #include "common/common.h"
 #include "settings/settings.h"
 #include "testing/dialog_driver.h"
+#include "testing/message_pump.h"
 
 namespace coffertest {
 
@@ -87,23 +88,8 @@ private:
     std::string m_root;
 };
 
-// Dispatches messages until done() holds; false after timeout_ms.
-inline bool pump_until(const std::function<bool()> &done, DWORD timeout_ms = 10000)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
+// Dispatches messages until done() holds; false after timeout_ms (the shared helper).
+using testenv::pump_until;
 
 inline std::string read_file(const std::string &path)
 {

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-namespace fwtest {
+namespace testenv {
 
 // Dispatches messages until done() is true; false when timeout_ms passed first.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000)
+inline bool pump_until(const std::function<bool()>& done, DWORD timeout_ms = 10000)
 {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -29,7 +29,7 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 1000
 
 // Dispatches everything that is waiting now, including what handlers post in
 // turn, until the queue stays empty (bounded).
-inline void PumpIdle(DWORD timeout_ms = 2000)
+inline void pump_idle(DWORD timeout_ms = 2000)
 {
     const DWORD start = GetTickCount();
     MSG msg;
@@ -41,4 +41,4 @@ inline void PumpIdle(DWORD timeout_ms = 2000)
     }
 }
 
-}  // namespace fwtest
+}  // namespace testenv
