@@ -39,7 +39,7 @@ $(TARGETS:%=build-%): build-%: build/%/build.ninja
 SHARED := $(abspath $(CURDIR)/../shared)
 
 check-shared:
-	@[ -d "$(SHARED)/corpus" ] || { echo "make test: $(SHARED)/corpus is missing; the tests need the shared folder (specification and sample corpus) beside the checkout" >&2; exit 1; }
+	@[ -d "$(SHARED)/corpus" ] || { echo "make test: $(SHARED)/corpus is missing; the tests need the shared folder with the sample corpus beside the checkout" >&2; exit 1; }
 
 build/fuzz/build.ninja:
 	cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

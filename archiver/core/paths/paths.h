@@ -56,11 +56,11 @@ bool has_wildcards(const char *name);
 void apply_name_case(char *name, bool keep_first);
 bool name_has_listed_extension(const NameNode *list, const char *name);
 
-/* file_spec.cpp */
+/* typed_names.cpp */
 int split_names(NameNode **out, const char *text, const char *base_folder, bool for_archiver);
 int expand_file_spec_list(NameNode **out, const char *text, const char *base_folder, bool for_archiver);
 int validate_file_spec(const char *text);
-/* The words of a file specification: blank-separated, a quoted word runs to its closing quote. */
+/* The words of names typed by the user: blank-separated, a quoted word runs to its closing quote. */
 int parse_file_spec(const char *text, NameNode **out);
 
 /* temp_files.cpp */

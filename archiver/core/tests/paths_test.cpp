@@ -235,7 +235,7 @@ TEST_F(PathsTest, NameCaseArchiveKindsAndExtensionLists)
     EXPECT_EQ(exts, nullptr);
 }
 
-TEST_F(PathsTest, NameListsFromTypedSpecifications)
+TEST_F(PathsTest, NameListsFromTypedNames)
 {
     struct Case {
         const char *text;

@@ -1,5 +1,5 @@
-/* File specifications typed by the user: names separated by blanks, a quoted name running to
- * its closing quote, turned into NameList chains of full names. */
+/* Names and patterns typed by the user: separated by blanks, a quoted name running to its
+ * closing quote, turned into NameList chains of full names. */
 #include "paths.h"
 
 #include <cstring>
@@ -121,7 +121,7 @@ int expand_file_spec_list(NameNode **out, const char *text, const char *base_fol
 /**********************************************************************
  * validate_file_spec
  *
- * 1 for a usable specification; an empty one (61747) or one with an unbalanced double quote
+ * 1 for usable typed names; an empty text (61747) or one with an unbalanced double quote
  * (61748) is shown and gives 0.
  */
 int validate_file_spec(const char *text)
