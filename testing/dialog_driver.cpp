@@ -880,3 +880,25 @@ std::string DialogDriver::Report() const
 }
 
 }  // namespace testenv
+
+namespace testenv {
+
+void DialogDriver::PasteInto(int id, const std::string& text)
+{
+    if (!OpenClipboard(m_dialog)) {
+        Fail("paste into " + std::to_string(id) + ": the clipboard could not be opened");
+        return;
+    }
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    HWND edit = Control(id);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageA(edit, WM_PASTE, 0, 0);
+}
+
+}  // namespace testenv

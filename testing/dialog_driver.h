@@ -160,6 +160,9 @@ public:
     UINT ActivePageTemplate() const;
     // One line per control of the dialog: id, class, text, state.
     std::string Snapshot() const;
+    // Puts text on the clipboard and pastes it over the whole of the field, as Ctrl+V would
+    // (for Check steps); a clipboard that cannot be opened is a failure of the script.
+    void PasteInto(int id, const std::string& text);
 
     // The bounded wait of each step (default 5000 ms) and the timer period (default 15 ms).
     void SetStepTimeout(DWORD ms) { m_stepTimeout = ms; }

@@ -46,20 +46,6 @@ protected:
     }
 };
 
-void PasteInto(testenv::DialogDriver& d, int id, const std::string& text)
-{
-    ASSERT_TRUE(OpenClipboard(d.Dialog()));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
-    HWND edit = d.Control(id);
-    SetFocus(edit);
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-    SendMessageA(edit, WM_PASTE, 0, 0);
-}
 
 char PasswordChar(testenv::DialogDriver& d, int id)
 {
@@ -211,7 +197,7 @@ TEST_F(SheetTest, UrlInHostField)
     driver.WaitDialog("Session Configuration - Title")
         .SelectTab(1)
         .WaitPage(IDD_SESSION_SITE)
-        .Check([](testenv::DialogDriver& d) { PasteInto(d, IDC_HOST, "ftp://ann:pw@files.example:2121/pub/in"); },
+        .Check([](testenv::DialogDriver& d) { d.PasteInto(IDC_HOST, "ftp://ann:pw@files.example:2121/pub/in"); },
                "paste")
         .Check(
             [](testenv::DialogDriver& d) {
@@ -224,7 +210,7 @@ TEST_F(SheetTest, UrlInHostField)
                 EXPECT_EQ("/pub/in", d.Text(IDC_INITIAL_DIRECTORY));
             },
             "named URL")
-        .Check([](testenv::DialogDriver& d) { PasteInto(d, IDC_HOST, "ftp://:only@files.example/"); }, "paste 2")
+        .Check([](testenv::DialogDriver& d) { d.PasteInto(IDC_HOST, "ftp://:only@files.example/"); }, "paste 2")
         .Check(
             [](testenv::DialogDriver& d) {
                 EXPECT_EQ("Anonymous", d.Text(IDC_USER));

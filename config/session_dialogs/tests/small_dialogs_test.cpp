@@ -38,21 +38,6 @@ protected:
     std::string AnonymousPassword() { return static_cast<LPCSTR>(app().GetAnonymousPassword()); }
 };
 
-// Puts text on the clipboard and pastes it over the whole of the field, as Ctrl+V would.
-void PasteInto(testenv::DialogDriver& d, int id, const std::string& text)
-{
-    ASSERT_TRUE(OpenClipboard(d.Dialog()));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
-    HWND edit = d.Control(id);
-    SetFocus(edit);
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-    SendMessageA(edit, WM_PASTE, 0, 0);
-}
 
 std::pair<int, int> Selection(testenv::DialogDriver& d, int id)
 {
@@ -180,7 +165,7 @@ TEST_F(SmallDialogsTest, QuickConnectUrlInHostField)
     SessionConfiguration record;
     testenv::DialogDriver driver;
     driver.WaitDialogId(IDD_QUICK_CONNECT)
-        .Check([](testenv::DialogDriver& d) { PasteInto(d, IDC_HOST, "ftp://joe:secret@ftp.example.org:2121/pub/x"); },
+        .Check([](testenv::DialogDriver& d) { d.PasteInto(IDC_HOST, "ftp://joe:secret@ftp.example.org:2121/pub/x"); },
                "paste")
         .Check(
             [](testenv::DialogDriver& d) {

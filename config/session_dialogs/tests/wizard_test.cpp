@@ -74,20 +74,6 @@ bool AnyDefaultButton(HWND sheet)
     return false;
 }
 
-void PasteInto(testenv::DialogDriver& d, int id, const std::string& text)
-{
-    ASSERT_TRUE(OpenClipboard(d.Dialog()));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
-    HWND edit = d.Control(id);
-    SetFocus(edit);
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-    SendMessageA(edit, WM_PASTE, 0, 0);
-}
 
 }  // namespace
 
@@ -207,7 +193,7 @@ TEST_F(WizardTest, HostPageAndLoginMemory)
     testenv::DialogDriver driver;
     driver.WaitDialog("New Session")
         .WaitPage(IDD_WIZARD_INTRO)
-        .Check([](testenv::DialogDriver& d) { PasteInto(d, IDC_HOST, "ftp://dave:pw@ftp.example.org:2100/in"); },
+        .Check([](testenv::DialogDriver& d) { d.PasteInto(IDC_HOST, "ftp://dave:pw@ftp.example.org:2100/in"); },
                "paste")
         .Check(
             [](testenv::DialogDriver& d) {
@@ -215,7 +201,7 @@ TEST_F(WizardTest, HostPageAndLoginMemory)
                 EXPECT_EQ("2100", d.Text(IDC_PORT));
             },
             "filled")
-        .Check([](testenv::DialogDriver& d) { PasteInto(d, IDC_HOST, "http://www.example.org/"); }, "http")
+        .Check([](testenv::DialogDriver& d) { d.PasteInto(IDC_HOST, "http://www.example.org/"); }, "http")
         .ExpectPrompt(kUrlSchemeMessage, IDOK)
         .Type(IDC_HOST, "ftp.example.org:21")
         .Click(ID_WIZNEXT)
