@@ -120,6 +120,38 @@ CString MakeValidFileName(LPCSTR name)
     return result;
 }
 
+CString MakeSafeLocalName(LPCSTR name)
+{
+    CString result = MakeValidFileName(name);
+    for (int i = 0; i < result.GetLength(); ++i) {
+        if (static_cast<unsigned char>(result[i]) < 0x20)
+            result.SetAt(i, '_');
+    }
+    const int length = result.GetLength();
+    if (length == 0 || result == "." || result == "..")
+        return CString();
+    const char last = result[length - 1];
+    if (last == '.' || last == ' ')
+        return CString();
+
+    // The device names hold with any extension ("con.txt" is the console too).
+    CString stem = result;
+    const int dot = stem.Find('.');
+    if (dot >= 0)
+        stem = stem.Left(dot);
+    stem.TrimRight(' ');
+    stem.MakeUpper();
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : devices) {
+        if (stem == device)
+            return CString();
+    }
+    if (stem.GetLength() == 4 && (stem.Left(3) == "COM" || stem.Left(3) == "LPT") && stem[3] >= '1' &&
+        stem[3] <= '9')
+        return CString();
+    return result;
+}
+
 DWORD IsPasswordSavingDisabled()
 {
     DWORD value = 0;

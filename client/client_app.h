@@ -102,6 +102,13 @@ private:
 // Each of  " * / : < > ? \ |  replaced with "_" (the local name of a download).
 CString MakeValidFileName(LPCSTR name);
 
+// A name from a server made safe to create in a local folder: MakeValidFileName, control
+// characters replaced with "_" as well; empty (refused: skip the item) when what is left is
+// empty, "." or "..", ends with a dot or a blank, or names a device (CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9, with or without an extension). Used for files and folders alike, so a
+// listing can never lead a download outside the folder the user chose.
+CString MakeSafeLocalName(LPCSTR name);
+
 // The machine-wide "Disable Passwords" policy (HKEY_LOCAL_MACHINE); 0 when absent.
 DWORD IsPasswordSavingDisabled();
 

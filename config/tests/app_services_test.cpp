@@ -133,6 +133,22 @@ TEST(AppHelpers, ValidFileNamesAndNestedBusyGuards)
     EXPECT_STREQ(MakeValidFileName("plain name.txt"), "plain name.txt");
     EXPECT_STREQ(MakeValidFileName(""), "");
 
+    // Server-supplied names: what is kept stays one plain component; the rest is refused ("").
+    const struct {
+        const char* name;
+        const char* safe;
+    } names[] = {
+        {"report.txt", "report.txt"},       {"..\\..\\x", ".._.._x"},     {"C:\\x", "C__x"},
+        {"a/b", "a_b"},                     {"tab\there", "tab_here"},     {".", ""},
+        {"..", ""},                         {"", ""},                       {"name.", ""},
+        {"name ", ""},                      {"...", ""},                    {"CON", ""},
+        {"con.txt", ""},                    {"Nul", ""},                    {"aux .log", ""},
+        {"COM1", ""},                       {"lpt9.dat", ""},               {"COM0", "COM0"},
+        {"COM10", "COM10"},                 {"console", "console"},         {".profile", ".profile"},
+    };
+    for (const auto& c : names)
+        EXPECT_STREQ(MakeSafeLocalName(c.name), c.safe) << c.name;
+
     LONG busy = 0;
     {
         BusyCounterGuard outer(&busy);
