@@ -1,0 +1,8 @@
+#include "readers.h"
+#include "reader_util.h"
+
+lister_result list_gzip(byte_source &, const lister_io &)
+{
+    lister_result r;
+    return lister_fail(r, MSG_NOT_AN_ARCHIVE);
+}
