@@ -31,14 +31,25 @@ inline lister_result lister_fail(lister_result r, int message)
 /* Hands a row to the caller and counts it; false when the caller stops the listing. */
 inline bool lister_emit(const lister_io &io, lister_result &r, const archive_row &row)
 {
-    r.rows++;
-    if (row.encrypted)
-        r.encrypted = true;
     if (io.row && !io.row(io.ctx, row)) {
         r.status = list_cancelled;
         return false;
     }
+    r.rows++;
+    if (row.encrypted)
+        r.encrypted = true;
     return true;
+}
+
+/* Compares ASCII letters without regard to case (no locale). */
+inline int ascii_icmp(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        int ca = (*a >= 'A' && *a <= 'Z') ? *a + 32 : static_cast<unsigned char>(*a);
+        int cb = (*b >= 'A' && *b <= 'Z') ? *b + 32 : static_cast<unsigned char>(*b);
+        if (ca != cb || !ca)
+            return ca - cb;
+    }
 }
 
 /* The last component of a path ('\\', '/' or ':' end the folder part). */

@@ -86,7 +86,7 @@ struct archive_row {
     int64_t packed = 0;
     row_time_kind time_kind = row_time_none;
     uint16_t dos_date = 0, dos_time = 0;
-    int64_t unix_time = 0;
+    int64_t unix_time = 0;       /* also with row_time_dos: a level-1 LZH header's Unix time */
     uint32_t crc = 0;            /* arj: file CRC-32; lzh: data CRC-16; arc: CRC-16 */
     uint32_t attributes = 128;   /* DOS attribute bits; 128 = normal file */
     char method[8] = {0};        /* "-lh5-", "arj 1", "8", ... (display only) */
@@ -167,6 +167,9 @@ lister_result list_lzh(byte_source &src, const lister_io &io);
 lister_result list_tar(byte_source &src, const lister_io &io);
 /* gzip and Unix compress: one row. */
 lister_result list_gzip(byte_source &src, const lister_io &io);
+/* The entry name of a gzip or compress file without a stored name, from the archive's name;
+ * *ask set: the user must be asked, the result is the proposal. */
+std::string gzip_name_from_archive(const char *archive_name, bool *ask /* OUT */);
 /* Microsoft compress, SZDD and KWAJ forms: one row. */
 lister_result list_mscompress(byte_source &src, const lister_io &io);
 
