@@ -179,9 +179,10 @@ lister_result list_tar(byte_source &src, const lister_io &io)
         char type = static_cast<char>(hdr[h::type]);
         if (type == 'L' || type == 'x') {
             /* Read only what a name can use; the rest is skipped with the data. */
-            size_t want = static_cast<size_t>(size < (type == 'L' ? h::max_name + 1 : h::max_pax)
-                                                  ? size
-                                                  : (type == 'L' ? h::max_name + 1 : h::max_pax));
+            uint64_t cap = type == 'L' ? h::max_name + 1 : h::max_pax;
+            if (cap > total - pos)
+                cap = pos < total ? total - pos : 0;
+            size_t want = static_cast<size_t>(size < cap ? size : cap);
             std::vector<unsigned char> data(want);
             if (!read_exact(src, pos, data.data(), want)) {
                 r.end_offset = pos;
