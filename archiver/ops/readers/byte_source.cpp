@@ -9,7 +9,8 @@ int64_t memory_source::read_at(uint64_t offset, void *buf, size_t n)
         return 0;
     size_t avail = m_size - static_cast<size_t>(offset);
     size_t count = n < avail ? n : avail;
-    memcpy(buf, m_data + offset, count);
+    if (count)
+        memcpy(buf, m_data + offset, count);
     return static_cast<int64_t>(count);
 }
 

@@ -86,6 +86,8 @@ bool lzh_walk_extended(byte_source &src, uint64_t at, uint64_t limit, unsigned s
                 sizes->present = true;
                 sizes->packed = get_le32(ext.data() + 1) | static_cast<uint64_t>(get_le32(ext.data() + 5)) << 32;
                 sizes->original = get_le32(ext.data() + 9) | static_cast<uint64_t>(get_le32(ext.data() + 13)) << 32;
+                if ((sizes->packed | sizes->original) >> 62)
+                    return false;   /* no file is that large: a damaged header */
             }
             break;
         case h::ext_unix_time:
