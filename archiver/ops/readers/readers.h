@@ -153,6 +153,12 @@ struct lister_result {
     uint64_t end_offset = 0;     /* where the walk stopped */
 };
 
+/* The DOS date and time of a local calendar time, clamped to the DOS range: a time after
+ * 2107-12-31 becomes 2107-12-31, one before 1980 becomes 1980-01-01 (both at 00:00:00). Rows of
+ * row_time_archive take the archive file's date this way. */
+void dos_stamp_clamped(int year, int month, int day, int hour, int minute, int second, uint16_t *date /* OUT */,
+                       uint16_t *time /* OUT */);
+
 /**********************************************************************
  * Listers
  */

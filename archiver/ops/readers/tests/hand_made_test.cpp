@@ -579,3 +579,31 @@ TEST(HandMade, TypeOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HandMade, ArchiveDatesClampedToTheDosRange)
+{
+    struct {
+        int y, mo, d, h, mi, s;
+        const char *dos;
+    } cases[] = {
+        {2021, 7, 15, 12, 20, 31, "2021-07-15 12:20:30"},
+        {1980, 1, 1, 0, 0, 0, "1980-01-01 00:00:00"},
+        {2107, 12, 31, 23, 59, 58, "2107-12-31 23:59:58"},
+        {2108, 1, 1, 10, 0, 0, "2107-12-31 00:00:00"},
+        {2200, 6, 6, 6, 6, 6, "2107-12-31 00:00:00"},
+        {1979, 12, 31, 23, 59, 59, "1980-01-01 00:00:00"},
+        {1970, 1, 1, 0, 0, 0, "1980-01-01 00:00:00"},
+    };
+    for (auto &c : cases) {
+        uint16_t date, time;
+        dos_stamp_clamped(c.y, c.mo, c.d, c.h, c.mi, c.s, &date, &time);
+        char text[32];
+        snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                 time >> 11, (time >> 5) & 63, (time & 31) * 2);
+        EXPECT_STREQ(text, c.dos) << c.y;
+    }
+}
+
+}  // namespace
