@@ -176,7 +176,9 @@ lister_result list_gzip(byte_source &src, const lister_io &io);
 /* The entry name of a gzip or compress file without a stored name, from the archive's name;
  * *ask set: the user must be asked, the result is the proposal. */
 std::string gzip_name_from_archive(const char *archive_name, bool *ask /* OUT */);
-/* Microsoft compress, SZDD and KWAJ forms: one row. */
+/* Microsoft compress, SZDD and KWAJ forms: one row. SZDD names itself from the archive's name
+ * with its last '_' replaced by byte 9 (byte 9 = 0: asked for; a cancelled question gives
+ * 502); KWAJ from the name and extension fields of its header, else the archive's own name. */
 lister_result list_mscompress(byte_source &src, const lister_io &io);
 
 /* The lister of an ArchiveType (2 lzh, 3 arj, 4 arc, 5 tar, 6 gzip, 7 Microsoft compress); a
