@@ -374,6 +374,27 @@ TEST(HandMade, GzipHeaders)
     EXPECT_EQ(got.rows[0].time_kind, row_time_archive) << "no time in the header: the archive's date";
 }
 
+bool cancel_question(void *, const archive_row &row)
+{
+    return !row.ask_name;
+}
+
+// A name that must be asked for and is not given ends the listing without a message.
+TEST(HandMade, GzipCancelledNameQuestionIsSilent)
+{
+    std::string bytes = gzip_header(8, 0, 0, "data");
+    for (const char *archive : {"notes.gz", "notes.txt.gz"}) {
+        memory_source src(bytes.data(), bytes.size());
+        lister_io io;
+        io.row = cancel_question;
+        io.archive_name = archive;
+        lister_result r = list_gzip(src, io);
+        bool asked = strcmp(archive, "notes.gz") == 0;
+        EXPECT_EQ(result_text(r), asked ? "cancelled" : "ok") << archive;
+        EXPECT_EQ(r.rows, asked ? 0 : 1) << archive;
+    }
+}
+
 TEST(HandMade, GzipNamesFromTheArchiveName)
 {
     struct {
