@@ -185,6 +185,16 @@ def make_tar(src):
     run('bsdtar', '-cf', '../tar/bsdtar.tar', *members, cwd=src)
     save_rows(f'{d}/bsdtar.tar', tar_rows(f'{d}/bsdtar.tar'))
     cases.append(('tar', 5, 'tar/bsdtar.tar', 'ok'))
+    # A last component of 120 characters cannot be split into ustar's prefix and name: the POSIX
+    # writers put the path into an extended header's "path" record, GNU into an 'L' header.
+    os.makedirs(f'{OUT}/longleaf/sub')
+    leaf = 'sub/' + 'x' * 120 + '.txt'
+    write(f'{OUT}/longleaf/{leaf}', b'leaf\n')
+    for name, command in (('posix-long.tar', ['tar', '--format=posix', '-cf']), ('bsdtar-long.tar', ['bsdtar', '-cf']),
+                          ('gnu-long.tar', ['tar', '--format=gnu', '-cf'])):
+        run(*command, f'{d}/{name}', leaf, cwd=f'{OUT}/longleaf')
+        save_rows(f'{d}/{name}', tar_rows(f'{d}/{name}'))
+        cases.append(('tar', 5, f'tar/{name}', 'ok'))
     # A name over 260 characters: GNU's 'L' header carries it.
     os.makedirs(f'{OUT}/toolong/{os.path.dirname(too_long)}')
     write(f'{OUT}/toolong/{too_long}', b'x')
