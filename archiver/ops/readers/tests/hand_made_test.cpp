@@ -3,6 +3,8 @@
 // type 1), each built here byte by byte.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstring>
 
 #include "reader_test_support.h"
@@ -454,25 +456,29 @@ TEST(HandMade, MicrosoftCompress)
     EXPECT_EQ(result_text(list_bytes(7, "plain text, not compressed", "x").result), "fail:502");
 }
 
-// The KWAJ corpus: names from the header's name and extension fields; the size only when the
-// header holds it (flag 0x01): none of these files does, whatever bytes 14-17 hold.
+// The KWAJ corpus: fNM.kwj holds a name of N characters ("1", "12", ...) and an extension of M
+// ("1" ... "1234", the last without its NUL); f00 holds neither and keeps the archive's name.
+// None holds the original size (flag 0x01), whatever bytes 14-17 hold.
 TEST(HandMade, KwajCorpusNamesAndUnknownSizes)
 {
-    struct {
-        const char *file;
-        const char *name;
-    } cases[] = {
-        {"f00.kwj", "f00.kwj"}, {"f01.kwj", ".1"},   {"f03.kwj", ".123"},      {"f04.kwj", ".1234"},
-        {"f10.kwj", "1"},       {"f14.kwj", "1.1234"}, {"f54.kwj", "12345.1234"},
-    };
-    for (auto &c : cases) {
-        std::string path = testenv::corpus_path(std::string("archives/kwaj/") + c.file);
-        listing got = list_file(7, path);
-        EXPECT_EQ(result_text(got.result), "ok") << c.file;
-        ASSERT_EQ(got.rows.size(), 1u) << c.file;
-        EXPECT_EQ(got.rows[0].name, c.name) << c.file;
-        EXPECT_EQ(got.rows[0].size, -1) << c.file;
+    const std::string digits = "12345";
+    int files = 0;
+    for (int n = 0; n <= 5; n++) {
+        for (int m = 0; m <= 4; m++) {
+            std::string file = "f" + std::to_string(n) + std::to_string(m) + ".kwj";
+            std::string path = testenv::corpus_path("archives/kwaj/" + file);
+            if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                continue;
+            files++;
+            std::string name = n == 0 && m == 0 ? file : digits.substr(0, n) + (m ? "." + digits.substr(0, m) : "");
+            listing got = list_file(7, path);
+            EXPECT_EQ(result_text(got.result), "ok") << file;
+            ASSERT_EQ(got.rows.size(), 1u) << file;
+            EXPECT_EQ(got.rows[0].name, name) << file;
+            EXPECT_EQ(got.rows[0].size, -1) << file;
+        }
     }
+    EXPECT_EQ(files, 30);
     std::string with_length = std::string("KWAJ\x88\xF0\x27\xD1", 8) + le16(0) + le16(18) + le16(1) + le32(4321);
     listing got = list_bytes(7, with_length, "x.kwj");
     ASSERT_EQ(got.rows.size(), 1u);
