@@ -1,0 +1,310 @@
+// ServerTransferOperation between two vsftpd on their own loopback addresses: a tree copied
+// directly (the destination listening), the fall-back to a relay through the client when both
+// servers refuse foreign data connections (3 MiB + 17 bytes, byte-exact, through a small send
+// buffer), the relay forced by the global setting, one session on both sides, the overwrite
+// actions, a refused MKD that drops only its directory; and a cancel against a destination that
+// stops answering, ended by destroying the connection.
+#include "sync_harness.h"
+
+#include "config/global_configuration.h"
+#include "ftp_connection.h"
+#include "server_transfer_operation.h"
+#include "server_transfer_prompts.h"
+
+using namespace synctest;
+
+namespace {
+
+const char *const LogPrefix = "2x Transfer(%08X): ";
+
+// The operation with its sessions and item lists; the connections it hands back are closed.
+struct S2S {
+    std::unique_ptr<ConnectionSession> source, destination;
+    CPtrArray items, target;
+    RecordingObserver observer;
+    ServerTransferOperation op;
+    TransferOperationRequest request;
+    DWORD elapsedMs = 0;
+
+    S2S(const SessionConfiguration &from, const SessionConfiguration *to)
+    {
+        source = std::make_unique<ConnectionSession>(from);
+        if (to)
+            destination = std::make_unique<ConnectionSession>(*to);
+        request.sourceSession = source.get();
+        request.destinationSession = to ? destination.get() : source.get();
+        request.sourceItems = &items;
+        request.destinationItems = &target;
+        request.transferType = 2;
+        request.overwriteAction = 1;
+    }
+    ~S2S()
+    {
+        for (FTPConnection *c : {observer.finished.sourceConnection, observer.finished.destinationConnection}) {
+            if (c) {
+                c->SetCallback(0, nullptr);
+                c->Disconnect(1);
+                delete c;
+            }
+        }
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            delete static_cast<FileObject *>(items[i]);
+        for (INT_PTR i = 0; i < target.GetSize(); ++i)
+            delete static_cast<FileObject *>(target[i]);
+    }
+    void Add(const char *folder, const char *name, bool directory = false, ULONGLONG size = 0)
+    {
+        items.Add(RemoteItem(folder, name, directory, size));
+    }
+    void To(const char *folder, const char *name) { target.Add(RemoteItem(folder, name, true)); }
+
+    ::testing::AssertionResult Run(DWORD limitMs = 60000)
+    {
+        if (!op.Create(request))
+            return ::testing::AssertionFailure() << "Create failed";
+        op.SetObserver(&observer);
+        ULONGLONG start = GetTickCount64();
+        op.Start();
+        if (!PumpUntil([&] { return !observer.results.empty(); }, limitMs))
+            return ::testing::AssertionFailure() << "no end within " << limitMs << " ms\n" << observer.Describe();
+        elapsedMs = DWORD(GetTickCount64() - start);
+        return ::testing::AssertionSuccess();
+    }
+    std::string Prefix() const { return observer.Prefix(LogPrefix); }
+    bool Sent(int side, const std::string &command) const
+    {
+        return observer.LoggedStarting(side, Prefix(), command);
+    }
+};
+
+class ServerTransferTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        Global().m_enableTransferLog.Set(1);   // the connections' lines show which commands went out
+        Global().m_disableServerToServerTransfers.Set(0);
+    }
+    ::ScriptedPrompts boxes{{}, IDOK};
+};
+
+bool SameFile(const std::string &a, const std::string &b, std::string *why)
+{
+    std::string x = ReadText(a), y = ReadText(b);
+    if (x == y && FileExists(b))
+        return true;
+    *why = a + " (" + std::to_string(x.size()) + " bytes) differs from " + b + " (" + std::to_string(y.size()) + " bytes)";
+    return false;
+}
+
+// Side states count as closed by bit 0x20 alone: 0x27 (finished) is closed, every open state is
+// not, so a file ends once both sides have finished or closed in either order.
+TEST(ServerTransferStates, ClosedByBit)
+{
+    const struct { int state; bool closed; } cases[] = {
+        {0x20, true}, {0x27, true}, {0x02, false}, {0x13, false}, {0x14, false}, {0x15, false}, {0x16, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ServerTransferOperation::IsSideClosed(c.state) != FALSE, c.closed) << std::hex << c.state;
+}
+
+TEST_F(ServerTransferTest, TreeCopiedDirectlyWithTheDestinationListening)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.Add("/src", "sub", true);
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run()) << t.observer.Describe();
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+
+    std::string why, src = ServerHome("open-source"), dst = ServerHome("open-destination");
+    for (const char *path : {"\\a.txt", "\\sub\\inner.txt", "\\sub\\deeper\\x.bin"})
+        EXPECT_TRUE(SameFile(src + "\\src" + path, dst + "\\dst" + path, &why)) << why;
+    EXPECT_TRUE(GetFileAttributesA((dst + "\\dst\\sub\\empty").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+
+    // Mode 1: the destination listens (PASV there), the source connects (PORT), no relay.
+    EXPECT_TRUE(t.Sent(2, "PASV")) << t.observer.Describe();
+    EXPECT_TRUE(t.Sent(1, "PORT 127,0,0,3,"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>(3, 0)) << t.observer.Describe();
+    EXPECT_EQ(t.op.GetFilesDone(), 3u);
+    EXPECT_EQ(t.op.GetTotalFiles(), 3u);
+    for (int side : {1, 2})
+        EXPECT_TRUE(t.observer.Logged(side, t.Prefix() + "Opening file 'a.txt' for transfer as 'a.txt'."));
+    EXPECT_TRUE(t.observer.LoggedStarting(1, t.Prefix(), "10 bytes transferred in "));
+    for (const char *status : {"Establishing destination server connection...", "Beginning transfer.",
+                               "Changing directories...", "Checking source file status...",
+                               "Transferring file ...", "Remote files closed.", "Creating remote site directory...",
+                               "Reading remote site directory...", "Directory listing completed."})
+        EXPECT_TRUE(t.observer.HasStatus(status)) << status;
+    EXPECT_NE(t.observer.finished.sourceConnection, nullptr);
+    EXPECT_NE(t.observer.finished.destinationConnection, nullptr);
+    EXPECT_EQ(t.observer.finished.rememberedType, -1);
+}
+
+// Both servers refuse data connections to and from a foreign address: PORT at the source fails
+// (mode 1), then PORT at the destination (mode 2), and the client relays the file (mode 3),
+// without a single question. The destination's small send buffer makes writes block and come
+// back partly done, so every pending block must be written once, in order.
+TEST_F(ServerTransferTest, RefusedDirectTransferIsRelayedByteExact)
+{
+    SessionConfiguration from = ServerSession("strict-source"), to = ServerSession("strict-destination");
+    S2S t(from, &to);
+    t.Add("/src", "large.bin");
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.op.Create(t.request));
+    // The operation makes the destination's connection: shrink its data sockets once it exists.
+    t.observer.onProgress = [&] {
+        if (FTPConnection *c = t.op.GetConnection(2))
+            c->SetOption(2, 4096);
+    };
+    ASSERT_TRUE(t.Run(20000));
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("strict-source") + "\\src\\large.bin", ServerHome("strict-destination") + "\\dst\\large.bin", &why)) << why;
+    EXPECT_TRUE(SameFile(ServerHome("strict-source") + "\\src\\a.txt", ServerHome("strict-destination") + "\\dst\\a.txt", &why)) << why;
+    EXPECT_TRUE(t.Sent(1, "PORT 127,0,0,5,")) << t.observer.Describe();
+    EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,4,"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>({1, 1}));
+    EXPECT_EQ(t.op.GetBytesDone(), 3u * 1024 * 1024 + 17 + 10);
+    EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + "Opening file 'large.bin' for transfer as 'large.bin'."));
+}
+
+// "Disable Server To Server Transfers" relays at once: no PORT goes to either server.
+TEST_F(ServerTransferTest, DisabledDirectTransfersRelayAtOnce)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.To("/", "compare");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-destination") + "\\compare\\a.txt", &why)) << why;
+    EXPECT_FALSE(t.Sent(1, "PORT"));
+    EXPECT_FALSE(t.Sent(2, "PORT"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>{1});
+    DeleteFileA((ServerHome("open-destination") + "\\compare\\a.txt").c_str());
+}
+
+// One session on both sides: the destination side gets a second connection of its own.
+TEST_F(ServerTransferTest, SameSessionOnBothSidesMakesASecondConnection)
+{
+    SessionConfiguration both = ServerSession("open-source");
+    S2S t(both, nullptr);
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-source") + "\\dst\\a.txt", &why)) << why;
+    ASSERT_NE(t.observer.finished.destinationConnection, nullptr);
+    EXPECT_NE(t.observer.finished.destinationConnection, t.observer.finished.sourceConnection);
+    EXPECT_EQ(t.observer.finished.destinationSession, t.observer.finished.sourceSession);
+}
+
+// Overwrite actions against existing targets (src/a.txt is of 2020; ow-skip/a.txt of 2030,
+// ow-older/a.txt of 2000; ow-resume/large.bin 1000000 bytes of its own).
+TEST_F(ServerTransferTest, OverwriteActions)
+{
+    const struct {
+        int action;
+        const char *folder, *name;
+        bool replaced;
+        const char *logged;   // after the prefix, on the destination side; "" none
+        DWORD skipped;
+    } cases[] = {
+        {2, "ow-skip", "a.txt", false, "Skipping file transfer: target exists.", 1},
+        {3, "ow-skip", "a.txt", false, "Skipping file transfer: target is not older than the source.", 0},
+        {3, "ow-older", "a.txt", true, "", 0},
+        {4, "ow-resume", "large.bin", true, "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " action " + std::to_string(c.action));
+        SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+        S2S t(from, &to);
+        t.request.overwriteAction = c.action;
+        t.Add("/src", c.name);
+        t.To("/", c.folder);
+        std::string target = ServerHome("open-destination") + "\\" + c.folder + "\\" + c.name;
+        std::string before = ReadText(target);
+        ASSERT_TRUE(t.Run());
+        EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+        EXPECT_TRUE(BoxTexts(boxes).empty());
+        std::string why;
+        std::string source = ReadText(ServerHome("open-source") + "\\src\\" + c.name);
+        if (c.action == 4) {
+            // Resumed: the target's own first bytes stay, the source's rest follows them.
+            ASSERT_EQ(before.size(), 1000000u);
+            EXPECT_TRUE(ReadText(target) == before + source.substr(1000000)) << "resumed file differs";
+        } else if (c.replaced) {
+            EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\" + c.name, target, &why)) << why;
+        } else {
+            EXPECT_EQ(ReadText(target), before);
+        }
+        if (*c.logged) {
+            EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + c.logged)) << t.observer.Describe();
+        }
+        EXPECT_EQ(t.op.GetFilesSkipped(), c.skipped);
+        if (c.action == 4) {
+            EXPECT_TRUE(t.Sent(1, "REST 1000000")) << t.observer.Describe();
+            EXPECT_TRUE(t.Sent(2, "REST 1000000"));
+        }
+    }
+}
+
+// A directory whose MKD is refused with 550 is dropped with its message; the rest goes on.
+TEST_F(ServerTransferTest, RefusedDirectoryIsDroppedAlone)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "sub", true);
+    t.Add("/src", "a.txt");
+    t.To("/", "mkd-clash");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{
+        "Permission to create the destination directory was denied by the FTP server.\n\n"
+        "This operation is not yet supported by Quillon.\nThe directory will not be transferred."});
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-destination") + "\\mkd-clash\\a.txt", &why)) << why;
+    EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\mkd-clash\\sub"), "a file, not a directory\n");
+}
+
+// A cancel while relaying to a destination that has stopped reading and answering: the source
+// is aborted, the destination's data closed, and when its reply never comes the connection is
+// destroyed: result 1 after the closing steps (about four seconds).
+TEST_F(ServerTransferTest, CancelAgainstAFrozenDestinationEndsWithinTheClosingSteps)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-frozen-destination");
+    S2S t(from, &to);
+    t.Add("/src", "large.bin");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.op.Create(t.request));
+    t.op.SetObserver(&t.observer);
+    t.observer.onProgress = [&] {
+        if (FTPConnection *c = t.op.GetConnection(2))
+            c->SetOption(2, 4096);
+    };
+    t.op.Start();
+    ASSERT_TRUE(PumpUntil([&] { return t.op.GetFileBytesDone() > 0 && t.op.GetSideState(2) == ServerTransferOperation::SIDE_WAITING; }, 30000))
+        << t.observer.Describe();
+    ULONGLONG start = GetTickCount64();
+    t.op.Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 15000)) << t.observer.Describe();
+    DWORD took = DWORD(GetTickCount64() - start);
+    std::printf("cancel ended after %lu ms\n", static_cast<unsigned long>(took));
+    EXPECT_EQ(t.observer.results, std::vector<int>{1});
+    EXPECT_LT(took, 6000u);
+    EXPECT_TRUE(t.observer.HasStatus("Transfer aborted.  Closing connections..."));
+    EXPECT_TRUE(t.observer.HasStatus("Forceful closure failed.  Destroying remote connection..."));
+    EXPECT_EQ(t.observer.finished.destinationConnection, nullptr);
+    EXPECT_EQ(t.observer.finished.sourceConnection, nullptr);
+}
+
+}  // namespace
