@@ -231,6 +231,55 @@ TEST_F(CompareOperationTest, SubdirectoriesLeftOutAndMaskOnTheSourceRoot)
     }
 }
 
+// The remote side as the source: the codes turn round, and the rows are downloads.
+TEST_F(CompareOperationTest, ServerFolderAgainstLocalFolder)
+{
+    SynchronizeProfile profile;
+    SynchronizeItem item;
+    item.m_type = 2;
+    SynchronizeSource source;
+    source.m_sessionPath = "/Remote";
+    source.m_fileObjectPath = remoteName.c_str();
+    SynchronizeTarget target;
+    target.m_fileObjectPath = local.c_str();
+    item.m_sources.Add(source);
+    item.m_targets.Add(target);
+    profile.m_items.Add(item);
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(profile, rows));
+    const std::map<std::string, std::string> expected = {
+        {".", "1||"},
+        {".\\same.txt", "1|Identical times, Identical sizes|"},
+        {".\\newer.txt", "16|Target is more recent, Identical sizes|Ready for upload"},
+        {".\\older.txt", "8|Source is more recent, Target is smaller|Ready for download"},
+        {".\\only-local.dat", "4|Target only|Ready for upload"},
+        {".\\only-remote.txt", "2|Source only|Ready for download"},
+        {".\\sub", "1||"},
+        {".\\sub\\inner.txt", "1|Identical times, Target is smaller|"},
+        {".\\local-dir", "4|Target only|Ready for upload"},
+    };
+    EXPECT_EQ(rows, expected) << Describe(rows) << observer.Describe();
+    for (TransferNode *node : observer.rows)
+        EXPECT_TRUE(CompareItem::QualifiesForTransfer(node, node->m_compareCode));   // type 2: every code
+}
+
+// Names a local folder cannot hold ("CON", "trailing.") never become rows: a download would
+// have to make a local file of them. Each is logged.
+TEST_F(CompareOperationTest, ServerNamesTheLocalSideCannotHoldAreSkipped)
+{
+    SynchronizeProfile profile = Profile(local + "\\sub");
+    profile.m_items[0].m_targets[0].m_fileObjectPath = "/compare-unsafe";
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(profile, rows));
+    std::vector<std::string> paths;
+    for (const auto &row : rows)
+        paths.push_back(row.first);
+    EXPECT_EQ(paths, (std::vector<std::string>{".", ".\\inner.txt", ".\\ok.txt"})) << Describe(rows);
+    for (const char *name : {"CON", "trailing."})
+        EXPECT_TRUE(observer.Logged(2, std::string("Skipping '") + name + "': the name cannot be used as a local file name."))
+            << name << "\n" << observer.Describe();
+}
+
 TEST_F(CompareOperationTest, SessionPathThatNamesNoSession)
 {
     std::map<std::string, std::string> rows;

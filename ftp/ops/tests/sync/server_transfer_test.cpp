@@ -275,6 +275,25 @@ TEST_F(ServerTransferTest, RefusedDirectoryIsDroppedAlone)
     EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\mkd-clash\\sub"), "a file, not a directory\n");
 }
 
+// The destination reads the whole file from the source before it says it opened it: the source
+// has finished (0x27, closed by its bit) while the destination is still opening. The file still
+// counts once it is open on both sides, and ends when the destination finishes too.
+TEST_F(ServerTransferTest, SourceFinishedBeforeTheDestinationOpened)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-late-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    EXPECT_EQ(t.op.GetFilesDone(), 1u);
+    EXPECT_EQ(t.op.GetBytesDone(), 10u);
+    EXPECT_EQ(t.observer.statistics, std::vector<int>{0});
+    EXPECT_TRUE(t.observer.LoggedStarting(2, t.Prefix(), "10 bytes transferred in ")) << t.observer.Describe();
+    EXPECT_TRUE(t.observer.HasStatus("Remote files closed."));
+}
+
 // A cancel while relaying to a destination that has stopped reading and answering: the source
 // is aborted, the destination's data closed, and when its reply never comes the connection is
 // destroyed: result 1 after the closing steps (about four seconds).
