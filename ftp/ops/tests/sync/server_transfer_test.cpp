@@ -253,6 +253,173 @@ TEST_F(ServerTransferTest, OverwriteActions)
         if (c.action == 4) {
             EXPECT_TRUE(t.Sent(1, "REST 1000000")) << t.observer.Describe();
             EXPECT_TRUE(t.Sent(2, "REST 1000000"));
+            // The resumed file moved only its rest: the long form of the statistics line.
+            EXPECT_TRUE(t.observer.LoggedStarting(1, t.Prefix(), "2145745 (of 3145745) bytes transferred in "))
+                << t.observer.Describe();
+        }
+    }
+}
+
+// Scripted answers of the replace and transfer-type prompts, with what each prompt showed.
+class Questions : public ServerTransferPrompts {
+public:
+    Questions() { m_previous = SetServerTransferPrompts(this); }
+    ~Questions() override { SetServerTransferPrompts(m_previous); }
+    int AskFileReplace(FileReplacePrompt &prompt) override
+    {
+        replace.push_back(prompt);
+        prompt.choice = replaceChoice;
+        return replaceAnswer;
+    }
+    int AskUnverifiedReplace(LPCSTR, BOOL &) override
+    {
+        ++unverified;
+        return IDCANCEL;
+    }
+    int AskTransferType(LPCSTR name, int &type, BOOL &useForAll) override
+    {
+        typeAsked.push_back(name);
+        preselected = type;
+        type = 1;
+        useForAll = TRUE;
+        return IDOK;
+    }
+    std::vector<FileReplacePrompt> replace;
+    std::vector<std::string> typeAsked;
+    int replaceAnswer = IDOK, replaceChoice = REPLACE_CHOICE_SKIP, unverified = 0, preselected = 0;
+
+private:
+    ServerTransferPrompts *m_previous;
+};
+
+// Overwrite action 0 asks: the prompt shows both files (Resume offered: the target is shorter);
+// skip leaves the target, cancel ends the operation with result 1.
+TEST_F(ServerTransferTest, ReplacePromptDecides)
+{
+    const struct { int answer, choice, result; DWORD skipped; } cases[] = {
+        {IDOK, REPLACE_CHOICE_SKIP, 0, 1},
+        {IDCANCEL, 0, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        Questions questions;
+        questions.replaceAnswer = c.answer;
+        questions.replaceChoice = c.choice;
+        SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+        S2S t(from, &to);
+        t.request.overwriteAction = 0;
+        t.Add("/src", "a.txt");
+        t.To("/", "ow-skip");
+        ASSERT_TRUE(t.Run());
+        EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
+        ASSERT_EQ(questions.replace.size(), 1u);
+        const FileReplacePrompt &shown = questions.replace[0];
+        EXPECT_STREQ(shown.name, "a.txt");
+        EXPECT_STREQ(shown.sourcePath, "/src/a.txt");
+        EXPECT_STREQ(shown.destinationPath, "/ow-skip/a.txt");
+        EXPECT_EQ(shown.sourceSize, 10u);
+        EXPECT_EQ(shown.destinationSize, 3u);
+        EXPECT_EQ(shown.buttonSet, DWORD(REPLACE_BUTTONS_WITH_RESUME));
+        EXPECT_FALSE(shown.allowToAll);   // one item: no "to all"
+        EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\ow-skip\\a.txt"), "old");
+        EXPECT_EQ(t.op.GetFilesSkipped(), c.skipped);
+        if (c.skipped) {
+            EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + "Skipping file transfer: requested by user."));
+        }
+    }
+}
+
+// A replace prompt needed while a drag and drop is still under way waits for its end, asking
+// for attention meanwhile.
+TEST_F(ServerTransferTest, ReplacePromptWaitsForTheDragToEnd)
+{
+    Questions questions;
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.request.overwriteAction = 0;
+    t.Add("/src", "a.txt");
+    t.To("/", "ow-skip");
+    m_app->m_dragInProgress = 1;
+    ASSERT_TRUE(t.op.Create(t.request));
+    t.op.SetObserver(&t.observer);
+    t.op.Start();
+    ASSERT_TRUE(PumpUntil([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 20000))
+        << t.observer.Describe();
+    PumpFor(1200);
+    EXPECT_TRUE(questions.replace.empty());
+    EXPECT_GE(t.observer.attention, 2);
+    m_app->m_dragInProgress = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 20000)) << t.observer.Describe();
+    EXPECT_EQ(questions.replace.size(), 1u);
+    EXPECT_EQ(t.observer.results, std::vector<int>{0});
+    EXPECT_EQ(t.observer.attentionStops, 1);
+}
+
+// A file whose type is not settled asks once; "for all" is handed back in the record, so a
+// queue can carry it to its next request.
+TEST_F(ServerTransferTest, TransferTypeChosenForAllIsHandedBack)
+{
+    Global().m_transferType.Set(0);
+    Questions questions;
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.request.transferType = 0;
+    t.Add("/src", "a.txt");
+    t.Add("/src", "sub", true);
+    t.To("/", "dst2");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_EQ(questions.typeAsked, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(questions.preselected, 2);
+    EXPECT_EQ(t.observer.finished.rememberedType, 1);
+    EXPECT_TRUE(t.Sent(1, "TYPE A")) << t.observer.Describe();
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\sub\\deeper\\x.bin", ServerHome("open-destination") + "\\dst2\\sub\\deeper\\x.bin", &why)) << why;
+}
+
+// Items that cannot be transferred: an unresolved link at the source is passed over with its
+// line; an unresolved link or nothing as the destination ends the operation with its box.
+TEST_F(ServerTransferTest, UnusableItems)
+{
+    const struct {
+        const char *case_;
+        int result;
+        const char *box;   // "" none
+    } cases[] = {
+        {"source link", 0, ""},
+        {"destination link", 2, "Cannot transfer to an unresolved link (/dst/link).\n\nTerminating transfer."},
+        {"no destination", 2, "Failed to retrieve information on the destination item.  Terminating transfer."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.case_);
+        ::ScriptedPrompts shown{{}, IDOK};
+        SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+        S2S t(from, &to);
+        std::string which = c.case_;
+        if (which == "source link") {
+            FileObject *link = RemoteItem("/src", "dangling", false);
+            link->attributes = FileKind::Link;
+            t.items.Add(link);
+        } else {
+            t.Add("/src", "a.txt");
+        }
+        if (which == "destination link") {
+            FileObject *link = RemoteItem("/dst", "link", false);
+            link->attributes = FileKind::Link;
+            t.target.Add(link);
+        } else if (which != "no destination") {
+            t.To("/", "dst");
+        }
+        ASSERT_TRUE(t.Run());
+        EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
+        std::vector<std::string> boxes = BoxTexts(shown);
+        if (*c.box)
+            EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+        else
+            EXPECT_TRUE(boxes.empty());
+        if (which == "source link") {
+            EXPECT_TRUE(t.observer.Logged(1, t.Prefix() + "Skipping transfer: unresolved link '/src/dangling'."))
+                << t.observer.Describe();
         }
     }
 }

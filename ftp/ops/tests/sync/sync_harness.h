@@ -103,7 +103,8 @@ public:
             onProgress();
     }
     void UpdateElapsed() override {}
-    void RequestAttention(BOOL) override {}
+    void RequestAttention(BOOL flash) override { flash ? ++attention : ++attentionStops; }
+    int attention = 0, attentionStops = 0;
 
     // The operation's own prefix of its log lines.
     std::string Prefix(const char *format) const
