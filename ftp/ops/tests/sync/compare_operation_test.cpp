@@ -203,6 +203,63 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     EXPECT_TRUE(observer.LoggedStarting(2, observer.Prefix("Synchronize(%08X): "), "LIST")) << observer.Describe();
     // Four local files of the root, the remote-only one, and sub's (local-dir was not entered).
     EXPECT_EQ(op->GetFilesCounted(), 6u);
+
+    // What the synchronize window reads of a row for its properties and its transfer requests.
+    std::map<std::string, TransferNode *> byPath;
+    for (TransferNode *node : observer.rows) {
+        CString path;
+        CompareItem::GetRelativePath(node, path);
+        byPath[static_cast<LPCSTR>(path)] = node;
+    }
+    CompareItemInfo info;
+    ASSERT_TRUE(op->GetItemInfo(byPath[".\\same.txt"], info));
+    EXPECT_EQ(info.flags, 0u);
+    EXPECT_EQ(info.sourceSession, nullptr);   // the local side
+    EXPECT_EQ(info.targetSession, &sessions.session);
+    ASSERT_TRUE(info.source && info.target);
+    EXPECT_STREQ(info.target->GetPath(), remoteName.c_str());
+    CString source, target;
+    CompareItem::GetPaths(byPath[".\\same.txt"], source, target);
+    EXPECT_EQ(std::string(source), local + "\\same.txt");
+    EXPECT_EQ(std::string(target), remoteName + "/same.txt");
+    ASSERT_TRUE(op->GetItemInfo(byPath[".\\sub"], info));
+    EXPECT_EQ(info.flags, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(op->GetItemInfo(nullptr, info));
+
+    // The list order the window sorts with: every folder directly ahead of its files.
+    std::vector<TransferNode *> sorted = observer.rows;
+    std::sort(sorted.begin(), sorted.end(), [](TransferNode *a, TransferNode *b) {
+        return CompareOperation::GetItemComparator()(LPARAM(a), LPARAM(b), 0) < 0;
+    });
+    std::vector<std::string> order;
+    for (TransferNode *node : sorted) {
+        CString path;
+        CompareItem::GetRelativePath(node, path);
+        order.push_back(static_cast<LPCSTR>(path));
+    }
+    auto at = [&](const std::string &path) { return std::find(order.begin(), order.end(), path) - order.begin(); };
+    EXPECT_EQ(at("."), 0);
+    EXPECT_EQ(at(".\\sub\\inner.txt"), at(".\\sub") + 1);
+}
+
+// Stop while the server lists: the connection made for the run is destroyed, not given back,
+// and the run ends without its report.
+TEST_F(CompareOperationTest, StopWhileListing)
+{
+    op = std::make_unique<CompareOperation>(&sessions);
+    ASSERT_TRUE(op->Create(Profile(local)));
+    op->SetObserver(&observer);
+    op->Start();
+    ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
+        << observer.Describe();
+    EXPECT_FALSE(op->Stop());
+    EXPECT_FALSE(op->IsRunning());
+    EXPECT_TRUE(observer.HasStatus("Comparison operation canceled.  Closing connections..."));
+    EXPECT_EQ(observer.statuses.back(), "Comparison operation stopped.");
+    EXPECT_EQ(sessions.givenBack, 0);
+    PumpFor(300);   // steps still queued do nothing
+    EXPECT_EQ(observer.finished, 0);
+    EXPECT_FALSE(op->Stop());
 }
 
 TEST_F(CompareOperationTest, SubdirectoriesLeftOutAndMaskOnTheSourceRoot)
