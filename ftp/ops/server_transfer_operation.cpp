@@ -225,6 +225,7 @@ void ServerTransferOperation::DestinationDispatch(DWORD_PTR context, int event, 
 
 void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWORD_PTR data)
 {
+    std::weak_ptr<int> alive = m_life;
     m_currentSide = side;
     m_lastEvent = GetTickCount64();
     switch (event) {
@@ -244,7 +245,7 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
             SetStatus(IDS_S2S_READ_FAILED);
             EndTransfers();
             m_result = RESULT_FAILED;
-            PostStep(WM_FINISH);
+            RequestFinish();
         } else {
             if (m_sourceState != SIDE_FINISHED && m_sourceState != SIDE_DATA_CLOSED)
                 m_sourceState = SIDE_READY;
@@ -260,7 +261,7 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
             SetStatus(IDS_S2S_WRITE_FAILED);
             EndTransfers();
             m_result = RESULT_FAILED;
-            PostStep(WM_FINISH);
+            RequestFinish();
             break;
         }
         m_destinationState = SIDE_READY;
@@ -279,6 +280,8 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
     case ConnectionEvent::LogLine: OnLogLine(side, reinterpret_cast<const LineEntry *>(data)); break;
     default: break;
     }
+    if (!alive.expired())
+        CheckFinish();
 }
 
 void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
@@ -323,13 +326,13 @@ void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
         break;
     case FTP_E_CANCELLED:
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        RequestFinish();
         break;
     default:
         SetStatus(IDS_S2S_CONNECTION_FAILED);
         MessageBox(LoadText(IDS_S2S_CONNECT_FAILED), MB_ICONEXCLAMATION);
         m_result = RESULT_FAILED;
-        PostStep(WM_FINISH);
+        RequestFinish();
         break;
     }
 }
@@ -338,14 +341,14 @@ void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
 
 void ServerTransferOperation::OnNextItem(LPARAM)
 {
-    if (m_cancelling || IsFinished())
+    if (m_cancelling || IsFinished() || m_finishPending)
         return;
     if (!IsUsable(m_source) || !IsUsable(m_destination)) {
-        PostStep(WM_FINISH);
+        RequestFinish();
         return;
     }
     if (m_listIndex >= int(m_lists.size())) {
-        HandleFinishMessage();
+        RequestFinish();
         return;
     }
     ItemList &list = m_lists[size_t(m_listIndex)];
@@ -441,7 +444,7 @@ BOOL ServerTransferOperation::TakeItem(const FileObject *item)
             text.Format(IDS_S2S_DESTINATION_LINK, static_cast<LPCSTR>(target));
             MessageBox(text, MB_ICONSTOP);
             m_result = RESULT_FAILED;
-            PostStep(WM_FINISH);
+            RequestFinish();
             return FALSE;
         }
         if (m_destinationItem->IsDirectory()) {
@@ -709,6 +712,7 @@ void ServerTransferOperation::AskReplace()
     if (alive.expired())
         return;
     --m_openPrompts;
+    CheckFinish();
     if (answer == IDOK && prompt.choice == REPLACE_CHOICE_REPLACE) {
         if (prompt.toAll)
             m_overwriteAction = 1;
@@ -725,7 +729,7 @@ void ServerTransferOperation::AskReplace()
         SkipFile(IDS_S2S_SKIP_USER);
     } else {
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        RequestFinish();
     }
 }
 
@@ -738,6 +742,7 @@ void ServerTransferOperation::AskUnverifiedReplace()
     if (alive.expired())
         return;
     --m_openPrompts;
+    CheckFinish();
     if (answer == IDYES) {
         if (toAll)
             m_overwriteAction = 1;
@@ -748,7 +753,7 @@ void ServerTransferOperation::AskUnverifiedReplace()
         SkipFile(IDS_S2S_SKIP_USER_UNVERIFIED);
     } else {
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        RequestFinish();
     }
 }
 
@@ -768,7 +773,7 @@ void ServerTransferOperation::SkipFile(UINT logId)
 
 void ServerTransferOperation::OnEnterDirectory(LPARAM exists)
 {
-    if (m_cancelling || IsFinished())
+    if (m_cancelling || IsFinished() || m_finishPending)
         return;
     ItemList list;
     list.items = new (std::nothrow) CPtrArray;
@@ -906,7 +911,7 @@ void ServerTransferOperation::EndListing()
 
 void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
 {
-    if (m_cancelling || IsFinished())
+    if (m_cancelling || IsFinished() || m_finishPending)
         return;
     int type = m_itemType;
     if (type != 1 && type != 2) {
@@ -923,9 +928,10 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
             if (alive.expired())
                 return;
             --m_openPrompts;
+            CheckFinish();
             if (answer != IDOK) {
                 m_result = RESULT_CANCELLED;
-                PostStep(WM_FINISH);
+                RequestFinish();
                 return;
             }
             type = chosen;
@@ -1055,6 +1061,12 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
         // Data (or its end) may have been seen before the opening reply: that state stays.
         if (SideState(side) == SIDE_OPENING || SideState(side) == SIDE_CLOSED)
             SideState(side) = SIDE_OPEN;
+        if (m_finishPending) {
+            // Opened after the operation was told to end: closed again at once.
+            if (FTPConnection *connection = Connection(side))
+                connection->EndTransfer();
+            return;
+        }
         if (side == SIDE_DESTINATION && m_mode == MODE_RELAY) {
             OpenSource();
             return;
@@ -1109,7 +1121,7 @@ void ServerTransferOperation::AfterOpenFailure()
     if (!IsUsable(m_source) || !IsUsable(m_destination)) {
         MessageBox(LoadText(IDS_S2S_CONNECTION_CLOSED_TERMINATING), MB_ICONEXCLAMATION);
         m_result = RESULT_FAILED;
-        PostStep(WM_FINISH);
+        RequestFinish();
         return;
     }
     if (m_mode != MODE_RELAY) {
@@ -1157,7 +1169,7 @@ void ServerTransferOperation::RelayLoop()
                 SetStatus(IDS_S2S_READ_FAILED);
                 EndTransfers();
                 m_result = RESULT_FAILED;
-                PostStep(WM_FINISH);
+                RequestFinish();
                 return;
             }
         }
@@ -1253,10 +1265,10 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
     MessageBox(text, MB_ICONEXCLAMATION);
     if (alive.expired())
         return;
-    if (IsSideClosed(m_sourceState) && IsSideClosed(m_destinationState)) {
-        m_result = RESULT_FAILED;
-        PostStep(WM_FINISH);
-    }
+    // The file is incomplete at the destination: the operation fails, whichever side closes
+    // last (the other side is ended, and the end waits for it).
+    m_result = RESULT_FAILED;
+    RequestFinish();
 }
 
 void ServerTransferOperation::FileEnded()
@@ -1313,7 +1325,7 @@ void ServerTransferOperation::OnConnectionClosed(int side, FtpResult result)
     if (alive.expired())
         return;
     m_result = RESULT_FAILED;
-    PostStep(WM_FINISH);
+    RequestFinish();
 }
 
 void ServerTransferOperation::OnLogLine(int side, const LineEntry *line)
@@ -1359,9 +1371,10 @@ void ServerTransferOperation::OnCloseStep()
 {
     if (IsFinished())
         return;
-    if (m_sideClosed[SIDE_SOURCE] && m_sideClosed[SIDE_DESTINATION]) {
+    if (m_sideClosed[SIDE_SOURCE] && m_sideClosed[SIDE_DESTINATION] && IsSideClosed(m_sourceState) &&
+        IsSideClosed(m_destinationState)) {
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        RequestFinish();
         return;
     }
     ULONGLONG now = GetTickCount64();
@@ -1375,16 +1388,18 @@ void ServerTransferOperation::OnCloseStep()
         if (now - m_stepStart > m_stepLimitMs) {
             if (!m_abortSent[SIDE_SOURCE]) {
                 if (!m_source) {
+                    m_sourceState = SIDE_CLOSED;   // no connection: nothing of it is open
                     m_result = RESULT_CANCELLED;
-                    PostStep(WM_FINISH);
+                    RequestFinish();
                     return;
                 }
                 SendAbort(SIDE_SOURCE);
             }
             if (!m_abortSent[SIDE_DESTINATION]) {
                 if (!m_destination) {
+                    m_destinationState = SIDE_CLOSED;
                     m_result = RESULT_CANCELLED;
-                    PostStep(WM_FINISH);
+                    RequestFinish();
                     return;
                 }
                 SetStatus(IDS_S2S_GRACEFUL_FAILED);
@@ -1433,12 +1448,12 @@ void ServerTransferOperation::OnCloseStep()
             }
             m_closeStep = 4;
             m_result = RESULT_CANCELLED;
-            PostStep(WM_FINISH);
+            RequestFinish();
         }
         break;
     default:
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        RequestFinish();
         break;
     }
 }
@@ -1470,6 +1485,31 @@ void ServerTransferOperation::Finish()
     ReportFinished(record);
 }
 
+/*
+ * RequestFinish: the operation is to end. It ends (WM_FINISH) once both side states are closed
+ * (bit 0x20: a finished side counts) and no box of the operation is open; until then no new
+ * item, directory or file is started, and every event, closed box and closing step checks
+ * again.
+ */
+void ServerTransferOperation::RequestFinish()
+{
+    m_finishPending = TRUE;
+    // A side still open is told to end its transfer, so that its closing reply comes.
+    if (!m_cancelling && (!IsSideClosed(m_sourceState) || !IsSideClosed(m_destinationState)))
+        EndTransfers();
+    CheckFinish();
+}
+
+void ServerTransferOperation::CheckFinish()
+{
+    if (!m_finishPending || m_openPrompts > 0 || IsFinished())
+        return;
+    if (!IsSideClosed(m_sourceState) || !IsSideClosed(m_destinationState))
+        return;
+    m_finishPending = FALSE;
+    PostStep(WM_FINISH);
+}
+
 // --- reporting ---
 
 void ServerTransferOperation::Fail(UINT textId, UINT icon)
@@ -1479,7 +1519,7 @@ void ServerTransferOperation::Fail(UINT textId, UINT icon)
     if (alive.expired())
         return;
     m_result = RESULT_FAILED;
-    PostStep(WM_FINISH);
+    RequestFinish();
 }
 
 int ServerTransferOperation::MessageBox(const CString &text, UINT type)
@@ -1487,8 +1527,10 @@ int ServerTransferOperation::MessageBox(const CString &text, UINT type)
     ++m_openPrompts;
     std::weak_ptr<int> alive = m_life;
     int answer = AfxMessageBox(text, type);
-    if (!alive.expired())
+    if (!alive.expired()) {
         --m_openPrompts;
+        CheckFinish();
+    }
     return answer;
 }
 

@@ -137,6 +137,9 @@ private:
     // Reads the next entries of the listing into the array being filled; FALSE after a failure
     // that ended the operation.
     BOOL DrainListing();
+    // The end, once both sides are closed and no box is open (see the .cpp).
+    void RequestFinish();
+    void CheckFinish();
     void Fail(UINT textId, UINT icon = MB_ICONEXCLAMATION);
     int MessageBox(const CString &text, UINT type);
     void SetStatus(UINT id);
@@ -198,5 +201,5 @@ private:
     int m_closeStep = 0;
     ULONGLONG m_lastEvent = 0, m_stepStart = 0, m_stepLimitMs = 0;
     int m_currentSide = 0;
-    int m_pendingReplaceKind = 0;   // 1 unverified, 2 file replace (timer 3)
+    BOOL m_finishPending = FALSE;
 };

@@ -461,6 +461,30 @@ TEST_F(ServerTransferTest, SourceFinishedBeforeTheDestinationOpened)
     EXPECT_TRUE(t.observer.HasStatus("Remote files closed."));
 }
 
+// The source breaks a relayed file off with 426 while the destination is still open: the
+// operation fails (result 2) with the server's reply in its box, and ends only once the
+// destination has closed too; the next item is not started.
+TEST_F(ServerTransferTest, SourceBreakingOffFailsOnceBothSidesClosed)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    SessionConfiguration from = FakeSession("s2s-failing-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.bin");
+    t.Add("/src", "never.bin");
+    t.To("/", "dst2");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+    std::vector<std::string> boxes = BoxTexts(this->boxes);
+    ASSERT_EQ(boxes.size(), 1u) << t.observer.Describe();
+    EXPECT_EQ(boxes[0].rfind("File transfer terminated by server abnormally.\n\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("Failure writing network stream."), std::string::npos) << boxes[0];
+    EXPECT_TRUE(ServerTransferOperation::IsSideClosed(t.op.GetSideState(1)));
+    EXPECT_TRUE(ServerTransferOperation::IsSideClosed(t.op.GetSideState(2)));
+    EXPECT_EQ(t.op.GetFilesDone(), 1u);
+    EXPECT_LE(ReadText(ServerHome("open-destination") + "\\dst2\\a.bin").size(), 30000u);
+    EXPECT_FALSE(t.observer.Logged(1, t.Prefix() + "Opening file 'never.bin' for transfer as 'never.bin'."));
+}
+
 // A cancel while relaying to a destination that has stopped reading and answering: the source
 // is aborted, the destination's data closed, and when its reply never comes the connection is
 // destroyed: result 1 after the closing steps (about four seconds).
