@@ -173,6 +173,25 @@ TEST_F(ServerTransferTest, RefusedDirectTransferIsRelayedByteExact)
     EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + "Opening file 'large.bin' for transfer as 'large.bin'."));
 }
 
+// The source refuses PORT to the destination (mode 1) but lets it connect to its passive port:
+// the file goes directly with the source listening (mode 2).
+TEST_F(ServerTransferTest, SourceListensWhenItRefusesToConnect)
+{
+    SessionConfiguration from = ServerSession("listening-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "large.bin");
+    t.To("/", "dst2");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("listening-source") + "\\src\\large.bin", ServerHome("open-destination") + "\\dst2\\large.bin", &why)) << why;
+    EXPECT_TRUE(t.Sent(1, "PORT 127,0,0,3,")) << t.observer.Describe();   // refused
+    EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,6,"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>{0});
+    EXPECT_EQ(t.op.GetBytesDone(), 3u * 1024 * 1024 + 17);
+}
+
 // "Disable Server To Server Transfers" relays at once: no PORT goes to either server.
 TEST_F(ServerTransferTest, DisabledDirectTransfersRelayAtOnce)
 {
