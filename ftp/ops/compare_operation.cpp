@@ -151,6 +151,33 @@ BOOL CompareOperation::GetItemInfo(const TransferNode *item, CompareItemInfo &in
     return TRUE;
 }
 
+BOOL CompareOperation::BuildTransferRequest(TransferNode *item, CompareTransferRequest &request, int kind) const
+{
+    if (!item || !item->m_item || (!item->m_parent && CompareItem::GetKind(item) == COMPARE_KIND_DIRECTORY))
+        return FALSE;
+    const TransferItem *pair = item->m_item;
+    const TransferNode *folder = item->m_parent ? item->m_parent : item;
+    request = CompareTransferRequest();
+    request.entry = item;
+    request.kind = kind;
+    if (kind == 2) {
+        request.sourceHandle = pair->m_side1Handle;
+        request.source = item->m_side1;
+        request.destinationHandle = pair->m_side2Handle;
+        request.destination = folder->m_side2;
+    } else {
+        request.sourceHandle = pair->m_side2Handle;
+        request.source = item->m_side2;
+        request.destinationHandle = pair->m_side1Handle;
+        request.destination = folder->m_side1;
+    }
+    if (!request.source || !request.destination)
+        return FALSE;
+    request.transferType = -1;
+    request.fallbackType = -1;
+    return TRUE;
+}
+
 // --- start, pairs ---
 
 BOOL CompareOperation::Start()

@@ -61,6 +61,20 @@ struct CompareItemInfo {
     DWORD targetSize = 0;
 };
 
+// One transfer a compared row asks for, as the synchronize window hands it to the transfer
+// queue: copy the source item into the destination item (a folder), each side a session handle
+// of the row's pair (0: local) and an entry of the row or of its parent folder (not owned).
+struct CompareTransferRequest {
+    TransferNode *entry = nullptr;
+    int kind = 0;                   // 2: source side to target side; other: target to source
+    DWORD sourceHandle = 0;
+    FileObject *source = nullptr;
+    DWORD destinationHandle = 0;
+    FileObject *destination = nullptr;
+    int transferType = -1;          // -1: chosen per file (its file type, or asked)
+    int fallbackType = -1;          // the type chosen for all, or -1
+};
+
 class CompareOperation {
 public:
     enum {
@@ -91,6 +105,11 @@ public:
     // the low 31 bits, descending in bit 31).
     typedef int(CALLBACK *ItemComparator)(LPARAM, LPARAM, LPARAM);
     static ItemComparator GetItemComparator();
+    // The transfer a row asks for, kind 2 from the source side to the target side, any other
+    // kind the other way: the row's entry on the one side into the parent folder's entry on the
+    // other (a root row: into the root's own entry). FALSE for no row, no pair, a root folder,
+    // or a side without its entry.
+    BOOL BuildTransferRequest(TransferNode *item, CompareTransferRequest &request, int kind) const;
     // The row's directory flag, sessions, entries and sizes; FALSE for a row without pair or
     // whose entry cannot be read.
     BOOL GetItemInfo(const TransferNode *item, CompareItemInfo &info) const;

@@ -209,7 +209,9 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     for (TransferNode *node : observer.rows) {
         CString path;
         CompareItem::GetRelativePath(node, path);
-        byPath[static_cast<LPCSTR>(path)] = node;
+        std::string key = static_cast<LPCSTR>(path);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        byPath[key] = node;
     }
     CompareItemInfo info;
     ASSERT_TRUE(op->GetItemInfo(byPath[".\\same.txt"], info));
@@ -225,6 +227,36 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     ASSERT_TRUE(op->GetItemInfo(byPath[".\\sub"], info));
     EXPECT_EQ(info.flags, DWORD(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_FALSE(op->GetItemInfo(nullptr, info));
+
+    // The transfers rows ask for: the entry into the parent folder's entry on the other side.
+    const struct {
+        const char *path;
+        int kind;
+        bool built;
+        bool toRemote;
+    } requests[] = {
+        {".\\only-local.dat", 2, true, true},      // upload into the remote root
+        {".\\only-remote.txt", 3, true, false},    // download into the local root
+        {".\\sub\\inner.txt", 2, true, true},
+        {".\\only-local.dat", 3, false, false},    // nothing on the target side to copy back
+        {".", 2, false, false},                    // the root folder itself
+    };
+    for (const auto &r : requests) {
+        SCOPED_TRACE(std::string(r.path) + " kind " + std::to_string(r.kind));
+        TransferNode *node = byPath[r.path];
+        ASSERT_NE(node, nullptr);
+        CompareTransferRequest request;
+        EXPECT_EQ(op->BuildTransferRequest(node, request, r.kind) != FALSE, r.built);
+        if (!r.built)
+            continue;
+        EXPECT_EQ(request.entry, node);
+        EXPECT_EQ(request.sourceHandle, r.toRemote ? 0u : 1u);
+        EXPECT_EQ(request.destinationHandle, r.toRemote ? 1u : 0u);
+        EXPECT_STREQ(request.source->GetName(), node->GetName());
+        const FileObject *folder = r.toRemote ? node->m_parent->m_side2 : node->m_parent->m_side1;
+        EXPECT_EQ(request.destination, folder);
+        EXPECT_EQ(request.transferType, -1);
+    }
 
     // The list order the window sorts with: every folder directly ahead of its files.
     std::vector<TransferNode *> sorted = observer.rows;
