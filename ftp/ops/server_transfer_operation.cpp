@@ -1192,6 +1192,7 @@ void ServerTransferOperation::RelayLoop()
         } else if (written < length) {
             m_pending.assign(block + written, block + length);
             m_pendingOffset = 0;
+            ++m_heldBlocks;
         }
         m_fileMoved += ULONGLONG(written);
         m_bytesMoved += ULONGLONG(written);

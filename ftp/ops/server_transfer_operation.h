@@ -75,6 +75,8 @@ public:
     int GetSideState(int side) const { return side == SIDE_SOURCE ? m_sourceState : m_destinationState; }
     int GetActivity() const { return m_activity; }
     FTPConnection *GetConnection(int side) const { return side == SIDE_SOURCE ? m_source : m_destination; }
+    // Relayed blocks the destination did not take whole (kept and written first later).
+    DWORD GetHeldBlocks() const { return m_heldBlocks; }
 
 protected:
     // The connections' events, for each side (tests may feed events through it).
@@ -189,6 +191,7 @@ private:
     // buffer is reused by the next read.
     std::vector<unsigned char> m_pending;
     size_t m_pendingOffset = 0;
+    DWORD m_heldBlocks = 0;
 
     ULONGLONG m_fileStart = 0;
     BOOL m_transferring = FALSE;

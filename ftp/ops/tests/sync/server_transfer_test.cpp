@@ -170,6 +170,7 @@ TEST_F(ServerTransferTest, RefusedDirectTransferIsRelayedByteExact)
     EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,4,"));
     EXPECT_EQ(t.observer.statistics, std::vector<int>({1, 1}));
     EXPECT_EQ(t.op.GetBytesDone(), 3u * 1024 * 1024 + 17 + 10);
+    EXPECT_GT(t.op.GetHeldBlocks(), 0u);   // the destination did fall behind
     EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + "Opening file 'large.bin' for transfer as 'large.bin'."));
 }
 
@@ -502,6 +503,22 @@ TEST_F(ServerTransferTest, SourceBreakingOffFailsOnceBothSidesClosed)
     EXPECT_EQ(t.op.GetFilesDone(), 1u);
     EXPECT_LE(ReadText(ServerHome("open-destination") + "\\dst2\\a.bin").size(), 30000u);
     EXPECT_FALSE(t.observer.Logged(1, t.Prefix() + "Opening file 'never.bin' for transfer as 'never.bin'."));
+}
+
+// The destination's server closes the control connection: the operation fails with the box
+// that names the close.
+TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-closing-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+    std::vector<std::string> boxes = BoxTexts(this->boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Connection terminated abnormally (", 0), 0u) << boxes[0];
+    EXPECT_EQ(t.op.GetFilesDone(), 0u);
 }
 
 // A cancel while relaying to a destination that has stopped reading and answering: the source
