@@ -228,7 +228,7 @@ TEST_F(ServerTransferTest, SameSessionOnBothSidesMakesASecondConnection)
 }
 
 // Overwrite actions against existing targets (src/a.txt is of 2020; ow-skip/a.txt of 2030,
-// ow-older/a.txt of 2000; ow-resume/large.bin 1000000 bytes of its own).
+// ow-older/a.txt of 2000; ow-resume/large.bin 1000000 bytes of its own; ow-none empty).
 TEST_F(ServerTransferTest, OverwriteActions)
 {
     const struct {
@@ -242,6 +242,7 @@ TEST_F(ServerTransferTest, OverwriteActions)
         {3, "ow-skip", "a.txt", false, "Skipping file transfer: target is not older than the source.", 0},
         {3, "ow-older", "a.txt", true, "", 0},
         {4, "ow-resume", "large.bin", true, "", 0},
+        {2, "ow-none", "a.txt", true, "", 0},   // nothing to keep: the listing finds no target
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " action " + std::to_string(c.action));
