@@ -1,0 +1,194 @@
+// CompareOperation: compares the folders of a SynchronizeProfile, a local side against a
+// remote one, and reports one row (a TransferNode of its own TransferItemTree, seen as a
+// CompareItem) per name found on either side.
+//
+// The profile's items are taken in order; within an item each source is paired with each
+// target, the local side's index moving first. A pair has exactly one remote side, whose saved
+// session is found through CompareSessions: an open, connected session lends its connection,
+// otherwise one is made for the run. Per pair:
+//   pair step (WM_NEXT_PAIR)      connect, then the pair's TransferItem and root node; a source
+//                                 root whose last component holds "*" or "?" is split into the
+//                                 folder (the root) and a file mask applied to the root folder
+//   folder step (WM_NEXT_FOLDER)  the next folder of the queue (the root first): CWD there on the
+//                                 remote side (and PWD for a root given as a relative path);
+//                                 folders found on one side only, or below the root when the
+//                                 source does not include subdirectories, are shown, not entered
+//   listing (WM_LIST_FOLDER)      the local folder read, the remote folder listed, the entries
+//                                 merged by name (case ignored) and kind; the rows reported
+//                                 (observer's AddCompareItem), sub-folders queued
+//   end of pair                   the connection given back, the next pair
+// Everything runs on the GUI thread, driven by the hidden "Compare Sink" window. The operation
+// never transfers: the synchronize window turns rows into transfer requests for the queue
+// (GetDirection, QualifiesForTransfer and the paths of compare_item.h, GetItemInfo below).
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "config/synchronize_profile.h"
+#include "framework/cstring.h"
+#include "ftp/result_codes.h"
+#include "operation_observer.h"
+#include "transfer_item_tree.h"
+
+class CompareSink;
+class ConnectionSession;
+class FTPConnection;
+
+// The open-session table and the session database as the compare operation needs them (the
+// client shell implements it; tests use their own).
+class CompareSessions : public SessionLookup {
+public:
+    // The saved session at the path: a nonzero handle, its live session, and its connection when
+    // the session is open and connected (lent until GiveBack, else null). FALSE when the path
+    // names no saved session.
+    virtual BOOL OpenSession(LPCSTR sessionPath, DWORD &handle, ConnectionSession *&session, FTPConnection *&connection) = 0;
+    // Takes back the pair's connection: the one lent, or one the operation made for the session
+    // (its callback already cleared).
+    virtual void GiveBack(DWORD handle, FTPConnection *connection) = 0;
+};
+
+// What GetItemInfo fills for the synchronize window's item properties.
+struct CompareItemInfo {
+    DWORD flags = 0;   // 0x10: a directory
+    ConnectionSession *sourceSession = nullptr;
+    const FileObject *source = nullptr;
+    DWORD sourceSize = 0;
+    ConnectionSession *targetSession = nullptr;
+    const FileObject *target = nullptr;
+    DWORD targetSize = 0;
+};
+
+// One transfer a compared row asks for, as the synchronize window hands it to the transfer
+// queue: copy the source item into the destination item (a folder), each side a session handle
+// of the row's pair (0: local) and an entry of the row or of its parent folder (not owned).
+struct CompareTransferRequest {
+    TransferNode *entry = nullptr;
+    int kind = 0;                   // 2: source side to target side; other: target to source
+    DWORD sourceHandle = 0;
+    FileObject *source = nullptr;
+    DWORD destinationHandle = 0;
+    FileObject *destination = nullptr;
+    int transferType = -1;          // -1: chosen per file (its file type, or asked)
+    int fallbackType = -1;          // the type chosen for all, or -1
+};
+
+class CompareOperation {
+public:
+    enum {
+        WM_NEXT_FOLDER = WM_USER + 1,
+        WM_FINISH = WM_USER + 2,
+        WM_NEXT_PAIR = WM_USER + 3,
+        WM_LIST_FOLDER = WM_USER + 10,
+    };
+    enum { TIMER_ELAPSED = 1 };
+
+    explicit CompareOperation(CompareSessions *sessions);
+    virtual ~CompareOperation();
+    CompareOperation(const CompareOperation &) = delete;
+    CompareOperation &operator=(const CompareOperation &) = delete;
+
+    // Makes the sink window and keeps a copy of the profile; FALSE without the window.
+    BOOL Create(const SynchronizeProfile &profile);
+    void SetObserver(OperationObserver *observer) { m_observer = observer; }
+    // Counters cleared, timer 1 started, the first pair step run at once.
+    BOOL Start();
+    // Stops a run: its connection is taken away (a lent one given back, a made one destroyed)
+    // and the run finished without a report. FALSE once stopped (or when nothing ran).
+    BOOL Stop();
+
+    // The target server's case rule (1 upper, 2 lower) applied to a name for the target.
+    CString MapTargetNameCase(LPCSTR name) const;
+    // The sort function of the synchronize list (lParam1, lParam2: rows; lParamSort: column in
+    // the low 31 bits, descending in bit 31).
+    typedef int(CALLBACK *ItemComparator)(LPARAM, LPARAM, LPARAM);
+    static ItemComparator GetItemComparator();
+    // The transfer a row asks for, kind 2 from the source side to the target side, any other
+    // kind the other way: the row's entry on the one side into the parent folder's entry on the
+    // other (a root row: into the root's own entry). FALSE for no row, no pair, a root folder,
+    // or a side without its entry.
+    BOOL BuildTransferRequest(TransferNode *item, CompareTransferRequest &request, int kind) const;
+    // The row's directory flag, sessions, entries and sizes; FALSE for a row without pair or
+    // whose entry cannot be read.
+    BOOL GetItemInfo(const TransferNode *item, CompareItemInfo &info) const;
+
+    TransferItemTree &GetTree() { return m_tree; }
+    BOOL IsRunning() const { return m_running; }
+    DWORD GetFilesCounted() const { return m_filesCounted; }
+    ULONGLONG GetBytesCounted() const { return m_bytesCounted; }
+
+    // The sink's entry points.
+    void OnNextPair();
+    void OnNextFolder(LPARAM retry);
+    void OnListFolder(LPARAM list);
+    void Finish(bool report);
+    void OnTimer(UINT_PTR id);
+
+private:
+    struct PairPosition {
+        int item, source, target;
+    };
+
+    static void Dispatch(DWORD_PTR context, int event, FtpResult result, DWORD_PTR data);
+    void OnEvent(int event, FtpResult result, DWORD_PTR data);
+    void OnLoginResult(FtpResult result);
+    void SetUpPair();
+    void EndPair();
+    void OnChangeDirectory(FtpResult result);
+    void OnPrintDirectory(FtpResult result, LPCSTR path);
+    void OnListingStarted(FtpResult result);
+    void OnListingData(FtpResult result);
+    void OnListingDone(FtpResult result);
+    void OnConnectionClosed(FtpResult result);
+    void ReadLocalFolder();
+    // Takes the remote entries listed so far; FALSE after an error that ended the run.
+    BOOL TakeRemoteEntries();
+    void ReportFolder();
+    // The entry is kept under the root's file mask (always outside the root or without one).
+    bool PassesMask(const char *name, bool directory) const;
+    void Show(TransferNode *node);
+    void EndRun(UINT boxText);
+    void DropConnection(bool giveBack);
+    void Box(const CString &text, UINT type = MB_ICONEXCLAMATION);
+    void SetStatus(UINT id);
+    void SetStatusText(LPCSTR text);
+    void Post(UINT message, LPARAM argument = 0);
+    int LocalSide() const { return m_remoteSide == 1 ? 2 : 1; }
+    FileObject *&LocalObject(TransferNode *node) const { return m_remoteSide == 1 ? node->m_side2 : node->m_side1; }
+    FileObject *&RemoteObject(TransferNode *node) const { return m_remoteSide == 1 ? node->m_side1 : node->m_side2; }
+
+    CompareSessions *m_sessions;
+    CompareSink *m_sink = nullptr;
+    OperationObserver *m_observer = nullptr;
+    SynchronizeProfile m_profile;
+    TransferItemTree m_tree;
+
+    std::vector<PairPosition> m_pairs;
+    size_t m_nextPair = 0;
+    BOOL m_running = FALSE, m_stopping = FALSE, m_connecting = FALSE;
+    PairPosition m_pair = {-1, -1, -1};
+
+    // The pair under way.
+    TransferItem *m_item = nullptr;
+    int m_remoteSide = 0;            // 1 the source is remote, 2 the target
+    DWORD m_handle = 0;
+    ConnectionSession *m_session = nullptr;
+    FTPConnection *m_connection = nullptr;
+    BOOL m_lent = FALSE;             // the connection is the open session's
+    BOOL m_includeSubdirectories = TRUE;
+    BOOL m_hasMask = FALSE;
+    CString m_mask;
+    std::vector<TransferNode *> m_folders;   // the folder queue (the tree owns the nodes)
+    size_t m_folderIndex = 0;
+    TransferNode *m_current = nullptr;
+    CString m_localFolder, m_remoteFolder;
+    BOOL m_rootCheck = FALSE;
+    unsigned m_remoteEntries = 0;
+
+    ULONGLONG m_startTick = 0;
+    DWORD m_filesCounted = 0;
+    ULONGLONG m_bytesCounted = 0;
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+};

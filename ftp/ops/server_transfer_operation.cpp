@@ -1,0 +1,1572 @@
+// ServerTransferOperation (see server_transfer_operation.h).
+//
+// The steps, each started by a posted sink message or a connection event:
+//   next item (WM_NEXT_ITEM)   take the next item, work out both sides' paths, CWD at the source
+//   directory results          source file: list it; source directory: CWD to the destination
+//                              directory, then into the directory itself (its result tells
+//                              whether it exists); destination file: list the target
+//   item and size checks       learn what exists, then the overwrite rules or the prompt
+//   enter directory (WM_ENTER_DIRECTORY)  MKD when missing, then list the source directory
+//   start file (WM_START_FILE) the set-up of the mode, then both sides opened
+//   relay                      mode 3: blocks from the source written to the destination
+//   file end                   both sides closed: statistics, next item
+//   cancel and closing steps   ABOR, then forced closes, then the connections destroyed
+#include "server_transfer_operation.h"
+
+#include "connection_session.h"
+#include "ftp_connection.h"
+#include "ops_strings.h"
+#include "server_transfer_prompts.h"
+
+#include "client/client_app.h"
+#include "config/global_configuration.h"
+#include "config/mime_type_manager.h"
+#include "framework/prompt_hook.h"
+#include "ftp/data_wire.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+ServerTransferPrompts *g_prompts = nullptr;
+
+GlobalConfiguration *Global()
+{
+    ClientApp *app = GetClientApp();
+    return app ? app->GetGlobalConfiguration() : nullptr;
+}
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+// A name from a listing that may be sent on as one path component: not empty, not "." or "..",
+// without a separator or a line break (a hostile listing must not reach outside the folder).
+bool IsSafeRemoteName(LPCSTR name)
+{
+    if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    return std::strpbrk(name, "/\\\r\n") == nullptr;
+}
+
+bool IsDotDirectory(const FileObject &item)
+{
+    return std::strcmp(item.GetName(), ".") == 0 || std::strcmp(item.GetName(), "..") == 0;
+}
+
+// A link the listing could not resolve: neither a directory nor a file.
+bool IsUnresolvedLink(const FileObject &item)
+{
+    return !item.IsDirectory() && !item.IsFile();
+}
+
+LONG CompareTimes(const FILETIME &a, const FILETIME &b)
+{
+    return CompareFileTime(&a, &b);
+}
+
+// The side's file was opened: it is open now or has finished since. Between two servers a small
+// file can be done at the source before the destination's opening reply is read.
+bool WasOpened(int state)
+{
+    return state != ServerTransferOperation::SIDE_OPENING && state != ServerTransferOperation::SIDE_CLOSED;
+}
+
+}  // namespace
+
+ServerTransferPrompts *SetServerTransferPrompts(ServerTransferPrompts *prompts)
+{
+    ServerTransferPrompts *previous = g_prompts;
+    g_prompts = prompts;
+    return previous;
+}
+
+ServerTransferPrompts *GetServerTransferPrompts()
+{
+    return g_prompts;
+}
+
+ServerTransferOperation::ServerTransferOperation() = default;
+
+ServerTransferOperation::~ServerTransferOperation()
+{
+    for (FTPConnection *connection : {m_source, m_destination})
+        if (connection)
+            connection->SetCallback(0, nullptr);
+    for (ItemList &list : m_lists) {
+        if (!list.owned || !list.items)
+            continue;
+        for (INT_PTR i = 0; i < list.items->GetSize(); ++i)
+            delete static_cast<FileObject *>(list.items->GetAt(i));
+        delete list.items;
+    }
+}
+
+// --- statistics ---
+
+double ServerTransferOperation::GetTransferSeconds() const
+{
+    ULONGLONG ms = m_accumulatedMs;
+    if (m_transferring && m_mode == MODE_RELAY)
+        ms += GetTickCount64() - m_fileStart;
+    return double(ms) / 1000.0;
+}
+
+double ServerTransferOperation::GetBytesPerSecond() const
+{
+    double seconds = GetTransferSeconds();
+    return seconds > 0.0 ? double(m_bytesMoved) / seconds : 0.0;
+}
+
+CString ServerTransferOperation::GetSourceDetail() const
+{
+    return m_sourceSession ? m_sourceSession->m_configuration.m_name : CString();
+}
+
+// --- creation and start ---
+
+BOOL ServerTransferOperation::Create(const TransferOperationRequest &request)
+{
+    if (!TransferOperationBase::Create(request))
+        return FALSE;
+    if (!request.sourceSession || !request.destinationSession)
+        return FALSE;
+    m_lists.clear();
+    ItemList first;
+    first.items = request.sourceItems;
+    m_lists.push_back(first);
+    m_destinationItems = request.destinationItems;
+    m_destinationItem = (m_destinationItems && m_destinationItems->GetSize() > 0)
+                            ? static_cast<FileObject *>(m_destinationItems->GetAt(0)) : nullptr;
+    m_typeRemembered = request.rememberedType != -1;
+    m_rememberedType = request.rememberedType;
+    m_sourceSession = request.sourceSession;
+    m_destinationSession = request.destinationSession;
+    m_source = request.sourceConnection;
+    // The same session on both sides: the destination gets a second connection of its own.
+    m_destination = request.sourceSession == request.destinationSession ? nullptr : request.destinationConnection;
+    if (request.overwriteAction >= 0 && request.overwriteAction <= 4) {
+        m_overwriteAction = request.overwriteAction;
+    } else {
+        GlobalConfiguration *global = Global();
+        m_overwriteAction = global ? int(global->m_overwriteAction) : 0;
+    }
+    return TRUE;
+}
+
+BOOL ServerTransferOperation::IsUsable(FTPConnection *connection) const
+{
+    return connection && connection->IsConnected();
+}
+
+BOOL ServerTransferOperation::Start()
+{
+    m_cancelling = FALSE;
+    for (int side = 0; side < 3; ++side)
+        m_abortSent[side] = m_sideClosed[side] = FALSE;
+    m_closeStep = 0;
+    StartProgress();
+    m_totalBytes = m_bytesDone = m_bytesMoved = m_fileSize = m_fileBytesDone = 0;
+    m_filesDone = m_totalFiles = m_filesSkipped = 0;
+    m_accumulatedMs = m_resumedBytes = 0;
+    GlobalConfiguration *global = Global();
+    m_fileMode = (global && int(global->m_disableServerToServerTransfers)) ? MODE_RELAY : MODE_DESTINATION_LISTENS;
+    m_mode = m_fileMode;
+    CPtrArray *first = m_lists[0].items;
+    for (INT_PTR i = 0; first && i < first->GetSize(); ++i) {
+        const FileObject *item = static_cast<const FileObject *>(first->GetAt(i));
+        if (item && !item->IsDirectory()) {
+            ++m_totalFiles;
+            m_totalBytes += item->GetSize();
+        }
+    }
+    if (m_observer)
+        m_observer->UpdateProgress(TRUE);
+    if (IsUsable(m_source)) {
+        m_source->SetCallback(reinterpret_cast<DWORD_PTR>(this), &SourceDispatch);
+        OnLoginResult(SIDE_SOURCE, FTP_OK);
+    } else {
+        FtpResult result = ConnectSide(SIDE_SOURCE);
+        if (result != FTP_PENDING)
+            OnLoginResult(SIDE_SOURCE, result);
+    }
+    return TRUE;
+}
+
+FtpResult ServerTransferOperation::ConnectSide(int side)
+{
+    ConnectionSession *session = Session(side);
+    ::Connection *slot = Connection(side);
+    ConnectionCallback dispatch = side == SIDE_SOURCE ? &SourceDispatch : &DestinationDispatch;
+    FtpResult result = session->EnsureConnected(&slot, dispatch, reinterpret_cast<DWORD_PTR>(this));
+    Connection(side) = static_cast<FTPConnection *>(slot);
+    if (slot)
+        slot->SetCallback(reinterpret_cast<DWORD_PTR>(this), dispatch);
+    return result;
+}
+
+// --- events ---
+
+void ServerTransferOperation::SourceDispatch(DWORD_PTR context, int event, FtpResult result, DWORD_PTR data)
+{
+    reinterpret_cast<ServerTransferOperation *>(context)->OnEvent(SIDE_SOURCE, event, result, data);
+}
+
+void ServerTransferOperation::DestinationDispatch(DWORD_PTR context, int event, FtpResult result, DWORD_PTR data)
+{
+    reinterpret_cast<ServerTransferOperation *>(context)->OnEvent(SIDE_DESTINATION, event, result, data);
+}
+
+void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWORD_PTR data)
+{
+    std::weak_ptr<int> alive = m_life;
+    m_currentSide = side;
+    m_lastEvent = GetTickCount64();
+    switch (event) {
+    case ConnectionEvent::Connect: OnLoginResult(side, result); break;
+    case ConnectionEvent::Closed: OnConnectionClosed(side, result); break;
+    case ConnectionEvent::DirectoryMade: OnDirectoryMade(result); break;
+    case ConnectionEvent::ListingStarted: OnListingStarted(result); break;
+    case ConnectionEvent::ListingData: OnListingData(result); break;
+    case ConnectionEvent::ListingDone: OnListingDone(result); break;
+    case ConnectionEvent::DirectoryChanged: OnDirectoryChanged(side, result); break;
+    case ConnectionEvent::TransferStarted: OnTransferStarted(side, result); break;
+    case ConnectionEvent::DataReadable:
+        if (m_cancelling) {
+            SendAbort(SIDE_SOURCE);
+        } else if (result != FTP_OK) {
+            MessageBox(LoadText(IDS_S2S_READ_ERROR), MB_ICONEXCLAMATION);
+            SetStatus(IDS_S2S_READ_FAILED);
+            EndTransfers();
+            m_result = RESULT_FAILED;
+            RequestFinish();
+        } else {
+            if (m_sourceState != SIDE_FINISHED && m_sourceState != SIDE_DATA_CLOSED)
+                m_sourceState = SIDE_READY;
+            if (m_destinationState == SIDE_READY || m_destinationState == SIDE_OPEN)
+                RelayLoop();
+        }
+        break;
+    case ConnectionEvent::DataWritable:
+        if (m_cancelling)
+            break;
+        if (result != FTP_OK) {
+            MessageBox(LoadText(IDS_S2S_WRITE_ERROR), MB_ICONEXCLAMATION);
+            SetStatus(IDS_S2S_WRITE_FAILED);
+            EndTransfers();
+            m_result = RESULT_FAILED;
+            RequestFinish();
+            break;
+        }
+        m_destinationState = SIDE_READY;
+        // Any opened source: a read finds out whether it holds data (its data notice may have
+        // come before its opening reply).
+        if (WasOpened(m_sourceState))
+            RelayLoop();
+        break;
+    case ConnectionEvent::TransferDone: OnTransferDone(side, result); break;
+    case ConnectionEvent::AbortDone: m_sideClosed[side] = TRUE; break;
+    case ConnectionEvent::ItemListed: OnItemListed(side, result, reinterpret_cast<const FileObject *>(data)); break;
+    case ConnectionEvent::SizeDone: OnSizeResult(side, result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
+    case ConnectionEvent::ServerToServerReady:
+        OnServerToServerReady(side, result, reinterpret_cast<const SOCKADDR_IN *>(data));
+        break;
+    case ConnectionEvent::LogLine: OnLogLine(side, reinterpret_cast<const LineEntry *>(data)); break;
+    default: break;
+    }
+    if (!alive.expired())
+        CheckFinish();
+}
+
+void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
+{
+    ConnectionSession *session = Session(side);
+    switch (result) {
+    case FTP_OK:
+        if (side == SIDE_SOURCE) {
+            SetStatus(IDS_S2S_ESTABLISHING_DESTINATION);
+            if (IsUsable(m_destination)) {
+                m_destination->SetCallback(reinterpret_cast<DWORD_PTR>(this), &DestinationDispatch);
+                OnLoginResult(SIDE_DESTINATION, FTP_OK);
+            } else {
+                FtpResult started = ConnectSide(SIDE_DESTINATION);
+                if (started != FTP_PENDING)
+                    OnLoginResult(SIDE_DESTINATION, started);
+            }
+        } else {
+            SetStatus(IDS_S2S_BEGINNING);
+            PostStep(WM_NEXT_ITEM);
+        }
+        break;
+    case FTP_S_CONNECTED:
+        SetStatus(side == SIDE_SOURCE ? IDS_S2S_SOURCE_ESTABLISHED : IDS_S2S_DESTINATION_ESTABLISHED);
+        break;
+    case FTP_S_WAITING_TO_RETRY: SetStatus(IDS_S2S_WAITING_TO_RETRY); break;
+    case FTP_E_LOOKUP_PENDING: SetStatus(IDS_S2S_RESOLVING); break;
+    case FTP_E_CONNECT_PENDING: {
+        CString text;
+        text.Format(IDS_S2S_CONNECTING_TO, session ? static_cast<LPCSTR>(session->m_configuration.m_hostAddress) : "");
+        SetStatusText(text);
+        break;
+    }
+    case FTP_S_LOGGED_IN: SetStatus(IDS_S2S_LOGGED_IN); break;
+    case FTP_S_SYSTEM_QUERY: SetStatus(IDS_S2S_SYSTEM_QUERY); break;
+    case FTP_S_SYSTEM_KNOWN: SetStatus(IDS_S2S_SYSTEM_KNOWN); break;
+    case FTP_S_UMASK_SENT: SetStatus(IDS_S2S_UMASK_SENT); break;
+    case FTP_S_UMASK_DONE: SetStatus(IDS_S2S_UMASK_DONE); break;
+    case FTP_S_LOGIN_SENT:
+    case FTP_PENDING:
+    case FTP_S_DIRECTORY_STATUS:
+        break;
+    case FTP_E_CANCELLED:
+        m_result = RESULT_CANCELLED;
+        RequestFinish();
+        break;
+    default:
+        SetStatus(IDS_S2S_CONNECTION_FAILED);
+        MessageBox(LoadText(IDS_S2S_CONNECT_FAILED), MB_ICONEXCLAMATION);
+        m_result = RESULT_FAILED;
+        RequestFinish();
+        break;
+    }
+}
+
+// --- next item ---
+
+void ServerTransferOperation::OnNextItem(LPARAM)
+{
+    if (m_cancelling || IsFinished() || m_finishPending)
+        return;
+    if (!IsUsable(m_source) || !IsUsable(m_destination)) {
+        RequestFinish();
+        return;
+    }
+    if (m_listIndex >= int(m_lists.size())) {
+        RequestFinish();
+        return;
+    }
+    ItemList &list = m_lists[size_t(m_listIndex)];
+    if (!list.items || m_itemIndex >= list.items->GetSize()) {
+        ++m_listIndex;
+        m_itemIndex = 0;
+        PostStep(WM_NEXT_ITEM);
+        return;
+    }
+    const FileObject *item = static_cast<const FileObject *>(list.items->GetAt(m_itemIndex++));
+    if (!TakeItem(item))
+        return;
+    m_phase = TRUE;
+    FtpResult result = m_source->ChangeDirectory(m_sourceDirectory);
+    if (result != FTP_PENDING)
+        OnDirectoryChanged(SIDE_SOURCE, result);
+}
+
+/*
+ * TakeItem: the item's source and destination paths, names and transfer type; status and
+ * observer updated. FALSE when the item is passed over (WM_NEXT_ITEM posted) or the operation
+ * ends (WM_FINISH posted).
+ */
+BOOL ServerTransferOperation::TakeItem(const FileObject *item)
+{
+    WIN32_FIND_DATAA findData;
+    if (!item || !FileObjectToFindData(*item, findData)) {
+        MessageBox(LoadText(IDS_S2S_SOURCE_INFO_FAILED), MB_ICONEXCLAMATION);
+        PostStep(WM_NEXT_ITEM);
+        return FALSE;
+    }
+    const ServerDialect &sourceDialect = m_sourceSession->m_dialect;
+    CString full;
+    sourceDialect.GetFullPath(*item, full);
+    if (IsUnresolvedLink(*item)) {
+        LogFormat(SIDE_SOURCE, IDS_S2S_SKIP_UNRESOLVED_LINK, static_cast<LPCSTR>(full));
+        PostStep(WM_NEXT_ITEM);
+        return FALSE;
+    }
+    if (item->IsDirectory() && IsDotDirectory(*item)) {
+        PostStep(WM_NEXT_ITEM);
+        return FALSE;
+    }
+    if (!IsSafeRemoteName(item->GetName())) {
+        LogFormat(SIDE_SOURCE, IDS_S2S_SKIP_UNSAFE_NAME, item->GetName());
+        PostStep(WM_NEXT_ITEM);
+        return FALSE;
+    }
+    m_item = item;
+    m_isDirectory = item->IsDirectory();
+    m_sourceSize = 0;
+    m_sourceSizeKnown = TRUE;
+    m_sourceTime = item->lastWriteTime;
+    CString destinationName;
+    if (!m_isDirectory) {
+        if (!sourceDialect.ParsePath(full, m_sourceDirectory, m_sourceName)) {
+            m_sourceDirectory = item->GetPath();
+            m_sourceName = item->GetName();
+        }
+        destinationName = m_sourceName;
+        GlobalConfiguration *global = Global();
+        if (m_sourceSession->m_systemType == 2 && !(global && int(global->m_retainFileVersionNumber)))
+            destinationName = item->GetName();   // VMS: the version number stays behind
+        m_sourceSize = item->GetSize();
+        m_itemType = m_request.transferType;
+        if (m_itemType != 1 && m_itemType != 2) {
+            const char *dot = std::strrchr(item->GetName(), '.');
+            ClientApp *app = GetClientApp();
+            MIMETypeManager *types = app ? app->GetMIMETypeManager() : nullptr;
+            FileTypeRecord *record = (types && dot && dot[1]) ? types->FindByExtension(dot + 1) : nullptr;
+            if (record)
+                m_itemType = int(record->m_transferType);
+            else
+                m_itemType = global ? int(global->m_transferType) : 2;
+        }
+    } else {
+        m_sourceDirectory = full;
+        m_sourceName = item->GetName();
+        destinationName = m_sourceName;
+        m_itemType = 0;
+    }
+
+    const ServerDialect &destinationDialect = m_destinationSession->m_dialect;
+    if (m_request.mode == 0) {
+        if (!m_destinationItem || !FileObjectToFindData(*m_destinationItem, findData)) {
+            Fail(IDS_S2S_DESTINATION_INFO_FAILED);
+            return FALSE;
+        }
+        CString target;
+        destinationDialect.GetFullPath(*m_destinationItem, target);
+        if (IsUnresolvedLink(*m_destinationItem)) {
+            CString text;
+            text.Format(IDS_S2S_DESTINATION_LINK, static_cast<LPCSTR>(target));
+            MessageBox(text, MB_ICONSTOP);
+            m_result = RESULT_FAILED;
+            RequestFinish();
+            return FALSE;
+        }
+        if (m_destinationItem->IsDirectory()) {
+            m_destinationDirectory = target;
+            m_destinationName = destinationName;
+        } else if (!destinationDialect.ParsePath(target, m_destinationDirectory, m_destinationName)) {
+            m_destinationDirectory = m_destinationItem->GetPath();
+            m_destinationName = m_destinationItem->GetName();
+        }
+        int fileCase = m_destinationSession->m_configuration.m_fileSystemCase;
+        if (fileCase == 1)
+            m_destinationName.MakeUpper();
+        else if (fileCase == 2)
+            m_destinationName.MakeLower();
+    } else {
+        m_destinationDirectory.Empty();
+        m_destinationName = destinationName;
+    }
+    for (const CString &component : m_lists[size_t(m_listIndex)].components) {
+        if (m_destinationDirectory.IsEmpty())
+            m_destinationDirectory = component;
+        else
+            destinationDialect.JoinPath(m_destinationDirectory, component, TRUE);
+    }
+
+    if (m_isDirectory) {
+        m_sourcePath = m_sourceDirectory;
+    } else {
+        m_sourcePath = m_sourceDirectory;
+        sourceDialect.JoinPath(m_sourcePath, m_sourceName, FALSE);
+    }
+    m_destinationPath = m_destinationDirectory;
+    if (m_destinationPath.IsEmpty())
+        m_destinationPath = m_destinationName;
+    else
+        destinationDialect.JoinPath(m_destinationPath, m_destinationName, m_isDirectory);
+    if (m_observer) {
+        m_observer->SetTransferType(-1);
+        m_observer->SetItemPaths(m_sourcePath, m_destinationPath);
+    }
+    SetStatus(IDS_S2S_CHANGING_DIRECTORIES);
+    m_targetExists = FALSE;
+    m_targetSize = 0;
+    m_targetTime = FILETIME{0, 0};
+    m_resumable = FALSE;
+    m_itemCheck = FTP_OK;
+    return TRUE;
+}
+
+void ServerTransferOperation::ChangeDestinationDirectory(LPCSTR path)
+{
+    // An empty directory is the destination connection's current one: nothing to change.
+    if (!path || !*path) {
+        OnDirectoryChanged(SIDE_DESTINATION, FTP_OK);
+        return;
+    }
+    FtpResult result = m_destination->ChangeDirectory(path);
+    if (result != FTP_PENDING)
+        OnDirectoryChanged(SIDE_DESTINATION, result);
+}
+
+int ServerTransferOperation::ListOptions(int side) const
+{
+    ConnectionSession *session = Session(side);
+    return session->m_systemType == 1 ? session->GetListOptions(0x601) : 0;
+}
+
+void ServerTransferOperation::OnDirectoryChanged(int side, FtpResult result)
+{
+    if (result == FTP_PENDING || result == FTP_S_LOGIN_SENT || m_cancelling)
+        return;
+    if (result == FTP_E_CANCELLED) {
+        PostStep(WM_NEXT_ITEM);
+        return;
+    }
+    if (result != FTP_OK) {
+        if (!m_phase) {
+            PostStep(WM_ENTER_DIRECTORY, 0);   // the directory must be created
+        } else {
+            m_phase = FALSE;
+            PostStep(WM_NEXT_ITEM);
+        }
+        return;
+    }
+    if (!m_phase) {
+        PostStep(WM_ENTER_DIRECTORY, 1);   // the destination directory exists
+        return;
+    }
+    if (side == SIDE_SOURCE && !m_isDirectory) {
+        m_phase = FALSE;
+        SetStatus(IDS_S2S_CHECKING_SOURCE);
+        FtpResult started = m_source->ListItem(m_sourceName, 0, ListOptions(SIDE_SOURCE));
+        if (started != FTP_PENDING)
+            OnItemListed(SIDE_SOURCE, started, nullptr);
+    } else if (side == SIDE_SOURCE) {
+        m_phase = TRUE;
+        ChangeDestinationDirectory(m_destinationDirectory);
+    } else if (m_isDirectory) {
+        m_phase = FALSE;
+        SetStatus(IDS_S2S_CHECKING_DESTINATION_DIRECTORY);
+        CString name = m_destinationName;
+        if (m_destinationSession->m_systemType == 2)
+            name = "[." + m_destinationName + "]";
+        FtpResult started = m_destination->ChangeDirectory(name);
+        if (started != FTP_PENDING)
+            OnDirectoryChanged(SIDE_DESTINATION, started);
+    } else {
+        m_phase = FALSE;
+        if (m_overwriteAction == 1) {
+            PostStep(WM_START_FILE, 0);
+            return;
+        }
+        SetStatus(IDS_S2S_CHECKING_DESTINATION_FILE);
+        FtpResult started = m_destination->ListItem(m_destinationName, 0, ListOptions(SIDE_DESTINATION));
+        if (started != FTP_PENDING)
+            OnItemListed(SIDE_DESTINATION, started, nullptr);
+    }
+}
+
+// --- what exists ---
+
+void ServerTransferOperation::OnItemListed(int side, FtpResult result, const FileObject *item)
+{
+    if (m_cancelling || result == FTP_PENDING)
+        return;
+    m_itemCheck = result;
+    if (side == SIDE_DESTINATION) {
+        if (result == FTP_E_REPLY_550) {
+            m_targetExists = FALSE;
+            PostStep(WM_START_FILE, 0);
+            return;
+        }
+        if (result == FTP_OK && item) {
+            m_targetExists = TRUE;
+            m_targetSize = item->GetSize();
+            m_targetTime = item->lastWriteTime;
+            switch (m_overwriteAction) {
+            case 2:
+                SkipFile(IDS_S2S_SKIP_TARGET_EXISTS);
+                return;
+            case 1:
+                PostStep(WM_START_FILE, 0);
+                return;
+            case 3:
+                if (CompareTimes(m_targetTime, m_sourceTime) < 0) {
+                    PostStep(WM_START_FILE, 0);
+                } else {
+                    PostStep(WM_NEXT_ITEM);
+                    LogFormat(SIDE_DESTINATION, IDS_S2S_SKIP_NOT_OLDER);
+                }
+                return;
+            default:
+                break;
+            }
+        }
+    } else if (result == FTP_OK && item) {
+        m_sourceSize = item->GetSize();
+        m_sourceTime = item->lastWriteTime;
+    }
+    CheckSize(side);
+}
+
+void ServerTransferOperation::CheckSize(int side)
+{
+    FTPConnection *connection = Connection(side);
+    LPCSTR name = side == SIDE_SOURCE ? m_sourceName : m_destinationName;
+    FtpResult started = connection->Size(name, 0, m_itemType == 1 ? 0x10 : 0x20);
+    if (started != FTP_PENDING)
+        OnSizeResult(side, started, 0);
+}
+
+void ServerTransferOperation::OnSizeResult(int side, FtpResult result, DWORD size)
+{
+    if (result == FTP_PENDING || m_cancelling)
+        return;
+    ULONGLONG full = size;
+    FTPConnection *connection = Connection(side);
+    if (result == FTP_OK && connection && connection->GetEngine())
+        full = connection->GetEngine()->GetLastSize();
+    if (result == FTP_E_REPLY_550) {
+        if (side == SIDE_DESTINATION) {
+            m_targetExists = FALSE;
+            PostStep(WM_START_FILE, 0);
+            return;
+        }
+        m_sourceSizeKnown = FALSE;
+    } else if (result != FTP_OK) {
+        if (side == SIDE_DESTINATION && m_itemCheck != FTP_OK) {
+            // Existence unknown: the user decides.
+            if (!WaitForDragToEnd(PROMPT_REPLACE, 1))
+                AskUnverifiedReplace();
+            return;
+        }
+        if (side == SIDE_SOURCE)
+            m_sourceSizeKnown = FALSE;
+    } else if (side == SIDE_SOURCE) {
+        m_sourceSizeKnown = TRUE;
+        m_sourceSize = full;
+        if (m_itemCheck != FTP_OK)
+            m_sourceTime = FILETIME{0, 0};
+    } else {
+        m_targetExists = TRUE;
+        m_targetSize = full;
+        if (m_itemCheck != FTP_OK)
+            m_targetTime = FILETIME{0, 0};
+        m_resumable = full > 0 && full < m_sourceSize;
+    }
+    if (side == SIDE_SOURCE) {
+        m_phase = TRUE;
+        ChangeDestinationDirectory(m_destinationDirectory);
+        return;
+    }
+    DecideOnTarget();
+}
+
+void ServerTransferOperation::DecideOnTarget()
+{
+    if (!m_sourceSizeKnown)
+        m_resumable = FALSE;
+    if (!m_targetExists) {
+        PostStep(WM_START_FILE, 0);
+    } else if (m_overwriteAction == 2) {
+        SkipFile(IDS_S2S_SKIP_TARGET_EXISTS);
+    } else if (m_overwriteAction == 1) {
+        PostStep(WM_START_FILE, 0);
+    } else if (m_resumable && m_overwriteAction == 4) {
+        PostStep(WM_START_FILE, LPARAM(m_targetSize));
+    } else if (m_request.mode == 5) {
+        PostStep(WM_START_FILE, 0);
+    } else if (!WaitForDragToEnd(PROMPT_REPLACE, 2)) {
+        AskReplace();
+    }
+}
+
+void ServerTransferOperation::ResumePrompt(int prompt, LPARAM argument)
+{
+    if (prompt == PROMPT_REPLACE) {
+        if (argument == 1)
+            AskUnverifiedReplace();
+        else
+            AskReplace();
+        return;
+    }
+    TransferOperationBase::ResumePrompt(prompt, argument);
+}
+
+void ServerTransferOperation::AskReplace()
+{
+    FileReplacePrompt prompt;
+    prompt.sourceSession = m_sourceSession;
+    prompt.destinationSession = m_destinationSession;
+    prompt.name = m_destinationName;
+    prompt.sourcePath = m_sourcePath;
+    prompt.sourceSize = m_sourceSize;
+    prompt.sourceTime = m_sourceTime;
+    prompt.destinationPath = m_destinationPath;
+    prompt.destinationSize = m_targetSize;
+    prompt.destinationTime = m_targetTime;
+    CPtrArray *first = m_lists[0].items;
+    prompt.allowToAll = !((!first || first->GetSize() < 2) && m_listIndex == 0);
+    prompt.buttonSet = m_resumable ? REPLACE_BUTTONS_WITH_RESUME : REPLACE_BUTTONS_PLAIN;
+    std::weak_ptr<int> alive = m_life;
+    ++m_openPrompts;
+    int answer = g_prompts ? g_prompts->AskFileReplace(prompt) : IDCANCEL;
+    if (alive.expired())
+        return;
+    --m_openPrompts;
+    CheckFinish();
+    if (answer == IDOK && prompt.choice == REPLACE_CHOICE_REPLACE) {
+        if (prompt.toAll)
+            m_overwriteAction = 1;
+        if (m_observer)
+            m_observer->SetItemPaths(nullptr, prompt.destinationPath);
+        PostStep(WM_START_FILE, 0);
+    } else if (answer == IDOK && prompt.choice == REPLACE_CHOICE_RESUME) {
+        if (prompt.toAll)
+            m_overwriteAction = 4;
+        PostStep(WM_START_FILE, LPARAM(m_targetSize));
+    } else if (answer == IDOK && prompt.choice == REPLACE_CHOICE_SKIP) {
+        if (prompt.toAll)
+            m_overwriteAction = 2;
+        SkipFile(IDS_S2S_SKIP_USER);
+    } else {
+        m_result = RESULT_CANCELLED;
+        RequestFinish();
+    }
+}
+
+void ServerTransferOperation::AskUnverifiedReplace()
+{
+    BOOL toAll = FALSE;
+    std::weak_ptr<int> alive = m_life;
+    ++m_openPrompts;
+    int answer = g_prompts ? g_prompts->AskUnverifiedReplace(m_destinationName, toAll) : IDCANCEL;
+    if (alive.expired())
+        return;
+    --m_openPrompts;
+    CheckFinish();
+    if (answer == IDYES) {
+        if (toAll)
+            m_overwriteAction = 1;
+        PostStep(WM_START_FILE, 0);
+    } else if (answer == IDNO) {
+        if (toAll)
+            m_overwriteAction = 2;
+        SkipFile(IDS_S2S_SKIP_USER_UNVERIFIED);
+    } else {
+        m_result = RESULT_CANCELLED;
+        RequestFinish();
+    }
+}
+
+void ServerTransferOperation::SkipFile(UINT logId)
+{
+    PostStep(WM_NEXT_ITEM);
+    LogFormat(SIDE_DESTINATION, logId);
+    if (m_totalFiles > 0)
+        --m_totalFiles;
+    ++m_filesSkipped;
+    m_totalBytes = m_totalBytes > m_sourceSize ? m_totalBytes - m_sourceSize : 0;
+    if (m_observer)
+        m_observer->UpdateProgress(TRUE);
+}
+
+// --- directories ---
+
+void ServerTransferOperation::OnEnterDirectory(LPARAM exists)
+{
+    if (m_cancelling || IsFinished() || m_finishPending)
+        return;
+    ItemList list;
+    list.items = new (std::nothrow) CPtrArray;
+    if (!list.items) {
+        Fail(IDS_S2S_DIRECTORY_INDEX);
+        return;
+    }
+    list.owned = TRUE;
+    list.components = m_lists[size_t(m_listIndex)].components;
+    list.components.push_back(m_destinationName);
+    list.directory = m_item;
+    list.sourcePath = m_sourcePath;
+    m_lists.push_back(list);
+    m_fillIndex = int(m_lists.size()) - 1;
+    SetStatus(IDS_S2S_RETRIEVING_DIRECTORY);
+    if (m_observer)
+        m_observer->UpdateProgress(FALSE);
+    if (exists) {
+        OnDirectoryMade(FTP_OK);
+        return;
+    }
+    SetStatus(IDS_S2S_CREATING_DIRECTORY);
+    FtpResult started = m_destination->MakeDirectory(m_destinationName);
+    if (started != FTP_PENDING)
+        OnDirectoryMade(started);
+}
+
+void ServerTransferOperation::OnDirectoryMade(FtpResult result)
+{
+    if (result == FTP_PENDING || m_cancelling)
+        return;
+    if (result == FTP_OK) {
+        SetStatus(IDS_S2S_READING_DIRECTORY);
+        m_activity = 1;
+        FtpResult started = m_source->List(ListOptions(SIDE_SOURCE), nullptr);
+        if (started != FTP_PENDING)
+            OnListingStarted(started == FTP_OK ? FTP_E_FAILED : started);
+        return;
+    }
+    if (result == FTP_E_REPLY_550 || result == 183) {
+        // Refused: only this directory is dropped.
+        MessageBox(LoadText(IDS_S2S_MKD_DENIED), MB_ICONEXCLAMATION);
+        PostStep(WM_NEXT_ITEM);
+        return;
+    }
+    Fail(IDS_S2S_MKD_FAILED);
+}
+
+void ServerTransferOperation::OnListingStarted(FtpResult result)
+{
+    if (result == FTP_OK || result == FTP_PENDING || result == FTP_E_REPLY_550 || m_cancelling)
+        return;
+    EndListing();
+    m_activity = 0;
+    MessageBox(LoadText(IDS_S2S_OPEN_DIRECTORY_FAILED), MB_ICONEXCLAMATION);
+    PostStep(WM_NEXT_ITEM);
+}
+
+void ServerTransferOperation::OnListingData(FtpResult result)
+{
+    if (m_cancelling) {
+        SendAbort(SIDE_SOURCE);
+        return;
+    }
+    if (result != FTP_OK && result != FTP_PENDING) {
+        EndListing();
+        Fail(IDS_S2S_READ_DIRECTORY);
+        return;
+    }
+    DrainListing();
+}
+
+BOOL ServerTransferOperation::DrainListing()
+{
+    if (m_fillIndex < 0 || m_fillIndex >= int(m_lists.size()) || !m_lists[size_t(m_fillIndex)].items) {
+        Fail(IDS_S2S_DIRECTORY_INDEX);
+        return FALSE;
+    }
+    ItemList &list = m_lists[size_t(m_fillIndex)];
+    for (;;) {
+        FileObject entry;
+        FtpResult result = m_source->NextEntry(&entry);
+        if (result == FTP_E_LISTING_LINE)
+            continue;   // lines that are no entry (totals, notes)
+        if (result == FTP_PENDING || result == FTP_E_END_OF_LISTING)
+            break;
+        if (result != FTP_OK) {
+            Fail(IDS_S2S_ENTRY_ERROR);
+            return FALSE;
+        }
+        FileObject *copy = new (std::nothrow) FileObject(entry);
+        if (!copy) {
+            Fail(IDS_S2S_ENTRY_ERROR);
+            return FALSE;
+        }
+        copy->SetPath(list.sourcePath);
+        list.items->Add(copy);
+        if (!copy->IsDirectory() && !IsUnresolvedLink(*copy)) {
+            ++m_totalFiles;
+            m_totalBytes += copy->GetSize();
+            if (m_observer)
+                m_observer->UpdateProgress(TRUE);
+        }
+    }
+    CString text;
+    text.Format(IDS_S2S_ENTRIES_RETRIEVED, unsigned(list.items->GetSize()));
+    SetStatusText(text);
+    return TRUE;
+}
+
+void ServerTransferOperation::OnListingDone(FtpResult result)
+{
+    if (m_cancelling)
+        return;
+    if ((result == FTP_OK || result == FTP_E_REPLY_550) && !DrainListing())
+        return;
+    EndListing();
+    m_activity = 0;
+    if (result == FTP_OK || result == FTP_E_REPLY_550) {
+        SetStatus(IDS_S2S_LISTING_COMPLETED);
+        PostStep(WM_NEXT_ITEM);
+        return;
+    }
+    Fail(IDS_S2S_CLOSE_DIRECTORY);
+}
+
+void ServerTransferOperation::EndListing()
+{
+    m_item = nullptr;
+    if (m_source)
+        m_source->DiscardListing();
+}
+
+// --- one file ---
+
+void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
+{
+    if (m_cancelling || IsFinished() || m_finishPending)
+        return;
+    int type = m_itemType;
+    if (type != 1 && type != 2) {
+        if (m_typeRemembered) {
+            type = m_rememberedType;
+        } else {
+            if (WaitForDragToEnd(PROMPT_TRANSFER_TYPE, restartOffset))
+                return;
+            int chosen = 2;
+            BOOL forAll = FALSE;
+            std::weak_ptr<int> alive = m_life;
+            ++m_openPrompts;
+            int answer = g_prompts ? g_prompts->AskTransferType(m_sourceName, chosen, forAll) : IDCANCEL;
+            if (alive.expired())
+                return;
+            --m_openPrompts;
+            CheckFinish();
+            if (answer != IDOK) {
+                m_result = RESULT_CANCELLED;
+                RequestFinish();
+                return;
+            }
+            type = chosen;
+            if (forAll) {
+                m_typeRemembered = TRUE;
+                m_rememberedType = chosen;
+            }
+        }
+    }
+    m_itemType = type;
+    LogFormat(SIDE_SOURCE, IDS_S2S_OPENING_FILE, static_cast<LPCSTR>(m_sourceName), static_cast<LPCSTR>(m_destinationName));
+    LogFormat(SIDE_DESTINATION, IDS_S2S_OPENING_FILE, static_cast<LPCSTR>(m_sourceName), static_cast<LPCSTR>(m_destinationName));
+    SetStatus(IDS_S2S_TRANSFERRING);
+    if (m_observer)
+        m_observer->SetTransferType(type);
+    m_restartOffset = ULONGLONG(restartOffset);
+    m_fileSize = m_sourceSize;
+    m_fileMoved = 0;
+    m_fileBytesDone = m_restartOffset;
+    m_resumedBytes += m_restartOffset;
+    m_bytesDone = m_bytesMoved + m_resumedBytes;
+    if (m_observer)
+        m_observer->UpdateProgress(TRUE);
+    m_flags = type == 1 ? 0x10 : 0x20;
+    m_restartText.Empty();
+    if (m_restartOffset)
+        m_restartText.Format("%llu", m_restartOffset);
+    m_sourceState = m_destinationState = SIDE_CLOSED;
+    m_pending.clear();
+    m_pendingOffset = 0;
+    m_mode = m_fileMode;
+    FtpResult started;
+    switch (m_mode) {
+    case MODE_DESTINATION_LISTENS:
+        started = m_destination->ServerToServerSetup(m_flags, nullptr);
+        if (started != FTP_PENDING)
+            OnServerToServerReady(SIDE_DESTINATION, started == FTP_OK ? FTP_E_FAILED : started, nullptr);
+        break;
+    case MODE_SOURCE_LISTENS:
+        started = m_source->ServerToServerSetup(m_flags, nullptr);
+        if (started != FTP_PENDING)
+            OnServerToServerReady(SIDE_SOURCE, started == FTP_OK ? FTP_E_FAILED : started, nullptr);
+        break;
+    default:
+        OpenForRelay();
+        break;
+    }
+}
+
+LPCSTR ServerTransferOperation::RestartText() const
+{
+    return m_restartText.IsEmpty() ? nullptr : static_cast<LPCSTR>(m_restartText);
+}
+
+void ServerTransferOperation::OnServerToServerReady(int side, FtpResult result, const SOCKADDR_IN *address)
+{
+    if (result == FTP_PENDING || m_cancelling)
+        return;
+    int listening = m_mode == MODE_DESTINATION_LISTENS ? SIDE_DESTINATION : SIDE_SOURCE;
+    if (m_mode == MODE_RELAY)
+        return;
+    if (result == FTP_OK && address && side == listening) {
+        // The listening side's address goes to the other side, which connects to it.
+        int other = listening == SIDE_DESTINATION ? SIDE_SOURCE : SIDE_DESTINATION;
+        FtpResult started = Connection(other)->ServerToServerSetup(m_flags, address);
+        if (started != FTP_PENDING)
+            OnServerToServerReady(other, started == FTP_OK ? FTP_E_FAILED : started, nullptr);
+        return;
+    }
+    if (result == FTP_OK && side != listening) {
+        OpenBothDirect();
+        return;
+    }
+    // Refused: the next mode, without asking anyone.
+    if (m_mode == MODE_DESTINATION_LISTENS) {
+        m_mode = MODE_SOURCE_LISTENS;
+        FtpResult started = m_source->ServerToServerSetup(m_flags, nullptr);
+        if (started != FTP_PENDING)
+            OnServerToServerReady(SIDE_SOURCE, started == FTP_OK ? FTP_E_FAILED : started, nullptr);
+        return;
+    }
+    m_mode = MODE_RELAY;
+    OpenForRelay();
+}
+
+void ServerTransferOperation::OpenBothDirect()
+{
+    m_flags |= TRANSFER_SERVER_TO_SERVER;
+    m_activity = 4;
+    m_sourceState = m_destinationState = SIDE_OPENING;
+    int first = m_mode == MODE_DESTINATION_LISTENS ? SIDE_DESTINATION : SIDE_SOURCE;
+    for (int side : {first, first == SIDE_SOURCE ? int(SIDE_DESTINATION) : int(SIDE_SOURCE)}) {
+        FtpResult started = side == SIDE_DESTINATION
+                                ? m_destination->OpenTransfer(m_flags | TRANSFER_UPLOAD, m_destinationName, RestartText())
+                                : m_source->OpenTransfer(m_flags | 1, m_sourceName, RestartText());
+        if (started != FTP_PENDING)
+            OnTransferStarted(side, started == FTP_OK ? FTP_E_FAILED : started);
+        if (!m_destination || !m_source || m_cancelling)
+            return;
+    }
+}
+
+void ServerTransferOperation::OpenForRelay()
+{
+    m_activity = 3;
+    m_destinationState = SIDE_OPENING;
+    FtpResult started = m_destination->OpenTransfer((m_flags & 0x30) | TRANSFER_UPLOAD, m_destinationName, RestartText());
+    if (started != FTP_PENDING)
+        OnTransferStarted(SIDE_DESTINATION, started == FTP_OK ? FTP_E_FAILED : started);
+}
+
+void ServerTransferOperation::OpenSource()
+{
+    m_activity = 4;
+    m_sourceState = SIDE_OPENING;
+    FtpResult started = m_source->OpenTransfer((m_flags & 0x30) | 1, m_sourceName, RestartText());
+    if (started != FTP_PENDING)
+        OnTransferStarted(SIDE_SOURCE, started == FTP_OK ? FTP_E_FAILED : started);
+}
+
+
+void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
+{
+    if (result == FTP_PENDING || m_cancelling)
+        return;
+    if (result == FTP_OK) {
+        // Data (or its end) may have been seen before the opening reply: that state stays.
+        if (SideState(side) == SIDE_OPENING || SideState(side) == SIDE_CLOSED)
+            SideState(side) = SIDE_OPEN;
+        if (m_finishPending) {
+            // Opened after the operation was told to end: closed again at once.
+            if (FTPConnection *connection = Connection(side))
+                connection->EndTransfer();
+            return;
+        }
+        if (side == SIDE_DESTINATION && m_mode == MODE_RELAY) {
+            OpenSource();
+            return;
+        }
+        if (WasOpened(m_sourceState) && WasOpened(m_destinationState)) {
+            if (m_observer)
+                m_observer->ShowFileStatistics(m_mode == MODE_RELAY);
+            m_fileStart = GetTickCount64();
+            m_transferring = TRUE;
+            ++m_filesDone;
+            if (m_observer)
+                m_observer->UpdateProgress(TRUE);
+            // The source may have data waiting already: its notice can come before its reply.
+            if (m_mode == MODE_RELAY)
+                RelayLoop();
+        }
+        return;
+    }
+    SideState(side) = SIDE_CLOSED;
+    if (FTPConnection *connection = Connection(side))
+        connection->EndTransfer();
+    int other = side == SIDE_SOURCE ? m_destinationState : m_sourceState;
+    if (!IsSideClosed(other)) {
+        CString reply, text;
+        if (FTPConnection *connection = Connection(side))
+            connection->GetLastReplyText(reply);
+        if (!reply.IsEmpty())
+            text.Format(IDS_S2S_OPEN_FAILED_REPLY, static_cast<LPCSTR>(reply));
+        else
+            text = LoadText(result == FTP_E_REPLY_550 ? IDS_S2S_OPEN_DENIED : IDS_S2S_OPEN_FAILED);
+        SetStatus(IDS_S2S_OPEN_FAILED_STATUS);
+        std::weak_ptr<int> alive = m_life;
+        MessageBox(text, MB_ICONEXCLAMATION);
+        if (alive.expired())
+            return;
+    }
+    AfterOpenFailure();
+}
+
+void ServerTransferOperation::AfterOpenFailure()
+{
+    if (m_openPrompts > 0)
+        return;
+    if (!IsSideClosed(m_sourceState)) {
+        SetStatus(IDS_S2S_WAIT_SOURCE_CLOSE);
+        return;
+    }
+    if (!IsSideClosed(m_destinationState)) {
+        SetStatus(IDS_S2S_WAIT_DESTINATION_CLOSE);
+        return;
+    }
+    if (!IsUsable(m_source) || !IsUsable(m_destination)) {
+        MessageBox(LoadText(IDS_S2S_CONNECTION_CLOSED_TERMINATING), MB_ICONEXCLAMATION);
+        m_result = RESULT_FAILED;
+        RequestFinish();
+        return;
+    }
+    if (m_mode != MODE_RELAY) {
+        // A direct transfer the servers would not open: through the client instead.
+        m_mode = MODE_RELAY;
+        m_flags &= ~TRANSFER_SERVER_TO_SERVER;
+        OpenForRelay();
+        return;
+    }
+    m_activity = 0;
+    PostStep(WM_NEXT_ITEM);
+}
+
+/*
+ * RelayLoop: moves blocks from the source to the destination until the source has nothing more
+ * for now, the destination takes no more, or the data ends. The engine's receive buffer is
+ * reused by its next read, so a block the destination did not take whole is copied and written
+ * before anything else is read.
+ */
+void ServerTransferOperation::RelayLoop()
+{
+    while (!m_cancelling && m_source && m_destination) {
+        const unsigned char *block = nullptr;
+        int length = 0;
+        bool fromPending = m_pendingOffset < m_pending.size();
+        if (fromPending) {
+            block = m_pending.data() + m_pendingOffset;
+            length = int(m_pending.size() - m_pendingOffset);
+        } else {
+            FtpResult read = m_source->ReadData(&block, &length);
+            if (read == FTP_PEER_SHUTDOWN || read == FTP_E_NO_DATA_CONNECTION) {
+                if (m_sourceState != SIDE_FINISHED && m_sourceState != SIDE_DATA_CLOSED)
+                    m_sourceState = SIDE_WAITING;
+                SetStatus(IDS_S2S_FILE_COMPLETED);
+                EndTransfers();
+                return;
+            }
+            if (read == FTP_PENDING || (read == FTP_OK && length <= 0)) {
+                if (m_sourceState != SIDE_FINISHED && m_sourceState != SIDE_DATA_CLOSED)
+                    m_sourceState = SIDE_WAITING;
+                return;
+            }
+            if (read != FTP_OK) {
+                MessageBox(LoadText(IDS_S2S_READ_ERROR), MB_ICONSTOP);
+                SetStatus(IDS_S2S_READ_FAILED);
+                EndTransfers();
+                m_result = RESULT_FAILED;
+                RequestFinish();
+                return;
+            }
+        }
+        int written = 0;
+        FtpResult write = m_destination->WriteData(block, length, &written);
+        if (write != FTP_OK && write != FTP_PENDING) {
+            m_destinationState = SIDE_CLOSED;
+            SetStatus(IDS_S2S_WRITE_ERROR_CANCEL);
+            Cancel();
+            return;
+        }
+        if (write == FTP_PENDING || written < 0)
+            written = 0;
+        if (fromPending) {
+            m_pendingOffset += size_t(written);
+            if (m_pendingOffset >= m_pending.size()) {
+                m_pending.clear();
+                m_pendingOffset = 0;
+            }
+        } else if (written < length) {
+            m_pending.assign(block + written, block + length);
+            m_pendingOffset = 0;
+            ++m_heldBlocks;
+        }
+        m_fileMoved += ULONGLONG(written);
+        m_bytesMoved += ULONGLONG(written);
+        m_fileBytesDone = m_restartOffset + m_fileMoved;
+        m_bytesDone = m_bytesMoved + m_resumedBytes;
+        if (m_observer)
+            m_observer->UpdateProgress(TRUE);
+        if (write == FTP_PENDING || written == 0) {
+            m_destinationState = SIDE_WAITING;
+            return;
+        }
+        m_destinationState = SIDE_READY;
+    }
+}
+
+void ServerTransferOperation::EndTransfers()
+{
+    if (m_source)
+        m_source->EndTransfer();
+    if (m_destination)
+        m_destination->EndTransfer();
+}
+
+void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
+{
+    if (result == FTP_PENDING)
+        return;
+    if (m_cancelling) {
+        SideState(side) = SIDE_FINISHED;
+        if (side == SIDE_SOURCE) {
+            if (m_source)
+                m_source->EndTransfer();
+        } else if (m_mode != MODE_RELAY) {
+            if (m_destination)
+                m_destination->EndTransfer();
+        } else {
+            m_sideClosed[SIDE_DESTINATION] = TRUE;
+        }
+        return;
+    }
+    if (result == FTP_OK) {
+        SideState(side) = SIDE_FINISHED;
+        if (IsSideClosed(m_sourceState) && IsSideClosed(m_destinationState))
+            FileEnded();
+        return;
+    }
+    if (result == FTP_E_DATA_CLOSED) {
+        SideState(side) = SIDE_DATA_CLOSED;
+        if (m_mode == MODE_RELAY) {
+            // What the source still holds is read to its end.
+            if (side == SIDE_SOURCE && (m_destinationState == SIDE_READY || m_destinationState == SIDE_OPEN))
+                RelayLoop();
+        } else if (FTPConnection *connection = Connection(side)) {
+            connection->EndTransfer();
+        }
+        return;
+    }
+    SideState(side) = SIDE_FINISHED;
+    if (m_mode != MODE_RELAY)
+        if (FTPConnection *connection = Connection(side))
+            connection->EndTransfer();
+    SetStatus(IDS_S2S_CLOSE_FAILED);
+    CString reply, text;
+    if (FTPConnection *connection = Connection(side))
+        connection->GetLastReplyText(reply);
+    if (!reply.IsEmpty())
+        text.Format(IDS_S2S_TERMINATED_ABNORMALLY, static_cast<LPCSTR>(reply));
+    else
+        text = LoadText(IDS_S2S_TERMINATED_UNKNOWN);
+    std::weak_ptr<int> alive = m_life;
+    MessageBox(text, MB_ICONEXCLAMATION);
+    if (alive.expired())
+        return;
+    // The file is incomplete at the destination: the operation fails, whichever side closes
+    // last (the other side is ended, and the end waits for it).
+    m_result = RESULT_FAILED;
+    RequestFinish();
+}
+
+void ServerTransferOperation::FileEnded()
+{
+    if (m_mode != MODE_RELAY) {
+        // The servers moved the bytes: the whole file counts as moved.
+        ULONGLONG rest = m_fileSize > m_restartOffset ? m_fileSize - m_restartOffset : 0;
+        m_fileMoved = rest;
+        m_bytesMoved += rest;
+        m_fileBytesDone = m_fileSize;
+        m_bytesDone = m_bytesMoved + m_resumedBytes;
+    }
+    SetStatus(IDS_S2S_FILES_CLOSED);
+    m_activity = 0;
+    ULONGLONG elapsed = m_transferring ? GetTickCount64() - m_fileStart : 0;
+    double seconds = double(elapsed) / 1000.0;
+    double rate = seconds > 0.0 ? double(m_fileMoved) / seconds / 1024.0 : 0.0;
+    for (int side : {int(SIDE_SOURCE), int(SIDE_DESTINATION)}) {
+        if (m_fileMoved == m_fileSize)
+            LogFormat(side, IDS_S2S_STATISTICS, static_cast<unsigned long>(m_fileMoved), seconds, rate);
+        else
+            LogFormat(side, IDS_S2S_STATISTICS_PARTIAL, static_cast<unsigned long>(m_fileMoved),
+                      static_cast<unsigned long>(m_fileSize), seconds, rate);
+    }
+    m_accumulatedMs += elapsed;
+    m_transferring = FALSE;
+    if (m_observer)
+        m_observer->UpdateProgress(TRUE);
+    if (m_openPrompts == 0)
+        PostStep(WM_NEXT_ITEM);
+}
+
+// --- connection closed, log lines ---
+
+void ServerTransferOperation::OnConnectionClosed(int side, FtpResult result)
+{
+    SideState(side) = SIDE_CLOSED;
+    if (m_cancelling) {
+        m_sideClosed[side] = TRUE;
+        return;
+    }
+    CString detail, text;
+    if (result == 0) {
+        if (FTPConnection *connection = Connection(side))
+            connection->GetLastReplyText(detail);
+        if (detail.IsEmpty())
+            detail = LoadText(IDS_S2S_NO_INFORMATION);
+    } else {
+        detail.Format("0x%08lX", static_cast<unsigned long>(result));
+    }
+    text.Format(IDS_S2S_CONNECTION_TERMINATED, int(result), static_cast<LPCSTR>(detail));
+    std::weak_ptr<int> alive = m_life;
+    MessageBox(text, MB_ICONEXCLAMATION);
+    if (alive.expired())
+        return;
+    m_result = RESULT_FAILED;
+    RequestFinish();
+}
+
+void ServerTransferOperation::OnLogLine(int side, const LineEntry *line)
+{
+    GlobalConfiguration *global = Global();
+    if (!line || !line->text || !(global && int(global->m_enableTransferLog)))
+        return;
+    CString text(line->text, line->length < 0 ? int(std::strlen(line->text)) : line->length);
+    Log(side, text, LINE_RECEIVED);
+}
+
+// --- cancel and the closing steps ---
+
+void ServerTransferOperation::Cancel()
+{
+    if (m_cancelling || IsFinished())
+        return;
+    m_cancelling = TRUE;
+    for (int side = 0; side < 3; ++side)
+        m_abortSent[side] = m_sideClosed[side] = FALSE;
+    SetStatus(IDS_S2S_TRANSFER_ABORTED);
+    m_closeStep = 0;
+    OnCloseStep();
+    BeginClosing();
+}
+
+/*
+ * SendAbort: ABOR on a side, once. A side with nothing to abort (no listing or transfer runs)
+ * counts as closed at once: no abort reply would ever mark it.
+ */
+void ServerTransferOperation::SendAbort(int side)
+{
+    if (m_abortSent[side])
+        return;
+    m_abortSent[side] = TRUE;
+    FTPConnection *connection = Connection(side);
+    FtpResult result = connection ? connection->Abort(-1) : FTP_E_FAILED;
+    if (result != FTP_PENDING)
+        m_sideClosed[side] = TRUE;
+}
+
+void ServerTransferOperation::OnCloseStep()
+{
+    if (IsFinished())
+        return;
+    if (m_sideClosed[SIDE_SOURCE] && m_sideClosed[SIDE_DESTINATION] && IsSideClosed(m_sourceState) &&
+        IsSideClosed(m_destinationState)) {
+        m_result = RESULT_CANCELLED;
+        RequestFinish();
+        return;
+    }
+    ULONGLONG now = GetTickCount64();
+    switch (m_closeStep) {
+    case 0:
+        m_stepStart = m_lastEvent ? m_lastEvent : now;
+        m_stepLimitMs = 0;
+        m_closeStep = 1;
+        break;
+    case 1:
+        if (now - m_stepStart > m_stepLimitMs) {
+            if (!m_abortSent[SIDE_SOURCE]) {
+                if (!m_source) {
+                    m_sourceState = SIDE_CLOSED;   // no connection: nothing of it is open
+                    m_result = RESULT_CANCELLED;
+                    RequestFinish();
+                    return;
+                }
+                SendAbort(SIDE_SOURCE);
+            }
+            if (!m_abortSent[SIDE_DESTINATION]) {
+                if (!m_destination) {
+                    m_destinationState = SIDE_CLOSED;
+                    m_result = RESULT_CANCELLED;
+                    RequestFinish();
+                    return;
+                }
+                SetStatus(IDS_S2S_GRACEFUL_FAILED);
+                if (m_mode == MODE_RELAY) {
+                    // The client writes the destination's data: closing it ends the file there.
+                    m_abortSent[SIDE_DESTINATION] = TRUE;
+                    if (IsSideClosed(m_destinationState) || m_activity < 3)
+                        m_sideClosed[SIDE_DESTINATION] = TRUE;
+                    m_destination->EndTransfer();
+                } else {
+                    SendAbort(SIDE_DESTINATION);
+                }
+            }
+        }
+        if ((m_abortSent[SIDE_SOURCE] && m_abortSent[SIDE_DESTINATION]) || now - m_stepStart > m_stepLimitMs) {
+            m_stepStart = now;
+            m_stepLimitMs = 2000;
+            m_closeStep = 2;
+        }
+        break;
+    case 2:
+        if (now - m_stepStart >= m_stepLimitMs) {
+            SetStatus(IDS_S2S_GRACEFUL_FAILED);
+            if (!m_sideClosed[SIDE_SOURCE] && m_source) {
+                if (m_mode == MODE_RELAY && (m_activity == 3 || m_activity == 4))
+                    m_source->EndTransfer();
+                else if (m_activity == 1)
+                    EndListing();
+            }
+            m_stepStart = now;
+            m_stepLimitMs = 1000;
+            m_closeStep = 3;
+        }
+        break;
+    case 3:
+        if (now - m_stepStart >= m_stepLimitMs) {
+            SetStatus(IDS_S2S_FORCEFUL_FAILED);
+            for (int side : {int(SIDE_SOURCE), int(SIDE_DESTINATION)}) {
+                FTPConnection *&connection = Connection(side);
+                if (connection) {
+                    connection->SetCallback(0, nullptr);
+                    delete connection;
+                    connection = nullptr;
+                }
+                SideState(side) = SIDE_CLOSED;
+            }
+            m_closeStep = 4;
+            m_result = RESULT_CANCELLED;
+            RequestFinish();
+        }
+        break;
+    default:
+        m_result = RESULT_CANCELLED;
+        RequestFinish();
+        break;
+    }
+}
+
+void ServerTransferOperation::OnTimer(UINT_PTR id)
+{
+    TransferOperationBase::OnTimer(id);
+}
+
+// --- finish ---
+
+void ServerTransferOperation::Finish()
+{
+    for (FTPConnection *connection : {m_source, m_destination})
+        if (connection)
+            connection->SetCallback(0, nullptr);
+    TransferOperationRequest record = m_request;
+    record.unused1 = 0;
+    record.unused5 = 0;
+    record.sourceSession = m_sourceSession;
+    record.sourceConnection = m_source;
+    record.sourceItems = m_lists.empty() ? nullptr : m_lists[0].items;
+    record.destinationSession = m_destinationSession;
+    record.destinationConnection = m_destination;
+    record.destinationItems = m_destinationItems;
+    record.rememberedType = m_typeRemembered ? m_rememberedType : -1;
+    // The connections go back to the owner with the record: the operation holds them no more.
+    m_source = m_destination = nullptr;
+    ReportFinished(record);
+}
+
+/*
+ * RequestFinish: the operation is to end. It ends (WM_FINISH) once both side states are closed
+ * (bit 0x20: a finished side counts) and no box of the operation is open; until then no new
+ * item, directory or file is started, and every event, closed box and closing step checks
+ * again.
+ */
+void ServerTransferOperation::RequestFinish()
+{
+    m_finishPending = TRUE;
+    // A side still open is told to end its transfer, so that its closing reply comes.
+    if (!m_cancelling && (!IsSideClosed(m_sourceState) || !IsSideClosed(m_destinationState)))
+        EndTransfers();
+    CheckFinish();
+}
+
+void ServerTransferOperation::CheckFinish()
+{
+    if (!m_finishPending || m_openPrompts > 0 || IsFinished())
+        return;
+    if (!IsSideClosed(m_sourceState) || !IsSideClosed(m_destinationState))
+        return;
+    m_finishPending = FALSE;
+    PostStep(WM_FINISH);
+}
+
+// --- reporting ---
+
+void ServerTransferOperation::Fail(UINT textId, UINT icon)
+{
+    std::weak_ptr<int> alive = m_life;
+    MessageBox(LoadText(textId), icon);
+    if (alive.expired())
+        return;
+    m_result = RESULT_FAILED;
+    RequestFinish();
+}
+
+int ServerTransferOperation::MessageBox(const CString &text, UINT type)
+{
+    ++m_openPrompts;
+    std::weak_ptr<int> alive = m_life;
+    int answer = AfxMessageBox(text, type);
+    if (!alive.expired()) {
+        --m_openPrompts;
+        CheckFinish();
+    }
+    return answer;
+}
+
+void ServerTransferOperation::SetStatus(UINT id)
+{
+    SetStatusText(LoadText(id));
+}
+
+void ServerTransferOperation::SetStatusText(LPCSTR text)
+{
+    if (m_observer)
+        m_observer->SetStatusText(text);
+}
+
+void ServerTransferOperation::Log(int side, LPCSTR text, int kind)
+{
+    if (!m_observer || !Session(side))
+        return;
+    CString line;
+    line.Format(IDS_S2S_LOG_FORMAT, static_cast<unsigned>(reinterpret_cast<UINT_PTR>(m_observer)),
+                int(std::strlen(text)), text);
+    LineEntry entry;
+    entry.text = line;
+    entry.length = line.GetLength();
+    entry.kind = kind;
+    m_observer->LogLines(&entry, 1, side);
+}
+
+void ServerTransferOperation::LogFormat(int side, UINT id, ...)
+{
+    CString format = LoadText(id);
+    va_list args;
+    va_start(args, id);
+    CString text;
+    text.FormatV(format, args);
+    va_end(args);
+    Log(side, text, LINE_INFO);
+}

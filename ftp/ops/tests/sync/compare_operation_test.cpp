@@ -1,0 +1,381 @@
+// CompareOperation: a local folder against a folder of vsftpd whose files carry controlled
+// modification times (set on both sides through the file system; the server lists them to the
+// minute), the rows and their codes, subdirectories entered or not, a file mask on the source
+// root, a session path that names no session, and the log line of the connection.
+#include "sync_harness.h"
+
+#include "compare_item.h"
+#include "compare_operation.h"
+#include "ftp_connection.h"
+
+#include <algorithm>
+#include <map>
+
+using namespace synctest;
+
+namespace {
+
+// The session table of one saved session ("Remote") on the open-source vsftpd.
+class Sessions : public CompareSessions {
+public:
+    explicit Sessions(const SessionConfiguration &config) : session(config) {}
+    ConnectionSession *LookupSession(DWORD handle) override { return handle == 1 ? &session : nullptr; }
+    BOOL OpenSession(LPCSTR path, DWORD &handle, ConnectionSession *&out, FTPConnection *&connection) override
+    {
+        opened.push_back(path);
+        if (std::string(path) != "/Remote")
+            return FALSE;
+        handle = 1;
+        out = &session;
+        connection = nullptr;
+        return TRUE;
+    }
+    void GiveBack(DWORD, FTPConnection *connection) override
+    {
+        ++givenBack;
+        connection->Disconnect(1);
+        delete connection;
+    }
+    ConnectionSession session;
+    std::vector<std::string> opened;
+    int givenBack = 0;
+};
+
+class Observer : public RecordingObserver {
+public:
+    std::vector<TransferNode *> rows;
+    int finished = 0, stopped = 0;
+    void AddCompareItem(void *item) override { rows.push_back(static_cast<TransferNode *>(item)); }
+    void ComparisonFinished() override { ++finished; }
+    void CompareStopped() override { ++stopped; }
+};
+
+// A file of the given size and last-write time (minutes from the base).
+void MakeFile(const std::string &path, size_t size, const FILETIME &base, int minutes)
+{
+    std::string bytes(size, 'x');
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(size), &written, nullptr);
+    ULARGE_INTEGER t;
+    t.LowPart = base.dwLowDateTime;
+    t.HighPart = base.dwHighDateTime;
+    t.QuadPart += ULONGLONG(minutes) * 60 * 10000000;
+    FILETIME when = {t.LowPart, t.HighPart};
+    SetFileTime(file, nullptr, nullptr, &when);
+    CloseHandle(file);
+}
+
+class CompareOperationTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Two days ago, to the minute: recent enough that the server lists hours and minutes.
+        SYSTEMTIME now;
+        GetSystemTime(&now);
+        FILETIME ft;
+        SystemTimeToFileTime(&now, &ft);
+        ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+        t.QuadPart -= 2ULL * 24 * 3600 * 10000000;
+        t.QuadPart -= t.QuadPart % (60ULL * 10000000);
+        base = FILETIME{t.LowPart, t.HighPart};
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        local = std::string(temp) + "cmp-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
+        remoteName = std::string("/compare/") + info->name();
+        remote = ServerHome("open-source") + "\\compare\\" + info->name();
+        for (const std::string &root : {local, remote}) {
+            CreateDirectoryA(root.c_str(), nullptr);
+            CreateDirectoryA((root + "\\sub").c_str(), nullptr);
+        }
+        // Local source, remote target.
+        MakeFile(local + "\\same.txt", 5, base, 0);
+        MakeFile(remote + "\\same.txt", 5, base, 0);
+        MakeFile(local + "\\newer.txt", 5, base, 60);
+        MakeFile(remote + "\\newer.txt", 5, base, 0);
+        MakeFile(local + "\\older.txt", 5, base, 0);
+        MakeFile(remote + "\\older.txt", 7, base, 60);
+        MakeFile(local + "\\only-local.dat", 3, base, 0);
+        MakeFile(remote + "\\only-remote.txt", 3, base, 0);
+        MakeFile(local + "\\sub\\inner.txt", 2, base, 5);
+        MakeFile(remote + "\\sub\\inner.txt", 4, base, 5);
+        CreateDirectoryA((local + "\\local-dir").c_str(), nullptr);
+        MakeFile(local + "\\local-dir\\hidden.txt", 1, base, 0);
+    }
+    void TearDown() override
+    {
+        SHFileOperationDelete(local);
+        SHFileOperationDelete(remote);
+        AppTest::TearDown();
+    }
+    static void SHFileOperationDelete(const std::string &root)
+    {
+        for (const char *name : {"\\same.txt", "\\newer.txt", "\\older.txt", "\\only-local.dat", "\\only-remote.txt",
+                                 "\\sub\\inner.txt", "\\local-dir\\hidden.txt"})
+            DeleteFileA((root + name).c_str());
+        for (const char *name : {"\\sub", "\\local-dir", ""})
+            RemoveDirectoryA((root + name).c_str());
+    }
+
+    SynchronizeProfile Profile(const std::string &sourcePath, int subdirectories = 1, const char *session = "/Remote")
+    {
+        SynchronizeProfile profile;
+        SynchronizeItem item;
+        item.m_name = "item";
+        item.m_type = 0;
+        SynchronizeSource source;
+        source.m_fileObjectPath = sourcePath.c_str();
+        source.m_includeSubdirectories = subdirectories;
+        SynchronizeTarget target;
+        target.m_sessionPath = session;
+        target.m_fileObjectPath = remoteName.c_str();
+        item.m_sources.Add(source);
+        item.m_targets.Add(target);
+        profile.m_items.Add(item);
+        return profile;
+    }
+
+    // Runs the comparison to its end; the rows by their relative path ("\\" between names):
+    // "code|text|status".
+    ::testing::AssertionResult Run(const SynchronizeProfile &profile, std::map<std::string, std::string> &rows)
+    {
+        op = std::make_unique<CompareOperation>(&sessions);
+        if (!op->Create(profile))
+            return ::testing::AssertionFailure() << "Create failed";
+        op->SetObserver(&observer);
+        op->Start();
+        if (!PumpUntil([&] { return observer.finished > 0; }, 30000))
+            return ::testing::AssertionFailure() << "no end\n" << observer.Describe();
+        for (TransferNode *node : observer.rows) {
+            CString text, status, path;
+            int code = CompareItem::Compare(node, text);
+            CompareItem::GetStatusText(node, status, -1);
+            CompareItem::GetRelativePath(node, path);
+            // Remote rows name their paths with "/": one separator for the comparison.
+            std::string key = static_cast<LPCSTR>(path);
+            for (char &c : key)
+                if (c == '/')
+                    c = '\\';
+            rows[key] = std::to_string(code) + "|" + static_cast<LPCSTR>(text) + "|" +
+                                              static_cast<LPCSTR>(status);
+        }
+        return ::testing::AssertionSuccess();
+    }
+    static std::string Describe(const std::map<std::string, std::string> &rows)
+    {
+        std::string out;
+        for (const auto &row : rows)
+            out += "  " + row.first + " = " + row.second + "\n";
+        return out;
+    }
+
+    FILETIME base;
+    std::string local, remote, remoteName;
+    Sessions sessions{ServerSession("open-source")};
+    Observer observer;
+    ::ScriptedPrompts boxes{{}, IDOK};
+    std::unique_ptr<CompareOperation> op;
+};
+
+TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local), rows));
+    const std::map<std::string, std::string> expected = {
+        {".", "1||"},
+        {".\\same.txt", "1|Identical times, Identical sizes|"},
+        {".\\newer.txt", "8|Source is more recent, Identical sizes|Ready for upload"},
+        {".\\older.txt", "16|Target is more recent, Source is smaller|Ready for download"},
+        {".\\only-local.dat", "2|Source only|Ready for upload"},
+        {".\\only-remote.txt", "4|Target only|Ready for download"},
+        {".\\sub", "1||"},
+        {".\\sub\\inner.txt", "1|Identical times, Source is smaller|"},
+        {".\\local-dir", "2|Source only|Ready for upload"},   // shown, not entered: hidden.txt is no row
+    };
+    EXPECT_EQ(rows, expected) << Describe(rows) << observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    EXPECT_TRUE(observer.HasStatus("Done."));
+    EXPECT_EQ(observer.stopped, 1);
+    EXPECT_EQ(sessions.givenBack, 1);
+    EXPECT_TRUE(observer.LoggedStarting(2, observer.Prefix("Synchronize(%08X): "), "LIST")) << observer.Describe();
+    // Four local files of the root, the remote-only one, and sub's (local-dir was not entered).
+    EXPECT_EQ(op->GetFilesCounted(), 6u);
+
+    // What the synchronize window reads of a row for its properties and its transfer requests.
+    std::map<std::string, TransferNode *> byPath;
+    for (TransferNode *node : observer.rows) {
+        CString path;
+        CompareItem::GetRelativePath(node, path);
+        std::string key = static_cast<LPCSTR>(path);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        byPath[key] = node;
+    }
+    CompareItemInfo info;
+    ASSERT_TRUE(op->GetItemInfo(byPath[".\\same.txt"], info));
+    EXPECT_EQ(info.flags, 0u);
+    EXPECT_EQ(info.sourceSession, nullptr);   // the local side
+    EXPECT_EQ(info.targetSession, &sessions.session);
+    ASSERT_TRUE(info.source && info.target);
+    EXPECT_STREQ(info.target->GetPath(), remoteName.c_str());
+    CString source, target;
+    CompareItem::GetPaths(byPath[".\\same.txt"], source, target);
+    EXPECT_EQ(std::string(source), local + "\\same.txt");
+    EXPECT_EQ(std::string(target), remoteName + "/same.txt");
+    ASSERT_TRUE(op->GetItemInfo(byPath[".\\sub"], info));
+    EXPECT_EQ(info.flags, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(op->GetItemInfo(nullptr, info));
+
+    // The transfers rows ask for: the entry into the parent folder's entry on the other side.
+    const struct {
+        const char *path;
+        int kind;
+        bool built;
+        bool toRemote;
+    } requests[] = {
+        {".\\only-local.dat", 2, true, true},      // upload into the remote root
+        {".\\only-remote.txt", 3, true, false},    // download into the local root
+        {".\\sub\\inner.txt", 2, true, true},
+        {".\\only-local.dat", 3, false, false},    // nothing on the target side to copy back
+        {".", 2, false, false},                    // the root folder itself
+    };
+    for (const auto &r : requests) {
+        SCOPED_TRACE(std::string(r.path) + " kind " + std::to_string(r.kind));
+        TransferNode *node = byPath[r.path];
+        ASSERT_NE(node, nullptr);
+        CompareTransferRequest request;
+        EXPECT_EQ(op->BuildTransferRequest(node, request, r.kind) != FALSE, r.built);
+        if (!r.built)
+            continue;
+        EXPECT_EQ(request.entry, node);
+        EXPECT_EQ(request.sourceHandle, r.toRemote ? 0u : 1u);
+        EXPECT_EQ(request.destinationHandle, r.toRemote ? 1u : 0u);
+        EXPECT_STREQ(request.source->GetName(), node->GetName());
+        const FileObject *folder = r.toRemote ? node->m_parent->m_side2 : node->m_parent->m_side1;
+        EXPECT_EQ(request.destination, folder);
+        EXPECT_EQ(request.transferType, -1);
+    }
+
+    // The list order the window sorts with: every folder directly ahead of its files.
+    std::vector<TransferNode *> sorted = observer.rows;
+    std::sort(sorted.begin(), sorted.end(), [](TransferNode *a, TransferNode *b) {
+        return CompareOperation::GetItemComparator()(LPARAM(a), LPARAM(b), 0) < 0;
+    });
+    std::vector<std::string> order;
+    for (TransferNode *node : sorted) {
+        CString path;
+        CompareItem::GetRelativePath(node, path);
+        order.push_back(static_cast<LPCSTR>(path));
+    }
+    auto at = [&](const std::string &path) { return std::find(order.begin(), order.end(), path) - order.begin(); };
+    EXPECT_EQ(at("."), 0);
+    EXPECT_EQ(at(".\\sub\\inner.txt"), at(".\\sub") + 1);
+}
+
+// Stop while the server lists: the connection made for the run is destroyed, not given back,
+// and the run ends without its report.
+TEST_F(CompareOperationTest, StopWhileListing)
+{
+    op = std::make_unique<CompareOperation>(&sessions);
+    ASSERT_TRUE(op->Create(Profile(local)));
+    op->SetObserver(&observer);
+    op->Start();
+    ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
+        << observer.Describe();
+    EXPECT_FALSE(op->Stop());
+    EXPECT_FALSE(op->IsRunning());
+    EXPECT_TRUE(observer.HasStatus("Comparison operation canceled.  Closing connections..."));
+    EXPECT_EQ(observer.statuses.back(), "Comparison operation stopped.");
+    EXPECT_EQ(sessions.givenBack, 0);
+    PumpFor(300);   // steps still queued do nothing
+    EXPECT_EQ(observer.finished, 0);
+    EXPECT_FALSE(op->Stop());
+}
+
+TEST_F(CompareOperationTest, SubdirectoriesLeftOutAndMaskOnTheSourceRoot)
+{
+    const struct {
+        const char *sourceSuffix;
+        int subdirectories;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"", 0, {".", ".\\local-dir", ".\\newer.txt", ".\\older.txt", ".\\only-local.dat", ".\\only-remote.txt", ".\\same.txt", ".\\sub"}},
+        // A mask takes the matching files of the root folder alone, on both sides.
+        {"\\*.txt", 1, {".", ".\\newer.txt", ".\\older.txt", ".\\only-remote.txt", ".\\same.txt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sourceSuffix);
+        observer.rows.clear();
+        observer.finished = 0;
+        std::map<std::string, std::string> rows;
+        ASSERT_TRUE(Run(Profile(local + c.sourceSuffix, c.subdirectories), rows));
+        std::vector<std::string> paths;
+        for (const auto &row : rows)
+            paths.push_back(row.first);
+        std::vector<std::string> expected = c.paths;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(paths, expected) << Describe(rows);
+    }
+}
+
+// The remote side as the source: the codes turn round, and the rows are downloads.
+TEST_F(CompareOperationTest, ServerFolderAgainstLocalFolder)
+{
+    SynchronizeProfile profile;
+    SynchronizeItem item;
+    item.m_type = 2;
+    SynchronizeSource source;
+    source.m_sessionPath = "/Remote";
+    source.m_fileObjectPath = remoteName.c_str();
+    SynchronizeTarget target;
+    target.m_fileObjectPath = local.c_str();
+    item.m_sources.Add(source);
+    item.m_targets.Add(target);
+    profile.m_items.Add(item);
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(profile, rows));
+    const std::map<std::string, std::string> expected = {
+        {".", "1||"},
+        {".\\same.txt", "1|Identical times, Identical sizes|"},
+        {".\\newer.txt", "16|Target is more recent, Identical sizes|Ready for upload"},
+        {".\\older.txt", "8|Source is more recent, Target is smaller|Ready for download"},
+        {".\\only-local.dat", "4|Target only|Ready for upload"},
+        {".\\only-remote.txt", "2|Source only|Ready for download"},
+        {".\\sub", "1||"},
+        {".\\sub\\inner.txt", "1|Identical times, Target is smaller|"},
+        {".\\local-dir", "4|Target only|Ready for upload"},
+    };
+    EXPECT_EQ(rows, expected) << Describe(rows) << observer.Describe();
+    for (TransferNode *node : observer.rows)
+        EXPECT_TRUE(CompareItem::QualifiesForTransfer(node, node->m_compareCode));   // type 2: every code
+}
+
+// Names a local folder cannot hold ("CON", "trailing.") never become rows: a download would
+// have to make a local file of them. Each is logged.
+TEST_F(CompareOperationTest, ServerNamesTheLocalSideCannotHoldAreSkipped)
+{
+    SynchronizeProfile profile = Profile(local + "\\sub");
+    profile.m_items[0].m_targets[0].m_fileObjectPath = "/compare-unsafe";
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(profile, rows));
+    std::vector<std::string> paths;
+    for (const auto &row : rows)
+        paths.push_back(row.first);
+    EXPECT_EQ(paths, (std::vector<std::string>{".", ".\\inner.txt", ".\\ok.txt"})) << Describe(rows);
+    for (const char *name : {"CON", "trailing."})
+        EXPECT_TRUE(observer.Logged(2, std::string("Skipping '") + name + "': the name cannot be used as a local file name."))
+            << name << "\n" << observer.Describe();
+}
+
+TEST_F(CompareOperationTest, SessionPathThatNamesNoSession)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local, 1, "/Nowhere"), rows));
+    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"Invalid session path: /Nowhere"});
+    EXPECT_TRUE(rows.empty());
+    EXPECT_TRUE(observer.HasStatus("Done."));
+}
+
+}  // namespace

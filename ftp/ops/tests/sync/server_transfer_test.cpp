@@ -1,0 +1,557 @@
+// ServerTransferOperation between two vsftpd on their own loopback addresses: a tree copied
+// directly (the destination listening), the fall-back to a relay through the client when both
+// servers refuse foreign data connections (3 MiB + 17 bytes, byte-exact, through a small send
+// buffer), the relay forced by the global setting, one session on both sides, the overwrite
+// actions, a refused MKD that drops only its directory; and a cancel against a destination that
+// stops answering, ended by destroying the connection.
+#include "sync_harness.h"
+
+#include "config/global_configuration.h"
+#include "ftp_connection.h"
+#include "server_transfer_operation.h"
+#include "server_transfer_prompts.h"
+
+using namespace synctest;
+
+namespace {
+
+const char *const LogPrefix = "2x Transfer(%08X): ";
+
+// The operation with its sessions and item lists; the connections it hands back are closed.
+struct S2S {
+    std::unique_ptr<ConnectionSession> source, destination;
+    CPtrArray items, target;
+    RecordingObserver observer;
+    ServerTransferOperation op;
+    TransferOperationRequest request;
+    DWORD elapsedMs = 0;
+
+    S2S(const SessionConfiguration &from, const SessionConfiguration *to)
+    {
+        source = std::make_unique<ConnectionSession>(from);
+        if (to)
+            destination = std::make_unique<ConnectionSession>(*to);
+        request.sourceSession = source.get();
+        request.destinationSession = to ? destination.get() : source.get();
+        request.sourceItems = &items;
+        request.destinationItems = &target;
+        request.transferType = 2;
+        request.overwriteAction = 1;
+    }
+    ~S2S()
+    {
+        for (FTPConnection *c : {observer.finished.sourceConnection, observer.finished.destinationConnection}) {
+            if (c) {
+                c->SetCallback(0, nullptr);
+                c->Disconnect(1);
+                delete c;
+            }
+        }
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            delete static_cast<FileObject *>(items[i]);
+        for (INT_PTR i = 0; i < target.GetSize(); ++i)
+            delete static_cast<FileObject *>(target[i]);
+    }
+    void Add(const char *folder, const char *name, bool directory = false, ULONGLONG size = 0)
+    {
+        items.Add(RemoteItem(folder, name, directory, size));
+    }
+    void To(const char *folder, const char *name) { target.Add(RemoteItem(folder, name, true)); }
+
+    ::testing::AssertionResult Run(DWORD limitMs = 60000)
+    {
+        if (!op.Create(request))
+            return ::testing::AssertionFailure() << "Create failed";
+        op.SetObserver(&observer);
+        ULONGLONG start = GetTickCount64();
+        op.Start();
+        if (!PumpUntil([&] { return !observer.results.empty(); }, limitMs))
+            return ::testing::AssertionFailure() << "no end within " << limitMs << " ms\n" << observer.Describe();
+        elapsedMs = DWORD(GetTickCount64() - start);
+        return ::testing::AssertionSuccess();
+    }
+    std::string Prefix() const { return observer.Prefix(LogPrefix); }
+    bool Sent(int side, const std::string &command) const
+    {
+        return observer.LoggedStarting(side, Prefix(), command);
+    }
+};
+
+class ServerTransferTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        Global().m_enableTransferLog.Set(1);   // the connections' lines show which commands went out
+        Global().m_disableServerToServerTransfers.Set(0);
+    }
+    ::ScriptedPrompts boxes{{}, IDOK};
+};
+
+bool SameFile(const std::string &a, const std::string &b, std::string *why)
+{
+    std::string x = ReadText(a), y = ReadText(b);
+    if (x == y && FileExists(b))
+        return true;
+    *why = a + " (" + std::to_string(x.size()) + " bytes) differs from " + b + " (" + std::to_string(y.size()) + " bytes)";
+    return false;
+}
+
+// Side states count as closed by bit 0x20 alone: 0x27 (finished) is closed, every open state is
+// not, so a file ends once both sides have finished or closed in either order.
+TEST(ServerTransferStates, ClosedByBit)
+{
+    const struct { int state; bool closed; } cases[] = {
+        {0x20, true}, {0x27, true}, {0x02, false}, {0x13, false}, {0x14, false}, {0x15, false}, {0x16, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ServerTransferOperation::IsSideClosed(c.state) != FALSE, c.closed) << std::hex << c.state;
+}
+
+TEST_F(ServerTransferTest, TreeCopiedDirectlyWithTheDestinationListening)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.Add("/src", "sub", true);
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run()) << t.observer.Describe();
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+
+    std::string why, src = ServerHome("open-source"), dst = ServerHome("open-destination");
+    for (const char *path : {"\\a.txt", "\\sub\\inner.txt", "\\sub\\deeper\\x.bin"})
+        EXPECT_TRUE(SameFile(src + "\\src" + path, dst + "\\dst" + path, &why)) << why;
+    EXPECT_TRUE(GetFileAttributesA((dst + "\\dst\\sub\\empty").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+
+    // Mode 1: the destination listens (PASV there), the source connects (PORT), no relay.
+    EXPECT_TRUE(t.Sent(2, "PASV")) << t.observer.Describe();
+    EXPECT_TRUE(t.Sent(1, "PORT 127,0,0,3,"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>(3, 0)) << t.observer.Describe();
+    EXPECT_EQ(t.op.GetFilesDone(), 3u);
+    EXPECT_EQ(t.op.GetTotalFiles(), 3u);
+    for (int side : {1, 2})
+        EXPECT_TRUE(t.observer.Logged(side, t.Prefix() + "Opening file 'a.txt' for transfer as 'a.txt'."));
+    EXPECT_TRUE(t.observer.LoggedStarting(1, t.Prefix(), "10 bytes transferred in "));
+    for (const char *status : {"Establishing destination server connection...", "Beginning transfer.",
+                               "Changing directories...", "Checking source file status...",
+                               "Transferring file ...", "Remote files closed.", "Creating remote site directory...",
+                               "Reading remote site directory...", "Directory listing completed."})
+        EXPECT_TRUE(t.observer.HasStatus(status)) << status;
+    EXPECT_NE(t.observer.finished.sourceConnection, nullptr);
+    EXPECT_NE(t.observer.finished.destinationConnection, nullptr);
+    EXPECT_EQ(t.observer.finished.rememberedType, -1);
+}
+
+// Both servers refuse data connections to and from a foreign address: PORT at the source fails
+// (mode 1), then PORT at the destination (mode 2), and the client relays the file (mode 3),
+// without a single question. The destination's small send buffer makes writes block and come
+// back partly done, so every pending block must be written once, in order.
+TEST_F(ServerTransferTest, RefusedDirectTransferIsRelayedByteExact)
+{
+    SessionConfiguration from = ServerSession("strict-source"), to = ServerSession("strict-destination");
+    S2S t(from, &to);
+    t.Add("/src", "large.bin");
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.op.Create(t.request));
+    // The operation makes the destination's connection: shrink its data sockets once it exists.
+    t.observer.onProgress = [&] {
+        if (FTPConnection *c = t.op.GetConnection(2))
+            c->SetOption(2, 4096);
+    };
+    ASSERT_TRUE(t.Run(20000));
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("strict-source") + "\\src\\large.bin", ServerHome("strict-destination") + "\\dst\\large.bin", &why)) << why;
+    EXPECT_TRUE(SameFile(ServerHome("strict-source") + "\\src\\a.txt", ServerHome("strict-destination") + "\\dst\\a.txt", &why)) << why;
+    EXPECT_TRUE(t.Sent(1, "PORT 127,0,0,5,")) << t.observer.Describe();
+    EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,4,"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>({1, 1}));
+    EXPECT_EQ(t.op.GetBytesDone(), 3u * 1024 * 1024 + 17 + 10);
+    EXPECT_GT(t.op.GetHeldBlocks(), 0u);   // the destination did fall behind
+    EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + "Opening file 'large.bin' for transfer as 'large.bin'."));
+}
+
+// The source refuses PORT to the destination (mode 1) but lets it connect to its passive port:
+// the file goes directly with the source listening (mode 2).
+TEST_F(ServerTransferTest, SourceListensWhenItRefusesToConnect)
+{
+    SessionConfiguration from = ServerSession("listening-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "large.bin");
+    t.To("/", "dst2");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("listening-source") + "\\src\\large.bin", ServerHome("open-destination") + "\\dst2\\large.bin", &why)) << why;
+    EXPECT_TRUE(t.Sent(1, "PORT 127,0,0,3,")) << t.observer.Describe();   // refused
+    EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,6,"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>{0});
+    EXPECT_EQ(t.op.GetBytesDone(), 3u * 1024 * 1024 + 17);
+}
+
+// "Disable Server To Server Transfers" relays at once: no PORT goes to either server.
+TEST_F(ServerTransferTest, DisabledDirectTransfersRelayAtOnce)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.To("/", "compare");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-destination") + "\\compare\\a.txt", &why)) << why;
+    EXPECT_FALSE(t.Sent(1, "PORT"));
+    EXPECT_FALSE(t.Sent(2, "PORT"));
+    EXPECT_EQ(t.observer.statistics, std::vector<int>{1});
+    DeleteFileA((ServerHome("open-destination") + "\\compare\\a.txt").c_str());
+}
+
+// One session on both sides: the destination side gets a second connection of its own.
+TEST_F(ServerTransferTest, SameSessionOnBothSidesMakesASecondConnection)
+{
+    SessionConfiguration both = ServerSession("open-source");
+    S2S t(both, nullptr);
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-source") + "\\dst\\a.txt", &why)) << why;
+    ASSERT_NE(t.observer.finished.destinationConnection, nullptr);
+    EXPECT_NE(t.observer.finished.destinationConnection, t.observer.finished.sourceConnection);
+    EXPECT_EQ(t.observer.finished.destinationSession, t.observer.finished.sourceSession);
+}
+
+// Overwrite actions against existing targets (src/a.txt is of 2020; ow-skip/a.txt of 2030,
+// ow-older/a.txt of 2000; ow-resume/large.bin 1000000 bytes of its own; ow-none empty).
+TEST_F(ServerTransferTest, OverwriteActions)
+{
+    const struct {
+        int action;
+        const char *folder, *name;
+        bool replaced;
+        const char *logged;   // after the prefix, on the destination side; "" none
+        DWORD skipped;
+    } cases[] = {
+        {2, "ow-skip", "a.txt", false, "Skipping file transfer: target exists.", 1},
+        {3, "ow-skip", "a.txt", false, "Skipping file transfer: target is not older than the source.", 0},
+        {3, "ow-older", "a.txt", true, "", 0},
+        {4, "ow-resume", "large.bin", true, "", 0},
+        {2, "ow-none", "a.txt", true, "", 0},   // nothing to keep: the listing finds no target
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " action " + std::to_string(c.action));
+        SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+        S2S t(from, &to);
+        t.request.overwriteAction = c.action;
+        t.Add("/src", c.name);
+        t.To("/", c.folder);
+        std::string target = ServerHome("open-destination") + "\\" + c.folder + "\\" + c.name;
+        std::string before = ReadText(target);
+        ASSERT_TRUE(t.Run());
+        EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+        EXPECT_TRUE(BoxTexts(boxes).empty());
+        std::string why;
+        std::string source = ReadText(ServerHome("open-source") + "\\src\\" + c.name);
+        if (c.action == 4) {
+            // Resumed: the target's own first bytes stay, the source's rest follows them.
+            ASSERT_EQ(before.size(), 1000000u);
+            EXPECT_TRUE(ReadText(target) == before + source.substr(1000000)) << "resumed file differs";
+        } else if (c.replaced) {
+            EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\" + c.name, target, &why)) << why;
+        } else {
+            EXPECT_EQ(ReadText(target), before);
+        }
+        if (*c.logged) {
+            EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + c.logged)) << t.observer.Describe();
+        }
+        EXPECT_EQ(t.op.GetFilesSkipped(), c.skipped);
+        if (c.action == 4) {
+            EXPECT_TRUE(t.Sent(1, "REST 1000000")) << t.observer.Describe();
+            EXPECT_TRUE(t.Sent(2, "REST 1000000"));
+            // The resumed file moved only its rest: the long form of the statistics line.
+            EXPECT_TRUE(t.observer.LoggedStarting(1, t.Prefix(), "2145745 (of 3145745) bytes transferred in "))
+                << t.observer.Describe();
+        }
+    }
+}
+
+// Scripted answers of the replace and transfer-type prompts, with what each prompt showed.
+class Questions : public ServerTransferPrompts {
+public:
+    Questions() { m_previous = SetServerTransferPrompts(this); }
+    ~Questions() override { SetServerTransferPrompts(m_previous); }
+    int AskFileReplace(FileReplacePrompt &prompt) override
+    {
+        replace.push_back(prompt);
+        prompt.choice = replaceChoice;
+        return replaceAnswer;
+    }
+    int AskUnverifiedReplace(LPCSTR, BOOL &) override
+    {
+        ++unverified;
+        return IDCANCEL;
+    }
+    int AskTransferType(LPCSTR name, int &type, BOOL &useForAll) override
+    {
+        typeAsked.push_back(name);
+        preselected = type;
+        type = 1;
+        useForAll = TRUE;
+        return IDOK;
+    }
+    std::vector<FileReplacePrompt> replace;
+    std::vector<std::string> typeAsked;
+    int replaceAnswer = IDOK, replaceChoice = REPLACE_CHOICE_SKIP, unverified = 0, preselected = 0;
+
+private:
+    ServerTransferPrompts *m_previous;
+};
+
+// Overwrite action 0 asks: the prompt shows both files (Resume offered: the target is shorter);
+// skip leaves the target, cancel ends the operation with result 1.
+TEST_F(ServerTransferTest, ReplacePromptDecides)
+{
+    const struct { int answer, choice, result; DWORD skipped; } cases[] = {
+        {IDOK, REPLACE_CHOICE_SKIP, 0, 1},
+        {IDCANCEL, 0, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        Questions questions;
+        questions.replaceAnswer = c.answer;
+        questions.replaceChoice = c.choice;
+        SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+        S2S t(from, &to);
+        t.request.overwriteAction = 0;
+        t.Add("/src", "a.txt");
+        t.To("/", "ow-skip");
+        ASSERT_TRUE(t.Run());
+        EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
+        ASSERT_EQ(questions.replace.size(), 1u);
+        const FileReplacePrompt &shown = questions.replace[0];
+        EXPECT_STREQ(shown.name, "a.txt");
+        EXPECT_STREQ(shown.sourcePath, "/src/a.txt");
+        EXPECT_STREQ(shown.destinationPath, "/ow-skip/a.txt");
+        EXPECT_EQ(shown.sourceSize, 10u);
+        EXPECT_EQ(shown.destinationSize, 3u);
+        EXPECT_EQ(shown.buttonSet, DWORD(REPLACE_BUTTONS_WITH_RESUME));
+        EXPECT_FALSE(shown.allowToAll);   // one item: no "to all"
+        EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\ow-skip\\a.txt"), "old");
+        EXPECT_EQ(t.op.GetFilesSkipped(), c.skipped);
+        if (c.skipped) {
+            EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + "Skipping file transfer: requested by user."));
+        }
+    }
+}
+
+// A replace prompt needed while a drag and drop is still under way waits for its end, asking
+// for attention meanwhile.
+TEST_F(ServerTransferTest, ReplacePromptWaitsForTheDragToEnd)
+{
+    Questions questions;
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.request.overwriteAction = 0;
+    t.Add("/src", "a.txt");
+    t.To("/", "ow-skip");
+    m_app->m_dragInProgress = 1;
+    ASSERT_TRUE(t.op.Create(t.request));
+    t.op.SetObserver(&t.observer);
+    t.op.Start();
+    ASSERT_TRUE(PumpUntil([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 20000))
+        << t.observer.Describe();
+    PumpFor(1200);
+    EXPECT_TRUE(questions.replace.empty());
+    EXPECT_GE(t.observer.attention, 2);
+    m_app->m_dragInProgress = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 20000)) << t.observer.Describe();
+    EXPECT_EQ(questions.replace.size(), 1u);
+    EXPECT_EQ(t.observer.results, std::vector<int>{0});
+    EXPECT_EQ(t.observer.attentionStops, 1);
+}
+
+// A file whose type is not settled asks once; "for all" is handed back in the record, so a
+// queue can carry it to its next request.
+TEST_F(ServerTransferTest, TransferTypeChosenForAllIsHandedBack)
+{
+    Global().m_transferType.Set(0);
+    Questions questions;
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.request.transferType = 0;
+    t.Add("/src", "a.txt");
+    t.Add("/src", "sub", true);
+    t.To("/", "dst2");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_EQ(questions.typeAsked, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(questions.preselected, 2);
+    EXPECT_EQ(t.observer.finished.rememberedType, 1);
+    EXPECT_TRUE(t.Sent(1, "TYPE A")) << t.observer.Describe();
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\sub\\deeper\\x.bin", ServerHome("open-destination") + "\\dst2\\sub\\deeper\\x.bin", &why)) << why;
+}
+
+// Items that cannot be transferred: an unresolved link at the source is passed over with its
+// line; an unresolved link or nothing as the destination ends the operation with its box.
+TEST_F(ServerTransferTest, UnusableItems)
+{
+    const struct {
+        const char *case_;
+        int result;
+        const char *box;   // "" none
+    } cases[] = {
+        {"source link", 0, ""},
+        {"destination link", 2, "Cannot transfer to an unresolved link (/dst/link).\n\nTerminating transfer."},
+        {"no destination", 2, "Failed to retrieve information on the destination item.  Terminating transfer."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.case_);
+        ::ScriptedPrompts shown{{}, IDOK};
+        SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+        S2S t(from, &to);
+        std::string which = c.case_;
+        if (which == "source link") {
+            FileObject *link = RemoteItem("/src", "dangling", false);
+            link->attributes = FileKind::Link;
+            t.items.Add(link);
+        } else {
+            t.Add("/src", "a.txt");
+        }
+        if (which == "destination link") {
+            FileObject *link = RemoteItem("/dst", "link", false);
+            link->attributes = FileKind::Link;
+            t.target.Add(link);
+        } else if (which != "no destination") {
+            t.To("/", "dst");
+        }
+        ASSERT_TRUE(t.Run());
+        EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
+        std::vector<std::string> boxes = BoxTexts(shown);
+        if (*c.box)
+            EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+        else
+            EXPECT_TRUE(boxes.empty());
+        if (which == "source link") {
+            EXPECT_TRUE(t.observer.Logged(1, t.Prefix() + "Skipping transfer: unresolved link '/src/dangling'."))
+                << t.observer.Describe();
+        }
+    }
+}
+
+// A directory whose MKD is refused with 550 is dropped with its message; the rest goes on.
+TEST_F(ServerTransferTest, RefusedDirectoryIsDroppedAlone)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "sub", true);
+    t.Add("/src", "a.txt");
+    t.To("/", "mkd-clash");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{
+        "Permission to create the destination directory was denied by the FTP server.\n\n"
+        "This operation is not yet supported by Quillon.\nThe directory will not be transferred."});
+    std::string why;
+    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-destination") + "\\mkd-clash\\a.txt", &why)) << why;
+    EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\mkd-clash\\sub"), "a file, not a directory\n");
+}
+
+// The destination reads the whole file from the source before it says it opened it: the source
+// has finished (0x27, closed by its bit) while the destination is still opening. The file still
+// counts once it is open on both sides, and ends when the destination finishes too.
+TEST_F(ServerTransferTest, SourceFinishedBeforeTheDestinationOpened)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-late-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    EXPECT_EQ(t.op.GetFilesDone(), 1u);
+    EXPECT_EQ(t.op.GetBytesDone(), 10u);
+    EXPECT_EQ(t.observer.statistics, std::vector<int>{0});
+    EXPECT_TRUE(t.observer.LoggedStarting(2, t.Prefix(), "10 bytes transferred in ")) << t.observer.Describe();
+    EXPECT_TRUE(t.observer.HasStatus("Remote files closed."));
+}
+
+// The source breaks a relayed file off with 426 while the destination is still open: the
+// operation fails (result 2) with the server's reply in its box, and ends only once the
+// destination has closed too; the next item is not started.
+TEST_F(ServerTransferTest, SourceBreakingOffFailsOnceBothSidesClosed)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    SessionConfiguration from = FakeSession("s2s-failing-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.bin");
+    t.Add("/src", "never.bin");
+    t.To("/", "dst2");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+    std::vector<std::string> boxes = BoxTexts(this->boxes);
+    ASSERT_EQ(boxes.size(), 1u) << t.observer.Describe();
+    EXPECT_EQ(boxes[0].rfind("File transfer terminated by server abnormally.\n\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("Failure writing network stream."), std::string::npos) << boxes[0];
+    EXPECT_TRUE(ServerTransferOperation::IsSideClosed(t.op.GetSideState(1)));
+    EXPECT_TRUE(ServerTransferOperation::IsSideClosed(t.op.GetSideState(2)));
+    EXPECT_EQ(t.op.GetFilesDone(), 1u);
+    EXPECT_LE(ReadText(ServerHome("open-destination") + "\\dst2\\a.bin").size(), 30000u);
+    EXPECT_FALSE(t.observer.Logged(1, t.Prefix() + "Opening file 'never.bin' for transfer as 'never.bin'."));
+}
+
+// The destination's server closes the control connection: the operation fails with the box
+// that names the close.
+TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
+{
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-closing-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+    std::vector<std::string> boxes = BoxTexts(this->boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Connection terminated abnormally (", 0), 0u) << boxes[0];
+    EXPECT_EQ(t.op.GetFilesDone(), 0u);
+}
+
+// A cancel while relaying to a destination that has stopped reading and answering: the source
+// is aborted, the destination's data closed, and when its reply never comes the connection is
+// destroyed: result 1 after the closing steps (about four seconds).
+TEST_F(ServerTransferTest, CancelAgainstAFrozenDestinationEndsWithinTheClosingSteps)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-frozen-destination");
+    S2S t(from, &to);
+    t.Add("/src", "large.bin");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.op.Create(t.request));
+    t.op.SetObserver(&t.observer);
+    t.observer.onProgress = [&] {
+        if (FTPConnection *c = t.op.GetConnection(2))
+            c->SetOption(2, 4096);
+    };
+    t.op.Start();
+    ASSERT_TRUE(PumpUntil([&] { return t.op.GetFileBytesDone() > 0 && t.op.GetSideState(2) == ServerTransferOperation::SIDE_WAITING; }, 30000))
+        << t.observer.Describe();
+    ULONGLONG start = GetTickCount64();
+    t.op.Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 15000)) << t.observer.Describe();
+    DWORD took = DWORD(GetTickCount64() - start);
+    std::printf("cancel ended after %lu ms\n", static_cast<unsigned long>(took));
+    EXPECT_EQ(t.observer.results, std::vector<int>{1});
+    EXPECT_LT(took, 6000u);
+    EXPECT_TRUE(t.observer.HasStatus("Transfer aborted.  Closing connections..."));
+    EXPECT_TRUE(t.observer.HasStatus("Forceful closure failed.  Destroying remote connection..."));
+    EXPECT_EQ(t.observer.finished.destinationConnection, nullptr);
+    EXPECT_EQ(t.observer.finished.sourceConnection, nullptr);
+}
+
+}  // namespace

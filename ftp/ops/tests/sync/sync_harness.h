@@ -1,0 +1,158 @@
+// Harness of the tests against the ftp-ops-sync fixture: the servers' addresses, ports and
+// folders, sessions on them, an observer that records what an operation reported, and file
+// helpers for the served folders (the tests read and write them directly).
+#pragma once
+
+#include "../ops_test_support.h"
+#include "connection_session.h"
+#include "framework/prompt_hook.h"
+#include "operation_observer.h"
+#include "testing/fixtures.h"
+#include "tests/common/loopback_support.h"
+#include "transfer_request.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace synctest {
+
+using namespace opstest;
+using loopback::PumpFor;
+using loopback::PumpUntil;
+
+const char *const Fixture = "ftp-ops-sync";
+
+inline std::string ServerDir(const std::string &server)
+{
+    return testenv::fixture_dir(Fixture) + "\\" + server;
+}
+inline std::string ServerHome(const std::string &server)
+{
+    return ServerDir(server) + "\\home";
+}
+
+inline std::string ReadText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool FileExists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A session on one of the fixture's vsftpd (their account), or on a fake server's scenario.
+inline SessionConfiguration ServerSession(const std::string &server)
+{
+    std::string address = ReadText(ServerDir(server) + "\\address");
+    while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
+        address.pop_back();
+    SessionConfiguration c = LoopbackSession(loopback::PortInFile(ServerDir(server) + "\\port"), "quillftp", "quillpass");
+    c.m_name = server.c_str();
+    c.m_hostAddress = address.c_str();
+    return c;
+}
+inline SessionConfiguration FakeSession(const std::string &scenario)
+{
+    SessionConfiguration c =
+        LoopbackSession(loopback::ScenarioPort(testenv::fixture_dir(Fixture) + "\\fake\\ports", scenario));
+    c.m_name = scenario.c_str();
+    return c;
+}
+
+// A remote item: a file or a directory in a folder.
+inline FileObject *RemoteItem(const char *folder, const char *name, bool directory, ULONGLONG size = 0)
+{
+    FileObject *item = new FileObject;
+    item->SetPath(folder);
+    item->SetName(name);
+    item->attributes = directory ? FileKind::Directory : 0;
+    item->SetSize(size);
+    return item;
+}
+
+// Everything an operation reported.
+class RecordingObserver : public OperationObserver {
+public:
+    std::vector<std::string> statuses;
+    std::vector<std::pair<int, std::string>> lines;   // side, text
+    std::vector<int> lineKinds;
+    std::vector<int> statistics;                      // ShowFileStatistics flags
+    std::vector<int> results;
+    TransferOperationRequest finished;
+    std::function<void()> onProgress;
+
+    void ShowFileStatistics(BOOL show) override { statistics.push_back(show ? 1 : 0); }
+    void OperationFinished(const TransferOperationRequest &request, int result) override
+    {
+        finished = request;
+        results.push_back(result);
+    }
+    void SetStatusText(LPCSTR text) override { statuses.push_back(text ? text : ""); }
+    void LogLines(const LineEntry *entries, int count, int side) override
+    {
+        for (int i = 0; i < count; ++i) {
+            lines.emplace_back(side, std::string(entries[i].text, size_t(entries[i].length)));
+            lineKinds.push_back(entries[i].kind);
+        }
+    }
+    void UpdateProgress(BOOL) override
+    {
+        if (onProgress)
+            onProgress();
+    }
+    void UpdateElapsed() override {}
+    void RequestAttention(BOOL flash) override { flash ? ++attention : ++attentionStops; }
+    int attention = 0, attentionStops = 0;
+
+    // The operation's own prefix of its log lines.
+    std::string Prefix(const char *format) const
+    {
+        char text[64];
+        snprintf(text, sizeof text, format, static_cast<unsigned>(reinterpret_cast<UINT_PTR>(this)));
+        return text;
+    }
+    bool Logged(int side, const std::string &text) const
+    {
+        for (const auto &line : lines)
+            if (line.first == side && line.second == text)
+                return true;
+        return false;
+    }
+    // A line of the side whose text after the prefix starts with `start`.
+    bool LoggedStarting(int side, const std::string &prefix, const std::string &start) const
+    {
+        for (const auto &line : lines)
+            if (line.first == side && line.second.rfind(prefix + start, 0) == 0)
+                return true;
+        return false;
+    }
+    bool HasStatus(const std::string &text) const
+    {
+        for (const std::string &s : statuses)
+            if (s == text)
+                return true;
+        return false;
+    }
+    std::string Describe() const
+    {
+        std::string out;
+        for (const std::string &s : statuses)
+            out += "  status " + s + "\n";
+        for (const auto &line : lines)
+            out += "  log " + std::to_string(line.first) + " " + line.second.substr(0, 120) + "\n";
+        return out;
+    }
+};
+
+// The message boxes shown, by text.
+inline std::vector<std::string> BoxTexts(const ::ScriptedPrompts &prompts)
+{
+    std::vector<std::string> out;
+    for (const PromptRequest &r : prompts.requests())
+        out.push_back(static_cast<LPCSTR>(r.text));
+    return out;
+}
+
+}  // namespace synctest
