@@ -64,6 +64,10 @@ struct ops_hooks {
     void (*command_line_add)(const char *archive, const char *file_spec, int mode, int level, bool recurse,
                              bool store_folders, const char *password);
     int (*archive_entry_count)(void);
+
+    /* The virus scan's extraction: the whole open archive into the folder, attributes not
+     * restored, the progress shown. False when it failed (reported). */
+    bool (*extract_all_to)(HWND owner, const char *folder);
 };
 extern ops_hooks g_ops;
 

@@ -102,6 +102,11 @@ void ops_reset_hooks(void)
         record("command_line_add", args);
     };
     g_ops.archive_entry_count = [] { return 0; };
+
+    g_ops.extract_all_to = [](HWND, const char *folder) {
+        record("extract_all_to", folder);
+        return false;
+    };
 }
 
 /* Filled before main() so the hooks are never null. */
