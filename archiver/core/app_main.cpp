@@ -10,6 +10,7 @@
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
 #include "resource_ids.h"
+#include "dialogs/dialogs.h"
 #include "run/run.h"
 #include "settings/options.h"
 #include "settings/settings.h"
@@ -186,6 +187,7 @@ int app_main(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     g_coffer = coffer_globals();
     g_coffer.instance = instance;
     run_install_hooks();
+    config_install_hooks();
     /* access violations and divisions by zero reach the internal-error reporter; a failed
        allocation ends the program with its box instead of returning null */
     SetUnhandledExceptionFilter(unhandled_exception_filter);

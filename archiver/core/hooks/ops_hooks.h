@@ -68,6 +68,9 @@ struct ops_hooks {
     /* The virus scan's extraction: the whole open archive into the folder, attributes not
      * restored, the progress shown. False when it failed (reported). */
     bool (*extract_all_to)(HWND owner, const char *folder);
+    /* The dialog procedure of a configuration page owned elsewhere (Folders 4500, System 2800,
+     * Program Locations 2500); null: the page shows its layout only. */
+    DLGPROC (*config_page_proc)(int page_id);
 };
 extern ops_hooks g_ops;
 

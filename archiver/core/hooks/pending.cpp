@@ -107,6 +107,7 @@ void ops_reset_hooks(void)
         record("extract_all_to", folder);
         return false;
     };
+    g_ops.config_page_proc = [](int) -> DLGPROC { return nullptr; };
 }
 
 /* Filled before main() so the hooks are never null. */

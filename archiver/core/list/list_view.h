@@ -128,6 +128,9 @@ public:
     void save_layout(void);
     void set_view_format(int format);
     void set_font(HFONT font, bool redraw);
+    /* The View page's choices applied at once: the columns shown, full-row select and grid
+     * lines; the activation style is read again from [ListView]. */
+    void apply_view_choices(const bool shown[kColumnCount], bool full_row, bool grid);
     int string_width(const char *text) const;
 
     /* WM_NOTIFY from the control or its header. */
