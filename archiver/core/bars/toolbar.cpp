@@ -4,6 +4,7 @@
 #include "toolbar.h"
 
 #include <commctrl.h>
+#include <cstdio>
 #include <cstring>
 
 #include "coffer.h"
@@ -316,6 +317,38 @@ int toolbar_band_width(void)
     return toolbar_full_width() + (g_band ? 12 : 0);   /* the band's gripper and borders */
 }
 
+/* The n-th button the customise dialog offers: the table without 63 and 35 (button 150 named
+ * "Crear Icono/Instalar"), with its tip as its name. FALSE past the last. */
+static LRESULT customize_button_info(NMTOOLBARA *nt, bool wide)
+{
+    int n = nt->iItem;
+    for (int i = 0; i < kToolbarButtonCount; i++) {
+        const toolbar_button &b = kToolbarButtons[i];
+        if (b.command == 63 || b.command == 35)
+            continue;
+        if (n-- > 0)
+            continue;
+        nt->tbButton.iBitmap = b.image;
+        nt->tbButton.idCommand = int(b.command);
+        nt->tbButton.fsState = TBSTATE_ENABLED;
+        nt->tbButton.fsStyle = TBSTYLE_BUTTON;
+        nt->tbButton.dwData = DWORD_PTR(i);
+        char text[128];
+        if (b.command == 150)
+            snprintf(text, sizeof text, "%s/%s", load_res_string(817), load_res_string(816));
+        else
+            lstrcpynA(text, b.tip ? b.tip : load_res_string(b.tip_id), sizeof text);
+        if (nt->pszText && nt->cchText > 0) {
+            if (wide)
+                MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(nt->pszText), nt->cchText);
+            else
+                lstrcpynA(nt->pszText, text, nt->cchText);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
 /* Tips from the button table; a right click opens "ToolBarMenu". */
 LRESULT toolbar_on_notify(NMHDR *nm)
 {
@@ -349,6 +382,9 @@ LRESULT toolbar_on_notify(NMHDR *nm)
         case TBN_CUSTHELP:
             show_help(g_coffer.main_window, HELP_CONTEXT, 323);
             return 0;
+        case TBN_GETBUTTONINFOA:
+        case TBN_GETBUTTONINFOW:
+            return customize_button_info(reinterpret_cast<NMTOOLBARA *>(nm), nm->code == TBN_GETBUTTONINFOW);
         }
     }
     if (nm->code == NM_RCLICK && nm->hwndFrom == g_toolbar) {
