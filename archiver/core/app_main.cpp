@@ -73,15 +73,6 @@ static int run_command_line_request(const command_line_result &r)
     return 0;
 }
 
-/* The windowless add of the action syntax; the program then ends with exit code 1. */
-static void run_command_line_action(const command_line_state &st)
-{
-    g_ops.command_line_add(st.archive.c_str(), st.file_spec.c_str(), st.add_mode, st.level, st.recurse,
-                           st.store_folders, st.password.c_str());
-    g_coffer.exit_code = 1;
-    close_main_window();
-}
-
 /**********************************************************************
  * main_routine
  *
