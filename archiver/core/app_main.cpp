@@ -3,6 +3,9 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
+#include "bars/status_bar.h"
 #include "common/common.h"
 #include "common/services.h"
 #include "app/startup.h"
@@ -74,6 +77,30 @@ static int run_command_line_request(const command_line_result &r)
 }
 
 /**********************************************************************
+ * show_main_window_first_time
+ *
+ * Before the first show the faulty comctl32 4.71 build is named in a caution; its Cancel ends
+ * the start (false).
+ */
+static bool show_main_window_first_time(HWND main, int show)
+{
+    if (is_bad_comctl32_471() &&
+        !show_caution_dialog(nullptr, load_res_string(IDS_BAD_COMCTL32), "BadComctl32", 0))
+        return false;
+    ShowWindow(main, show);
+    UpdateWindow(main);
+    return true;
+}
+
+/* The exit sequence after a start that ends before the message loop. */
+static int end_start(void)
+{
+    close_main_window();
+    unload_libraries();
+    return g_coffer.exit_code;
+}
+
+/**********************************************************************
  * main_routine
  *
  * The program folder, uninstall, class and start-up settings, the command line, the hand-over
@@ -132,6 +159,16 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     AppendMenuA(system, MF_STRING, IDM_ALWAYS_ON_TOP, load_res_string(468));
     DragAcceptFiles(main, TRUE);
 
+    const bool setup = g_setup_mode || st.setup;
+    if (setup) {
+        /* an uninstall since Windows started may have scheduled this program's removal */
+        char program[MAX_PATH];
+        snprintf(program, sizeof program, "%s%s", g_program_folder, g_program_file);
+        cancel_file_at_restart(program, "remove coffer32.exe");
+        if (!g_ops.run_setup(main) && !(st.clean_install && st.run_after))
+            return end_start();
+    }
+
     int shown = st.run_minimized ? SW_SHOWMINNOACTIVE : (st.start_minimized ? SW_SHOWMINIMIZED : show);
     bool opened = false;
     if (!r.text.empty() && !st.setup) {
@@ -139,9 +176,12 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
         if (!IsWindow(main))
             return g_coffer.exit_code;
     }
-    if (!g_coffer.wizard_mode) {
-        ShowWindow(main, shown);
-        UpdateWindow(main);
+    if (!g_coffer.wizard_mode && !show_main_window_first_time(main, shown))
+        return end_start();
+    if (setup) {
+        g_status.set_text(0, load_res_string(624));
+        g_ops.complete_setup(main);
+        g_status.show_selection_summary();
     }
     if (opened && st.extract_at_start && g_ops.archive_entry_count() > 0)
         PostMessageA(main, WM_COMMAND, IDM_EXTRACT, 0);
@@ -152,6 +192,8 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     char no_scan[4];
     settings_get_string("Coffer", "nopathscan", "", no_scan, sizeof no_scan, kSettingsFile);
     g_coffer.no_path_scan_drive = no_scan[0];
+    if (!setup && !st.action && !g_coffer.wizard_mode)
+        g_ops.association_check(main);
     if (st.virus_scan && g_ops.archive_open())
         PostMessageA(main, WM_COMMAND, IDM_VIRUS_SCAN, 0);
     if (g_coffer.wizard_mode && IsWindow(main)) {

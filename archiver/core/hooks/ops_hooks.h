@@ -71,6 +71,11 @@ struct ops_hooks {
     /* The dialog procedure of a configuration page owned elsewhere (Folders 4500, System 2800,
      * Program Locations 2500); null: the page shows its layout only. */
     DLGPROC (*config_page_proc)(int page_id);
+    /* Start-up's setup steps: the express or custom setup (false: declined), the setup's
+     * completion once the window shows, and the association check of a normal start. */
+    bool (*run_setup)(HWND owner);
+    void (*complete_setup)(HWND owner);
+    void (*association_check)(HWND owner);
 };
 extern ops_hooks g_ops;
 

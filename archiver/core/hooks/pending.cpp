@@ -108,6 +108,12 @@ void ops_reset_hooks(void)
         return false;
     };
     g_ops.config_page_proc = [](int) -> DLGPROC { return nullptr; };
+    g_ops.run_setup = [](HWND) {
+        record("run_setup");
+        return true;
+    };
+    g_ops.complete_setup = [](HWND) { record("complete_setup"); };
+    g_ops.association_check = [](HWND) { record("association_check"); };
 }
 
 /* Filled before main() so the hooks are never null. */
