@@ -121,6 +121,10 @@ public:
     int64_t selected_size(void) const;
     bool any_selected_encrypted(void) const;
     int entry_index_of_item(int item) const;
+    /* The selected entries' names in list order: the archive's form ('/') without a folder,
+     * files below the folder with one (names that would leave it are logged and left out).
+     * True when some name was collected and every one was added. */
+    bool collect_selected_names(struct NameNode **list /* OUT */, const char *folder) const;
 
     /* Columns and look */
     void reset_columns(void);

@@ -10,6 +10,7 @@
 #include "bars/status_bar.h"
 #include "core_test_util.h"
 #include "list/list_view.h"
+#include "paths/paths.h"
 #include "settings/options.h"
 #include "testing/screenshot.h"
 
@@ -173,4 +174,44 @@ TEST_F(ListFixture, SortKeepsSelectionAndFocus)
     EXPECT_EQ(text(selected, 0), "README");
     EXPECT_EQ(g_list.selected_count(), 1);
     EXPECT_EQ(g_list.focused_selected_item(), selected);
+}
+
+// The selected names for the operations: the archive's form without a folder; with one, files
+// below it, and names that would leave it or open a device are left out with a log line.
+TEST_F(ListFixture, SelectedNamesStayBelowTheFolder)
+{
+    g_list.clear();
+    add("dir\\a.txt", 1, 1, 0, 0, 2001);
+    add("../evil.txt", 1, 1, 0, 0, 2001);
+    add("b c/CON.txt", 1, 1, 0, 0, 2001);
+    add("C:/x/y.txt", 1, 1, 0, 0, 2001);
+    g_list.show_entries();
+    g_list.set_sort(9, true);   // the archive's order
+    g_list.select_all(true);
+    output_log_clear();
+
+    NameNode *names = nullptr;
+    ASSERT_TRUE(g_list.collect_selected_names(&names, nullptr));
+    std::vector<std::string> got;
+    for (NameNode *n = names; n; n = n->next)
+        got.push_back(n->text);
+    name_list_free(&names);
+    EXPECT_EQ(got, (std::vector<std::string>{"dir/a.txt", "../evil.txt", "b c/CON.txt", "C:/x/y.txt"}));
+    EXPECT_EQ(output_log_has_lines(), 0);
+
+    ASSERT_TRUE(g_list.collect_selected_names(&names, "C:\\out"));
+    got.clear();
+    for (NameNode *n = names; n; n = n->next)
+        got.push_back(n->text);
+    name_list_free(&names);
+    EXPECT_EQ(got, (std::vector<std::string>{"C:\\out\\dir\\a.txt", "C:\\out\\x\\y.txt"}));
+    int lines = 0;
+    for (const char *l = output_log_first(); l; l = output_log_next())
+        lines++;
+    EXPECT_EQ(lines, 2);
+
+    g_list.clear();
+    g_list.show_entries();
+    EXPECT_FALSE(g_list.collect_selected_names(&names, "C:\\out")) << "nothing selected";
+    EXPECT_EQ(names, nullptr);
 }
