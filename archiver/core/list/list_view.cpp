@@ -296,6 +296,7 @@ void ArchiveListView::clear(void)
     free(m_view);
     m_table = m_view = nullptr;
     m_name_keys.clear();
+    m_name_ranks.clear();
     m_head = m_tail = nullptr;
     m_count = 0;
     m_holds_program = false;

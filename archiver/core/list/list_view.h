@@ -149,6 +149,9 @@ private:
     void set_header_arrow(int column, int image);
     void show_context_menu(void);
     void apply_extended_styles(void);
+    void make_name_ranks(void);
+    void sort_by_number_key(int key, bool reverse);
+    void sort_by_text_key(int key, bool reverse);
 
     HWND m_hwnd = nullptr;
     HIMAGELIST m_images = nullptr;     /* the list's own: program, archive, generic, arrows */
@@ -159,6 +162,7 @@ private:
     int m_count = 0;
     int m_shown = 0;                   /* items of the control */
     std::vector<std::string> m_name_keys;   /* by original index: the names' collation keys */
+    std::vector<uint32_t> m_name_ranks;     /* by original index: the place in name order */
     int m_sort_key = 0;
     bool m_reverse = false;
     bool m_holds_program = false;

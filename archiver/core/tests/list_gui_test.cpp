@@ -215,3 +215,34 @@ TEST_F(ListFixture, SelectedNamesStayBelowTheFolder)
     EXPECT_FALSE(g_list.collect_selected_names(&names, "C:\\out")) << "nothing selected";
     EXPECT_EQ(names, nullptr);
 }
+
+// Every key and direction orders the shown rows as the pure comparison does (ties in size,
+// date, type and folder broken by name, names differing only in case or accents).
+TEST_F(ListFixture, EveryKeyAgreesWithTheComparison)
+{
+    g_list.clear();
+    const char *names[] = {"b.txt", "A.txt", "a.TXT", "dir/c.c", "dir/Ä.c", "x/y/z.h", "Z.zip", "ñu.doc", "m.txt"};
+    int i = 0;
+    for (const char *n : names) {
+        add(n, 100 * (i % 3), 10 * (i % 2), uint32_t(i % 4), i % 2 ? FILE_ATTRIBUTE_READONLY : 0, 2000 + i % 3);
+        i++;
+    }
+    g_list.show_entries();
+    for (int key = 0; key <= 9; key++) {
+        for (bool reverse : {false, true}) {
+            g_list.set_sort(key == 0 ? 1 : 0, false);
+            g_list.set_sort(key, false);   // another key first: not reversed
+            if (reverse)
+                g_list.set_sort(key, false);
+            ASSERT_EQ(g_list.reversed(), reverse);
+            for (int item = 1; item < g_list.entry_count(); item++) {
+                const ListEntry *a = g_list.entry_of_item(item - 1), *b = g_list.entry_of_item(item);
+                char ta[64], tb[64];
+                list_type_text(a, ta);
+                list_type_text(b, tb);
+                EXPECT_LE(compare_list_entries(a, b, key, reverse, ta, tb), 0)
+                    << "key " << key << (reverse ? " reversed: " : ": ") << a->path << " before " << b->path;
+            }
+        }
+    }
+}
