@@ -20,6 +20,7 @@
 #include "paths/paths.h"
 #include "resource_ids.h"
 #include "run/run.h"
+#include "settings/options.h"
 #include "testing/files.h"
 #include "testing/fixtures.h"
 #include "testing/screenshot.h"
@@ -556,4 +557,71 @@ TEST_F(ScanFixture, ScannerRefusals)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(m_prompts.boxes().size(), 2u);   // no 61752 after a cancel
     EXPECT_TRUE(exists(m_log));
+}
+
+// The shell road (ShellExecuteEx with "Open") waits for the program as CreateProcess does; the
+// program's path holds no blank here but is quoted, as a configured path may be.
+TEST_F(RunFixture, ShellRoadWaitsToo)
+{
+    const std::string stop = m_dir + "stop";
+    std::atomic<bool> seen_running{false};
+    std::thread helper([&] {
+        seen_running = wait_for(shows_running_child);
+        touch(stop);
+    });
+    EXPECT_TRUE(run_program_and_wait(true, m_main, child("hidden \"" + stop + "\"").c_str(), m_dir.c_str(),
+                                     SW_SHOWNORMAL));
+    helper.join();
+    EXPECT_TRUE(seen_running);
+    EXPECT_EQ(g_coffer.busy_count, 0);
+}
+
+namespace {
+
+std::vector<std::string> g_exec_calls;
+
+UINT WINAPI record_win_exec(LPCSTR command, UINT)
+{
+    g_exec_calls.push_back(command);
+    return 33;
+}
+
+}  // namespace
+
+// Viewing an extracted file: a plain-text ".doc" goes to the configured viewer under "SmartDoc"
+// (quoted paths); notepad on a non-text file asks 1279 first (Cancel: nothing runs); without a
+// viewer the association opens it.
+TEST_F(RunFixture, ViewerChoices)
+{
+    auto saved_exec = g_win_exec;
+    auto saved_shell = g_shell_execute;
+    g_win_exec = record_win_exec;
+    g_shell_execute = record_shell_execute;
+    const std::string text_doc = m_dir + "nota.doc", binary = m_dir + "image.bin";
+    write_text(text_doc, "Querido amigo, hola.\r\n");
+    write_text(binary, std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+
+    g_options.smart_doc = 1;
+    lstrcpynA(g_settings.viewer, "C:\\Program Files\\Visor\\visor.exe", MAX_PATH);
+    view_file_with_viewer(m_main, text_doc.c_str(), true);
+    ASSERT_EQ(g_exec_calls.size(), 1u);
+    EXPECT_EQ(g_exec_calls[0], "\"C:\\Program Files\\Visor\\visor.exe\" " + text_doc);
+
+    lstrcpynA(g_settings.viewer, "notepad", MAX_PATH);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CAUTION).Click(IDCANCEL).ExpectClosed();
+    driver.Run([&] {
+        view_file_with_viewer(m_main, binary.c_str(), false);
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(g_exec_calls.size(), 1u) << "nothing ran after Cancel";
+
+    g_settings.viewer[0] = 0;
+    g_shell_calls.clear();
+    view_file_with_viewer(m_main, binary.c_str(), false);
+    EXPECT_EQ(g_shell_calls, std::vector<std::string>{"(default) " + binary});
+
+    g_win_exec = saved_exec;
+    g_shell_execute = saved_shell;
 }
