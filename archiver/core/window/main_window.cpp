@@ -17,12 +17,12 @@
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
 #include "resource_ids.h"
+#include "run/run.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 #include "window/commands.h"
 
 const char kMainWindowClass[] = "CofferWClass";
-constexpr UINT WM_COFFER_PROGRAM_ENDED = WM_USER + 309;
 constexpr UINT WM_COFFER_ASK_STOP = WM_USER + 321;
 constexpr UINT WM_COFFER_OWN_DROP1 = WM_USER + 356;
 constexpr UINT WM_COFFER_OWN_DROP2 = WM_USER + 357;
@@ -339,7 +339,7 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_COFFER_PROGRAM_ENDED:
-        return 0;
+        return 0;   /* the end of a run nobody waits for any more */
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
