@@ -38,6 +38,10 @@ bool run_program_and_wait(bool use_shell, HWND reactivate, const char *command_l
  * program, and how many ends of other runs the waits have dropped. */
 HWND run_waited_window(void);
 LONG run_dropped_ends(void);
+/* The main window got a run's end outside the wait loop (inside a dialog's loop, such as the
+ * wait dialog's): the wait of that tag ends when its loop runs again. */
+void run_note_end(UINT tag);
+UINT run_last_noted_end(void);
 
 /* dos_command.cpp */
 /* The exit-status file cy.com writes for the next DOS command (set by the archiver road). */

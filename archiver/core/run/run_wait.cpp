@@ -24,6 +24,7 @@ struct waiter_args {
 
 LONG s_last_tag;
 LONG s_dropped_ends;
+LONG s_noted_end;   /* the last end the main window received outside a wait loop */
 HWND volatile s_waited_window;
 
 DWORD WINAPI waiter_thread(void *param)
@@ -84,6 +85,16 @@ HWND find_process_window(DWORD pid)
     return r.found;
 }
 
+void run_note_end(UINT tag)
+{
+    InterlockedExchange(&s_noted_end, LONG(tag));
+}
+
+UINT run_last_noted_end(void)
+{
+    return UINT(InterlockedCompareExchange(&s_noted_end, 0, 0));
+}
+
 HWND run_waited_window(void)
 {
     return s_waited_window;
@@ -142,6 +153,9 @@ void wait_for_run(UINT tag, DWORD pid, const char *name, run_wait_mode mode, boo
 
     MSG msg;
     for (;;) {
+        /* an end dispatched by a nested loop (a dialog's) reached the window instead */
+        if (run_last_noted_end() == tag)
+            break;
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0) {
             PostQuitMessage(int(msg.wParam));

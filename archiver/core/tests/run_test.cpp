@@ -625,3 +625,28 @@ TEST_F(RunFixture, ViewerChoices)
     g_win_exec = saved_exec;
     g_shell_execute = saved_shell;
 }
+
+// The child ends while the wait dialog is up: its end reaches the window through the dialog's
+// loop, and the wait ends as soon as the dialog closes (it does not wait for an end already gone).
+TEST_F(RunFixture, EndWhileTheWaitDialogIsUp)
+{
+    const std::string stop = m_dir + "stop";
+    const UINT noted_before = run_last_noted_end();
+    testenv::DialogDriver driver;
+    driver.WaitUntil([](testenv::DialogDriver &) { return g_coffer.busy_count > 0; }, "the wait began")
+        .Check([&](testenv::DialogDriver &) { PostMessageA(m_main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5)); },
+               "a right click")
+        .WaitDialogId(IDD_WAIT)
+        .Check([&](testenv::DialogDriver &) { touch(stop); }, "the child ends")
+        .WaitUntil([&](testenv::DialogDriver &) { return run_last_noted_end() != noted_before; },
+                   "its end reached the window")
+        .Click(IDCANCEL)   // "Activado": bring the program forward, go on waiting
+        .ExpectClosed();
+    INT_PTR started = driver.Run([&] {
+        return INT_PTR(run_program_and_wait(false, nullptr, child("hidden \"" + stop + "\"").c_str(), nullptr,
+                                            SW_SHOWNORMAL));
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(g_coffer.busy_count, 0);
+}

@@ -339,7 +339,9 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_COFFER_PROGRAM_ENDED:
-        return 0;   /* the end of a run nobody waits for any more */
+        /* dispatched by a loop other than the wait's (a dialog's): the wait sees it later */
+        run_note_end(UINT(wp));
+        return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
