@@ -387,7 +387,7 @@ LRESULT toolbar_on_notify(NMHDR *nm)
             return customize_button_info(reinterpret_cast<NMTOOLBARA *>(nm), nm->code == TBN_GETBUTTONINFOW);
         }
     }
-    if (nm->code == NM_RCLICK && nm->hwndFrom == g_toolbar) {
+    if (nm->code == NM_RCLICK && nm->hwndFrom == g_toolbar && g_comctl32_version.at_least_4_70()) {
         HMENU menu = LoadMenuA(g_coffer.instance, "ToolBarMenu");
         if (!menu)
             return 0;
