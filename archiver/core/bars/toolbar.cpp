@@ -128,7 +128,7 @@ bool create_toolbar(HWND parent)
     if (g_options.adjustable)
         style |= CCS_ADJUSTABLE | TBSTYLE_ALTDRAG;
     if (flat) {
-        g_band = CreateWindowExA(WS_EX_TOOLWINDOW, REBARCLASSNAMEA, "",
+        g_band = CreateWindowExA(WS_EX_TOOLWINDOW, REBARCLASSNAMEA, "ToolBand",
                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | RBS_FIXEDORDER |
                                      RBS_BANDBORDERS | RBS_VARHEIGHT | CCS_NODIVIDER | CCS_NOPARENTALIGN |
                                      CCS_NORESIZE,
@@ -136,8 +136,10 @@ bool create_toolbar(HWND parent)
                                  reinterpret_cast<HMENU>(INT_PTR(kBandId)), g_coffer.instance, nullptr);
         if (!g_band)
             internal_error("CyTBar", __LINE__);
+        /* the band control keeps no window text of its own; set the window's */
+        DefWindowProcA(g_band, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ToolBand"));
     }
-    g_toolbar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", style, 0, 0, 0, 0, g_band ? g_band : parent,
+    g_toolbar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "ToolBar", style, 0, 0, 0, 0, g_band ? g_band : parent,
                                 reinterpret_cast<HMENU>(INT_PTR(kToolbarId)), g_coffer.instance, nullptr);
     if (!g_toolbar)
         return false;
