@@ -96,7 +96,7 @@ std::string button_names_text(const std::vector<int> &rows)
     return out;
 }
 
-static void add_button(int row, bool hidden)
+static void add_button(int row)
 {
     TBBUTTON b = {};
     if (row < 0) {
@@ -104,7 +104,7 @@ static void add_button(int row, bool hidden)
     } else {
         b.iBitmap = kToolbarButtons[row].image;
         b.idCommand = int(kToolbarButtons[row].command);
-        b.fsState = TBSTATE_ENABLED | (hidden ? TBSTATE_HIDDEN : 0);
+        b.fsState = TBSTATE_ENABLED;
         b.fsStyle = TBSTYLE_BUTTON;
         b.dwData = DWORD_PTR(row);
     }
@@ -161,15 +161,10 @@ bool create_toolbar(HWND parent)
     g_rows = parse_button_names(value, &bad);
     for (const std::string &b : bad)
         message_box_printf(0, nullptr, MB_ICONEXCLAMATION, load_res_string(900), b.c_str());
-    bool on[64] = {};
-    for (int r : g_rows) {
-        add_button(r, false);
-        if (r >= 0)
-            on[r] = true;
-    }
-    for (int i = 0; i < kToolbarButtonCount; i++)
-        if (!on[i])
-            add_button(i, true);
+    /* only the chosen buttons: the customise dialog offers the others through
+       TBN_GETBUTTONINFO (hidden buttons would count as on the toolbar there) */
+    for (int r : g_rows)
+        add_button(r);
     if (!bad.empty())
         save_toolbar_buttons();
     SendMessageA(g_toolbar, TB_AUTOSIZE, 0, 0);
@@ -249,15 +244,8 @@ static void reset_toolbar_buttons(void)
     }
     std::vector<std::string> bad;
     g_rows = parse_button_names("", &bad);
-    bool on[64] = {};
-    for (int r : g_rows) {
-        add_button(r, false);
-        if (r >= 0)
-            on[r] = true;
-    }
-    for (int i = 0; i < kToolbarButtonCount; i++)
-        if (!on[i])
-            add_button(i, true);
+    for (int r : g_rows)
+        add_button(r);
 }
 
 /* Enables each button after the open archive; button 150 shows Install with a setup program. */

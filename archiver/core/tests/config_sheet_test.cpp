@@ -7,7 +7,9 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bars/toolbar.h"
 #include "core_test_util.h"
@@ -238,8 +240,20 @@ TEST_F(ConfigSheetTest, CustomiseDialog)
         .WaitPage(IDD_TOOLBAR_PAGE)
         .Click(IDC_TB_SELECT)
         .WaitDialog(title)
-        .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_toolbar_customise_913"); },
-               "screenshot")
+        .Check([](testenv::DialogDriver &d) {
+            // the default eight on the toolbar, the other thirteen offered (each list with its
+            // separator row)
+            std::vector<int> counts;
+            for (HWND c = GetWindow(d.Dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                char cls[16] = "";
+                GetClassNameA(c, cls, sizeof cls);
+                if (lstrcmpiA(cls, "ListBox") == 0)
+                    counts.push_back(int(SendMessageA(c, LB_GETCOUNT, 0, 0)));
+            }
+            std::sort(counts.begin(), counts.end());
+            EXPECT_EQ(counts, (std::vector<int>{9, 14}));
+            testenv::save_screenshot(d.Dialog(), "coffer_toolbar_customise_913");
+        }, "both lists filled")
         .Click(IDCANCEL)
         .ExpectClosed()
         .WaitDialog(m_caption)
