@@ -95,6 +95,9 @@ static bool show_main_window_first_time(HWND main, int show)
 /* The exit sequence after a start that ends before the message loop. */
 static int end_start(void)
 {
+    main_window_hold_drops(false);
+    if (HDROP drop = main_window_take_held_drop())
+        DragFinish(drop);
     close_main_window();
     unload_libraries();
     return g_coffer.exit_code;
@@ -149,6 +152,7 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
         return 0;
     }
     HWND main = g_coffer.main_window;
+    main_window_hold_drops(true);
     if (!r.text.empty())
         log_printf("cl:%s", r.text.c_str());
     g_settings.save_settings = settings_get_int("Coffer", "SaveSettings", 1, kSettingsFile);
@@ -174,7 +178,7 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     if (!r.text.empty() && !st.setup) {
         opened = g_ops.open_file(r.text.c_str(), true);
         if (!IsWindow(main))
-            return g_coffer.exit_code;
+            return end_start();
     }
     if (!g_coffer.wizard_mode && !show_main_window_first_time(main, shown))
         return end_start();
@@ -192,7 +196,15 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     char no_scan[4];
     settings_get_string("Coffer", "nopathscan", "", no_scan, sizeof no_scan, kSettingsFile);
     g_coffer.no_path_scan_drive = no_scan[0];
-    if (!setup && !st.action && !g_coffer.wizard_mode)
+    /* a drop that arrived during start-up, now that the window is shown */
+    main_window_hold_drops(false);
+    if (HDROP drop = main_window_take_held_drop()) {
+        if (IsWindow(main))
+            PostMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        else
+            DragFinish(drop);
+    }
+    if (!setup && !st.action && !g_coffer.wizard_mode && IsWindow(main))
         g_ops.association_check(main);
     if (st.virus_scan && g_ops.archive_open())
         PostMessageA(main, WM_COMMAND, IDM_VIRUS_SCAN, 0);

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,4 +139,49 @@ TEST_F(StartupFlow, CautionOnTheFaultyCommonControls)
         EXPECT_EQ(hook_calls(), std::vector<std::string>{"association_check"});
     }
     g_comctl32_version.force_version(ms, ls);
+}
+
+namespace {
+
+HDROP make_drop(const char *name)
+{
+    const size_t size = sizeof(DROPFILES) + strlen(name) + 2;
+    HGLOBAL mem = GlobalAlloc(GHND, size);
+    DROPFILES *df = static_cast<DROPFILES *>(GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    strcpy(reinterpret_cast<char *>(df) + sizeof(DROPFILES), name);
+    GlobalUnlock(mem);
+    return static_cast<HDROP>(mem);
+}
+
+}  // namespace
+
+// A file dropped on the window while start-up still opens the archive of the command line is
+// held and delivered once the window is shown.
+TEST_F(StartupFlow, DropDuringStartupIsDeliveredAfterTheShow)
+{
+    ops_reset_hooks();
+    static std::vector<std::string> calls;
+    calls.clear();
+    auto open = [](const char *path, bool at_startup) {
+        calls.push_back(std::string("open_file ") + path + (at_startup ? " startup" : ""));
+        SendMessageA(g_coffer.main_window, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop("C:\\dropped.zip")), 0);
+        calls.push_back("dropped");
+        return true;
+    };
+    auto drop = [](HWND owner, HDROP d) {
+        char name[MAX_PATH] = "";
+        DragQueryFileA(d, 0, name, sizeof name);
+        DragFinish(d);
+        calls.push_back(std::string("drop_files ") + name + (IsWindowVisible(owner) ? " shown" : " hidden"));
+        PostMessageA(owner, WM_CLOSE, 0, 0);
+    };
+    std::string line = "C:\\x\\a.zip";
+    g_ops.open_file = open;
+    g_ops.drop_files = drop;
+    g_ops.association_check = [](HWND) { calls.push_back("association_check"); };
+    EXPECT_EQ(main_routine(g_coffer.instance, nullptr, line.data(), SW_SHOWNORMAL), 0);
+    UnregisterClassA(kMainWindowClass, g_coffer.instance);
+    EXPECT_EQ(calls, (std::vector<std::string>{"open_file C:\\x\\a.zip startup", "dropped", "association_check",
+                                               "drop_files C:\\dropped.zip shown"}));
 }

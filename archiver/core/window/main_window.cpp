@@ -29,6 +29,20 @@ constexpr UINT WM_COFFER_OWN_DROP2 = WM_USER + 357;
 constexpr UINT WM_COFFER_CLOSE_IF_EMPTY = WM_USER + 358;
 
 static bool g_drop_in_progress;
+static bool s_holding_drops;
+static HDROP s_held_drop;
+
+void main_window_hold_drops(bool hold)
+{
+    s_holding_drops = hold;
+}
+
+HDROP main_window_take_held_drop(void)
+{
+    HDROP drop = s_held_drop;
+    s_held_drop = nullptr;
+    return drop;
+}
 
 /**********************************************************************
  * layout_main_window
@@ -161,6 +175,12 @@ static BOOL query_end_session(HWND hwnd)
 /* Drops: refused while busy, during another drop (301) or while a dialog is up (1425). */
 static void on_drop(HWND hwnd, HDROP drop)
 {
+    if (s_holding_drops) {
+        if (s_held_drop)
+            DragFinish(s_held_drop);
+        s_held_drop = drop;
+        return;
+    }
     if (g_coffer.busy_count > 0) {
         DragFinish(drop);
         return;
