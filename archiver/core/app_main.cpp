@@ -3,6 +3,9 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
+#include "bars/status_bar.h"
 #include "common/common.h"
 #include "common/services.h"
 #include "app/startup.h"
@@ -10,6 +13,8 @@
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
 #include "resource_ids.h"
+#include "dialogs/dialogs.h"
+#include "run/run.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 #include "system/system.h"
@@ -71,13 +76,31 @@ static int run_command_line_request(const command_line_result &r)
     return 0;
 }
 
-/* The windowless add of the action syntax; the program then ends with exit code 1. */
-static void run_command_line_action(const command_line_state &st)
+/**********************************************************************
+ * show_main_window_first_time
+ *
+ * Before the first show the faulty comctl32 4.71 build is named in a caution; its Cancel ends
+ * the start (false).
+ */
+static bool show_main_window_first_time(HWND main, int show)
 {
-    g_ops.command_line_add(st.archive.c_str(), st.file_spec.c_str(), st.add_mode, st.level, st.recurse,
-                           st.store_folders, st.password.c_str());
-    g_coffer.exit_code = 1;
+    if (is_bad_comctl32_471() &&
+        !show_caution_dialog(nullptr, load_res_string(IDS_BAD_COMCTL32), "BadComctl32", 0))
+        return false;
+    ShowWindow(main, show);
+    UpdateWindow(main);
+    return true;
+}
+
+/* The exit sequence after a start that ends before the message loop. */
+static int end_start(void)
+{
+    main_window_hold_drops(false);
+    if (HDROP drop = main_window_take_held_drop())
+        DragFinish(drop);
     close_main_window();
+    unload_libraries();
+    return g_coffer.exit_code;
 }
 
 /**********************************************************************
@@ -129,6 +152,7 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
         return 0;
     }
     HWND main = g_coffer.main_window;
+    main_window_hold_drops(true);
     if (!r.text.empty())
         log_printf("cl:%s", r.text.c_str());
     g_settings.save_settings = settings_get_int("Coffer", "SaveSettings", 1, kSettingsFile);
@@ -139,16 +163,29 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     AppendMenuA(system, MF_STRING, IDM_ALWAYS_ON_TOP, load_res_string(468));
     DragAcceptFiles(main, TRUE);
 
+    const bool setup = g_setup_mode || st.setup;
+    if (setup) {
+        /* an uninstall since Windows started may have scheduled this program's removal */
+        char program[MAX_PATH];
+        snprintf(program, sizeof program, "%s%s", g_program_folder, g_program_file);
+        cancel_file_at_restart(program, "remove coffer32.exe");
+        if (!g_ops.run_setup(main) && !(st.clean_install && st.run_after))
+            return end_start();
+    }
+
     int shown = st.run_minimized ? SW_SHOWMINNOACTIVE : (st.start_minimized ? SW_SHOWMINIMIZED : show);
     bool opened = false;
     if (!r.text.empty() && !st.setup) {
         opened = g_ops.open_file(r.text.c_str(), true);
         if (!IsWindow(main))
-            return g_coffer.exit_code;
+            return end_start();
     }
-    if (!g_coffer.wizard_mode) {
-        ShowWindow(main, shown);
-        UpdateWindow(main);
+    if (!g_coffer.wizard_mode && !show_main_window_first_time(main, shown))
+        return end_start();
+    if (setup) {
+        g_status.set_text(0, load_res_string(624));
+        g_ops.complete_setup(main);
+        g_status.show_selection_summary();
     }
     if (opened && st.extract_at_start && g_ops.archive_entry_count() > 0)
         PostMessageA(main, WM_COMMAND, IDM_EXTRACT, 0);
@@ -159,6 +196,16 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     char no_scan[4];
     settings_get_string("Coffer", "nopathscan", "", no_scan, sizeof no_scan, kSettingsFile);
     g_coffer.no_path_scan_drive = no_scan[0];
+    /* a drop that arrived during start-up, now that the window is shown */
+    main_window_hold_drops(false);
+    if (HDROP drop = main_window_take_held_drop()) {
+        if (IsWindow(main))
+            PostMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        else
+            DragFinish(drop);
+    }
+    if (!setup && !st.action && !g_coffer.wizard_mode && IsWindow(main))
+        g_ops.association_check(main);
     if (st.virus_scan && g_ops.archive_open())
         PostMessageA(main, WM_COMMAND, IDM_VIRUS_SCAN, 0);
     if (g_coffer.wizard_mode && IsWindow(main)) {
@@ -184,6 +231,8 @@ int app_main(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
     g_coffer = coffer_globals();
     g_coffer.instance = instance;
+    run_install_hooks();
+    config_install_hooks();
     /* access violations and divisions by zero reach the internal-error reporter; a failed
        allocation ends the program with its box instead of returning null */
     SetUnhandledExceptionFilter(unhandled_exception_filter);

@@ -76,3 +76,7 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show);
 bool register_main_window_class(HINSTANCE instance);
 bool create_main_window(HINSTANCE instance, HINSTANCE prev, int show, const char *file_text);
 int close_main_window(void);
+/* While start-up runs a drop on the window is held (a newer one replaces it) and delivered once
+ * the window is shown: start-up takes it and posts it again. */
+void main_window_hold_drops(bool hold);
+HDROP main_window_take_held_drop(void);

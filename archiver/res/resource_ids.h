@@ -226,3 +226,6 @@
 #define IDS_WEB_OR_HELP_CAPTION 703
 #define IDS_RICHEDIT1_MISSING   61754
 #define IDS_RICHEDIT2_MISSING   61753
+
+/* Start-up's caution about the faulty comctl32 4.71 build */
+#define IDS_BAD_COMCTL32        1290

@@ -37,6 +37,7 @@ public:
     void destroy(void);
 
 private:
+    void show_value(void);
     HWND m_parent = nullptr;
     HWND m_window = nullptr;
     uint64_t m_start = 0, m_total = 1;

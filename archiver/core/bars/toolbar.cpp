@@ -4,6 +4,7 @@
 #include "toolbar.h"
 
 #include <commctrl.h>
+#include <cstdio>
 #include <cstring>
 
 #include "coffer.h"
@@ -95,7 +96,7 @@ std::string button_names_text(const std::vector<int> &rows)
     return out;
 }
 
-static void add_button(int row, bool hidden)
+static void add_button(int row)
 {
     TBBUTTON b = {};
     if (row < 0) {
@@ -103,7 +104,7 @@ static void add_button(int row, bool hidden)
     } else {
         b.iBitmap = kToolbarButtons[row].image;
         b.idCommand = int(kToolbarButtons[row].command);
-        b.fsState = TBSTATE_ENABLED | (hidden ? TBSTATE_HIDDEN : 0);
+        b.fsState = TBSTATE_ENABLED;
         b.fsStyle = TBSTYLE_BUTTON;
         b.dwData = DWORD_PTR(row);
     }
@@ -127,7 +128,7 @@ bool create_toolbar(HWND parent)
     if (g_options.adjustable)
         style |= CCS_ADJUSTABLE | TBSTYLE_ALTDRAG;
     if (flat) {
-        g_band = CreateWindowExA(WS_EX_TOOLWINDOW, REBARCLASSNAMEA, "",
+        g_band = CreateWindowExA(WS_EX_TOOLWINDOW, REBARCLASSNAMEA, "ToolBand",
                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | RBS_FIXEDORDER |
                                      RBS_BANDBORDERS | RBS_VARHEIGHT | CCS_NODIVIDER | CCS_NOPARENTALIGN |
                                      CCS_NORESIZE,
@@ -135,8 +136,10 @@ bool create_toolbar(HWND parent)
                                  reinterpret_cast<HMENU>(INT_PTR(kBandId)), g_coffer.instance, nullptr);
         if (!g_band)
             internal_error("CyTBar", __LINE__);
+        /* the band control keeps no window text of its own; set the window's */
+        DefWindowProcA(g_band, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ToolBand"));
     }
-    g_toolbar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", style, 0, 0, 0, 0, g_band ? g_band : parent,
+    g_toolbar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "ToolBar", style, 0, 0, 0, 0, g_band ? g_band : parent,
                                 reinterpret_cast<HMENU>(INT_PTR(kToolbarId)), g_coffer.instance, nullptr);
     if (!g_toolbar)
         return false;
@@ -158,15 +161,10 @@ bool create_toolbar(HWND parent)
     g_rows = parse_button_names(value, &bad);
     for (const std::string &b : bad)
         message_box_printf(0, nullptr, MB_ICONEXCLAMATION, load_res_string(900), b.c_str());
-    bool on[64] = {};
-    for (int r : g_rows) {
-        add_button(r, false);
-        if (r >= 0)
-            on[r] = true;
-    }
-    for (int i = 0; i < kToolbarButtonCount; i++)
-        if (!on[i])
-            add_button(i, true);
+    /* only the chosen buttons: the customise dialog offers the others through
+       TBN_GETBUTTONINFO (hidden buttons would count as on the toolbar there) */
+    for (int r : g_rows)
+        add_button(r);
     if (!bad.empty())
         save_toolbar_buttons();
     SendMessageA(g_toolbar, TB_AUTOSIZE, 0, 0);
@@ -236,9 +234,25 @@ void rebuild_toolbar(bool reset)
     settings_write_string("ToolBar", "Buttons", kept, kSettingsFile);
 }
 
+/* The last states given, for the refresh when customising starts. */
+static bool g_toolbar_archive_open, g_toolbar_has_setup;
+
+/* Customise's Reset: every button out, the default set in (the others hidden, to be offered). */
+static void reset_toolbar_buttons(void)
+{
+    while (SendMessageA(g_toolbar, TB_DELETEBUTTON, 0, 0)) {
+    }
+    std::vector<std::string> bad;
+    g_rows = parse_button_names("", &bad);
+    for (int r : g_rows)
+        add_button(r);
+}
+
 /* Enables each button after the open archive; button 150 shows Install with a setup program. */
 void update_toolbar_states(bool archive_open, bool has_setup)
 {
+    g_toolbar_archive_open = archive_open;
+    g_toolbar_has_setup = has_setup;
     if (!g_toolbar)
         return;
     for (int i = 0; i < kToolbarButtonCount; i++) {
@@ -293,6 +307,38 @@ int toolbar_band_width(void)
     return toolbar_full_width() + (g_band ? 12 : 0);   /* the band's gripper and borders */
 }
 
+/* The n-th button the customise dialog offers: the table without 63 and 35 (button 150 named
+ * "Crear Icono/Instalar"), with its tip as its name. FALSE past the last. */
+static LRESULT customize_button_info(NMTOOLBARA *nt, bool wide)
+{
+    int n = nt->iItem;
+    for (int i = 0; i < kToolbarButtonCount; i++) {
+        const toolbar_button &b = kToolbarButtons[i];
+        if (b.command == 63 || b.command == 35)
+            continue;
+        if (n-- > 0)
+            continue;
+        nt->tbButton.iBitmap = b.image;
+        nt->tbButton.idCommand = int(b.command);
+        nt->tbButton.fsState = TBSTATE_ENABLED;
+        nt->tbButton.fsStyle = TBSTYLE_BUTTON;
+        nt->tbButton.dwData = DWORD_PTR(i);
+        char text[128];
+        if (b.command == 150)
+            snprintf(text, sizeof text, "%s/%s", load_res_string(817), load_res_string(816));
+        else
+            lstrcpynA(text, b.tip ? b.tip : load_res_string(b.tip_id), sizeof text);
+        if (nt->pszText && nt->cchText > 0) {
+            if (wide)
+                MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(nt->pszText), nt->cchText);
+            else
+                lstrcpynA(nt->pszText, text, nt->cchText);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
 /* Tips from the button table; a right click opens "ToolBarMenu". */
 LRESULT toolbar_on_notify(NMHDR *nm)
 {
@@ -306,12 +352,43 @@ LRESULT toolbar_on_notify(NMHDR *nm)
             }
         return 0;
     }
-    if (nm->code == NM_RCLICK && nm->hwndFrom == g_toolbar) {
+    if (nm->hwndFrom == g_toolbar && g_toolbar) {
+        switch (nm->code) {
+        case TBN_QUERYINSERT:
+        case TBN_QUERYDELETE:
+            return TRUE;   /* every position may take or lose a button */
+        case TBN_BEGINADJUST:
+            update_toolbar_states(g_toolbar_archive_open, g_toolbar_has_setup);
+            return 0;
+        case TBN_RESET:
+            reset_toolbar_buttons();
+            return 0;
+        case TBN_TOOLBARCHANGE:
+        case TBN_ENDADJUST:
+            update_toolbar_states(g_toolbar_archive_open, g_toolbar_has_setup);
+            save_toolbar_buttons();
+            toolbar_band_set_width(g_band_width);
+            return 0;
+        case TBN_CUSTHELP:
+            show_help(g_coffer.main_window, HELP_CONTEXT, 323);
+            return 0;
+        case TBN_GETBUTTONINFOA:
+        case TBN_GETBUTTONINFOW:
+            return customize_button_info(reinterpret_cast<NMTOOLBARA *>(nm), nm->code == TBN_GETBUTTONINFOW);
+        }
+    }
+    if (nm->code == NM_RCLICK && nm->hwndFrom == g_toolbar && g_comctl32_version.at_least_4_70()) {
         HMENU menu = LoadMenuA(g_coffer.instance, "ToolBarMenu");
         if (!menu)
             return 0;
         HMENU popup = GetSubMenu(menu, 0);
         CheckMenuItem(popup, 151, g_options.large_btn ? MF_CHECKED : MF_UNCHECKED);
+        CheckMenuItem(popup, 152, g_options.flat_btns ? MF_CHECKED : MF_UNCHECKED);
+        CheckMenuItem(popup, 153, g_options.show_btn_text ? MF_CHECKED : MF_UNCHECKED);
+        CheckMenuItem(popup, 154, g_options.tool_tips ? MF_CHECKED : MF_UNCHECKED);
+        CheckMenuItem(popup, 156, g_options.color_btn_256 ? MF_CHECKED : MF_UNCHECKED);
+        /* high colour only for large buttons on a display of many colours */
+        EnableMenuItem(popup, 156, g_options.large_btn && display_has_many_colors() ? MF_ENABLED : MF_GRAYED);
         POINT pt;
         GetCursorPos(&pt);
         UINT cmd = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, pt.x, pt.y, 0,
@@ -331,13 +408,58 @@ LRESULT toolbar_on_notify(NMHDR *nm)
     return 0;
 }
 
+/* While the control's customise dialog opens: its title becomes 913 and, opened from the
+ * Toolbar page, it moves to the sheet's bottom edge (kept inside the work area). */
+static HHOOK s_customize_hook;
+static HWND s_customize_over;
+
+static LRESULT CALLBACK customize_cbt_proc(int code, WPARAM wp, LPARAM lp)
+{
+    if (code == HCBT_ACTIVATE) {
+        HWND dialog = reinterpret_cast<HWND>(wp);
+        char cls[16] = "";
+        GetClassNameA(dialog, cls, sizeof cls);
+        if (lstrcmpA(cls, "#32770") == 0 && dialog != s_customize_over && GetParent(dialog) != s_customize_over) {
+            SetWindowTextA(dialog, load_res_string(913));
+            if (s_customize_over) {
+                RECT sheet, rc, work;
+                GetWindowRect(s_customize_over, &sheet);
+                GetWindowRect(dialog, &rc);
+                SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+                int x = sheet.left, y = sheet.bottom;
+                if (y + (rc.bottom - rc.top) > work.bottom)
+                    y = work.bottom - (rc.bottom - rc.top);
+                if (x + (rc.right - rc.left) > work.right)
+                    x = work.right - (rc.right - rc.left);
+                SetWindowPos(dialog, nullptr, x < work.left ? work.left : x, y < work.top ? work.top : y, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            UnhookWindowsHookEx(s_customize_hook);
+            s_customize_hook = nullptr;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 /* The control's own customise dialog; it needs comctl32 later than 4.70 (message 907). */
-void toolbar_customize(void)
+void toolbar_customize_over(HWND sheet)
 {
     if (!g_options.adjustable || !g_toolbar) {
         error_box(342, g_coffer.main_window, load_res_string(907));
         return;
     }
+    s_customize_over = sheet;
+    s_customize_hook = SetWindowsHookExA(WH_CBT, customize_cbt_proc, nullptr, GetCurrentThreadId());
     SendMessageA(g_toolbar, TB_CUSTOMIZE, 0, 0);
+    if (s_customize_hook) {
+        UnhookWindowsHookEx(s_customize_hook);
+        s_customize_hook = nullptr;
+    }
+    s_customize_over = nullptr;
     save_toolbar_buttons();
+}
+
+void toolbar_customize(void)
+{
+    toolbar_customize_over(nullptr);
 }

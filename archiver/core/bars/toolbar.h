@@ -38,3 +38,5 @@ int toolbar_band_width(void);
 void toolbar_band_set_width(int width);
 LRESULT toolbar_on_notify(NMHDR *nm);
 void toolbar_customize(void);
+/* The same opened from the Toolbar page: moved to the sheet's bottom edge. */
+void toolbar_customize_over(HWND sheet);

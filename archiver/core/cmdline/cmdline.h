@@ -44,6 +44,12 @@ struct command_line_result {
 /* Parses the text into state (reset first). */
 command_line_result parse_command_line_text(const char *text, command_line_state *state /* OUT */);
 
+/* action.cpp */
+/* The windowless add: the file spec, or a list file's names ("@name": a zip takes them one by
+ * one, LZH and ARJ the file whole, other types 1417; "-* " deletes it afterwards). Exit code 1,
+ * the main window closed. */
+void run_command_line_action(const command_line_state &state);
+
 /* list_file.cpp */
 /* Reads a list file: one name a line (quotes removed, trailing blanks cut, empty lines skipped,
  * a folder gets "\*.*"); over-long lines are reported in the output log and skipped. False when

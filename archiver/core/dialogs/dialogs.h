@@ -35,3 +35,10 @@ int wait_dialog(const char *program_name);
 /* input_box.cpp */
 /* Dialog 1700: the prompt and one line into the buffer of that size. True on OK. */
 bool input_box(const char *prompt, char *buffer, int size);
+
+/* config_sheet.cpp */
+/* The configuration sheet "Configuración": one page by its template id, or every page (-1);
+ * the full sheet opens at the page on top when it was last closed. True on OK. */
+bool config_show_sheet(HWND owner, int page_id);
+/* The window's configuration commands reach the sheet (g_ops.config_sheet). */
+void config_install_hooks(void);

@@ -64,6 +64,18 @@ struct ops_hooks {
     void (*command_line_add)(const char *archive, const char *file_spec, int mode, int level, bool recurse,
                              bool store_folders, const char *password);
     int (*archive_entry_count)(void);
+
+    /* The virus scan's extraction: the whole open archive into the folder, attributes not
+     * restored, the progress shown. False when it failed (reported). */
+    bool (*extract_all_to)(HWND owner, const char *folder);
+    /* The dialog procedure of a configuration page owned elsewhere (Folders 4500, System 2800,
+     * Program Locations 2500); null: the page shows its layout only. */
+    DLGPROC (*config_page_proc)(int page_id);
+    /* Start-up's setup steps: the express or custom setup (false: declined), the setup's
+     * completion once the window shows, and the association check of a normal start. */
+    bool (*run_setup)(HWND owner);
+    void (*complete_setup)(HWND owner);
+    void (*association_check)(HWND owner);
 };
 extern ops_hooks g_ops;
 

@@ -102,6 +102,18 @@ void ops_reset_hooks(void)
         record("command_line_add", args);
     };
     g_ops.archive_entry_count = [] { return 0; };
+
+    g_ops.extract_all_to = [](HWND, const char *folder) {
+        record("extract_all_to", folder);
+        return false;
+    };
+    g_ops.config_page_proc = [](int) -> DLGPROC { return nullptr; };
+    g_ops.run_setup = [](HWND) {
+        record("run_setup");
+        return true;
+    };
+    g_ops.complete_setup = [](HWND) { record("complete_setup"); };
+    g_ops.association_check = [](HWND) { record("association_check"); };
 }
 
 /* Filled before main() so the hooks are never null. */

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,36 +111,12 @@ void ArchiveListView::resort(void)
         m_view[focused]->selected_mark |= 2;
     const int key = m_sort_key;
     const bool reverse = m_reverse;
-    std::vector<std::string> types;
-    if (key == 1) {
-        /* the type texts once per entry, not once per comparison */
-        types.resize(size_t(m_count));
-        for (int i = 0; i < m_shown; i++) {
-            char t[64];
-            list_type_text(m_view[i], t);
-            types[size_t(m_view[i]->original_index)] = t;
-        }
-    }
-    /* collation keys of the names (case ignored), once per listing */
-    std::vector<std::string> &names = m_name_keys;
-    if (key != 9 && names.size() != size_t(m_count)) {
-        names.assign(size_t(m_count), std::string());
-        for (int i = 0; i < m_shown; i++) {
-            const char *name = sort_name(m_view[i]);
-            std::string &k = names[size_t(m_view[i]->original_index)];
-            int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name, -1, nullptr, 0);
-            k.assign(size_t(n > 0 ? n : 0), '\0');
-            if (n > 0)
-                LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name, -1, &k[0], n);
-        }
-    }
-    std::stable_sort(m_view, m_view + m_shown, [&](const ListEntry *a, const ListEntry *b) {
-        const char *ta = key == 1 ? types[size_t(a->original_index)].c_str() : "";
-        const char *tb = key == 1 ? types[size_t(b->original_index)].c_str() : "";
-        const char *na = key != 9 ? names[size_t(a->original_index)].c_str() : nullptr;
-        const char *nb = key != 9 ? names[size_t(b->original_index)].c_str() : nullptr;
-        return compare_list_entries_keyed(a, b, key, reverse, ta, tb, na, nb) < 0;
-    });
+    if (key != 9)
+        make_name_ranks();
+    if (key == 1 || key == 7 || key == 8)
+        sort_by_text_key(key, reverse);
+    else
+        sort_by_number_key(key, reverse);
     bool was = filling;
     filling = true;
     LVITEMA it = {};
@@ -155,6 +132,119 @@ void ArchiveListView::resort(void)
     filling = was;
     InvalidateRect(m_hwnd, nullptr, FALSE);
     busy_end();
+}
+
+/**********************************************************************
+ * ArchiveListView::make_name_ranks
+ *
+ * Once per listing: each name's place in name order (by its collation key, case ignored: the
+ * order of lstrcmpiA), equal names sharing a place. Sorting then compares integers only.
+ */
+void ArchiveListView::make_name_ranks(void)
+{
+    if (m_name_ranks.size() == size_t(m_count) && m_name_keys.size() == size_t(m_count))
+        return;
+    std::vector<std::string> &names = m_name_keys;
+    names.assign(size_t(m_count), std::string());
+    for (int i = 0; i < m_shown; i++) {
+        const char *name = sort_name(m_view[i]);
+        std::string &k = names[size_t(m_view[i]->original_index)];
+        int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name, -1, nullptr, 0);
+        k.assign(size_t(n > 0 ? n : 0), '\0');
+        if (n > 0)
+            LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name, -1, &k[0], n);
+    }
+    std::vector<uint32_t> order(static_cast<size_t>(m_count));
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = uint32_t(i);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return strcmp(names[a].c_str(), names[b].c_str()) < 0; });
+    m_name_ranks.assign(size_t(m_count), 0);
+    uint32_t rank = 0;
+    for (size_t i = 0; i < order.size(); i++) {
+        if (i > 0 && strcmp(names[order[i - 1]].c_str(), names[order[i]].c_str()) != 0)
+            rank++;
+        m_name_ranks[order[i]] = rank;
+    }
+}
+
+namespace {
+
+/* One row of a sort by a number: the key as a signed number in ascending order, the name's
+ * place as the tie-break, and the row. */
+struct number_row {
+    int64_t key;
+    uint32_t rank;
+    ListEntry *entry;
+};
+
+int64_t number_key(const ListEntry *e, int key)
+{
+    switch (key) {
+    case 2: return int64_t(e->date_key ^ 0x8000000000000000ull);   /* unsigned order as signed */
+    case 3: return -e->original_size;                                /* larger first */
+    case 4: return -int64_t(e->ratio);
+    case 5: return -e->packed_size;
+    case 6: return int64_t(e->crc);
+    case 9: return e->original_index;
+    default: return 0;                                               /* the name alone */
+    }
+}
+
+}  // namespace
+
+/**********************************************************************
+ * ArchiveListView::sort_by_number_key
+ *
+ * Keys 0 (name), 2-6 and 9 as compare_list_entries_keyed orders them, on a compact table of
+ * integers: a stable sort, reversed by swapping the operands.
+ */
+void ArchiveListView::sort_by_number_key(int key, bool reverse)
+{
+    std::vector<number_row> rows(static_cast<size_t>(m_shown));
+    for (int i = 0; i < m_shown; i++) {
+        ListEntry *e = m_view[i];
+        rows[size_t(i)] = {number_key(e, key), key == 9 ? 0u : m_name_ranks[size_t(e->original_index)], e};
+    }
+    auto less = [](const number_row &a, const number_row &b) {
+        return a.key != b.key ? a.key < b.key : a.rank < b.rank;
+    };
+    if (reverse)
+        std::stable_sort(rows.begin(), rows.end(), [&](const number_row &a, const number_row &b) { return less(b, a); });
+    else
+        std::stable_sort(rows.begin(), rows.end(), less);
+    for (int i = 0; i < m_shown; i++)
+        m_view[i] = rows[size_t(i)].entry;
+}
+
+/**********************************************************************
+ * ArchiveListView::sort_by_text_key
+ *
+ * Keys 1 (type), 7 (attributes) and 8 (folder): their texts compared as the list shows them,
+ * made once per entry, then the name's place.
+ */
+void ArchiveListView::sort_by_text_key(int key, bool reverse)
+{
+    std::vector<std::string> texts(static_cast<size_t>(m_count));
+    for (int i = 0; i < m_shown; i++) {
+        const ListEntry *e = m_view[i];
+        char t[MAX_PATH];
+        if (key == 1)
+            list_type_text(e, t);
+        else if (key == 7)
+            list_attribute_text(e->attributes, t);
+        else
+            list_folder_text(e, t);
+        texts[size_t(e->original_index)] = t;
+    }
+    auto compare = [&](const ListEntry *a, const ListEntry *b) {
+        const size_t ia = size_t(a->original_index), ib = size_t(b->original_index);
+        int r = lstrcmpiA(texts[ia].c_str(), texts[ib].c_str());
+        if (r == 0)
+            r = m_name_ranks[ia] < m_name_ranks[ib] ? -1 : (m_name_ranks[ia] > m_name_ranks[ib] ? 1 : 0);
+        return reverse ? r > 0 : r < 0;
+    };
+    std::stable_sort(m_view, m_view + m_shown, compare);
 }
 
 /**********************************************************************

@@ -296,6 +296,7 @@ void ArchiveListView::clear(void)
     free(m_view);
     m_table = m_view = nullptr;
     m_name_keys.clear();
+    m_name_ranks.clear();
     m_head = m_tail = nullptr;
     m_count = 0;
     m_holds_program = false;
@@ -515,6 +516,33 @@ void ArchiveListView::set_header_arrow(int column, int image)
  *
  * "ListFormat", "FullRowSelect", "GridLines" and, in the report format, each column's value.
  */
+void ArchiveListView::apply_view_choices(const bool shown[kColumnCount], bool full_row, bool grid)
+{
+    flags.full_row_select = full_row;
+    flags.grid_lines = grid;
+    flags.use_explorer_settings = read_list_flag("UseExplorerSettings", 1);
+    flags.one_click = read_list_flag("OneClickActivate", 0);
+    flags.dbl_click = read_list_flag("DblClickActivate", 0);
+    flags.hot_underline = read_list_flag("HotUnderline", 0);
+    flags.always_underline = read_list_flag("AlwaysUnderline", 0);
+    flags.never_underline = read_list_flag("NeverUnderline", 0);
+    for (int i = 0; i < kColumnCount; i++) {
+        ListColumn &col = g_list_columns[i];
+        const bool was = col.shown;
+        col.shown = shown[i];
+        if (!m_hwnd || flags.list_format != 0)
+            continue;
+        if (was && SendMessageA(m_hwnd, LVM_GETCOLUMNWIDTH, i, 0) != 0 && col.shown)
+            continue;
+        int width = 0;
+        if (col.shown)
+            width = col.width > 0 ? col.width : sample_width(this, i);
+        SendMessageA(m_hwnd, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(LOWORD(width), 0));
+    }
+    if (m_hwnd)
+        apply_extended_styles();
+}
+
 void ArchiveListView::save_layout(void)
 {
     settings_write_int("ListView", "ListFormat", flags.list_format, kSettingsFile);

@@ -121,6 +121,10 @@ public:
     int64_t selected_size(void) const;
     bool any_selected_encrypted(void) const;
     int entry_index_of_item(int item) const;
+    /* The selected entries' names in list order: the archive's form ('/') without a folder,
+     * files below the folder with one (names that would leave it are logged and left out).
+     * True when some name was collected and every one was added. */
+    bool collect_selected_names(struct NameNode **list /* OUT */, const char *folder) const;
 
     /* Columns and look */
     void reset_columns(void);
@@ -128,6 +132,9 @@ public:
     void save_layout(void);
     void set_view_format(int format);
     void set_font(HFONT font, bool redraw);
+    /* The View page's choices applied at once: the columns shown, full-row select and grid
+     * lines; the activation style is read again from [ListView]. */
+    void apply_view_choices(const bool shown[kColumnCount], bool full_row, bool grid);
     int string_width(const char *text) const;
 
     /* WM_NOTIFY from the control or its header. */
@@ -142,6 +149,9 @@ private:
     void set_header_arrow(int column, int image);
     void show_context_menu(void);
     void apply_extended_styles(void);
+    void make_name_ranks(void);
+    void sort_by_number_key(int key, bool reverse);
+    void sort_by_text_key(int key, bool reverse);
 
     HWND m_hwnd = nullptr;
     HIMAGELIST m_images = nullptr;     /* the list's own: program, archive, generic, arrows */
@@ -152,6 +162,7 @@ private:
     int m_count = 0;
     int m_shown = 0;                   /* items of the control */
     std::vector<std::string> m_name_keys;   /* by original index: the names' collation keys */
+    std::vector<uint32_t> m_name_ranks;     /* by original index: the place in name order */
     int m_sort_key = 0;
     bool m_reverse = false;
     bool m_holds_program = false;

@@ -30,6 +30,12 @@ public:
     bool at_least_4_70() const { return m_ms >= 0x00040046u; }
     bool at_least_4_71() const { return m_ms > 0x00040046u; }   /* later than 4.70 */
     bool at_least_5() const { return (m_ms >> 16) >= 5; }
+    /* Takes this version instead of the library's (tests of the older-library roads). */
+    void force_version(uint32_t ms, uint32_t ls)
+    {
+        m_ms = ms;
+        m_ls = ls;
+    }
     uint32_t version_ms() const { return m_ms; }
     uint32_t version_ls() const { return m_ls; }
     const char *name() const { return m_name; }

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "cmdline/cmdline.h"
 #include "core_test_util.h"
+#include "hooks/ops_hooks.h"
 #include "paths/paths.h"
 
 namespace {
@@ -180,6 +181,60 @@ TEST(ListFile, MissingFileGives314)
     EXPECT_EQ(list, nullptr);
     ASSERT_EQ(prompts.boxes().size(), 1u);
     EXPECT_NE(prompts.boxes()[0].text.find("c:\\no\\such\\list.txt"), std::string::npos);
+}
+
+// The windowless add with a list file: a zip takes its names one by one (quoted), LZH the file
+// whole, a tar refuses (1417); "-* " deletes the list afterwards; a plain spec goes as it is.
+TEST(CommandLineAction, ListFiles)
+{
+    coffertest::reset_program_state();
+    coffertest::PromptRecorder prompts;
+    ops_reset_hooks();
+    struct Case {
+        const char *archive;
+        bool delete_list;
+        std::string expected_call;   // empty: nothing added
+    } cases[] = {
+        {"C:\\t\\x.zip", false, "command_line_add C:\\t\\x.zip \"a.txt\" \"b c.txt\" 0 1 1 0"},
+        {"C:\\t\\x.zip", true, "command_line_add C:\\t\\x.zip \"a.txt\" \"b c.txt\" 0 1 1 0"},
+        {"C:\\t\\x.lzh", true, "command_line_add C:\\t\\x.lzh @"},
+        {"C:\\t\\x.tar", true, ""},
+    };
+    for (const Case &c : cases) {
+        const std::string list = temp_file("add.lst", "a.txt\r\n\"b c.txt\"\r\n");
+        command_line_state st{};
+        st.archive = c.archive;
+        st.file_spec = "@" + list;
+        st.delete_list_file = c.delete_list;
+        st.level = 1;
+        st.recurse = true;
+        ops_recorded_calls().clear();
+        const size_t boxes = prompts.boxes().size();
+        run_command_line_action(st);
+        EXPECT_EQ(g_coffer.exit_code, 1);
+        if (c.expected_call.empty()) {
+            EXPECT_TRUE(ops_recorded_calls().empty()) << c.archive;
+            ASSERT_EQ(prompts.boxes().size(), boxes + 1);
+            EXPECT_EQ(prompts.boxes().back().text, "Sorry, files can't be added to this type of archive.");
+        } else {
+            ASSERT_EQ(ops_recorded_calls().size(), 1u) << c.archive;
+            std::string expected = c.expected_call;
+            if (expected.back() == '@')
+                expected += list;
+            EXPECT_EQ(ops_recorded_calls()[0].substr(0, expected.size()), expected) << c.archive;
+            EXPECT_EQ(prompts.boxes().size(), boxes);
+        }
+        EXPECT_EQ(GetFileAttributesA(list.c_str()) == INVALID_FILE_ATTRIBUTES, c.delete_list) << c.archive;
+        DeleteFileA(list.c_str());
+    }
+    command_line_state plain{};
+    plain.archive = "C:\\t\\y.zip";
+    plain.file_spec = "*.txt";
+    ops_recorded_calls().clear();
+    run_command_line_action(plain);
+    ASSERT_EQ(ops_recorded_calls().size(), 1u);
+    EXPECT_EQ(ops_recorded_calls()[0], "command_line_add C:\\t\\y.zip *.txt 0 0 0 0");
+    ops_reset_hooks();
 }
 
 // The Windows version decision: platform, version and the "chicago" setting.

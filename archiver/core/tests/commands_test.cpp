@@ -336,6 +336,53 @@ TEST_F(MainWindowFixture, StatusBarLampsAndClicks)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
 }
 
+namespace {
+DWORD g_fake_tick;
+DWORD WINAPI fake_tick(void)
+{
+    return g_fake_tick;
+}
+}  // namespace
+
+// The meter over the status bar: the native bar by default ("Meter" "New"), the own "CyMeter"
+// otherwise, painted with its percent (screenshot).
+TEST_F(MainWindowFixture, NativeAndOwnMeter)
+{
+    struct Case {
+        const char *setting, *window_class;
+    } cases[] = {{nullptr, "msctls_progress32"}, {"Old", "CyMeter"}};
+    auto saved_tick = g_meter_tick;
+    g_meter_tick = fake_tick;
+    for (const Case &c : cases) {
+        if (c.setting)
+            settings_write_string("Coffer", "Meter", c.setting, kSettingsFile);
+        g_status.meter.destroy();
+        g_fake_tick = 1000;
+        g_status.meter.begin(0, 1000);
+        g_status.meter.set_position(1);
+        g_fake_tick = 2000;
+        EXPECT_EQ(g_status.meter.set_position(400), 40);
+        EXPECT_FALSE(g_status.meter.visible());
+        g_status.meter.destroy();
+        g_fake_tick = 1000;
+        g_status.meter.begin(0, 1000);
+        g_status.meter.set_position(1);
+        g_fake_tick = 2000;
+        g_status.meter.set_position(250);
+        ASSERT_TRUE(g_status.meter.visible()) << c.window_class;
+        HWND meter = g_status.meter.window();
+        ASSERT_NE(meter, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(meter), kMeterId);
+        char cls[32] = "";
+        GetClassNameA(meter, cls, sizeof cls);
+        EXPECT_STREQ(cls, c.window_class);
+        UpdateWindow(m_main);
+        EXPECT_FALSE(testenv::save_screenshot(m_main, std::string("coffer32_meter_") + c.window_class).empty());
+    }
+    g_status.meter.destroy();
+    g_meter_tick = saved_tick;
+}
+
 // Dialog 5100 from command 83 over a file of known size and date: folder, name, size, entries,
 // saving and date; a spanned set shows 691 for its size, an unknown original size 614.
 TEST_F(MainWindowFixture, ArchiveInformation)

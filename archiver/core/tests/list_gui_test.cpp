@@ -10,6 +10,7 @@
 #include "bars/status_bar.h"
 #include "core_test_util.h"
 #include "list/list_view.h"
+#include "paths/paths.h"
 #include "settings/options.h"
 #include "testing/screenshot.h"
 
@@ -173,4 +174,75 @@ TEST_F(ListFixture, SortKeepsSelectionAndFocus)
     EXPECT_EQ(text(selected, 0), "README");
     EXPECT_EQ(g_list.selected_count(), 1);
     EXPECT_EQ(g_list.focused_selected_item(), selected);
+}
+
+// The selected names for the operations: the archive's form without a folder; with one, files
+// below it, and names that would leave it or open a device are left out with a log line.
+TEST_F(ListFixture, SelectedNamesStayBelowTheFolder)
+{
+    g_list.clear();
+    add("dir\\a.txt", 1, 1, 0, 0, 2001);
+    add("../evil.txt", 1, 1, 0, 0, 2001);
+    add("b c/CON.txt", 1, 1, 0, 0, 2001);
+    add("C:/x/y.txt", 1, 1, 0, 0, 2001);
+    g_list.show_entries();
+    g_list.set_sort(9, true);   // the archive's order
+    g_list.select_all(true);
+    output_log_clear();
+
+    NameNode *names = nullptr;
+    ASSERT_TRUE(g_list.collect_selected_names(&names, nullptr));
+    std::vector<std::string> got;
+    for (NameNode *n = names; n; n = n->next)
+        got.push_back(n->text);
+    name_list_free(&names);
+    EXPECT_EQ(got, (std::vector<std::string>{"dir/a.txt", "../evil.txt", "b c/CON.txt", "C:/x/y.txt"}));
+    EXPECT_EQ(output_log_has_lines(), 0);
+
+    ASSERT_TRUE(g_list.collect_selected_names(&names, "C:\\out"));
+    got.clear();
+    for (NameNode *n = names; n; n = n->next)
+        got.push_back(n->text);
+    name_list_free(&names);
+    EXPECT_EQ(got, (std::vector<std::string>{"C:\\out\\dir\\a.txt", "C:\\out\\x\\y.txt"}));
+    int lines = 0;
+    for (const char *l = output_log_first(); l; l = output_log_next())
+        lines++;
+    EXPECT_EQ(lines, 2);
+
+    g_list.clear();
+    g_list.show_entries();
+    EXPECT_FALSE(g_list.collect_selected_names(&names, "C:\\out")) << "nothing selected";
+    EXPECT_EQ(names, nullptr);
+}
+
+// Every key and direction orders the shown rows as the pure comparison does (ties in size,
+// date, type and folder broken by name, names differing only in case or accents).
+TEST_F(ListFixture, EveryKeyAgreesWithTheComparison)
+{
+    g_list.clear();
+    const char *names[] = {"b.txt", "A.txt", "a.TXT", "dir/c.c", "dir/Ä.c", "x/y/z.h", "Z.zip", "ñu.doc", "m.txt"};
+    int i = 0;
+    for (const char *n : names) {
+        add(n, 100 * (i % 3), 10 * (i % 2), uint32_t(i % 4), i % 2 ? FILE_ATTRIBUTE_READONLY : 0, 2000 + i % 3);
+        i++;
+    }
+    g_list.show_entries();
+    for (int key = 0; key <= 9; key++) {
+        for (bool reverse : {false, true}) {
+            g_list.set_sort(key == 0 ? 1 : 0, false);
+            g_list.set_sort(key, false);   // another key first: not reversed
+            if (reverse)
+                g_list.set_sort(key, false);
+            ASSERT_EQ(g_list.reversed(), reverse);
+            for (int item = 1; item < g_list.entry_count(); item++) {
+                const ListEntry *a = g_list.entry_of_item(item - 1), *b = g_list.entry_of_item(item);
+                char ta[64], tb[64];
+                list_type_text(a, ta);
+                list_type_text(b, tb);
+                EXPECT_LE(compare_list_entries(a, b, key, reverse, ta, tb), 0)
+                    << "key " << key << (reverse ? " reversed: " : ": ") << a->path << " before " << b->path;
+            }
+        }
+    }
 }

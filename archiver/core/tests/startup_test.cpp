@@ -129,7 +129,8 @@ TEST(Coffer32Startup, CommandLinesWithoutWindow)
     }
 }
 
-// A second start with a file hands it to the first and ends; "/NI" and "newinstance" start anew;
+// A second start with a file hands it to the first and ends, or asks 528 while the first shows a
+// dialog; "/NI" and "newinstance" start anew;
 // "/auninstall" while a window exists gives 653.
 TEST(Coffer32Startup, SecondInstance)
 {
@@ -150,6 +151,21 @@ TEST(Coffer32Startup, SecondInstance)
             GetWindowTextA(main, title, sizeof title);
             return strstr(title, "Zip.deflate.dd.zip") != nullptr;
         }));
+    }
+    {
+        // the first instance shows a dialog (the configuration sheet): the second asks 528; No ends it
+        PostMessageA(main, WM_COMMAND, 45, 0);
+        coffertest::ChildBox sheet = coffertest::wait_child_box(first.process_id());
+        ASSERT_NE(sheet.window, nullptr);
+        testenv::ProgramRunner second;
+        ASSERT_TRUE(second.start("coffer32.exe", zip));
+        coffertest::ChildBox box = coffertest::wait_child_box(second.process_id());
+        ASSERT_NE(box.window, nullptr);
+        EXPECT_NE(box.text.find("Existing Coffer window is busy"), std::string::npos) << box.text;
+        coffertest::press_child_box(box, IDNO);
+        EXPECT_EQ(second.wait_for_exit(), 0);
+        coffertest::press_child_box(sheet, IDCANCEL);
+        EXPECT_TRUE(coffertest::pump_until([&] { return !IsWindow(sheet.window); }));
     }
     {
         testenv::ProgramRunner second;

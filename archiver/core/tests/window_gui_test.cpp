@@ -61,6 +61,15 @@ TEST(Coffer32Window, StartsWithItsChildrenAndProperties)
     HWND toolbar = GetDlgItem(band ? band : main, 9997);
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(class_of(toolbar), "ToolbarWindow32");
+    char text[32] = "";
+    GetWindowTextA(toolbar, text, sizeof text);
+    EXPECT_STREQ(text, "ToolBar");
+    GetWindowTextA(status, text, sizeof text);
+    EXPECT_STREQ(text, "StatusBar");
+    if (band) {
+        GetWindowTextA(band, text, sizeof text);
+        EXPECT_STREQ(text, "ToolBand");
+    }
 
     // nine columns; three parts without an archive
     HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));

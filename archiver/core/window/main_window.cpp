@@ -17,18 +17,32 @@
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
 #include "resource_ids.h"
+#include "run/run.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 #include "window/commands.h"
 
 const char kMainWindowClass[] = "CofferWClass";
-constexpr UINT WM_COFFER_PROGRAM_ENDED = WM_USER + 309;
 constexpr UINT WM_COFFER_ASK_STOP = WM_USER + 321;
 constexpr UINT WM_COFFER_OWN_DROP1 = WM_USER + 356;
 constexpr UINT WM_COFFER_OWN_DROP2 = WM_USER + 357;
 constexpr UINT WM_COFFER_CLOSE_IF_EMPTY = WM_USER + 358;
 
 static bool g_drop_in_progress;
+static bool s_holding_drops;
+static HDROP s_held_drop;
+
+void main_window_hold_drops(bool hold)
+{
+    s_holding_drops = hold;
+}
+
+HDROP main_window_take_held_drop(void)
+{
+    HDROP drop = s_held_drop;
+    s_held_drop = nullptr;
+    return drop;
+}
 
 /**********************************************************************
  * layout_main_window
@@ -161,6 +175,12 @@ static BOOL query_end_session(HWND hwnd)
 /* Drops: refused while busy, during another drop (301) or while a dialog is up (1425). */
 static void on_drop(HWND hwnd, HDROP drop)
 {
+    if (s_holding_drops) {
+        if (s_held_drop)
+            DragFinish(s_held_drop);
+        s_held_drop = drop;
+        return;
+    }
     if (g_coffer.busy_count > 0) {
         DragFinish(drop);
         return;
@@ -339,6 +359,8 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_COFFER_PROGRAM_ENDED:
+        /* dispatched by a loop other than the wait's (a dialog's): the wait sees it later */
+        run_note_end(UINT(wp));
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
