@@ -13,11 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "kr_files.h"
 #include "kr_instance.h"
 #include "kr_int.h"
 #include "kr_keys.h"
+#include "kr_nodes.h"
 #include "kr_pages.h"
 #include "kr_records.h"
 #include "kr_transforms.h"
@@ -564,6 +566,64 @@ uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue
 
 namespace {
 
+// Adds the positions of ix's nodes (its tree and its free-node list) to out: 0 or the error of a
+// node read; a tree that reaches more nodes than its file can hold is 158.
+int CollectNodes(Index* ix, std::set<uint32_t>& out)
+{
+    const size_t bound = out.size() + static_cast<size_t>(WalkBound(ix));
+    std::vector<uint32_t> todo;
+    if (ix->Root())
+        todo.push_back(ix->Root());
+    while (!todo.empty()) {
+        const uint32_t p = todo.back();
+        todo.pop_back();
+        if (!out.insert(p).second)
+            continue;
+        if (out.size() > bound)
+            return SetError(kErrNotRecord);
+        NodeBuffer* nb = GetNode(kGetRead, p, ix);
+        if (!nb)
+            return EngineError();
+        if (!nb->leaf && !nb->Freed())
+            todo.insert(todo.end(), nb->ptr.begin(), nb->ptr.end());
+    }
+    for (uint32_t p = ix->FreeHead(); p; ) {
+        if (!out.insert(p).second || out.size() > bound)
+            return SetError(kErrNotRecord);
+        NodeBuffer* nb = GetNode(kGetRead, p, ix);
+        if (!nb)
+            return EngineError();
+        p = nb->right;
+    }
+    return 0;
+}
+
+// In a superfile host the nodes of the indexes kept in a file's own space (its free-space index,
+// a host's member directory) are in-use pieces of that file like its records: the positions of
+// their pieces, gathered once per scan when a piece of a node's size is met.
+class OwnNodes {
+public:
+    explicit OwnNodes(FileControl* fc) : m_fc(fc) {}
+    // True when the piece at position holds one of those nodes; rc the error of the walk.
+    bool Holds(uint32_t piece, int* rc)
+    {
+        if (!m_walked) {
+            m_walked = true;
+            m_rc = CollectNodes(&m_fc->space, m_nodes);
+            if (!m_rc && m_fc->directory)
+                m_rc = CollectNodes(&m_fc->directory->index, m_nodes);
+        }
+        *rc = m_rc;
+        return m_nodes.count(piece + vrec::kHostHeader) != 0;
+    }
+
+private:
+    FileControl* m_fc;
+    bool m_walked = false;
+    int m_rc = 0;
+    std::set<uint32_t> m_nodes;
+};
+
 // The first record in file order at or after position from (0 none, error in *rc).
 uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
 {
@@ -599,6 +659,7 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
         return 0;
     }
     const uint32_t h = static_cast<uint32_t>(fc->PieceHeader());
+    OwnNodes nodes(fc);
     for (uint32_t p = from; static_cast<uint64_t>(p) + h <= end;) {
         uint8_t raw[vrec::kHostHeader + 2];
         if ((*rc = ReadWriteBlock(kRead, fc, p, raw, h)) != 0)
@@ -611,12 +672,15 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
         const uint32_t owner = h == vrec::kHostHeader ? Get32(raw + vrec::kOwner) : 0;
         if (Get16(raw + vrec::kMark) == vrec::kInUse && owner == fc->headerRecord && used > 0 &&
             p != fc->headerRecord) {
-            // A resource is a record whose data starts with the resource mark.
-            if (used < 2)
-                return p;
-            if ((*rc = ReadWriteBlock(kRead, fc, p + h, raw + h, 2)) != 0)
+            const bool node = h == vrec::kHostHeader && used == fc->NodeSize() && nodes.Holds(p, rc);
+            if (*rc)
                 return 0;
-            if (Get16(raw + h) != res::kMarkValue)
+            // A resource is a record whose data starts with the resource mark.
+            if (!node && used < 2)
+                return p;
+            if (!node && (*rc = ReadWriteBlock(kRead, fc, p + h, raw + h, 2)) != 0)
+                return 0;
+            if (!node && Get16(raw + h) != res::kMarkValue)
                 return p;
         }
         p += total;
@@ -653,10 +717,6 @@ uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t si
         return 0;
     if (!buffer) {
         Fail(kErrKeyBuild, dataFile);
-        return 0;
-    }
-    if (fc->directory) {
-        Fail(kErrFileType, dataFile);
         return 0;
     }
     if (mode != kIsamPhysicalFirst && set->current == 0) {
