@@ -629,7 +629,7 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
 {
     *rc = 0;
     const uint32_t end = fc->LogicalEnd();
-    if (Fixed(fc)) {
+    if (Fixed(fc) && !fc->superHost) {
         const uint32_t R = RecordLength(fc);
         std::vector<uint8_t> rec;
         for (uint32_t p = from; R && static_cast<uint64_t>(p) + R <= end; p += R) {
@@ -658,7 +658,10 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
         }
         return 0;
     }
+    // Pieces of a variable-length file, or of a fixed-length member (its records are the pieces it
+    // owns, each of used length R; a record's position is the byte after the piece header).
     const uint32_t h = static_cast<uint32_t>(fc->PieceHeader());
+    const bool fixedMember = Fixed(fc);
     OwnNodes nodes(fc);
     for (uint32_t p = from; static_cast<uint64_t>(p) + h <= end;) {
         uint8_t raw[vrec::kHostHeader + 2];
@@ -672,6 +675,16 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
         const uint32_t owner = h == vrec::kHostHeader ? Get32(raw + vrec::kOwner) : 0;
         if (Get16(raw + vrec::kMark) == vrec::kInUse && owner == fc->headerRecord && used > 0 &&
             p != fc->headerRecord) {
+            if (fixedMember) {
+                if (used == RecordLength(fc)) {
+                    if ((*rc = ReadWriteBlock(kRead, fc, p + h, raw + h, 1)) != 0)
+                        return 0;
+                    if (raw[h] != frec::kDeleted)
+                        return p + h;
+                }
+                p += total;
+                continue;
+            }
             const bool node = h == vrec::kHostHeader && used == fc->NodeSize() && nodes.Holds(p, rc);
             if (*rc)
                 return 0;
@@ -692,8 +705,10 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
 uint32_t PhysicalAfter(FileControl* fc, uint32_t position, int* rc)
 {
     *rc = 0;
-    if (Fixed(fc))
+    if (Fixed(fc) && !fc->superHost)
         return position + RecordLength(fc);
+    if (Fixed(fc))
+        position -= vrec::kHostHeader;   // the member record's piece
     uint8_t raw[vrec::kHeader];
     if ((*rc = ReadWriteBlock(kRead, fc, position, raw, vrec::kHeader)) != 0)
         return 0;

@@ -1,12 +1,14 @@
-// Superfile members: variable-length data files kept inside a superfile host (kr_files.h).
+// Superfile members: data files kept inside a superfile host (kr_files.h).
 //
 // A member is named "host!member". Its header lives in a header record of the host (a piece the
 // member owns itself), found through the host's member directory; every record, free piece and
 // free-space index node of the member is a piece of the host owned by the member, so all its I/O
 // goes through the host's handle and caches (the member's control block has the host as `host`).
 // A member's free pieces stay its own (0xFCFC, in its own free-space index) until the member is
-// deleted, when every piece it owns goes back to the host. A host a member needs is opened on
-// demand under the two highest free file numbers and closed with the last member.
+// deleted, when every piece it owns goes back to the host. A fixed-length member's records are
+// pieces it owns too (fixed_records.cpp), its released ones kept on its deleted-record chain. A
+// host a member needs is opened on demand under the two highest free file numbers and closed
+// with the last member.
 #include "kr_files.h"
 
 #include "kr_instance.h"
@@ -84,7 +86,7 @@ void ReleaseHostIfUnused(FileControl* host)
 int BindMember(FileControl* fc, FileControl* host, const char* name, uint32_t record, int mode)
 {
     strcpy(fc->name, name);
-    fc->mode = mode | kFileVariable;
+    fc->mode = mode;
     fc->member = 0;
     fc->handle = -1;
     fc->host = host;
@@ -132,9 +134,8 @@ int CreateMember(int file, const char* name, int split, int recordLength, int mo
 {
     EngineState* st = Current();
     FileControl* fc = st->files[static_cast<size_t>(file)];
-    if (!(mode & kFileVariable))
-        return SetError(kErrNeedsFeature);   // fixed-length members are not built
-    if (recordLength < 1 || recordLength > 0xFFFF)
+    const bool fixed = !(mode & kFileVariable);
+    if (recordLength < (fixed ? frec::kMinLength : 1) || recordLength > 0xFFFF)
         return SetError(kErrBadStart);
     int rc = 0;
     FileControl* host = HostFor(name, split, mode, file, &rc);
@@ -153,7 +154,7 @@ int CreateMember(int file, const char* name, int split, int recordLength, int mo
         return fail(EngineError());
     uint8_t h[hdr::kSize] = {};
     Put16(h + hdr::kFormat, hdr::kFormatWord);
-    h[hdr::kType] = kVariableData;
+    h[hdr::kType] = fixed ? kFixedData : kVariableData;
     Put16(h + hdr::kRecLen, static_cast<uint32_t>(recordLength));
     h[hdr::kPad] = ' ';
     Put32(h + hdr::kNodeSize, host->H32(hdr::kNodeSize));
@@ -165,7 +166,7 @@ int CreateMember(int file, const char* name, int split, int recordLength, int mo
         ReleaseVariableRecord(host->fileNo, record);
         return fail(rc);
     }
-    if ((rc = BindMember(fc, host, name, record, mode)) != 0) {
+    if ((rc = BindMember(fc, host, name, record, fixed ? mode : mode | kFileVariable)) != 0) {
         UnbindMember(fc);
         ReleaseBlock(fc);
         ReleaseVariableRecord(host->fileNo, record);
@@ -214,9 +215,15 @@ int OpenMember(int file, const char* name, int split, int mode)
     if (!rc && (rc = BindMember(fc, host, name, record, mode)) == 0)
         rc = ReadWriteBlock(kRead, host, record + vrec::kHostHeader, fc->header, hdr::kSize);
     const uint8_t* h = fc->header;
-    if (!rc && (Get16(h + hdr::kFormat) != hdr::kFormatWord || h[hdr::kType] != kVariableData ||
-                Get32(h + hdr::kNodeSize) != host->H32(hdr::kNodeSize) || Get32(h + hdr::kLogicalEnd) != 0))
+    if (!rc && (Get16(h + hdr::kFormat) != hdr::kFormatWord ||
+                (h[hdr::kType] != kVariableData && h[hdr::kType] != kFixedData) ||
+                Get32(h + hdr::kNodeSize) != host->H32(hdr::kNodeSize) || Get32(h + hdr::kLogicalEnd) != 0 ||
+                (h[hdr::kType] == kFixedData && Get16(h + hdr::kRecLen) < frec::kMinLength)))
         rc = kErrNotEngineFile;
+    if (!rc && h[hdr::kType] == kFixedData && (mode & kFileVariable))
+        rc = kErrFileType;
+    if (!rc)
+        fc->mode = h[hdr::kType] == kFixedData ? mode : mode | kFileVariable;
     if (rc) {
         UnbindMember(fc);
         ReleaseBlock(fc);

@@ -39,13 +39,13 @@ TEST_P(IsamPhysical, FileOrderAgainstModel)
     if (place == Place::Host) {
         ASSERT_EQ(kr::CreateSuperfileHost(0, "p.sf", kLength, 0, mode), 0);
     } else if (place == Place::Member) {
-        ASSERT_EQ(kr::CreateSuperfileHost(3, "p.sf", kLength, 0, mode), 0);
+        ASSERT_EQ(kr::CreateSuperfileHost(3, "p.sf", kLength, 0, mode | kr::kFileVariable), 0);
         ASSERT_EQ(kr::CreateDataFile(0, "p.sf!records", kLength, 0, mode), 0) << kr::EngineError();
     } else {
         ASSERT_EQ(kr::CreateDataFile(0, "p.dat", kLength, 0, mode), 0);
     }
     if (place != Place::Plain) {
-        ASSERT_EQ(kr::CreateDataFile(5, "p.sf!other", kLength, 0, mode), 0) << kr::EngineError();
+        ASSERT_EQ(kr::CreateDataFile(5, "p.sf!other", kLength, 0, mode | kr::kFileVariable), 0) << kr::EngineError();
     }
     ASSERT_EQ(kr::CreateIndexFile(2, "p.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
     std::vector<kr::IsamIndexDef> defs(1);
@@ -82,6 +82,7 @@ TEST_P(IsamPhysical, FileOrderAgainstModel)
             }
             if (place == Place::Host && id % 4 == 0) {
                 ASSERT_EQ(kr::CreateDataFile(6, ("p.sf!m" + std::to_string(id)).c_str(), kLength, 0, mode), 0);
+                // (a host's records are variable-length)
                 ASSERT_EQ(kr::CloseFile(6, 0), 0);
             }
         }
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IsamPhysical,
                          ::testing::Values(Kind{"fixed", 0, Place::Plain},
                                            Kind{"variable", kr::kFileVariable, Place::Plain},
                                            Kind{"host", kr::kFileVariable, Place::Host},
-                                           Kind{"member", kr::kFileVariable, Place::Member}),
+                                           Kind{"member", kr::kFileVariable, Place::Member},
+                                           Kind{"fixed_member", 0, Place::Member}),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 // Starting with the ISAM layer: at most 72 files asked for, 3 more numbers reserved.

@@ -307,7 +307,6 @@ TEST_F(SuperfileHost, MembersLiveInTheirHost)
     EXPECT_EQ(kr::KeyCount(8), 1) << "the directory holds the new member";
     ASSERT_EQ(kr::CreateDataFile(3, "h.sf!beta", 36, 0, kMode), 0);
     EXPECT_EQ(kr::CreateDataFile(4, "h.sf!alpha", 36, 0, kMode), kr::kErrFileExists);
-    EXPECT_EQ(kr::CreateDataFile(4, "h.sf!fixed", 36, 0, kr::kFilePermanent), kr::kErrNeedsFeature);
     std::map<int, std::map<uint32_t, std::string>> model;
     std::mt19937 rng(7);
     for (int i = 0; i < 300; ++i) {
@@ -426,6 +425,127 @@ TEST_F(SuperfileHost, HostFlushWritesOpenMembers)
         ASSERT_NE(pos, 0u) << kr::EngineError();
         EXPECT_EQ(model[file].count(pos), 0u) << pos;
     }
+}
+
+// Fixed-length members: records are pieces of the host the member owns, released ones on the
+// member's deleted-record chain (reused head first), against a model with close and reopen through
+// the name, a crash copy after a flush of the host, the checker, and the delete giving every piece
+// back; a variable-length open of a fixed member is 48, its positions are checked like a file's.
+TEST_F(SuperfileHost, FixedMembersAgainstModel)
+{
+    constexpr uint32_t R = 21;
+    const int fixedMode = kr::kFilePermanent;
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    EXPECT_EQ(kr::CreateDataFile(2, "h.sf!tiny", 4, 0, fixedMode), kr::kErrBadStart) << "no room for a link";
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!fixed", R, 0, fixedMode), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateDataFile(3, "h.sf!var", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::NewVariableRecord(2, 10), 0u);
+    EXPECT_EQ(kr::EngineError(), kr::kErrFileType);
+
+    std::map<uint32_t, std::string> model;
+    std::vector<uint32_t> released;   // newest last: the next new record takes it
+    std::mt19937 rng(5);
+    char buf[64];
+    auto step = [&](int i) {
+        if (rng() % 3 == 0 && !model.empty()) {
+            auto it = std::next(model.begin(), static_cast<long>(rng() % model.size()));
+            ASSERT_EQ(kr::ReleaseFixedRecord(2, it->first), 0);
+            EXPECT_EQ(kr::ReleaseFixedRecord(2, it->first), kr::kErrReleasedTwice);
+            released.push_back(it->first);
+            model.erase(it);
+            return;
+        }
+        uint32_t pos = kr::NewFixedRecord(2);
+        ASSERT_NE(pos, 0u) << kr::EngineError();
+        if (!released.empty()) {
+            EXPECT_EQ(pos, released.back()) << "the record released last is reused first";
+            released.pop_back();
+        }
+        ASSERT_EQ(kr::ReadFixedRecord(2, pos, buf, sizeof buf), 0);
+        EXPECT_EQ(std::string(buf, R), std::string(R, '\0')) << "handed out zero-filled";
+        std::string data(R, static_cast<char>('a' + i % 26));
+        data[1] = static_cast<char>(i);
+        ASSERT_EQ(kr::WriteFixedRecord(2, pos, data.data()), 0);
+        model[pos] = data;
+        // The variable member's pieces lie between the fixed member's.
+        uint32_t other = kr::NewVariableRecord(3, 1 + rng() % 60);
+        ASSERT_NE(other, 0u) << kr::EngineError() << " step " << i;
+        ASSERT_EQ(kr::WriteVariableRecord(3, other, "x", 1), 0);
+    };
+    auto verify = [&](int file) {
+        for (const auto& [pos, data] : model) {
+            ASSERT_EQ(kr::ReadFixedRecord(file, pos, buf, sizeof buf), 0) << pos;
+            ASSERT_EQ(std::string(buf, R), data) << pos;
+        }
+        EXPECT_EQ(kr::ActiveRecordCount(file), static_cast<long>(model.size()));
+    };
+    for (int i = 0; i < 150; ++i) {
+        step(i);
+        if (HasFatalFailure())
+            return;
+    }
+    verify(2);
+    // Positions that are no record of the member: 29, 30 (the variable member's piece, the
+    // member's header record, off the grid, beyond the end); no buffer 33.
+    const uint32_t some = model.begin()->first;
+    EXPECT_EQ(kr::ReadFixedRecord(2, 0, buf, sizeof buf), kr::kErrReadPosition);
+    for (uint32_t bad : {some + 8, some - 18, some + 3, 0x7FFF0000u, 146u})
+        EXPECT_EQ(kr::ReadFixedRecord(2, bad, buf, sizeof buf), kr::kErrPositionBeyondEnd) << bad;
+    EXPECT_EQ(kr::ReadFixedRecord(2, some, nullptr, 0), kr::kErrNoBuffer);
+
+    // A crash copy after a flush of the host alone holds the member and passes the checker.
+    ASSERT_EQ(kr::FlushFiles(kHost), 0);
+    krtest::WriteFile("crash.sf", krtest::ReadFile("h.sf"));
+    auto report = krcheck::CheckSuperfileHost("crash.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(kr::OpenFile(4, "crash.sf!fixed", fixedMode | kr::kFileIgnoreMark), 0) << kr::EngineError();
+    verify(4);
+    ASSERT_EQ(kr::CloseFile(4, 0), 0);
+
+    // Closed and reopened through its name (the host on demand).
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(kr::OpenFile(2, "h.sf!fixed", kMode), kr::kErrFileType);
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!fixed", fixedMode), 0) << kr::EngineError();
+    ASSERT_EQ(kr::OpenFile(3, "h.sf!var", kMode), 0);
+    verify(2);
+    for (int i = 150; i < 250; ++i) {
+        step(i);
+        if (HasFatalFailure())
+            return;
+    }
+    verify(2);
+    ASSERT_EQ(kr::CloseFile(3, 0), 0);
+    ASSERT_EQ(kr::CloseFile(2, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+
+    // Deleted: every piece it owned is the host's free space again.
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!fixed", fixedMode), 0);
+    const uint32_t owner = [&] {
+        for (const auto& m : report.members)
+            if (m.first == "fixed")
+                return m.second;
+        return 0u;
+    }();
+    ASSERT_NE(owner, 0u);
+    // The checker sees a wrong active count and a chain that leads to a live record.
+    for (uint32_t at : {owner + 18 + 32, owner + 18 + 100}) {
+        auto damaged = krtest::ReadFile("h.sf");
+        uint32_t value = at == owner + 18 + 32 ? Le32(damaged, at) + 1 : model.begin()->first;
+        for (int b = 0; b < 4; ++b)
+            damaged[at + b] = static_cast<uint8_t>(value >> (8 * b));
+        krtest::WriteFile("damaged.sf", damaged);
+        EXPECT_FALSE(krcheck::CheckSuperfileHost("damaged.sf").Ok()) << at;
+    }
+    ASSERT_EQ(kr::DeleteFile(2), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(report.members.size(), 1u);
+    auto bytes = krtest::ReadFile("h.sf");
+    for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2))
+        EXPECT_NE(Le32(bytes, p + 10), owner) << "a piece of the deleted member at " << p;
 }
 
 // No two free numbers for a host needed on demand: 413.
