@@ -218,6 +218,19 @@ int CurrentKeys(FileControl* fc, IsamSet* set, const uint8_t* rec, uint32_t len,
     return 0;
 }
 
+// Hands a record read at pos to the caller (153 when it does not fit size) and makes it the
+// current record with every index's key: 0 or the error.
+int DeliverRecord(FileControl* fc, IsamSet* set, uint32_t pos, const std::vector<uint8_t>& rec, void* buffer,
+                  uint32_t size, uint32_t* length)
+{
+    if (rec.size() > size)
+        return kErrUsedTooLarge;
+    memcpy(buffer, rec.data(), rec.size());
+    if (length)
+        *length = static_cast<uint32_t>(rec.size());
+    return CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos);
+}
+
 // Steps taken so far and their inverses; Undo runs them newest first: 0, or 105 when one fails.
 class Undo {
 public:
@@ -550,14 +563,7 @@ uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue
         Fail(kErrKeyMismatch, file);   // the index and the record disagree
         return 0;
     }
-    if (rec.size() > size) {
-        Fail(kErrUsedTooLarge, dataFile);
-        return 0;
-    }
-    memcpy(buffer, rec.data(), rec.size());
-    if (length)
-        *length = static_cast<uint32_t>(rec.size());
-    if (int rc = CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos)) {
+    if (int rc = DeliverRecord(fc, set, pos, rec, buffer, size, length)) {
         Fail(rc, dataFile);
         return 0;
     }
@@ -755,14 +761,7 @@ uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t si
         Fail(rc, dataFile);
         return 0;
     }
-    if (rec.size() > size) {
-        Fail(kErrUsedTooLarge, dataFile);
-        return 0;
-    }
-    memcpy(buffer, rec.data(), rec.size());
-    if (length)
-        *length = static_cast<uint32_t>(rec.size());
-    if ((rc = CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos)) != 0) {
+    if ((rc = DeliverRecord(fc, set, pos, rec, buffer, size, length)) != 0) {
         Fail(rc, dataFile);
         return 0;
     }
