@@ -579,7 +579,7 @@ HostReport CheckSuperfileHost(const std::string& path)
         memberRecords.insert(pos);
         // The member's header and its own free-space index, whose nodes and free pieces it owns.
         const uint32_t h = pos + H;
-        if (G16(f, h) != 129 || (f[h + 2] != 2 && f[h + 2] != 0) || G32(f, h + 36) != 0)
+        if (G16(f, h) != 129 || f[h + 2] > 2 || G32(f, h + 36) != 0)
             ck.Problem("member %s: header format %u type %u logical end %u", name.c_str(), G16(f, h), f[h + 2],
                        G32(f, h + 36));
         if (f[h + 2] == 0) {
@@ -592,6 +592,26 @@ HostReport CheckSuperfileHost(const std::string& path)
             return n >= 128 + H && pc != pieces.end() && pc->second.mark == 0xFAFA && pc->second.used == N &&
                    pc->second.owner == owner;
         };
+        if (f[h + 2] == 1) {
+            // An index-file member: its B-tree and free-node list, whose nodes are all it owns.
+            std::string what = "member " + name + " index";
+            Checker::TreeResult tree;
+            ck.WalkTree(f, MakeLayout(G16(f, h + 4), f[h + 6], f[h + 7], N, 0), G32(f, h + 40), G32(f, h + 44),
+                        G32(f, h + 52), what.c_str(), memberNode, tree);
+            std::set<uint32_t> freed = ck.WalkFreeList(f, G32(f, h + 48), what.c_str(), memberNode);
+            if (f[h + 9] != 0)
+                ck.Problem("%s: %u further indexes", what.c_str(), f[h + 9]);
+            for (uint32_t n : tree.nodes)
+                if (!nodeUse.emplace(n, 1).second || freed.count(n))
+                    ck.Problem("%s: node %u reached twice", what.c_str(), n);
+            for (uint32_t n : freed)
+                if (!nodeUse.emplace(n, 1).second)
+                    ck.Problem("%s: node %u reached twice", what.c_str(), n);
+            for (const auto& [p, pc] : pieces)
+                if (pc.owner == pos && p != pos && !tree.nodes.count(p + H) && !freed.count(p + H))
+                    ck.Problem("%s: piece %u is none of its nodes", what.c_str(), p);
+            continue;
+        }
         std::string what = "member " + name + " free-space index";
         Checker::TreeResult mspace;
         ck.WalkTree(f, MakeLayout(8, 0, 1, N, 0xFF), G32(f, h + 64), G32(f, h + 68), G32(f, h + 72), what.c_str(),

@@ -1,8 +1,8 @@
 // Physical reads of an ISAM set: records in file order (released records, free space, resources
 // and the free-space index's nodes passed over) against a model of the live records, for fixed-
 // and variable-length files, a superfile host (its member directory's nodes and its members'
-// pieces passed over too) and a member of one (only its own records); the re-read of the current
-// record; their errors.
+// pieces passed over too) and a member of one (only its own records, its index a member too); the
+// re-read of the current record; their errors.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,7 +47,8 @@ TEST_P(IsamPhysical, FileOrderAgainstModel)
     if (place != Place::Plain) {
         ASSERT_EQ(kr::CreateDataFile(5, "p.sf!other", kLength, 0, mode | kr::kFileVariable), 0) << kr::EngineError();
     }
-    ASSERT_EQ(kr::CreateIndexFile(2, "p.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    // A member's index lives in the host too.
+    ASSERT_EQ(kr::CreateIndexFile(2, place == Place::Member ? "p.sf!idx" : "p.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
     std::vector<kr::IsamIndexDef> defs(1);
     defs[0].file = 2;
     defs[0].segments = {{0, 4, 0}};   // the id, stored high byte first

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -543,6 +544,129 @@ TEST_F(SuperfileHost, FixedMembersAgainstModel)
     report = krcheck::CheckSuperfileHost("h.sf");
     ASSERT_TRUE(report.Ok()) << report.Text();
     EXPECT_EQ(report.members.size(), 1u);
+    auto bytes = krtest::ReadFile("h.sf");
+    for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2))
+        EXPECT_NE(Le32(bytes, p + 10), owner) << "a piece of the deleted member at " << p;
+}
+
+// Index-file members: a unique index with blank compression and a duplicates index, their nodes
+// pieces of the host they own, against a model of their keys through splits and node frees, with
+// a crash copy after a flush of the host, close and reopen through the names, the checker, and a
+// delete that gives every node back; further indexes inside a member are 550.
+TEST_F(SuperfileHost, IndexMembersAgainstModel)
+{
+    constexpr int kKeys = 2, kDups = 3, kVar = 4;
+    constexpr int K = 40;
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    EXPECT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", K, 8, 0, 1, 0, kr::kFilePermanent), kr::kErrNeedsFeature);
+    EXPECT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", 300, 8, 0, 0, 0, kr::kFilePermanent), kr::kErrKeyLength);
+    ASSERT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", K, 8, 0, 0, 0, kr::kFilePermanent), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateIndexFile(kDups, "h.sf!dups", 12, 0, 1, 0, 0, kr::kFilePermanent), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateDataFile(kVar, "h.sf!var", 36, 0, kMode), 0);
+
+    std::map<std::string, uint32_t> keys;                 // unique: key -> position
+    std::set<std::pair<std::string, uint32_t>> dups;      // duplicates: (8-byte value, position)
+    std::mt19937 rng(23);
+    auto keyOf = [&](uint32_t n) {
+        std::string k = "key" + std::to_string(n * 7919u % 100000u);
+        k.resize(K, ' ');
+        return k;
+    };
+    auto run = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            const uint32_t n = rng() % 3000;
+            const std::string k = keyOf(n);
+            if (keys.count(k) && rng() % 2 == 0) {
+                ASSERT_EQ(kr::DeleteIndexKey(kKeys, k.data(), keys[k]), 0) << k;
+                keys.erase(k);
+            } else if (!keys.count(k)) {
+                ASSERT_EQ(kr::AddKey(kKeys, k.data(), n + 1, 0), 0) << kr::EngineError();
+                keys[k] = n + 1;
+            }
+            std::string v = "v" + std::to_string(n % 40);
+            v.resize(8, '.');
+            if (!dups.empty() && rng() % 3 == 0) {
+                auto it = std::next(dups.begin(), static_cast<long>(rng() % dups.size()));
+                ASSERT_EQ(kr::DeleteIndexKey(kDups, it->first.data(), it->second), 0);
+                dups.erase(it);
+            } else if (dups.emplace(v, n + 1).second) {
+                ASSERT_EQ(kr::AddKey(kDups, v.data(), n + 1, 0), 0) << kr::EngineError();
+            }
+            if (i % 10 == 0) {
+                uint32_t other = kr::NewVariableRecord(kVar, 1 + rng() % 80);
+                ASSERT_NE(other, 0u);
+                ASSERT_EQ(kr::WriteVariableRecord(kVar, other, "x", 1), 0);
+            }
+        }
+    };
+    using Entries = std::vector<std::pair<std::string, uint32_t>>;
+    auto verify = [&](int keysFile, int dupsFile) {
+        char found[K] = {};
+        Entries got;
+        for (uint32_t pos = kr::FirstKey(keysFile, found); pos; pos = kr::NextKey(keysFile, found))
+            got.emplace_back(std::string(found, K), pos);
+        EXPECT_EQ(got, Entries(keys.begin(), keys.end()));
+        EXPECT_EQ(kr::KeyCount(keysFile), static_cast<long>(keys.size()));
+        char dupFound[12] = {};
+        Entries gotDups;
+        for (uint32_t pos = kr::FirstKey(dupsFile, dupFound); pos; pos = kr::NextKey(dupsFile, dupFound))
+            gotDups.emplace_back(std::string(dupFound, 8), pos);
+        EXPECT_EQ(gotDups, Entries(dups.begin(), dups.end()));
+    };
+    run(3000);
+    if (HasFatalFailure())
+        return;
+    verify(kKeys, kDups);
+
+    // A crash copy after a flush of the host alone.
+    ASSERT_EQ(kr::FlushFiles(kHost), 0);
+    krtest::WriteFile("crash.sf", krtest::ReadFile("h.sf"));
+    auto report = krcheck::CheckSuperfileHost("crash.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    const int ignore = kr::kFilePermanent | kr::kFileIgnoreMark;
+    ASSERT_EQ(kr::OpenFile(5, "crash.sf!keys", ignore), 0) << kr::EngineError();
+    ASSERT_EQ(kr::OpenFile(6, "crash.sf!dups", ignore), 0) << kr::EngineError();
+    verify(5, 6);
+    ASSERT_EQ(kr::CloseFile(5, 0), 0);
+    ASSERT_EQ(kr::CloseFile(6, 0), 0);
+
+    // Closed with the host, checked, reopened through the names (the host on demand).
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(kr::OpenFile(kKeys, "h.sf!keys", kMode), kr::kErrFileType);
+    ASSERT_EQ(kr::OpenFile(kKeys, "h.sf!keys", kr::kFilePermanent), 0) << kr::EngineError();
+    ASSERT_EQ(kr::OpenFile(kDups, "h.sf!dups", kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::OpenFile(kVar, "h.sf!var", kMode), 0);
+    verify(kKeys, kDups);
+    run(2000);
+    if (HasFatalFailure())
+        return;
+    verify(kKeys, kDups);
+    ASSERT_EQ(kr::CloseFile(kVar, 0), 0);
+    ASSERT_EQ(kr::CloseFile(kDups, 0), 0);
+    ASSERT_EQ(kr::CloseFile(kKeys, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+
+    // Deleted: none of its nodes stays the member's.
+    uint32_t owner = 0;
+    for (const auto& m : report.members)
+        if (m.first == "keys")
+            owner = m.second;
+    ASSERT_NE(owner, 0u);
+    {
+        // The checker walks the member's tree: a wrong key counter is seen.
+        auto damaged = krtest::ReadFile("h.sf");
+        damaged[owner + 18 + 52] ^= 1;
+        krtest::WriteFile("damaged.sf", damaged);
+        EXPECT_FALSE(krcheck::CheckSuperfileHost("damaged.sf").Ok());
+    }
+    ASSERT_EQ(kr::OpenFile(kKeys, "h.sf!keys", kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::DeleteFile(kKeys), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(report.members.size(), 2u);
     auto bytes = krtest::ReadFile("h.sf");
     for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2))
         EXPECT_NE(Le32(bytes, p + 10), owner) << "a piece of the deleted member at " << p;
