@@ -197,37 +197,47 @@ TEST_F(SmallDialogsTest, QuickConnectUrlInHostField)
 }
 
 // OK refuses an empty host, a host with an illegal character (that character selected) and a
-// port outside 1-65535; 65535 is accepted.
+// port outside 1-65535, each with its message and the offending field focused; 65535 is accepted.
 TEST_F(SmallDialogsTest, QuickConnectRefusals)
 {
+    struct Refusal
+    {
+        const char* host;
+        const char* port;
+        const char* message;
+        int focus;
+        int selected;  // the character selected in the host field, -1: not checked
+    };
+    const Refusal refusals[] = {
+        { "   ", "21", kEmptyHostMessage, IDC_HOST, -1 },
+        { "host.example:21", "21", kIllegalHostMessage, IDC_HOST, 12 },
+        { "host/example", "21", kIllegalHostMessage, IDC_HOST, 4 },
+        { "host;example", "21", kIllegalHostMessage, IDC_HOST, 4 },
+        { "two words", "21", kIllegalHostMessage, IDC_HOST, 3 },
+        { "host.example", "0", kPortRangeMessage, IDC_PORT, -1 },
+        { "host.example", "65536", kPortRangeMessage, IDC_PORT, -1 },
+        { "host.example", "", kPortRangeMessage, IDC_PORT, -1 },
+    };
     DriverPrompts prompts;
     SessionConfiguration record;
     testenv::DialogDriver driver;
-    driver.WaitDialogId(IDD_QUICK_CONNECT)
-        .Type(IDC_HOST, "   ")
-        .Click(IDOK)
-        .ExpectPrompt("You must fill in the host address field with a hostname or IP address.", IDOK)
-        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_HOST, d.FocusId()); }, "focus host")
-        .Type(IDC_HOST, "host.example:21")
-        .Click(IDOK)
-        .ExpectPrompt("Host address contains an illegal character.", IDOK)
-        .Check(
-            [](testenv::DialogDriver& d) {
-                EXPECT_EQ(IDC_HOST, d.FocusId());
-                EXPECT_EQ(std::make_pair(12, 13), Selection(d, IDC_HOST));
-            },
-            "colon selected")
-        .Type(IDC_HOST, "host.example")
-        .Type(IDC_PORT, "0")
-        .Click(IDOK)
-        .ExpectPrompt("The host port must be between 1 and 65535.", IDOK)
-        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_PORT, d.FocusId()); }, "focus port")
-        .Type(IDC_PORT, "65536")
-        .Click(IDOK)
-        .ExpectPrompt("The host port must be between 1 and 65535.", IDOK)
-        .Type(IDC_PORT, "65535")
-        .Click(IDOK)
-        .ExpectClosed();
+    driver.WaitDialogId(IDD_QUICK_CONNECT);
+    for (const Refusal& r : refusals) {
+        const std::string name = std::string("'") + r.host + "' port '" + r.port + "'";
+        driver.Type(IDC_HOST, r.host)
+            .Type(IDC_PORT, r.port)
+            .Click(IDOK)
+            .ExpectPrompt(r.message, IDOK)
+            .Check(
+                [r, name](testenv::DialogDriver& d) {
+                    EXPECT_EQ(r.focus, d.FocusId()) << name;
+                    if (r.selected >= 0) {
+                        EXPECT_EQ(std::make_pair(r.selected, r.selected + 1), Selection(d, IDC_HOST)) << name;
+                    }
+                },
+                name);
+    }
+    driver.Type(IDC_HOST, "host.example").Type(IDC_PORT, "65535").Click(IDOK).ExpectClosed();
     EXPECT_EQ(IDOK, driver.Run([&] {
         QuickConnectDialog dialog(record);
         return dialog.DoModal();
