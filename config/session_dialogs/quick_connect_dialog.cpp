@@ -26,6 +26,34 @@ void SetMask(HWND dialog, int id, bool mask)
 QuickConnectDialog::QuickConnectDialog(SessionConfiguration& configuration, CWnd* pParent)
     : CDialog(IDD_QUICK_CONNECT, pParent), m_configuration(configuration)
 {
+    m_buttonFace = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+}
+
+QuickConnectDialog::~QuickConnectDialog()
+{
+    if (m_buttonFace != nullptr)
+        ::DeleteObject(m_buttonFace);
+}
+
+HBRUSH QuickConnectDialog::OldSystemColours(UINT message, HDC dc, HWND control)
+{
+    const ClientApp* app = GetClientApp();
+    if (app == nullptr || app->HasShellNamespace())
+        return nullptr;
+    char className[16] = {};
+    ::GetClassNameA(control, className, sizeof className);
+    const bool edit = lstrcmpiA(className, "Edit") == 0;
+    // A disabled or read-only edit field asks with WM_CTLCOLORSTATIC.
+    if (message != WM_CTLCOLORMSGBOX && !(edit && (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC)))
+        return nullptr;
+    if (::IsWindowEnabled(control)) {
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+        return ::GetSysColorBrush(COLOR_WINDOW);
+    }
+    ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return m_buttonFace;
 }
 
 void QuickConnectDialog::ForgetLastHost()
@@ -116,6 +144,10 @@ LRESULT QuickConnectDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_PASTE_NOTIFY && static_cast<int>(wParam) == IDC_HOST) {
         RecognizeUrl();
         return 0;
+    }
+    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORMSGBOX) {
+        if (HBRUSH brush = OldSystemColours(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<LRESULT>(brush);
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }

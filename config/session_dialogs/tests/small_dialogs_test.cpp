@@ -246,6 +246,80 @@ TEST_F(SmallDialogsTest, QuickConnectRefusals)
     EXPECT_EQ(65535, record.m_hostPort);
 }
 
+// Colours: before version 4 of the system the dialog colours its edit fields itself (window
+// colours when enabled, grey text on the button face when disabled); from version 4 on (either
+// family) the framework's colouring stays.
+TEST_F(SmallDialogsTest, QuickConnectColoursOnOldSystems)
+{
+    struct Platform
+    {
+        DWORD id;
+        DWORD major;
+        bool own;
+    };
+    const Platform platforms[] = {
+        { VER_PLATFORM_WIN32_NT, 3, true },
+        { VER_PLATFORM_WIN32s, 3, true },
+        { VER_PLATFORM_WIN32_NT, 4, false },
+        { VER_PLATFORM_WIN32_WINDOWS, 4, false },
+    };
+    OSVERSIONINFOA real = {};
+    real.dwOSVersionInfoSize = sizeof real;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExA(&real));
+#pragma GCC diagnostic pop
+    struct Answer
+    {
+        COLORREF text;
+        COLORREF brush;
+    };
+    // What the dialog answers for a control's WM_CTLCOLOR* message: the text colour it set and
+    // the colour of the brush it returned.
+    auto ask = [](testenv::DialogDriver& d, UINT message, int id) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetTextColor(dc, RGB(1, 2, 3));
+        auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(d.Dialog(), message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(d.Control(id))));
+        LOGBRUSH lb = {};
+        Answer a{ GetTextColor(dc), brush != nullptr && GetObjectA(brush, sizeof lb, &lb) ? lb.lbColor : CLR_INVALID };
+        DeleteDC(dc);
+        return a;
+    };
+    for (const Platform& p : platforms) {
+        SCOPED_TRACE(std::to_string(p.id) + "." + std::to_string(p.major));
+        app().SetPlatform(p.id, p.major);
+        DriverPrompts prompts;
+        SessionConfiguration record;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_QUICK_CONNECT)
+            .Check(
+                [&](testenv::DialogDriver& d) {
+                    ASSERT_FALSE(d.IsEnabled(IDC_USER)) << "anonymous: the user field is disabled";
+                    const Answer host = ask(d, WM_CTLCOLOREDIT, IDC_HOST);
+                    const Answer user = ask(d, WM_CTLCOLORSTATIC, IDC_USER);
+                    if (p.own) {
+                        EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), host.text);
+                        EXPECT_EQ(GetSysColor(COLOR_WINDOW), host.brush);
+                        EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), user.text);
+                        EXPECT_EQ(GetSysColor(COLOR_BTNFACE), user.brush);
+                        testenv::save_screenshot(d.Dialog(), "quick-connect-old-system");
+                    } else {
+                        EXPECT_NE(GetSysColor(COLOR_GRAYTEXT), user.text) << "the framework's colouring";
+                    }
+                },
+                "colours")
+            .Click(IDCANCEL)
+            .ExpectClosed();
+        EXPECT_EQ(IDCANCEL, driver.Run([&] {
+            QuickConnectDialog dialog(record);
+            return dialog.DoModal();
+        }));
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    app().SetPlatform(real.dwPlatformId, real.dwMajorVersion);
+}
+
 // Open URL accepts a plain host name and an ftp URL unchanged, refuses an empty text, another
 // scheme (its own "URL" wording) and a text with a blank that is no URL.
 TEST_F(SmallDialogsTest, OpenUrlChecks)
