@@ -726,12 +726,24 @@ void ConnectDialog::CreateShortcut()
     ConnectModel::CreateDesktopShortcut(KeyOf(item), label);
 }
 
-void ConnectDialog::ShowContextMenu(CPoint screen)
+void ConnectDialog::ShowContextMenu(CPoint screen, bool keyboard)
 {
-    TVHITTESTINFO hit = {};
-    hit.pt = screen;
-    ::ScreenToClient(m_tree, &hit.pt);
-    HTREEITEM item = TreeView_HitTest(m_tree, &hit);
+    HTREEITEM item = nullptr;
+    if (keyboard) {
+        // Shift+F10 or the menu key: the selected item's menu, below its label.
+        item = Selected();
+        RECT label = {};
+        if (item == nullptr || !TreeView_GetItemRect(m_tree, item, &label, TRUE))
+            return;
+        POINT corner = { label.left, label.bottom };
+        ::ClientToScreen(m_tree, &corner);
+        screen = CPoint(corner.x, corner.y);
+    } else {
+        TVHITTESTINFO hit = {};
+        hit.pt = screen;
+        ::ScreenToClient(m_tree, &hit.pt);
+        item = TreeView_HitTest(m_tree, &hit);
+    }
     if (item == nullptr)
         return;
     TreeView_SelectItem(m_tree, item);
@@ -750,7 +762,10 @@ void ConnectDialog::ShowContextMenu(CPoint screen)
         ::DeleteMenu(popup, 0, MF_BYPOSITION);  // and the separator behind it
     }
     ::EnableMenuItem(popup, kPaste + kMenuOffset, MF_BYCOMMAND | (m_clipboardLoaded ? MF_ENABLED : MF_GRAYED));
+    // The menu closes when the user clicks elsewhere only while its owner is in the foreground.
+    ::SetForegroundWindow(m_hWnd);
     ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+    ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
     ::DestroyMenu(menu);
 }
 
@@ -852,9 +867,10 @@ BOOL ConnectDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             DeleteSelected();
         return TRUE;
     case NM_RCLICK: {
-        POINT p;
-        ::GetCursorPos(&p);
-        ShowContextMenu(CPoint(p.x, p.y));
+        // Where the right button went up (the tree notifies while it handles that message); the
+        // tree then sends no WM_CONTEXTMENU.
+        const DWORD at = ::GetMessagePos();
+        ShowContextMenu(CPoint(static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))), false);
         *pResult = 1;
         return TRUE;
     }
@@ -1160,6 +1176,14 @@ LRESULT ConnectDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case kRenameMessage:
         EndLabelEdit();
         return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == m_tree) {
+            // From the keyboard (-1, -1) or a point on the screen.
+            const bool keyboard = lParam == -1 || static_cast<DWORD>(lParam) == 0xFFFFFFFFu;
+            ShowContextMenu(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))), keyboard);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         StoreState();
         if (m_dropTarget != nullptr)

@@ -93,7 +93,9 @@ private:
     void Paste();
     void Import();
     void CreateShortcut();
-    void ShowContextMenu(CPoint screen);
+    // The session's or the folder's menu: of the item at a screen point, or from the keyboard
+    // (Shift+F10, the menu key) of the selected item, shown below its label.
+    void ShowContextMenu(CPoint screen, bool keyboard);
     bool PlaceCopy(HTREEITEM targetItem, DWORD newKey);
     void EndLabelEdit();
     void Resize(int width, int height);

@@ -657,6 +657,64 @@ TEST_F(ConnectTest, DropMovesAndCopies)
 
 namespace {
 
+// Opens an item's context menu as a right click on it does: WM_CONTEXTMENU from the tree at the
+// item's point on the screen (the cursor plays no part), posted so that the menu runs inside the
+// dialog's loop. An empty path is the root; keyboard: the selected item's menu (Shift+F10).
+void OpenMenu(testenv::DialogDriver& d, const std::vector<std::string>& path, bool keyboard = false)
+{
+    HWND tree = TreeOf(d);
+    LPARAM where = -1;
+    if (!keyboard) {
+        HTREEITEM item = TreeView_GetRoot(tree);
+        for (const std::string& part : path) {
+            TreeView_Expand(tree, item, TVE_EXPAND);
+            item = Child(tree, item, part);
+            ASSERT_NE(nullptr, item) << part;
+        }
+        const CPoint point = ItemPoint(tree, item);
+        POINT screen = { point.x, point.y };
+        ClientToScreen(tree, &screen);
+        where = MAKELPARAM(screen.x, screen.y);
+    }
+    PostMessageA(d.Dialog(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), where);
+}
+
+// The popup menu being tracked (its window visible); null when none is open.
+HMENU TrackedMenu()
+{
+    for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w != nullptr;
+         w = FindWindowExA(nullptr, w, "#32768", nullptr)) {
+        if (IsWindowVisible(w))
+            return reinterpret_cast<HMENU>(SendMessageA(w, MN_GETHMENU, 0, 0));
+    }
+    return nullptr;
+}
+
+// The tracked menu's items: texts without "&", disabled ones marked "(off)", separators "-".
+std::vector<std::string> TrackedItems()
+{
+    std::vector<std::string> items;
+    HMENU menu = TrackedMenu();
+    for (int i = 0; menu != nullptr && i < GetMenuItemCount(menu); ++i) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) {
+            items.push_back("-");
+            continue;
+        }
+        char text[128] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        std::string plain;
+        for (const char* c = text; *c != '\0'; ++c)
+            if (*c != '&')
+                plain += *c;
+        items.push_back(plain + ((state & (MF_GRAYED | MF_DISABLED)) ? " (off)" : ""));
+    }
+    return items;
+}
+
+bool MenuOpen(testenv::DialogDriver&) { return TrackedMenu() != nullptr; }
+bool MenuClosed(testenv::DialogDriver&) { return TrackedMenu() == nullptr; }
+
 std::string ToolTip(testenv::DialogDriver& d, UINT id)
 {
     NMTTDISPINFOA info = {};
@@ -668,6 +726,92 @@ std::string ToolTip(testenv::DialogDriver& d, UINT id)
 }
 
 }  // namespace
+
+// Context menus: a session's (Copy chosen from it, nothing to paste before), a folder's (Paste
+// now enabled and chosen: the copy lands there), the root's (Delete, Rename, Cut and Copy
+// disabled, Paste too once pasted; New Folder chosen), and the selected item's menu from the
+// keyboard.
+TEST_F(ConnectTest, ContextMenus)
+{
+    using Items = std::vector<std::string>;
+    Global().m_connectDialogExpandPath.Set("/Work/A");
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CONNECT)
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, { "Work", "A" }); }, "menu of A")
+        .WaitUntil(MenuOpen, "session menu")
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("A", SelectedText(d)) << "the item clicked is selected";
+                EXPECT_EQ(Items({ "Connect", "-", "Edit...", "-", "Cut", "Copy", "Paste (off)", "-", "Delete",
+                                  "Rename", "-", "Create Desktop Shortcut..." }),
+                          TrackedItems());
+                testenv::save_screenshot(GetDesktopWindow(), "connect-session-menu");
+            },
+            "session items")
+        .PickMenuItem("Copy")
+        .WaitUntil(MenuClosed, "menu closed")
+        .WaitUntil([](testenv::DialogDriver& d) { return ToolEnabled(d, 2005); }, "copied: Paste enabled")
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, { "Empty" }); }, "menu of Empty")
+        .WaitUntil(MenuOpen, "folder menu")
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("Empty", SelectedText(d));
+                EXPECT_EQ(Items({ "New Session...", "New Folder", "-", "Cut", "Copy", "Paste", "-", "Delete",
+                                  "Rename", "-", "Import Session Data..." }),
+                          TrackedItems());
+            },
+            "folder items")
+        .PickMenuItem("Paste")
+        .WaitUntil(MenuClosed, "menu closed 2")
+        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "A"; }, "pasted into Empty")
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, {}); }, "menu of the root")
+        .WaitUntil(MenuOpen, "root menu")
+        .Check(
+            [](testenv::DialogDriver&) {
+                EXPECT_EQ(Items({ "New Session...", "New Folder", "-", "Cut (off)", "Copy (off)", "Paste (off)", "-",
+                                  "Delete (off)", "Rename (off)", "-", "Import Session Data..." }),
+                          TrackedItems());
+            },
+            "root items")
+        .PickMenuItem("New Folder")
+        .WaitUntil(MenuClosed, "menu closed 3")
+        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "New Folder"; }, "new folder")
+        .Check([](testenv::DialogDriver& d) { TreeView_EndEditLabelNow(TreeOf(d), TRUE); }, "leave the name")
+        .Check([](testenv::DialogDriver& d) { Select(d, { "Top" }); }, "select Top")
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, {}, true); }, "keyboard menu")
+        .WaitUntil(MenuOpen, "menu of the selection")
+        .Check([](testenv::DialogDriver&) { EXPECT_EQ("Connect", TrackedItems().at(0)); }, "Top's menu")
+        .Check([](testenv::DialogDriver&) { PostMessageA(FindWindowExA(nullptr, nullptr, "#32768", nullptr), WM_KEYDOWN, VK_ESCAPE, 0); },
+               "escape")
+        .WaitUntil(MenuClosed, "menu closed 4")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    Run(driver, dialog);
+    EXPECT_NE(0u, Find("/Empty/A"));
+    EXPECT_NE(0u, Find("/Work/A"));
+    EXPECT_NE(0u, Find("/New Folder"));
+}
+
+// In pick mode a session's menu has no Connect (nor the separator behind it).
+TEST_F(ConnectTest, PickModeSessionMenu)
+{
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    dialog.SetPickMode("/Work/B", TRUE);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CONNECT)
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, { "Work", "B" }); }, "menu of B")
+        .WaitUntil(MenuOpen, "session menu")
+        .Check([](testenv::DialogDriver&) { EXPECT_EQ("Edit...", TrackedItems().at(0)); }, "no Connect")
+        .PickMenuItem("Copy")
+        .WaitUntil(MenuClosed, "menu closed")
+        .WaitUntil([](testenv::DialogDriver& d) { return ToolEnabled(d, 2005); }, "copied")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    EXPECT_EQ(IDCANCEL, Run(driver, dialog));
+}
 
 // Tool tips of the toolbar come from the string table by command id.
 TEST_F(ConnectTest, ToolTips)
