@@ -657,6 +657,184 @@ TEST_F(ConnectTest, DropMovesAndCopies)
 
 namespace {
 
+// Input as a user's hand gives it, through the system's input queue: the pointer to a client
+// point of a window (absolute, on the desktop), the left button, a key.
+void MouseTo(HWND window, CPoint client)
+{
+    POINT p = { client.x, client.y };
+    ClientToScreen(window, &p);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+}
+
+void LeftButton(bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+}
+
+void Key(WORD vk, bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+}
+
+// True when the pointer is at the client point of the window.
+bool PointerAt(HWND window, CPoint client)
+{
+    POINT p = { client.x, client.y };
+    ClientToScreen(window, &p);
+    POINT at = {};
+    GetCursorPos(&at);
+    return at.x == p.x && at.y == p.y;
+}
+
+HTREEITEM ItemAt(HWND tree, const std::vector<std::string>& path)
+{
+    HTREEITEM item = TreeView_GetRoot(tree);
+    for (const std::string& part : path) {
+        if (item != nullptr)
+            item = Child(tree, item, part);
+    }
+    return item;
+}
+
+// A drag left hanging by a failed step (the button held inside the tree's or the system's drag
+// loop, which the driver's Cancel cannot end) is let go after a bound far above a good run's
+// length: the button and Ctrl go up and Escape ends the drag, so the driver's report comes out.
+class DragWatchdog
+{
+public:
+    DragWatchdog() : m_done(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = CreateThread(nullptr, 0, &DragWatchdog::Watch, m_done, 0, nullptr);
+    }
+    ~DragWatchdog()
+    {
+        SetEvent(m_done);
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        CloseHandle(m_done);
+    }
+
+private:
+    static DWORD WINAPI Watch(void* done)
+    {
+        if (WaitForSingleObject(done, 40000) == WAIT_TIMEOUT) {
+            LeftButton(false);
+            Key(VK_CONTROL, false);
+            Key(VK_ESCAPE, true);
+            Key(VK_ESCAPE, false);
+        }
+        return 0;
+    }
+    HANDLE m_done;
+    HANDLE m_thread;
+};
+
+}  // namespace
+
+// Real drags with the mouse: session A dragged onto the folder Empty moves there; session B
+// dragged there with Ctrl held is copied; the dragged item's image follows the pointer. The pointer and buttons go through the input queue, the
+// tree starts the drag and the system's drag loop calls the tree's drop target; every step waits
+// on what it caused (the pointer's place, the drop highlight, the tree), never on time.
+TEST_F(ConnectTest, MouseDragMovesAndCtrlDragCopies)
+{
+    Global().m_connectDialogExpandPath.Set("/Work/A");
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    testenv::DialogDriver driver;
+    // Wine turns pointer motion it sent to the X server back into input now and then, a while
+    // later: the pointer may land on an earlier place again (a drag that does not start, or a
+    // drop beside the target), and Wine takes the modifier keys' state from the X server with
+    // every motion, where SendInput never pressed Ctrl. So each wait puts back what it waits for
+    // (the pointer, Ctrl) until the dialog shows the state the next step needs.
+    auto pointerOn = [](const std::vector<std::string>& path) {
+        return [path](testenv::DialogDriver& d) {
+            HWND tree = TreeOf(d);
+            const CPoint point = ItemPoint(tree, ItemAt(tree, path));
+            if (PointerAt(tree, point))
+                return true;
+            MouseTo(tree, point);
+            return false;
+        };
+    };
+    // One drag: the pointer onto the source, the button down, the pointer onto the target until
+    // the target is highlighted, with ctrl the Ctrl key down, the button up.
+    auto drag = [&](const std::vector<std::string>& from, const std::vector<std::string>& to, bool ctrl,
+                    const std::string& name) {
+        driver
+            .Check([from](testenv::DialogDriver& d) { TreeView_EnsureVisible(TreeOf(d), ItemAt(TreeOf(d), from)); },
+                   name + ": source in view")
+            .WaitUntil(pointerOn(from), name + ": pointer on the source")
+            .Check([](testenv::DialogDriver&) { LeftButton(true); }, name + ": button down")
+            .WaitUntil(
+                [to, on = pointerOn(to)](testenv::DialogDriver& d) {
+                    const bool there = on(d);
+                    return there && TreeView_GetDropHilight(TreeOf(d)) == ItemAt(TreeOf(d), to);
+                },
+                name + ": dragged onto the target");
+        if (ctrl) {
+            driver.WaitUntil(
+                [to, on = pointerOn(to)](testenv::DialogDriver& d) {
+                    if ((GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+                        Key(VK_CONTROL, true);
+                        return false;
+                    }
+                    return on(d) && TreeView_GetDropHilight(TreeOf(d)) == ItemAt(TreeOf(d), to);
+                },
+                name + ": Ctrl held over the target");
+        }
+        // The dragged item's image follows the pointer over the tree.
+        driver.Check(
+            [name](testenv::DialogDriver& d) {
+                POINT at = {}, hotSpot = {};
+                EXPECT_NE(nullptr, ImageList_GetDragImage(&at, &hotSpot)) << name;
+                testenv::save_screenshot(d.Dialog(), "connect-drag-" + name.substr(0, name.find(' ')));
+            },
+            name + ": drag image");
+        driver.Check([](testenv::DialogDriver&) { LeftButton(false); }, name + ": button up");
+    };
+    driver.WaitDialogId(IDD_CONNECT);
+    drag({ "Work", "A" }, { "Empty" }, false, "plain drag");
+    driver.WaitUntil(
+        [](testenv::DialogDriver& d) {
+            HWND tree = TreeOf(d);
+            return ItemAt(tree, { "Empty", "A" }) != nullptr && ItemAt(tree, { "Work", "A" }) == nullptr;
+        },
+        "A moved");
+    driver.Check([](testenv::DialogDriver&) { EXPECT_EQ(nullptr, ImageList_GetDragImage(nullptr, nullptr)); },
+                 "no drag image after the drop");
+    drag({ "Work", "B" }, { "Empty" }, true, "Ctrl drag");
+    // Ctrl is let go once the drop is done: the drag loop reads the keys when it sees the button.
+    driver
+        .WaitUntil([](testenv::DialogDriver& d) { return ItemAt(TreeOf(d), { "Empty", "B" }) != nullptr; }, "B dropped")
+        .Check([](testenv::DialogDriver&) { Key(VK_CONTROL, false); }, "Ctrl up")
+        .Check([](testenv::DialogDriver& d) { EXPECT_NE(nullptr, ItemAt(TreeOf(d), { "Work", "B" })) << "copied"; },
+               "B copied")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    {
+        DragWatchdog watchdog;
+        Run(driver, dialog);
+    }
+    EXPECT_NE(0u, Find("/Empty/A"));
+    EXPECT_EQ(0u, Find("/Work/A"));
+    EXPECT_NE(0u, Find("/Empty/B"));
+    EXPECT_NE(0u, Find("/Work/B"));
+}
+
+namespace {
+
 // Opens an item's context menu as a right click on it does: WM_CONTEXTMENU from the tree at the
 // item's point on the screen (the cursor plays no part), posted so that the menu runs inside the
 // dialog's loop. An empty path is the root; keyboard: the selected item's menu (Shift+F10).
