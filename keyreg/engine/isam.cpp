@@ -400,10 +400,12 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
         nulls[i] = isNull;
     }
 
-    // The record: in place when it fits, else moved to new space.
+    // The record: in place when it fits, else moved to new space. In place it keeps its whole
+    // space until every key is done, so that the undo can write the old record back there.
     Undo undo;
     uint32_t pos = oldPos;
-    int rc = WriteRecordBytes(fc, oldPos, rec, length);
+    int rc = Fixed(fc) ? WriteFixedRecord(fc->fileNo, oldPos, rec)
+                       : WriteVariableRecordEx(fc->fileNo, oldPos, rec, length, false);
     if (rc == kErrSpaceTooSmall && !Fixed(fc)) {
         pos = NewSpace(fc, length);
         if (!pos)
@@ -456,6 +458,10 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
     }
     if (pos != oldPos && (rc = ReleaseSpaceOf(fc, oldPos)) != 0)
         return Fail(rc, dataFile);   // every key already names the new record; the old space stays used
+    // Rewritten in place: now the slack may go back to the file. Should that fail, the record
+    // simply keeps it (the record and its keys are whole either way).
+    if (pos == oldPos && !Fixed(fc))
+        WriteVariableRecord(fc->fileNo, pos, rec, length);
     std::vector<uint8_t> copy(rec, rec + length);
     CurrentKeys(fc, set, copy.data(), length, pos);
     return 0;
