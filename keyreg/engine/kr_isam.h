@@ -69,7 +69,8 @@ int DeleteFileSet(int dataFile);
 uint32_t AddRecord(int dataFile, const void* record, uint32_t length);
 // Rewrites the current record (100 without one): only the keys that change are replaced (a unique
 // key whose value stays while the record moves has its position replaced); on a failure every
-// index and the record are put back (105 when that fails).
+// index and the record are put back (105 when that fails). A variable-length record rewritten in
+// place gives its slack back only once every key is done, so the old record always fits again.
 int RewriteRecord(int dataFile, const void* record, uint32_t length);
 // Deletes the current record and its keys (100 without one); on a failure the keys come back.
 int DeleteRecord(int dataFile);
