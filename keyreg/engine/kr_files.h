@@ -20,6 +20,7 @@ namespace kr {
 
 struct FileControl;
 struct KeyLayout;
+struct Index;
 
 // File modes.
 enum FileMode : int {
@@ -114,6 +115,9 @@ void ReleaseBlock(FileControl* fc);
 // free; split from SplitMemberName), close, delete (every piece back to the host), the member's
 // header written into its header record, and every open member of a host closed.
 int CreateMember(int file, const char* name, int split, int recordLength, int mode);
+// An index-file member (one index: members above 0 are 550), its nodes pieces of the host it owns.
+int CreateIndexMemberFile(int file, const char* name, int split, int keyLength, int keyType, int duplicates,
+                          int members, int mode);
 int OpenMember(int file, const char* name, int split, int mode);
 int CloseMember(FileControl* fc);
 int DeleteMember(FileControl* fc);
@@ -145,5 +149,9 @@ int GiveUpOneHandle();
 void TouchHandle(FileControl* fc);
 // The node limits of an index: 0, 45 key length, 52 key type, 20 fewer than three entries fit.
 int ComputeLayout(KeyLayout& lay, int keyLen, int keyType, int dups, uint32_t nodeSize);
+// Binds ix to the file holding its header fields (fc) and its nodes (host), its current key cleared.
+void SetupIndex(Index& ix, FileControl* fc, FileControl* host, uint8_t memberByte, const KeyLayout& lay, bool space);
+// The header of a new index (format word, type, key length, key type, duplicates, blank pad).
+void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo, uint32_t nodeSize);
 
 }  // namespace kr

@@ -1,12 +1,14 @@
-// Superfile members: variable-length data files kept inside a superfile host (kr_files.h).
+// Superfile members: data files kept inside a superfile host (kr_files.h).
 //
 // A member is named "host!member". Its header lives in a header record of the host (a piece the
 // member owns itself), found through the host's member directory; every record, free piece and
 // free-space index node of the member is a piece of the host owned by the member, so all its I/O
 // goes through the host's handle and caches (the member's control block has the host as `host`).
 // A member's free pieces stay its own (0xFCFC, in its own free-space index) until the member is
-// deleted, when every piece it owns goes back to the host. A host a member needs is opened on
-// demand under the two highest free file numbers and closed with the last member.
+// deleted, when every piece it owns goes back to the host. A fixed-length member's records are
+// pieces it owns too (fixed_records.cpp), its released ones kept on its deleted-record chain. A
+// host a member needs is opened on demand under the two highest free file numbers and closed
+// with the last member.
 #include "kr_files.h"
 
 #include "kr_instance.h"
@@ -84,7 +86,7 @@ void ReleaseHostIfUnused(FileControl* host)
 int BindMember(FileControl* fc, FileControl* host, const char* name, uint32_t record, int mode)
 {
     strcpy(fc->name, name);
-    fc->mode = mode | kFileVariable;
+    fc->mode = mode;
     fc->member = 0;
     fc->handle = -1;
     fc->host = host;
@@ -106,9 +108,29 @@ int BindMember(FileControl* fc, FileControl* host, const char* name, uint32_t re
     return 0;
 }
 
+// An index-file member's index, from the header in fc->header: its nodes are pieces of the host
+// it owns, its root, first leaf, key counter and free-node list in its own header. Further
+// indexes in the same member are not built (550).
+int BindMemberIndex(FileControl* fc)
+{
+    const uint8_t* h = fc->header;
+    if (h[hdr::kMembers] != 0)
+        return kErrNeedsFeature;
+    KeyLayout lay;
+    int rc = ComputeLayout(lay, Get16(h + hdr::kRecLen), h[hdr::kKeyType], h[hdr::kDups], fc->NodeSize());
+    if (rc)
+        return rc == kErrKeyTypeFeature ? rc : kErrNotEngineFile;
+    lay.pad = h[hdr::kPad];
+    SetupIndex(fc->index, fc, fc, 0, lay, false);
+    fc->index.inHost = true;
+    return 0;
+}
+
 void UnbindMember(FileControl* fc)
 {
     FlushIndexNodes(&fc->space, false);
+    if (fc->index.inHost)
+        FlushIndexNodes(&fc->index, false);
     fc->host = fc;   // ReleaseBlock must not close the host's handle
     fc->superHost = nullptr;
     fc->state = 'y';
@@ -128,14 +150,14 @@ int WriteMemberHeader(FileControl* fc)
     return rc;
 }
 
-int CreateMember(int file, const char* name, int split, int recordLength, int mode)
+namespace {
+
+// Creates the member under file with the file header h (its node size filled in here): the
+// header record, the directory key, the control block bound.
+int CreateWithHeader(int file, const char* name, int split, uint8_t* h, int mode)
 {
     EngineState* st = Current();
     FileControl* fc = st->files[static_cast<size_t>(file)];
-    if (!(mode & kFileVariable))
-        return SetError(kErrNeedsFeature);   // fixed-length members are not built
-    if (recordLength < 1 || recordLength > 0xFFFF)
-        return SetError(kErrBadStart);
     int rc = 0;
     FileControl* host = HostFor(name, split, mode, file, &rc);
     if (!host)
@@ -151,13 +173,7 @@ int CreateMember(int file, const char* name, int split, int recordLength, int mo
         return fail(kErrFileExists);
     if (EngineError())
         return fail(EngineError());
-    uint8_t h[hdr::kSize] = {};
-    Put16(h + hdr::kFormat, hdr::kFormatWord);
-    h[hdr::kType] = kVariableData;
-    Put16(h + hdr::kRecLen, static_cast<uint32_t>(recordLength));
-    h[hdr::kPad] = ' ';
     Put32(h + hdr::kNodeSize, host->H32(hdr::kNodeSize));
-    Put32(h + hdr::kCreateMode, static_cast<uint32_t>(mode));
     uint32_t record = NewVariableRecord(host->fileNo, hdr::kSize);
     if (!record)
         return fail(EngineError());
@@ -165,7 +181,9 @@ int CreateMember(int file, const char* name, int split, int recordLength, int mo
         ReleaseVariableRecord(host->fileNo, record);
         return fail(rc);
     }
-    if ((rc = BindMember(fc, host, name, record, mode)) != 0) {
+    memcpy(fc->header, h, hdr::kSize);
+    if ((rc = BindMember(fc, host, name, record, mode)) != 0 ||
+        (h[hdr::kType] == kIndexFile && (rc = BindMemberIndex(fc)) != 0)) {
         UnbindMember(fc);
         ReleaseBlock(fc);
         ReleaseVariableRecord(host->fileNo, record);
@@ -173,7 +191,6 @@ int CreateMember(int file, const char* name, int split, int recordLength, int mo
     }
     uint8_t owner[4];
     Put32(owner, record);
-    memcpy(fc->header, h, hdr::kSize);
     if ((rc = ReadWriteBlock(kWrite, host, record + vrec::kOwner, owner, 4)) != 0 ||
         (rc = AddKeyEx(dirNo, key, record, kKeyMemberDirectory)) != 0) {
         Put32(owner, 0);
@@ -184,6 +201,38 @@ int CreateMember(int file, const char* name, int split, int recordLength, int mo
         return fail(rc);
     }
     return SetError(0);
+}
+
+}  // namespace
+
+int CreateMember(int file, const char* name, int split, int recordLength, int mode)
+{
+    const bool fixed = !(mode & kFileVariable);
+    if (recordLength < (fixed ? frec::kMinLength : 1) || recordLength > 0xFFFF)
+        return SetError(kErrBadStart);
+    uint8_t h[hdr::kSize] = {};
+    Put16(h + hdr::kFormat, hdr::kFormatWord);
+    h[hdr::kType] = fixed ? kFixedData : kVariableData;
+    Put16(h + hdr::kRecLen, static_cast<uint32_t>(recordLength));
+    h[hdr::kPad] = ' ';
+    Put32(h + hdr::kCreateMode, static_cast<uint32_t>(mode));
+    return CreateWithHeader(file, name, split, h, fixed ? mode : mode | kFileVariable);
+}
+
+int CreateIndexMemberFile(int file, const char* name, int split, int keyLength, int keyType, int duplicates,
+                          int members, int mode)
+{
+    if (members != 0)
+        return SetError(kErrNeedsFeature);   // further indexes inside a member are not built
+    if (mode & kFileVariable)
+        return SetError(kErrFileType);
+    KeyLayout lay;
+    if (int rc = ComputeLayout(lay, keyLength, keyType, duplicates, Current()->nodeSize))
+        return SetError(rc);
+    uint8_t h[hdr::kSize] = {};
+    FillIndexHeader(h, keyLength, keyType, duplicates, 0, Current()->nodeSize);
+    Put32(h + hdr::kCreateMode, static_cast<uint32_t>(mode));
+    return CreateWithHeader(file, name, split, h, mode);
 }
 
 int OpenMember(int file, const char* name, int split, int mode)
@@ -214,9 +263,16 @@ int OpenMember(int file, const char* name, int split, int mode)
     if (!rc && (rc = BindMember(fc, host, name, record, mode)) == 0)
         rc = ReadWriteBlock(kRead, host, record + vrec::kHostHeader, fc->header, hdr::kSize);
     const uint8_t* h = fc->header;
-    if (!rc && (Get16(h + hdr::kFormat) != hdr::kFormatWord || h[hdr::kType] != kVariableData ||
-                Get32(h + hdr::kNodeSize) != host->H32(hdr::kNodeSize) || Get32(h + hdr::kLogicalEnd) != 0))
+    if (!rc && (Get16(h + hdr::kFormat) != hdr::kFormatWord || h[hdr::kType] > kVariableData ||
+                Get32(h + hdr::kNodeSize) != host->H32(hdr::kNodeSize) || Get32(h + hdr::kLogicalEnd) != 0 ||
+                (h[hdr::kType] == kFixedData && Get16(h + hdr::kRecLen) < frec::kMinLength)))
         rc = kErrNotEngineFile;
+    if (!rc && h[hdr::kType] != kVariableData && (mode & kFileVariable))
+        rc = kErrFileType;
+    if (!rc && h[hdr::kType] == kIndexFile)
+        rc = BindMemberIndex(fc);
+    if (!rc)
+        fc->mode = h[hdr::kType] != kVariableData ? mode : mode | kFileVariable;
     if (rc) {
         UnbindMember(fc);
         ReleaseBlock(fc);
@@ -234,6 +290,8 @@ int CloseMember(FileControl* fc)
     // they cannot, the member stays open with its changes in the caches (a later close or the
     // stop writes them).
     int rc = FlushIndexNodes(&fc->space, false);
+    if (!rc && fc->index.inHost)
+        rc = FlushIndexNodes(&fc->index, false);
     if (!rc && fc->headerDirty)
         rc = WriteMemberHeader(fc);
     if (rc)

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -307,7 +308,6 @@ TEST_F(SuperfileHost, MembersLiveInTheirHost)
     EXPECT_EQ(kr::KeyCount(8), 1) << "the directory holds the new member";
     ASSERT_EQ(kr::CreateDataFile(3, "h.sf!beta", 36, 0, kMode), 0);
     EXPECT_EQ(kr::CreateDataFile(4, "h.sf!alpha", 36, 0, kMode), kr::kErrFileExists);
-    EXPECT_EQ(kr::CreateDataFile(4, "h.sf!fixed", 36, 0, kr::kFilePermanent), kr::kErrNeedsFeature);
     std::map<int, std::map<uint32_t, std::string>> model;
     std::mt19937 rng(7);
     for (int i = 0; i < 300; ++i) {
@@ -426,6 +426,250 @@ TEST_F(SuperfileHost, HostFlushWritesOpenMembers)
         ASSERT_NE(pos, 0u) << kr::EngineError();
         EXPECT_EQ(model[file].count(pos), 0u) << pos;
     }
+}
+
+// Fixed-length members: records are pieces of the host the member owns, released ones on the
+// member's deleted-record chain (reused head first), against a model with close and reopen through
+// the name, a crash copy after a flush of the host, the checker, and the delete giving every piece
+// back; a variable-length open of a fixed member is 48, its positions are checked like a file's.
+TEST_F(SuperfileHost, FixedMembersAgainstModel)
+{
+    constexpr uint32_t R = 21;
+    const int fixedMode = kr::kFilePermanent;
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    EXPECT_EQ(kr::CreateDataFile(2, "h.sf!tiny", 4, 0, fixedMode), kr::kErrBadStart) << "no room for a link";
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!fixed", R, 0, fixedMode), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateDataFile(3, "h.sf!var", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::NewVariableRecord(2, 10), 0u);
+    EXPECT_EQ(kr::EngineError(), kr::kErrFileType);
+
+    std::map<uint32_t, std::string> model;
+    std::vector<uint32_t> released;   // newest last: the next new record takes it
+    std::mt19937 rng(5);
+    char buf[64];
+    auto step = [&](int i) {
+        if (rng() % 3 == 0 && !model.empty()) {
+            auto it = std::next(model.begin(), static_cast<long>(rng() % model.size()));
+            ASSERT_EQ(kr::ReleaseFixedRecord(2, it->first), 0);
+            EXPECT_EQ(kr::ReleaseFixedRecord(2, it->first), kr::kErrReleasedTwice);
+            released.push_back(it->first);
+            model.erase(it);
+            return;
+        }
+        uint32_t pos = kr::NewFixedRecord(2);
+        ASSERT_NE(pos, 0u) << kr::EngineError();
+        if (!released.empty()) {
+            EXPECT_EQ(pos, released.back()) << "the record released last is reused first";
+            released.pop_back();
+        }
+        ASSERT_EQ(kr::ReadFixedRecord(2, pos, buf, sizeof buf), 0);
+        EXPECT_EQ(std::string(buf, R), std::string(R, '\0')) << "handed out zero-filled";
+        std::string data(R, static_cast<char>('a' + i % 26));
+        data[1] = static_cast<char>(i);
+        ASSERT_EQ(kr::WriteFixedRecord(2, pos, data.data()), 0);
+        model[pos] = data;
+        // The variable member's pieces lie between the fixed member's.
+        uint32_t other = kr::NewVariableRecord(3, 1 + rng() % 60);
+        ASSERT_NE(other, 0u) << kr::EngineError() << " step " << i;
+        ASSERT_EQ(kr::WriteVariableRecord(3, other, "x", 1), 0);
+    };
+    auto verify = [&](int file) {
+        for (const auto& [pos, data] : model) {
+            ASSERT_EQ(kr::ReadFixedRecord(file, pos, buf, sizeof buf), 0) << pos;
+            ASSERT_EQ(std::string(buf, R), data) << pos;
+        }
+        EXPECT_EQ(kr::ActiveRecordCount(file), static_cast<long>(model.size()));
+    };
+    for (int i = 0; i < 150; ++i) {
+        step(i);
+        if (HasFatalFailure())
+            return;
+    }
+    verify(2);
+    // Positions that are no record of the member: 29, 30 (the variable member's piece, the
+    // member's header record, off the grid, beyond the end); no buffer 33.
+    const uint32_t some = model.begin()->first;
+    EXPECT_EQ(kr::ReadFixedRecord(2, 0, buf, sizeof buf), kr::kErrReadPosition);
+    for (uint32_t bad : {some + 8, some - 18, some + 3, 0x7FFF0000u, 146u})
+        EXPECT_EQ(kr::ReadFixedRecord(2, bad, buf, sizeof buf), kr::kErrPositionBeyondEnd) << bad;
+    EXPECT_EQ(kr::ReadFixedRecord(2, some, nullptr, 0), kr::kErrNoBuffer);
+
+    // A crash copy after a flush of the host alone holds the member and passes the checker.
+    ASSERT_EQ(kr::FlushFiles(kHost), 0);
+    krtest::WriteFile("crash.sf", krtest::ReadFile("h.sf"));
+    auto report = krcheck::CheckSuperfileHost("crash.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(kr::OpenFile(4, "crash.sf!fixed", fixedMode | kr::kFileIgnoreMark), 0) << kr::EngineError();
+    verify(4);
+    ASSERT_EQ(kr::CloseFile(4, 0), 0);
+
+    // Closed and reopened through its name (the host on demand).
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(kr::OpenFile(2, "h.sf!fixed", kMode), kr::kErrFileType);
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!fixed", fixedMode), 0) << kr::EngineError();
+    ASSERT_EQ(kr::OpenFile(3, "h.sf!var", kMode), 0);
+    verify(2);
+    for (int i = 150; i < 250; ++i) {
+        step(i);
+        if (HasFatalFailure())
+            return;
+    }
+    verify(2);
+    ASSERT_EQ(kr::CloseFile(3, 0), 0);
+    ASSERT_EQ(kr::CloseFile(2, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+
+    // Deleted: every piece it owned is the host's free space again.
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!fixed", fixedMode), 0);
+    const uint32_t owner = [&] {
+        for (const auto& m : report.members)
+            if (m.first == "fixed")
+                return m.second;
+        return 0u;
+    }();
+    ASSERT_NE(owner, 0u);
+    // The checker sees a wrong active count and a chain that leads to a live record.
+    for (uint32_t at : {owner + 18 + 32, owner + 18 + 100}) {
+        auto damaged = krtest::ReadFile("h.sf");
+        uint32_t value = at == owner + 18 + 32 ? Le32(damaged, at) + 1 : model.begin()->first;
+        for (int b = 0; b < 4; ++b)
+            damaged[at + b] = static_cast<uint8_t>(value >> (8 * b));
+        krtest::WriteFile("damaged.sf", damaged);
+        EXPECT_FALSE(krcheck::CheckSuperfileHost("damaged.sf").Ok()) << at;
+    }
+    ASSERT_EQ(kr::DeleteFile(2), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(report.members.size(), 1u);
+    auto bytes = krtest::ReadFile("h.sf");
+    for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2))
+        EXPECT_NE(Le32(bytes, p + 10), owner) << "a piece of the deleted member at " << p;
+}
+
+// Index-file members: a unique index with blank compression and a duplicates index, their nodes
+// pieces of the host they own, against a model of their keys through splits and node frees, with
+// a crash copy after a flush of the host, close and reopen through the names, the checker, and a
+// delete that gives every node back; further indexes inside a member are 550.
+TEST_F(SuperfileHost, IndexMembersAgainstModel)
+{
+    constexpr int kKeys = 2, kDups = 3, kVar = 4;
+    constexpr int K = 40;
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    EXPECT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", K, 8, 0, 1, 0, kr::kFilePermanent), kr::kErrNeedsFeature);
+    EXPECT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", 300, 8, 0, 0, 0, kr::kFilePermanent), kr::kErrKeyLength);
+    ASSERT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", K, 8, 0, 0, 0, kr::kFilePermanent), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateIndexFile(kDups, "h.sf!dups", 12, 0, 1, 0, 0, kr::kFilePermanent), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateDataFile(kVar, "h.sf!var", 36, 0, kMode), 0);
+
+    std::map<std::string, uint32_t> keys;                 // unique: key -> position
+    std::set<std::pair<std::string, uint32_t>> dups;      // duplicates: (8-byte value, position)
+    std::mt19937 rng(23);
+    auto keyOf = [&](uint32_t n) {
+        std::string k = "key" + std::to_string(n * 7919u % 100000u);
+        k.resize(K, ' ');
+        return k;
+    };
+    auto run = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            const uint32_t n = rng() % 3000;
+            const std::string k = keyOf(n);
+            if (keys.count(k) && rng() % 2 == 0) {
+                ASSERT_EQ(kr::DeleteIndexKey(kKeys, k.data(), keys[k]), 0) << k;
+                keys.erase(k);
+            } else if (!keys.count(k)) {
+                ASSERT_EQ(kr::AddKey(kKeys, k.data(), n + 1, 0), 0) << kr::EngineError();
+                keys[k] = n + 1;
+            }
+            std::string v = "v" + std::to_string(n % 40);
+            v.resize(8, '.');
+            if (!dups.empty() && rng() % 3 == 0) {
+                auto it = std::next(dups.begin(), static_cast<long>(rng() % dups.size()));
+                ASSERT_EQ(kr::DeleteIndexKey(kDups, it->first.data(), it->second), 0);
+                dups.erase(it);
+            } else if (dups.emplace(v, n + 1).second) {
+                ASSERT_EQ(kr::AddKey(kDups, v.data(), n + 1, 0), 0) << kr::EngineError();
+            }
+            if (i % 10 == 0) {
+                uint32_t other = kr::NewVariableRecord(kVar, 1 + rng() % 80);
+                ASSERT_NE(other, 0u);
+                ASSERT_EQ(kr::WriteVariableRecord(kVar, other, "x", 1), 0);
+            }
+        }
+    };
+    using Entries = std::vector<std::pair<std::string, uint32_t>>;
+    auto verify = [&](int keysFile, int dupsFile) {
+        char found[K] = {};
+        Entries got;
+        for (uint32_t pos = kr::FirstKey(keysFile, found); pos; pos = kr::NextKey(keysFile, found))
+            got.emplace_back(std::string(found, K), pos);
+        EXPECT_EQ(got, Entries(keys.begin(), keys.end()));
+        EXPECT_EQ(kr::KeyCount(keysFile), static_cast<long>(keys.size()));
+        char dupFound[12] = {};
+        Entries gotDups;
+        for (uint32_t pos = kr::FirstKey(dupsFile, dupFound); pos; pos = kr::NextKey(dupsFile, dupFound))
+            gotDups.emplace_back(std::string(dupFound, 8), pos);
+        EXPECT_EQ(gotDups, Entries(dups.begin(), dups.end()));
+    };
+    run(3000);
+    if (HasFatalFailure())
+        return;
+    verify(kKeys, kDups);
+
+    // A crash copy after a flush of the host alone.
+    ASSERT_EQ(kr::FlushFiles(kHost), 0);
+    krtest::WriteFile("crash.sf", krtest::ReadFile("h.sf"));
+    auto report = krcheck::CheckSuperfileHost("crash.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    const int ignore = kr::kFilePermanent | kr::kFileIgnoreMark;
+    ASSERT_EQ(kr::OpenFile(5, "crash.sf!keys", ignore), 0) << kr::EngineError();
+    ASSERT_EQ(kr::OpenFile(6, "crash.sf!dups", ignore), 0) << kr::EngineError();
+    verify(5, 6);
+    ASSERT_EQ(kr::CloseFile(5, 0), 0);
+    ASSERT_EQ(kr::CloseFile(6, 0), 0);
+
+    // Closed with the host, checked, reopened through the names (the host on demand).
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(kr::OpenFile(kKeys, "h.sf!keys", kMode), kr::kErrFileType);
+    ASSERT_EQ(kr::OpenFile(kKeys, "h.sf!keys", kr::kFilePermanent), 0) << kr::EngineError();
+    ASSERT_EQ(kr::OpenFile(kDups, "h.sf!dups", kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::OpenFile(kVar, "h.sf!var", kMode), 0);
+    verify(kKeys, kDups);
+    run(2000);
+    if (HasFatalFailure())
+        return;
+    verify(kKeys, kDups);
+    ASSERT_EQ(kr::CloseFile(kVar, 0), 0);
+    ASSERT_EQ(kr::CloseFile(kDups, 0), 0);
+    ASSERT_EQ(kr::CloseFile(kKeys, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+
+    // Deleted: none of its nodes stays the member's.
+    uint32_t owner = 0;
+    for (const auto& m : report.members)
+        if (m.first == "keys")
+            owner = m.second;
+    ASSERT_NE(owner, 0u);
+    {
+        // The checker walks the member's tree: a wrong key counter is seen.
+        auto damaged = krtest::ReadFile("h.sf");
+        damaged[owner + 18 + 52] ^= 1;
+        krtest::WriteFile("damaged.sf", damaged);
+        EXPECT_FALSE(krcheck::CheckSuperfileHost("damaged.sf").Ok());
+    }
+    ASSERT_EQ(kr::OpenFile(kKeys, "h.sf!keys", kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::DeleteFile(kKeys), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(report.members.size(), 2u);
+    auto bytes = krtest::ReadFile("h.sf");
+    for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2))
+        EXPECT_NE(Le32(bytes, p + 10), owner) << "a piece of the deleted member at " << p;
 }
 
 // No two free numbers for a host needed on demand: 413.
