@@ -1,12 +1,19 @@
 // ClientApp's document templates and the opening of Explorer windows.
 #include "client_app.h"
 
+#include "config/global_configuration.h"
+#include "explorer_frame.h"
+#include "explorer_views.h"
 #include "framework/doctemplate.h"
-#include "framework/document.h"
+#include "remote_document.h"
+#include "resource.h"
 
 void ClientApp::AddTemplates()
 {
-    // The Explorer documents and frames register their templates here as they are built.
+    // The local window's template joins when its document is built; the remote one is here.
+    m_remoteTemplate = new CMultiDocTemplate(IDR_QUILLONTYPE, RUNTIME_CLASS(RemoteDocument),
+                                             RUNTIME_CLASS(ExplorerTriFrame), RUNTIME_CLASS(ExplorerListView));
+    AddDocTemplate(m_remoteTemplate);
 }
 
 BOOL ClientApp::OpenLocalWindow()
@@ -23,16 +30,40 @@ CDocument* ClientApp::OpenDocumentFile(LPCSTR lpszFileName)
     return document;
 }
 
-CDocument* ClientApp::OpenUrlWindow(LPCSTR)
+CDocument* ClientApp::OpenUrlWindow(LPCSTR url)
 {
-    return nullptr;
+    auto* document = dynamic_cast<RemoteDocument*>(OpenDocumentFile(nullptr));
+    if (document == nullptr)
+        return nullptr;
+    if (!document->OpenUrl(url)) {
+        document->OnCloseDocument();  // no empty window is left behind
+        return nullptr;
+    }
+    return document;
 }
 
-CDocument* ClientApp::OpenQuickConnectWindow(const SessionConfiguration&)
+CDocument* ClientApp::OpenQuickConnectWindow(const SessionConfiguration& session)
 {
-    return nullptr;
+    auto* document = dynamic_cast<RemoteDocument*>(OpenDocumentFile(nullptr));
+    if (document == nullptr)
+        return nullptr;
+    if (!document->LoadSession(session)) {
+        document->OnCloseDocument();
+        return nullptr;
+    }
+    return document;
 }
 
-void ClientApp::NotifySettingsChanged(const GlobalConfiguration&)
+void ClientApp::NotifySettingsChanged(const GlobalConfiguration& previous)
 {
+    if (m_globalConfiguration == nullptr)
+        return;
+    for (CMultiDocTemplate* docTemplate : { m_localTemplate, m_remoteTemplate }) {
+        if (docTemplate == nullptr)
+            continue;
+        for (POSITION pos = docTemplate->GetFirstDocPosition(); pos != nullptr;) {
+            if (auto* document = dynamic_cast<FileSystemDocument*>(docTemplate->GetNextDoc(pos)))
+                document->OnSettingsChanged(previous, *m_globalConfiguration);
+        }
+    }
 }

@@ -48,6 +48,9 @@
 #define ID_VIEW_CUSTOMIZE_TOOLBAR   32833
 #define ID_TOOLBAR_FLAT             32836
 #define ID_TOOLS_QUICK_SYNCHRONIZE  32837
+// The log pane's own commands.
+#define ID_LOG_COPY                 32812
+#define ID_LOG_CLEAR                32827
 // Commands the Explorer windows number themselves.
 #define ID_VIEW_GO_TO               32840   // Ctrl+G
 #define ID_VIEW_LOG                 32841   // Ctrl+L: the log pane on and off

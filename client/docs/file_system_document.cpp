@@ -1,0 +1,26 @@
+// FileSystemDocument (see file_system_document.h).
+#include "file_system_document.h"
+
+#include "framework/module_state.h"
+
+IMPLEMENT_DYNAMIC(FileSystemDocument, CDocument)
+
+DWORD NextDocumentHandleId()
+{
+    static DWORD s_counter = 1;
+    const DWORD base = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(AfxGetInstanceHandle()));
+    DWORD id = base + s_counter++;
+    if (id == 0)  // 0 means "no document" in the records that carry the id
+        id = base + s_counter++;
+    return id;
+}
+
+FileSystemDocument::FileSystemDocument() : m_handleId(NextDocumentHandleId())
+{
+}
+
+void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration&, const GlobalConfiguration&)
+{
+    ++m_settingsChanges;
+    UpdateAllViews(nullptr, 7, nullptr);  // hint 7: the settings changed
+}
