@@ -12,6 +12,24 @@
 #define IDR_CONTEXT_MENUS       130   // context and drop menus of the panes
 #define IDR_TOOLBAR_POPUP       262   // the toolbar's right-button menu
 
+#define IDD_MANUAL_UPLOAD       182
+#define IDD_QUICK_SYNCHRONIZE   263
+
+// Quick Synchronize fields.
+#define IDC_QS_SESSION          1371
+#define IDC_QS_BROWSE_SESSION   1372
+#define IDC_QS_REMOTE_PATH      1373
+#define IDC_QS_SUBDIRECTORIES   1374
+#define IDC_QS_LOCAL_PATH       1375
+#define IDC_QS_BROWSE_LOCAL     1376
+#define IDC_QS_DIRECTION        1378
+
+// Manual Upload fields.
+#define IDC_MU_LOCAL            1029
+#define IDC_MU_REMOTE           1031
+#define IDC_MU_BROWSE           1095
+#define IDC_MU_TYPE             1098
+
 // About dialog fields.
 #define IDC_ABOUT_VERSION       1000
 #define IDC_ABOUT_RELEASE       1001
