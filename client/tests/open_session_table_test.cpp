@@ -102,7 +102,7 @@ TEST_F(OpenSessionTableTest, OpensEachSavedSessionOnce)
     EXPECT_EQ(table.GetCount(), 2);
 
     // Refused: empty, relative, missing, and a folder (a folder is no session).
-    for (const char* refused : { "", "Work/Alpha", "/Work/Gamma", "/Work" }) {
+    for (const char* refused : { "", "Work/Alpha", "/Work/Gamma", "/Work", "/Work\\Alpha", "\\Work\\Alpha" }) {
         SCOPED_TRACE(refused);
         ConnectionSession* session = alpha;
         DWORD id = 99;

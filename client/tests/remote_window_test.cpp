@@ -309,3 +309,45 @@ TEST_F(RemoteWindowTest, FrameStateAndTheLogPane)
     Pump();
     EXPECT_EQ(m_app->GetGlobalConfiguration()->m_remoteExplorerFrameState.m_values[1], -1);
 }
+
+// Damaged frame states open the window with the defaults (or the values that could be read);
+// nothing is lost and the state is written back whole on close.
+TEST_F(RemoteWindowTest, DamagedFrameStatesFallBack)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD type;
+        std::string text;
+        bool logShown;
+    };
+    const Case cases[] = {
+        { "letters", REG_SZ, "abc", true },
+        { "a number of the wrong type", REG_DWORD, std::string("\x07\x00\x00\x00", 4), true },
+        { "negative values", REG_SZ, "1,-5,-7", false },
+        { "huge values", REG_SZ, "1,99999999,99999999", true },
+        { "empty", REG_SZ, "", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath("Global").c_str(), 0, nullptr, 0,
+                                                   KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        ::RegSetValueExA(key, "Remote ExplorerFrame State", 0, c.type, reinterpret_cast<const BYTE*>(c.text.data()),
+                         static_cast<DWORD>(c.text.size()));
+        ::RegCloseKey(key);
+        ASSERT_TRUE(Start());
+        ASSERT_NE(m_app->OpenDocumentFile("/One"), nullptr);
+        ExplorerTriFrame* frame = ActiveRemoteFrame();
+        ExpectRemotePanes(frame, c.logShown);
+        int width = 0, minimum = 0;
+        frame->m_panes.GetColumnInfo(0, width, minimum);
+        EXPECT_GE(width, 0);
+        frame->SendMessage(WM_CLOSE, 0, 0);
+        Exit();
+        std::string state;
+        ASSERT_TRUE(GetString("Global", "Remote ExplorerFrame State", state));
+        int values[3] = { -99, -99, -99 };
+        EXPECT_EQ(sscanf(state.c_str(), "%d,%d,%d", &values[0], &values[1], &values[2]), 3) << state;
+    }
+}
