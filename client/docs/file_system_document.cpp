@@ -1,6 +1,7 @@
 // FileSystemDocument (see file_system_document.h).
 #include "file_system_document.h"
 
+#include "file_system_cache.h"
 #include "framework/module_state.h"
 
 IMPLEMENT_DYNAMIC(FileSystemDocument, CDocument)
@@ -23,4 +24,29 @@ void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration&, const Glo
 {
     ++m_settingsChanges;
     UpdateAllViews(nullptr, 7, nullptr);  // hint 7: the settings changed
+}
+
+void FileSystemDocument::GetItemInfo(FileSystemCacheNode* item, ItemInfo& info)
+{
+    info.texts[0] = item->GetItem().GetName();
+}
+
+int FileSystemDocument::CompareItems(FileSystemCacheNode* a, FileSystemCacheNode* b, DWORD column)
+{
+    return CompareItemsForList(a->GetItem(), b->GetItem(), column, nullptr);
+}
+
+void FileSystemDocument::AddItemReference(FileSystemCacheNode* item)
+{
+    item->AddRef();
+}
+
+void FileSystemDocument::ReleaseItem(FileSystemCacheNode* item)
+{
+    item->Release();
+}
+
+BOOL FileSystemDocument::IsContainer(FileSystemCacheNode* item)
+{
+    return item->GetItem().IsContainer();
 }

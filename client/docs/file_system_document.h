@@ -3,9 +3,18 @@
 // (never a pointer), and the notification that the global settings changed.
 #pragma once
 
+#include "framework/cstring.h"
 #include "framework/document.h"
 
+class FileSystemCacheNode;
 class GlobalConfiguration;
+
+// What a list row shows of an item: the texts of its columns and its image.
+struct ItemInfo
+{
+    CString texts[8];
+    int image = -1;
+};
 
 class FileSystemDocument : public CDocument
 {
@@ -19,6 +28,15 @@ public:
     virtual void OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current);
     // How many times OnSettingsChanged was called (the views' refresh comes with them).
     int GetSettingsChangeCount() const { return m_settingsChanges; }
+
+    // --- Items as the views see them (cache nodes) ---------------------------------------
+    // The row texts and image of an item.
+    virtual void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info);
+    // The list order of two items for a column (bit 31: descending).
+    virtual int CompareItems(FileSystemCacheNode* a, FileSystemCacheNode* b, DWORD column);
+    virtual void AddItemReference(FileSystemCacheNode* item);
+    virtual void ReleaseItem(FileSystemCacheNode* item);
+    virtual BOOL IsContainer(FileSystemCacheNode* item);
 
 private:
     DWORD m_handleId;

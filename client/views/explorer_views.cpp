@@ -3,8 +3,18 @@
 
 #include <commctrl.h>
 
+#include "file_system_cache.h"
+#include "file_system_document.h"
+#include "framework/frame.h"
+#include "framework/module_state.h"
+
 IMPLEMENT_DYNCREATE(ExplorerTreeView, CTreeView)
-IMPLEMENT_DYNCREATE(ExplorerListView, CListView)
+IMPLEMENT_DYNCREATE(ExplorerListView, OwnerDrawListView)
+
+BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
+    ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
+    ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
+END_MESSAGE_MAP()
 
 BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
 {
@@ -12,8 +22,270 @@ BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
     return CTreeView::PreCreateWindow(cs);
 }
 
-BOOL ExplorerListView::PreCreateWindow(CREATESTRUCTA& cs)
+namespace {
+
+const char* const kColumnTitles[] = { "Name", "Size", "Type", "Modified" };
+const int kColumnWidths[] = { 180, 80, 120, 130 };
+const int kColumnFormats[] = { LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_LEFT, LVCFMT_LEFT };
+
+struct SortContext
 {
-    cs.style |= LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS;
-    return CListView::PreCreateWindow(cs);
+    FileSystemDocument* document;
+    DWORD column;
+};
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
+{
+    const auto* sort = reinterpret_cast<const SortContext*>(context);
+    return sort->document->CompareItems(reinterpret_cast<FileSystemCacheNode*>(a),
+                                         reinterpret_cast<FileSystemCacheNode*>(b), sort->column);
+}
+
+int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
+{
+    return 1;
+}
+
+}  // namespace
+
+ExplorerListView::~ExplorerListView()
+{
+    if (m_shownFolder != nullptr) {
+        m_shownFolder->Release();
+        m_shownFolder = nullptr;
+    }
+}
+
+FileSystemDocument* ExplorerListView::GetExplorerDocument() const
+{
+    return dynamic_cast<FileSystemDocument*>(m_pDocument);
+}
+
+void ExplorerListView::OnInitialUpdate()
+{
+    ::SendMessageA(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
+    ModifyStyle(0, LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS | LVS_EDITLABELS);
+    HWND header = reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_GETHEADER, 0, 0));
+    if (header != nullptr && ::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) == 0) {
+        for (int i = 0; i < 4; ++i) {
+            LVCOLUMNA column = {};
+            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+            column.pszText = const_cast<char*>(kColumnTitles[i]);
+            column.cx = kColumnWidths[i];
+            column.fmt = kColumnFormats[i];
+            ::SendMessageA(m_hWnd, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+        }
+    }
+}
+
+int ExplorerListView::GetRowCount() const
+{
+    return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+}
+
+FileSystemCacheNode* ExplorerListView::GetRowItem(int row) const
+{
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!::SendMessageA(m_hWnd, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<FileSystemCacheNode*>(item.lParam);
+}
+
+void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
+{
+    auto* hint = dynamic_cast<ExplorerUpdateHint*>(pHint);
+    switch (lHint) {
+    case kHintRedraw:
+        if (hint == nullptr)
+            Invalidate();
+        break;
+    case kHintShowFolder:
+        if (hint != nullptr && !hint->items.empty())
+            ShowFolder(static_cast<FileSystemCacheNode*>(hint->items[0]));
+        break;
+    case kHintBusy:
+        if (hint != nullptr)
+            m_busy = hint->value != 0;
+        break;
+    case kHintRefresh:
+        Invalidate();
+        break;
+    case kHintFill: {
+        if (hint == nullptr || hint->subject != m_shownFolder || m_shownFolder == nullptr)
+            break;
+        if (hint->target != nullptr && hint->target != GetParentFrame())
+            break;
+        switch (hint->value) {
+        case 0:
+        case 1:
+            m_savedTop = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0));
+            m_savedFocus = static_cast<int>(
+                ::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+            ::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
+            break;
+        case 2:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+            break;
+        case 3:
+            for (void* item : hint->items)
+                AppendRow(static_cast<FileSystemCacheNode*>(item));
+            break;
+        case 4:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+            break;
+        case 5:
+            EndOfFill();
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ExplorerListView::ShowFolder(FileSystemCacheNode* folder)
+{
+    if (folder == nullptr || folder == m_shownFolder)
+        return;
+    if (!::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0))
+        return;
+    if (m_shownFolder != nullptr)
+        m_shownFolder->Release();
+    m_savedTop = 0;
+    m_savedFocus = 0;
+    m_shownFolder = folder;
+    m_shownFolder->AddRef();
+    UpdateWindow();
+}
+
+void ExplorerListView::AppendRow(FileSystemCacheNode* node)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (node == nullptr || document == nullptr)
+        return;
+    document->AddItemReference(node);
+    ItemInfo info;
+    document->GetItemInfo(node, info);
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = GetRowCount();
+    item.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[0]));
+    item.iImage = info.image;
+    item.lParam = reinterpret_cast<LPARAM>(node);
+    const int row = static_cast<int>(::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    if (row < 0) {
+        document->ReleaseItem(node);
+        return;
+    }
+    for (int column = 1; column < 4; ++column) {
+        LVITEMA sub = {};
+        sub.iSubItem = column;
+        sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
+        ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    }
+}
+
+BOOL ExplorerListView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+    auto* node = reinterpret_cast<FileSystemCacheNode*>(info->lParam);
+    FileSystemDocument* document = GetExplorerDocument();
+    if (node != nullptr) {
+        if (document != nullptr)
+            document->ReleaseItem(node);
+        else
+            node->Release();
+    }
+    *pResult = 0;
+    return TRUE;
+}
+
+void ExplorerListView::SortRows(DWORD column)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr)
+        return;
+    SortContext context = { document, column };
+    ::SendMessageA(m_hWnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(CompareRows));
+}
+
+bool ExplorerListView::SortReversesRows()
+{
+    static int s_reverses = -1;
+    if (s_reverses < 0) {
+        HWND list = ::CreateWindowExA(0, WC_LISTVIEWA, "", LVS_REPORT, 0, 0, 10, 10, nullptr, nullptr,
+                                      AfxGetInstanceHandle(), nullptr);
+        for (int i = 0; i < 5; ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = i;
+            item.lParam = i;
+            ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        ::SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
+        bool reversed = true;
+        for (int i = 0; i < 5; ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = i;
+            ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            reversed = reversed && item.lParam == 4 - i;
+        }
+        ::DestroyWindow(list);
+        s_reverses = reversed ? 1 : 0;
+    }
+    return s_reverses == 1;
+}
+
+void ExplorerListView::ReverseRows()
+{
+    if (SortReversesRows())
+        ::SendMessageA(m_hWnd, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
+    else
+        SortRows(static_cast<DWORD>(m_sortColumn) | (m_sortOrder == kDescending ? 0x80000000u : 0));
+}
+
+void ExplorerListView::ClickColumn(int column)
+{
+    if (column != m_sortColumn || m_sortOrder == kUnsorted) {
+        SortRows(static_cast<DWORD>(column));
+        m_sortColumn = column;
+        m_sortOrder = kAscending;
+        return;
+    }
+    m_sortOrder = m_sortOrder == kDescending ? kAscending : kDescending;
+    ReverseRows();
+}
+
+BOOL ExplorerListView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    ClickColumn(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem);
+    *pResult = 0;
+    return TRUE;
+}
+
+void ExplorerListView::EndOfFill()
+{
+    const int rows = GetRowCount();
+    if (rows > 0 && m_sortOrder != kUnsorted)
+        SortRows(static_cast<DWORD>(m_sortColumn) | (m_sortOrder == kDescending ? 0x80000000u : 0));
+    if (rows > 0) {
+        const int perPage = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETCOUNTPERPAGE, 0, 0));
+        int last = m_savedTop + perPage - 1;
+        if (last >= rows)
+            last = rows - 1;
+        ::SendMessageA(m_hWnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(last < 0 ? 0 : last), FALSE);
+        if (m_savedFocus < 0 || m_savedFocus >= rows)
+            m_savedFocus = 0;
+        LVITEMA state = {};
+        state.stateMask = LVIS_FOCUSED;
+        state.state = LVIS_FOCUSED;
+        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(m_savedFocus), reinterpret_cast<LPARAM>(&state));
+    }
+    UpdateWindow();
 }

@@ -1,9 +1,27 @@
-// The panes of an Explorer window: the folder tree, the item list and the command-log pane.
-// They show their document's items as the documents and caches are built; until then the
-// tree and the list are empty controls of the right kind.
+// The panes of an Explorer window: the folder tree and the item list.
+//
+// ExplorerListView lists the items of one folder node of its FileSystemDocument. It keeps a
+// reference on the shown folder and on the item of every row; rows arrive through the fill
+// hint (9: 0/1 empty the list, 2 redraw off, 3 append the hint's items, 4 redraw on, 5 end of
+// fill: sort again by the stored order and restore the top and focus rows). A click on a
+// column sorts ascending by it; a click on the sort column reverses the rows.
 #pragma once
 
 #include "framework/ctrlview.h"
+#include "owner_draw_list_view.h"
+
+class FileSystemCacheNode;
+class FileSystemDocument;
+
+// Hint codes the Explorer views answer (see ExplorerUpdateHint).
+enum ExplorerHint
+{
+    kHintRedraw = 0,
+    kHintShowFolder = 1,  // items[0]: the folder node
+    kHintBusy = 2,        // value: 1 busy, 0 done
+    kHintRefresh = 7,
+    kHintFill = 9,        // value: sub-code 0-5; subject: the folder; items: rows to append
+};
 
 class ExplorerTreeView : public CTreeView
 {
@@ -15,12 +33,48 @@ protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
 };
 
-class ExplorerListView : public CListView
+class ExplorerListView : public OwnerDrawListView
 {
     DECLARE_DYNCREATE(ExplorerListView)
 public:
     ExplorerListView() = default;
+    ~ExplorerListView() override;
+
+    enum SortOrder { kUnsorted = 0, kAscending = 1, kDescending = 2 };
+
+    FileSystemCacheNode* GetShownFolder() const { return m_shownFolder; }
+    FileSystemCacheNode* GetRowItem(int row) const;
+    int GetRowCount() const;
+    int GetSortColumn() const { return m_sortColumn; }
+    int GetSortOrder() const { return m_sortOrder; }
+    BOOL IsBusy() const { return m_busy; }
+    // As a click on the column's header.
+    void ClickColumn(int column);
+
+    // The comparator that always answers 1: the control then reverses the rows. Whether it
+    // does is checked once (SortReversesRows); otherwise the rows are sorted again descending.
+    static bool SortReversesRows();
 
 protected:
-    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    FileSystemDocument* GetExplorerDocument() const;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowFolder(FileSystemCacheNode* folder);
+    void AppendRow(FileSystemCacheNode* item);
+    void EndOfFill();
+    void SortRows(DWORD column);
+    void ReverseRows();
+
+    FileSystemCacheNode* m_shownFolder = nullptr;
+    int m_savedTop = 0;
+    int m_savedFocus = 0;
+    int m_sortColumn = 0;
+    int m_sortOrder = kUnsorted;
+    BOOL m_busy = FALSE;
 };
