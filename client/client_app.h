@@ -23,6 +23,7 @@ class GlobalConfiguration;
 class MIMETypeManager;
 class RecentSessionList;
 class SessionConfiguration;
+class SynchronizeProfile;
 
 class ClientApp : public CWinApp
 {
@@ -148,6 +149,9 @@ public:
     void OnSessionDatabaseLocation();
     void OnUpdateSessionDatabaseLocation(CCmdUI* pCmdUI);
     void OnAbout();
+    void OnQuickSynchronize();
+    // A synchronize window on the profile; FALSE (with its message) when none could be opened.
+    BOOL OpenSynchronizeWindow(const SynchronizeProfile& profile);
     // The Global Configuration sheet (on startPage, -1: the last one) and what follows its OK.
     void RunGlobalConfiguration(int startPage);
 

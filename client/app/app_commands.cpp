@@ -2,6 +2,7 @@
 #include "client_app.h"
 
 #include "about_dialog.h"
+#include "sync_dialogs.h"
 #include "config/global_configuration.h"
 #include "config/options_dialogs/global_config_dialog.h"
 #include "config/path_utils.h"
@@ -27,6 +28,7 @@ BEGIN_MESSAGE_MAP(ClientApp, CWinApp)
     ON_COMMAND(ID_OPTIONS_DATABASE_LOCATION, OnSessionDatabaseLocation)
     ON_UPDATE_COMMAND_UI(ID_OPTIONS_DATABASE_LOCATION, OnUpdateSessionDatabaseLocation)
     ON_COMMAND(ID_APP_ABOUT, OnAbout)
+    ON_COMMAND(ID_TOOLS_QUICK_SYNCHRONIZE, OnQuickSynchronize)
     ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
@@ -153,4 +155,21 @@ void ClientApp::OnSessionDatabaseLocation()
 void ClientApp::OnAbout()
 {
     AboutDialog(m_pMainWnd).DoModal();
+}
+
+void ClientApp::OnQuickSynchronize()
+{
+    if (m_globalConfiguration == nullptr)
+        return;
+    SynchronizeProfile& profile = m_globalConfiguration->m_quickSynchronize;
+    if (QuickSynchronizeDialog(profile, m_pMainWnd).DoModal() != IDOK)
+        return;
+    if (!OpenSynchronizeWindow(profile))
+        AfxMessageBox("Failed to initiate Quick Synchronize operation.", MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL ClientApp::OpenSynchronizeWindow(const SynchronizeProfile&)
+{
+    // The synchronize window comes with its frame and views; until then none can be opened.
+    return FALSE;
 }

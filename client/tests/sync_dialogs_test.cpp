@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/global_configuration.h"
 #include "config/session_database.h"
 #include "ftp/fileobject.h"
 #include "local_file_helpers.h"
@@ -222,4 +223,26 @@ TEST_F(SyncDialogTest, ManualUploadRefusesBadPathsAndGivesTheType)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(std::string(local), file);
     EXPECT_EQ(type, 2);
+}
+
+// The Quick Synchronize command edits the stored profile; without a synchronize window it says
+// that the operation could not be started.
+TEST_F(SyncDialogTest, QuickSynchronizeCommandEditsTheStoredProfile)
+{
+    DriverPrompts prompts;
+    testenv::DialogDriver driver;
+    driver.WaitDialog("Quick Synchronize")
+        .Type(IDC_QS_LOCAL_PATH, m_folder)
+        .Type(IDC_QS_SESSION, "/Work/A")
+        .Type(IDC_QS_REMOTE_PATH, "/incoming")
+        .Click(IDOK)
+        .ExpectPrompt("Failed to initiate Quick Synchronize operation.", IDOK);
+    driver.Run([&] {
+        Command(ID_TOOLS_QUICK_SYNCHRONIZE);
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    const SynchronizeProfile& stored = m_app->GetGlobalConfiguration()->m_quickSynchronize;
+    ASSERT_EQ(stored.m_items.GetSize(), 1);
+    EXPECT_EQ(std::string(stored.m_items[0].m_targets[0].m_fileObjectPath), "/incoming");
 }
