@@ -140,6 +140,15 @@ TEST_F(ShellTest, ToolbarArrangementIsRestoredOrFallsBack)
         Exit();
     }
 
+    // Reset in the customise dialog restores exactly the first 24 records.
+    ASSERT_TRUE(Start());
+    while (m_main->m_toolBar.GetCount() > 3)
+        m_main->m_toolBar.SendMessage(TB_DELETEBUTTON, 0, 0);
+    NMHDR reset = { m_main->m_toolBar.m_hWnd, AFX_IDW_TOOLBAR, static_cast<UINT>(TBN_RESET) };
+    m_main->SendMessage(WM_NOTIFY, AFX_IDW_TOOLBAR, reinterpret_cast<LPARAM>(&reset));
+    EXPECT_EQ(ButtonIds(m_main->m_toolBar), DefaultIds());
+    Exit();
+
     // One button left: the default 24.
     ASSERT_TRUE(Start());
     while (m_main->m_toolBar.GetCount() > 1)

@@ -351,3 +351,42 @@ TEST_F(RemoteWindowTest, DamagedFrameStatesFallBack)
         EXPECT_EQ(sscanf(state.c_str(), "%d,%d,%d", &values[0], &values[1], &values[2]), 3) << state;
     }
 }
+
+// Ctrl+L from the keyboard, through the application's own message pump, hides the log pane and
+// brings it back.
+TEST_F(RemoteWindowTest, CtrlLTogglesTheLogPane)
+{
+    SetString("Global", "Remote ExplorerFrame State", "1,200,150");
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->OpenDocumentFile("/One"), nullptr);
+    ExplorerTriFrame* frame = ActiveRemoteFrame();
+    ::MoveWindow(frame->m_hWnd, 0, 0, 800, 560, TRUE);
+    ::SetForegroundWindow(m_main->m_hWnd);
+    ::SetFocus(frame->GetTreeView()->m_hWnd);
+    Pump();
+    for (bool shownAfter : { false, true }) {
+        SCOPED_TRACE(shownAfter);
+        INPUT keys[4] = {};
+        const WORD sequence[4][2] = { { VK_CONTROL, 0 }, { 'L', 0 }, { 'L', KEYEVENTF_KEYUP },
+                                      { VK_CONTROL, KEYEVENTF_KEYUP } };
+        for (int i = 0; i < 4; ++i) {
+            keys[i].type = INPUT_KEYBOARD;
+            keys[i].ki.wVk = sequence[i][0];
+            keys[i].ki.dwFlags = sequence[i][1];
+        }
+        ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
+        // The application's pump: accelerators are translated on the way.
+        const DWORD start = ::GetTickCount();
+        while ((frame->GetLogView() != nullptr) != shownAfter && ::GetTickCount() - start < 5000) {
+            MSG msg;
+            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                m_app->PumpMessage();
+            else
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        EXPECT_EQ(frame->GetLogView() != nullptr, shownAfter);
+        m_main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, shownAfter ? "quillon-ctrl-l-shown" : "quillon-ctrl-l-hidden").empty());
+    }
+}
