@@ -73,6 +73,13 @@ public:
     // Every local document, then every remote document, hears that the settings changed.
     void NotifySettingsChanged(const GlobalConfiguration& previous);
     CMultiDocTemplate* GetLocalTemplate() const { return m_localTemplate; }
+    // The remote document with the handle id (0: none), or null.
+    CDocument* FindRemoteDocument(DWORD handleId) const;
+    // TRUE when document is one of the open remote documents and has the handle id (a
+    // clipboard block's source is checked this way before it is trusted).
+    BOOL IsLiveRemoteDocument(const CDocument* document, DWORD handleId) const;
+    // The first local document, or null.
+    CDocument* GetLocalDocument() const;
     CMultiDocTemplate* GetRemoteTemplate() const { return m_remoteTemplate; }
 
     // --- Timer, idle work and the local change notification (app/app_idle.cpp) -------------

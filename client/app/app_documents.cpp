@@ -3,6 +3,7 @@
 
 #include "config/global_configuration.h"
 #include "explorer_frame.h"
+#include "file_system_document.h"
 #include "explorer_views.h"
 #include "framework/doctemplate.h"
 #include "remote_document.h"
@@ -66,4 +67,29 @@ void ClientApp::NotifySettingsChanged(const GlobalConfiguration& previous)
                 document->OnSettingsChanged(previous, *m_globalConfiguration);
         }
     }
+}
+
+CDocument* ClientApp::FindRemoteDocument(DWORD handleId) const
+{
+    if (handleId == 0 || m_remoteTemplate == nullptr)
+        return nullptr;
+    for (POSITION pos = m_remoteTemplate->GetFirstDocPosition(); pos != nullptr;) {
+        auto* document = dynamic_cast<FileSystemDocument*>(m_remoteTemplate->GetNextDoc(pos));
+        if (document != nullptr && document->GetHandleId() == handleId)
+            return document;
+    }
+    return nullptr;
+}
+
+BOOL ClientApp::IsLiveRemoteDocument(const CDocument* document, DWORD handleId) const
+{
+    return document != nullptr && FindRemoteDocument(handleId) == document;
+}
+
+CDocument* ClientApp::GetLocalDocument() const
+{
+    if (m_localTemplate == nullptr)
+        return nullptr;
+    POSITION pos = m_localTemplate->GetFirstDocPosition();
+    return pos != nullptr ? m_localTemplate->GetNextDoc(pos) : nullptr;
 }

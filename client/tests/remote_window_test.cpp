@@ -390,3 +390,27 @@ TEST_F(RemoteWindowTest, CtrlLTogglesTheLogPane)
         EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, shownAfter ? "quillon-ctrl-l-shown" : "quillon-ctrl-l-hidden").empty());
     }
 }
+
+// Documents are found by their 32-bit handle ids, given one after the other and never 0; a
+// pointer is trusted only while it is an open document with that id.
+TEST_F(RemoteWindowTest, HandleIdsFindTheOpenDocuments)
+{
+    ASSERT_TRUE(Start());
+    auto* first = dynamic_cast<FileSystemDocument*>(m_app->OpenDocumentFile("/One"));
+    auto* second = dynamic_cast<FileSystemDocument*>(m_app->OpenDocumentFile("/Two"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->GetHandleId(), 0u);
+    EXPECT_EQ(second->GetHandleId(), first->GetHandleId() + 1);
+    EXPECT_EQ(m_app->FindRemoteDocument(first->GetHandleId()), first);
+    EXPECT_EQ(m_app->FindRemoteDocument(second->GetHandleId()), second);
+    EXPECT_EQ(m_app->FindRemoteDocument(0), nullptr);
+    EXPECT_TRUE(m_app->IsLiveRemoteDocument(second, second->GetHandleId()));
+    EXPECT_FALSE(m_app->IsLiveRemoteDocument(second, first->GetHandleId()));
+    const DWORD closedId = first->GetHandleId();
+    first->OnCloseDocument();
+    Pump();
+    EXPECT_EQ(m_app->FindRemoteDocument(closedId), nullptr);
+    EXPECT_FALSE(m_app->IsLiveRemoteDocument(first, closedId)) << "a closed document's pointer is not trusted";
+    EXPECT_EQ(m_app->GetLocalDocument(), nullptr);
+}
