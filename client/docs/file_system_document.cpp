@@ -50,3 +50,8 @@ BOOL FileSystemDocument::IsContainer(FileSystemCacheNode* item)
 {
     return item->GetItem().IsContainer();
 }
+
+COleDataSource* FileSystemDocument::CreateDataSource(const std::vector<FileSystemCacheNode*>&)
+{
+    return nullptr;  // the local and remote documents offer their own formats
+}

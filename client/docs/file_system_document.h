@@ -3,9 +3,12 @@
 // (never a pointer), and the notification that the global settings changed.
 #pragma once
 
+#include <vector>
+
 #include "framework/cstring.h"
 #include "framework/document.h"
 
+class COleDataSource;
 class FileSystemCacheNode;
 class GlobalConfiguration;
 
@@ -37,6 +40,9 @@ public:
     virtual void AddItemReference(FileSystemCacheNode* item);
     virtual void ReleaseItem(FileSystemCacheNode* item);
     virtual BOOL IsContainer(FileSystemCacheNode* item);
+    // A new data source holding the items for the clipboard or a drag (the caller owns it);
+    // null when they cannot be offered.
+    virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);
 
 private:
     DWORD m_handleId;

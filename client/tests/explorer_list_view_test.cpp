@@ -13,6 +13,7 @@
 #include "file_system_cache.h"
 #include "file_system_document.h"
 #include "framework/doctemplate.h"
+#include "framework/oledata.h"
 #include "shell_harness.h"
 #include "testing/screenshot.h"
 
@@ -36,6 +37,15 @@ public:
             info.texts[1].Format("%lu", static_cast<unsigned long>(item.sizeLow));
         info.texts[2] = item.IsDirectory() ? "Directory" : "File";
     }
+    COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override
+    {
+        offered = items.size();
+        auto* source = new COleDataSource;
+        HGLOBAL text = ::GlobalAlloc(GMEM_MOVEABLE, 2);
+        source->CacheGlobalData(CF_TEXT, text);
+        return source;
+    }
+    size_t offered = 0;
 };
 IMPLEMENT_DYNCREATE(MemoryDocument, FileSystemDocument)
 
@@ -170,4 +180,35 @@ TEST_F(ExplorerListTest, ColumnClicksSortAndReverse)
     EXPECT_EQ(Rows(), "alpha zeta.txt Gamma.txt beta.bin ");
     // Which way the reversal went on this system (the rows are right either way).
     std::printf("always-1 comparator reverses the rows: %s\n", ExplorerListView::SortReversesRows() ? "yes" : "no");
+}
+
+namespace {
+
+// Ends the drag at once and remembers whether the application's drag flag was set meanwhile.
+class ObservingDropSource : public COleDropSource
+{
+public:
+    STDMETHOD(QueryContinueDrag)(BOOL, DWORD) override
+    {
+        flagDuringDrag = GetClientApp()->m_dragInProgress;
+        return DRAGDROP_S_CANCEL;
+    }
+    LONG flagDuringDrag = -1;
+};
+
+}  // namespace
+
+TEST_F(ExplorerListTest, TheDragFlagIsSetWhileItemsAreDragged)
+{
+    Show(m_root);
+    Fill(m_root);
+    for (int row : { 1, 2 })
+        ListView_SetItemState(m_list->m_hWnd, row, LVIS_SELECTED, LVIS_SELECTED);
+    const std::vector<FileSystemCacheNode*> selected = m_list->GetSelectedItems();
+    ASSERT_EQ(selected.size(), 2u);
+    ObservingDropSource dropSource;
+    EXPECT_EQ(m_list->DragOut(selected, &dropSource), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(m_document->offered, 2u);
+    EXPECT_EQ(dropSource.flagDuringDrag, 1) << "set while the drag runs";
+    EXPECT_EQ(m_app->m_dragInProgress, 0) << "cleared after it";
 }

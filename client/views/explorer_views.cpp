@@ -3,10 +3,12 @@
 
 #include <commctrl.h>
 
+#include "client_app.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
 #include "framework/frame.h"
 #include "framework/module_state.h"
+#include "framework/oledata.h"
 
 IMPLEMENT_DYNCREATE(ExplorerTreeView, CTreeView)
 IMPLEMENT_DYNCREATE(ExplorerListView, OwnerDrawListView)
@@ -14,6 +16,8 @@ IMPLEMENT_DYNCREATE(ExplorerListView, OwnerDrawListView)
 BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
     ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
+    ON_NOTIFY_REFLECT_EX(LVN_BEGINDRAG, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
 END_MESSAGE_MAP()
 
 BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
@@ -288,4 +292,40 @@ void ExplorerListView::EndOfFill()
         ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(m_savedFocus), reinterpret_cast<LPARAM>(&state));
     }
     UpdateWindow();
+}
+
+std::vector<FileSystemCacheNode*> ExplorerListView::GetSelectedItems() const
+{
+    std::vector<FileSystemCacheNode*> items;
+    for (int row = -1;
+         (row = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0;) {
+        if (FileSystemCacheNode* item = GetRowItem(row))
+            items.push_back(item);
+    }
+    return items;
+}
+
+DWORD ExplorerListView::DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (m_busy || document == nullptr || items.empty())
+        return DROPEFFECT_NONE;
+    COleDataSource* source = document->CreateDataSource(items);
+    if (source == nullptr)
+        return DROPEFFECT_NONE;
+    ClientApp* app = GetClientApp();
+    if (app != nullptr)
+        app->m_dragInProgress = 1;  // prompts wait while a drag runs
+    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
+    if (app != nullptr)
+        app->m_dragInProgress = 0;
+    delete source;
+    return effect;
+}
+
+BOOL ExplorerListView::OnBeginDrag(NMHDR*, LRESULT* pResult)
+{
+    DragOut(GetSelectedItems());
+    *pResult = 0;
+    return TRUE;
 }

@@ -10,6 +10,9 @@
 #include "framework/ctrlview.h"
 #include "owner_draw_list_view.h"
 
+#include <vector>
+
+class COleDropSource;
 class FileSystemCacheNode;
 class FileSystemDocument;
 
@@ -50,6 +53,12 @@ public:
     BOOL IsBusy() const { return m_busy; }
     // As a click on the column's header.
     void ClickColumn(int column);
+    // The items of the selected rows.
+    std::vector<FileSystemCacheNode*> GetSelectedItems() const;
+    // Drags the items out with the document's data source (copy, move and link allowed); the
+    // application's drag flag is set while the drag runs. The drop source decides when it ends
+    // (null: the mouse button that started it). The effect, or DROPEFFECT_NONE.
+    DWORD DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource = nullptr);
 
     // The comparator that always answers 1: the control then reverses the rows. Whether it
     // does is checked once (SortReversesRows); otherwise the rows are sorted again descending.
@@ -61,6 +70,7 @@ protected:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
 
     DECLARE_MESSAGE_MAP()
 
