@@ -55,3 +55,19 @@ COleDataSource* FileSystemDocument::CreateDataSource(const std::vector<FileSyste
 {
     return nullptr;  // the local and remote documents offer their own formats
 }
+
+BOOL FileSystemDocument::HasSubContainers(FileSystemCacheNode* item)
+{
+    if (item->GetListState() != FileSystemCacheNode::kComplete)
+        return item->GetItem().IsContainer();  // not listed yet: it may have some
+    for (int i = 0; i < item->GetChildCount(); ++i) {
+        if (item->GetChild(i)->GetItem().IsContainer())
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL FileSystemDocument::IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b)
+{
+    return a == b;
+}

@@ -40,6 +40,9 @@ public:
     virtual void AddItemReference(FileSystemCacheNode* item);
     virtual void ReleaseItem(FileSystemCacheNode* item);
     virtual BOOL IsContainer(FileSystemCacheNode* item);
+    // Whether a container holds (or may hold) containers: its tree node gets an expand button.
+    virtual BOOL HasSubContainers(FileSystemCacheNode* item);
+    virtual BOOL IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b);
     // A new data source holding the items for the clipboard or a drag (the caller owns it);
     // null when they cannot be offered.
     virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);

@@ -121,6 +121,18 @@ protected:
         return names;
     }
 
+    ExplorerTreeView* Tree() const { return dynamic_cast<ExplorerTreeView*>(m_frame->GetTreeView()); }
+
+    // The texts of a tree node's children.
+    std::string ChildTexts(HTREEITEM node) const
+    {
+        std::string texts;
+        HWND tree = Tree()->m_hWnd;
+        for (HTREEITEM child = TreeView_GetChild(tree, node); child != nullptr; child = TreeView_GetNextSibling(tree, child))
+            texts += std::string(Tree()->GetNodeItem(child)->GetItem().GetName()) + " ";
+        return texts;
+    }
+
     CMultiDocTemplate* m_template = nullptr;
     MemoryDocument* m_document = nullptr;
     ExplorerFrame* m_frame = nullptr;
@@ -211,4 +223,41 @@ TEST_F(ExplorerListTest, TheDragFlagIsSetWhileItemsAreDragged)
     EXPECT_EQ(m_document->offered, 2u);
     EXPECT_EQ(dropSource.flagDuringDrag, 1) << "set while the drag runs";
     EXPECT_EQ(m_app->m_dragInProgress, 0) << "cleared after it";
+}
+
+// The tree: hint 1 makes a root, the fill hints give it its containers (files are left out),
+// and a revealed path inserts the nodes on the way and becomes the node the next fill fills.
+TEST_F(ExplorerListTest, TheTreeShowsContainersAndRevealsPaths)
+{
+    FileSystemCacheNode* alpha = m_root->GetChild(1);
+    FileSystemCacheNode* deeper = m_document->m_cache.AddNode(alpha, Item("deeper", FileKind::Directory, 0));
+    m_document->m_cache.AddNode(m_root, Item("Aardvark", FileKind::Directory, 0));
+    Show(m_root);
+    HWND tree = Tree()->m_hWnd;
+    HTREEITEM root = TreeView_GetRoot(tree);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Tree()->GetNodeItem(root), m_root);
+    EXPECT_EQ(TreeView_GetSelection(tree), root);
+    Fill(m_root);
+    EXPECT_EQ(ChildTexts(root), "Aardvark alpha ") << "containers only, in the document's order";
+    EXPECT_TRUE(TreeView_GetItemState(tree, root, TVIS_EXPANDED) & TVIS_EXPANDED);
+
+    ExplorerUpdateHint reveal;
+    reveal.items = { m_root, alpha, deeper };
+    m_document->UpdateAllViews(nullptr, kHintRevealPath, &reveal);
+    HTREEITEM alphaNode = TreeView_GetNextSibling(tree, TreeView_GetChild(tree, root));
+    ASSERT_NE(alphaNode, nullptr);
+    EXPECT_EQ(ChildTexts(alphaNode), "deeper ");
+    HTREEITEM deeperNode = TreeView_GetChild(tree, alphaNode);
+    EXPECT_EQ(Tree()->GetPendingFill(), deeperNode);
+    EXPECT_EQ(TreeView_GetSelection(tree), root) << "code 4 only remembers the node";
+    EXPECT_EQ(ChildTexts(root), "Aardvark alpha ") << "no second node for alpha";
+
+    // Nodes hold their items: the cache may let go of them.
+    std::vector<FileSystemCacheNode*> taken;
+    m_document->m_cache.TakeChildren(m_root, &taken);
+    FileSystemCache::ReleaseList(taken);
+    EXPECT_STREQ(Tree()->GetNodeItem(deeperNode)->GetItem().GetName(), "deeper");
+    Pump();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-explorer-tree").empty());
 }

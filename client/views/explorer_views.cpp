@@ -20,12 +20,6 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
 END_MESSAGE_MAP()
 
-BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
-{
-    cs.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS;
-    return CTreeView::PreCreateWindow(cs);
-}
-
 namespace {
 
 const char* const kColumnTitles[] = { "Name", "Size", "Type", "Modified" };
@@ -45,12 +39,241 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
                                          reinterpret_cast<FileSystemCacheNode*>(b), sort->column);
 }
 
+// Tree nodes carry a cell whose first member is the item.
+int CALLBACK CompareTreeNodes(LPARAM a, LPARAM b, LPARAM context)
+{
+    const auto* sort = reinterpret_cast<const SortContext*>(context);
+    return sort->document->CompareItems(*reinterpret_cast<FileSystemCacheNode**>(a),
+                                         *reinterpret_cast<FileSystemCacheNode**>(b), sort->column);
+}
+
 int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
 {
     return 1;
 }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
+    ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
+END_MESSAGE_MAP()
+
+BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
+{
+    cs.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_EDITLABELS;
+    return CTreeView::PreCreateWindow(cs);
+}
+
+FileSystemDocument* ExplorerTreeView::GetExplorerDocument() const
+{
+    return dynamic_cast<FileSystemDocument*>(m_pDocument);
+}
+
+ExplorerTreeView::NodeCell* ExplorerTreeView::CellOf(HTREEITEM node) const
+{
+    if (node == nullptr)
+        return nullptr;
+    TVITEMA item = {};
+    item.mask = TVIF_PARAM;
+    item.hItem = node;
+    if (!::SendMessageA(m_hWnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<NodeCell*>(item.lParam);
+}
+
+FileSystemCacheNode* ExplorerTreeView::GetNodeItem(HTREEITEM node) const
+{
+    NodeCell* cell = CellOf(node);
+    return cell != nullptr ? cell->item : nullptr;
+}
+
+HTREEITEM ExplorerTreeView::InsertNode(HTREEITEM parent, FileSystemCacheNode* item)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr || item == nullptr)
+        return nullptr;
+    ItemInfo info;
+    document->GetItemInfo(item, info);
+    auto* cell = new NodeCell{ item, false };
+    document->AddItemReference(item);
+    TVINSERTSTRUCTA insert = {};
+    insert.hParent = parent != nullptr ? parent : TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+    insert.item.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[0]));
+    insert.item.iImage = info.image;
+    insert.item.iSelectedImage = info.image;
+    insert.item.lParam = reinterpret_cast<LPARAM>(cell);
+    insert.item.cChildren = document->HasSubContainers(item) ? 1 : 0;
+    auto* node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    if (node == nullptr) {
+        document->ReleaseItem(item);
+        delete cell;
+        return nullptr;
+    }
+    if (parent != nullptr) {
+        TVITEMA children = {};
+        children.mask = TVIF_CHILDREN;
+        children.hItem = parent;
+        children.cChildren = 1;
+        ::SendMessageA(m_hWnd, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&children));
+    }
+    return node;
+}
+
+HTREEITEM ExplorerTreeView::FindChildNode(HTREEITEM parent, FileSystemCacheNode* item) const
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    auto* node = reinterpret_cast<HTREEITEM>(::SendMessageA(
+        m_hWnd, TVM_GETNEXTITEM, parent != nullptr ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+    for (; node != nullptr;
+         node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node)))) {
+        FileSystemCacheNode* candidate = GetNodeItem(node);
+        if (candidate != nullptr && document != nullptr && document->IsSameNode(candidate, item))
+            return node;
+    }
+    return nullptr;
+}
+
+void ExplorerTreeView::SelectByProgram(HTREEITEM node)
+{
+    m_selectingByProgram = true;
+    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node));
+    m_selectingByProgram = false;
+}
+
+BOOL ExplorerTreeView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* info = reinterpret_cast<NMTREEVIEWA*>(pNMHDR);
+    auto* cell = reinterpret_cast<NodeCell*>(info->itemOld.lParam);
+    if (cell != nullptr) {
+        if (FileSystemDocument* document = GetExplorerDocument())
+            document->ReleaseItem(cell->item);
+        else
+            cell->item->Release();
+        delete cell;
+    }
+    if (info->itemOld.hItem == m_pendingFill)
+        m_pendingFill = nullptr;
+    *pResult = 0;
+    return TRUE;
+}
+
+void ExplorerTreeView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
+{
+    auto* hint = dynamic_cast<ExplorerUpdateHint*>(pHint);
+    FileSystemDocument* document = GetExplorerDocument();
+    if (hint != nullptr && hint->target != nullptr && hint->target != GetParentFrame())
+        return;
+    switch (lHint) {
+    case kHintShowFolder:
+        if (hint != nullptr && !hint->items.empty() && hint->items[0] != nullptr) {
+            HTREEITEM root = InsertNode(nullptr, static_cast<FileSystemCacheNode*>(hint->items[0]));
+            if (root != nullptr) {
+                SelectByProgram(root);
+                m_expandOnFill = true;
+            }
+        }
+        break;
+    case kHintSelectPath:
+    case kHintRevealPath: {
+        if (hint == nullptr || hint->items.empty())
+            break;
+        HTREEITEM node = nullptr;
+        for (void* element : hint->items) {
+            auto* item = static_cast<FileSystemCacheNode*>(element);
+            HTREEITEM next = FindChildNode(node, item);
+            if (next == nullptr)
+                next = InsertNode(node, item);
+            if (next == nullptr)
+                return;
+            node = next;
+        }
+        const auto selected = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (node != selected) {
+            m_pendingFill = node;
+            if (lHint == kHintSelectPath)
+                SelectByProgram(node);
+        }
+        break;
+    }
+    case kHintFill: {
+        if (hint == nullptr || document == nullptr)
+            break;
+        HTREEITEM target = m_pendingFill != nullptr
+                               ? m_pendingFill
+                               : reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        NodeCell* cell = CellOf(target);
+        if (cell == nullptr)
+            break;
+        auto deleteChildren = [this, target] {
+            HTREEITEM child;
+            while ((child = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                                         reinterpret_cast<LPARAM>(target)))) != nullptr)
+                ::SendMessageA(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child));
+        };
+        switch (hint->value) {
+        case 0:
+            deleteChildren();
+            cell->listed = false;
+            m_inserted = 0;
+            break;
+        case 1:
+            if (!cell->listed)
+                deleteChildren();
+            m_inserted = 0;
+            break;
+        case 2:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+            break;
+        case 3:
+            if (!cell->listed) {
+                for (void* element : hint->items) {
+                    auto* item = static_cast<FileSystemCacheNode*>(element);
+                    if (document->IsContainer(item) && InsertNode(target, item) != nullptr)
+                        ++m_inserted;
+                }
+            }
+            break;
+        case 4:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+            break;
+        case 5: {
+            UpdateWindow();
+            SortContext context = { document, 0 };
+            TVSORTCB sort = { target, CompareTreeNodes, reinterpret_cast<LPARAM>(&context) };
+            ::SendMessageA(m_hWnd, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+            if (m_expandOnFill)
+                ::SendMessageA(m_hWnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(target));
+            if (!cell->listed) {
+                cell->listed = true;
+                TVITEMA children = {};
+                children.mask = TVIF_CHILDREN;
+                children.hItem = target;
+                children.cChildren = m_inserted;
+                ::SendMessageA(m_hWnd, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&children));
+            }
+            m_pendingFill = nullptr;
+            m_expandOnFill = false;
+            break;
+        }
+        case 6:
+            UpdateWindow();
+            if (m_expandOnFill)
+                ::SendMessageA(m_hWnd, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(target));
+            m_pendingFill = nullptr;
+            m_expandOnFill = false;
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 
 ExplorerListView::~ExplorerListView()
 {

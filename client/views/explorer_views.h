@@ -7,6 +7,9 @@
 // column sorts ascending by it; a click on the sort column reverses the rows.
 #pragma once
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "framework/ctrlview.h"
 #include "owner_draw_list_view.h"
 
@@ -20,20 +23,51 @@ class FileSystemDocument;
 enum ExplorerHint
 {
     kHintRedraw = 0,
-    kHintShowFolder = 1,  // items[0]: the folder node
+    kHintShowFolder = 1,  // items[0]: the folder node (for the tree: a root)
+    kHintSelectPath = 3,  // items: a path of nodes from a root
+    kHintRevealPath = 4,
     kHintBusy = 2,        // value: 1 busy, 0 done
     kHintRefresh = 7,
     kHintFill = 9,        // value: sub-code 0-5; subject: the folder; items: rows to append
 };
 
+// The folder tree: one node per container of the document, each holding a reference on its
+// item. Hint 1 inserts a root and selects it; hints 3 and 4 reveal a path from a root (nodes
+// inserted on the way), 3 selecting the end, 4 only remembering it as the node to fill; hint 9
+// fills the pending (or selected) node's children with the containers among the hint's items.
 class ExplorerTreeView : public CTreeView
 {
     DECLARE_DYNCREATE(ExplorerTreeView)
 public:
     ExplorerTreeView() = default;
 
+    // The item of a tree node (null for none).
+    FileSystemCacheNode* GetNodeItem(HTREEITEM node) const;
+    HTREEITEM GetPendingFill() const { return m_pendingFill; }
+
 protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    FileSystemDocument* GetExplorerDocument() const;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct NodeCell
+    {
+        FileSystemCacheNode* item;
+        bool listed;
+    };
+    HTREEITEM InsertNode(HTREEITEM parent, FileSystemCacheNode* item);
+    HTREEITEM FindChildNode(HTREEITEM parent, FileSystemCacheNode* item) const;
+    NodeCell* CellOf(HTREEITEM node) const;
+    void SelectByProgram(HTREEITEM node);
+
+    HTREEITEM m_pendingFill = nullptr;
+    bool m_expandOnFill = false;
+    int m_inserted = 0;
+    bool m_selectingByProgram = false;
 };
 
 class ExplorerListView : public OwnerDrawListView
