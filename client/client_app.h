@@ -1,6 +1,12 @@
 // ClientApp: Quillon's application object, and the services the engine and the configuration
 // code reach through it.
 //
+// Start-up (InitInstance) and exit (ExitInstance) run their steps in a fixed order
+// (app/client_startup.cpp); the application's commands (Connect, Quick Connect, Open URL, the
+// configuration commands, About) are in app/app_commands.cpp, the document templates and the
+// opening of Explorer windows in app/app_documents.cpp, the timer and idle work in
+// app/app_idle.cpp.
+//
 // The application owns, for the whole run, the one GlobalConfiguration (made through its
 // run-time class at start-up, saved once at exit), the one MIMETypeManager (loaded at start-up,
 // saved at exit), and the small (16x16) and large (32x32) image lists of the views: the 14
