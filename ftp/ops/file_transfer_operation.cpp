@@ -368,6 +368,7 @@ void FileTransferOperation::OnConnecting(FtpResult result)
     UINT status = 0;
     switch (result) {
     case FTP_OK:
+        m_directoryKnown = false;
         ApplyBufferSizes();
         if (m_mode == MODE_CONTINUE)
             ContinueRecorded();
@@ -435,7 +436,7 @@ void FileTransferOperation::ContinueRecorded()
     if (m_download) {
         Dialect()->ParsePath(m_sourcePath, m_sourceDirectory, m_sourceName);
         split_local(m_destinationPath, m_destinationDirectory, m_destinationName);
-        result = m_remoteConnection->ChangeDirectory(m_sourceDirectory);
+        result = ChangeRemoteDirectory(m_sourceDirectory);
     } else {
         split_local(m_sourcePath, m_sourceDirectory, m_sourceName);
         Dialect()->ParsePath(m_destinationPath, m_destinationDirectory, m_destinationName);
@@ -449,7 +450,7 @@ void FileTransferOperation::ContinueRecorded()
         m_source.write = data.ftLastWriteTime;
         ++m_totalFiles;
         m_totalBytes += m_source.size;
-        result = m_remoteConnection->ChangeDirectory(m_destinationDirectory);
+        result = ChangeRemoteDirectory(m_destinationDirectory);
     }
     if (result != FTP_PENDING)
         OnDirectoryChanged(result);
@@ -672,7 +673,7 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
     if (m_download) {
         m_source.size = item->GetSize();
         m_source.write = item->lastWriteTime;
-        result = m_remoteConnection->ChangeDirectory(m_isDirectory ? m_sourcePath : m_sourceDirectory);
+        result = ChangeRemoteDirectory(m_isDirectory ? m_sourcePath : m_sourceDirectory);
     } else {
         WIN32_FILE_ATTRIBUTE_DATA local;
         if (!GetFileAttributesExA(m_sourcePath, GetFileExInfoStandard, &local)) {
@@ -687,7 +688,7 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
         m_source.creation = local.ftCreationTime;
         m_source.access = local.ftLastAccessTime;
         m_source.write = local.ftLastWriteTime;
-        result = m_remoteConnection->ChangeDirectory(m_destinationDirectory);
+        result = ChangeRemoteDirectory(m_destinationDirectory);
     }
     if (result != FTP_PENDING)
         OnDirectoryChanged(result);
@@ -747,8 +748,27 @@ bool FileTransferOperation::ReadDestination(LPARAM argument)
 
 // --- checking the item ---
 
+/*
+ * ChangeRemoteDirectory: CWD to an absolute path, or 0 at once when the server stands there
+ * already (a tree's files share their directory: one CWD per directory, not per file).
+ */
+FtpResult FileTransferOperation::ChangeRemoteDirectory(const CString &path)
+{
+    if (m_directoryKnown && m_currentDirectory == path)
+        return FTP_OK;
+    m_directoryKnown = false;
+    m_pendingDirectory = path;
+    return m_remoteConnection->ChangeDirectory(path);
+}
+
 void FileTransferOperation::OnDirectoryChanged(FtpResult result)
 {
+    if (result == FTP_OK && !m_pendingDirectory.IsEmpty()) {
+        m_currentDirectory = m_pendingDirectory;
+        m_directoryKnown = true;
+    }
+    if (result != FTP_PENDING && result != FTP_S_LOGIN_SENT)
+        m_pendingDirectory.Empty();
     if (m_cancelStarted)
         return;
     if (result == FTP_OK) {
@@ -769,6 +789,14 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 m_destination.access = local.ftLastAccessTime;
                 m_destination.write = local.ftLastWriteTime;
             }
+            // An entry of a listing this operation made has its size and time already; with
+            // no target to decide about, listing it again would only cost a data connection.
+            if (!m_destination.exists && m_itemLevel > 0 && m_mode != MODE_CONTINUE) {
+                m_listingFailed = false;
+                m_listResult = FTP_OK;
+                PostStep(WM_START_FILE, 0);
+                return;
+            }
             Status(IDS_OPS_XFER_CHECKING_FILE);
             next = m_remoteConnection->ListItem(m_sourceName, 0, options);
             if (next != FTP_PENDING)
@@ -788,8 +816,13 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 return;
             }
             Status(IDS_OPS_XFER_CHECKING_DIRECTORY);
-            CString into = m_remoteSession->m_systemType == SystemType::Vms ? "[." + m_destinationName + "]" : m_destinationPath;
-            next = m_remoteConnection->ChangeDirectory(into);
+            if (m_remoteSession->m_systemType == SystemType::Vms) {
+                m_directoryKnown = false;
+                m_pendingDirectory.Empty();
+                next = m_remoteConnection->ChangeDirectory("[." + m_destinationName + "]");
+            } else {
+                next = ChangeRemoteDirectory(m_destinationPath);
+            }
             if (next != FTP_PENDING)
                 OnDirectoryChanged(next);
         } else {
@@ -1714,6 +1747,7 @@ void FileTransferOperation::OnLostConnection(FtpResult code)
         Message(text, MB_ICONSTOP);
     }
     m_recordRestart = true;
+    m_directoryKnown = false;
     Status(IDS_OPS_XFER_CLOSED_BY_SERVER);
     EndTransfersFailed(FALSE);
     if (!m_cancelStarted)

@@ -108,6 +108,7 @@ private:
     void OnEvent(int event, FtpResult result, DWORD_PTR data);
     void OnConnecting(FtpResult result);
     void ContinueRecorded();
+    FtpResult ChangeRemoteDirectory(const CString &path);
     void OnDirectoryChanged(FtpResult result);
     void OnItemListed(FtpResult result, const FileObject *item);
     void AskSize();
@@ -202,6 +203,10 @@ private:
     std::vector<unsigned char> m_buffer;
     size_t m_bufferOffset = 0, m_bufferCount = 0;
     bool m_sourceAtEnd = false;
+
+    // The remote connection's current directory, when known (set by our own CWDs).
+    CString m_currentDirectory, m_pendingDirectory;
+    bool m_directoryKnown = false;
 
     // Counters.
     ULONGLONG m_fileMoved = 0, m_fileRestart = 0, m_restartSum = 0;
