@@ -480,6 +480,10 @@ void FileTransferOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
     case ConnectionEvent::DataReadable: OnDataReadable(result); break;
     case ConnectionEvent::DataWritable: OnDataWritable(result); break;
     case ConnectionEvent::TransferDone: OnTransferDone(result); break;
+    case ConnectionEvent::DeferredNotice:
+        if (data == ContinueSendingNotice && m_phase == PHASE_SENDING && !m_cancelStarted)
+            OnDataWritable(FTP_OK);
+        break;
     case ConnectionEvent::AbortDone:
         m_dataClosed = m_abortDone = true;
         break;
@@ -1332,14 +1336,18 @@ void FileTransferOperation::OnDataReadable(FtpResult result)
         return;
     }
     FTPConnection *ftp = RemoteFtp();
-    // Every block the socket holds now: each call is costly under Wine, a notification more so.
-    while (ftp && m_fileOpen && !m_cancelStarted) {
+    // Every block the socket holds now (each call is costly under Wine, a notification more
+    // so), up to a burst: a receive re-arms the readable notice, so the rest follows after the
+    // message loop has had its turn.
+    ULONGLONG burst = 0;
+    while (ftp && m_fileOpen && !m_cancelStarted && burst < SendBurst) {
         const unsigned char *data = nullptr;
         int length = 0;
         FtpResult read = ftp->ReadData(&data, &length);
         if (read == FTP_OK) {
             if (!WriteBlock(data, length))
                 return;
+            burst += ULONGLONG(length);
             continue;
         }
         // 10058 after the last block is the ordinary end (the data close event follows); it is
@@ -1375,7 +1383,14 @@ void FileTransferOperation::OnDataWritable(FtpResult result)
     }
     FTPConnection *ftp = RemoteFtp();
     bool readFailed = false;
-    while (ftp) {
+    ULONGLONG burst = 0;
+    while (ftp && !m_cancelStarted) {
+        if (burst >= SendBurst) {
+            // Loopback may take data as fast as it comes: yield to the message loop (the user's
+            // cancel, repainting) and go on when the notice comes back.
+            if (ftp->PostDeferredNotice(ContinueSendingNotice) == FTP_PENDING)
+                break;
+        }
         if (m_bufferCount == 0) {
             if (m_sourceAtEnd)
                 break;
@@ -1403,13 +1418,16 @@ void FileTransferOperation::OnDataWritable(FtpResult result)
             m_bufferCount -= size_t(taken);
             m_fileMoved += ULONGLONG(taken);
             m_bytesMoved += ULONGLONG(taken);
+            burst += ULONGLONG(taken);
+            m_restartText = decimal(m_fileRestart + m_fileMoved);
+            if (m_observer)
+                m_observer->UpdateProgress(TRUE);
         }
         if (sent == FTP_PENDING)
             break;
     }
-    m_restartText = decimal(m_fileRestart + m_fileMoved);
-    if (m_observer)
-        m_observer->UpdateProgress(TRUE);
+    if (m_cancelStarted)
+        return;   // cancelled from a progress report: the closing steps end the data
     if (readFailed) {
         MessageId(IDS_OPS_XFER_READ_ERROR, MB_ICONSTOP);
         Status(IDS_OPS_XFER_READ_FAILED);

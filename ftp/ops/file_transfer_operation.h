@@ -42,6 +42,11 @@ public:
     enum { MODE_ORDINARY = 0, MODE_CONTINUE = 5, MODE_6 = 6, MODE_TRY_DIRECTORY = 7, MODE_8 = 8 };
     // Bytes read from a local file per send.
     static const UINT UploadBlockSize = 256 * 1024;
+    // Bytes moved on one ready-to-send or readable event before the operation yields to the
+    // message loop.
+    static const ULONGLONG SendBurst = 4 * 1024 * 1024;
+    // The deferred notice that continues sending after a yield.
+    static const DWORD ContinueSendingNotice = 0x53454E44;
     // Data socket buffers chosen when the settings say "system default" (-1 or 0).
     static const int DefaultReceiveBuffer = 1024 * 1024;
     static const int DefaultSendBuffer = 1024 * 1024;

@@ -579,3 +579,165 @@ TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
     EXPECT_TRUE(HasStatistics(down.observer, 3000, 3000)) << down.observer.Describe();
     EXPECT_EQ(down.operation->GetBytesDone64(), 3000u) << "the refused offset is not counted";
 }
+
+// A file type the settings do not settle is asked for: once per file, or once for all with
+// "use this type for all"; the choice comes back in the rebuilt request. Cancel cancels.
+TEST_F(FileTransferOperationTest, UnsettledTransferTypeIsAsked)
+{
+    RealServer server = RealServers()[0];
+    Global().m_transferType.Set(0);
+    struct Case {
+        bool forAll;
+        std::deque<int> answers;
+        size_t expectAsked;
+        int expectResult;
+        int expectRemembered;
+    };
+    for (const Case &c : {Case{false, {1, 2}, 2, 0, -1}, Case{true, {1}, 1, 0, 1}, Case{false, {0}, 1, 1, -1}}) {
+        SCOPED_TRACE(c.answers.size());
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ASSERT_TRUE(WriteBytes(local / "one.qqq", "line\r\n"));
+        ASSERT_TRUE(WriteBytes(local / "two.qqq", "line\r\n"));
+        std::string folder = server.uploadFolder + "/" + UniqueName("types");
+        ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+        TransferPrompts prompts;
+        prompts.typeAnswers = c.answers;
+        prompts.typeForAll = c.forAll;
+        Transfer up;
+        up.Upload(remote);
+        up.request.transferType = 0;
+        FileObject one, two, destination = remote.Entry(server.uploadFolder, folder.substr(folder.rfind('/') + 1));
+        for (FileObject *item : {&one, &two})
+            item->SetPath(local.Path().c_str());
+        one.SetName("one.qqq");
+        two.SetName("two.qqq");
+        up.sources.Add(&one);
+        up.sources.Add(&two);
+        up.destinations.Add(&destination);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, c.expectResult) << up.observer.Describe();
+        EXPECT_EQ(prompts.typeShown.size(), c.expectAsked);
+        EXPECT_EQ(up.observer.record.rememberedType, c.expectRemembered);
+        if (c.expectResult == 0) {
+            // ASCII first: the server stores LF line ends.
+            EXPECT_EQ(ReadBytes(server.Local(folder + "/one.qqq")), "line\n");
+        }
+    }
+}
+
+// Upload resume: the remote file holds the first part of the local one; action 4 sends the
+// rest after REST and the server's file ends byte-exact.
+TEST_F(FileTransferOperationTest, UploadResumesAShorterTarget)
+{
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        std::string bytes = RandomBytes(200000, 7);
+        ASSERT_TRUE(WriteBytes(local / "resume.bin", bytes));
+        std::string folder = server.uploadFolder + (server.uploadFolder == "/" ? "" : "/") + UniqueName("resume");
+        ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+        ASSERT_EQ(remote.Store(folder + "/resume.bin", bytes.substr(0, 70000)), FTP_OK);
+        Transfer up;
+        up.Upload(remote);
+        up.request.overwriteAction = 4;
+        FileObject sent, destination = remote.Entry(folder.substr(0, std::max<size_t>(folder.rfind('/'), 1)),
+                                                    folder.substr(folder.rfind('/') + 1));
+        sent.SetPath(local.Path().c_str());
+        sent.SetName("resume.bin");
+        up.sources.Add(&sent);
+        up.destinations.Add(&destination);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+        EXPECT_TRUE(ReadBytes(server.Local(folder + "/resume.bin")) == bytes);
+        EXPECT_TRUE(HasStatistics(up.observer, 130000, 200000)) << up.observer.Describe();
+    }
+}
+
+// Links the listing cannot resolve are skipped with their log line.
+TEST_F(FileTransferOperationTest, UnresolvedLinksAreSkipped)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    Transfer down;
+    down.Download(remote);
+    FileObject source = remote.Entry("/", "links");
+    FileObject destination = local.Item();
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Logged("Skipping transfer: unresolved link 'dir-link'.")) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Logged("Skipping transfer: unresolved link 'file-link'."));
+    EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\links\\"}));
+}
+
+// An upload cancelled in the middle ends its data (the server keeps what came), finishes as
+// cancelled and records an upload restart point.
+TEST_F(FileTransferOperationTest, CancelledUploadRecordsItsRestartPoint)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    std::string bytes = RandomBytes(32 << 20, 9);
+    ASSERT_TRUE(WriteBytes(local / "big.bin", bytes));
+    std::string folder = server.uploadFolder + "/" + UniqueName("cancelup");
+    ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+    Transfer up;
+    up.Upload(remote);
+    up.request.resume = 1;
+    FileObject sent, destination = remote.Entry(server.uploadFolder, folder.substr(folder.rfind('/') + 1));
+    sent.SetPath(local.Path().c_str());
+    sent.SetName("big.bin");
+    up.sources.Add(&sent);
+    up.destinations.Add(&destination);
+    bool cancelled = false;
+    up.observer.onProgress = [&] {
+        if (!cancelled && up.operation && up.operation->GetFileBytesDone64() > 0) {
+            cancelled = true;
+            up.operation->Cancel();
+        }
+    };
+    ASSERT_TRUE(up.Run(remote));
+    EXPECT_EQ(up.observer.result, 1) << up.observer.Describe();
+    const ProfileRestartParameters &record = remote.session.m_configuration.m_restartParameters;
+    EXPECT_EQ(record.m_direction, 2);
+    EXPECT_EQ(std::string(record.m_sourcePath), local / "big.bin");
+    EXPECT_EQ(std::string(record.m_destinationPath), folder + "/big.bin");
+    EXPECT_LT(std::stoull(std::string(record.m_restartOffset)), bytes.size());
+}
+
+// A restart point whose path the record cannot hold whole (over 259 characters) is not
+// recorded at all, rather than cut into a wrong one.
+TEST_F(FileTransferOperationTest, OverlongPathRecordsNoRestartPoint)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    std::string folder = server.uploadFolder + "/" + UniqueName("long");
+    ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+    for (int i = 0; i < 2; ++i) {
+        folder += "/" + std::string(140, char('a' + i));
+        ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+    }
+    ASSERT_EQ(remote.Store(folder + "/f.bin", RandomBytes(5000, 3)), FTP_OK);
+    remote.session.m_configuration.m_restartParameters.Parse("1\n2\n77\nold\nold");
+    LocalFolder local;
+    FailWrites fault(local.Path(), ERROR_DISK_FULL);
+    Transfer down;
+    down.Download(remote);
+    down.request.resume = 1;
+    FileObject source = remote.Entry(folder, "f.bin");
+    FileObject destination = local.Item();
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
+    EXPECT_FALSE(remote.session.m_configuration.m_restartParameters.IsPending());
+}

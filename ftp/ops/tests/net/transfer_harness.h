@@ -251,6 +251,7 @@ struct TransferPrompts : opstest::ScriptedPrompts {
     std::deque<Replace> replaceAnswers;
     std::vector<ReplacePrompt> replaceShown;
     std::deque<int> typeAnswers;   // the type chosen (1 or 2); 0 cancels
+    bool typeForAll = false;       // answers "use this type for all unknown types"
     std::vector<std::string> typeShown;
     std::deque<int> unverifiedAnswers;
 
@@ -271,6 +272,7 @@ struct TransferPrompts : opstest::ScriptedPrompts {
         if (typeAnswers.empty() || typeAnswers.front() == 0)
             return IDCANCEL;
         prompt.transferType = typeAnswers.front();
+        prompt.useForAll = typeForAll;
         typeAnswers.pop_front();
         return IDOK;
     }
