@@ -21,6 +21,7 @@
 #include "connection_prompts.h"
 #include "connection_session.h"
 #include "ftp_connection.h"
+#include "file_transfer_support.h"
 #include "ops_strings.h"
 
 #include "client/client_app.h"
@@ -33,67 +34,7 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-GlobalConfiguration *global_configuration()
-{
-    ClientApp *app = GetClientApp();
-    return app ? app->GetGlobalConfiguration() : nullptr;
-}
-
-CString decimal(ULONGLONG value)
-{
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    CString out;
-    while (n)
-        out += digits[--n];
-    return out;
-}
-
-CString load_text(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-CString system_error_text(DWORD error)
-{
-    char *buffer = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    CString text;
-    if (n && buffer)
-        text = buffer;
-    if (buffer)
-        LocalFree(buffer);
-    if (text.IsEmpty())
-        text.Format("Error %lu.", static_cast<unsigned long>(error));
-    return text;
-}
-
-bool is_zero(const FILETIME &t)
-{
-    return t.dwLowDateTime == 0 && t.dwHighDateTime == 0;
-}
-
-ULONGLONG find_data_size(const WIN32_FIND_DATAA &data)
-{
-    return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-// A remote link whose target kind is unknown (neither directory nor file).
-bool is_unresolved_link(const FileObject &item)
-{
-    return (item.attributes & FileKind::Link) && !(item.attributes & (FileKind::Directory | FileKind::File));
-}
-
-}  // namespace
+using namespace filetransfer;
 
 FileTransferOperation::FileTransferOperation() = default;
 
@@ -185,6 +126,12 @@ void FileTransferOperation::Fail(UINT messageId, UINT type)
 {
     MessageId(messageId, type);
     m_result = RESULT_FAILED;
+    PostFinish();
+}
+
+void FileTransferOperation::PostFinish()
+{
+    m_finishPosted = true;
     PostStep(WM_FINISH);
 }
 
@@ -395,7 +342,7 @@ void FileTransferOperation::OnConnecting(FtpResult result)
         return;
     case FTP_E_CANCELLED:
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        PostFinish();
         return;
     default:
         Status(IDS_OPS_XFER_CONNECTION_FAILED);
@@ -480,10 +427,6 @@ void FileTransferOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
     case ConnectionEvent::DataReadable: OnDataReadable(result); break;
     case ConnectionEvent::DataWritable: OnDataWritable(result); break;
     case ConnectionEvent::TransferDone: OnTransferDone(result); break;
-    case ConnectionEvent::DeferredNotice:
-        if (data == ContinueSendingNotice && m_phase == PHASE_SENDING && !m_cancelStarted)
-            OnDataWritable(FTP_OK);
-        break;
     case ConnectionEvent::AbortDone:
         m_dataClosed = m_abortDone = true;
         break;
@@ -520,7 +463,7 @@ bool FileTransferOperation::TakeNextItem(LPARAM argument, FileObject *&item)
     }
     for (;;) {
         if (m_walkLevel >= m_levels.size()) {
-            PostStep(WM_FINISH);
+            PostFinish();
             return false;
         }
         Level &level = m_levels[m_walkLevel];
@@ -570,7 +513,7 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
     if (m_cancelStarted)
         return;
     if (!m_remoteConnection || !m_remoteConnection->IsConnected()) {
-        PostStep(WM_FINISH);
+        PostFinish();
         return;
     }
     size_t levelOfItem = m_walkLevel;
@@ -734,7 +677,7 @@ bool FileTransferOperation::ReadDestination(LPARAM argument)
         text.Format(load_text(IDS_OPS_XFER_DESTINATION_LINK), target->GetName());
         Message(text, MB_ICONSTOP);
         m_result = RESULT_FAILED;
-        PostStep(WM_FINISH);
+        PostFinish();
         return false;
     }
     asDirectory = (target->attributes & FileKind::Directory) != 0;
@@ -984,7 +927,7 @@ void FileTransferOperation::DecideOverwrite(FtpResult result, ULONGLONG size)
             SkipLogged(IDS_OPS_XFER_SKIP_BY_USER);
         } else {
             m_result = RESULT_CANCELLED;
-            PostStep(WM_FINISH);
+            PostFinish();
         }
         return;
     }
@@ -1040,7 +983,7 @@ void FileTransferOperation::AskReplace(BOOL canResume, ULONGLONG resumeAt)
     }
     if (answer != IDOK) {
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        PostFinish();
         return;
     }
     if (m_download && !prompt.existing.path.IsEmpty() && prompt.existing.path != m_destinationPath) {
@@ -1068,7 +1011,7 @@ void FileTransferOperation::AskReplace(BOOL canResume, ULONGLONG resumeAt)
         break;
     default:
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        PostFinish();
         break;
     }
 }
@@ -1085,677 +1028,13 @@ void FileTransferOperation::ResumePrompt(int prompt, LPARAM argument)
     TransferOperationBase::ResumePrompt(prompt, argument);
 }
 
-// --- opening the file ---
-
-void FileTransferOperation::OnStartFile(LPARAM argument)
-{
-    if (m_cancelStarted)
-        return;
-    ULONGLONG offset = argument ? m_resumeOffset : 0;
-    if (m_fileType != 1 && m_fileType != 2) {
-        if (m_fallbackType == 1 || m_fallbackType == 2) {
-            m_fileType = m_fallbackType;
-        } else {
-            if (WaitForDragToEnd(PROMPT_TRANSFER_TYPE, argument))
-                return;
-            TransferTypePrompt prompt;
-            prompt.fileName = m_sourceName;
-            prompt.transferType = 2;
-            ConnectionPrompts *prompts = GetConnectionPrompts();
-            int answer = IDCANCEL;
-            {
-                BusyCounterGuard open(&m_openPrompts);
-                answer = prompts ? prompts->AskTransferType(prompt) : IDCANCEL;
-            }
-            if (answer != IDOK) {
-                m_result = RESULT_CANCELLED;
-                PostStep(WM_FINISH);
-                return;
-            }
-            m_fileType = prompt.transferType == 1 ? 1 : 2;
-            if (prompt.useForAll)
-                m_fallbackType = m_fileType;
-        }
-    }
-
-    CString text;
-    text.Format(load_text(m_download ? IDS_OPS_XFER_OPENING_DOWNLOAD : IDS_OPS_XFER_OPENING_UPLOAD),
-                static_cast<LPCSTR>(m_sourcePath), static_cast<LPCSTR>(m_destinationPath));
-    Log(text, LINE_INFO);
-    Status(IDS_OPS_XFER_TRANSFERRING);
-    m_bufferOffset = m_bufferCount = 0;
-    m_sourceAtEnd = false;
-    m_fileDone = false;
-    m_truncatePending = false;
-    m_uploadEnded = false;
-
-    CFileException error;
-    if (!m_download) {
-        if (!m_file.Open(m_sourcePath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) {
-            text.Format(load_text(IDS_OPS_XFER_OPEN_SOURCE_FAILED), static_cast<LPCSTR>(m_sourcePath),
-                        static_cast<LPCSTR>(system_error_text(DWORD(error.m_lOsError))));
-            if (Message(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-                PostStep(WM_NEXT_ITEM, 0);
-            } else {
-                m_result = RESULT_CANCELLED;
-                PostStep(WM_FINISH);
-            }
-            return;
-        }
-        m_fileOpen = true;
-        if (offset) {
-            try {
-                m_file.Seek(LONGLONG(offset), CFile::begin);
-            } catch (CFileException *e) {
-                DWORD code = DWORD(e->m_lOsError);
-                e->Delete();
-                CloseLocalFile(FALSE);
-                text.Format(load_text(IDS_OPS_XFER_POSITION_SOURCE_FAILED), static_cast<LPCSTR>(system_error_text(code)));
-                if (Message(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-                    PostStep(WM_NEXT_ITEM, 0);
-                } else {
-                    m_result = RESULT_CANCELLED;
-                    PostStep(WM_FINISH);
-                }
-                return;
-            }
-        }
-        if (m_buffer.size() != UploadBlockSize)
-            m_buffer.assign(UploadBlockSize, 0);
-    } else {
-        // An existing target is only opened here (which proves it can be written) and is cut
-        // to nothing once the server has accepted RETR; a refused RETR leaves it untouched.
-        UINT flags = CFile::modeWrite | CFile::shareDenyWrite | CFile::typeBinary;
-        bool exists = GetFileAttributesA(m_destinationPath) != INVALID_FILE_ATTRIBUTES;
-        if (exists || offset)
-            flags |= CFile::modeCreate | CFile::modeNoTruncate;
-        else
-            flags |= CFile::modeCreate;
-        if (!m_file.Open(m_destinationPath, flags, &error)) {
-            text.Format(load_text(IDS_OPS_XFER_OPEN_TARGET_FAILED), static_cast<LPCSTR>(m_destinationPath),
-                        static_cast<LPCSTR>(system_error_text(DWORD(error.m_lOsError))));
-            Message(text, MB_ICONSTOP);
-            m_result = RESULT_FAILED;
-            PostStep(WM_FINISH);
-            return;
-        }
-        m_fileOpen = true;
-        m_fileCreated = !exists;
-        m_truncatePending = exists && !offset;
-        if (offset) {
-            try {
-                m_file.Seek(LONGLONG(offset), CFile::begin);
-            } catch (CFileException *e) {
-                DWORD code = DWORD(e->m_lOsError);
-                e->Delete();
-                CloseLocalFile(FALSE);
-                Message(system_error_text(code), MB_ICONSTOP);
-                m_result = RESULT_FAILED;
-                PostStep(WM_FINISH);
-                return;
-            }
-        }
-    }
-
-    if (m_observer)
-        m_observer->SetTransferType(m_fileType);
-    m_fileSize = m_source.size;
-    m_fileMoved = 0;
-    m_restartSum += offset;
-    m_fileRestart = offset;
-    if (m_observer)
-        m_observer->UpdateProgress(TRUE);
-    m_restartText = decimal(offset);
-
-    FTPConnection *ftp = RemoteFtp();
-    CString restart = offset ? decimal(offset) : CString();
-    int typeFlag = m_fileType == 1 ? TRANSFER_ASCII : 0;
-    FtpResult result;
-    if (m_download) {
-        m_phase = PHASE_RECEIVING;
-        result = ftp ? ftp->OpenTransfer(typeFlag, m_sourceName, offset ? static_cast<LPCSTR>(restart) : nullptr) : FTP_E_FAILED;
-    } else {
-        m_phase = PHASE_SENDING;
-        result = ftp ? ftp->OpenTransfer(typeFlag | TRANSFER_UPLOAD, m_destinationName, offset ? static_cast<LPCSTR>(restart) : nullptr)
-                     : FTP_E_FAILED;
-    }
-    if (result != FTP_PENDING)
-        OnTransferOpened(result);
-}
-
-void FileTransferOperation::OnTransferOpened(FtpResult result)
-{
-    if (m_cancelStarted)
-        return;
-    if (result == FTP_OK) {
-        if (m_truncatePending && m_fileOpen) {
-            try {
-                m_file.SetLength(0);
-            } catch (CFileException *e) {
-                e->Delete();
-            }
-            m_truncatePending = false;
-        }
-        m_fileStartTick = GetTickCount64();
-        m_fileTiming = true;
-        ++m_filesDone;
-        if (m_observer)
-            m_observer->UpdateProgress(TRUE);
-        return;
-    }
-    if ((result == FTP_E_REPLY_502 || result == FTP_E_REPLY_504) && m_fileRestart != 0) {
-        // The server refused REST: the file is sent again from its beginning.
-        Status(IDS_OPS_XFER_OPEN_FAILED);
-        EndTransfersFailed(FALSE);
-        m_restartSum -= m_fileRestart;
-        m_fileRestart = 0;
-        m_resumeOffset = 0;
-        m_phase = PHASE_IDLE;
-        PostStep(WM_START_FILE, 0);
-        return;
-    }
-    EndTransfersFailed(TRUE);
-    m_phase = PHASE_IDLE;
-    m_restartText.Empty();
-    CString reply = LastReplyText();
-    CString text;
-    if (!reply.IsEmpty()) {
-        text.Format(load_text(IDS_OPS_XFER_OPENED_BY_SERVER), static_cast<LPCSTR>(reply));
-        CString status;
-        status.Format(load_text(IDS_OPS_XFER_OPEN_FAILED_TEXT), static_cast<LPCSTR>(reply));
-        StatusText(status);
-    } else {
-        UINT id = IDS_OPS_XFER_REMOTE_NOT_OPENED;
-        if (m_download && result == FTP_E_REPLY_550)
-            id = IDS_OPS_XFER_READ_DENIED;
-        else if (!m_download && result == FTP_E_REPLY_550)
-            id = IDS_OPS_XFER_WRITE_DENIED;
-        else if (!m_download && result == FTP_E_REPLY_553)
-            id = IDS_OPS_XFER_DESTINATION_NOT_OPENED;
-        text = load_text(id);
-        Status(IDS_OPS_XFER_OPEN_FAILED);
-    }
-    Message(text, MB_ICONEXCLAMATION);
-    PostStep(WM_NEXT_ITEM, 0);
-}
-
-// --- moving the data ---
-
-bool FileTransferOperation::WriteBlock(const unsigned char *data, int length)
-{
-    if (length <= 0)
-        return true;
-    try {
-        m_file.Write(data, UINT(length));
-    } catch (CFileException *e) {
-        DWORD code = DWORD(e->m_lOsError);
-        e->Delete();
-        Status(code == ERROR_DISK_FULL ? IDS_OPS_XFER_DISK_FULL : IDS_OPS_XFER_WRITE_ERROR);
-        Cancel();
-        return false;
-    }
-    m_fileMoved += ULONGLONG(length);
-    m_bytesMoved += ULONGLONG(length);
-    m_restartText = decimal(m_fileRestart + m_fileMoved);
-    if (m_observer)
-        m_observer->UpdateProgress(TRUE);
-    return true;
-}
-
-// Takes every block the data connection holds now. Stops at a failed write.
-void FileTransferOperation::DrainDownload()
-{
-    FTPConnection *ftp = RemoteFtp();
-    while (ftp && m_fileOpen && !m_cancelStarted) {
-        const unsigned char *data = nullptr;
-        int length = 0;
-        FtpResult result = ftp->ReadData(&data, &length);
-        if (result != FTP_OK)
-            break;
-        if (!WriteBlock(data, length))
-            break;
-    }
-}
-
-void FileTransferOperation::OnDataReadable(FtpResult result)
-{
-    if (m_cancelStarted) {
-        if (!m_abortSent && m_remoteConnection) {
-            m_abortSent = true;
-            if (m_remoteConnection->Abort(-1) != FTP_PENDING)
-                m_dataClosed = m_abortDone = true;
-        }
-        return;
-    }
-    if (result != FTP_OK) {
-        MessageId(IDS_OPS_XFER_READ_ERROR, MB_ICONSTOP);
-        Status(IDS_OPS_XFER_READ_FAILED);
-        EndTransfersFailed(FALSE);
-        m_result = RESULT_FAILED;
-        PostStep(WM_FINISH);
-        return;
-    }
-    FTPConnection *ftp = RemoteFtp();
-    // Every block the socket holds now (each call is costly under Wine, a notification more
-    // so), up to a burst: a receive re-arms the readable notice, so the rest follows after the
-    // message loop has had its turn.
-    ULONGLONG burst = 0;
-    while (ftp && m_fileOpen && !m_cancelStarted && burst < SendBurst) {
-        const unsigned char *data = nullptr;
-        int length = 0;
-        FtpResult read = ftp->ReadData(&data, &length);
-        if (read == FTP_OK) {
-            if (!WriteBlock(data, length))
-                return;
-            burst += ULONGLONG(length);
-            continue;
-        }
-        // 10058 after the last block is the ordinary end (the data close event follows); it is
-        // worth a warning only when the file is not complete by then.
-        if (read == FTP_PEER_SHUTDOWN) {
-            if (m_fileRestart + m_fileMoved < m_fileSize)
-                LogId(IDS_OPS_XFER_READ_SHUTDOWN, LINE_WARNING);
-        } else if (read != FTP_PENDING) {
-            CString text;
-            text.Format(load_text(IDS_OPS_XFER_READ_CODE), int(read));
-            Log(text, LINE_WARNING);
-        }
-        break;
-    }
-}
-
-void FileTransferOperation::OnDataWritable(FtpResult result)
-{
-    if (m_cancelStarted) {
-        EndTransfersFailed(FALSE);
-        m_abortSent = true;
-        return;
-    }
-    if (m_uploadEnded || !m_fileOpen)
-        return;
-    if (result != FTP_OK) {
-        MessageId(IDS_OPS_XFER_SEND_ERROR, MB_ICONSTOP);
-        Status(IDS_OPS_XFER_SEND_FAILED);
-        EndTransfersFailed(FALSE);
-        m_result = RESULT_FAILED;
-        PostStep(WM_FINISH);
-        return;
-    }
-    FTPConnection *ftp = RemoteFtp();
-    bool readFailed = false;
-    ULONGLONG burst = 0;
-    while (ftp && !m_cancelStarted) {
-        if (burst >= SendBurst) {
-            // Loopback may take data as fast as it comes: yield to the message loop (the user's
-            // cancel, repainting) and go on when the notice comes back.
-            if (ftp->PostDeferredNotice(ContinueSendingNotice) == FTP_PENDING)
-                break;
-        }
-        if (m_bufferCount == 0) {
-            if (m_sourceAtEnd)
-                break;
-            UINT n = 0;
-            try {
-                n = m_file.Read(m_buffer.data(), UINT(m_buffer.size()));
-            } catch (CFileException *e) {
-                e->Delete();
-                readFailed = true;
-                break;
-            }
-            if (n == 0) {
-                m_sourceAtEnd = true;
-                break;
-            }
-            m_bufferOffset = 0;
-            m_bufferCount = n;
-        }
-        int taken = 0;
-        FtpResult sent = ftp->WriteData(m_buffer.data() + m_bufferOffset, int(m_bufferCount), &taken);
-        if (sent != FTP_OK && sent != FTP_PENDING)
-            break;
-        if (taken > 0) {
-            m_bufferOffset += size_t(taken);
-            m_bufferCount -= size_t(taken);
-            m_fileMoved += ULONGLONG(taken);
-            m_bytesMoved += ULONGLONG(taken);
-            burst += ULONGLONG(taken);
-            m_restartText = decimal(m_fileRestart + m_fileMoved);
-            if (m_observer)
-                m_observer->UpdateProgress(TRUE);
-        }
-        if (sent == FTP_PENDING)
-            break;
-    }
-    if (m_cancelStarted)
-        return;   // cancelled from a progress report: the closing steps end the data
-    if (readFailed) {
-        MessageId(IDS_OPS_XFER_READ_ERROR, MB_ICONSTOP);
-        Status(IDS_OPS_XFER_READ_FAILED);
-        EndTransfersFailed(FALSE);
-        m_result = RESULT_FAILED;
-        PostStep(WM_FINISH);
-        return;
-    }
-    if (m_sourceAtEnd && m_bufferCount == 0) {
-        m_restartText.Empty();
-        Status(IDS_OPS_XFER_FILE_COMPLETED);
-        m_uploadEnded = true;
-        EndTransfersFailed(FALSE);
-    }
-}
-
-void FileTransferOperation::CloseLocalFile(BOOL deleteCreated)
-{
-    if (!m_fileOpen)
-        return;
-    CString path = m_file.GetFilePath();
-    m_fileOpen = false;
-    try {
-        m_file.Close();
-    } catch (CFileException *e) {
-        e->Delete();
-    }
-    if (deleteCreated && m_fileCreated)
-        DeleteFileA(path);
-    m_fileCreated = false;
-}
-
-/*
- * EndTransfersFailed: closes the data transfer and the local file. A failed download deletes
- * only a file this operation created; a file is never stamped here (StampDownloadedFile does
- * it once the server has confirmed the whole file).
- */
-void FileTransferOperation::EndTransfersFailed(BOOL failed)
-{
-    if (m_remoteConnection)
-        m_remoteConnection->EndTransfer();
-    CloseLocalFile(failed && m_download);
-}
-
-void FileTransferOperation::StampDownloadedFile()
-{
-    if (!m_download || is_zero(m_source.write))
-        return;
-    HANDLE handle = CreateFileA(m_destinationPath, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return;
-    SetFileTime(handle, is_zero(m_source.creation) ? nullptr : &m_source.creation,
-                is_zero(m_source.access) ? nullptr : &m_source.access, &m_source.write);
-    CloseHandle(handle);
-}
-
-void FileTransferOperation::LogStatistics()
-{
-    double seconds = m_fileTiming ? double(GetTickCount64() - m_fileStartTick) / 1000.0 : 0.0;
-    // A file moved in no measurable time shows a rate of 0.00.
-    double rate = seconds > 0.0 ? double(m_fileMoved) / seconds * 0.0009765625 : 0.0;
-    CString text;
-    if (m_fileMoved == m_fileSize)
-        text.Format(load_text(IDS_OPS_XFER_STATISTICS), static_cast<LPCSTR>(decimal(m_fileMoved)), seconds, rate);
-    else
-        text.Format(load_text(IDS_OPS_XFER_STATISTICS_PARTIAL), static_cast<LPCSTR>(decimal(m_fileMoved)),
-                    static_cast<LPCSTR>(decimal(m_fileSize)), seconds, rate);
-    Log(text, LINE_INFO);
-}
-
-void FileTransferOperation::OnTransferDone(FtpResult result)
-{
-    if (m_cancelStarted) {
-        if (m_phase == PHASE_RECEIVING)
-            EndTransfersFailed(FALSE);
-        else
-            m_dataClosed = true;
-        return;
-    }
-    if (result == FTP_E_DATA_CLOSED) {
-        if (m_download) {
-            DrainDownload();
-            if (m_cancelStarted)
-                return;
-            EndTransfersFailed(FALSE);
-        }
-        return;
-    }
-    if (result == FTP_OK) {
-        if (m_download && m_fileOpen) {
-            DrainDownload();
-            if (m_cancelStarted)
-                return;
-            EndTransfersFailed(FALSE);
-        }
-        Status(IDS_OPS_XFER_REMOTE_CLOSED);
-        m_phase = PHASE_IDLE;
-        StampDownloadedFile();
-        LogStatistics();
-        if (m_fileTiming)
-            m_accumulatedMs += GetTickCount64() - m_fileStartTick;
-        m_fileTiming = false;
-        if (m_observer)
-            m_observer->UpdateProgress(TRUE);
-        m_restartText.Empty();
-        PostStep(WM_NEXT_ITEM, 0);
-        return;
-    }
-    // The server ended the file with a failure: the part already written stays, unstamped.
-    EndTransfersFailed(FALSE);
-    if (m_fileTiming)
-        m_accumulatedMs += GetTickCount64() - m_fileStartTick;
-    m_fileTiming = false;
-    Status(IDS_OPS_XFER_CLOSE_FAILED);
-    CString reply = LastReplyText();
-    CString text;
-    if (!reply.IsEmpty())
-        text.Format(load_text(IDS_OPS_XFER_TERMINATED), static_cast<LPCSTR>(reply));
-    else
-        text = load_text(IDS_OPS_XFER_TERMINATED_UNKNOWN);
-    Message(text, MB_ICONSTOP);
-    m_result = RESULT_FAILED;
-    PostStep(WM_FINISH);
-}
-
-// --- directories ---
-
-void FileTransferOperation::EnumerateLocalFolder(Level &level, const CString &folder)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(JoinLocal(folder, "*"), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
-            continue;
-        FileObject *item = new (std::nothrow) FileObject;
-        if (!item)
-            break;
-        item->SetPath(folder);
-        item->SetName(data.cFileName);
-        item->attributes = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory : 0;
-        item->SetSize(find_data_size(data));
-        item->creationTime = data.ftCreationTime;
-        item->lastAccessTime = data.ftLastAccessTime;
-        item->lastWriteTime = data.ftLastWriteTime;
-        level.items.push_back(item);
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ++m_totalFiles;
-            m_totalBytes += find_data_size(data);
-            if (m_observer)
-                m_observer->UpdateProgress(TRUE);
-        }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-}
-
-void FileTransferOperation::OnEnterDirectory(LPARAM argument)
-{
-    if (m_cancelStarted)
-        return;
-    BOOL exists = argument != 0;
-    Level level;
-    const CString &parent = m_levels[m_itemLevel].relative;
-    if (m_download)
-        level.relative = parent.IsEmpty() ? m_destinationName : JoinLocal(parent, m_destinationName);
-    else
-        level.relative = parent.IsEmpty() ? m_destinationName : JoinRemote(parent, m_destinationName, TRUE);
-    Status(IDS_OPS_XFER_RETRIEVING_DIRECTORY);
-    if (m_observer)
-        m_observer->SetTransferType(1);
-    m_fileSize = m_fileMoved = 0;
-    if (m_observer)
-        m_observer->UpdateProgress(FALSE);
-
-    CString text;
-    if (!m_download) {
-        Status(IDS_OPS_XFER_READING_LOCAL);
-        EnumerateLocalFolder(level, m_sourcePath);
-        text.Format(load_text(IDS_OPS_XFER_ENTRIES), unsigned(level.items.size()));
-        StatusText(text);
-        Status(IDS_OPS_XFER_LISTING_COMPLETED);
-        m_levels.push_back(std::move(level));
-        m_fillLevel = int(m_levels.size() - 1);
-        if (!exists) {
-            Status(IDS_OPS_XFER_CREATING_REMOTE);
-            FtpResult result = m_remoteConnection->MakeDirectory(m_destinationPath);
-            if (result != FTP_PENDING)
-                OnDirectoryMade(result);
-        } else {
-            PostStep(WM_NEXT_ITEM, 0);
-        }
-        return;
-    }
-    if (!exists) {
-        Status(IDS_OPS_XFER_CREATING_LOCAL);
-        if (!CreateDirectoryA(m_destinationPath, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            text.Format(load_text(IDS_OPS_XFER_SKIP_DIRECTORY), static_cast<LPCSTR>(m_destinationPath));
-            Log(text, LINE_INFO);
-            PostStep(WM_NEXT_ITEM, 0);
-            return;
-        }
-    }
-    m_levels.push_back(std::move(level));
-    m_fillLevel = int(m_levels.size() - 1);
-    Status(IDS_OPS_XFER_READING_REMOTE);
-    m_phase = PHASE_LISTING;
-    int options = m_remoteSession->m_systemType == SystemType::Unix ? m_remoteSession->GetListOptions(0x601) : 0;
-    FtpResult result = m_remoteConnection->List(options, nullptr);
-    if (result != FTP_PENDING)
-        OnListingStarted(result);
-}
-
-void FileTransferOperation::OnDirectoryMade(FtpResult result)
-{
-    if (m_cancelStarted)
-        return;
-    if (result == FTP_OK) {
-        PostStep(WM_NEXT_ITEM, 0);
-        return;
-    }
-    // The directory's entries are not transferred.
-    if (m_fillLevel >= 0 && size_t(m_fillLevel) < m_levels.size()) {
-        for (FileObject *item : m_levels[size_t(m_fillLevel)].items)
-            delete item;
-        m_levels[size_t(m_fillLevel)].items.clear();
-    }
-    m_fillLevel = -1;
-    if (result == FTP_E_REPLY_550 || result == ERROR_ALREADY_EXISTS) {
-        MessageId(IDS_OPS_XFER_MKD_DENIED, MB_ICONEXCLAMATION);
-        PostStep(WM_NEXT_ITEM, 0);
-        return;
-    }
-    Fail(IDS_OPS_XFER_MKD_FAILED);
-}
-
-void FileTransferOperation::EndListing()
-{
-    m_fillLevel = -1;
-    if (m_remoteConnection)
-        m_remoteConnection->DiscardListing();
-}
-
-void FileTransferOperation::OnListingStarted(FtpResult result)
-{
-    if (m_cancelStarted || result == FTP_OK)
-        return;
-    if (result == FTP_E_REPLY_550) {
-        OnListingDone(result);
-        return;
-    }
-    EndListing();
-    m_phase = PHASE_IDLE;
-    MessageId(IDS_OPS_XFER_OPEN_DIRECTORY, MB_ICONEXCLAMATION);
-    PostStep(WM_NEXT_ITEM, 0);
-}
-
-void FileTransferOperation::OnListingData(FtpResult result)
-{
-    if (m_cancelStarted) {
-        if (!m_abortSent && m_remoteConnection) {
-            m_abortSent = true;
-            if (m_remoteConnection->Abort(-1) != FTP_PENDING)
-                m_dataClosed = m_abortDone = true;
-        }
-        return;
-    }
-    if (result != FTP_OK) {
-        EndListing();
-        Fail(IDS_OPS_XFER_READ_DIRECTORY);
-        return;
-    }
-    if (m_fillLevel < 0 || size_t(m_fillLevel) >= m_levels.size()) {
-        Fail(IDS_OPS_XFER_DIRECTORY_INDEX);
-        return;
-    }
-    Level &level = m_levels[size_t(m_fillLevel)];
-    FileObject entry;
-    for (;;) {
-        FtpResult next = m_remoteConnection->NextEntry(&entry);
-        if (next == FTP_E_LISTING_LINE)
-            continue;
-        if (next == FTP_E_END_OF_LISTING || next == FTP_PENDING)
-            break;
-        if (next != FTP_OK) {
-            Fail(IDS_OPS_XFER_DIRECTORY_ENTRY);
-            return;
-        }
-        FileObject *item = new (std::nothrow) FileObject(entry);
-        if (!item)
-            break;
-        item->SetPath(m_sourcePath);
-        level.items.push_back(item);
-        if (!(item->attributes & FileKind::Directory)) {
-            ++m_totalFiles;
-            m_totalBytes += item->GetSize();
-            if (m_observer)
-                m_observer->UpdateProgress(TRUE);
-        }
-    }
-    CString text;
-    text.Format(load_text(IDS_OPS_XFER_ENTRIES), unsigned(level.items.size()));
-    StatusText(text);
-}
-
-void FileTransferOperation::OnListingDone(FtpResult result)
-{
-    if (result == FTP_OK && !m_cancelStarted)
-        OnListingData(FTP_OK);   // lines that came with the end
-    if (IsFinished())
-        return;
-    EndListing();
-    if (m_cancelStarted)
-        return;
-    m_phase = PHASE_IDLE;
-    if (result == FTP_OK || result == FTP_E_REPLY_550) {
-        Status(IDS_OPS_XFER_LISTING_COMPLETED);
-        PostStep(WM_NEXT_ITEM, 0);
-        return;
-    }
-    Fail(IDS_OPS_XFER_CLOSE_DIRECTORY);
-}
-
 // --- lost connection, cancel and closing ---
 
 void FileTransferOperation::OnLostConnection(FtpResult code)
 {
+    // The close that follows a failure already reported (a refused login) says nothing new.
+    if (m_finishPosted)
+        return;
     if (!m_cancelStarted) {
         CString reply = LastReplyText();
         if (reply.IsEmpty())
@@ -1770,7 +1049,7 @@ void FileTransferOperation::OnLostConnection(FtpResult code)
     EndTransfersFailed(FALSE);
     if (!m_cancelStarted)
         m_result = RESULT_FAILED;
-    PostStep(WM_FINISH);
+    PostFinish();
 }
 
 void FileTransferOperation::Cancel()
@@ -1800,7 +1079,7 @@ void FileTransferOperation::OnCloseStep()
 {
     if (m_dataClosed) {
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        PostFinish();
         return;
     }
     ULONGLONG now = GetTickCount64();
@@ -1824,7 +1103,7 @@ void FileTransferOperation::OnCloseStep()
                     m_dataClosed = m_abortDone = true;
             } else {
                 m_result = RESULT_CANCELLED;
-                PostStep(WM_FINISH);
+                PostFinish();
                 return;
             }
             m_abortSent = true;
@@ -1834,7 +1113,7 @@ void FileTransferOperation::OnCloseStep()
         m_closeStep = 2;
         if (m_dataClosed) {
             m_result = RESULT_CANCELLED;
-            PostStep(WM_FINISH);
+            PostFinish();
         }
         break;
     case 2:
@@ -1855,7 +1134,7 @@ void FileTransferOperation::OnCloseStep()
         Status(IDS_OPS_XFER_FORCEFUL_FAILED);
         if (!m_remoteConnection) {
             m_result = RESULT_CANCELLED;
-            PostStep(WM_FINISH);
+            PostFinish();
             return;
         }
         {
@@ -1869,7 +1148,7 @@ void FileTransferOperation::OnCloseStep()
         break;
     default:
         m_result = RESULT_CANCELLED;
-        PostStep(WM_FINISH);
+        PostFinish();
         break;
     }
 }

@@ -42,11 +42,9 @@ public:
     enum { MODE_ORDINARY = 0, MODE_CONTINUE = 5, MODE_6 = 6, MODE_TRY_DIRECTORY = 7, MODE_8 = 8 };
     // Bytes read from a local file per send.
     static const UINT UploadBlockSize = 256 * 1024;
-    // Bytes moved on one ready-to-send or readable event before the operation yields to the
-    // message loop.
-    static const ULONGLONG SendBurst = 4 * 1024 * 1024;
-    // The deferred notice that continues sending after a yield.
-    static const DWORD ContinueSendingNotice = 0x53454E44;
+    // Bytes taken on one readable notice before the operation lets the message loop run (a
+    // receive re-arms the notice, so the rest follows).
+    static const ULONGLONG ReadBurst = 4 * 1024 * 1024;
     // Data socket buffers chosen when the settings say "system default" (-1 or 0).
     static const int DefaultReceiveBuffer = 1024 * 1024;
     static const int DefaultSendBuffer = 1024 * 1024;
@@ -150,6 +148,9 @@ private:
     void LogStatistics();
     void EnumerateLocalFolder(Level &level, const CString &folder);
 
+    // Posts WM_FINISH once the operation's end is decided.
+    void PostFinish();
+
     // Reporting.
     void Status(UINT id);
     void StatusText(LPCSTR text);
@@ -219,6 +220,8 @@ private:
     bool m_fileTiming = false;
     ULONGLONG m_lastEventTick = 0;
     int m_phase = PHASE_IDLE;
+
+    bool m_finishPosted = false;
 
     // Closing.
     bool m_cancelStarted = false, m_abortSent = false, m_dataClosed = false, m_abortDone = false;

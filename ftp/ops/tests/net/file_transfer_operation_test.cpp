@@ -503,6 +503,24 @@ TEST_F(FileTransferOperationTest, CancelRecordsTheRestartPointAndModeFiveComplet
         EXPECT_EQ(std::string(record.m_sourcePath), server.dataFolder + "/" + server.large);
         EXPECT_EQ(std::string(record.m_destinationPath), local / server.large);
 
+        // Cancelled again while resuming: the new point is the offset plus the bytes moved.
+        Transfer again;
+        again.Download(remote);
+        again.request.resume = 1;
+        again.request.mode = FileTransferOperation::MODE_CONTINUE;
+        bool cancelledAgain = false;
+        again.observer.onProgress = [&] {
+            if (!cancelledAgain && again.operation && again.operation->GetFileBytesDone64() >= part.size() + 65536) {
+                cancelledAgain = true;
+                again.operation->Cancel();
+            }
+        };
+        ASSERT_TRUE(again.Run(remote));
+        EXPECT_EQ(again.observer.result, 1) << again.observer.Describe();
+        part = ReadBytes(local / server.large);
+        ASSERT_LT(part.size(), original.size());
+        EXPECT_EQ(std::string(remote.session.m_configuration.m_restartParameters.m_restartOffset), std::to_string(part.size()));
+
         Transfer resume;
         resume.Download(remote);
         resume.request.resume = 1;
@@ -711,6 +729,16 @@ TEST_F(FileTransferOperationTest, CancelledUploadRecordsItsRestartPoint)
     EXPECT_EQ(std::string(record.m_sourcePath), local / "big.bin");
     EXPECT_EQ(std::string(record.m_destinationPath), folder + "/big.bin");
     EXPECT_LT(std::stoull(std::string(record.m_restartOffset)), bytes.size());
+
+    // Mode 5 sends the rest after REST; the server's file ends byte-exact.
+    Transfer resume;
+    resume.Upload(remote);
+    resume.request.resume = 1;
+    resume.request.mode = FileTransferOperation::MODE_CONTINUE;
+    ASSERT_TRUE(resume.Run(remote));
+    EXPECT_EQ(resume.observer.result, 0) << resume.observer.Describe();
+    EXPECT_TRUE(ReadBytes(server.Local(folder + "/big.bin")) == bytes) << "the resumed upload differs";
+    EXPECT_FALSE(remote.session.m_configuration.m_restartParameters.IsPending());
 }
 
 // A restart point whose path the record cannot hold whole (over 259 characters) is not
@@ -740,4 +768,80 @@ TEST_F(FileTransferOperationTest, OverlongPathRecordsNoRestartPoint)
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
     EXPECT_FALSE(remote.session.m_configuration.m_restartParameters.IsPending());
+}
+
+// Without a connection the operation connects through the session; a server that turns it away
+// gives "Connection failed." and "Connect failed!", and the operation fails.
+TEST_F(FileTransferOperationTest, ConnectFailure)
+{
+    Remote remote(FakePort("greeting-421"));
+    LocalFolder local;
+    FileObject source, destination = local.Item();
+    source.SetPath("/pub");
+    source.SetName("file.bin");
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer down;
+    down.Download(remote);   // no connection yet
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    ASSERT_FALSE(down.observer.statuses.empty());
+    EXPECT_EQ(down.observer.statuses.front(), "Establishing a connection to 127.0.0.1 ...");
+    EXPECT_TRUE(down.observer.Showed("Connection failed.")) << down.observer.Describe();
+    std::string shown;
+    for (const PromptRequest &request : messages.requests())
+        shown += std::string(request.text) + "|";
+    ASSERT_EQ(messages.requests().size(), 1u) << shown;
+    EXPECT_STREQ(messages.requests()[0].text, "Connect failed!");
+    EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(down.observer.record.sourceConnection != nullptr) << "the connection made is handed back";
+}
+
+// A source that cannot be read is skipped with its message and the operation goes on; a
+// destination that cannot be read ends it as failed. Both texts as the user sees them.
+TEST_F(FileTransferOperationTest, UnreadableSourceAndDestination)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "present.bin", "here"));
+    {
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer up;
+        up.Upload(remote);
+        FileObject missing, present, destination = remote.Entry("/", "upload");
+        for (FileObject *item : {&missing, &present})
+            item->SetPath(local.Path().c_str());
+        missing.SetName("missing.bin");
+        present.SetName("present.bin");
+        up.sources.Add(&missing);
+        up.sources.Add(&present);
+        up.destinations.Add(&destination);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_STREQ(messages.requests()[0].text, "Failed to retrieve information on the source item.  It will be skipped.");
+        EXPECT_EQ(up.operation->GetFilesDone(), 1u);
+        EXPECT_EQ(up.operation->GetTotalFiles(), 1u);
+        EXPECT_EQ(up.operation->GetTotalBytes(), 4u);
+        EXPECT_EQ(up.operation->GetBytesDone(), 4u);
+        EXPECT_EQ(up.operation->GetSourceDetail(), CString("loopback"));
+    }
+    {
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer down;
+        down.Download(remote);
+        FileObject source = remote.Entry(server.dataFolder, server.b1024);
+        FileObject destination;
+        destination.SetPath(local.Path().c_str());
+        destination.SetName("no-such-folder");
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_STREQ(messages.requests()[0].text, "Failed to retrieve information on the destination item.  Terminating transfer.");
+    }
 }
