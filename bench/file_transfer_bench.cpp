@@ -18,6 +18,7 @@
 
 #include "client/client_app.h"
 #include "config/global_configuration.h"
+#include "framework/prompt_hook.h"
 #include "framework/socket_init.h"
 #include "ftp/ops/connection_session.h"
 #include "ftp/ops/file_transfer_operation.h"
@@ -111,6 +112,11 @@ int main(int argc, char **argv)
     bool download = mode == "down" || mode == "tree-down";
     bool tree = mode.rfind("tree-", 0) == 0;
 
+    // A message box would wait for a user: print it and answer as OK would.
+    SetPromptHandler([](const PromptRequest &request) {
+        std::printf("message: %s\n", static_cast<LPCSTR>(request.text));
+        return request.type & MB_YESNO ? IDYES : IDOK;
+    });
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0 || !AfxSocketInit()) {
         std::fprintf(stderr, "Windows Sockets did not start\n");

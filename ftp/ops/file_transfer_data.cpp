@@ -139,6 +139,7 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
         m_observer->UpdateProgress(TRUE);
     m_restartText = decimal(offset);
 
+    ApplyBufferSizes(m_source.size > offset && m_source.size - offset >= LargeFileSize);
     FTPConnection *ftp = RemoteFtp();
     CString restart = offset ? decimal(offset) : CString();
     int typeFlag = m_fileType == 1 ? TRANSFER_ASCII : 0;

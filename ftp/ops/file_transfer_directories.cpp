@@ -101,6 +101,7 @@ void FileTransferOperation::OnEnterDirectory(LPARAM argument)
     Status(IDS_OPS_XFER_READING_REMOTE);
     m_phase = PHASE_LISTING;
     int options = m_remoteSession->m_systemType == SystemType::Unix ? m_remoteSession->GetListOptions(0x601) : 0;
+    ApplyBufferSizes(false);
     FtpResult result = m_remoteConnection->List(options, nullptr);
     if (result != FTP_PENDING)
         OnListingStarted(result);

@@ -285,17 +285,19 @@ BOOL FileTransferOperation::Start()
 }
 
 // The data socket buffers: a size the user set stays as given; "system default" gets sizes
-// that keep the number of socket calls per megabyte low (each call is costly under Wine).
-void FileTransferOperation::ApplyBufferSizes()
+// chosen by what the next data connection carries. Each socket call is costly under Wine, so a
+// large file wants large buffers (fewer, larger receives and sends); a small file or a listing
+// wants small ones (the engine allocates and clears the receive buffer per connection).
+void FileTransferOperation::ApplyBufferSizes(bool large)
 {
     FTPConnection *ftp = RemoteFtp();
     GlobalConfiguration *global = global_configuration();
-    if (!ftp || !global || m_bufferSizesApplied)
+    if (!ftp || !global)
         return;
     if (int(global->m_receiveBufferSize) <= 0)
-        ftp->SetOption(1, DefaultReceiveBuffer);
+        ftp->SetOption(1, large ? LargeReceiveBuffer : SmallBuffer);
     if (int(global->m_sendBufferSize) <= 0)
-        ftp->SetOption(2, DefaultSendBuffer);
+        ftp->SetOption(2, large ? LargeSendBuffer : SmallBuffer);
     m_bufferSizesApplied = true;
 }
 
@@ -316,7 +318,7 @@ void FileTransferOperation::OnConnecting(FtpResult result)
     switch (result) {
     case FTP_OK:
         m_directoryKnown = false;
-        ApplyBufferSizes();
+        ApplyBufferSizes(false);
         if (m_mode == MODE_CONTINUE)
             ContinueRecorded();
         else
@@ -745,6 +747,7 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 return;
             }
             Status(IDS_OPS_XFER_CHECKING_FILE);
+            ApplyBufferSizes(false);
             next = m_remoteConnection->ListItem(m_sourceName, 0, options);
             if (next != FTP_PENDING)
                 OnItemListed(next, nullptr);
@@ -778,6 +781,7 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 return;
             }
             Status(IDS_OPS_XFER_CHECKING_FILE);
+            ApplyBufferSizes(false);
             next = m_remoteConnection->ListItem(m_destinationName, 0, options);
             if (next != FTP_PENDING)
                 OnItemListed(next, nullptr);

@@ -45,9 +45,12 @@ public:
     // Bytes taken on one readable notice before the operation lets the message loop run (a
     // receive re-arms the notice, so the rest follows).
     static const ULONGLONG ReadBurst = 4 * 1024 * 1024;
-    // Data socket buffers chosen when the settings say "system default" (-1 or 0).
-    static const int DefaultReceiveBuffer = 1024 * 1024;
-    static const int DefaultSendBuffer = 1024 * 1024;
+    // Data socket buffers chosen when the settings say "system default" (-1 or 0): for a file
+    // of LargeFileSize or more, and for anything else (listings, small files).
+    static const int LargeReceiveBuffer = 1024 * 1024;
+    static const int LargeSendBuffer = 1024 * 1024;
+    static const int SmallBuffer = 64 * 1024;
+    static const ULONGLONG LargeFileSize = 1024 * 1024;
 
     FileTransferOperation();
     ~FileTransferOperation() override;
@@ -165,7 +168,7 @@ private:
     Connection *RemoteConnection() const { return m_remoteConnection; }
     FTPConnection *RemoteFtp() const;
     const ServerDialect *Dialect() const;
-    void ApplyBufferSizes();
+    void ApplyBufferSizes(bool large);
     void RestoreBufferSizes();
 
     ConnectionSession *m_remoteSession = nullptr;
