@@ -401,15 +401,12 @@ void FileTransferOperation::EndTransfersFailed(BOOL failed)
 
 void FileTransferOperation::StampDownloadedFile()
 {
-    if (!m_download || is_zero(m_source.write))
+    // Through the open handle: a second open of the file per download costs as much as a
+    // small file's data under Wine.
+    if (!m_download || !m_fileOpen || is_zero(m_source.write))
         return;
-    HANDLE handle = CreateFileA(m_destinationPath, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return;
-    SetFileTime(handle, is_zero(m_source.creation) ? nullptr : &m_source.creation,
+    SetFileTime(m_file.m_hFile, is_zero(m_source.creation) ? nullptr : &m_source.creation,
                 is_zero(m_source.access) ? nullptr : &m_source.access, &m_source.write);
-    CloseHandle(handle);
 }
 
 void FileTransferOperation::LogStatistics()
@@ -436,11 +433,14 @@ void FileTransferOperation::OnTransferDone(FtpResult result)
         return;
     }
     if (result == FTP_E_DATA_CLOSED) {
+        // The server has sent everything: the rest is taken and the data connection ended. The
+        // local file stays open until the final reply says whether the file is complete.
         if (m_download) {
             DrainDownload();
             if (m_cancelStarted)
                 return;
-            EndTransfersFailed(FALSE);
+            if (m_remoteConnection)
+                m_remoteConnection->EndTransfer();
         }
         return;
     }
@@ -449,11 +449,13 @@ void FileTransferOperation::OnTransferDone(FtpResult result)
             DrainDownload();
             if (m_cancelStarted)
                 return;
-            EndTransfersFailed(FALSE);
+            if (m_remoteConnection)
+                m_remoteConnection->EndTransfer();
+            StampDownloadedFile();
+            CloseLocalFile(FALSE);
         }
         Status(IDS_OPS_XFER_REMOTE_CLOSED);
         m_phase = PHASE_IDLE;
-        StampDownloadedFile();
         LogStatistics();
         if (m_fileTiming)
             m_accumulatedMs += GetTickCount64() - m_fileStartTick;
