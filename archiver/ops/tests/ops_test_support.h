@@ -32,6 +32,7 @@ namespace opstest {
 struct SeenBox {
     std::string text;
     UINT style;
+    WORD help;   // the help topic of the box
 };
 
 // Records every box; a running dialog driver answers it, else the queue (IDOK when empty).
@@ -64,7 +65,7 @@ private:
     static int hook(const char *text, const char *, UINT style)
     {
         PromptRecorder *self = s_active;
-        self->m_boxes.push_back({text ? text : "", style});
+        self->m_boxes.push_back({text ? text : "", style, g_coffer.help_topic});
         if (testenv::DialogDriver *driver = testenv::DialogDriver::Active()) {
             testenv::DialogDriver::Prompt prompt;
             prompt.text = text ? text : "";
