@@ -81,10 +81,11 @@ void close_archive(void)
     if (g_current_archive.listing)
         internal_error("access", __LINE__);
     if (g_current_archive.temporary_copy) {
-        remove_inner_archive_copy(g_current_archive.temp_file, g_current_archive.temp_folder);
+        /* out of the copy's folder first: a current folder cannot be removed */
         char folder[MAX_PATH];
         if (folder_of_path(g_current_archive.outer_path, folder))
             SetCurrentDirectoryA(folder);
+        remove_inner_archive_copy(g_current_archive.temp_file, g_current_archive.temp_folder);
     }
     g_list.clear();
     SecureZeroMemory(g_current_archive.password, sizeof g_current_archive.password);
@@ -169,6 +170,7 @@ static bool list_zip(int, const char *path)
 }
 
 bool (*g_reader_lister)(int type, const char *path);
+static bool g_opening_inner;
 
 /* The lister of a type: zip through the engine; the header readers' types once they are bound. */
 static bool list_by_type(int type, const char *path)
@@ -266,7 +268,8 @@ bool open_archive_file(const char *text, bool)
     }
     if (g_folders.def_dir.mode == 0 && folder[0] && toupper(folder[0]) != 'A' && toupper(folder[0]) != 'B')
         lstrcpynA(g_folders.def_dir.folder, folder, MAX_PATH);
-    recent_archives_add(g_current_archive.path);
+    if (!g_opening_inner)
+        recent_archives_add(g_current_archive.path);   /* the copy of an inner archive is not kept */
     update_main_title();
     refresh_status_summary(true);
     if (check == kNameExisting)
@@ -309,7 +312,10 @@ bool open_single_inner_archive(void)
     }
     char outer[MAX_PATH];
     strcpy(outer, g_current_archive.path);
-    if (!open_archive_file(file, false)) {
+    g_opening_inner = true;
+    bool opened = open_archive_file(file, false);
+    g_opening_inner = false;
+    if (!opened) {
         remove_inner_archive_copy(file, folder);
         message_box(0, g_coffer.main_window, load_res_string(617), MB_ICONEXCLAMATION);
         return false;

@@ -179,6 +179,17 @@ inline std::string fixture(const std::string &relative)
     return testenv::fixture_dir("ops") + "\\" + relative;
 }
 
+inline std::string opstest_read_plain_zip()
+{
+    return read_file(fixture("zip\\plain.zip"));
+}
+
+// A sample of the shared corpus ("lzh/x.lzh").
+inline std::string source_corpus(const std::string &relative)
+{
+    return testenv::corpus_path("archives/" + relative);
+}
+
 // The program state of one test: settings root, main window with the archive list, the
 // engine bound with the program's version ranges, the operations installed.
 class OpsWorld {
