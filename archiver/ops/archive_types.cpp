@@ -8,6 +8,7 @@
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/paths/paths.h"
+#include "archiver/ops/readers/readers.h"
 
 /* ext, add/delete, menu Make .EXE, Make .EXE, password, flag4, long names, test, sequential, spare */
 static ArchiveTypeInfo g_zip_row = {"zip", 1, 1, 1, 1, 1, 1, 1, 0, 0};
@@ -25,36 +26,52 @@ ArchiveTypeInfo *archive_type_table[kArchiveTypeCount] = {
     nullptr, &g_zip_row, &g_lzh_row, &g_arj_row, &g_arc_row, &g_tar_row, &g_gzip_row, &g_compress_row,
     &g_encoded_row, &g_cab_row, &g_exe_row, nullptr};
 
-static int no_content_type(const char *)
+static bool ask_is_cabinet(void *ctx)
 {
-    return 0;
+    return g_is_cabinet && g_is_cabinet(static_cast<const char *>(ctx));
 }
 
-int (*g_archive_type_from_content)(const char *path) = no_content_type;
+static int ask_install_exe_kind(void *ctx)
+{
+    return g_install_exe_kind ? g_install_exe_kind(static_cast<const char *>(ctx)) : 0;
+}
 
 /**********************************************************************
- * archive_type_from_extension
+ * type_by_content
  *
- * "arc", "lzh", "arj", "zip", "tar", "cab", then the encoded-file extensions; 0 otherwise.
+ * The readers' content tests over the file, with the cabinet helper's probes.
  */
-int archive_type_from_extension(const char *path)
+static int type_by_content(const char *path)
 {
-    const char *ext = extension_of_name(file_name_part(path));
-    static const struct {
-        const char *extension;
-        int type;
-    } kinds[] = {{"arc", 4}, {"lzh", 2}, {"arj", 3}, {"zip", 1}, {"tar", 5}, {"cab", 9}};
-    for (const auto &k : kinds)
-        if (!_stricmp(ext, k.extension))
-            return k.type;
-    if (*ext && is_encoded_extension(ext))
-        return 8;
-    return 0;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    int type;
+    {
+        file_source src(h, 64 * 1024);
+        type_probes probes;
+        probes.is_cabinet = ask_is_cabinet;
+        probes.install_exe_kind = ask_install_exe_kind;
+        probes.ctx = const_cast<char *>(path);
+        type = src.size_failed() ? 0 : archive_type_from_content(src, path, probes);
+    }
+    CloseHandle(h);
+    return type;
+}
+
+int (*g_archive_type_from_content)(const char *path) = type_by_content;
+bool (*g_is_cabinet)(const char *path);
+
+/* Type by the extension of a path's last component (0 when it decides nothing). */
+int archive_type_of_path_extension(const char *path)
+{
+    return archive_type_from_extension(extension_of_name(file_name_part(path)));
 }
 
 int archive_type_from_name(const char *path)
 {
-    int type = archive_type_from_extension(path);
+    int type = archive_type_of_path_extension(path);
     return type ? type : g_archive_type_from_content(path);
 }
 

@@ -169,7 +169,7 @@ static bool list_zip(int, const char *path)
     return false;
 }
 
-bool (*g_reader_lister)(int type, const char *path);
+bool (*g_reader_lister)(int type, const char *path) = list_with_readers;
 static bool g_opening_inner;
 
 /* The lister of a type: zip through the engine; the header readers' types once they are bound. */
@@ -233,7 +233,7 @@ bool open_archive_file(const char *text, bool)
     int check = check_archive_name_text(typed, full);
     if (check == kNameRefused)
         return false;
-    int type = check == kNameExisting ? archive_type_from_name(full) : archive_type_from_extension(full);
+    int type = check == kNameExisting ? archive_type_from_name(full) : archive_type_of_path_extension(full);
     if (type == 0)
         type = 1;
     if (type == 10) {

@@ -25,10 +25,12 @@ enum { kNameNew = 1, kNameExisting = 2, kNameRefused = 3 };
 /* The checks of a typed or chosen archive name, into `full` (MAX_PATH): 1 new, 2 existing, 3
  * refused (its message shown). */
 int check_archive_name_text(const char *text, char *full /* OUT: MAX_PATH */);
-/* Type by extension (0 when the extension names none). */
-int archive_type_from_extension(const char *path);
-/* The reader-based content test; 0 when not recognised. Replaceable until the readers exist. */
+/* Type by the extension of a path (0 when the extension names none). */
+int archive_type_of_path_extension(const char *path);
+/* Type by content (the readers' tests over the file); replaceable by tests. */
 extern int (*g_archive_type_from_content)(const char *path);
+/* The cabinet helper's isCabinet; null until the helper exists (then no file is a cabinet). */
+extern bool (*g_is_cabinet)(const char *path);
 int archive_type_from_name(const char *path);
 /* An 8.3 name in every component. */
 bool is_short_name(const char *path);
@@ -66,6 +68,11 @@ extern int (*g_install_exe_kind)(const char *path);
 extern bool (*g_start_program)(const char *path);
 /* After a listing: the tar inside a gzip file, opened from a copy (615). */
 bool open_single_inner_archive(void);
+
+/* reader_lister.cpp */
+/* Lists arc, arj, lzh, tar, gzip/compress and Microsoft-compress files through the header
+ * readers into the list; false (its message shown) on failure. */
+bool list_with_readers(int type, const char *path);
 
 /* inner_archive.cpp */
 /* Makes a fresh folder of its own under the temporary folder and the path of `entry_name`'s last

@@ -21,45 +21,6 @@ using opstest::scratch_dir;
 
 namespace {
 
-// Rows of the single-file types and their types by content for the tests, where the header
-// readers are not bound.
-const char *g_row_name;
-int types_for_tests(const char *path)
-{
-    const char *ext = strrchr(path, '.');
-    if (ext && (!_stricmp(ext, ".gz") || !_stricmp(ext, ".tgz")))
-        return 6;
-    size_t n = strlen(path);
-    return n && path[n - 1] == '_' ? 7 : 0;
-}
-
-bool rows_for_tests(int, const char *)
-{
-    if (g_row_name)
-        g_list.add_entry(g_row_name, false, DateTime(), kUnknownSize, 1, 0, 0x80);
-    return true;
-}
-
-struct ReaderDouble {
-    bool installed = false;
-    ReaderDouble()
-    {
-        if (!g_reader_lister) {
-            g_reader_lister = rows_for_tests;
-            g_archive_type_from_content = types_for_tests;
-            installed = true;
-        }
-    }
-    ~ReaderDouble()
-    {
-        if (installed) {
-            g_reader_lister = nullptr;
-            g_archive_type_from_content = [](const char *) { return 0; };
-        }
-        g_row_name = nullptr;
-    }
-};
-
 bool open_fixture(const std::string &relative)
 {
     return open_archive_file(("\"" + fixture(relative) + "\"").c_str(), false);
@@ -72,22 +33,34 @@ TEST(Extract, TreesEqualTheNativeTools)
 {
     OpsWorld world("trees");
     PromptRecorder boxes;
-    ReaderDouble readers;
     const struct {
         const char *archive;
         const char *row;        // the single-file row's name (gzip, SZDD)
         const char *expected;   // a tree, or a file named `row`
         bool file;
+        int type;
     } cases[] = {
-        {"zip\\plain.zip", nullptr, "zip\\plain.tree", false},
-        {"tar\\plain.tar", nullptr, "tar\\plain.tree", false},
-        {"gz\\a.txt.gz", "a.txt", "gz\\a.txt.expected", true},
-        {"ms\\a.txt_", "a.txt", "ms\\a.txt.expected", true},
+        {"zip\\plain.zip", nullptr, "zip\\plain.tree", false, 1},
+        {"tar\\plain.tar", nullptr, "tar\\plain.tree", false, 5},
+        {"gz\\a.txt.gz", "a.txt", "gz\\a.txt.expected", true, 6},
+        {"ms\\a.txt_", "a.txt", "ms\\a.txt.expected", true, 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.archive);
-        g_row_name = c.row;
-        ASSERT_TRUE(open_fixture(c.archive)) << boxes.all();
+        if (strstr(c.archive, "ms\\")) {
+            // mscompress leaves byte 9 empty: the name is asked, the proposal taken.
+            testenv::DialogDriver driver;
+            driver.WaitDialogId(IDD_INPUT)
+                .Check([](testenv::DialogDriver &d) { EXPECT_EQ(d.Text(IDC_INPUT_TEXT), "a.txt_"); }, "proposal")
+                .Type(IDC_INPUT_TEXT, "a.txt")
+                .Click(IDOK)
+                .ExpectClosed();
+            EXPECT_TRUE(driver.Run([&] { return INT_PTR(open_fixture(c.archive)); }));
+            EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        } else {
+            ASSERT_TRUE(open_fixture(c.archive)) << boxes.all();
+        }
+        EXPECT_EQ(g_current_archive.type, c.type);
         std::string target = scratch_dir("trees-out");
         bool failed = true;
         EXPECT_EQ(extract_entries(false, nullptr, target.c_str(), true, false, &failed), 1);
@@ -107,7 +80,6 @@ TEST(Extract, HostileNamesWriteNothingOutsideTheTarget)
 {
     OpsWorld world("hostile");
     PromptRecorder boxes;
-    ReaderDouble readers;
     for (const char *archive : {"zip\\hostile.zip", "tar\\hostile.tar"}) {
         SCOPED_TRACE(archive);
         ASSERT_TRUE(open_fixture(archive)) << boxes.all();
@@ -275,10 +247,8 @@ TEST(Test, EngineTypesShowTheLog)
 {
     OpsWorld world("test");
     PromptRecorder boxes;
-    ReaderDouble readers;
-    for (const char *archive : {"zip\\plain.zip", "tar\\plain.tar", "ms\\a.txt_"}) {
+    for (const char *archive : {"zip\\plain.zip", "tar\\plain.tar", "ms\\named.tx_"}) {
         SCOPED_TRACE(archive);
-        g_row_name = strstr(archive, "ms") ? "a.txt" : nullptr;
         ASSERT_TRUE(open_fixture(archive));
         ops_recorded_calls().clear();
         test_archive_command(world.main());
@@ -305,7 +275,6 @@ TEST(Test, ExternalArchiversGetTheirCommandLines)
 {
     OpsWorld world("external");
     PromptRecorder boxes;
-    ReaderDouble readers;
     static std::vector<std::string> commands;
     static std::string program;
     commands.clear();
@@ -319,8 +288,8 @@ TEST(Test, ExternalArchiversGetTheirCommandLines)
     };
     std::string dir = scratch_dir("external");
     std::string lzh = dir + "\\a.lzh", arj = dir + "\\a.arj";
-    opstest::write_file(lzh, "x");
-    opstest::write_file(arj, "x");
+    opstest::write_file(lzh, read_file(opstest::source_corpus("lzh/test_read_format_lha_lh0.lzh")));
+    opstest::write_file(arj, read_file(opstest::source_corpus("arj/Arj.store.arj")));
     program = "";
     ASSERT_TRUE(open_archive_file(lzh.c_str(), false)) << boxes.all();
     test_archive_command(world.main());

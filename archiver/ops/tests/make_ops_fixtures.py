@@ -13,6 +13,7 @@ Makes, under <folder> (emptied first):
   gz/a.txt.gz          gzip -N of src/a.txt; a.txt.expected from "gunzip -c"
   gz/inner.tgz         tar czf of src/; its FNAME field is "..\\..\\victim.tar"
   ms/a.txt_            mscompress of src/a.txt; a.txt.expected from "msexpand"
+  ms/named.tx_         the same with byte 9 = 't' (the name needs no question)
   arj/plain.arj        arj a of src/ (for the listing screenshot)
 
 The caller pins TZ.
@@ -98,6 +99,10 @@ def main():
     shutil.copy2(os.path.join(src, 'a.txt'), os.path.join(m, 'a.txt'))
     run(['mscompress', os.path.join(m, 'a.txt')])
     os.remove(os.path.join(m, 'a.txt'))
+    # the same data with the name's last letter kept in byte 9, as Microsoft's COMPRESS -r does
+    data = bytearray(open(os.path.join(m, 'a.txt_'), 'rb').read())
+    data[9] = ord('t')
+    write(os.path.join(m, 'named.tx_'), bytes(data))
     # msexpand writes beside its input, without the trailing '_'
     work = os.path.join(m, 'expanded')
     os.makedirs(work)

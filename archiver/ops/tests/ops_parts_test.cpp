@@ -127,7 +127,7 @@ TEST(ArchiveNames, ShortNamesAndTypesByExtension)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(is_short_name(c.path), c.short_name) << c.path;
-        EXPECT_EQ(archive_type_from_extension(c.path), c.type) << c.path;
+        EXPECT_EQ(archive_type_of_path_extension(c.path), c.type) << c.path;
     }
 }
 
