@@ -49,6 +49,28 @@ void archive_file_date(const char *path, DateTime *out)
         out->init_from_systemtime(st);
 }
 
+/**********************************************************************
+ * unix_time_to_local
+ *
+ * Seconds since 1970 (UTC) as local time under the rule of that date, through the system's
+ * time zone: the C library's localtime reads TZ in its own syntax and gets zone names such as
+ * "Europe/Madrid" wrong. Rounded up to an even second as DOS stamps keep them.
+ */
+void unix_time_to_local(int64_t t, DateTime *out)
+{
+    if (t < 0)
+        return;
+    if (t & 1)
+        t++;
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = uint64_t(t) * 10000000ull + 116444736000000000ull;
+    FILETIME ft = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME utc, local;
+    if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return;
+    out->init_from_systemtime(local);
+}
+
 /* The name of a gzip or SZDD file without a stored one: the input box, the proposal given. */
 bool ask_entry_name(const std::string &proposal, std::string *name)
 {
@@ -81,7 +103,7 @@ bool on_row(void *ctx, const archive_row &row)
             date.init_from_dos_words(row.dos_date, row.dos_time);
         break;
     case row_time_unix:
-        date.init_from_time_t(time_t(row.unix_time));
+        unix_time_to_local(row.unix_time, &date);
         break;
     case row_time_archive:
         date.assign(l->archive_date);
