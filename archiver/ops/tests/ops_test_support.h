@@ -20,6 +20,7 @@
 #include "archiver/core/common/services.h"
 #include "archiver/core/hooks/ops_hooks.h"
 #include "archiver/core/list/list_view.h"
+#include "archiver/core/settings/options.h"
 #include "archiver/core/settings/settings.h"
 #include "archiver/core/system/system.h"
 #include "ops.h"
