@@ -336,6 +336,8 @@ void ops_install(void)
     g_ops.archive_entry_count = [] { return g_current_archive.entries; };
     g_ops.open_file = open_archive_file;
     g_ops.close_archive = close_archive;
+    g_ops.open_dialog = [](HWND owner, bool) { open_archive_dialog(owner); };
+    g_ops.new_archive = new_archive_dialog;
     g_ops.extract = [](HWND owner, int) { extract_command(owner, true); };
     g_ops.test = [](HWND owner, bool) { test_archive_command(owner); };
     g_coffer.hooks.stop_prompt = [] { return stop_question_dialog(g_coffer.main_window); };

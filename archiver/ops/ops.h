@@ -69,6 +69,14 @@ extern bool (*g_start_program)(const char *path);
 /* After a listing: the tar inside a gzip file, opened from a copy (615). */
 bool open_single_inner_archive(void);
 
+/* archive_dialogs.cpp */
+/* File/Open: the open dialog with the archive filters; the chosen archive is opened. */
+void open_archive_dialog(HWND owner);
+/* File/New: the save dialog; a new name opens empty (then Add when box 633 is ticked). */
+void new_archive_dialog(HWND owner);
+/* The checks of File/New's name: 1 create, 2 open the existing file, 0 refused (shown). */
+int check_new_archive_name(HWND owner, const char *path);
+
 /* reader_lister.cpp */
 /* Lists arc, arj, lzh, tar, gzip/compress and Microsoft-compress files through the header
  * readers into the list; false (its message shown) on failure. */
