@@ -176,7 +176,7 @@ static int CALLBACK zip_status_save(int keep)
     return 1;
 }
 
-static int CALLBACK zip_next_disk(int disk, const char *path, const char *)
+int engine_next_disk(int disk, const char *path)
 {
     if (g_options.span == 2) {
         message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, "%s", load_res_string(370));
@@ -185,13 +185,23 @@ static int CALLBACK zip_next_disk(int disk, const char *path, const char *)
     return next_disk_dialog(g_coffer.main_window, disk, path);
 }
 
-static int CALLBACK zip_first_disk(const char *text)
+static int CALLBACK zip_next_disk(int disk, const char *path, const char *)
+{
+    return engine_next_disk(disk, path);
+}
+
+int engine_first_disk(const char *text)
 {
     if (g_options.span != 1)
         return 1;
     if (settings_get_int("Coffer", "NoDiskOnePrompt", 0, kSettingsFile))
         return 1;
     return first_disk_dialog(g_coffer.main_window, text);
+}
+
+static int CALLBACK zip_first_disk(const char *text)
+{
+    return engine_first_disk(text);
 }
 
 static int CALLBACK zip_constant_5(void)

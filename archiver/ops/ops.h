@@ -126,6 +126,11 @@ void engine_status_piece(int kind, const char *text, bool reset);
 int engine_zip_error(int code, const char *text);
 int engine_unzip_error(int code, const char *text);
 int engine_unzip_overwrite_answer(int dialog_answer);
+/* The zip table's disk prompts: Span 2 turns a full disk into "Disco lleno" and cancel (2);
+ * else dialog 3900 (1 OK, 3 OK and wipe, 2 cancel). The first disk is asked only with Span 1
+ * and without [Coffer] "NoDiskOnePrompt" (dialog 5600). */
+int engine_next_disk(int disk, const char *path);
+int engine_first_disk(const char *text);
 /* Warnings seen since the last operation began. */
 extern bool g_engine_warnings;
 

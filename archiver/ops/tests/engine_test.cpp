@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ops_test_support.h"
+#include "resource_ids.h"
+#include "testing/screenshot.h"
 
 using opstest::OpsWorld;
 using opstest::PromptRecorder;
@@ -104,4 +106,79 @@ TEST(Engine, UncompressErrorsCarryTheHelpCodes)
     close_archive();
     g_reader_lister = previous;
     g_archive_type_from_content = previous_type;
+}
+
+// The disk prompts of spanned zip writing: Span 2 says "Disco lleno" and cancels; otherwise
+// 3900 answers 1, 3 with the wipe box, 2 on cancel; the first disk (5600) only with Span 1.
+TEST(Engine, DiskPrompts)
+{
+    OpsWorld world("disks");
+    PromptRecorder boxes;
+    g_options.span = 2;
+    EXPECT_EQ(engine_next_disk(2, "A:\\SET.ZIP"), 2);
+    EXPECT_EQ(boxes.count("Disco lleno"), 1) << boxes.all();
+    g_options.span = 1;
+    const struct {
+        bool wipe;
+        int button;
+        int answer;
+    } cases[] = {{false, IDOK, 1}, {true, IDOK, 3}, {false, IDCANCEL, 2}};
+    bool shot = false;
+    for (const auto &c : cases) {
+        for (bool first : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.answer) + (first ? " first" : " next"));
+            testenv::DialogDriver driver;
+            driver.WaitDialogId(first ? IDD_FIRST_DISK : IDD_NEXT_DISK)
+                .Check([&](testenv::DialogDriver &d) {
+                    if (first)
+                        EXPECT_EQ(d.Text(IDC_DISK_TEXT), "Inserte el primer disco");
+                    else
+                        EXPECT_EQ(d.Text(IDC_DISK_PATH), "A:\\SET.ZIP");
+                    if (!shot && c.wipe) {
+                        testenv::save_screenshot(d.Dialog(), first ? "coffer_ops_first_disk_5600" : "coffer_ops_next_disk_3900");
+                    }
+                }, "texts")
+                .SetCheck(IDC_DISK_WIPE, c.wipe ? BST_CHECKED : BST_UNCHECKED)
+                .Click(c.button)
+                .ExpectClosed();
+            INT_PTR r = driver.Run([&] {
+                return INT_PTR(first ? engine_first_disk("Inserte el primer disco") : engine_next_disk(3, "A:\\SET.ZIP"));
+            });
+            EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+            EXPECT_EQ(r, c.answer);
+        }
+        if (c.wipe)
+            shot = true;
+    }
+    // The first disk is not asked with another Span or with NoDiskOnePrompt.
+    g_options.span = 0;
+    EXPECT_EQ(engine_first_disk("x"), 1);
+    g_options.span = 1;
+    settings_write_int("Coffer", "NoDiskOnePrompt", 1, kSettingsFile);
+    EXPECT_EQ(engine_first_disk("x"), 1);
+    g_options.span = 0;
+}
+
+// The stop question (2000): "Continuar" goes on, "Detener" stops and sets the flag the next
+// engine call sees (it then does nothing and reports a failure).
+TEST(Engine, StopQuestion)
+{
+    OpsWorld world("stop");
+    PromptRecorder boxes;
+    g_stop_requested = false;
+    for (int button : {IDC_STOP_CONTINUE, IDC_STOP_STOP}) {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_STOP_QUESTION).Click(button).ExpectClosed();
+        INT_PTR r = driver.Run([] { return INT_PTR(stop_question_dialog(g_coffer.main_window)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(r, button == IDC_STOP_STOP ? 1 : 0);
+        EXPECT_EQ(g_stop_requested, button == IDC_STOP_STOP);
+    }
+    ASSERT_TRUE(open_archive_file(opstest::fixture("zip\\plain.zip").c_str(), false));
+    std::string target = scratch_dir("stop-out");
+    bool failed = false;
+    extract_entries(false, nullptr, target.c_str(), true, true, &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(g_stop_requested) << "the request is taken once";
+    EXPECT_EQ(opstest::diff_trees(target, target + "-none"), "") << "nothing written";
 }

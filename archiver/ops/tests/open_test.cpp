@@ -10,6 +10,7 @@
 
 #include "archiver/core/bars/recent_menu.h"
 #include "ops_test_support.h"
+#include "testing/message_pump.h"
 
 using opstest::OpsWorld;
 using opstest::PromptRecorder;
@@ -226,4 +227,51 @@ TEST(Open, InnerArchiveOfATgz)
     DeleteFileA(planted_above.c_str());
     g_reader_lister = previous;
     g_archive_type_from_content = previous_type;
+}
+
+// An executable coffer32 cannot open: 782 asks to run it, Yes starts exactly that file by its
+// full name (a "my.exe" planted beside "my setup.exe" is not run); an installer the cabinet
+// helper knows gives 929 with its kind, and Yes goes to Install.
+TEST(Open, ExecutablesOfferToRun)
+{
+    OpsWorld world("exe");
+    PromptRecorder boxes;
+    std::string folder = "C:\\CYEXE";
+    testenv::remove_tree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string marker = testenv::bin_dir() + "\\fx_marker.exe";
+    std::string program = folder + "\\my setup.exe", planted = folder + "\\my.exe";
+    ASSERT_TRUE(CopyFileA(marker.c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(marker.c_str(), planted.c_str(), FALSE));
+
+    boxes.answer_next(IDYES);
+    EXPECT_FALSE(open_archive_file(("\"" + program + "\"").c_str(), false));
+    EXPECT_EQ(boxes.count("Coffer cannot open this file.  It does not appear to be a Zip file."), 1) << boxes.all();
+    EXPECT_TRUE(testenv::pump_until([&] { return GetFileAttributesA((program + ".ran").c_str()) != INVALID_FILE_ATTRIBUTES; },
+                                    20000));
+    EXPECT_TRUE(testenv::pump_until([&] { return opstest::read_file(program + ".ran").size() > 0; }, 5000));
+    EXPECT_EQ(opstest::read_file(program + ".ran"), "\"" + program + "\"");
+    EXPECT_EQ(GetFileAttributesA((planted + ".ran").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(g_current_archive.type, 0);
+
+    // An installer kind: 929 names it; Yes goes to Install, nothing is started.
+    DeleteFileA((program + ".ran").c_str());
+    g_install_exe_kind = [](const char *) { return 3; };
+    ops_recorded_calls().clear();
+    g_ops.install = [](HWND) { ops_recorded_calls().push_back("install"); };
+    boxes.clear();
+    boxes.answer_next(IDYES);
+    EXPECT_TRUE(open_archive_file(program.c_str(), false)) << "type 10 answers 1 in the classic interface";
+    EXPECT_EQ(g_current_archive.type, 0) << "and leaves no archive open";
+    EXPECT_EQ(boxes.count("This file appears to be a \"WISE\" self-extracting installer.\n\nIt is not in the Zip format"), 1)
+        << boxes.all();
+    EXPECT_EQ(ops_recorded_calls(), std::vector<std::string>{"install"});
+    g_install_exe_kind = nullptr;
+    // No: nothing runs.
+    boxes.clear();
+    boxes.answer_next(IDNO);
+    EXPECT_FALSE(open_archive_file(program.c_str(), false));
+    EXPECT_EQ(boxes.count("Would you like to run this executable file?"), 1) << boxes.all();
+    EXPECT_EQ(GetFileAttributesA((program + ".ran").c_str()), INVALID_FILE_ATTRIBUTES);
+    testenv::remove_tree(folder);
 }
