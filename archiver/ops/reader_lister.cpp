@@ -41,12 +41,9 @@ void archive_file_date(const char *path, DateTime *out)
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &fa) || !FileTimeToLocalFileTime(&fa.ftLastWriteTime, &local) ||
         !FileTimeToSystemTime(&local, &st))
         return;
-    if (st.wYear > 2107)
-        out->init_from_fields(2107, 12, 31, 0, 0, 0, 0);
-    else if (st.wYear < 1980)
-        out->init_from_fields(1980, 1, 1, 0, 0, 0, 0);
-    else
-        out->init_from_systemtime(st);
+    uint16_t date, time;
+    dos_stamp_clamped(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, &date, &time);
+    out->init_from_dos_words(date, time);
 }
 
 /**********************************************************************

@@ -139,8 +139,8 @@ lzh_parse parse_level01(byte_source &src, uint64_t pos, const unsigned char *fix
     archive_row &row = out->row;
     int level = hdr[h::level];
     unsigned rest = length - name_len;   /* 22 + what follows the name */
-    if (rest < 24)
-        level = 0;   /* too short for the CRC: read as level 0 */
+    if (rest < 24 || (level == 1 && rest < 27))
+        level = 0;   /* too short for the CRC (or for level 1's extended-header size): read as level 0 */
     std::string file(reinterpret_cast<const char *>(hdr + h::name), name_len);
     if (rest >= 24)
         row.crc = get_le16(hdr + h::name + name_len);
@@ -155,8 +155,6 @@ lzh_parse parse_level01(byte_source &src, uint64_t pos, const unsigned char *fix
     uint64_t data = pos + length;
     std::string folder;
     if (level == 1) {
-        if (rest < 27)
-            return lzh_bad;
         bool has_common = false, has_attr = false;
         unsigned dos_attr = 0;
         /* The extended headers count in the packed size: they may not run beyond it. */

@@ -153,6 +153,12 @@ struct lister_result {
     uint64_t end_offset = 0;     /* where the walk stopped */
 };
 
+/* The DOS date and time of a local calendar time, clamped to the DOS range: a time after
+ * 2107-12-31 becomes 2107-12-31, one before 1980 becomes 1980-01-01 (both at 00:00:00). Rows of
+ * row_time_archive take the archive file's date this way. */
+void dos_stamp_clamped(int year, int month, int day, int hour, int minute, int second, uint16_t *date /* OUT */,
+                       uint16_t *time /* OUT */);
+
 /**********************************************************************
  * Listers
  */
@@ -170,7 +176,9 @@ lister_result list_gzip(byte_source &src, const lister_io &io);
 /* The entry name of a gzip or compress file without a stored name, from the archive's name;
  * *ask set: the user must be asked, the result is the proposal. */
 std::string gzip_name_from_archive(const char *archive_name, bool *ask /* OUT */);
-/* Microsoft compress, SZDD and KWAJ forms: one row. */
+/* Microsoft compress, SZDD and KWAJ forms: one row. SZDD names itself from the archive's name
+ * with its last '_' replaced by byte 9 (byte 9 = 0: asked for; a cancelled question gives
+ * 502); KWAJ from the name and extension fields of its header, else the archive's own name. */
 lister_result list_mscompress(byte_source &src, const lister_io &io);
 
 /* The lister of an ArchiveType (2 lzh, 3 arj, 4 arc, 5 tar, 6 gzip, 7 Microsoft compress); a

@@ -179,20 +179,3 @@ int archive_type_from_content(byte_source &src, const char *name, const type_pro
         return 8;
     return 0;
 }
-
-lister_result list_archive_of_type(int type, byte_source &src, const lister_io &io)
-{
-    switch (type) {
-    case 2: return list_lzh(src, io);
-    case 3: return list_arj(src, io);
-    case 4: return list_arc(src, io);
-    case 5: return list_tar(src, io);
-    case 6: return list_gzip(src, io);
-    case 7: return list_mscompress(src, io);
-    default: {
-        lister_result r;
-        r.status = list_failed;
-        return r;
-    }
-    }
-}

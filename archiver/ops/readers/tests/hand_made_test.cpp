@@ -3,6 +3,8 @@
 // type 1), each built here byte by byte.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstring>
 
 #include "reader_test_support.h"
@@ -374,6 +376,27 @@ TEST(HandMade, GzipHeaders)
     EXPECT_EQ(got.rows[0].time_kind, row_time_archive) << "no time in the header: the archive's date";
 }
 
+bool cancel_question(void *, const archive_row &row)
+{
+    return !row.ask_name;
+}
+
+// A name that must be asked for and is not given ends the listing without a message.
+TEST(HandMade, GzipCancelledNameQuestionIsSilent)
+{
+    std::string bytes = gzip_header(8, 0, 0, "data");
+    for (const char *archive : {"notes.gz", "notes.txt.gz"}) {
+        memory_source src(bytes.data(), bytes.size());
+        lister_io io;
+        io.row = cancel_question;
+        io.archive_name = archive;
+        lister_result r = list_gzip(src, io);
+        bool asked = strcmp(archive, "notes.gz") == 0;
+        EXPECT_EQ(result_text(r), asked ? "cancelled" : "ok") << archive;
+        EXPECT_EQ(r.rows, asked ? 0 : 1) << archive;
+    }
+}
+
 TEST(HandMade, GzipNamesFromTheArchiveName)
 {
     struct {
@@ -433,25 +456,29 @@ TEST(HandMade, MicrosoftCompress)
     EXPECT_EQ(result_text(list_bytes(7, "plain text, not compressed", "x").result), "fail:502");
 }
 
-// The KWAJ corpus: names from the header's name and extension fields; the size only when the
-// header holds it (flag 0x01): none of these files does, whatever bytes 14-17 hold.
+// The KWAJ corpus: fNM.kwj holds a name of N characters ("1", "12", ...) and an extension of M
+// ("1" ... "1234", the last without its NUL); f00 holds neither and keeps the archive's name.
+// None holds the original size (flag 0x01), whatever bytes 14-17 hold.
 TEST(HandMade, KwajCorpusNamesAndUnknownSizes)
 {
-    struct {
-        const char *file;
-        const char *name;
-    } cases[] = {
-        {"f00.kwj", "f00.kwj"}, {"f01.kwj", ".1"},   {"f03.kwj", ".123"},      {"f04.kwj", ".1234"},
-        {"f10.kwj", "1"},       {"f14.kwj", "1.1234"}, {"f54.kwj", "12345.1234"},
-    };
-    for (auto &c : cases) {
-        std::string path = testenv::corpus_path(std::string("archives/kwaj/") + c.file);
-        listing got = list_file(7, path);
-        EXPECT_EQ(result_text(got.result), "ok") << c.file;
-        ASSERT_EQ(got.rows.size(), 1u) << c.file;
-        EXPECT_EQ(got.rows[0].name, c.name) << c.file;
-        EXPECT_EQ(got.rows[0].size, -1) << c.file;
+    const std::string digits = "12345";
+    int files = 0;
+    for (int n = 0; n <= 5; n++) {
+        for (int m = 0; m <= 4; m++) {
+            std::string file = "f" + std::to_string(n) + std::to_string(m) + ".kwj";
+            std::string path = testenv::corpus_path("archives/kwaj/" + file);
+            if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                continue;
+            files++;
+            std::string name = n == 0 && m == 0 ? file : digits.substr(0, n) + (m ? "." + digits.substr(0, m) : "");
+            listing got = list_file(7, path);
+            EXPECT_EQ(result_text(got.result), "ok") << file;
+            ASSERT_EQ(got.rows.size(), 1u) << file;
+            EXPECT_EQ(got.rows[0].name, name) << file;
+            EXPECT_EQ(got.rows[0].size, -1) << file;
+        }
     }
+    EXPECT_EQ(files, 30);
     std::string with_length = std::string("KWAJ\x88\xF0\x27\xD1", 8) + le16(0) + le16(18) + le16(1) + le32(4321);
     listing got = list_bytes(7, with_length, "x.kwj");
     ASSERT_EQ(got.rows.size(), 1u);
@@ -576,6 +603,34 @@ TEST(HandMade, TypeOrder)
                {"gz", 0},  {"exe", 0}, {"", 0}};
     for (auto &e : ext)
         EXPECT_EQ(archive_type_from_extension(e.ext), e.type) << e.ext;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HandMade, ArchiveDatesClampedToTheDosRange)
+{
+    struct {
+        int y, mo, d, h, mi, s;
+        const char *dos;
+    } cases[] = {
+        {2021, 7, 15, 12, 20, 31, "2021-07-15 12:20:30"},
+        {1980, 1, 1, 0, 0, 0, "1980-01-01 00:00:00"},
+        {2107, 12, 31, 23, 59, 58, "2107-12-31 23:59:58"},
+        {2108, 1, 1, 10, 0, 0, "2107-12-31 00:00:00"},
+        {2200, 6, 6, 6, 6, 6, "2107-12-31 00:00:00"},
+        {1979, 12, 31, 23, 59, 59, "1980-01-01 00:00:00"},
+        {1970, 1, 1, 0, 0, 0, "1980-01-01 00:00:00"},
+    };
+    for (auto &c : cases) {
+        uint16_t date, time;
+        dos_stamp_clamped(c.y, c.mo, c.d, c.h, c.mi, c.s, &date, &time);
+        char text[32];
+        snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                 time >> 11, (time >> 5) & 63, (time & 31) * 2);
+        EXPECT_STREQ(text, c.dos) << c.y;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ with the same zone.
 """
 import datetime
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -109,6 +110,16 @@ def make_arj(src):
         cases.append(('arj', 3, f'arj/{name}', 'ok'))
     # The middle volumes hold only parts of big.bin continued from the volume before.
     cases.append(('arj', 3, 'arj/multi.a02', 'fail:1433'))
+    # Damaged copies: the first entry's header (after the main header) with its id changed, a
+    # byte of its basic header flipped, or cut short.
+    data = open(f'{d}/plain.arj', 'rb').read()
+    first = 4 + struct.unpack('<H', data[2:4])[0] + 4 + 2
+    damaged = {'bad-id.arj': (data[:first] + b'\x61' + data[first + 1:], 'fail:407'),
+               'bad-crc.arj': (data[:first + 14] + bytes([data[first + 14] ^ 0x20]) + data[first + 15:], 'fail:409'),
+               'cut.arj': (data[:first + 10], 'fail:408')}
+    for name, (bytes_, result) in damaged.items():
+        write(f'{d}/{name}', bytes_)
+        cases.append(('arj', 3, f'arj/{name}', result))
     for name in os.listdir(f'{CORPUS}/arj'):
         path = f'{CORPUS}/arj/{name}'
         rows = arj_rows(path)
@@ -174,6 +185,16 @@ def make_tar(src):
     run('bsdtar', '-cf', '../tar/bsdtar.tar', *members, cwd=src)
     save_rows(f'{d}/bsdtar.tar', tar_rows(f'{d}/bsdtar.tar'))
     cases.append(('tar', 5, 'tar/bsdtar.tar', 'ok'))
+    # A last component of 120 characters cannot be split into ustar's prefix and name: the POSIX
+    # writers put the path into an extended header's "path" record, GNU into an 'L' header.
+    os.makedirs(f'{OUT}/longleaf/sub')
+    leaf = 'sub/' + 'x' * 120 + '.txt'
+    write(f'{OUT}/longleaf/{leaf}', b'leaf\n')
+    for name, command in (('posix-long.tar', ['tar', '--format=posix', '-cf']), ('bsdtar-long.tar', ['bsdtar', '-cf']),
+                          ('gnu-long.tar', ['tar', '--format=gnu', '-cf'])):
+        run(*command, f'{d}/{name}', leaf, cwd=f'{OUT}/longleaf')
+        save_rows(f'{d}/{name}', tar_rows(f'{d}/{name}'))
+        cases.append(('tar', 5, f'tar/{name}', 'ok'))
     # A name over 260 characters: GNU's 'L' header carries it.
     os.makedirs(f'{OUT}/toolong/{os.path.dirname(too_long)}')
     write(f'{OUT}/toolong/{too_long}', b'x')
@@ -340,6 +361,31 @@ def make_lzh():
     cases.append(('lzh', 2, 'lzh/truncated.lzh', 'ok'))
 
 
+def lhasa_named_rows(archive):
+    """lhasa v: packed, size, ratio, method, CRC, a stamp of three words, then the name (symbolic
+    links shown as "name -> target")."""
+    rows = []
+    for line in run('lhasa', 'v', archive).splitlines()[2:]:
+        if line.startswith('---'):
+            break
+        m = re.search(r'(\d+)\s+(\d+)\s+\S+\s+(-l..-)\s+([0-9a-f]{4})\s+\S+\s+\S+\s+\S+ (.*)$', line)
+        rows.append((m.group(5).split(' -> ')[0], m.group(2), m.group(1), '-', m.group(4), '-'))
+    return rows
+
+
+def make_lzh_corpus():
+    d = os.path.join(OUT, 'lzh')
+    for name in sorted(os.listdir(f'{CORPUS}/lzh')):
+        if 'filename_' in name:
+            continue   # names lhasa cannot show in this locale
+        shutil.copy(f'{CORPUS}/lzh/{name}', f'{d}/corpus-{name}')
+        if 'header3' in name:
+            cases.append(('lzh', 2, f'lzh/corpus-{name}', 'fail:410'))   # level 3: no header for the reader
+            continue
+        save_rows(f'{d}/corpus-{name}', lhasa_named_rows(f'{d}/corpus-{name}'))
+        cases.append(('lzh', 2, f'lzh/corpus-{name}', 'ok'))
+
+
 def make_types(src):
     d = os.path.join(OUT, 'types')
     os.makedirs(d)
@@ -378,6 +424,7 @@ def main():
     make_tar(src)
     make_single(src)
     make_lzh()
+    make_lzh_corpus()
     make_types(src)
     with open(f'{OUT}/cases.tsv', 'w') as f:
         for c in cases:
