@@ -303,9 +303,9 @@ int extract_command(HWND owner, bool show_dialog)
         beep_if_long_operation(started);
         result = failed ? 1 : 0;
     } else {
-        /* The external program's road: 1 done, 0 failed (as the command line expects). */
+        /* The external program's road, with the same convention: 0 done, 1 failed. */
         result = g_later.extract_external(g_current_archive.type, selected ? "selected" : nullptr, folder,
-                                          g_extract.use_paths, g_extract.overwrite) ? 1 : 0;
+                                          g_extract.use_paths, g_extract.overwrite) ? 0 : 1;
     }
     if (archive_folder[0] && !g_current_archive.spanned)
         SetCurrentDirectoryA(archive_folder);

@@ -25,6 +25,8 @@ struct listing {
     bool refused_row = false;
     uint64_t meter_total = 0;
     uint64_t divisor = 1;
+    bool polled = false;
+    DWORD last_poll = 0;
 };
 
 /**********************************************************************
@@ -118,8 +120,16 @@ bool on_row(void *ctx, const archive_row &row)
     return true;
 }
 
-bool on_stop(void *)
+/* The readers ask every 101 headers; under Wine each look at the queue is a server call, so
+ * the queue is emptied at most every 50 ms (a person sees no difference). */
+bool on_stop(void *ctx)
 {
+    listing *l = static_cast<listing *>(ctx);
+    DWORD now = GetTickCount();
+    if (l->polled && now - l->last_poll < 50)
+        return false;
+    l->polled = true;
+    l->last_poll = now;
     return pump_messages_during_operation(g_coffer.main_window, 0) != 0;
 }
 
@@ -171,7 +181,8 @@ bool list_with_readers(int type, const char *path)
     io.archive_name = path;
     lister_result r;
     {
-        file_source src(h);
+        /* tar reads every block: larger reads cost fewer system calls under Wine */
+        file_source src(h, (flags & FILE_FLAG_SEQUENTIAL_SCAN) ? 1024 * 1024 : 256 * 1024);
         r = list_archive_of_type(type, src, io);
     }
     CloseHandle(h);

@@ -101,6 +101,24 @@ TEST(Extract, HostileNamesWriteNothingOutsideTheTarget)
     }
 }
 
+// A single-file row whose stored name cannot be a file name (a device) is refused with a log
+// line; nothing is written.
+TEST(Extract, SingleFileRowNamesPassTheNameCheck)
+{
+    OpsWorld world("device");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_fixture("gz\\device.gz")) << boxes.all();
+    ASSERT_EQ(g_list.entry_count(), 1);
+    std::string target = scratch_dir("device-out");
+    bool failed = false;
+    output_log_clear();
+    EXPECT_EQ(extract_entries(false, nullptr, target.c_str(), true, true, &failed), 1);
+    EXPECT_TRUE(failed);
+    EXPECT_NE(opstest::output_log_text().find("CON: nombre no permitido como fichero, omitido"), std::string::npos)
+        << opstest::output_log_text();
+    EXPECT_EQ(diff_trees(target, target + "-none"), "") << "nothing written";
+}
+
 // The confirm-overwrite dialog's answers: yes to all replaces every file after one question,
 // no keeps each, cancel stops the run (a failure, and the log question 450).
 TEST(Extract, OverwriteAnswers)

@@ -12,6 +12,7 @@ Makes, under <folder> (emptied first):
   tar/hostile.tar      the same hostile names (python3's tarfile)
   gz/a.txt.gz          gzip -N of src/a.txt; a.txt.expected from "gunzip -c"
   gz/inner.tgz         tar czf of src/; its FNAME field is "..\\..\\victim.tar"
+  gz/device.gz         a gzip whose stored name is "CON"
   ms/a.txt_            mscompress of src/a.txt; a.txt.expected from "msexpand"
   ms/named.tx_         the same with byte 9 = 't' (the name needs no question)
   arj/plain.arj        arj a of src/ (for the listing screenshot)
@@ -94,6 +95,10 @@ def main():
     with open(os.path.join(g, 'inner.tgz'), 'wb') as raw:
         with gzip.GzipFile(filename='..\\..\\victim.tar', mode='wb', fileobj=raw, mtime=WHEN) as gz:
             gz.write(tar_bytes)
+
+    with open(os.path.join(g, 'device.gz'), 'wb') as raw:
+        with gzip.GzipFile(filename='CON', mode='wb', fileobj=raw, mtime=WHEN) as gz:
+            gz.write(b'to a device?')
 
     m = os.path.join(OUT, 'ms')
     shutil.copy2(os.path.join(src, 'a.txt'), os.path.join(m, 'a.txt'))
