@@ -171,6 +171,7 @@ static bool list_zip(int, const char *path)
 
 bool (*g_reader_lister)(int type, const char *path) = list_with_readers;
 static bool g_opening_inner;
+static bool g_open_changes_folder = true;
 
 /* The lister of a type: zip through the engine; the header readers' types once they are bound. */
 static bool list_by_type(int type, const char *path)
@@ -242,7 +243,7 @@ bool open_archive_file(const char *text, bool)
         return !g_coffer.wizard_mode;
     }
     char folder[MAX_PATH];
-    if (!folder_of_path(full, folder) || !SetCurrentDirectoryA(folder)) {
+    if (!folder_of_path(full, folder) || (g_open_changes_folder && !SetCurrentDirectoryA(folder))) {
         close_archive();
         return false;
     }
@@ -272,9 +273,42 @@ bool open_archive_file(const char *text, bool)
         recent_archives_add(g_current_archive.path);   /* the copy of an inner archive is not kept */
     update_main_title();
     refresh_status_summary(true);
-    if (check == kNameExisting)
+    if (check == kNameExisting) {
+        note_installer_entries();
         open_single_inner_archive();
+    }
     return true;
+}
+
+void set_open_changes_folder(bool change)
+{
+    g_open_changes_folder = change;
+}
+
+/**********************************************************************
+ * note_installer_entries
+ */
+void note_installer_entries(void)
+{
+    current_archive &a = g_current_archive;
+    a.holds_installer = a.own_installation = a.run_directly = false;
+    a.setup_program[0] = 0;
+    bool own_program = false;
+    for (int i = 0; i < g_list.entry_count(); i++) {
+        ListEntry *e = g_list.entry_at(i);
+        if (!e)
+            continue;
+        if (!_stricmp(e->name(), "SETUP.EXE") || !_stricmp(e->name(), "INSTALL.EXE")) {
+            if (!a.holds_installer)
+                lstrcpynA(a.setup_program, e->path, sizeof a.setup_program);
+            a.holds_installer = true;
+        }
+        if (e->name_offset == 0 && !_stricmp(e->path, "coffer32.exe"))
+            own_program = true;
+    }
+    a.own_installation = a.holds_installer && own_program;
+    a.run_directly = a.type == 10 ||
+                     (a.type == 1 && a.holds_installer && !_stricmp(extension_of_name(file_name_part(a.path)), "exe"));
 }
 
 /**********************************************************************
@@ -334,6 +368,7 @@ void ops_install(void)
     g_ops.archive_type = [] { return g_current_archive.type; };
     g_ops.archive_spanned = [] { return g_current_archive.spanned || g_current_archive.multivolume; };
     g_ops.archive_entry_count = [] { return g_current_archive.entries; };
+    g_ops.archive_has_setup = [] { return g_current_archive.holds_installer; };
     g_ops.open_file = open_archive_file;
     g_ops.close_archive = close_archive;
     g_ops.open_dialog = [](HWND owner, bool) { open_archive_dialog(owner); };

@@ -50,6 +50,11 @@ struct current_archive {
     char outer_path[MAX_PATH];
     char temp_file[MAX_PATH];
     char temp_folder[MAX_PATH];
+    /* Set at open for the wizard and Install: an entry whose last component is SETUP.EXE or
+     * INSTALL.EXE (the first in list order is the setup program); also a root "coffer32.exe";
+     * type 10, or an executable zip that holds an installer. */
+    bool holds_installer, own_installation, run_directly;
+    char setup_program[MAX_PATH];
 };
 extern current_archive g_current_archive;
 
@@ -57,6 +62,10 @@ extern current_archive g_current_archive;
 bool open_archive_file(const char *path, bool at_startup);
 void close_archive(void);
 void update_main_title(void);
+/* Whether opening moves the current folder to the archive's (the wizard decides; default yes). */
+void set_open_changes_folder(bool change);
+/* The installer facts of the listed entries (into g_current_archive). */
+void note_installer_entries(void);
 /* The title for an archive path ("" for none). */
 void main_title_for(const char *path, bool drive_in_title, bool capitals, char *out /* OUT: MAX_PATH + 16 */);
 /* The lister of a type (zip through the engine, the others through g_reader_lister). */

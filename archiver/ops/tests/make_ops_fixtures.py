@@ -7,6 +7,8 @@ Makes, under <folder> (emptied first):
   src/                 a small tree with fixed contents and times
   zip/plain.zip        Debian's zip -r of src/; plain.tree/ what "unzip -d" extracts
   zip/secret.zip       zip -e (password "secret"); secret.tree/ from "unzip -P secret -d"
+  zip/installer.zip    disk1/SETUP.EXE, install.exe and a root coffer32.exe (python3's zipfile);
+                       selfextract.exe the same bytes under an .exe name
   zip/hostile.zip      names "../evil.txt", "/abs.txt", "ok.txt" (python3's zipfile)
   tar/plain.tar        GNU tar of src/; plain.tree/ from "tar -x"
   tar/hostile.tar      the same hostile names (python3's tarfile)
@@ -74,6 +76,11 @@ def main():
     with zipfile.ZipFile(os.path.join(z, 'hostile.zip'), 'w') as zf:
         for name, data in hostile_members():
             zf.writestr(name, data)
+
+    with zipfile.ZipFile(os.path.join(z, 'installer.zip'), 'w') as zf:
+        for name in ('docs/readme.txt', 'disk1/SETUP.EXE', 'install.exe', 'coffer32.exe'):
+            zf.writestr(name, b'MZ' + name.encode())
+    shutil.copy2(os.path.join(z, 'installer.zip'), os.path.join(z, 'selfextract.exe'))
 
     t = os.path.join(OUT, 'tar')
     run(['tar', '--format=gnu', '-cf', os.path.join(t, 'plain.tar'), 'a.txt', 'Read Me.txt', 'sub'], cwd=src)

@@ -275,3 +275,67 @@ TEST(Open, ExecutablesOfferToRun)
     EXPECT_EQ(GetFileAttributesA((program + ".ran").c_str()), INVALID_FILE_ATTRIBUTES);
     testenv::remove_tree(folder);
 }
+
+// What the wizard and Install learn at open: the setup program (the first SETUP.EXE or
+// INSTALL.EXE in list order), this program's own installation (a root coffer32.exe as well),
+// and whether the file runs directly (an executable zip holding an installer).
+TEST(Open, InstallerFactsOfTheEntries)
+{
+    OpsWorld world("installer");
+    PromptRecorder boxes;
+    const struct {
+        const char *archive;
+        bool holds, own, run;
+        const char *setup;
+    } cases[] = {
+        {"zip\\installer.zip", true, true, false, "disk1\\SETUP.EXE"},
+        {"zip\\selfextract.exe", true, true, true, "disk1\\SETUP.EXE"},
+        {"zip\\plain.zip", false, false, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        ASSERT_TRUE(open_archive_file(fixture(c.archive).c_str(), false)) << boxes.all();
+        EXPECT_EQ(g_current_archive.holds_installer, c.holds);
+        EXPECT_EQ(g_current_archive.own_installation, c.own);
+        EXPECT_EQ(g_current_archive.run_directly, c.run);
+        EXPECT_STREQ(g_current_archive.setup_program, c.setup);
+        EXPECT_EQ(g_ops.archive_has_setup(), c.holds);
+    }
+    close_archive();
+    EXPECT_FALSE(g_ops.archive_has_setup()) << "closing forgets it";
+}
+
+// A failed zip listing explains itself by the name: a name ending in '_' (622), anything else
+// that is no archive (410); an open that does not move to the archive's folder when the wizard
+// says so.
+TEST(Open, FailedListingsAndTheFolderSetter)
+{
+    OpsWorld world("failed");
+    PromptRecorder boxes;
+    std::string dir = scratch_dir("failed");
+    const struct {
+        const char *name;
+        const char *message;
+    } cases[] = {
+        {"notes.tx_", "even though it ends with an underscore this file does not appear to be a Microsoft Compress"},
+        {"junk.zip", "Cannot open file: it does not appear to be a valid archive."},
+        {"junk.dat", "Cannot open file: it does not appear to be a valid archive."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "\\" + c.name;
+        opstest::write_file(path, std::string(3000, 'x'));
+        boxes.clear();
+        EXPECT_FALSE(open_archive_file(path.c_str(), false));
+        EXPECT_EQ(boxes.boxes().size(), 1u) << boxes.all();
+        EXPECT_EQ(boxes.count(c.message), 1) << boxes.all();
+        EXPECT_EQ(g_current_archive.type, 0);
+    }
+    SetCurrentDirectoryA(dir.c_str());
+    set_open_changes_folder(false);
+    ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof current, current);
+    EXPECT_EQ(std::string(current), dir);
+    set_open_changes_folder(true);
+}
