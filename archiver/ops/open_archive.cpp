@@ -369,6 +369,15 @@ void ops_install(void)
     g_ops.archive_spanned = [] { return g_current_archive.spanned || g_current_archive.multivolume; };
     g_ops.archive_entry_count = [] { return g_current_archive.entries; };
     g_ops.archive_has_setup = [] { return g_current_archive.holds_installer; };
+    g_ops.set_pending_extract = [](const char *folder, bool junk, bool overwrite, const char *password) {
+        pending_extract &rq = g_pending_extract;
+        rq = pending_extract();
+        rq.set = true;
+        lstrcpynA(rq.folder, folder ? folder : "", sizeof rq.folder);
+        rq.junk_paths = junk;
+        rq.overwrite = overwrite;
+        lstrcpynA(rq.password, password ? password : "", sizeof rq.password);
+    };
     g_ops.open_file = open_archive_file;
     g_ops.close_archive = close_archive;
     g_ops.open_dialog = [](HWND owner, bool) { open_archive_dialog(owner); };

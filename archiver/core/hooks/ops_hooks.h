@@ -64,6 +64,8 @@ struct ops_hooks {
     void (*command_line_add)(const char *archive, const char *file_spec, int mode, int level, bool recurse,
                              bool store_folders, const char *password);
     int (*archive_entry_count)(void);
+    /* The command line's extract request ("-e"), taken by the next extract command. */
+    void (*set_pending_extract)(const char *folder, bool junk_folders, bool overwrite, const char *password);
 };
 extern ops_hooks g_ops;
 

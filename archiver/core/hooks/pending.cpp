@@ -102,6 +102,11 @@ void ops_reset_hooks(void)
         record("command_line_add", args);
     };
     g_ops.archive_entry_count = [] { return 0; };
+    g_ops.set_pending_extract = [](const char *folder, bool junk, bool overwrite, const char *) {
+        char args[MAX_PATH + 16];
+        snprintf(args, sizeof args, "%s %d %d", folder, junk, overwrite);
+        record("set_pending_extract", args);
+    };
 }
 
 /* Filled before main() so the hooks are never null. */

@@ -94,3 +94,29 @@ TEST(Coffer32Program, ListsArjLzhTarAndZipInTheMainWindow)
     delete_settings_key();
     settings_set_root(nullptr);
 }
+
+// "coffer32 -e -o -j archive folder": the archive opens, every entry is extracted into the folder
+// without folder names, and the program ends after the successful extraction.
+TEST(Coffer32Program, CommandLineExtractEndsAfterSuccess)
+{
+    std::string root = "Software\\CofferOpsTests\\program-e\\Coffer";
+    settings_set_root(root.c_str());
+    delete_settings_key();
+    settings_write_string("WinIni", "win32_version", "7.0", kSettingsFile);
+    settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", root.c_str());
+    std::string target = opstest::scratch_dir("program-e");
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("coffer32.exe", "-e -o -j \"" + opstest::fixture("zip\\plain.zip") + "\" \"" + target + "\""));
+    EXPECT_EQ(app.wait_for_exit(30000), 0);
+    std::map<std::string, std::string> files;
+    opstest::collect_tree(target, "", &files);
+    std::vector<std::string> names;
+    for (const auto &[name, data] : files)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Read Me.txt", "a.txt", "b.bin", "c.txt"}));
+    EXPECT_EQ(files["c.txt"], opstest::read_file(opstest::fixture("zip\\plain.tree\\sub\\deep\\c.txt")));
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+    delete_settings_key();
+    settings_set_root(nullptr);
+}
