@@ -9,6 +9,7 @@ Makes, under <folder> (emptied first):
   zip/secret.zip       zip -e (password "secret"); secret.tree/ from "unzip -P secret -d"
   zip/installer.zip    disk1/SETUP.EXE, install.exe and a root coffer32.exe (python3's zipfile);
                        selfextract.exe the same bytes under an .exe name
+  zip/span/set.zip     zip -s 64k of 200,000 random bytes (set.z01 ... set.zip)
   zip/hostile.zip      names "../evil.txt", "/abs.txt", "ok.txt" (python3's zipfile)
   tar/plain.tar        GNU tar of src/; plain.tree/ from "tar -x"
   tar/hostile.tar      the same hostile names (python3's tarfile)
@@ -24,6 +25,7 @@ The caller pins TZ.
 import gzip
 import io
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -81,6 +83,12 @@ def main():
         for name in ('docs/readme.txt', 'disk1/SETUP.EXE', 'install.exe', 'coffer32.exe'):
             zf.writestr(name, b'MZ' + name.encode())
     shutil.copy2(os.path.join(z, 'installer.zip'), os.path.join(z, 'selfextract.exe'))
+    noise = os.path.join(OUT, 'noise')
+    rng = random.Random(7)
+    write(os.path.join(noise, 'noise.bin'), bytes(rng.getrandbits(8) for _ in range(200000)))
+    os.makedirs(os.path.join(z, 'span'))
+    run(['zip', '-q', '-X', '-s', '64k', os.path.join(z, 'span', 'set.zip'), 'noise.bin'], cwd=noise)
+    shutil.rmtree(noise)
 
     t = os.path.join(OUT, 'tar')
     run(['tar', '--format=gnu', '-cf', os.path.join(t, 'plain.tar'), 'a.txt', 'Read Me.txt', 'sub'], cwd=src)

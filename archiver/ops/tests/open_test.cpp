@@ -339,3 +339,17 @@ TEST(Open, FailedListingsAndTheFolderSetter)
     EXPECT_EQ(std::string(current), dir);
     set_open_changes_folder(true);
 }
+
+// A zip set split by "zip -s 64k" is a spanned archive (updates refused later); a plain zip not.
+TEST(Open, SpannedZipSetIsKnown)
+{
+    OpsWorld world("spanned");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_archive_file(fixture("zip\\span\\set.zip").c_str(), false)) << boxes.all();
+    EXPECT_EQ(g_list.entry_count(), 1);
+    EXPECT_TRUE(g_current_archive.spanned);
+    EXPECT_TRUE(g_ops.archive_spanned());
+    ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
+    EXPECT_FALSE(g_current_archive.spanned);
+    EXPECT_FALSE(g_ops.archive_spanned());
+}
