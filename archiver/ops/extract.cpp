@@ -284,6 +284,8 @@ int extract_command(HWND owner, bool show_dialog)
     char folder[MAX_PATH];
     if (!finish_folder(g_extract.folder, folder))
         return 2;
+    if (!g_extract_history.capacity)
+        retlist_init(&g_extract_history, 10);
     retlist_load("extract", &g_extract_history);
     retlist_add(&g_extract_history, folder, int(strlen(folder)), false);
     retlist_save("extract", &g_extract_history);

@@ -90,7 +90,11 @@ TEST(ExtractDialog, PatternAllAndNoMatch)
         g_list.select_all(false);
     }
     // The folder went to the head of the "extract" list and became the last extract folder.
-    EXPECT_EQ(std::string(g_folders.extract_to.folder), scratch_dir("xdialog-out") + "\\");
+    std::string folder = scratch_dir("xdialog-out") + "\\";
+    EXPECT_EQ(std::string(g_folders.extract_to.folder), folder);
+    char first[MAX_PATH] = "";
+    settings_get_string("extract", "extract1", "", first, sizeof first, kSettingsFile);
+    EXPECT_EQ(std::string(first), folder);
 }
 
 // "." means the archive's folder; a folder that does not exist gives 364 and the dialog stays;
