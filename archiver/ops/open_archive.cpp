@@ -382,7 +382,7 @@ void ops_install(void)
     g_ops.close_archive = close_archive;
     g_ops.open_dialog = [](HWND owner, bool) { open_archive_dialog(owner); };
     g_ops.new_archive = new_archive_dialog;
-    g_ops.extract = [](HWND owner, int) { extract_command(owner, true); };
+    g_ops.extract = [](HWND owner, int show_dialog) { extract_command(owner, show_dialog != 0); };
     g_ops.test = [](HWND owner, bool) { test_archive_command(owner); };
     g_coffer.hooks.stop_prompt = [] { return stop_question_dialog(g_coffer.main_window); };
 }

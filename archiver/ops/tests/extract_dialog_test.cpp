@@ -201,3 +201,24 @@ TEST(ExtractDialog, PendingCommandLineRequest)
     EXPECT_EQ(read_file(target + "\\c.txt"), read_file(fixture("zip\\plain.tree\\sub\\deep\\c.txt")));
     EXPECT_FALSE(IsWindow(main)) << "the program ends after a successful extraction";
 }
+
+// The toolbar's Extract without the dialog (its mode 0): the selection, or every entry, to the
+// last extract folder.
+TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
+{
+    OpsWorld world("xnodialog");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
+    std::string target = scratch_dir("xnodialog-out");
+    g_folders.extract_to.mode = 0;
+    strcpy(g_folders.extract_to.folder, (target + "\\").c_str());
+    g_options.extract_use_path = 0;
+    g_list.select_only(0);   // the first row in the list's order
+    ListEntry *chosen = g_list.entry_of_item(0);
+    ASSERT_NE(chosen, nullptr);
+    g_ops.extract(world.main(), 0);
+    std::vector<std::string> got;
+    for (const auto &[name, data] : tree_of(target))
+        got.push_back(name);
+    EXPECT_EQ(got, std::vector<std::string>{chosen->name()}) << boxes.all();
+}
