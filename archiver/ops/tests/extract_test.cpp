@@ -119,55 +119,60 @@ TEST(Extract, SingleFileRowNamesPassTheNameCheck)
     EXPECT_EQ(diff_trees(target, target + "-none"), "") << "nothing written";
 }
 
-// The confirm-overwrite dialog's answers: yes to all replaces every file after one question,
+// The confirm-overwrite dialog's answers, for zip and tar: yes to all replaces every file after one question,
 // no keeps each, cancel stops the run (a failure, and the log question 450).
 TEST(Extract, OverwriteAnswers)
 {
     OpsWorld world("overwrite");
     PromptRecorder boxes;
-    ASSERT_TRUE(open_fixture("zip\\plain.zip")) << boxes.all();
-    const struct {
-        int button;
-        int questions;
-        bool replaced;
-        bool failed;
-    } cases[] = {
-        {IDC_OW_ALL, 1, true, false},
-        {IDC_OW_NO, 4, false, false},
-        {IDC_OW_YES, 4, true, false},
-        {IDCANCEL, 1, false, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.button);
-        std::string target = scratch_dir("overwrite-out");
-        bool failed = true;
-        extract_entries(false, nullptr, target.c_str(), true, false, &failed);
-        ASSERT_FALSE(failed);
-        for (const char *name : {"a.txt", "Read Me.txt", "sub\\b.bin", "sub\\deep\\c.txt"})
-            ASSERT_TRUE(opstest::write_file(target + "\\" + name, "old"));
-        boxes.clear();
-        int asked = 0;
-        testenv::DialogDriver driver;
-        for (int i = 0; i < c.questions; i++) {
-            driver.WaitDialogId(IDD_CONFIRM_OVERWRITE)
-                .Check([&](testenv::DialogDriver &d) {
-                    if (asked++ == 0 && c.button == IDC_OW_ALL)
-                        testenv::save_screenshot(d.Dialog(), "coffer_ops_overwrite_4400");
-                }, "asked")
-                .Click(c.button);
-            if (!c.failed)
-                driver.ExpectClosed();   // after a cancel the log question follows at once
+    // zip asks through the unzip table (answers 0/1/2/5), tar through the uncompress table (1-4)
+    for (const char *archive : {"zip\\plain.zip", "tar\\plain.tar"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_TRUE(open_fixture(archive)) << boxes.all();
+        const struct {
+            int button;
+            int questions;
+            bool replaced;
+            bool failed;
+        } cases[] = {
+            {IDC_OW_ALL, 1, true, false},
+            {IDC_OW_NO, 4, false, false},
+            {IDC_OW_YES, 4, true, false},
+            {IDCANCEL, 1, false, true},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.button);
+            std::string target = scratch_dir("overwrite-out");
+            bool failed = true;
+            extract_entries(false, nullptr, target.c_str(), true, false, &failed);
+            ASSERT_FALSE(failed);
+            for (const char *name : {"a.txt", "Read Me.txt", "sub\\b.bin", "sub\\deep\\c.txt"})
+                ASSERT_TRUE(opstest::write_file(target + "\\" + name, "old"));
+            boxes.clear();
+            int asked = 0;
+            testenv::DialogDriver driver;
+            for (int i = 0; i < c.questions; i++) {
+                driver.WaitDialogId(IDD_CONFIRM_OVERWRITE)
+                    .Check([&](testenv::DialogDriver &d) {
+                        if (asked++ == 0 && c.button == IDC_OW_ALL && strstr(archive, "zip"))
+                            testenv::save_screenshot(d.Dialog(), "coffer_ops_overwrite_4400");
+                    }, "asked")
+                    .Click(c.button);
+                if (!c.failed)
+                    driver.ExpectClosed();   // after a cancel the log question follows at once
+            }
+            if (c.failed)
+                driver.ExpectPrompt("Coffer encuentra problemas", IDNO);
+            driver.Run([&] { return INT_PTR(extract_entries(false, nullptr, target.c_str(), true, false, &failed)); });
+            EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+            EXPECT_EQ(asked, c.questions);
+            EXPECT_EQ(failed, c.failed);
+            EXPECT_EQ(read_file(target + "\\a.txt") != "old", c.replaced);
+            if (!c.failed) {
+                EXPECT_EQ(read_file(target + "\\sub\\deep\\c.txt") != "old", c.replaced);
+            }
         }
-        if (c.failed)
-            driver.ExpectPrompt("Coffer encuentra problemas", IDNO);
-        driver.Run([&] { return INT_PTR(extract_entries(false, nullptr, target.c_str(), true, false, &failed)); });
-        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-        EXPECT_EQ(asked, c.questions);
-        EXPECT_EQ(failed, c.failed);
-        EXPECT_EQ(read_file(target + "\\a.txt") != "old", c.replaced);
-        if (!c.failed) {
-            EXPECT_EQ(read_file(target + "\\sub\\deep\\c.txt") != "old", c.replaced);
-        }
+        close_archive();
     }
 }
 
