@@ -11,7 +11,10 @@
 #include "archiver/core/bars/status_bar.h"
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
 #include "archiver/core/datetime/datetime.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/paths/paths.h"
 #include "archiver/core/list/list_view.h"
 #include "archiver/core/settings/options.h"
 #include "archiver/core/settings/settings.h"
@@ -446,4 +449,165 @@ int engine_unzip(const char *const *names, int name_count, const char *target, b
     if (*failed)
         output_log_printf("%s: error %d", g_current_archive.path, rc);
     return 1;
+}
+
+/**********************************************************************
+ * engine_zip
+ *
+ * Request kinds 0 add, 1 freshen, 2 move, 3 update, 4 delete; zip only (0 for any other type).
+ * A single name is quoted and passed in a list of its own; a given list stays the caller's.
+ */
+int engine_zip(int kind, const char *single_name, const NameNode *names, int *result, intptr_t extra)
+{
+    if (g_current_archive.type != 1 || kind < 0 || kind > 4)
+        return 0;
+    *result = -1;
+    if (!ensure_engine_loaded())
+        return 1;
+    static const UINT action_names[] = {566, 567, 523, 568, 596};
+    static const int actions[] = {CY_ZIP_ADD, CY_ZIP_FRESHEN, CY_ZIP_ADD, CY_ZIP_UPDATE, CY_ZIP_DELETE};
+    static const int levels[] = {9, 5, 3, 1, 0};
+    bool deleting = kind == 4;
+
+    char dll[MAX_PATH + 16];
+    snprintf(dll, sizeof dll, "%scy32.dll", g_program_folder);
+    WIN32_FILE_ATTRIBUTE_DATA fa;
+    char day[64] = "", hour[64] = "";
+    FILETIME local;
+    SYSTEMTIME st;
+    if (GetFileAttributesExA(dll, GetFileExInfoStandard, &fa) && FileTimeToLocalFileTime(&fa.ftLastWriteTime, &local) &&
+        FileTimeToSystemTime(&local, &st)) {
+        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, day, sizeof day);
+        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, hour, sizeof hour);
+    }
+    char line[MAX_PATH + 200];
+    snprintf(line, sizeof line, load_res_string(785), "cy32.dll", day, hour);
+    output_log_add_line(line);
+    log_write_line(line);
+    snprintf(line, sizeof line, "Acci\xf3n: %s", load_res_string(action_names[kind]));
+    if (!deleting) {
+        char more[200];
+        snprintf(more, sizeof more, load_res_string(597), yes_no_text(g_options.add_recurse),
+                 yes_no_text(g_options.add_save_path));
+        strncat(line, more, sizeof line - strlen(line) - 1);
+    }
+    output_log_add_line(line);
+    log_write_line(line);
+    show_status_text(load_res_string(deleting ? 595 : 415));
+
+    NameNode *own = nullptr;
+    if (single_name) {
+        char quoted[MAX_PATH + 3];
+        if (single_name[0] == '"')
+            lstrcpynA(quoted, single_name, sizeof quoted);
+        else
+            snprintf(quoted, sizeof quoted, "\"%s\"", single_name);
+        if (!name_list_push(&own, quoted))
+            return 1;
+        names = own;
+    }
+    ZipRequest rq = {};
+    rq.recurse = deleting ? 1 : g_options.add_recurse;
+    rq.move = kind == 2;
+    rq.save_full_path = g_options.add_save_path;
+    rq.method = -1;
+    if (!deleting) {
+        int compression = g_options.zip_compression <= 4 ? g_options.zip_compression : 1;
+        rq.level = levels[compression];
+        if (compression == 4)
+            rq.method = 0;
+    }
+    rq.action = actions[kind];
+    rq.temp_dir = zip_temp_folder_usable(g_current_archive.path) ? g_coffer.zip_temp : nullptr;
+    rq.archive = g_current_archive.path;
+    rq.owner = g_coffer.main_window;
+    rq.names = reinterpret_cast<const CyNameNode *>(names);
+    rq.extra = extra;
+    rq.password_given = g_current_archive.password[0] ? 1 : 0;
+    rq.password = g_current_archive.password;
+    g_engine_warnings = false;
+    DWORD started = GetTickCount();
+    busy_begin();
+    int rc = engine_entry<CyZipProc>(CY32_ENTRY_ZIP)(&rq);
+    busy_end();
+    name_list_free(&own);
+    update_main_title();
+    g_status.meter.set_visible(false);
+    *result = rc;
+    if (rc == 0)
+        beep_if_long_operation(started);
+    if (g_engine_warnings &&
+        message_box(0, g_coffer.main_window, load_res_string(450), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        g_ops.view_last_output(g_coffer.main_window);
+    return 1;
+}
+
+/**********************************************************************
+ * engine_write_comment / engine_read_comment
+ */
+bool engine_write_comment(const char *text)
+{
+    if (g_current_archive.type != 1 || !ensure_engine_loaded())
+        return false;
+    g_pending_comment = text ? text : "";
+    show_status_text(load_res_string(1403));
+    ZipRequest rq = {};
+    rq.temp_dir = zip_temp_folder_usable(g_current_archive.path) ? g_coffer.zip_temp : nullptr;
+    rq.archive = g_current_archive.path;
+    rq.owner = g_coffer.main_window;
+    rq.comment_mode = 1;
+    busy_begin();
+    engine_entry<CyZipProc>(CY32_ENTRY_ZIP)(&rq);
+    busy_end();
+    g_pending_comment = nullptr;
+    return rq.result == 0;
+}
+
+char *engine_read_comment(void)
+{
+    if (g_current_archive.type != 1 || !ensure_engine_loaded())
+        return nullptr;
+    free(g_received_comment);
+    g_received_comment = nullptr;
+    UnzipRequest rq = {};
+    rq.archive_type = CY_TYPE_ZIP;
+    rq.comment_only = 1;
+    rq.always_1_36 = 1;
+    rq.always_1_124 = 1;
+    rq.all_entries = 1;
+    rq.archive = g_current_archive.path;
+    rq.owner = g_coffer.main_window;
+    int rc = engine_entry<CyUnzipProc>(CY32_ENTRY_UNZIP)(&rq);
+    if (rc == 1 && message_box(0, g_coffer.main_window, load_res_string(450), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        g_ops.view_last_output(g_coffer.main_window);
+    if (rc > 0) {
+        free(g_received_comment);
+        g_received_comment = nullptr;
+    }
+    char *text = g_received_comment;
+    g_received_comment = nullptr;
+    return text;
+}
+
+/* The drop-file lists of drag-out (the engine's two entries). */
+HGLOBAL engine_drag_create_files(const POINT *point, BOOL nonclient)
+{
+    if (!ensure_engine_loaded())
+        return nullptr;
+    return engine_entry<CyDragCreateFilesProc>(CY32_ENTRY_DRAG_CREATE_FILES)(point, nonclient);
+}
+
+HGLOBAL engine_drag_append_file(HGLOBAL list, const char *name)
+{
+    if (!ensure_engine_loaded())
+        return nullptr;
+    return engine_entry<CyDragAppendFileProc>(CY32_ENTRY_DRAG_APPEND_FILE)(list, name);
+}
+
+void dump_engine_entry(FILE *report)
+{
+    void *entry = compression_engine() ? reinterpret_cast<void *>(GetProcAddress(compression_engine(), CY32_ENTRY_UNZIP))
+                                       : nullptr;
+    /* the whole address: on x86_64 it does not fit in 32 bits */
+    fprintf(report, "CYDLL: unzip():      %08llx\n", (unsigned long long)(uintptr_t)entry);
 }

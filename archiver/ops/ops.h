@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+struct NameNode;
 
 /* Installs the operations built so far into the window's hooks (hooks/ops_hooks.h). */
 void ops_install(void);
@@ -135,6 +138,18 @@ void engine_status_piece(int kind, const char *text, bool reset);
 int engine_zip_error(int code, const char *text);
 int engine_unzip_error(int code, const char *text);
 int engine_unzip_overwrite_answer(int dialog_answer);
+/* Zip requests: kind 0 add, 1 freshen, 2 move, 3 update, 4 delete; one name (quoted here) or a
+ * name list; the library's code in *result. Returns 0 for archives other than zip. A warning
+ * during the call asks 450. */
+int engine_zip(int kind, const char *single_name, const NameNode *names, int *result /* OUT */, intptr_t extra);
+/* The archive comment: written (true on success) and read (heap text for free(), or null). */
+bool engine_write_comment(const char *text);
+char *engine_read_comment(void);
+/* The drop-file lists of drag-out. */
+HGLOBAL engine_drag_create_files(const POINT *point, BOOL nonclient);
+HGLOBAL engine_drag_append_file(HGLOBAL list, const char *name);
+/* "CYDLL: unzip():      %08lx" with the bound unzip entry, for the error report. */
+void dump_engine_entry(FILE *report);
 /* The zip table's disk prompts: Span 2 turns a full disk into "Disco lleno" and cancel (2);
  * else dialog 3900 (1 OK, 3 OK and wipe, 2 cancel). The first disk is asked only with Span 1
  * and without [Coffer] "NoDiskOnePrompt" (dialog 5600). */

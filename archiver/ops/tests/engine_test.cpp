@@ -182,3 +182,70 @@ TEST(Engine, StopQuestion)
     EXPECT_FALSE(g_stop_requested) << "the request is taken once";
     EXPECT_EQ(opstest::diff_trees(target, target + "-none"), "") << "nothing written";
 }
+
+// Writing through the zip entry: a new archive takes a folder with its subfolders, a delete
+// removes one entry, the comment goes in and comes back, and drag-out's drop list holds names.
+TEST(Engine, ZipWritingCommentAndDropList)
+{
+    OpsWorld world("zipwrite");
+    PromptRecorder boxes;
+    std::string dir = scratch_dir("zipwrite");
+    std::string archive = dir + "\\made.zip";
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    ASSERT_EQ(g_current_archive.name_check, kNameNew);
+    g_options.add_recurse = 1;
+    g_options.add_save_path = 0;
+    g_options.zip_compression = 0;
+    int result = -1;
+    EXPECT_EQ(engine_zip(0, (opstest::fixture("src") + "\\*.*").c_str(), nullptr, &result, 0), 1);
+    EXPECT_EQ(result, 0) << boxes.all() << opstest::output_log_text();
+    EXPECT_NE(opstest::output_log_text().find("Dll: cy32.dll - "), std::string::npos) << opstest::output_log_text();
+
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    std::string out = scratch_dir("zipwrite-out");
+    bool failed = true;
+    extract_entries(false, nullptr, out.c_str(), true, false, &failed);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(opstest::diff_trees(opstest::fixture("src"), out), "");
+
+    EXPECT_EQ(engine_zip(4, "Read Me.txt", nullptr, &result, 0), 1);
+    EXPECT_EQ(result, 0) << boxes.all();
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    bool found = false;
+    for (int i = 0; i < g_list.entry_count(); i++)
+        found |= !strcmp(g_list.entry_at(i)->path, "Read Me.txt");
+    EXPECT_FALSE(found) << "deleted";
+
+    EXPECT_TRUE(engine_write_comment("hola desde coffer32"));
+    char *comment = engine_read_comment();
+    ASSERT_NE(comment, nullptr);
+    EXPECT_STREQ(comment, "hola desde coffer32");
+    free(comment);
+
+    POINT at = {10, 20};
+    HGLOBAL drop = engine_drag_create_files(&at, FALSE);
+    ASSERT_NE(drop, nullptr);
+    drop = engine_drag_append_file(drop, "C:\\one.txt");
+    ASSERT_NE(drop, nullptr);
+    drop = engine_drag_append_file(drop, "C:\\two words.txt");
+    ASSERT_NE(drop, nullptr);
+    HDROP hdrop = static_cast<HDROP>(drop);
+    ASSERT_EQ(DragQueryFileA(hdrop, 0xFFFFFFFF, nullptr, 0), 2u);
+    char name[MAX_PATH];
+    DragQueryFileA(hdrop, 1, name, sizeof name);
+    EXPECT_STREQ(name, "C:\\two words.txt");
+    GlobalFree(drop);
+
+    char report[128] = "";
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    dump_engine_entry(f);
+    rewind(f);
+    ASSERT_NE(fgets(report, sizeof report, f), nullptr);
+    fclose(f);
+    EXPECT_EQ(std::string(report).rfind("CYDLL: unzip():      ", 0), 0u) << report;
+    char expected[64];
+    snprintf(expected, sizeof expected, "CYDLL: unzip():      %08llx\n",
+             (unsigned long long)(uintptr_t)GetProcAddress(compression_engine(), "unzip"));
+    EXPECT_STREQ(report, expected);
+}
