@@ -280,6 +280,19 @@ bool open_archive_file(const char *text, bool)
     return true;
 }
 
+bool archive_is_multivolume(void)
+{
+    return (g_current_archive.type == 1 && g_current_archive.spanned) ||
+           (g_current_archive.type == 3 && g_current_archive.multivolume);
+}
+
+/* 1431 for a multivolume arj, 690 for a spanned zip; always 0 (the update does not go on). */
+int refuse_multivolume_update(HWND owner)
+{
+    message_box(0, owner, load_res_string(g_current_archive.type == 3 ? 1431 : 690), MB_ICONEXCLAMATION);
+    return 0;
+}
+
 void set_open_changes_folder(bool change)
 {
     g_open_changes_folder = change;
@@ -366,7 +379,7 @@ void ops_install(void)
     g_ops.archive_open = [] { return g_current_archive.type != 0; };
     g_ops.archive_path = []() -> const char * { return g_current_archive.path; };
     g_ops.archive_type = [] { return g_current_archive.type; };
-    g_ops.archive_spanned = [] { return g_current_archive.spanned || g_current_archive.multivolume; };
+    g_ops.archive_spanned = archive_is_multivolume;
     g_ops.archive_entry_count = [] { return g_current_archive.entries; };
     g_ops.archive_has_setup = [] { return g_current_archive.holds_installer; };
     g_ops.set_pending_extract = [](const char *folder, bool junk, bool overwrite, const char *password) {

@@ -65,6 +65,9 @@ extern current_archive g_current_archive;
 bool open_archive_file(const char *path, bool at_startup);
 void close_archive(void);
 void update_main_title(void);
+/* A zip that spans disks or a multivolume arj; the refusal of an update (1431 arj, 690 zip). */
+bool archive_is_multivolume(void);
+int refuse_multivolume_update(HWND owner);
 /* Whether opening moves the current folder to the archive's (the wizard decides; default yes). */
 void set_open_changes_folder(bool change);
 /* The installer facts of the listed entries (into g_current_archive). */

@@ -349,7 +349,17 @@ TEST(Open, SpannedZipSetIsKnown)
     EXPECT_EQ(g_list.entry_count(), 1);
     EXPECT_TRUE(g_current_archive.spanned);
     EXPECT_TRUE(g_ops.archive_spanned());
+    EXPECT_EQ(refuse_multivolume_update(world.main()), 0);
+    EXPECT_EQ(boxes.count("You cannot update this Zip file because it spans disks."), 1) << boxes.all();
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     EXPECT_FALSE(g_current_archive.spanned);
     EXPECT_FALSE(g_ops.archive_spanned());
+    // The first volume of an arj set is multivolume (1431 on update).
+    std::string volume = scratch_dir("spanned") + "\\VOL.ARJ";
+    ASSERT_TRUE(CopyFileA(opstest::source_corpus("arj/Arj.store.split.arj").c_str(), volume.c_str(), FALSE));
+    boxes.clear();
+    ASSERT_TRUE(open_archive_file(volume.c_str(), false)) << boxes.all();
+    EXPECT_TRUE(archive_is_multivolume());
+    refuse_multivolume_update(world.main());
+    EXPECT_EQ(boxes.count("Multivolume ARJ files cannot be updated."), 1) << boxes.all();
 }
