@@ -16,6 +16,7 @@ Makes, under <folder> (emptied first):
   gz/a.txt.gz          gzip -N of src/a.txt; a.txt.expected from "gunzip -c"
   gz/inner.tgz         tar czf of src/; its FNAME field is "..\\..\\victim.tar"
   gz/device.gz         a gzip whose stored name is "CON"
+  gz/noname.gz         gzip -n of src/a.txt (no stored name: the name is asked for)
   ms/a.txt_            mscompress of src/a.txt; a.txt.expected from "msexpand"
   ms/named.tx_         the same with byte 9 = 't' (the name needs no question)
   arj/plain.arj        arj a of src/ (for the listing screenshot)
@@ -111,6 +112,8 @@ def main():
         with gzip.GzipFile(filename='..\\..\\victim.tar', mode='wb', fileobj=raw, mtime=WHEN) as gz:
             gz.write(tar_bytes)
 
+    with open(os.path.join(g, 'noname.gz'), 'wb') as f:
+        subprocess.run(['gzip', '-n', '-c', os.path.join(src, 'a.txt')], stdout=f, check=True)
     with open(os.path.join(g, 'device.gz'), 'wb') as raw:
         with gzip.GzipFile(filename='CON', mode='wb', fileobj=raw, mtime=WHEN) as gz:
             gz.write(b'to a device?')

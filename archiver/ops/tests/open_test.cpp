@@ -10,6 +10,7 @@
 
 #include "archiver/core/bars/recent_menu.h"
 #include "ops_test_support.h"
+#include "resource_ids.h"
 #include "testing/message_pump.h"
 
 using opstest::OpsWorld;
@@ -362,4 +363,45 @@ TEST(Open, SpannedZipSetIsKnown)
     EXPECT_TRUE(archive_is_multivolume());
     refuse_multivolume_update(world.main());
     EXPECT_EQ(boxes.count("Multivolume ARJ files cannot be updated."), 1) << boxes.all();
+}
+
+// The name question of single-file archives without a stored name: a gzip asks with the
+// proposal "noname." and cancelling fails quietly; an SZDD whose byte 9 is empty asks with its
+// own name and cancelling gives 502.
+TEST(Open, NameQuestionsOfSingleFileArchives)
+{
+    OpsWorld world("namequestion");
+    PromptRecorder boxes;
+    const struct {
+        const char *archive;
+        const char *proposal;
+        const char *message;   // after Cancel, or null for none
+    } cases[] = {
+        {"gz\\noname.gz", "noname.", nullptr},
+        {"ms\\a.txt_", "a.txt_", "Invalid archive directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        boxes.clear();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_INPUT)
+            .Check([&](testenv::DialogDriver &d) { EXPECT_EQ(d.Text(IDC_INPUT_TEXT), c.proposal); }, "proposal")
+            .Click(IDCANCEL);
+        if (c.message)
+            driver.ExpectPrompt(c.message, IDOK);
+        else
+            driver.ExpectClosed();
+        INT_PTR opened = driver.Run([&] { return INT_PTR(open_archive_file(fixture(c.archive).c_str(), false)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(g_current_archive.type, 0);
+        EXPECT_EQ(boxes.boxes().size(), c.message ? 1u : 0u) << boxes.all();
+    }
+    // Answered, the row takes the typed name.
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_INPUT).Type(IDC_INPUT_TEXT, "noname.txt").Click(IDOK).ExpectClosed();
+    EXPECT_TRUE(driver.Run([&] { return INT_PTR(open_archive_file(fixture("gz\\noname.gz").c_str(), false)); }));
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    ASSERT_EQ(g_list.entry_count(), 1);
+    EXPECT_STREQ(g_list.entry_at(0)->path, "noname.txt");
 }
