@@ -265,12 +265,13 @@ TEST(Extract, FailedExtractAsksToSeeTheLog)
     EXPECT_EQ(ops_recorded_calls(), std::vector<std::string>{"view_last_output"});
 }
 
-// Test: zip, tar and SZDD show the log; a flipped byte is reported there.
+// Test: zip, tar, SZDD and gzip (tested as tar is, not an internal error) show the log; a flipped
+// byte is reported there.
 TEST(Test, EngineTypesShowTheLog)
 {
     OpsWorld world("test");
     PromptRecorder boxes;
-    for (const char *archive : {"zip\\plain.zip", "tar\\plain.tar", "ms\\named.tx_"}) {
+    for (const char *archive : {"zip\\plain.zip", "tar\\plain.tar", "ms\\named.tx_", "gz\\a.txt.gz"}) {
         SCOPED_TRACE(archive);
         ASSERT_TRUE(open_fixture(archive));
         ops_recorded_calls().clear();

@@ -405,3 +405,18 @@ TEST(Open, NameQuestionsOfSingleFileArchives)
     ASSERT_EQ(g_list.entry_count(), 1);
     EXPECT_STREQ(g_list.entry_at(0)->path, "noname.txt");
 }
+
+// Unix times of tar rows (2021-07-15 10:20:31 UTC) show in local time under that date's zone
+// rule (TZ=Europe/Madrid: summer time, UTC+2), rounded up to an even second as DOS keeps them.
+TEST(Open, UnixTimesOfRowsAreLocalTime)
+{
+    OpsWorld world("unixtime");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_archive_file(fixture("tar\\plain.tar").c_str(), false)) << boxes.all();
+    ASSERT_GT(g_list.entry_count(), 0);
+    ListEntry *e = g_list.entry_at(0);
+    char date[32];
+    snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", e->date.year(), e->date.month(), e->date.day(),
+             e->date.hour(), e->date.minute(), e->date.second());
+    EXPECT_STREQ(date, "2021-07-15 12:20:32");
+}
