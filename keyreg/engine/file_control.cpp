@@ -708,6 +708,14 @@ int CreateIndexMember(int hostFile, int keyLength, int keyType, int duplicates, 
     KeyLayout lay;
     ComputeLayout(lay, keyLength, keyType, duplicates, host->H32(hdr::kNodeSize));
     SetupIndex(fc->index, fc, host, static_cast<uint8_t>(member), lay, false);
+    if (host->superHost) {
+        // An index of a superfile member: its nodes are pieces of the host the member owns, its
+        // header a part of the member's header record.
+        fc->host = host->host;
+        fc->superHost = host->superHost;
+        fc->headerRecord = host->headerRecord;
+        fc->index.inHost = true;
+    }
     if (host->members.size() < static_cast<size_t>(member))
         host->members.resize(static_cast<size_t>(member), nullptr);
     host->members[static_cast<size_t>(member - 1)] = fc;

@@ -167,13 +167,13 @@ int DeleteFile(int file)
         return EngineError();
     if (fc->host->directory == fc)
         return SetError(kErrDeleteMode);   // a member directory goes only with its host
+    if (fc->member != 0)
+        return SetError(kErrMember);   // a member index goes with its index file
     if (fc->superHost) {
         if (fc->mode & (kFileShared | kFileReadOnly))
             return SetError(kErrDeleteMode);
         return DeleteMember(fc);
     }
-    if (fc->member != 0)
-        return SetError(kErrMember);
     if (fc->mode & (kFileShared | kFileReadOnly))
         return SetError(kErrDeleteMode);
     char name[sizeof fc->name];

@@ -558,7 +558,7 @@ TEST_F(SuperfileHost, IndexMembersAgainstModel)
     constexpr int kKeys = 2, kDups = 3, kVar = 4;
     constexpr int K = 40;
     ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
-    EXPECT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", K, 8, 0, 1, 0, kr::kFilePermanent), kr::kErrNeedsFeature);
+    EXPECT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", K, 8, 0, 32, 0, kr::kFilePermanent), kr::kErrMember);
     EXPECT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", 300, 8, 0, 0, 0, kr::kFilePermanent), kr::kErrKeyLength);
     ASSERT_EQ(kr::CreateIndexFile(kKeys, "h.sf!keys", K, 8, 0, 0, 0, kr::kFilePermanent), 0) << kr::EngineError();
     ASSERT_EQ(kr::CreateIndexFile(kDups, "h.sf!dups", 12, 0, 1, 0, 0, kr::kFilePermanent), 0) << kr::EngineError();
@@ -670,6 +670,198 @@ TEST_F(SuperfileHost, IndexMembersAgainstModel)
     auto bytes = krtest::ReadFile("h.sf");
     for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2))
         EXPECT_NE(Le32(bytes, p + 10), owner) << "a piece of the deleted member at " << p;
+}
+
+// An index-file member declaring two further indexes (unique with compression, duplicates, unique
+// compressed at both ends): its header record holds three headers, the indexes sit under the
+// numbers after the member's, each with its own tree and free-node list, against a model through
+// mass deletes (freed nodes) and refills, a crash copy, a reopen whose host on demand must stay
+// clear of the indexes' numbers, damaged copies, and delete.
+TEST_F(SuperfileHost, MemberWithFurtherIndexesAgainstModel)
+{
+    constexpr int kMulti = 2, kVar = 5;
+    constexpr int K0 = 40, K2 = 20;
+    // Sixteen file numbers: an open member with its indexes and a host on demand take five.
+    ASSERT_EQ(kr::StopEngine(), 0);
+    ASSERT_EQ(kr::StartEngine(12, 16, 16), 0);
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateDataFile(4, "other.dat", 36, 0, kMode), 0);
+    EXPECT_EQ(kr::CreateIndexFile(kMulti, "h.sf!multi", K0, 8, 0, 2, 0, kr::kFilePermanent), kr::kErrNumberInUse);
+    ASSERT_EQ(kr::CloseFile(4, 0), 0);
+    ASSERT_EQ(kr::CreateIndexFile(kMulti, "h.sf!multi", K0, 8, 0, 2, 0, kr::kFilePermanent), 0) << kr::EngineError();
+    EXPECT_EQ(kr::CreateIndexMember(kMulti, 12, 0, 1, 3), kr::kErrMember);
+    ASSERT_EQ(kr::CreateIndexMember(kMulti, 12, 0, 1, 1), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateIndexMember(kMulti, K2, 12, 0, 2), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CreateDataFile(kVar, "h.sf!var", 36, 0, kMode), 0);
+    // A member index is closed, flushed and deleted with its member only.
+    EXPECT_EQ(kr::CloseFile(kMulti + 1, 0), kr::kErrMember);
+    EXPECT_EQ(kr::FlushFiles(kMulti + 2), kr::kErrMember);
+    EXPECT_EQ(kr::DeleteFile(kMulti + 1), kr::kErrMember);
+
+    using Entries = std::vector<std::pair<std::string, uint32_t>>;
+    std::map<std::string, uint32_t> first, third;          // unique: key -> position
+    std::set<std::pair<std::string, uint32_t>> dups;       // duplicates: (8-byte value, position)
+    std::mt19937 rng(41);
+    auto keyOf = [](uint32_t n, size_t len) {
+        std::string k = "k" + std::to_string(n * 7919u % 100000u);
+        k.resize(len, ' ');
+        return k;
+    };
+    auto step = [&](int base, uint32_t n, bool add) {
+        const std::string k0 = keyOf(n, K0), k2 = keyOf(n * 31u, K2);
+        std::string v = "v" + std::to_string(n % 50);
+        v.resize(8, '.');
+        if (add) {
+            if (!first.count(k0)) {
+                ASSERT_EQ(kr::AddKey(base, k0.data(), n + 1, 0), 0) << kr::EngineError();
+                first[k0] = n + 1;
+            }
+            if (dups.emplace(v, n + 1).second) {
+                ASSERT_EQ(kr::AddKey(base + 1, v.data(), n + 1, 0), 0) << kr::EngineError();
+            }
+            if (!third.count(k2)) {
+                ASSERT_EQ(kr::AddKey(base + 2, k2.data(), n + 1, 0), 0) << kr::EngineError();
+                third[k2] = n + 1;
+            }
+            return;
+        }
+        if (first.count(k0)) {
+            ASSERT_EQ(kr::DeleteIndexKey(base, k0.data(), first[k0]), 0);
+            first.erase(k0);
+        }
+        if (dups.erase({v, n + 1})) {
+            ASSERT_EQ(kr::DeleteIndexKey(base + 1, v.data(), n + 1), 0);
+        }
+        if (third.count(k2)) {
+            ASSERT_EQ(kr::DeleteIndexKey(base + 2, k2.data(), third[k2]), 0);
+            third.erase(k2);
+        }
+    };
+    auto run = [&](int base, int steps) {
+        for (int i = 0; i < steps && !HasFatalFailure(); ++i) {
+            step(base, rng() % 3000, rng() % 3 != 0);
+            if (i % 10 == 0) {
+                uint32_t other = kr::NewVariableRecord(kVar, 1 + rng() % 80);
+                ASSERT_NE(other, 0u);
+                ASSERT_EQ(kr::WriteVariableRecord(kVar, other, "x", 1), 0);
+            }
+        }
+    };
+    // The middle half of every index in key order goes: whole leaves empty and are freed.
+    auto massDelete = [&](int base) {
+        for (auto* model : {&first, &third}) {
+            const Entries all(model->begin(), model->end());
+            const int file = model == &first ? base : base + 2;
+            for (size_t i = all.size() / 4; i < all.size() * 3 / 4; ++i) {
+                ASSERT_EQ(kr::DeleteIndexKey(file, all[i].first.data(), all[i].second), 0) << kr::EngineError();
+                model->erase(all[i].first);
+            }
+        }
+        const Entries all(dups.begin(), dups.end());
+        for (size_t i = all.size() / 4; i < all.size() * 3 / 4; ++i) {
+            ASSERT_EQ(kr::DeleteIndexKey(base + 1, all[i].first.data(), all[i].second), 0) << kr::EngineError();
+            dups.erase(all[i]);
+        }
+    };
+    auto walk = [](int file, size_t len, size_t shown) {
+        std::vector<char> found(len);
+        Entries got;
+        for (uint32_t pos = kr::FirstKey(file, found.data()); pos; pos = kr::NextKey(file, found.data()))
+            got.emplace_back(std::string(found.data(), shown), pos);
+        return got;
+    };
+    auto verify = [&](int base) {
+        EXPECT_EQ(walk(base, K0, K0), Entries(first.begin(), first.end()));
+        EXPECT_EQ(kr::KeyCount(base), static_cast<long>(first.size()));
+        EXPECT_EQ(walk(base + 1, 12, 8), Entries(dups.begin(), dups.end()));
+        EXPECT_EQ(walk(base + 2, K2, K2), Entries(third.begin(), third.end()));
+        EXPECT_EQ(kr::KeyCount(base + 2), static_cast<long>(third.size()));
+    };
+    run(kMulti, 3000);
+    massDelete(kMulti);
+    if (HasFatalFailure())
+        return;
+    verify(kMulti);
+
+    // A crash copy after a flush of the host alone.
+    ASSERT_EQ(kr::FlushFiles(kHost), 0);
+    krtest::WriteFile("crash.sf", krtest::ReadFile("h.sf"));
+    auto report = krcheck::CheckSuperfileHost("crash.sf");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(kr::OpenFile(6, "crash.sf!multi", kr::kFilePermanent | kr::kFileIgnoreMark), 0) << kr::EngineError();
+    verify(6);
+    ASSERT_EQ(kr::CloseFile(6, 0), 0);
+    EXPECT_EQ(kr::CloseFile(7, 0), kr::kErrNotOpen);   // closed with its member
+
+    // Closed with the host and checked: three headers, every index with freed nodes.
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    uint32_t owner = 0;
+    for (const auto& m : report.members)
+        if (m.first == "multi")
+            owner = m.second;
+    ASSERT_NE(owner, 0u);
+    auto bytes = krtest::ReadFile("h.sf");
+    EXPECT_EQ(Le32(bytes, owner + 6), 3u * 128u);
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(bytes[owner + 18 + 128 * k + 10], k);
+        EXPECT_NE(Le32(bytes, owner + 18 + 128 * k + 48), 0u) << "no freed node in index " << k;
+    }
+
+    // Reopened under 13 through the name: the host on demand would take 14 and 15, the indexes'.
+    ASSERT_EQ(kr::OpenFile(13, "h.sf!multi", kr::kFilePermanent), 0) << kr::EngineError();
+    EXPECT_EQ(kr::FindFileByName("h.sf"), 11);
+    ASSERT_EQ(kr::OpenFile(kVar, "h.sf!var", kMode), 0);
+    verify(13);
+    run(13, 2000);   // the freed nodes are taken again
+    if (HasFatalFailure())
+        return;
+    verify(13);
+    ASSERT_EQ(kr::CloseFile(kVar, 0), 0);
+    ASSERT_EQ(kr::CloseFile(13, 0), 0);
+    EXPECT_EQ(kr::FindFileByName("h.sf"), -1);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+
+    // Damaged copies: the checker walks every index's header and tree, the open checks the
+    // indexes' headers.
+    struct Damage {
+        const char* what;
+        uint32_t offset;   // from the member's first header
+        int open;          // what an open of the copy gives
+    };
+    const Damage damages[] = {
+        {"key counter of index 2", 256 + 52, 0},
+        {"member number of index 1", 128 + 10, kr::kErrMemberChain},
+        {"free-node head of index 1", 128 + 48, 0},
+        {"declared index count", 9, kr::kErrNotRecord},
+    };
+    bytes = krtest::ReadFile("h.sf");
+    for (const Damage& d : damages) {
+        auto damaged = bytes;
+        damaged[owner + 18 + d.offset] ^= 4;
+        krtest::WriteFile("damaged.sf", damaged);
+        EXPECT_FALSE(krcheck::CheckSuperfileHost("damaged.sf").Ok()) << d.what;
+        EXPECT_EQ(kr::OpenFile(kMulti, "damaged.sf!multi", kr::kFilePermanent | kr::kFileReadOnly), d.open) << d.what;
+        if (d.open == 0) {
+            ASSERT_EQ(kr::CloseFile(kMulti, 0), 0);
+        }
+        EXPECT_EQ(kr::FindFileByName("damaged.sf"), -1) << d.what;
+    }
+
+    // Deleted: none of its nodes stays the member's.
+    ASSERT_EQ(kr::OpenFile(kMulti, "h.sf!multi", kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::DeleteFile(kMulti), 0);
+    report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(report.members.size(), 1u);
+    bytes = krtest::ReadFile("h.sf");
+    for (uint32_t p = 128; p < Le32(bytes, 36); p += Le32(bytes, p + 2))
+        EXPECT_NE(Le32(bytes, p + 10), owner) << "a piece of the deleted member at " << p;
+    for (int n = kMulti; n <= kMulti + 2; ++n)
+        EXPECT_EQ(kr::CreateDataFile(n, ("free" + std::to_string(n) + ".dat").c_str(), 36, 0, kMode), 0)
+            << "number " << n << " not given back";
 }
 
 // No two free numbers for a host needed on demand: 413.
