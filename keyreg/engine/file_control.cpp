@@ -434,6 +434,13 @@ int ReopenFile(int file)
     return EnsureHandle(fc) ? SetError(kErrReopen) : 0;
 }
 
+FileControl* HeaderOwner(FileControl* fc)
+{
+    if (!fc->superHost)
+        return fc->host;
+    return fc->member ? Current()->files[static_cast<size_t>(fc->fileNo - fc->member)] : fc;
+}
+
 int WriteFileHeader(FileControl* fc)
 {
     if (fc->superHost) {

@@ -130,6 +130,10 @@ void CloseMembersOf(FileControl* host);
 // The control block of an open file number; null with 22 (out of range), 26 (not open) or 410
 // (no started instance).
 FileControl* GetFileControl(int file);
+// The block whose header holds a file's own values (caller values, mode, schema bytes): the
+// member for a superfile member or one of its indexes, else the file's host (the index file of a
+// member index, the file itself).
+FileControl* HeaderOwner(FileControl* fc);
 // Writes the host header and every member header directly (not through a cache). 0 or the I/O
 // error; the dirty flags are cleared only on success.
 int WriteFileHeader(FileControl* fc);

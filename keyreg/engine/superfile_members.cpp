@@ -19,6 +19,7 @@
 #include "kr_nodes.h"
 #include "kr_pages.h"
 #include "kr_records.h"
+#include "kr_resources.h"
 
 #include <algorithm>
 #include <cstring>
@@ -400,6 +401,9 @@ int OpenMember(int file, const char* name, int split, int mode)
             return fail(rc);
     }
     fc->mode = h[hdr::kType] != kVariableData ? mode : mode | kFileVariable;
+    // A variable-length member's resources are pieces it owns: its schema is read as at any open.
+    if (h[hdr::kType] == kVariableData && (rc = LoadDefinitions(fc)) != 0)
+        return fail(rc);
     fc->headerDirty = false;
     return SetError(0);
 }

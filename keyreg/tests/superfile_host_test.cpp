@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -975,6 +976,85 @@ TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
                 }
                 ASSERT_LT(n, 400) << "the operation never got through";
             }
+}
+
+}  // namespace
+
+namespace {
+
+// A member's caller values, mode and stored values are its own, in its header record: setting
+// them once wrote the host's header (and changed the host's mode).
+TEST_F(SuperfileHost, MemberValuesStayTheMembers)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!var", 36, 0, kMode), 0);
+    ASSERT_EQ(kr::CreateIndexFile(3, "h.sf!idx", 20, 0, 0, 1, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexMember(3, 8, 0, 0, 1), 0);
+    ASSERT_EQ(kr::SetFileValue(2, 1, 0x11111111, 0), 0);
+    ASSERT_EQ(kr::SetFileValue(3, 4, 0x44444444, 0), 0);
+    ASSERT_EQ(kr::SetFileValue(4, 2, 0x22222222, 0), 0) << "an index's values are its member's";
+    ASSERT_EQ(kr::SetFileMode(2, kMode | kr::kFileWriteThrough), 0);
+    EXPECT_EQ(kr::GetFileValue(kHost, 3), kr::kFilePermanent | kr::kFileVariable);
+    EXPECT_EQ(kr::GetFileValue(2, 3), kMode | kr::kFileWriteThrough);
+    EXPECT_EQ(kr::GetFileValue(2, 0), 36);
+    EXPECT_EQ(kr::GetFileValue(3, 0), 0) << "an index has no record length";
+    EXPECT_EQ(kr::SetFileMode(3, kMode), kr::kErrFileType);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    auto report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    auto bytes = krtest::ReadFile("h.sf");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Le32(bytes, 80 + 4 * k), 0u) << "host caller value " << k + 1;
+    EXPECT_EQ(Le32(bytes, 20), static_cast<uint32_t>(kr::kFilePermanent | kr::kFileVariable)) << "host mode";
+    std::map<std::string, uint32_t> records(report.members.begin(), report.members.end());
+    EXPECT_EQ(Le32(bytes, records["var"] + 18 + 80), 0x11111111u);
+    EXPECT_EQ(Le32(bytes, records["var"] + 18 + 20), static_cast<uint32_t>(kMode | kr::kFileWriteThrough));
+    EXPECT_EQ(Le32(bytes, records["idx"] + 18 + 92), 0x44444444u);
+    EXPECT_EQ(Le32(bytes, records["idx"] + 18 + 84), 0x22222222u);
+}
+
+// Resources and definitions: a variable-length member's are pieces it owns, its schema read again
+// when it is opened; a fixed-length or index-file member has no space for them (550), and asking
+// leaves the host as it was (the host once grew by headerless records and nodes).
+TEST_F(SuperfileHost, ResourcesOnlyInVariableMembers)
+{
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "h.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateDataFile(2, "h.sf!var", 36, 0, kMode), 0);
+    ASSERT_EQ(kr::CreateDataFile(3, "h.sf!fix", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexFile(4, "h.sf!idx", 20, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    const uint8_t schema[] = {2, 4, 0, '.', 4, 0, 32, 0, 6, 0, 5, 0};
+    kr::Definition def;
+    def.data = const_cast<uint8_t*>(schema);
+    def.length = sizeof schema;
+    def.number = 1;
+    def.type = 1;
+    ASSERT_EQ(kr::EnableResources(2), 0);
+    ASSERT_EQ(kr::WriteDefinition(2, def), 0);
+    EXPECT_EQ(kr::GetFileValue(2, 15), 2);
+    ASSERT_EQ(kr::FlushFiles(kHost), 0);
+    const uint32_t end = Le32(krtest::ReadFile("h.sf"), 36);
+    for (int file : {3, 4}) {
+        EXPECT_EQ(kr::EnableResources(file), kr::kErrNeedsFeature) << file;
+        EXPECT_EQ(kr::WriteDefinition(file, def), kr::kErrNeedsFeature) << file;
+    }
+    std::vector<uint16_t> table(256, 7);
+    EXPECT_EQ(kr::SetCollatingTable(4, table.data()), kr::kErrNeedsFeature);
+    ASSERT_EQ(kr::CloseFile(kHost, 0), 0);
+    auto report = krcheck::CheckSuperfileHost("h.sf");
+    ASSERT_TRUE(report.Ok()) << report.Text();
+    EXPECT_EQ(Le32(krtest::ReadFile("h.sf"), 36), end) << "the refused calls grew the host";
+
+    ASSERT_EQ(kr::OpenFile(2, "h.sf!var", kMode), 0) << kr::EngineError();
+    EXPECT_EQ(kr::GetFileValue(2, 15), 2) << "the schema is read at open";
+    uint32_t length = 0;
+    void* block = kr::ReadSchema(2, 1, &length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(length, sizeof schema);
+    EXPECT_EQ(memcmp(block, schema, sizeof schema), 0);
+    kr::EngineFree(block);
+    ASSERT_EQ(kr::OpenFile(4, "h.sf!idx", kr::kFilePermanent), 0) << kr::EngineError();
+    ASSERT_EQ(kr::CloseFile(4, 0), 0);
+    ASSERT_EQ(kr::CloseFile(2, 0), 0);
 }
 
 }  // namespace
