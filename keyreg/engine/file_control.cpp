@@ -723,15 +723,10 @@ int CreateIndexMember(int hostFile, int keyLength, int keyType, int duplicates, 
         fc->headerRecord = host->headerRecord;
         fc->index.inHost = true;
     }
-    if (host->members.size() < static_cast<size_t>(member))
-        host->members.resize(static_cast<size_t>(member), nullptr);
-    host->members[static_cast<size_t>(member - 1)] = fc;
-    // Members created out of order leave gaps; the header image needs every slot.
-    for (size_t k = 0; k < host->members.size(); ++k)
-        if (!host->members[k]) {
-            host->members.resize(k);
-            break;
-        }
+    // Members created out of order: the header image needs every slot up to this one, so a
+    // member not yet created keeps its reserved block there, its header zero as on the disk.
+    for (size_t k = host->members.size(); k < static_cast<size_t>(member); ++k)
+        host->members.push_back(st->files[static_cast<size_t>(hostFile) + k + 1]);
     rc = WriteFileHeader(host);
     if (rc) {
         fc->state = 'm';
