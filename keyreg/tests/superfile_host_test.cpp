@@ -884,7 +884,68 @@ namespace {
 // until one gets through without meeting the fault. Nothing may crash and no failure may be
 // reported as success; a fault that happens once leaves the changes in the caches, so the host
 // closed at stop is consistent and holds the members before or after the operation.
-class SuperfileFaults : public krtest::FolderTest {};
+class SuperfileFaults : public krtest::FolderTest {
+protected:
+    struct FaultOp {
+        const char* name;
+        std::function<bool()> run;
+        std::vector<std::string> after;
+    };
+    // Runs each operation on a copy of base (work.sf) under every read and write fault; before:
+    // the members of base. readOnce false: no single read fault (see the index operations).
+    template <size_t N>
+    void RunUnderFaults(const char* base, const std::vector<std::string>& before, const FaultOp (&ops)[N],
+                        bool readOnce = true)
+    {
+        struct Kind {
+            const char* name;
+            bool write, persistent;
+        };
+        const Kind kinds[] = {{"write once", true, false}, {"writes from then on", true, true},
+                              {"read once", false, false}, {"reads from then on", false, true}};
+        for (const auto& op : ops)
+            for (const auto& kind : kinds)
+                for (int n = 1; readOnce || kind.write || kind.persistent; ++n) {
+                    SCOPED_TRACE(std::string(op.name) + ", " + kind.name + ", call " + std::to_string(n));
+                    krtest::CopyFile(base, "work.sf");
+                    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                    kr::os::FaultPlan plan;
+                    (kind.write ? plan.failWriteAt : plan.failReadAt) = n;
+                    plan.persistent = kind.persistent;
+                    kr::os::ArmFaults(plan);
+                    bool ok = op.run();
+                    int triggered = kr::os::FaultsTriggered();
+                    kr::StopEngine();
+                    kr::os::DisarmFaults();
+                    if (triggered == 0) {
+                        ASSERT_TRUE(ok) << "no fault met";
+                        break;
+                    }
+                    if (kind.persistent)
+                        continue;   // no journal: the host may be torn; the run must only not crash
+                    auto report = krcheck::CheckSuperfileHost("work.sf");
+                    if (!ok && op.after.empty()) {
+                        // A delete that failed after its directory key went may leave pieces of the
+                        // deleted member behind: lost space the checker names, nothing else.
+                        auto& p = report.problems;
+                        p.erase(std::remove_if(p.begin(), p.end(), [](const std::string& t) {
+                                    return t.find("no member of the directory") != std::string::npos;
+                                }),
+                                p.end());
+                    }
+                    ASSERT_TRUE(report.Ok()) << report.Text();
+                    std::vector<std::string> names;
+                    for (const auto& m : report.members)
+                        names.push_back(m.first);
+                    if (ok) {
+                        EXPECT_EQ(names, op.after) << "a success is the whole operation";
+                    } else {
+                        EXPECT_TRUE(names == op.after || names == before);
+                    }
+                    ASSERT_LT(n, 400) << "the operation never got through";
+                }
+    }
+};
 
 TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
 {
@@ -902,11 +963,6 @@ TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
     }
     ASSERT_EQ(kr::StopEngine(), 0);
 
-    struct Op {
-        const char* name;
-        std::function<bool()> run;
-        std::vector<std::string> after;
-    };
     auto records = [](int file, int n) {
         for (int i = 0; i < n; ++i) {
             std::string data(100 + i, 'w');
@@ -916,7 +972,7 @@ TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
         }
         return true;
     };
-    const Op ops[] = {
+    const FaultOp ops[] = {
         {"create a member", [&] {
              return kr::CreateDataFile(2, "work.sf!new", 36, 0, kMode) == 0 && records(2, 5) &&
                     kr::CloseFile(2, 0) == 0;
@@ -928,54 +984,44 @@ TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
              return kr::OpenFile(2, "work.sf!old", kMode) == 0 && kr::DeleteFile(2) == 0;
          }, {}},
     };
-    const std::vector<std::string> before = {"old"};
-    struct Kind {
-        const char* name;
-        bool write, persistent;
-    };
-    const Kind kinds[] = {{"write once", true, false}, {"writes from then on", true, true},
-                          {"read once", false, false}, {"reads from then on", false, true}};
-    for (const auto& op : ops)
-        for (const auto& kind : kinds)
-            for (int n = 1;; ++n) {
-                SCOPED_TRACE(std::string(op.name) + ", " + kind.name + ", call " + std::to_string(n));
-                krtest::CopyFile("base.sf", "work.sf");
-                ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
-                kr::os::FaultPlan plan;
-                (kind.write ? plan.failWriteAt : plan.failReadAt) = n;
-                plan.persistent = kind.persistent;
-                kr::os::ArmFaults(plan);
-                bool ok = op.run();
-                int triggered = kr::os::FaultsTriggered();
-                kr::StopEngine();
-                kr::os::DisarmFaults();
-                if (triggered == 0) {
-                    ASSERT_TRUE(ok) << "no fault met";
-                    break;
-                }
-                if (kind.persistent)
-                    continue;   // no journal: the host may be torn; the run must only not crash
-                auto report = krcheck::CheckSuperfileHost("work.sf");
-                if (!ok && op.after.empty()) {
-                    // A delete that failed after its directory key went may leave pieces of the
-                    // deleted member behind: lost space the checker names, nothing else.
-                    auto& p = report.problems;
-                    p.erase(std::remove_if(p.begin(), p.end(), [](const std::string& t) {
-                                return t.find("no member of the directory") != std::string::npos;
-                            }),
-                            p.end());
-                }
-                ASSERT_TRUE(report.Ok()) << report.Text();
-                std::vector<std::string> names;
-                for (const auto& m : report.members)
-                    names.push_back(m.first);
-                if (ok) {
-                    EXPECT_EQ(names, op.after) << "a success is the whole operation";
-                } else {
-                    EXPECT_TRUE(names == op.after || names == before);
-                }
-                ASSERT_LT(n, 400) << "the operation never got through";
+    RunUnderFaults("base.sf", {"old"}, ops);
+}
+
+// A member with two further indexes: keys added and deleted through all three, and the member
+// deleted, under the same faults. (A single failed read in the middle of a split, of the right
+// neighbour or the parent no longer cached, leaves the split reachable through right links only:
+// searchable, but not the tree the checker asks for; those faults are left out here.)
+TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberIndexOperations)
+{
+    auto keys = [](int base, int from, int count, bool add) {
+        for (int i = from; i < from + count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                char key[16];
+                snprintf(key, sizeof key, "%c%07d", 'a' + k, i * 37 % 1000);
+                const uint32_t pos = static_cast<uint32_t>(i + 1);
+                if ((add ? kr::AddKey(base + k, key, pos, 0) : kr::DeleteIndexKey(base + k, key, pos)) != 0)
+                    return false;
             }
+        return true;
+    };
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateSuperfileHost(kHost, "base.sf", 36, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexFile(2, "base.sf!multi", 8, 8, 0, 2, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexMember(2, 12, 0, 1, 1), 0);
+    ASSERT_EQ(kr::CreateIndexMember(2, 8, 12, 0, 2), 0);
+    ASSERT_TRUE(keys(2, 0, 300, true));
+    ASSERT_EQ(kr::StopEngine(), 0);
+
+    const FaultOp ops[] = {
+        {"keys through every index", [&] {
+             return kr::OpenFile(2, "work.sf!multi", kr::kFilePermanent) == 0 && keys(2, 300, 200, true) &&
+                    keys(2, 50, 200, false) && kr::CloseFile(2, 0) == 0;
+         }, {"multi"}},
+        {"delete the member", [&] {
+             return kr::OpenFile(2, "work.sf!multi", kr::kFilePermanent) == 0 && kr::DeleteFile(2) == 0;
+         }, {}},
+    };
+    RunUnderFaults("base.sf", {"multi"}, ops, false);
 }
 
 }  // namespace
