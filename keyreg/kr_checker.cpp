@@ -649,6 +649,26 @@ HostReport CheckSuperfileHost(const std::string& path)
         for (const auto& [p, pc] : pieces)
             if (pc.mark == 0xFCFC && pc.owner == pos && !entered.count(p))
                 ck.Problem("%s: free piece %u missing", what.c_str(), p);
+        // Its resource chain: records it owns, closed and linked both ways.
+        std::set<uint32_t> memberResources;
+        for (uint32_t anchor = G32(f, h + 56), at = anchor; anchor != 0;) {
+            auto rc = pieces.find(at);
+            if (rc == pieces.end() || rc->second.mark != 0xFAFA || rc->second.owner != pos || at == pos ||
+                rc->second.used < 22 || G16(f, at + H) != 0xFEFE) {
+                ck.Problem("member %s: resource %u is not a resource record of the member", name.c_str(), at);
+                break;
+            }
+            if (!memberResources.insert(at).second) {
+                ck.Problem("member %s: resource chain cycles at %u", name.c_str(), at);
+                break;
+            }
+            uint32_t next = G32(f, at + H + 14);
+            if (pieces.count(next) && G32(f, next + H + 18) != at)
+                ck.Problem("member %s: resource %u's successor does not point back", name.c_str(), at);
+            at = next;
+            if (at == anchor)
+                break;
+        }
     }
     for (const auto& [p, pc] : pieces)
         if (pc.owner != 0 && !memberRecords.count(pc.owner))

@@ -1089,6 +1089,15 @@ TEST_F(SuperfileHost, ResourcesOnlyInVariableMembers)
     auto report = krcheck::CheckSuperfileHost("h.sf");
     ASSERT_TRUE(report.Ok()) << report.Text();
     EXPECT_EQ(Le32(krtest::ReadFile("h.sf"), 36), end) << "the refused calls grew the host";
+    {
+        // The checker follows the member's resource chain: an anchor off its records is seen.
+        std::map<std::string, uint32_t> records(report.members.begin(), report.members.end());
+        auto damaged = krtest::ReadFile("h.sf");
+        ASSERT_NE(Le32(damaged, records["var"] + 18 + 56), 0u);
+        damaged[records["var"] + 18 + 56] ^= 8;
+        krtest::WriteFile("damaged.sf", damaged);
+        EXPECT_FALSE(krcheck::CheckSuperfileHost("damaged.sf").Ok());
+    }
 
     ASSERT_EQ(kr::OpenFile(2, "h.sf!var", kMode), 0) << kr::EngineError();
     EXPECT_EQ(kr::GetFileValue(2, 15), 2) << "the schema is read at open";
