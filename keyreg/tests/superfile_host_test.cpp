@@ -892,10 +892,9 @@ protected:
         std::vector<std::string> after;
     };
     // Runs each operation on a copy of base (work.sf) under every read and write fault; before:
-    // the members of base. readOnce false: no single read fault (see the index operations).
+    // the members of base.
     template <size_t N>
-    void RunUnderFaults(const char* base, const std::vector<std::string>& before, const FaultOp (&ops)[N],
-                        bool readOnce = true)
+    void RunUnderFaults(const char* base, const std::vector<std::string>& before, const FaultOp (&ops)[N])
     {
         struct Kind {
             const char* name;
@@ -905,7 +904,7 @@ protected:
                               {"read once", false, false}, {"reads from then on", false, true}};
         for (const auto& op : ops)
             for (const auto& kind : kinds)
-                for (int n = 1; readOnce || kind.write || kind.persistent; ++n) {
+                for (int n = 1;; ++n) {
                     SCOPED_TRACE(std::string(op.name) + ", " + kind.name + ", call " + std::to_string(n));
                     krtest::CopyFile(base, "work.sf");
                     ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
@@ -988,9 +987,9 @@ TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberOperations)
 }
 
 // A member with two further indexes: keys added and deleted through all three, and the member
-// deleted, under the same faults. (A single failed read in the middle of a split, of the right
-// neighbour or the parent no longer cached, leaves the split reachable through right links only:
-// searchable, but not the tree the checker asks for; those faults are left out here.)
+// deleted, under the same faults. Splits meet them too: a read of the right neighbour or the
+// parent that failed once left a leaf split reachable through its right link only (searchable,
+// but not the tree the checker asks for) before every node a split needs was had first.
 TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberIndexOperations)
 {
     auto keys = [](int base, int from, int count, bool add) {
@@ -1021,7 +1020,7 @@ TEST_F(SuperfileFaults, EveryReadAndWriteOfMemberIndexOperations)
              return kr::OpenFile(2, "work.sf!multi", kr::kFilePermanent) == 0 && kr::DeleteFile(2) == 0;
          }, {}},
     };
-    RunUnderFaults("base.sf", {"multi"}, ops, false);
+    RunUnderFaults("base.sf", {"multi"}, ops);
 }
 
 }  // namespace
