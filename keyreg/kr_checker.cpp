@@ -593,23 +593,40 @@ HostReport CheckSuperfileHost(const std::string& path)
                    pc->second.owner == owner;
         };
         if (f[h + 2] == 1) {
-            // An index-file member: its B-tree and free-node list, whose nodes are all it owns.
-            std::string what = "member " + name + " index";
-            Checker::TreeResult tree;
-            ck.WalkTree(f, MakeLayout(G16(f, h + 4), f[h + 6], f[h + 7], N, 0), G32(f, h + 40), G32(f, h + 44),
-                        G32(f, h + 52), what.c_str(), memberNode, tree);
-            std::set<uint32_t> freed = ck.WalkFreeList(f, G32(f, h + 48), what.c_str(), memberNode);
-            if (f[h + 9] != 0)
-                ck.Problem("%s: %u further indexes", what.c_str(), f[h + 9]);
-            for (uint32_t n : tree.nodes)
-                if (!nodeUse.emplace(n, 1).second || freed.count(n))
-                    ck.Problem("%s: node %u reached twice", what.c_str(), n);
-            for (uint32_t n : freed)
-                if (!nodeUse.emplace(n, 1).second)
-                    ck.Problem("%s: node %u reached twice", what.c_str(), n);
+            // An index-file member: the B-tree and free-node list of each of its indexes (the
+            // member's own and its further ones, headers at 128-byte steps in its header
+            // record), whose nodes are all it owns.
+            const uint32_t further = f[h + 9];
+            if (further > 31 || f[h + 10] != 0 || it->second.used < 128 * (1 + further)) {
+                ck.Problem("member %s: %u further indexes, member number %u, header record of %u bytes",
+                           name.c_str(), further, f[h + 10], it->second.used);
+                continue;
+            }
+            std::set<uint32_t> nodes;
+            for (uint32_t k = 0; k <= further; ++k) {
+                const uint32_t hk = h + 128 * k;
+                std::string what = "member " + name + " index " + std::to_string(k);
+                if (k > 0 && (G16(f, hk) != 129 || f[hk + 2] != 1 || f[hk + 9] != 0 || f[hk + 10] != k)) {
+                    ck.Problem("%s: header format %u type %u members %u number %u", what.c_str(), G16(f, hk),
+                               f[hk + 2], f[hk + 9], f[hk + 10]);
+                    continue;
+                }
+                Checker::TreeResult tree;
+                ck.WalkTree(f, MakeLayout(G16(f, hk + 4), f[hk + 6], f[hk + 7], N, static_cast<uint8_t>(k)),
+                            G32(f, hk + 40), G32(f, hk + 44), G32(f, hk + 52), what.c_str(), memberNode, tree);
+                std::set<uint32_t> freed = ck.WalkFreeList(f, G32(f, hk + 48), what.c_str(), memberNode);
+                for (uint32_t n : tree.nodes)
+                    if (!nodeUse.emplace(n, 1).second || freed.count(n))
+                        ck.Problem("%s: node %u reached twice", what.c_str(), n);
+                for (uint32_t n : freed)
+                    if (!nodeUse.emplace(n, 1).second)
+                        ck.Problem("%s: node %u reached twice", what.c_str(), n);
+                nodes.insert(tree.nodes.begin(), tree.nodes.end());
+                nodes.insert(freed.begin(), freed.end());
+            }
             for (const auto& [p, pc] : pieces)
-                if (pc.owner == pos && p != pos && !tree.nodes.count(p + H) && !freed.count(p + H))
-                    ck.Problem("%s: piece %u is none of its nodes", what.c_str(), p);
+                if (pc.owner == pos && p != pos && !nodes.count(p + H))
+                    ck.Problem("member %s: piece %u is none of its nodes", name.c_str(), p);
             continue;
         }
         std::string what = "member " + name + " free-space index";
@@ -632,6 +649,26 @@ HostReport CheckSuperfileHost(const std::string& path)
         for (const auto& [p, pc] : pieces)
             if (pc.mark == 0xFCFC && pc.owner == pos && !entered.count(p))
                 ck.Problem("%s: free piece %u missing", what.c_str(), p);
+        // Its resource chain: records it owns, closed and linked both ways.
+        std::set<uint32_t> memberResources;
+        for (uint32_t anchor = G32(f, h + 56), at = anchor; anchor != 0;) {
+            auto rc = pieces.find(at);
+            if (rc == pieces.end() || rc->second.mark != 0xFAFA || rc->second.owner != pos || at == pos ||
+                rc->second.used < 22 || G16(f, at + H) != 0xFEFE) {
+                ck.Problem("member %s: resource %u is not a resource record of the member", name.c_str(), at);
+                break;
+            }
+            if (!memberResources.insert(at).second) {
+                ck.Problem("member %s: resource chain cycles at %u", name.c_str(), at);
+                break;
+            }
+            uint32_t next = G32(f, at + H + 14);
+            if (pieces.count(next) && G32(f, next + H + 18) != at)
+                ck.Problem("member %s: resource %u's successor does not point back", name.c_str(), at);
+            at = next;
+            if (at == anchor)
+                break;
+        }
     }
     for (const auto& [p, pc] : pieces)
         if (pc.owner != 0 && !memberRecords.count(pc.owner))

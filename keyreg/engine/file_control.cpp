@@ -434,6 +434,13 @@ int ReopenFile(int file)
     return EnsureHandle(fc) ? SetError(kErrReopen) : 0;
 }
 
+FileControl* HeaderOwner(FileControl* fc)
+{
+    if (!fc->superHost)
+        return fc->host;
+    return fc->member ? Current()->files[static_cast<size_t>(fc->fileNo - fc->member)] : fc;
+}
+
 int WriteFileHeader(FileControl* fc)
 {
     if (fc->superHost) {
@@ -708,15 +715,18 @@ int CreateIndexMember(int hostFile, int keyLength, int keyType, int duplicates, 
     KeyLayout lay;
     ComputeLayout(lay, keyLength, keyType, duplicates, host->H32(hdr::kNodeSize));
     SetupIndex(fc->index, fc, host, static_cast<uint8_t>(member), lay, false);
-    if (host->members.size() < static_cast<size_t>(member))
-        host->members.resize(static_cast<size_t>(member), nullptr);
-    host->members[static_cast<size_t>(member - 1)] = fc;
-    // Members created out of order leave gaps; the header image needs every slot.
-    for (size_t k = 0; k < host->members.size(); ++k)
-        if (!host->members[k]) {
-            host->members.resize(k);
-            break;
-        }
+    if (host->superHost) {
+        // An index of a superfile member: its nodes are pieces of the host the member owns, its
+        // header a part of the member's header record.
+        fc->host = host->host;
+        fc->superHost = host->superHost;
+        fc->headerRecord = host->headerRecord;
+        fc->index.inHost = true;
+    }
+    // Members created out of order: the header image needs every slot up to this one, so a
+    // member not yet created keeps its reserved block there, its header zero as on the disk.
+    for (size_t k = host->members.size(); k < static_cast<size_t>(member); ++k)
+        host->members.push_back(st->files[static_cast<size_t>(hostFile) + k + 1]);
     rc = WriteFileHeader(host);
     if (rc) {
         fc->state = 'm';
