@@ -229,3 +229,8 @@
 
 /* Start-up's caution about the faulty comctl32 4.71 build */
 #define IDS_BAD_COMCTL32        1290
+
+/* Printing the archive listing (print_dialogs.rc) */
+#define IDD_PRINT               9250
+#define IDC_PRINT_FONTS         9251
+#define IDC_PRINT_NOTE          1091
