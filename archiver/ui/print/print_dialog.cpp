@@ -24,7 +24,7 @@ constexpr WORD kDialogFont = 4000;   /* current dialog id while ChooseFont is op
 
 static_assert(sizeof(LOGFONTA) == 60, "the stored font record is the 60-byte logical font");
 
-DWORD (*g_print_tick)(void) = GetTickCount;
+DWORD (WINAPI *g_print_tick)(void) = GetTickCount;
 
 /* The device names and mode of the last job, offered to the next. */
 static HGLOBAL s_dev_mode, s_dev_names;

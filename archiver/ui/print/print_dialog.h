@@ -17,7 +17,7 @@ void print_font_save(const LOGFONTA &record);
 int print_name_pct(void);
 
 /* The clock of the note's choice (odd: the tip about printing to a text file). */
-extern DWORD (*g_print_tick)(void);
+extern DWORD (WINAPI *g_print_tick)(void);
 
 /* The print dialog's hook: "all pages" disabled, the note replaced at odd ticks, the font button
  * opens the font dialog on the chosen printer's fonts. */

@@ -246,7 +246,7 @@ TEST_F(PrintGuiTest, DialogTemplateWithItsHook)
         DWORD tick;
         bool tip;
     };
-    DWORD (*saved)(void) = g_print_tick;
+    DWORD (WINAPI *saved)(void) = g_print_tick;
     g_print_tick = fixed_tick;
     char tip[600];
     LoadStringA(g_coffer.instance, kStringPrintTip, tip, sizeof tip);
@@ -271,6 +271,30 @@ TEST_F(PrintGuiTest, DialogTemplateWithItsHook)
         EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     }
     g_print_tick = saved;
+}
+
+// "&Fuentes" opens the font dialog (the screen's fonts when no printer context can be made); the
+// chosen size is stored back, cut to 16 points.
+TEST_F(PrintGuiTest, FontsButtonStoresTheChoiceCut)
+{
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(kPrintDialogId)
+        .Click(kPrintFontsButton)
+        .WaitDialogId(4000)
+        .Type(0x472, "24")
+        .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_print_font_dialog"); },
+               "the font dialog")
+        .Click(IDOK)
+        .WaitDialogId(kPrintDialogId)
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    driver.Run([&] {
+        return DialogBoxParamA(g_coffer.instance, MAKEINTRESOURCEA(kPrintDialogId), m_parent, hooked_template_proc, 0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    LOGFONTA stored = {};
+    ASSERT_TRUE(settings_get_binary("Coffer", "PrinterFont", &stored, sizeof stored, kSettingsFile));
+    EXPECT_EQ(stored.lfHeight, 16);
 }
 
 // Wine here has no printer: its print dialog says so in its own box, and the command then ends
