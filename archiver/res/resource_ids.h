@@ -234,3 +234,11 @@
 #define IDD_PRINT               9250
 #define IDC_PRINT_FONTS         9251
 #define IDC_PRINT_NOTE          1091
+
+/* The viewer's choice "Ver" (print_dialogs.rc) */
+#define IDD_VIEW_CHOICE         800
+#define IDC_VIEW_ASSOCIATED     802
+#define IDC_VIEW_INTERNAL       803
+#define IDC_VIEW_NAMED          804
+#define IDC_VIEW_PROGRAM        805
+#define IDC_VIEW_BROWSE         806
