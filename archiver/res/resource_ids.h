@@ -242,3 +242,10 @@
 #define IDC_VIEW_NAMED          804
 #define IDC_VIEW_PROGRAM        805
 #define IDC_VIEW_BROWSE         806
+
+/* The text viewer (print_dialogs.rc) */
+#define IDD_VIEWER              2700
+#define IDC_VIEWER_COPY         2701
+#define IDC_VIEWER_NEXT         2702
+#define IDC_VIEWER_TEXT         2703
+#define IDC_VIEWER_FONT         2705

@@ -307,7 +307,3 @@ bool view_stop_tracking(bool ask)
     return true;
 }
 
-void viewer_install(void)
-{
-    viewer_reset_ops();
-}
