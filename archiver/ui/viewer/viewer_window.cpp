@@ -343,6 +343,15 @@ static void copy_text(HWND dialog, viewer_state *st)
     message_box(0, dialog, load_res_string(kStringCopied), MB_ICONINFORMATION);
 }
 
+static UINT_PTR CALLBACK viewer_font_hook(HWND hwnd, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG)
+        SetPropA(hwnd, kDialogTemplateProperty, reinterpret_cast<HANDLE>(UINT_PTR(kDialogFont)));
+    else if (msg == WM_NCDESTROY)
+        RemovePropA(hwnd, kDialogTemplateProperty);
+    return msg == WM_INITDIALOG;
+}
+
 static void choose_viewer_font(HWND dialog, viewer_state *st)
 {
     LOGFONTA lf = st->record;
@@ -351,13 +360,7 @@ static void choose_viewer_font(HWND dialog, viewer_state *st)
     cf.hwndOwner = dialog;
     cf.lpLogFont = &lf;
     cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_ENABLEHOOK;
-    cf.lpfnHook = [](HWND hwnd, UINT msg, WPARAM, LPARAM) -> UINT_PTR {
-        if (msg == WM_INITDIALOG)
-            SetPropA(hwnd, kDialogTemplateProperty, reinterpret_cast<HANDLE>(UINT_PTR(kDialogFont)));
-        else if (msg == WM_NCDESTROY)
-            RemovePropA(hwnd, kDialogTemplateProperty);
-        return msg == WM_INITDIALOG;
-    };
+    cf.lpfnHook = viewer_font_hook;
     if (!ChooseFontA(&cf)) {
         if (DWORD error = CommDlgExtendedError())
             show_common_dialog_error(error);
