@@ -8,4 +8,5 @@ void viewer_install(void)
 {
     viewer_reset_ops();
     g_ops.view_last_output = [](HWND owner) { show_output_viewer(owner, 336); };
+    g_ops.view = [](HWND owner) { view_selected_entries(owner, true); };
 }

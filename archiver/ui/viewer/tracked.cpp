@@ -46,6 +46,7 @@ void viewer_reset_ops(void)
     g_viewer_ops.freshen_from_folder = [](const char *, const char *) { return false; };
     g_viewer_ops.entry_facts = [](const char *, uint64_t *, uint32_t *) { return false; };
     g_viewer_ops.archive_changed = [] {};
+    g_viewer_ops.extract_entry = [](HWND, int, const char *) { return false; };
 }
 
 static bool file_write_time(const char *path, FILETIME *out)

@@ -30,6 +30,15 @@ std::string assoc_get_default_verb(const char *file);
 /* "<type>\shell\<verb>\command" default value, expanded when expandable; false when empty. */
 bool assoc_get_verb_command(const char *file, const char *verb, std::string *command /* OUT */);
 
+/* view_command.cpp */
+/* The View command: 433 without a selection; the choice dialog when asked for (from the menu:
+ * "PromptView", Shift inverting it; always from other callers); the first selected entry viewed
+ * by the choice, the others one by one through "&Ver Siguiente" in the internal viewer. */
+void view_selected_entries(HWND owner, bool from_menu);
+/* Extracts an entry for viewing into the temporary folder: the path of the file and the name
+ * shown. False when it was skipped, refused or failed (reported). */
+bool view_extract_entry(HWND owner, int entry_index, std::string *path /* OUT */, std::string *name /* OUT */);
+
 /* tracked.cpp */
 /* What the tracked files need of the open archive. */
 struct viewer_archive_ops {
@@ -41,6 +50,9 @@ struct viewer_archive_ops {
     bool (*entry_facts)(const char *stored_name, uint64_t *size, uint32_t *crc);
     /* The shell is told the archive changed. */
     void (*archive_changed)(void);
+    /* Extracts one entry (by entry-table index) without its folders into the folder; the
+     * password prompt is the operation's. False when nothing was extracted. */
+    bool (*extract_entry)(HWND owner, int entry_index, const char *folder);
 };
 extern viewer_archive_ops g_viewer_ops;
 void viewer_reset_ops(void);
