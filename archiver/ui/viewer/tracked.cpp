@@ -299,6 +299,32 @@ bool view_check_changed_files(bool ask, const char *path)
     return !cancelled;
 }
 
+/* Both folders without a trailing separator, compared without case. */
+static bool same_folder(const char *a, const char *b)
+{
+    std::string x = a, y = b;
+    while (!x.empty() && (x.back() == '\\' || x.back() == '/'))
+        x.pop_back();
+    while (!y.empty() && (y.back() == '\\' || y.back() == '/'))
+        y.pop_back();
+    return lstrcmpiA(x.c_str(), y.c_str()) == 0;
+}
+
+bool view_check_if_temp_destination(const char *destination)
+{
+    if (!g_coffer.temp_prefix[0] || !same_folder(destination, g_coffer.temp_prefix))
+        return true;
+    return view_check_changed_files(true, nullptr);
+}
+
+bool view_delete_temp_file(const char *path)
+{
+    if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        return true;
+    message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(kStringCannotDelete), path);
+    return false;
+}
+
 bool view_stop_tracking(bool ask)
 {
     if (!view_check_changed_files(ask, nullptr))

@@ -186,7 +186,7 @@ static INT_PTR CALLBACK view_choice_proc(HWND dialog, UINT msg, WPARAM wp, LPARA
             browse_program(dialog);
             return TRUE;
         case IDHELP:
-            show_help(dialog, 0, kHelpViewChoice);
+            show_help(dialog, HELP_CONTEXT, kHelpViewChoice);
             return TRUE;
         }
         break;

@@ -66,6 +66,10 @@ bool view_is_tracked(const char *path);
 /* Offers changed copies back and deletes unchanged ones (all, or the one path given). False when
  * the user cancelled. */
 bool view_check_changed_files(bool ask, const char *path);
+/* The check (asking) when an extraction goes to the temporary folder; false when cancelled. */
+bool view_check_if_temp_destination(const char *destination);
+/* Deletes a viewed temporary file; 459 when it cannot be deleted. */
+bool view_delete_temp_file(const char *path);
 /* The check, then (unless cancelled) every record freed. */
 bool view_stop_tracking(bool ask);
 /* "ViewChain" on the main window: 2 while a tracked file is open, else 1. */

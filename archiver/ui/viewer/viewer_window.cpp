@@ -435,7 +435,7 @@ static INT_PTR CALLBACK viewer_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         case kViewerCopy: copy_text(dialog, st); return TRUE;
         case kViewerNext: view_next(dialog, st); return TRUE;
         case kViewerFont: choose_viewer_font(dialog, st); return TRUE;
-        case IDHELP: show_help(dialog, 0, kHelpViewer); return TRUE;
+        case IDHELP: show_help(dialog, HELP_CONTEXT, kHelpViewer); return TRUE;
         case IDOK:
         case IDCANCEL:
             EndDialog(dialog, IDCANCEL);

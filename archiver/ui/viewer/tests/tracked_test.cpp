@@ -295,4 +295,25 @@ TEST_F(TrackedTest, OnlyTheGivenPath)
     EXPECT_EQ(view_tracked_count(), 1);
 }
 
+TEST_F(TrackedTest, TemporaryDestinationAndDeletion)
+{
+    const std::string f = write("g.txt", "x", 1);
+    ASSERT_TRUE(view_track_file(f.c_str(), false, "g.txt"));
+    EXPECT_TRUE(view_check_if_temp_destination("C:\\otra\\carpeta"));
+    EXPECT_TRUE(exists(f));   // another destination: no check
+    EXPECT_TRUE(view_check_if_temp_destination(m_dir.c_str()));   // the temporary folder, no separator
+    EXPECT_FALSE(exists(f));
+    EXPECT_EQ(view_tracked_count(), 0);
+
+    const std::string held = write("h.txt", "x", 1);
+    HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(view_delete_temp_file(held.c_str()));
+    ASSERT_EQ(s_boxes.size(), 1u);
+    EXPECT_NE(s_boxes[0].find("Could not delete"), std::string::npos);
+    CloseHandle(h);
+    EXPECT_TRUE(view_delete_temp_file(held.c_str()));
+    EXPECT_TRUE(view_delete_temp_file(held.c_str()));   // already gone
+    EXPECT_EQ(s_boxes.size(), 1u);
+}
+
 }  // namespace

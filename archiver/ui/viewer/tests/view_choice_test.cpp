@@ -168,3 +168,30 @@ TEST_F(ViewChoiceTest, StartsAndTracks)
 }
 
 }  // namespace
+
+namespace {
+
+static std::vector<std::pair<UINT, ULONG_PTR>> s_help;
+static BOOL WINAPI recorded_help(HWND, LPCSTR, UINT command, ULONG_PTR topic)
+{
+    s_help.push_back({command, topic});
+    return TRUE;
+}
+
+// "Ayuda" opens the help topic of its window: 155 for the choice.
+TEST_F(ViewChoiceTest, HelpTopic)
+{
+    auto saved = g_win_help;
+    g_win_help = recorded_help;
+    s_help.clear();
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(kViewChoiceDialog).Click(IDHELP).Click(IDCANCEL).ExpectClosed();
+    driver.Run([] { return view_choice_dialog(nullptr, "C:\\t\\nota.txt"); });
+    g_win_help = saved;
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    ASSERT_EQ(s_help.size(), 1u);
+    EXPECT_EQ(s_help[0].first, UINT(HELP_CONTEXT));
+    EXPECT_EQ(s_help[0].second, 155u);
+}
+
+}  // namespace
