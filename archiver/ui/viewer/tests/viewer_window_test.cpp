@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
 #include "archiver/core/settings/settings.h"
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
@@ -276,4 +278,49 @@ TEST_F(ViewerWindowTest, LastOutputInBlocks)
     }
 }
 
+// The first window is 83 OEM characters wide (plus frames and a scroll bar), centred; a size the
+// user gives it is kept for the next one.
+TEST_F(ViewerWindowTest, FirstSizeFromTheOemFontLaterKept)
+{
+    const std::string file = write("vsize.txt", "texto");
+    init_oem_font_metrics(nullptr);
+    const int first = std::min(83 * g_oem_metrics.char_width + 2 * GetSystemMetrics(SM_CXFRAME)
+                                   + GetSystemMetrics(SM_CXVSCROLL),
+                               GetSystemMetrics(SM_CXSCREEN));
+    auto width_of = [](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        return int(r.right - r.left);
+    };
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(kViewerDialog)
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(width_of(d.Dialog()), first);
+            MoveWindow(d.Dialog(), 20, 30, 700, 420, TRUE);
+            RECT text, client;
+            GetWindowRect(d.Control(kViewerText), &text);
+            GetClientRect(d.Dialog(), &client);
+            EXPECT_EQ(text.right - text.left, client.right - 2 * g_oem_metrics.char_width);   // fills the width
+        }, "first size, then resized")
+        .Check(close_window, "closed")
+        .ExpectClosed()
+        .WaitDialogId(kViewerDialog)
+        .Check([&](testenv::DialogDriver &d) {
+            RECT r;
+            GetWindowRect(d.Dialog(), &r);
+            EXPECT_EQ(r.left, 20);
+            EXPECT_EQ(r.top, 30);
+            EXPECT_EQ(width_of(d.Dialog()), 700);
+        }, "the size kept")
+        .Check(close_window, "closed again")
+        .ExpectClosed();
+    driver.Run([&] {
+        show_file_viewer(nullptr, file.c_str(), "vsize.txt", false, nullptr);
+        show_file_viewer(nullptr, file.c_str(), "vsize.txt", false, nullptr);
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+}
+
 }  // namespace
+
