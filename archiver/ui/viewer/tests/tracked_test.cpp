@@ -316,4 +316,23 @@ TEST_F(TrackedTest, TemporaryDestinationAndDeletion)
     EXPECT_EQ(s_boxes.size(), 1u);
 }
 
+// A close waiting for the main window comes first: the check does nothing; pending check requests
+// (WM_USER+305) are taken off the queue when it runs.
+TEST_F(TrackedTest, WaitsForAPendingCloseAndDrainsRequests)
+{
+    const std::string f = write("w.txt", "x", 1);
+    ASSERT_TRUE(view_track_file(f.c_str(), false, "w.txt"));
+    PostMessageA(m_window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(view_check_changed_files(true, nullptr));
+    EXPECT_TRUE(exists(f));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, m_window, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    PostMessageA(m_window, WM_USER + 305, 0, 0);
+    PostMessageA(m_window, WM_USER + 305, 0, 0);
+    EXPECT_TRUE(view_check_changed_files(true, nullptr));
+    EXPECT_FALSE(exists(f));
+    EXPECT_FALSE(PeekMessageA(&msg, m_window, WM_USER + 305, WM_USER + 305, PM_NOREMOVE));
+}
+
 }  // namespace
+
