@@ -274,3 +274,23 @@
 #define IDS_INSTALLER_ISHIELD   16931
 #define IDS_INSTALLER_PFTW      16932
 #define IDS_INSTALLER_WISE      16933
+
+/* Printing the archive listing (print_dialogs.rc) */
+#define IDD_PRINT               9250
+#define IDC_PRINT_FONTS         9251
+#define IDC_PRINT_NOTE          1091
+
+/* The viewer's choice "Ver" (print_dialogs.rc) */
+#define IDD_VIEW_CHOICE         800
+#define IDC_VIEW_ASSOCIATED     802
+#define IDC_VIEW_INTERNAL       803
+#define IDC_VIEW_NAMED          804
+#define IDC_VIEW_PROGRAM        805
+#define IDC_VIEW_BROWSE         806
+
+/* The text viewer (print_dialogs.rc) */
+#define IDD_VIEWER              2700
+#define IDC_VIEWER_COPY         2701
+#define IDC_VIEWER_NEXT         2702
+#define IDC_VIEWER_TEXT         2703
+#define IDC_VIEWER_FONT         2705

@@ -1,0 +1,12 @@
+/* The viewer's entries of the operation hooks: "Ver Ultima Salida" shows the last output. */
+#include "viewer.h"
+
+#include "archiver/core/hooks/ops_hooks.h"
+#include "viewer_window.h"
+
+void viewer_install(void)
+{
+    viewer_reset_ops();
+    g_ops.view_last_output = [](HWND owner) { show_output_viewer(owner, 336); };
+    g_ops.view = [](HWND owner) { view_selected_entries(owner, true); };
+}
