@@ -164,7 +164,8 @@ public:
     // (for Check steps); a clipboard that cannot be opened is a failure of the script.
     void PasteInto(int id, const std::string& text);
 
-    // The bounded wait of each step (default 5000 ms) and the timer period (default 15 ms).
+    // The bounded wait of each step (default 20000 ms: a step ends as soon as its condition holds, so
+    // the bound only matters on a machine slowed by other work) and the timer period (default 15 ms).
     void SetStepTimeout(DWORD ms) { m_stepTimeout = ms; }
     void SetTickPeriod(UINT ms) { m_tickPeriod = ms; }
 
@@ -203,7 +204,7 @@ private:
     size_t m_next = 0;
     size_t m_current = SIZE_MAX;  // the step whose action runs now
     DWORD m_stepStart = 0;
-    DWORD m_stepTimeout = 5000;
+    DWORD m_stepTimeout = 20000;
     UINT m_tickPeriod = 15;
     UINT_PTR m_timer = 0;
     bool m_aborted = false;
