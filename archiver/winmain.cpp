@@ -2,9 +2,11 @@
  * app_main. */
 #include "coffer.h"
 #include "archiver/ops/ops.h"
+#include "archiver/ui/ui.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
     ops_install();
+    ui_install();
     return app_main(instance, prev, cmdline, show);
 }

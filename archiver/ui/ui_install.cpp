@@ -1,0 +1,25 @@
+/* The hooks this part gives the window. */
+#include "ui.h"
+
+#include "hooks/ops_hooks.h"
+#include "pages/pages.h"
+#include "resource_ids.h"
+#include "shell/shell.h"
+
+void ui_install(void)
+{
+    g_ops.config_page_proc = [](int page_id) -> DLGPROC {
+        switch (page_id) {
+        case IDD_FOLDERS_PAGE:
+            return folders_page_proc;
+        case IDD_PROGRAMS_PAGE:
+            return programs_page_proc;
+        case IDD_SYSTEM_PAGE:
+            return system_page_proc;
+        }
+        return nullptr;
+    };
+    g_ops.association_check = [](HWND owner) { assoc_check_at_startup(owner); };
+    g_ops.shell_config = [](HWND owner) { shell_configure_integration(owner); };
+    g_ops.program_locations = [](HWND owner) { g_ops.config_sheet(owner, IDD_PROGRAMS_PAGE); };
+}
