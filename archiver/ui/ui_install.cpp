@@ -5,6 +5,7 @@
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "shell/shell.h"
+#include "tips.h"
 
 void ui_install(void)
 {
@@ -21,5 +22,7 @@ void ui_install(void)
     };
     g_ops.association_check = [](HWND owner) { assoc_check_at_startup(owner); };
     g_ops.shell_config = [](HWND owner) { shell_configure_integration(owner); };
+    g_ops.tips = [](HWND owner) { tips_show(owner, true, false); };
+    g_ops.about = [](HWND owner) { about_show_dialog(owner); };
     g_ops.program_locations = [](HWND owner) { g_ops.config_sheet(owner, IDD_PROGRAMS_PAGE); };
 }
