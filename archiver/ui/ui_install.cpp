@@ -1,6 +1,7 @@
 /* The hooks this part gives the window. */
 #include "ui.h"
 
+#include "coffer.h"
 #include "hooks/ops_hooks.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
@@ -24,5 +25,14 @@ void ui_install(void)
     g_ops.shell_config = [](HWND owner) { shell_configure_integration(owner); };
     g_ops.tips = [](HWND owner) { tips_show(owner, true, false); };
     g_ops.about = [](HWND owner) { about_show_dialog(owner); };
+    g_ops.browser_config = [](HWND owner) { ibs_configure(owner); };
+    g_ops.browser_support = [](int request) {
+        if (request == 0)
+            ibs_configure(g_coffer.main_window);
+        else if (request == 1)
+            ibs_install(g_coffer.main_window);
+        else
+            ibs_uninstall(g_coffer.main_window, true);
+    };
     g_ops.program_locations = [](HWND owner) { g_ops.config_sheet(owner, IDD_PROGRAMS_PAGE); };
 }

@@ -105,3 +105,11 @@ DWORD list_styles_for(int icon_underline, const char *anchor_underline);
 /* The "TYPE%d" list without the dropped types, renumbered from 0. */
 std::vector<std::string> browser_types_kept(const std::vector<std::string> &types);
 void browser_helper_remove(void);
+
+/* browser_support.cpp: "cyinet32.dll" in the program folder */
+bool ibs_helper_present(void);
+int ibs_is_download(HWND main, const char *argument, int a, int b);
+int ibs_configure(HWND owner);
+int ibs_install(HWND owner);
+int ibs_uninstall(HWND owner, bool interactive);
+void ibs_migrate_beta_settings(HWND owner, bool old_helper_present);
