@@ -16,3 +16,31 @@ void page_browse_folder(HWND page, int field);
 
 /* programs_page.cpp: the checks of one program row; 0 when fine, else the message shown. */
 int program_name_check(const char *key, const char *path, char *expected /* OUT: 64 */);
+
+/* program_search.cpp */
+struct scanner_row {
+    const char *program;
+    const char *parameters;
+    bool minimised;
+};
+/* The known scanners in the order they are probed. */
+struct scanner_list {
+    const scanner_row *first;
+    size_t count;
+    const scanner_row *begin() const { return first; }
+    const scanner_row *end() const { return first + count; }
+};
+scanner_list known_scanners(void);
+struct program_proposal {
+    char viewer[MAX_PATH], arj[MAX_PATH], arc[MAX_PATH], scan[MAX_PATH], lha[MAX_PATH];
+    char scanp[100];
+    bool scanicon;
+};
+void propose_setup_programs(program_proposal *p);
+bool quickview_installed(void);
+bool quickview_command(char *out, int size);
+bool is_quickview_name(const char *name);
+bool sfx_maker_own_path(char *out, int size);
+void sfx_maker_find(char *out, int size);
+void sfx_maker_first_lookup(char *zip2exe, int size);
+void viewer_prefer_quickview(void);

@@ -13,6 +13,7 @@
 #include "common/services.h"
 #include "paths/paths.h"
 #include "resource_ids.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -32,12 +33,7 @@ const program_row kRows[] = {
 
 const char *const kArcPrograms[] = {"ARC.EXE", "ARCE.COM", "ARC-E.COM", "PKXARC.COM", "PKXARC.EXE", "PKUNPAK.EXE"};
 
-struct known_scanner {
-    const char *program;
-    const char *parameters;
-    bool minimised;
-};
-const known_scanner kScanners[] = {
+const scanner_row kScanners[] = {
     {"SCAN95.EXE", "*.* /autoscan /nosplash", false}, {"SCAN32.EXE", "%d /autoscan /nosplash", false},
     {"NAVW32.EXE", "*.* /s", false},                  {"N32SCAN.EXE", "*.* /s", false},
     {"N32SCANW.EXE", "*.* /s", false},                {"NAVWNT.EXE", "*.* /s", false},
@@ -55,15 +51,15 @@ const char *file_part(const char *path)
     return name;
 }
 
-const known_scanner *scanner_named(const char *path)
+const scanner_row *scanner_named(const char *path)
 {
-    for (const known_scanner &s : kScanners)
+    for (const scanner_row &s : kScanners)
         if (lstrcmpiA(file_part(path), s.program) == 0)
             return &s;
     return nullptr;
 }
 
-void show_scanner(HWND page, const known_scanner *s)
+void show_scanner(HWND page, const scanner_row *s)
 {
     if (!s)
         return;
@@ -73,19 +69,41 @@ void show_scanner(HWND page, const known_scanner *s)
 
 void fill(HWND page)
 {
-    for (const known_scanner &s : kScanners)
+    char values[6][MAX_PATH];
+    for (const scanner_row &s : kScanners)
         SendDlgItemMessageA(page, IDC_PRG_SCAN, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.program));
-    for (const program_row &row : kRows) {
-        char value[MAX_PATH];
-        settings_get_string("Programs", row.key, "", value, sizeof value, kSettingsFile);
-        get_long_path_in_place(value, sizeof value);
-        SetDlgItemTextA(page, row.id, value);
+    for (size_t i = 0; i < 6; ++i) {
+        settings_get_string("Programs", kRows[i].key, "", values[i], MAX_PATH, kSettingsFile);
+        get_long_path_in_place(values[i], MAX_PATH);
     }
     char text[100];
     settings_get_string("Programs", "scanp", "", text, sizeof text, kSettingsFile);
+    bool minimised = settings_get_int("Programs", "scanicon", 0, kSettingsFile) == 1;
+    if (g_setup_mode) {
+        program_proposal p = {};
+        lstrcpyA(p.viewer, values[0]);
+        lstrcpyA(p.arj, values[1]);
+        lstrcpyA(p.arc, values[2]);
+        lstrcpyA(p.scan, values[3]);
+        lstrcpyA(p.lha, values[4]);
+        const bool had_scanner = p.scan[0] != 0;
+        propose_setup_programs(&p);
+        lstrcpyA(values[0], p.viewer);
+        lstrcpyA(values[1], p.arj);
+        lstrcpyA(values[2], p.arc);
+        lstrcpyA(values[3], p.scan);
+        lstrcpyA(values[4], p.lha);
+        if (!had_scanner && p.scan[0]) {
+            lstrcpynA(text, p.scanp, sizeof text);
+            minimised = p.scanicon;
+        }
+    }
+    sfx_maker_first_lookup(values[5], MAX_PATH);
+    for (size_t i = 0; i < 6; ++i)
+        SetDlgItemTextA(page, kRows[i].id, values[i]);
     SetDlgItemTextA(page, IDC_PRG_SCANP, text);
     SendDlgItemMessageA(page, IDC_PRG_SCANP, EM_LIMITTEXT, 99, 0);
-    CheckDlgButton(page, IDC_PRG_SCANICON, settings_get_int("Programs", "scanicon", 0, kSettingsFile) == 1);
+    CheckDlgButton(page, IDC_PRG_SCANICON, minimised ? BST_CHECKED : BST_UNCHECKED);
 }
 
 /* Finds the program: a path as given, a bare name on the search path (the self-extractor
@@ -101,6 +119,8 @@ bool locate(const program_row &row, const char *value, char *found /* OUT: 601 *
         return false;
     }
     if (search_path(value, found))
+        return true;
+    if (row.id == IDC_PRG_VIEWER && is_quickview_name(value) && quickview_installed())
         return true;
     if (row.id == IDC_PRG_SCAN) {
         char base[MAX_PATH];
@@ -121,6 +141,11 @@ bool locate(const program_row &row, const char *value, char *found /* OUT: 601 *
 }
 
 }  // namespace
+
+scanner_list known_scanners(void)
+{
+    return {kScanners, sizeof kScanners / sizeof kScanners[0]};
+}
 
 /**********************************************************************
  * program_name_check

@@ -165,6 +165,47 @@ TEST_F(PagesTest, ProgramLocationsChecksNamesAndWrites)
     EXPECT_EQ(setting("Programs", "scanicon"), "1");
 }
 
+// During setup the page proposes what it finds: the first known scanner on the path with its
+// parameters, the first viewer of its list, the first ARC program; the self-extractor maker is
+// looked up once and the older keys go.
+TEST_F(PagesTest, ProgramLocationsProposalsDuringSetup)
+{
+    const std::string folder = std::string(m_temp) + "CofferProposals";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char *name : {"SCAN32.EXE", "F-PROT.EXE", "QVP32.EXE", "PKXARC.COM"})
+        CloseHandle(CreateFileA((folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    char old_path[8192];
+    GetEnvironmentVariableA("PATH", old_path, sizeof old_path);
+    SetEnvironmentVariableA("PATH", (folder + ";" + old_path).c_str());
+    settings_write_string("Programs", "makeexe", "C:\\OLD\\MAKEEXE.EXE", kSettingsFile);
+    g_setup_mode = true;
+    testenv::DialogDriver driver;
+    driver.WaitDialog(kCaption)
+        .WaitPage(IDD_PROGRAMS_PAGE)
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(lstrcmpiA(d.Text(IDC_PRG_SCAN).c_str(), (folder + "\\SCAN32.EXE").c_str()), 0)
+                << d.Text(IDC_PRG_SCAN);
+            EXPECT_EQ(d.Text(IDC_PRG_SCANP), "%d /autoscan /nosplash");
+            EXPECT_EQ(d.CheckState(IDC_PRG_SCANICON), BST_UNCHECKED);
+            EXPECT_EQ(lstrcmpiA(d.Text(IDC_PRG_VIEWER).c_str(), (folder + "\\QVP32.EXE").c_str()), 0)
+                << d.Text(IDC_PRG_VIEWER);
+            EXPECT_EQ(lstrcmpiA(d.Text(IDC_PRG_ARC).c_str(), (folder + "\\PKXARC.COM").c_str()), 0)
+                << d.Text(IDC_PRG_ARC);
+            testenv::save_screenshot(d.Dialog(), "coffer_ui_2500_programs_setup");
+        }, "proposals")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    run_page(driver, IDD_PROGRAMS_PAGE, programs_page_proc);
+    g_setup_mode = false;
+    SetEnvironmentVariableA("PATH", old_path);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(setting("Programs", "zip2exe_init"), "1");
+    EXPECT_EQ(setting("Programs", "makeexe"), "(none)");
+    for (const char *name : {"SCAN32.EXE", "F-PROT.EXE", "QVP32.EXE", "PKXARC.COM"})
+        DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 // Unchecking "associate" asks 662: No keeps the page open and the box checked; Yes applies the
 // options, which removes the associations made before.
 TEST_F(PagesTest, SystemPageAsksBeforeDisassociating)

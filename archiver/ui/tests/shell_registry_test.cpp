@@ -271,3 +271,54 @@ TEST_F(ShellRegistryTest, ShortcutMadeReadBackAndRemoved)
 }
 
 }  // namespace
+
+namespace {
+
+UINT g_file_manager_messages;
+const UINT kMarker = WM_APP + 7;
+bool g_marker_seen;
+
+LRESULT CALLBACK file_manager_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == 0x607)
+        ++g_file_manager_messages;
+    if (msg == kMarker)
+        g_marker_seen = true;
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// File Manager ("WFS_Frame") is told to reload its add-ons (message 1543) when "include"
+// changed since the page was shown, not when it did not and not in a quiet apply.
+TEST_F(ShellRegistryTest, FileManagerToldWhenIncludeChanged)
+{
+    char ini[MAX_PATH];
+    GetTempPathA(sizeof ini, ini);
+    lstrcatA(ini, "coffer-ui-winfile-1543.ini");
+    lstrcpyA(g_shell.winfile_ini, ini);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = file_manager_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "WFS_Frame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowA("WFS_Frame", "File Manager", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        bool include_before, include_now, quiet;
+        UINT messages;
+    } cases[] = {{false, true, false, 1}, {true, true, false, 0}, {false, true, true, 0}};
+    for (const Case &c : cases) {
+        g_file_manager_messages = 0;
+        g_marker_seen = false;
+        g_integration.include = c.include_now;
+        shell_apply_integration(c.quiet, c.include_before);
+        PostMessageA(frame, kMarker, 0, 0);   // posted after whatever the apply posted
+        ASSERT_TRUE(coffertest::pump_until([] { return g_marker_seen; }));
+        EXPECT_EQ(g_file_manager_messages, c.messages) << c.include_before << c.include_now << c.quiet;
+    }
+    DestroyWindow(frame);
+    UnregisterClassA("WFS_Frame", wc.hInstance);
+    DeleteFileA(ini);
+}
+
+}  // namespace
