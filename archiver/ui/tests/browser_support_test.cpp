@@ -119,3 +119,28 @@ TEST_F(BrowserSupportTest, BetaSettingsMigratedOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The add-on stand-ins answer as built through their undecorated "Uninstall" entry and log the
+// flag they were given.
+TEST(AddOnStandIn, AnswersAndLogs)
+{
+    const std::string log = testenv::artifact_path("addon-calls.log");
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("ADDON_LOG", log.c_str());
+    for (int answer : {1, 0}) {
+        HMODULE lib = LoadLibraryA((testenv::bin_dir() + "\\fx_addon_" + std::to_string(answer) + ".dll").c_str());
+        ASSERT_NE(lib, nullptr);
+        typedef int(WINAPI * uninstall_fn)(HWND, int);
+        auto uninstall = reinterpret_cast<uninstall_fn>(reinterpret_cast<void *>(GetProcAddress(lib, "Uninstall")));
+        ASSERT_NE(uninstall, nullptr);
+        EXPECT_EQ(uninstall(nullptr, 1), answer);
+        FreeLibrary(lib);
+    }
+    SetEnvironmentVariableA("ADDON_LOG", nullptr);
+    EXPECT_EQ(coffertest::without_cr(coffertest::read_file(log)), "Uninstall 1\nUninstall 1\n");
+    DeleteFileA(log.c_str());
+}
+
+}  // namespace
