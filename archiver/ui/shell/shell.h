@@ -113,3 +113,12 @@ int ibs_configure(HWND owner);
 int ibs_install(HWND owner);
 int ibs_uninstall(HWND owner, bool interactive);
 void ibs_migrate_beta_settings(HWND owner, bool old_helper_present);
+
+/* download_flag.cpp */
+bool shell_set_download_flag(bool on);
+
+/* system_binding.cpp */
+const char *win95_bind_system_functions(void);
+void win95_unbind_system_functions(void);
+/* The browser's App Paths location; size must exceed 30. */
+bool get_iexplore_path(char *buffer, int size);

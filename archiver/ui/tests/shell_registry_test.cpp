@@ -322,3 +322,48 @@ TEST_F(ShellRegistryTest, FileManagerToldWhenIncludeChanged)
 }
 
 }  // namespace
+
+namespace {
+
+// The download flag sets or clears only bit 0 of the third byte; a missing value is created,
+// a value of another type is left alone.
+TEST_F(ShellRegistryTest, DownloadFlagBit)
+{
+    auto flags = [] {
+        BYTE b[4] = {};
+        DWORD size = sizeof b;
+        RegGetValueA(g_shell.classes, "Coffer", "EditFlags", RRF_RT_REG_BINARY, nullptr, b, &size);
+        return DWORD(b[0] | b[1] << 8 | b[2] << 16 | DWORD(b[3]) << 24);
+    };
+    ASSERT_TRUE(shell_set_download_flag(true));
+    EXPECT_EQ(flags(), 0x00010000u);
+    HKEY key;
+    RegOpenKeyExA(g_shell.classes, "Coffer", 0, KEY_SET_VALUE, &key);
+    BYTE seeded[4] = {0x01, 0x02, 0x03, 0x04};
+    RegSetValueExA(key, "EditFlags", 0, REG_BINARY, seeded, 4);
+    EXPECT_TRUE(shell_set_download_flag(false));
+    EXPECT_EQ(flags(), 0x04020201u);
+    EXPECT_TRUE(shell_set_download_flag(true));
+    EXPECT_EQ(flags(), 0x04030201u);
+    DWORD dword = 5;
+    RegSetValueExA(key, "EditFlags", 0, REG_DWORD, reinterpret_cast<BYTE *>(&dword), 4);
+    RegCloseKey(key);
+    EXPECT_FALSE(shell_set_download_flag(true));
+    DWORD value = 0, size = sizeof value;
+    RegGetValueA(g_shell.classes, "Coffer", "EditFlags", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    EXPECT_EQ(value, 5u);
+    char text[8];
+    settings_get_string("Internet", "HandleIeDownloads", "", text, sizeof text, kSettingsFile);
+    EXPECT_STREQ(text, "1");
+}
+
+// Every required shell and common-control entry is found on this system.
+TEST_F(ShellRegistryTest, SystemFunctionsBind)
+{
+    EXPECT_EQ(win95_bind_system_functions(), nullptr);
+    win95_unbind_system_functions();
+    char small[30];
+    EXPECT_FALSE(get_iexplore_path(small, sizeof small));
+}
+
+}  // namespace
