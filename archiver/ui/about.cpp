@@ -54,6 +54,9 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         snprintf(caption, sizeof caption, "Coffer %s", kProgramVersion);
         SetDlgItemTextA(dialog, IDC_ABOUT_CAPTION, caption);
         g_coffer.help_topic = 1;
+        char browser[MAX_PATH];
+        if (!find_web_browser(browser))
+            DestroyWindow(GetDlgItem(dialog, IDC_ABOUT_WEB));   /* no browser: no web button */
         return TRUE;
     }
     case WM_COMMAND:
@@ -66,11 +69,14 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             show_help(dialog, HELP_CONTEXT, 219);
             return TRUE;
         case IDC_ABOUT_FAQ:
-            offer_web_page_or_help(698, 0, 217);
+            offer_web_page_or_help(IDS_FAQ_QUESTION, IDS_FAQ_URL, 217);
             return TRUE;
-        case IDC_ABOUT_WEB:
-            offer_web_page_or_help(0, 0, 1);
+        case IDC_ABOUT_WEB: {
+            char browser[MAX_PATH];
+            if (find_web_browser(browser))
+                open_web_page(browser, IDS_WEB_PAGE_URL);
             return TRUE;
+        }
         case IDC_ABOUT_SYSTEM:
             message_box_raw(0, dialog, about_system_report().c_str(), "Coffer", MB_OK | MB_ICONINFORMATION);
             return TRUE;

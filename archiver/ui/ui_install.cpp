@@ -21,7 +21,12 @@ void ui_install(void)
         }
         return nullptr;
     };
-    g_ops.association_check = [](HWND owner) { assoc_check_at_startup(owner); };
+    /* The checks of a normal start once the window shows: the associations, then the tip of
+     * the day (ShowTips 2, or 1 when no archive was named). */
+    g_ops.association_check = [](HWND owner) {
+        assoc_check_at_startup(owner);
+        tips_show(owner, false, g_ops.archive_open());
+    };
     g_ops.shell_config = [](HWND owner) { shell_configure_integration(owner); };
     g_ops.tips = [](HWND owner) { tips_show(owner, true, false); };
     g_ops.about = [](HWND owner) { about_show_dialog(owner); };
