@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "../../core/tests/core_test_util.h"
 #include "settings/options.h"
@@ -364,6 +365,38 @@ TEST_F(ShellRegistryTest, SystemFunctionsBind)
     win95_unbind_system_functions();
     char small[30];
     EXPECT_FALSE(get_iexplore_path(small, sizeof small));
+}
+
+}  // namespace
+
+namespace {
+
+// In a quiet setup the integration is switched on whole and applied at once: associations,
+// the shell extension, flat menus with icons, the File Manager add-on.
+TEST_F(ShellRegistryTest, QuietSetupSwitchesEverythingOn)
+{
+    char ini[MAX_PATH];
+    GetTempPathA(sizeof ini, ini);
+    lstrcatA(ini, "coffer-ui-winfile-setup.ini");
+    DeleteFileA(ini);
+    lstrcpyA(g_shell.winfile_ini, ini);
+    settings_write_string("fm", "assoc", "0", kSettingsFile);
+    settings_write_string("fm", "shlExt", "0", kSettingsFile);
+    g_setup_mode = true;
+    shell_configure_integration(nullptr);
+    g_setup_mode = false;
+    EXPECT_EQ(uitest::get_string(g_shell.classes, ".ZIP", nullptr), "Coffer");
+    EXPECT_EQ(uitest::get_string(g_shell.classes, "Coffer\\shellex\\DropHandler", nullptr), kShellExtensionIds[2]);
+    char value[MAX_PATH];
+    GetPrivateProfileStringA("AddOns", "Coffer", "(none)", value, sizeof value, ini);
+    EXPECT_EQ(std::string(value), std::string(kFolder) + "COFFERFM.DLL");
+    for (auto [section, key, expected] : {std::tuple{"fm", "assoc", "1"}, std::tuple{"fm", "shlExt", "1"},
+                                          std::tuple{"cyshlext", "ShellExtensionSubMenu", "0"},
+                                          std::tuple{"cyshlext", "MenuBitmaps", "1"}}) {
+        settings_get_string(section, key, "", value, sizeof value, kSettingsFile);
+        EXPECT_STREQ(value, expected) << section << " " << key;
+    }
+    DeleteFileA(ini);
 }
 
 }  // namespace
