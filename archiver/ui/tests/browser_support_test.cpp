@@ -83,6 +83,16 @@ TEST_F(BrowserSupportTest, VersionRangeRefusesButNotForUninstall)
     EXPECT_EQ(m_prompts.boxes().back().text, "Uninstall complete.");
 }
 
+// A library of a version the program does not accept gives 1259 and is not called.
+TEST_F(BrowserSupportTest, LibraryVersionRefused)
+{
+    install("fx_cyinet32_newer");
+    EXPECT_EQ(ibs_install(nullptr), 0);
+    ASSERT_EQ(m_prompts.boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.boxes()[0].text, load_res_string(1259));
+    EXPECT_EQ(calls(), "");
+}
+
 // A library without IBSIsDownload is freed unused and reported when interactive; a missing one
 // is reported; neither is called.
 TEST_F(BrowserSupportTest, MissingEntryOrLibrary)
