@@ -58,6 +58,8 @@ bool shellext_is_approved(void);
 bool shellext_security_enforced(void);
 bool shellext_check_approval(bool ask);
 void shellext_set_approved(bool on);
+/* Opens the approval list for writing: the error code (tests make it fail). */
+extern LONG (*g_open_approved_for_writing)(void);
 
 /* system_entries.cpp: uninstall entry and App Paths */
 bool win95_register_uninstall(bool no_uninstall_switch);

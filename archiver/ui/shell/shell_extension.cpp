@@ -33,7 +33,18 @@ const handler_key kHandlerKeys[] = {
     {"Coffer\\shellex\\DropHandler", 2},
 };
 
+LONG open_approved_for_writing(void)
+{
+    HKEY key;
+    LONG r = RegCreateKeyExA(g_shell.machine, kApproved, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (r == ERROR_SUCCESS)
+        RegCloseKey(key);
+    return r;
+}
+
 }  // namespace
+
+LONG (*g_open_approved_for_writing)(void) = open_approved_for_writing;
 
 /**********************************************************************
  * shellext_register
@@ -106,12 +117,9 @@ bool shellext_check_approval(bool ask)
 {
     if (!shellext_security_enforced())
         return true;
-    HKEY key;
-    LONG r = RegCreateKeyExA(g_shell.machine, kApproved, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (r == ERROR_SUCCESS) {
-        RegCloseKey(key);
+    LONG r = g_open_approved_for_writing();
+    if (r == ERROR_SUCCESS)
         return true;
-    }
     if (!ask || shellext_is_approved())
         return false;
     HWND owner = g_coffer.main_window ? GetLastActivePopup(g_coffer.main_window) : nullptr;

@@ -400,3 +400,45 @@ TEST_F(ShellRegistryTest, QuietSetupSwitchesEverythingOn)
 }
 
 }  // namespace
+
+namespace {
+
+// Enforced approval with an approval list that may not be written: the caller that asks gets
+// 800 (access denied) or 1196 (another error, Cancel the default), and the answer decides; a
+// caller that does not ask gets no box.
+TEST_F(ShellRegistryTest, ApprovalRefusedAsksTheUser)
+{
+    HKEY key;
+    RegCreateKeyExA(g_shell.user, "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer", 0, nullptr, 0,
+                    KEY_SET_VALUE, nullptr, &key, nullptr);
+    DWORD one = 1;
+    RegSetValueExA(key, "EnforceShellExtensionSecurity", 0, REG_DWORD, reinterpret_cast<BYTE *>(&one), 4);
+    RegCloseKey(key);
+    auto saved = g_open_approved_for_writing;
+    static LONG s_error;
+    g_open_approved_for_writing = [] { return s_error; };
+    struct Case {
+        LONG error;
+        int answer;
+        UINT message;
+        UINT style;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, IDOK, 800, MB_OKCANCEL | MB_ICONEXCLAMATION},
+        {ERROR_ACCESS_DENIED, IDCANCEL, 800, MB_OKCANCEL | MB_ICONEXCLAMATION},
+        {ERROR_BADKEY, IDCANCEL, 1196, MB_OKCANCEL | MB_ICONSTOP | MB_DEFBUTTON2},
+    };
+    for (const Case &c : cases) {
+        s_error = c.error;
+        const size_t before = m_prompts.boxes().size();
+        EXPECT_FALSE(shellext_check_approval(false));
+        EXPECT_EQ(m_prompts.boxes().size(), before) << "not asked";
+        m_prompts.answer_next(c.answer);
+        EXPECT_EQ(shellext_check_approval(true), c.answer == IDOK) << c.error;
+        ASSERT_EQ(m_prompts.boxes().size(), before + 1);
+        EXPECT_EQ(m_prompts.boxes().back().text, load_res_string(c.message));
+        EXPECT_EQ(m_prompts.boxes().back().style & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK), c.style) << c.error;
+    }
+    g_open_approved_for_writing = saved;
+}
+
+}  // namespace
