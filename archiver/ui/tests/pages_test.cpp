@@ -206,6 +206,38 @@ TEST_F(PagesTest, ProgramLocationsProposalsDuringSetup)
     RemoveDirectoryA(folder.c_str());
 }
 
+// A scanner given with a full path other than its App Paths entry is told (925) and takes the
+// registered path; "mwav" is asked about first (552) and No keeps the page open.
+TEST_F(PagesTest, ProgramLocationsScannerChecks)
+{
+    const std::string a = std::string(m_temp) + "CofferScanA", b = std::string(m_temp) + "CofferScanB";
+    for (const std::string &folder : {a, b}) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        CloseHandle(CreateFileA((folder + "\\SCAN32.EXE").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    CloseHandle(CreateFileA((b + "\\MWAV.EXE").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    uitest::set_string(g_shell.machine, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\SCAN32.exe",
+                       nullptr, a + "\\SCAN32.EXE");
+    testenv::DialogDriver driver;
+    driver.WaitDialog(kCaption)
+        .WaitPage(IDD_PROGRAMS_PAGE)
+        .Type(IDC_PRG_SCAN, b + "\\MWAV.EXE")
+        .Click(IDOK)
+        .ExpectPrompt("MWAV no examina", IDNO)
+        .Type(IDC_PRG_SCAN, b + "\\SCAN32.EXE")
+        .Click(IDOK)
+        .ExpectPrompt("est\xe1 registrado en " + a + "\\SCAN32.EXE", IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(run_page(driver, IDD_PROGRAMS_PAGE, programs_page_proc), 1);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(setting("Programs", "scan"), a + "\\SCAN32.EXE");
+    for (const std::string &folder : {a, b}) {
+        DeleteFileA((folder + "\\SCAN32.EXE").c_str());
+        DeleteFileA((folder + "\\MWAV.EXE").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+}
+
 // Unchecking "associate" asks 662: No keeps the page open and the box checked; Yes applies the
 // options, which removes the associations made before.
 TEST_F(PagesTest, SystemPageAsksBeforeDisassociating)
