@@ -2,12 +2,14 @@
  * app_main. */
 #include "coffer.h"
 #include "archiver/ops/ops.h"
+#include "archiver/ui/ui.h"
 #include "archiver/ui/print/print.h"
 #include "archiver/ui/viewer/viewer.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
     ops_install();
+    ui_install();
     print_install();
     viewer_install();
     return app_main(instance, prev, cmdline, show);

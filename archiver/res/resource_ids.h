@@ -294,3 +294,75 @@
 #define IDC_VIEWER_NEXT         2702
 #define IDC_VIEWER_TEXT         2703
 #define IDC_VIEWER_FONT         2705
+
+/* archiver/ui: the Folders, Program Locations and System pages, the association prompt, tips
+ * and the About box (templates in ui_dialogs.rc). */
+#define IDD_ASSOC_PROMPT        3300
+#define IDD_TIPS                9000
+#define IDD_ABOUT               700
+/* Folders page 4500 */
+#define IDC_FLD_START_SYSTEM    4501
+#define IDC_FLD_START_LAST      4502
+#define IDC_FLD_START_OWN       4503
+#define IDC_FLD_START_DIR       4504
+#define IDC_FLD_EXTRACT_ARCHIVE 4505
+#define IDC_FLD_EXTRACT_LAST    4506
+#define IDC_FLD_EXTRACT_OWN     4507
+#define IDC_FLD_EXTRACT_DIR     4508
+#define IDC_FLD_WORK_DIR        4509
+#define IDC_FLD_ADD_ARCHIVE     4511
+#define IDC_FLD_ADD_LAST        4512
+#define IDC_FLD_ADD_OWN         4513
+#define IDC_FLD_ADD_DIR         4514
+#define IDC_FLD_CHECKOUT_DIR    4515
+#define IDC_FLD_MULTIMEDIA      4516
+#define IDC_FLD_TEMP_DIR        4517
+#define IDC_FLD_BROWSE_FIRST    4520   /* the "..." buttons: 4520 + field index */
+/* Program Locations 2500 */
+#define IDC_PRG_LABEL           2501
+#define IDC_PRG_SCAN            2504
+#define IDC_PRG_ARC             2505
+#define IDC_PRG_VIEWER          2506
+#define IDC_PRG_ZIP2EXE         2507
+#define IDC_PRG_LHA             2508
+#define IDC_PRG_SCANP           2509
+#define IDC_PRG_SCANICON        2510
+#define IDC_PRG_ARJ             2511
+#define IDC_PRG_BROWSE_FIRST    2520   /* "..." buttons: 2520 + row */
+/* System page 2800 */
+#define IDC_SYS_GENERAL         2801
+#define IDC_SYS_ASSOC           306
+#define IDC_SYS_STARTMENU       301
+#define IDC_SYS_DESKTOP         2802
+#define IDC_SYS_FM_INCLUDE      304
+#define IDC_SYS_FM_START        302
+#define IDC_SYS_SHLEXT          303
+#define IDC_SYS_NO_CASCADE      2803
+#define IDC_SYS_MENU_ICONS      2804
+#define IDC_SYS_FM_GROUP        2805
+#define IDC_SYS_EXPLORER_GROUP  2806
+#define IDC_SYS_CAB_FIXED       11
+#define IDC_SYS_CAB_REMOVABLE   12
+#define IDC_SYS_CAB_OTHER       13
+#define IDC_SYS_CAB_HEADING     11009
+/* Association prompt 3300 */
+#define IDC_ASSOC_TEXT          3301
+#define IDC_ASSOC_INFO          3302
+#define IDC_ASSOC_HELP          3303
+#define IDC_ASSOC_NO_MORE       3308
+/* Tips 9000 */
+#define IDC_TIP_HEADING         9001
+#define IDC_TIP_TEXT            9002
+#define IDC_TIP_BAND            9004
+#define IDC_TIP_PANEL           9005
+#define IDC_TIP_FOOT            9006
+#define IDC_TIP_SHOW            9007
+/* About 700 */
+#define IDC_ABOUT_TEXT          712
+#define IDC_ABOUT_BITMAP        713
+#define IDC_ABOUT_CAPTION       714
+#define IDC_ABOUT_THANKS        715
+#define IDC_ABOUT_FAQ           716
+#define IDC_ABOUT_WEB           717
+#define IDC_ABOUT_SYSTEM        718
+#define IDC_ABOUT_SIDE          11019

@@ -45,7 +45,9 @@ std::vector<std::string> without(const std::string &name)
     return out;
 }
 
-// The program's own settings root for the child, seeded with the stamp and the classic window.
+// The program's own settings root for the child, seeded with the stamp and the classic window;
+// the start-up association prompt and the tip of the day are turned off (the prefix's ".zip" is
+// not associated).
 class ChildRoot {
 public:
     explicit ChildRoot(const char *name) : m_scratch(name)
@@ -53,6 +55,8 @@ public:
         settings_write_string("WinIni", "win32_version", "7.0", kSettingsFile);
         settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
         settings_write_string("Coffer", "AutoOpen", "0", kSettingsFile);
+        settings_write_string("Coffer", "AssocMsg", "0", kSettingsFile);
+        settings_write_string("Coffer", "ShowTips", "0", kSettingsFile);
         SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", m_scratch.root().c_str());
     }
     ~ChildRoot() { SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr); }

@@ -1,0 +1,43 @@
+/* The hooks this part gives the window. */
+#include "ui.h"
+
+#include "coffer.h"
+#include "hooks/ops_hooks.h"
+#include "pages/pages.h"
+#include "resource_ids.h"
+#include "shell/shell.h"
+#include "tips.h"
+
+void ui_install(void)
+{
+    g_ops.config_page_proc = [](int page_id) -> DLGPROC {
+        switch (page_id) {
+        case IDD_FOLDERS_PAGE:
+            return folders_page_proc;
+        case IDD_PROGRAMS_PAGE:
+            return programs_page_proc;
+        case IDD_SYSTEM_PAGE:
+            return system_page_proc;
+        }
+        return nullptr;
+    };
+    /* The checks of a normal start once the window shows: the associations, then the tip of
+     * the day (ShowTips 2, or 1 when no archive was named). */
+    g_ops.association_check = [](HWND owner) {
+        assoc_check_at_startup(owner);
+        tips_show(owner, false, g_ops.archive_open());
+    };
+    g_ops.shell_config = [](HWND owner) { shell_configure_integration(owner); };
+    g_ops.tips = [](HWND owner) { tips_show(owner, true, false); };
+    g_ops.about = [](HWND owner) { about_show_dialog(owner); };
+    g_ops.browser_config = [](HWND owner) { ibs_configure(owner); };
+    g_ops.browser_support = [](int request) {
+        if (request == 0)
+            ibs_configure(g_coffer.main_window);
+        else if (request == 1)
+            ibs_install(g_coffer.main_window);
+        else
+            ibs_uninstall(g_coffer.main_window, true);
+    };
+    g_ops.program_locations = [](HWND owner) { g_ops.config_sheet(owner, IDD_PROGRAMS_PAGE); };
+}
