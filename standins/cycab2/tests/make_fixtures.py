@@ -12,6 +12,7 @@ Makes, under <folder> (emptied first):
   <case>.rows.tsv         name (as stored, '\\'), size and attributes from gcab -l -v, the
                           stored DOS date and time from cabextract -l
   <case>.tree/            what cabextract extracts (byte-exact reference)
+  evil.cab                entries "..\\..\\evil.txt" and "ok.txt" (the first patched into a gcab cabinet)
   bad/<name>              damaged copies of mszip.cab: cut short, header and data flipped
   kind/<name>.exe         installer stubs for isInstallExe, kind in the name's first digit
 The caller pins TZ: cabinets store local DOS times.
@@ -90,6 +91,15 @@ def main():
         cabpath = os.path.join(OUT, case + ".cab")
         gcab_rows(cabpath, os.path.join(OUT, case + ".rows.tsv"))
         cabextract_tree(cabpath, os.path.join(OUT, case + ".tree"))
+
+    # An entry name that climbs out of the target: gcab stores names as given, so a same-length
+    # name is patched into a stored cabinet (the name is outside every checksum).
+    write(os.path.join(OUT, "evilsrc", "aaaaaaaaaa.txt"), b"fuera\r\n")
+    write(os.path.join(OUT, "evilsrc", "ok.txt"), b"dentro\r\n")
+    run(["gcab", "-c", os.path.join(OUT, "evil.cab"), "aaaaaaaaaa.txt", "ok.txt"], cwd=os.path.join(OUT, "evilsrc"))
+    with open(os.path.join(OUT, "evil.cab"), "rb") as f:
+        evil = f.read()
+    write(os.path.join(OUT, "evil.cab"), evil.replace(b"aaaaaaaaaa.txt\0", b"..\\..\\evil.txt\0"))
 
     bad = os.path.join(OUT, "bad")
     write(os.path.join(bad, "cut-header.cab"), cab[:30])
