@@ -382,3 +382,56 @@ TEST_F(Cabinets, CabinetSetWithAPartMovedAway)
     EXPECT_TRUE(box_is(g_boxes.back(), IDS_CAB_NOT_CAB_NAMED)) << g_boxes.back();
     EXPECT_TRUE(log_has(IDS_CAB_MULTIPART_ERROR));
 }
+
+namespace {
+/* Runs the binding child from a copy in dir; its exit code and standard output. */
+DWORD run_bind_child(const std::string &dir, std::string &out)
+{
+    std::string exe = dir + "\\cab_bind_child.exe", command = "\"" + exe + "\"";
+    EXPECT_TRUE(CopyFileA((testenv::bin_dir() + "\\cab_bind_child.exe").c_str(), exe.c_str(), FALSE));
+    std::string out_path = dir + "\\out.txt";
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE h = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = h;
+    PROCESS_INFORMATION pi = {};
+    bool started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                  dir.c_str(), &si, &pi);
+    CloseHandle(h);
+    if (!started) {
+        ADD_FAILURE() << "the child does not start";
+        return (DWORD)-1;
+    }
+    DWORD code = (DWORD)-1;
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    out = read_file(out_path);
+    return code;
+}
+}  // namespace
+
+TEST_F(Cabinets, AHelperThatCannotBeBoundIsReportedOnceAndTheProgramRunsOn)
+{
+    std::string missing = scratch("bind-missing"), wrong = scratch("bind-wrong"), good = scratch("bind-good");
+    // A DLL without the helper's entries under the helper's name.
+    CopyFileA("C:\\windows\\system32\\version.dll", (wrong + "\\CYCAB2.DLL").c_str(), FALSE);
+    CopyFileA((testenv::bin_dir() + "\\CYCAB2.DLL").c_str(), (good + "\\CYCAB2.DLL").c_str(), FALSE);
+    char text[600];
+    std::string out;
+
+    EXPECT_EQ(run_bind_child(missing, out), 0u);
+    snprintf(text, sizeof text, text_of(IDS_CAB_LOAD_ERROR).c_str(), (missing + "\\CYCAB2.DLL").c_str());
+    // One box (the box adds the final full stop), not repeated; the program goes on.
+    EXPECT_EQ(out, std::string("box ") + text + ".\r\ncabinet 0\r\n");
+
+    EXPECT_EQ(run_bind_child(wrong, out), 0u);
+    snprintf(text, sizeof text, text_of(IDS_CAB_WRONG_VERSION).c_str(), "CYCAB2.DLL", "CYCAB2.DLL");
+    EXPECT_EQ(out, std::string("box ") + text + ".\r\ncabinet 0\r\n");
+
+    EXPECT_EQ(run_bind_child(good, out), 11u);
+    EXPECT_EQ(out, "cabinet 0\r\n");
+}
