@@ -14,11 +14,16 @@ Makes, under <folder> (emptied first):
   <case>.tree/            what cabextract extracts (byte-exact reference)
   evil.cab                entries "..\\..\\evil.txt" and "ok.txt" (the first patched into a gcab cabinet)
   bad/<name>              damaged copies of mszip.cab: cut short, header and data flipped
+  corpus.tsv              for each corpus cabinet that starts a set (no previous part): per
+                          entry of its first cabinet, the file, then the name in the ANSI code
+                          page as hex, size, date and time from cabextract -l
   kind/<name>.exe         installer stubs for isInstallExe, kind in the name's first digit
 The caller pins TZ: cabinets store local DOS times.
 """
+import glob
 import os
 import random
+import struct
 import shutil
 import subprocess
 import sys
@@ -121,4 +126,36 @@ def main():
     write(os.path.join(OUT, "kind", "0-text.exe"), b"InstallShield but no MZ" + b"\0" * 100)
 
 
+def corpus_rows():
+    """Rows of the corpus cabinets: sizes, dates and times from cabextract -l, which lists the
+    files of the first cabinet first; the names as stored (CFFILE), in the ANSI code page as the
+    program shows them (UTF-8 names, attribute 0x80, converted; others as stored)."""
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../shared/corpus/archives/cab")
+    out = []
+    for path in sorted(glob.glob(os.path.join(corpus, "*.cab"))):
+        with open(path, "rb") as f:
+            data = f.read()
+        at = data.find(b"MSCF")
+        coff_files, = struct.unpack_from("<I", data, at + 16)
+        count, flags = struct.unpack_from("<HH", data, at + 28)
+        if flags & 1:
+            continue   # continues an earlier cabinet: its first files are partial
+        names, pos = [], at + coff_files
+        for _ in range(count):
+            attribs, = struct.unpack_from("<H", data, pos + 14)
+            end = data.index(b"\0", pos + 16)
+            raw = data[pos + 16:end]
+            names.append(raw.decode("utf-8").encode("cp1252", "replace") if attribs & 0x80 else raw)
+            pos = end + 1
+        listing = subprocess.run(["cabextract", "-l", path], capture_output=True).stdout.decode("utf-8", "replace")
+        rows = [line.split("|") for line in listing.splitlines() if line.count("|") == 2 and line.split("|")[1].strip()[:1].isdigit()]
+        for name, (size, stamp, _) in zip(names, rows[:count]):
+            day, clock = stamp.split()
+            d, m, y = day.split(".")
+            out.append("\t".join([os.path.basename(path), name.hex(), size.strip(), y + "-" + m + "-" + d, clock]))
+    with open(os.path.join(OUT, "corpus.tsv"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
 main()
+corpus_rows()

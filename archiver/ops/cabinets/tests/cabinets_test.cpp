@@ -156,6 +156,51 @@ TEST_F(Cabinets, RowsEqualGcabAndCabextract)
     EXPECT_TRUE(g_boxes.empty());
 }
 
+namespace {
+std::string hex_of(const char *text)
+{
+    std::string out;
+    char two[3];
+    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
+        snprintf(two, sizeof two, "%02x", *p);
+        out += two;
+    }
+    return out;
+}
+
+void collect_corpus_row(const cab_row &r, void *context)
+{
+    char stamp[40];
+    snprintf(stamp, sizeof stamp, "%04d-%02d-%02d\t%02d:%02d:%02d", 1980 + (r.dos_date >> 9), (r.dos_date >> 5) & 15,
+             r.dos_date & 31, r.dos_time >> 11, (r.dos_time >> 5) & 63, (r.dos_time & 31) * 2);
+    static_cast<std::vector<std::string> *>(context)->push_back(hex_of(r.name) + "\t" + std::to_string(r.size) + "\t" + stamp);
+}
+}  // namespace
+
+// Every corpus cabinet that starts a set (255-character names, Latin-1, KOI8, Shift-JIS and
+// UTF-8 names, reserved areas, LZX and Quantum folders, a cabinet inside other bytes): its rows
+// equal cabextract's listing of its first cabinet, names as the program shows them.
+TEST_F(Cabinets, CorpusRowsEqualCabextract)
+{
+    std::ifstream in(fixture("corpus.tsv"));
+    std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty())
+            continue;
+        size_t tab = line.find('\t');
+        if (cases.empty() || cases.back().first != line.substr(0, tab))
+            cases.emplace_back(line.substr(0, tab), std::vector<std::string>());
+        cases.back().second.push_back(line.substr(tab + 1));
+    }
+    ASSERT_GE(cases.size(), 20u);
+    for (const auto &c : cases) {
+        std::vector<std::string> rows;
+        EXPECT_EQ(list_cabinet(corpus(c.first).c_str(), collect_corpus_row, &rows), 1) << c.first;
+        EXPECT_EQ(rows, c.second) << c.first;
+    }
+    EXPECT_TRUE(g_boxes.empty());
+}
+
 TEST_F(Cabinets, RefusedFilesShowTheirMessage)
 {
     std::string dir = scratch("refused");
