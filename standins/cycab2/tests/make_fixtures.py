@@ -17,6 +17,7 @@ Makes, under <folder> (emptied first):
   corpus.tsv              for each corpus cabinet that starts a set (no previous part): per
                           entry of its first cabinet, the file, then the name in the ANSI code
                           page as hex, size, date and time from cabextract -l
+  corpus/<file>.tree/     what cabextract extracts from those whose names are ASCII
   kind/<name>.exe         installer stubs for isInstallExe, kind in the name's first digit
 The caller pins TZ: cabinets store local DOS times.
 """
@@ -153,6 +154,12 @@ def corpus_rows():
             day, clock = stamp.split()
             d, m, y = day.split(".")
             out.append("\t".join([os.path.basename(path), name.hex(), size.strip(), y + "-" + m + "-" + d, clock]))
+        # cabextract's files, for the cabinets whose names are plain ASCII (one folder a set:
+        # cabextract follows the later parts as FDI does for a file continued into them)
+        if all(n.isascii() for n in names) and os.path.basename(path) != "search.cab":
+            tree = os.path.join(OUT, "corpus", os.path.basename(path) + ".tree")
+            os.makedirs(tree)
+            subprocess.run(["cabextract", "-q", "-d", tree, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(os.path.join(OUT, "corpus.tsv"), "w") as f:
         f.write("\n".join(out) + "\n")
 

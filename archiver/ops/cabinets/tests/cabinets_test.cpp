@@ -201,6 +201,64 @@ TEST_F(Cabinets, CorpusRowsEqualCabextract)
     EXPECT_TRUE(g_boxes.empty());
 }
 
+// The corpus cabinets with ASCII names (MSZIP, LZX and Quantum folders, reserved areas, a set
+// whose file runs into the next part) extract to the bytes cabextract writes. A name too long
+// for the target fails that extraction cleanly; multi_basic_pt1 names its next part
+// "cabd_multi_basic_pt2.cab", which the corpus keeps under another name: the disk prompt comes
+// and is cancelled.
+TEST_F(Cabinets, CorpusExtractionEqualsCabextract)
+{
+    std::ifstream in(fixture("corpus.tsv"));
+    std::string last;
+    bool skip = false;
+    int compared = 0;
+    g_answer = [](const std::string &) { return IDCANCEL; };
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string file, name_hex;
+        std::getline(fields, file, '\t');
+        std::getline(fields, name_hex, '\t');
+        std::string tree = fixture("corpus/" + file + ".tree");
+        if (!exists(tree))
+            continue;
+        std::string name;
+        for (size_t i = 0; i + 1 < name_hex.size(); i += 2)
+            name += (char)std::stoi(name_hex.substr(i, 2), nullptr, 16);
+        std::string target = testenv::artifact_path("cabinets/corpus/x");
+        target.resize(target.size() - 2);
+        if (file != last) {
+            testenv::remove_tree(target);
+            CreateDirectoryA(target.c_str(), nullptr);
+            output_log_clear();
+            cab_unzip_request r;
+            r.archive = corpus(file);
+            r.target = target;
+            r.overwrite_all = true;
+            g_boxes.clear();
+            int result = extract_cabinet(r);
+            bool too_long = file == "normal_255c_filename.cab", renamed_part = file == "multi_basic_pt1.cab";
+            EXPECT_EQ(result, too_long || renamed_part ? 2 : 0) << file;
+            if (too_long) {
+                EXPECT_TRUE(log_has(IDS_CAB_EXTRACT_ERROR)) << file;
+            }
+            EXPECT_EQ(g_boxes.size(), renamed_part ? 1u : 0u) << file;
+            if (renamed_part && !g_boxes.empty()) {
+                EXPECT_TRUE(box_is(g_boxes[0], IDS_CAB_INSERT_DISK)) << g_boxes[0];
+            }
+            skip = renamed_part;
+            last = file;
+        }
+        if (skip || target.size() + 1 + name.size() >= MAX_PATH)
+            continue;
+        std::string want = read_file(tree + "\\" + name), got = read_file(target + "\\" + name);
+        EXPECT_TRUE(exists(target + "\\" + name)) << file << ": " << name;
+        EXPECT_TRUE(got == want) << file << ": " << name << " differs (" << got.size() << " bytes, " << want.size()
+                                 << " expected)";
+        ++compared;
+    }
+    EXPECT_GE(compared, 30);
+}
+
 TEST_F(Cabinets, RefusedFilesShowTheirMessage)
 {
     std::string dir = scratch("refused");
