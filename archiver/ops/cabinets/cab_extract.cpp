@@ -69,7 +69,7 @@ INT_PTR copy_file(PFDINOTIFICATION n)
 {
     cab_unzip_request &r = *s_extract->request;
     if (g_cab_hooks.stop_requested()) {
-        cab_log(IDS_CAB_USER_STOP);
+        g_cab_stop_seen = true;
         return -1;
     }
     char name[MAX_PATH];
@@ -223,12 +223,17 @@ int extract_cabinet(cab_unzip_request &request)
         return 2;
     }
     extract_state state = {&request, name};
+    g_cab_stop_seen = false;
     s_extract = &state;
     BOOL copied = g_cab.fdi_copy(context, &name[0], &folder[0], 0, extract_notify, nullptr, nullptr);
     s_extract = nullptr;
     int result = 0;
     if (!copied) {
-        cab_log(IDS_CAB_CORRUPT, name.c_str());
+        /* a stop asked for, by our notification or through the helper, is no damage */
+        if (g_cab_stop_seen)
+            cab_log(IDS_CAB_USER_STOP);
+        else
+            cab_log(IDS_CAB_CORRUPT, name.c_str());
         result = 2;
     }
     if (g_cab.fdi_destroy(context) != 1) {

@@ -11,6 +11,7 @@
 
 cab_helper g_cab;
 int64_t g_cab_meter_total;
+bool g_cab_stop_seen;
 const char kCabHelperName[] = "CYCAB2.DLL";
 
 static int default_confirm(const char *path, bool, WORD, WORD, int64_t)
@@ -39,9 +40,18 @@ void cab_log(UINT id, ...)
 static int __cdecl on_progress(int64_t done)
 {
     g_cab_hooks.meter(done, g_cab_meter_total);
-    return g_cab_hooks.stop_requested() ? 0 : 1;
+    if (!g_cab_hooks.stop_requested())
+        return 1;
+    g_cab_stop_seen = true;
+    return 0;
 }
-static int __cdecl on_poll(void) { return g_cab_hooks.stop_requested() ? 1 : 0; }
+static int __cdecl on_poll(void)
+{
+    if (!g_cab_hooks.stop_requested())
+        return 0;
+    g_cab_stop_seen = true;
+    return 1;
+}
 static void __cdecl on_log(const char *line) { output_log_add_line(line); }
 
 template <typename F> static F entry(HMODULE m, const char *name)

@@ -27,6 +27,8 @@ struct cab_helper {
 extern cab_helper g_cab;
 /* Meter total of the running extraction (bytes of the chosen entries). */
 extern int64_t g_cab_meter_total;
+/* Set when the helper's callbacks answered a stop request (its copy then fails). */
+extern bool g_cab_stop_seen;
 
 /* The helper's file name in the program folder and in messages. */
 extern const char kCabHelperName[];   /* "CYCAB2.DLL" */

@@ -368,6 +368,60 @@ TEST_F(Cabinets, OneChosenEntryCreatesOnlyIt)
 }
 
 namespace {
+std::vector<int64_t> g_meter;
+std::vector<std::string> g_status;
+int g_stop_after;   /* stop tests answered before the stop; -1: never stop */
+void record_meter(int64_t done, int64_t total)
+{
+    EXPECT_EQ(total, 6 + 70000 + 448890);
+    g_meter.push_back(done);
+}
+void record_status(const char *text) { g_status.push_back(text ? text : ""); }
+/* Once asked, the stop stays asked, as the user's does. */
+bool stop_when_counted()
+{
+    if (g_stop_after < 0)
+        return false;
+    return g_stop_after == 0 || --g_stop_after == 0;
+}
+}  // namespace
+
+TEST_F(Cabinets, MeterStatusAndAStopRequest)
+{
+    g_cab_hooks.meter = record_meter;
+    g_cab_hooks.status = record_status;
+    g_cab_hooks.stop_requested = stop_when_counted;
+    for (int stop_after : {-1, 0, 3}) {
+        g_meter.clear();
+        g_status.clear();
+        output_log_clear();
+        g_stop_after = stop_after;
+        cab_unzip_request r;
+        r.archive = fixture("mszip.cab");
+        r.target = scratch("meter");
+        r.total_size = 6 + 70000 + 448890;
+        int result = extract_cabinet(r);
+        ASSERT_FALSE(g_meter.empty());
+        EXPECT_EQ(g_meter.front(), 0);
+        EXPECT_EQ(g_meter.back(), r.total_size);
+        EXPECT_EQ(g_status.front(), text_of(IDS_CAB_EXTRACTING));
+        EXPECT_EQ(g_status.back(), text_of(IDS_CAB_EXTRACT_DONE));
+        if (stop_after < 0) {
+            EXPECT_EQ(result, 0);
+            EXPECT_GT(g_meter.size(), 3u);   // positions while writing
+        } else {
+            // Stopped while reading or writing: the copy ends, and the log says why.
+            EXPECT_EQ(result, 2);
+            EXPECT_TRUE(log_has(IDS_CAB_USER_STOP));
+            EXPECT_FALSE(log_has(IDS_CAB_CORRUPT));
+            if (stop_after == 0) {
+                EXPECT_FALSE(exists(r.target + "\\a.txt"));
+            }
+        }
+    }
+}
+
+namespace {
 int g_asked;
 int g_reply;
 int scripted_overwrite(const char *, bool, WORD, WORD, int64_t)
