@@ -5,7 +5,10 @@
  * Environment: PROGMAN_LOG     the log, appended (default cyprogman.log in the temp folder):
  *                              "ready <pid>" once registered, then per transaction
  *                              "execute <text>" (data ended by its zero) or
- *                              "execute-unterminated <text>", and "request <item>"
+ *                              "execute-unterminated <text>", each followed by "window enabled"
+ *                              or "window disabled" when a visible "PROGMAN" window exists
+ *                              (the old shell's client disables it meanwhile), and
+ *                              "request <item>"
  *              PROGMAN_GROUPS  canned groups: a line "[name]" starts a group, the lines after it
  *                              are that group's answer (header line first, then item records)
  * Requests: "GROUPS" answers the group names, one per line (CR LF); a group's name answers its
@@ -109,6 +112,9 @@ HDDEDATA CALLBACK server_callback(UINT type, UINT format, HCONV, HSZ topic, HSZ 
         if (terminated)
             bytes.pop_back();
         log_line((terminated ? "execute " : "execute-unterminated ") + bytes);
+        HWND window = FindWindowA("PROGMAN", nullptr);
+        if (window && IsWindowVisible(window))
+            log_line(IsWindowEnabled(window) ? "window enabled" : "window disabled");
         if (bytes.rfind("[ExitProgman(", 0) == 0)
             PostQuitMessage(0);
         return (HDDEDATA)DDE_FACK;

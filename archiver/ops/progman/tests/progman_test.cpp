@@ -176,3 +176,45 @@ TEST_F(Progman, GroupQueriesAskTheStandIn)
     EXPECT_EQ(log[0], "request GROUPS");
     EXPECT_EQ(log[2], "request GROUPS");
 }
+
+namespace {
+LRESULT CALLBACK plain_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd, msg, wp, lp); }
+}  // namespace
+
+// On the old shell a visible Program Manager window takes no input while the commands arrive;
+// on the new shell it is left alone. Either way it is enabled afterwards.
+TEST_F(Progman, TheOldShellDisablesProgramManagerDuringTheConversation)
+{
+    HWND own = nullptr;
+    HWND window = FindWindowA("PROGMAN", nullptr);
+    if (!window || !IsWindowVisible(window)) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = plain_proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "PROGMAN";
+        RegisterClassA(&wc);
+        own = CreateWindowA("PROGMAN", "Program Manager", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                            nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(own, nullptr);
+        window = FindWindowA("PROGMAN", nullptr);
+    }
+    ProgmanStandIn pm;
+    ASSERT_TRUE(pm.start("old-shell"));
+    struct {
+        bool chicago;
+        const char *state;
+    } cases[] = {{false, "window disabled"}, {true, "window enabled"}};
+    for (const auto &c : cases) {
+        g_coffer.chicago = c.chicago;
+        size_t before = pm.log().size();
+        EXPECT_EQ(progman_send_commands({"[ShowGroup(Coffer,1)]"}), 1);
+        std::vector<std::string> log = pm.log();
+        ASSERT_EQ(log.size(), before + 2) << c.state;
+        EXPECT_EQ(log[before], "execute [ShowGroup(Coffer,1)]");
+        EXPECT_EQ(log[before + 1], c.state);
+        EXPECT_TRUE(IsWindowEnabled(window));
+    }
+    g_coffer.chicago = false;
+    if (own)
+        DestroyWindow(own);
+}
