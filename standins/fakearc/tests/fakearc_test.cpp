@@ -45,10 +45,11 @@ protected:
         SetEnvironmentVariableA("FAKEARC_SCRIPT", nullptr);
     }
 
-    /* Runs bin\<program> with the arguments in dir; its exit code, standard output in *out. */
+    /* Runs bin\<program> (or a program given by its full path) with the arguments in dir; its
+     * exit code, standard output in *out. */
     DWORD run(const std::string &program, const std::string &args, std::string *out = nullptr)
     {
-        std::string exe = testenv::bin_dir() + "\\" + program;
+        std::string exe = program.find('\\') == std::string::npos ? testenv::bin_dir() + "\\" + program : program;
         std::string command = "\"" + exe + "\" " + args;
         std::string out_path = dir + "\\stdout" + std::to_string(++runs) + ".txt";
         SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
@@ -151,4 +152,17 @@ TEST_F(FakeArc, AMissingResponseFileIsRecordedAsMissing)
 {
     EXPECT_EQ(run("ARJ.EXE", "@nowhere.tmp"), 0u);
     EXPECT_NE(read_file(log).find("file @nowhere.tmp nowhere.tmp\n| <missing>\n"), std::string::npos);
+}
+
+TEST_F(FakeArc, WithoutTheEnvironmentTheScriptAndLogLieBesideIt)
+{
+    SetEnvironmentVariableA("FAKEARC_LOG", nullptr);
+    SetEnvironmentVariableA("FAKEARC_SCRIPT", nullptr);
+    std::string exe = dir + "\\LHA.EXE";
+    ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\LHA.EXE").c_str(), exe.c_str(), FALSE));
+    write_file(dir + "\\fakearc.script", "LHA 2 LHA version 2.55\r\n");
+    std::string out;
+    EXPECT_EQ(run(exe, "l x.lzh", &out), 2u);
+    EXPECT_EQ(out, "LHA version 2.55\r\n");
+    EXPECT_EQ(read_file(dir + "\\fakearc.log").rfind("run LHA.EXE\n", 0), 0u);
 }
