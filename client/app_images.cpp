@@ -90,10 +90,10 @@ BOOL ClientApp::RebuildImageLists()
         if (!added)
             return FALSE;
     }
-    bool ok = true;
+    // A type without an icon keeps -1 (the views show the standard icon); it is no failure.
     for (int i = 0; i < m_mimeTypeManager->GetCount(); ++i) {
         m_mimeTypeManager->SetImageIndex(i, -1);
-        ok = AddTypeIcons(i, -1) >= 0 && ok;
+        AddTypeIcons(i, -1);
     }
-    return ok ? TRUE : FALSE;
+    return TRUE;
 }

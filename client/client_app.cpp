@@ -49,10 +49,16 @@ BOOL ClientApp::CreateGlobalConfiguration()
         return FALSE;
     m_globalConfiguration = static_cast<GlobalConfiguration*>(object);
     if (m_globalConfiguration->m_cacheDirectory.m_value.IsEmpty()) {
-        char temp[MAX_PATH];
+        // The system's temporary folder without its trailing backslash; empty when it does not fit.
+        char temp[MAX_PATH + 1] = "";
         const DWORD length = GetTempPathA(sizeof temp, temp);
-        if (length > 0 && length < sizeof temp)
-            m_globalConfiguration->m_cacheDirectory.Set(temp);
+        CString folder;
+        if (length > 0 && length < sizeof temp) {
+            folder = temp;
+            if (folder.Right(1) == "\\")
+                folder = folder.Left(folder.GetLength() - 1);
+        }
+        m_globalConfiguration->m_cacheDirectory.Set(folder);
     }
     return TRUE;
 }
@@ -158,4 +164,10 @@ DWORD IsPasswordSavingDisabled()
     if (!ReadMachineGlobalDword("Disable Passwords", value))
         return 0;
     return value;
+}
+
+BOOL HasShellNamespace()
+{
+    ClientApp* app = GetClientApp();
+    return app != nullptr && app->HasShellNamespace();
 }

@@ -1,6 +1,12 @@
 // ClientApp: Quillon's application object, and the services the engine and the configuration
 // code reach through it.
 //
+// Start-up (InitInstance) and exit (ExitInstance) run their steps in a fixed order
+// (app/client_startup.cpp); the application's commands (Connect, Quick Connect, Open URL, the
+// configuration commands, About) are in app/app_commands.cpp, the document templates and the
+// opening of Explorer windows in app/app_documents.cpp, the timer and idle work in
+// app/app_idle.cpp.
+//
 // The application owns, for the whole run, the one GlobalConfiguration (made through its
 // run-time class at start-up, saved once at exit), the one MIMETypeManager (loaded at start-up,
 // saved at exit), and the small (16x16) and large (32x32) image lists of the views: the 14
@@ -9,12 +15,21 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "framework/cstring.h"
 #include "framework/imagelist.h"
 #include "framework/winapp.h"
 
+class CCmdUI;
+class CDocument;
+class CMultiDocTemplate;
+class CStringArray;
 class GlobalConfiguration;
 class MIMETypeManager;
+class RecentSessionList;
+class SessionConfiguration;
+class SynchronizeProfile;
 
 class ClientApp : public CWinApp
 {
@@ -24,6 +39,69 @@ public:
 
     explicit ClientApp(LPCSTR appName = "Quillon");
     ~ClientApp() override;
+
+    // --- Start-up, exit and the command line (app/client_startup.cpp) --------------------------
+    // The start-up steps in their fixed order; FALSE ends the program (see the steps' notes).
+    BOOL InitInstance() override;
+    // Shut-down in its fixed order; the framework's exit code.
+    int ExitInstance() override;
+
+    // Test seams. The trace hears the name of every start-up and exit step as it runs; the
+    // company key replaces "Ostrand Works" (tests use a throw-away key); the version query
+    // replaces GetVersionExA; the arguments replace the process's command line.
+    std::function<void(const char* step)> m_trace;
+    CString m_companyKey = "Ostrand Works";
+    std::function<BOOL(OSVERSIONINFOA& version)> m_versionQuery;
+    std::function<void(int& argc, char**& argv)> m_arguments;
+    // Replaces the folder browser of Session Database Location (path in: the start folder).
+    std::function<bool(CString& path)> m_chooseFolder;
+    // Makes the named start-up step fail as if the system had refused it ("sockets",
+    // "clipboard-formats", ...).
+    std::function<bool(const char* step)> m_failStep;
+
+    // The class name of the main window, registered at start-up.
+    static constexpr const char* kMainFrameClass = "Quillon_MainFrame";
+
+    // Registered clipboard formats (0 until start-up registered them).
+    UINT m_remoteClipboardFormat = 0;  // "FilePropertyList"
+    UINT m_localClipboardFormat = 0;   // "Shell IDList Array"
+
+    RecentSessionList* GetRecentSessionList() const { return m_recentSessions; }
+
+    // --- Documents and windows (app/app_documents.cpp) -------------------------------------
+    // A remote window on the saved session (null: an empty remote document), through the remote
+    // template; asks for a timer re-evaluation. Null when none could be opened.
+    CDocument* OpenDocumentFile(LPCSTR lpszFileName) override;
+    // An empty remote window asked to open the URL; closed again when it cannot.
+    CDocument* OpenUrlWindow(LPCSTR url);
+    // An empty remote window handed the Quick Connect session.
+    CDocument* OpenQuickConnectWindow(const SessionConfiguration& session);
+    // Every local document, then every remote document, hears that the settings changed.
+    void NotifySettingsChanged(const GlobalConfiguration& previous);
+    CMultiDocTemplate* GetLocalTemplate() const { return m_localTemplate; }
+    // The remote document with the handle id (0: none), or null.
+    CDocument* FindRemoteDocument(DWORD handleId) const;
+    // TRUE when document is one of the open remote documents and has the handle id (a
+    // clipboard block's source is checked this way before it is trusted).
+    BOOL IsLiveRemoteDocument(const CDocument* document, DWORD handleId) const;
+    // The first local document, or null.
+    CDocument* GetLocalDocument() const;
+    CMultiDocTemplate* GetRemoteTemplate() const { return m_remoteTemplate; }
+
+    // --- Timer, idle work and the local change notification (app/app_idle.cpp) -------------
+    BOOL OnIdle(LONG lCount) override;
+    // Starts or stops the 3000 ms timer: wanted while a folder is watched, or while "Keep
+    // Alive" is on and a remote document is open.
+    void UpdateTimer();
+    // The next idle pass re-evaluates the timer.
+    void RequestTimerUpdate() { m_timerUpdateRequested = true; }
+    UINT_PTR GetTimerId() const { return m_timerId; }
+    // Closes the current change notification; with a path, watches that folder (not its
+    // subfolders). The system error of a failed watch, else 0. Re-evaluates the timer when
+    // updateTimer is set.
+    DWORD WatchLocalFolder(LPCSTR path, bool updateTimer = true);
+    DWORD RearmLocalFolderWatch();
+    int GetChangeNotificationCount() const { return m_changeCount; }
 
     // --- Start-up and exit duties ---------------------------------------------------------
     // Creates GlobalConfiguration by its run-time class (which loads it) and defaults its
@@ -73,8 +151,51 @@ public:
     // Both lists made again: the standard icons, then one icon per file type.
     BOOL RebuildImageLists();
 
+    // --- Commands (app/app_commands.cpp) ----------------------------------------------------
+    void OnConnect();
+    void OnQuickConnect();
+    void OnOpenUrl();
+    void OnGlobalConfiguration();
+    void OnFileTypes();
+    void OnHideDotFiles();
+    void OnUpdateHideDotFiles(CCmdUI* pCmdUI);
+    void OnSessionDatabaseLocation();
+    void OnUpdateSessionDatabaseLocation(CCmdUI* pCmdUI);
+    void OnAbout();
+    void OnQuickSynchronize();
+    // A synchronize window on the profile; FALSE (with its message) when none could be opened.
+    BOOL OpenSynchronizeWindow(const SynchronizeProfile& profile);
+    // The Global Configuration sheet (on startPage, -1: the last one) and what follows its OK.
+    void RunGlobalConfiguration(int startPage);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
 private:
     int AddTypeIcons(int typeIndex, int slot);
+    void Trace(const char* step)
+    {
+        if (m_trace)
+            m_trace(step);
+    }
+    bool Fails(const char* step) const { return m_failStep && m_failStep(step); }
+    BOOL QueryVersion();
+    void AddTemplates();
+    BOOL OpenLocalWindow();
+    BOOL RegisterMainFrameClass();
+    BOOL CreateMainFrame();
+    void ActOnCommandLine();
+
+    RecentSessionList* m_recentSessions = nullptr;
+    bool m_classRegistered = false;
+    bool m_settingsLoaded = false;  // start-up reached the settings: exit writes them back
+    CMultiDocTemplate* m_localTemplate = nullptr;   // owned by the framework once added
+    CMultiDocTemplate* m_remoteTemplate = nullptr;
+    UINT_PTR m_timerId = 0;
+    bool m_timerUpdateRequested = false;
+    HANDLE m_changeHandle = INVALID_HANDLE_VALUE;
+    int m_changeCount = 0;
+    bool m_refreshPending = false;
 
     GlobalConfiguration* m_globalConfiguration = nullptr;
     MIMETypeManager* m_mimeTypeManager = nullptr;
@@ -85,6 +206,9 @@ private:
 
 // The one application object; null when the application is not a ClientApp (or not made yet).
 ClientApp* GetClientApp();
+
+// TRUE when the application object's platform has the shell namespace (see ClientApp).
+BOOL HasShellNamespace();
 
 // Adds a counter to an owner's count of nested work for the guard's lifetime.
 class BusyCounterGuard
@@ -111,6 +235,16 @@ CString MakeSafeLocalName(LPCSTR name);
 
 // The machine-wide "Disable Passwords" policy (HKEY_LOCAL_MACHINE); 0 when absent.
 DWORD IsPasswordSavingDisabled();
+
+// The text of a result code: the client's own codes (bit 29) from their table, else the
+// system's text, else the socket table for 10004-11004, else "Unknown system error: %08X".
+// Never fails.
+CString FormatResultCode(DWORD code);
+
+// TRUE when one pattern of the list matches the name: "*" everything, "*tail" the end and
+// "head*" the start of the name byte for byte, any other pattern the whole name without regard
+// to case. Empty patterns are skipped; a null name matches nothing.
+BOOL MatchesAnyPattern(LPCSTR name, const CStringArray& patterns);
 
 // Splits an "ftp://" URL typed by the user. 0 when the text is no URL at all (a plain host
 // name); else 1 with the parts: scheme code (1 for ftp), host, port, path, user, password, and

@@ -89,3 +89,41 @@ int SplitLines(const unsigned char *bytes, int count, ReplyLineArray &lines, int
     }
     return count;
 }
+
+// --- LineEntryArray --------------------------------------------------------------------------
+
+void LineEntryArray::Reserve(std::size_t needed)
+{
+    if (needed <= m_entries.capacity())
+        return;
+    std::size_t step = m_entries.size() / 8;
+    if (step < 4)
+        step = 4;
+    if (step > 1024)
+        step = 1024;
+    const std::size_t grown = m_entries.capacity() + step;
+    m_entries.reserve(grown > needed ? grown : needed);
+}
+
+void LineEntryArray::SetSize(int size)
+{
+    const std::size_t wanted = size > 0 ? static_cast<std::size_t>(size) : 0;
+    Reserve(wanted);
+    m_entries.resize(wanted, LineEntry());
+}
+
+void LineEntryArray::Add(const LineEntry &entry)
+{
+    Reserve(m_entries.size() + 1);
+    m_entries.push_back(entry);
+}
+
+void LineEntryArray::RemoveAt(int index, int count)
+{
+    const int size = GetSize();
+    if (index < 0 || index >= size || count < 1)
+        return;
+    if (count > size - index)
+        count = size - index;
+    m_entries.erase(m_entries.begin() + index, m_entries.begin() + index + count);
+}

@@ -37,6 +37,27 @@ struct ReplyLine {
     int length = -1;
 };
 
+// Growable array of log lines: a batch handed to the owner of the engine, or the lines a log
+// pane keeps. New slots hold {null, -1, LINE_NONE}. Whether the texts are owned is the user's
+// choice: the array never frees them. The capacity grows by an eighth of the size, at least 4
+// and at most 1024 slots at a time.
+class LineEntryArray {
+public:
+    int GetSize() const { return static_cast<int>(m_entries.size()); }
+    LineEntry &operator[](int index) { return m_entries[static_cast<std::size_t>(index)]; }
+    const LineEntry &operator[](int index) const { return m_entries[static_cast<std::size_t>(index)]; }
+    const LineEntry *GetData() const { return m_entries.data(); }
+    // Grows with empty slots or cuts the end (a negative size counts as 0).
+    void SetSize(int size);
+    void Add(const LineEntry &entry);
+    // Removes count slots from index (clamped to the array), moving the rest up.
+    void RemoveAt(int index, int count = 1);
+
+private:
+    void Reserve(std::size_t needed);
+    std::vector<LineEntry> m_entries;
+};
+
 // Growable array of received lines. Slots keep their position; storing into a used slot frees
 // the old text. Freeing deletes every text and releases the storage.
 class ReplyLineArray {

@@ -410,6 +410,56 @@ std::string HostReport::Text() const
     return text;
 }
 
+namespace {
+
+struct HostPiece {
+    uint16_t mark;
+    uint32_t total, used, owner;
+};
+
+// A fixed-length member: every piece it owns besides its header record is one record (used
+// length R, in use); its deleted-record chain leads through records it owns that start with
+// 0xFF, each once; the active count is the number of its records off the chain; it has no
+// free-space index and no free pieces.
+void CheckFixedMember(Checker& ck, const Bytes& f, const std::map<uint32_t, HostPiece>& pieces, uint32_t pos,
+                      const std::string& name)
+{
+    constexpr uint32_t H = 18;
+    const uint32_t h = pos + H;
+    const uint32_t R = G16(f, h + 4);
+    if (R < 5 || G32(f, h + 64) != 0 || G32(f, h + 76) != 0)
+        ck.Problem("member %s: fixed length %u, free-space root %u, free list %u", name.c_str(), R, G32(f, h + 64),
+                   G32(f, h + 76));
+    std::set<uint32_t> records;
+    for (const auto& [p, pc] : pieces) {
+        if (pc.owner != pos || p == pos)
+            continue;
+        if (pc.mark != 0xFAFA || pc.used != R)
+            ck.Problem("member %s: piece %u has mark %04X used %u, not a record", name.c_str(), p, pc.mark, pc.used);
+        else
+            records.insert(p + H);
+    }
+    std::set<uint32_t> chained;
+    for (uint32_t link = G32(f, h + 100); link != 0; link = G32(f, link + 1)) {
+        if (!records.count(link) || f[link] != 0xFF) {
+            ck.Problem("member %s: deleted-record chain reaches %u, not a released record", name.c_str(), link);
+            break;
+        }
+        if (!chained.insert(link).second) {
+            ck.Problem("member %s: deleted-record chain cycles at %u", name.c_str(), link);
+            break;
+        }
+    }
+    size_t active = 0;
+    for (uint32_t rec : records)
+        if (!chained.count(rec))
+            ++active;
+    if (G32(f, h + 32) != active)
+        ck.Problem("member %s: active count %u, %zu records off the chain", name.c_str(), G32(f, h + 32), active);
+}
+
+}  // namespace
+
 HostReport CheckSuperfileHost(const std::string& path)
 {
     constexpr uint32_t H = 18, kGrid = 8;
@@ -435,10 +485,7 @@ HostReport CheckSuperfileHost(const std::string& path)
     if (end > f.size() && end - f.size() < (1u << 26))
         f.resize(end, 0);
     end = std::min<uint32_t>(end, static_cast<uint32_t>(f.size()));
-    struct Piece {
-        uint16_t mark;
-        uint32_t total, used, owner;
-    };
+    using Piece = HostPiece;
     std::map<uint32_t, Piece> pieces;
     for (uint32_t p = 128; p < end;) {
         if (p + H > end) {
@@ -532,15 +579,56 @@ HostReport CheckSuperfileHost(const std::string& path)
         memberRecords.insert(pos);
         // The member's header and its own free-space index, whose nodes and free pieces it owns.
         const uint32_t h = pos + H;
-        if (G16(f, h) != 129 || f[h + 2] != 2 || G32(f, h + 36) != 0)
+        if (G16(f, h) != 129 || f[h + 2] > 2 || G32(f, h + 36) != 0)
             ck.Problem("member %s: header format %u type %u logical end %u", name.c_str(), G16(f, h), f[h + 2],
                        G32(f, h + 36));
+        if (f[h + 2] == 0) {
+            CheckFixedMember(ck, f, pieces, pos, name);
+            continue;
+        }
         const uint32_t owner = pos;   // clang 14 (the native fuzz build) cannot capture a structured binding
         auto memberNode = [&, owner](uint32_t n) {
             auto pc = pieces.find(n - H);
             return n >= 128 + H && pc != pieces.end() && pc->second.mark == 0xFAFA && pc->second.used == N &&
                    pc->second.owner == owner;
         };
+        if (f[h + 2] == 1) {
+            // An index-file member: the B-tree and free-node list of each of its indexes (the
+            // member's own and its further ones, headers at 128-byte steps in its header
+            // record), whose nodes are all it owns.
+            const uint32_t further = f[h + 9];
+            if (further > 31 || f[h + 10] != 0 || it->second.used < 128 * (1 + further)) {
+                ck.Problem("member %s: %u further indexes, member number %u, header record of %u bytes",
+                           name.c_str(), further, f[h + 10], it->second.used);
+                continue;
+            }
+            std::set<uint32_t> nodes;
+            for (uint32_t k = 0; k <= further; ++k) {
+                const uint32_t hk = h + 128 * k;
+                std::string what = "member " + name + " index " + std::to_string(k);
+                if (k > 0 && (G16(f, hk) != 129 || f[hk + 2] != 1 || f[hk + 9] != 0 || f[hk + 10] != k)) {
+                    ck.Problem("%s: header format %u type %u members %u number %u", what.c_str(), G16(f, hk),
+                               f[hk + 2], f[hk + 9], f[hk + 10]);
+                    continue;
+                }
+                Checker::TreeResult tree;
+                ck.WalkTree(f, MakeLayout(G16(f, hk + 4), f[hk + 6], f[hk + 7], N, static_cast<uint8_t>(k)),
+                            G32(f, hk + 40), G32(f, hk + 44), G32(f, hk + 52), what.c_str(), memberNode, tree);
+                std::set<uint32_t> freed = ck.WalkFreeList(f, G32(f, hk + 48), what.c_str(), memberNode);
+                for (uint32_t n : tree.nodes)
+                    if (!nodeUse.emplace(n, 1).second || freed.count(n))
+                        ck.Problem("%s: node %u reached twice", what.c_str(), n);
+                for (uint32_t n : freed)
+                    if (!nodeUse.emplace(n, 1).second)
+                        ck.Problem("%s: node %u reached twice", what.c_str(), n);
+                nodes.insert(tree.nodes.begin(), tree.nodes.end());
+                nodes.insert(freed.begin(), freed.end());
+            }
+            for (const auto& [p, pc] : pieces)
+                if (pc.owner == pos && p != pos && !nodes.count(p + H))
+                    ck.Problem("member %s: piece %u is none of its nodes", name.c_str(), p);
+            continue;
+        }
         std::string what = "member " + name + " free-space index";
         Checker::TreeResult mspace;
         ck.WalkTree(f, MakeLayout(8, 0, 1, N, 0xFF), G32(f, h + 64), G32(f, h + 68), G32(f, h + 72), what.c_str(),
@@ -561,6 +649,26 @@ HostReport CheckSuperfileHost(const std::string& path)
         for (const auto& [p, pc] : pieces)
             if (pc.mark == 0xFCFC && pc.owner == pos && !entered.count(p))
                 ck.Problem("%s: free piece %u missing", what.c_str(), p);
+        // Its resource chain: records it owns, closed and linked both ways.
+        std::set<uint32_t> memberResources;
+        for (uint32_t anchor = G32(f, h + 56), at = anchor; anchor != 0;) {
+            auto rc = pieces.find(at);
+            if (rc == pieces.end() || rc->second.mark != 0xFAFA || rc->second.owner != pos || at == pos ||
+                rc->second.used < 22 || G16(f, at + H) != 0xFEFE) {
+                ck.Problem("member %s: resource %u is not a resource record of the member", name.c_str(), at);
+                break;
+            }
+            if (!memberResources.insert(at).second) {
+                ck.Problem("member %s: resource chain cycles at %u", name.c_str(), at);
+                break;
+            }
+            uint32_t next = G32(f, at + H + 14);
+            if (pieces.count(next) && G32(f, next + H + 18) != at)
+                ck.Problem("member %s: resource %u's successor does not point back", name.c_str(), at);
+            at = next;
+            if (at == anchor)
+                break;
+        }
     }
     for (const auto& [p, pc] : pieces)
         if (pc.owner != 0 && !memberRecords.count(pc.owner))

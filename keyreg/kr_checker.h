@@ -60,8 +60,13 @@ IndexReport CheckIndexFile(const std::string& path);
 // Checks a closed superfile host: its pieces tile it on the 8-byte grid behind 18-byte headers,
 // free pieces are exactly those of its free-space index, the free-space index and the member
 // directory are sound B-trees whose nodes are in-use pieces reached exactly once (tree or free
-// list), the resource chain is closed, and every directory key leads to a piece in use. members
-// receives the directory's member names (trailing blanks cut) with their header records.
+// list), the resource chain is closed, and every directory key leads to a member's header record.
+// A variable-length member's free pieces are those of its own free-space index and its resource
+// chain is closed over records it owns; a fixed-length member's pieces are its records, its
+// deleted chain and active count agreeing with them; an index-file member's pieces are the nodes
+// of its indexes (its own and each further one declared in its header record: sound B-trees and
+// free-node lists, every node reached once). members receives the directory's member names
+// (trailing blanks cut) with their header records.
 struct HostReport {
     std::vector<std::string> problems;
     std::vector<std::pair<std::string, uint32_t>> members;

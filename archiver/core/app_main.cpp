@@ -187,8 +187,11 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
         g_ops.complete_setup(main);
         g_status.show_selection_summary();
     }
-    if (opened && st.extract_at_start && g_ops.archive_entry_count() > 0)
+    if (opened && st.extract_at_start && g_ops.archive_entry_count() > 0) {
+        if (!st.extract_dialog)
+            g_ops.set_pending_extract(st.extract_folder.c_str(), st.junk_folders, st.overwrite, st.password.c_str());
         PostMessageA(main, WM_COMMAND, IDM_EXTRACT, 0);
+    }
     else if (!g_ops.archive_open() && g_options.auto_open && !st.fm_start && !g_coffer.wizard_mode)
         PostMessageA(main, WM_COMMAND, IDM_OPEN, 0);
     if (st.action && !st.extract_at_start && !st.archive.empty())

@@ -1,12 +1,42 @@
-/* coffer32's archive operations. First cut: the open archive's state and opening a zip archive
- * through the compression engine's list mode; the other types and operations come later. */
+/* coffer32's archive operations: the open archive and its types, the compression engine's
+ * program side (binding, callback tables, status buffer, progress), the zip lister, and
+ * extract and test with their dialogs. Grouped by the file that holds them. */
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct NameNode;
 
 /* Installs the operations built so far into the window's hooks (hooks/ops_hooks.h). */
 void ops_install(void);
+
+/* archive_types.cpp */
+/* One row of the capability table (the flags in their fixed order). */
+struct ArchiveTypeInfo {
+    char extension[5];
+    uint32_t can_add_delete, menu_make_exe, make_exe, password, flag4, long_names, can_test, lister_flag,
+        spare;
+};
+constexpr int kArchiveTypeCount = 12;   /* slots 0 and 11 are empty */
+extern ArchiveTypeInfo *archive_type_table[kArchiveTypeCount];
+/* Name check results. */
+enum { kNameNew = 1, kNameExisting = 2, kNameRefused = 3 };
+/* The checks of a typed or chosen archive name, into `full` (MAX_PATH): 1 new, 2 existing, 3
+ * refused (its message shown). */
+int check_archive_name_text(const char *text, char *full /* OUT: MAX_PATH */);
+/* Type by the extension of a path (0 when the extension names none). */
+int archive_type_of_path_extension(const char *path);
+/* Type by content (the readers' tests over the file); replaceable by tests. */
+extern int (*g_archive_type_from_content)(const char *path);
+/* The cabinet helper's isCabinet; null until the helper exists (then no file is a cabinet). */
+extern bool (*g_is_cabinet)(const char *path);
+int archive_type_from_name(const char *path);
+/* An 8.3 name in every component. */
+bool is_short_name(const char *path);
 
 /* The open archive */
 struct current_archive {
@@ -14,12 +44,122 @@ struct current_archive {
     int type;            /* ArchiveType; 0 when none is open */
     bool listing;        /* the lister runs */
     bool encrypted;      /* some entry is encrypted */
+    bool spanned, multivolume;
     int entries;
+    int name_check;      /* the last name check: 1 new, 2 existing, 3 refused */
+    char password[101];
+    /* An inner archive: the copy this program made and the folder made for it. */
+    bool temporary_copy;
+    char outer_path[MAX_PATH];
+    char temp_file[MAX_PATH];
+    char temp_folder[MAX_PATH];
+    /* Set at open for the wizard and Install: an entry whose last component is SETUP.EXE or
+     * INSTALL.EXE (the first in list order is the setup program); also a root "coffer32.exe";
+     * type 10, or an executable zip that holds an installer. */
+    bool holds_installer, own_installation, run_directly;
+    char setup_program[MAX_PATH];
 };
 extern current_archive g_current_archive;
 
+/* open_archive.cpp */
 bool open_archive_file(const char *path, bool at_startup);
 void close_archive(void);
+void update_main_title(void);
+/* A zip that spans disks or a multivolume arj; the refusal of an update (1431 arj, 690 zip). */
+bool archive_is_multivolume(void);
+int refuse_multivolume_update(HWND owner);
+/* Whether opening moves the current folder to the archive's (the wizard decides; default yes). */
+void set_open_changes_folder(bool change);
+/* The installer facts of the listed entries (into g_current_archive). */
+void note_installer_entries(void);
+/* The title for an archive path ("" for none). */
+void main_title_for(const char *path, bool drive_in_title, bool capitals, char *out /* OUT: MAX_PATH + 16 */);
+/* The lister of a type (zip through the engine, the others through g_reader_lister). */
+extern bool (*g_list_archive_of_type)(int type, const char *path);
+extern bool (*g_reader_lister)(int type, const char *path);
+/* The cabinet helper's installer kind of an executable (1-3), 0 when none or no helper. */
+extern int (*g_install_exe_kind)(const char *path);
+/* Starts a program: CreateProcess with its full name and a quoted command line. */
+extern bool (*g_start_program)(const char *path);
+/* After a listing: the tar inside a gzip file, opened from a copy (615). */
+bool open_single_inner_archive(void);
+
+/* archive_dialogs.cpp */
+/* File/Open: the open dialog with the archive filters; the chosen archive is opened. */
+void open_archive_dialog(HWND owner);
+/* File/New: the save dialog; a new name opens empty (then Add when box 633 is ticked). */
+void new_archive_dialog(HWND owner);
+/* The checks of File/New's name: 1 create, 2 open the existing file, 0 refused (shown). */
+int check_new_archive_name(HWND owner, const char *path);
+
+/* reader_lister.cpp */
+/* Lists arc, arj, lzh, tar, gzip/compress and Microsoft-compress files through the header
+ * readers into the list; false (its message shown) on failure. */
+bool list_with_readers(int type, const char *path);
+
+/* inner_archive.cpp */
+/* Makes a fresh folder of its own under the temporary folder and the path of `entry_name`'s last
+ * component (sanitised) inside it; false when the name is refused or no folder can be made. */
+bool make_inner_archive_target(const char *temp_root, const char *entry_name, char *folder /* OUT: MAX_PATH */,
+                               char *file /* OUT: MAX_PATH */);
+/* Deletes only the copy and the folder made for it. */
+void remove_inner_archive_copy(const char *file, const char *folder);
+
+/* engine_status.cpp */
+class EngineStatusBuffer {
+public:
+    static constexpr size_t kSize = 1026;   /* 1025 characters and the terminator */
+    /* Adds a piece; true when a line was completed (copied into line_out). */
+    bool add(const char *piece, bool reset, bool keep_blanks, char *line_out /* OUT: kSize */);
+    const char *text(void) const { return m_text; }
+
+private:
+    char m_text[kSize] = {};
+    size_t m_length = 0;
+    bool m_complete = false;
+};
+uint64_t progress_divisor(uint64_t total);
+WORD zip_error_help_context(int code);
+WORD unzip_error_help_context(int code);
+
+/* engine.cpp */
+/* Binds cy32.dll once (484/451 once, the program runs on without it) and hands it the three
+ * callback tables in the order uncompress, unzip, zip. */
+bool ensure_engine_loaded(void);
+/* After unload_libraries: the next binding hands the tables over again. */
+void engine_forget_binding(void);
+/* Extract (target given) or test (target null) through the engine. `names` null: all entries.
+ * Returns 1 when the type is the engine's; *failed set when the engine reported a failure. */
+int engine_unzip(const char *const *names, int name_count, const char *target, bool use_paths, bool overwrite,
+                 bool newer_only, bool *failed /* OUT */);
+extern EngineStatusBuffer *g_engine_status;
+extern const char kEngineOutOfMemory[];
+void free_engine_status_text(void);
+/* The status pieces of the engine as the status callback takes them (kinds 23 and 24). */
+void engine_status_piece(int kind, const char *text, bool reset);
+/* The callbacks' answers that tests reach (the tables are the engine's). */
+int engine_zip_error(int code, const char *text);
+int engine_unzip_error(int code, const char *text);
+int engine_unzip_overwrite_answer(int dialog_answer);
+/* Zip requests: kind 0 add, 1 freshen, 2 move, 3 update, 4 delete; one name (quoted here) or a
+ * name list; the library's code in *result. Returns 0 for archives other than zip. A warning
+ * during the call asks 450. */
+int engine_zip(int kind, const char *single_name, const NameNode *names, int *result /* OUT */, intptr_t extra);
+/* The archive comment: written (true on success) and read (heap text for free(), or null). */
+bool engine_write_comment(const char *text);
+char *engine_read_comment(void);
+/* The drop-file lists of drag-out. */
+HGLOBAL engine_drag_create_files(const POINT *point, BOOL nonclient);
+HGLOBAL engine_drag_append_file(HGLOBAL list, const char *name);
+/* "CYDLL: unzip():      %08lx" with the bound unzip entry, for the error report. */
+void dump_engine_entry(FILE *report);
+/* The zip table's disk prompts: Span 2 turns a full disk into "Disco lleno" and cancel (2);
+ * else dialog 3900 (1 OK, 3 OK and wipe, 2 cancel). The first disk is asked only with Span 1
+ * and without [Coffer] "NoDiskOnePrompt" (dialog 5600). */
+int engine_next_disk(int disk, const char *path);
+int engine_first_disk(const char *text);
+/* Warnings seen since the last operation began. */
+extern bool g_engine_warnings;
 
 /* zip_list.cpp */
 /* One central-directory header (without its signature) as a list row; false when the header is
@@ -32,5 +172,84 @@ struct zip_row {
     int64_t size, packed;
 };
 bool zip_row_from_central_header(const unsigned char *header, const char *name, zip_row *out /* OUT */);
-/* Lists a zip archive into the list view through the engine; false when it cannot. */
-bool zip_list_archive(const char *path);
+/* Lists a zip archive into the list view through the engine; false when it cannot (the
+ * engine's result in *result when given). */
+bool zip_list_archive(const char *path, int *result = nullptr);
+/* The list-mode entry callback (the unzip table's slot 3). */
+int CALLBACK zip_list_entry(const unsigned char *header, const char *name, int index, int total,
+                            const unsigned char *end_record);
+void zip_list_begin(void);
+
+/* confirm_dialogs.cpp */
+/* Dialog 4400 (or 15500 with read_only): 1 yes, 2 yes to all, 3 no, 4 cancel. The existing
+ * file's facts come from disk; the new one's from the entry. */
+int confirm_overwrite_dialog(HWND owner, const char *path, bool read_only, bool allow_all, uint32_t new_dos_datetime,
+                             int64_t new_size);
+/* Dialog 2000: 0 continue, 1 stop (sets the stop flag). */
+int stop_question_dialog(HWND owner);
+extern bool g_stop_requested;
+/* Dialog 3900: the next disk. 1 OK, 3 OK with wipe, 2 cancel. */
+int next_disk_dialog(HWND owner, int disk, const char *path);
+/* Dialog 5600: the first disk. */
+int first_disk_dialog(HWND owner, const char *text);
+
+/* extract.cpp */
+/* The extract settings kept between operations. */
+struct extract_settings {
+    char folder[MAX_PATH];
+    int which;           /* 5003 all, 5009 selected, 5002 pattern */
+    char pattern[MAX_PATH];
+    bool overwrite, use_paths, newer_only;
+};
+extern extract_settings g_extract;
+/* The command line's extract request, consumed by the next extract command. */
+struct pending_extract {
+    bool set;
+    char folder[MAX_PATH];
+    bool junk_paths, overwrite;
+    char password[101];
+};
+extern pending_extract g_pending_extract;
+/* What extract and test reach of later parts: the password dialog, the mail codec's and the
+ * cabinet helper's extractors, the external DOS archivers, the viewer's gate. Tests put
+ * recording doubles here; ops_reset_later_parts restores the defaults. */
+struct ops_later_parts {
+    bool (*ask_password)(HWND owner);
+    bool (*extract_encoded)(const std::vector<std::string> &names, const char *target);
+    bool (*extract_cabinet)(const std::vector<std::string> &names, const char *target, bool use_paths,
+                            bool overwrite);
+    /* list_file: "selected" when the list's selection is meant, null for all entries */
+    bool (*extract_external)(int type, const char *list_file, const char *target, bool use_paths, bool overwrite);
+    bool (*viewer_allows_extract)(void);
+    bool (*archiver_program)(int type, char *path /* OUT: MAX_PATH */);
+    bool (*run_external_checked)(const char *command);
+};
+extern ops_later_parts g_later;
+void ops_reset_later_parts(void);
+/* An external test command in 128 characters: the archive by its full path, else by its name
+ * alone; false when neither fits. */
+bool build_test_command(const char *program, const char *arguments, const char *archive, char *out /* OUT: 129 */);
+/* Actions/Extract: 0 extracted, 1 failed, 2 cancelled (also for no match). */
+int extract_command(HWND owner, bool show_dialog);
+/* Extracts the list's selected entries (all without a selection) or the named one; returns 1
+ * when the type was handled. */
+int extract_entries(bool selected_only, const char *single_name, const char *target, bool use_paths,
+                    bool overwrite, bool *failed /* OUT */);
+/* Actions/Test. */
+void test_archive_command(HWND owner);
+/* Selects the entries matching a pattern list; the number selected. */
+int select_matching_entries(const char *pattern);
+/* '*' and '?' matching, case ignored. */
+bool wildcard_match(const char *pattern, const char *name);
+/* 0 cancelled, 1 go on. */
+int ensure_password_for_encrypted(bool selected_only, const char *single_name);
+
+/* extract_dialog.cpp */
+/* Dialog 5016 into g_extract; false when cancelled. */
+bool extract_dialog(HWND owner, bool has_selection);
+/* The folder tree of the extract dialog: the shell's folders from the desktop down. */
+void treeview_init(HWND dialog, int control);
+bool treeview_select_path(HWND tree, const char *path);
+bool treeview_selected_path(HWND tree, char *out /* OUT: MAX_PATH */);
+/* Dialog 1300: creates a folder under `parent` and makes it current; true when made. */
+bool new_folder_dialog(HWND owner, const char *parent, char *made /* OUT: MAX_PATH */);

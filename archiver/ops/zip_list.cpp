@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archiver/core/app/startup.h"
+#include "archiver/core/bars/status_bar.h"
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/list/list_view.h"
@@ -21,7 +22,9 @@ constexpr int kDate = 10;
 constexpr int kCrc = 12;
 constexpr int kPacked = 16;
 constexpr int kSize = 20;
+constexpr int kDiskStart = 30;
 constexpr int kExternalAttributes = 34;
+constexpr int kLocalHeaderOffset = 38;
 }  // namespace central
 
 static uint16_t get16(const unsigned char *p)
@@ -77,23 +80,56 @@ bool zip_row_from_central_header(const unsigned char *h, const char *name, zip_r
 }
 
 static bool g_list_failed;
+static uint32_t g_smallest_offset, g_smallest_disk, g_first_end_disks;
+static bool g_first_entry;
 
-static int CALLBACK on_entry(const unsigned char *header, const char *name, int, int, const unsigned char *)
+void zip_list_begin(void)
 {
+    g_list_failed = false;
+    g_first_entry = true;
+    g_smallest_offset = 0xFFFFFFFFu;
+    g_smallest_disk = 0xFFFFFFFFu;
+    g_first_end_disks = 0x80000000u;
+}
+
+/**********************************************************************
+ * zip_list_entry
+ *
+ * One row per central-directory entry; the smallest local-header offset and starting disk and
+ * the first end record's disks decide afterwards whether the archive spans disks.
+ */
+int CALLBACK zip_list_entry(const unsigned char *header, const char *name, int index, int total,
+                            const unsigned char *end)
+{
+    if (!header || !name)
+        return 1;
+    if (g_first_entry) {
+        g_first_entry = false;
+        if (end)
+            g_first_end_disks = get32(end);
+        g_status.meter.begin(0, uint64_t(total > 0 ? total : 1));
+    }
+    g_status.meter.set_position(uint64_t(index));
+    uint16_t disk = get16(header + central::kDiskStart);
+    uint32_t offset = get32(header + central::kLocalHeaderOffset);
+    if (disk < g_smallest_disk)
+        g_smallest_disk = disk;
+    if (offset < g_smallest_offset)
+        g_smallest_offset = offset;
     zip_row row;
     if (!zip_row_from_central_header(header, name, &row)) {
         output_log_printf("%.60s...: nombre demasiado largo", name);
         g_list_failed = true;
         return 1;   /* ends the listing */
     }
+    if (row.encrypted)
+        g_current_archive.encrypted = true;
     if (row.folder && !g_settings.show_dir_entries)
         return 0;
     DateTime date;
     DosDateTime stamp(row.dos_date, row.dos_time);
     if (stamp.is_valid())
         date.init_from_dos_words(row.dos_date, row.dos_time);
-    if (row.encrypted)
-        g_current_archive.encrypted = true;
     if (!g_list.add_entry(row.name, row.encrypted, date, row.size, row.packed, row.crc, row.attributes)) {
         g_list_failed = true;
         return 1;
@@ -101,82 +137,20 @@ static int CALLBACK on_entry(const unsigned char *header, const char *name, int,
     return 0;
 }
 
-static int CALLBACK on_error(int, const char *text)
-{
-    if (text && *text)
-        output_log_add_line(text);
-    return 0;
-}
-
-static int CALLBACK on_status(const char *text)
-{
-    if (text && *text)
-        output_log_add_line(text);
-    return 0;
-}
-
-static int CALLBACK quiet_int_text(const char *)
-{
-    return 0;
-}
-
-static int CALLBACK on_message_box(HWND owner, const char *text, const char *, UINT style)
-{
-    return message_box(0, owner, text, style);
-}
-
-static int CALLBACK on_prompt(int, const char *, const char *)
-{
-    return IDCANCEL;
-}
-
-static int CALLBACK on_overwrite(const char *, WORD, WORD, uint64_t)
-{
-    return CY_OVERWRITE_NO;
-}
-
-static int CALLBACK on_replace_query(const char *)
-{
-    return CY_OVERWRITE_NO;
-}
-
-static int CALLBACK on_progress(uint64_t)
-{
-    return 1;
-}
-
-static LPSECURITY_ATTRIBUTES CALLBACK no_security(void)
-{
-    return nullptr;
-}
-
-static void CALLBACK never_called(void)
-{
-    internal_error("ziplink", __LINE__);
-}
-
-static int CALLBACK comment_receiver(const char *)
-{
-    return 1;
-}
-
 /**********************************************************************
  * zip_list_archive
  */
-bool zip_list_archive(const char *path)
+bool zip_list_archive(const char *path, int *result)
 {
-    HMODULE engine = compression_engine();
-    if (!engine)
+    if (result)
+        *result = -1;
+    if (!ensure_engine_loaded())
         return false;
-    auto init = reinterpret_cast<CyInitProc>(reinterpret_cast<void *>(GetProcAddress(engine, CY32_ENTRY_UNZIP_INIT)));
-    auto unzip = reinterpret_cast<CyUnzipProc>(reinterpret_cast<void *>(GetProcAddress(engine, CY32_ENTRY_UNZIP)));
-    if (!init || !unzip)
+    auto unzip = reinterpret_cast<CyUnzipProc>(reinterpret_cast<void *>(GetProcAddress(compression_engine(), CY32_ENTRY_UNZIP)));
+    if (!unzip)
         return false;
-    static UnzipCallbacks callbacks = {never_called, comment_receiver, on_entry, on_error, on_status,
-                                       quiet_int_text, on_message_box, on_prompt, on_overwrite,
-                                       on_replace_query,
-                                       on_progress, no_security, "Memoria insuficiente"};
-    init(reinterpret_cast<const void *const *>(&callbacks));
+    g_options.span = 0;
+    g_current_archive.encrypted = false;
     UnzipRequest rq = {};
     rq.archive_type = CY_TYPE_ZIP;
     rq.list_only = 1;
@@ -185,9 +159,16 @@ bool zip_list_archive(const char *path)
     rq.all_entries = 1;
     rq.archive = path;
     rq.owner = g_coffer.main_window;
-    g_list_failed = false;
+    zip_list_begin();
+    engine_status_piece(0, nullptr, true);
     int rc = unzip(&rq);
-    if (rc != 0 || g_list_failed) {
+    g_status.meter.set_visible(false);
+    if (result)
+        *result = rc;
+    uint32_t end_disk = g_first_end_disks & 0xFFFF;
+    g_current_archive.spanned = g_first_end_disks != 0x80000000u && end_disk > 0 &&
+                                (end_disk != g_smallest_disk || g_smallest_offset == 4);
+    if ((rc != CY_OK && rc != CY_WARNING) || g_list_failed) {
         output_log_printf("%s: error %d", path, rc);
         return false;
     }

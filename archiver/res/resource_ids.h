@@ -229,3 +229,48 @@
 
 /* Start-up's caution about the faulty comctl32 4.71 build */
 #define IDS_BAD_COMCTL32        1290
+
+// Archive operations (archiver/ops): extract, overwrite and replace questions, stop question,
+// disk prompts, new folder.
+#define IDD_STOP_QUESTION       2000
+#define IDC_STOP_CONTINUE       2001
+#define IDC_STOP_STOP           2002
+#define IDD_NEW_FOLDER          1300
+#define IDC_NF_CURRENT          1301
+#define IDC_NF_NAME             1302
+#define IDD_NEXT_DISK           3900
+#define IDC_DISK_TEXT           3901
+#define IDC_DISK_PATH           3902
+#define IDC_DISK_WIPE           3903
+#define IDD_CONFIRM_OVERWRITE   4400
+#define IDC_OW_YES              4401
+#define IDC_OW_ALL              4402
+#define IDC_OW_NO               4403
+#define IDC_OW_HELP             4404
+#define IDC_OW_ICON             4405
+#define IDC_OW_NAME             4406
+#define IDC_OW_OLD              4407
+#define IDC_OW_NEW              4408
+#define IDC_OW_TEXT             4409
+#define IDD_CONFIRM_REPLACE     15500
+#define IDD_FIRST_DISK          5600
+#define IDD_EXTRACT             5016
+#define IDC_EX_PATTERN_TEXT     5001
+#define IDC_EX_PATTERN          5002
+#define IDC_EX_ALL              5003
+#define IDC_EX_OVERWRITE        5008
+#define IDC_EX_SELECTED         5009
+#define IDC_EX_USE_FOLDERS      5012
+#define IDC_EX_FOLDER           5013
+#define IDC_EX_TREE             5014
+#define IDC_EX_GO               5015
+#define IDC_EX_SKIP_OLDER       5018
+#define IDC_EX_HELP             5019
+#define IDC_EX_NEW_FOLDER       4101
+#define IDD_NEW_ARCHIVE_EXTRA   1353
+#define IDC_NEW_ADD_DIALOG      633
+#define IDS_NEXT_DISK_TEXT      16900
+#define IDS_UNSAFE_NAME_SKIPPED 16901
+#define IDS_INSTALLER_ISHIELD   16931
+#define IDS_INSTALLER_PFTW      16932
+#define IDS_INSTALLER_WISE      16933

@@ -4,12 +4,75 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"
 #include "config/options_dialogs/options_dialogs_ids.h"
 
-TEST(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
+namespace {
+
+// The real program reads the real key: for the test's duration the Connect dialog stays closed
+// at start-up and the session database lives in a temporary folder; both values are put back.
+class QuillonSmoke : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        m_folder = std::string(temp) + "quillon-smoke-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(m_folder.c_str(), nullptr);
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ostrand Works\\Quillon\\Global", 0,
+                                                 nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr));
+        Keep("Session Database Path");
+        Keep("Connect Dialog on Startup");
+        const std::string base = m_folder + "\\Quillon";
+        RegSetValueExA(m_key, "Session Database Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(base.c_str()),
+                       static_cast<DWORD>(base.size() + 1));
+        const DWORD off = 0;
+        RegSetValueExA(m_key, "Connect Dialog on Startup", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off),
+                       sizeof off);
+    }
+    void TearDown() override
+    {
+        for (const Saved& saved : m_saved) {
+            if (saved.existed)
+                RegSetValueExA(m_key, saved.name.c_str(), 0, saved.type, saved.data.data(),
+                               static_cast<DWORD>(saved.data.size()));
+            else
+                RegDeleteValueA(m_key, saved.name.c_str());
+        }
+        RegCloseKey(m_key);
+        for (const char* ext : { ".dat", ".idx" })
+            DeleteFileA((m_folder + "\\Quillon" + ext).c_str());
+        RemoveDirectoryA(m_folder.c_str());
+    }
+
+private:
+    struct Saved
+    {
+        std::string name;
+        bool existed;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    void Keep(const char* name)
+    {
+        Saved saved{ name, false, 0, std::vector<BYTE>(1024) };
+        DWORD size = static_cast<DWORD>(saved.data.size());
+        saved.existed = RegQueryValueExA(m_key, name, nullptr, &saved.type, saved.data.data(), &size) == ERROR_SUCCESS;
+        saved.data.resize(saved.existed ? size : 0);
+        m_saved.push_back(saved);
+    }
+    HKEY m_key = nullptr;
+    std::string m_folder;
+    std::vector<Saved> m_saved;
+};
+
+}  // namespace
+
+TEST_F(QuillonSmoke, StartsShowsMainFrameAndClosesCleanly)
 {
     testenv::ProgramRunner app;
     ASSERT_TRUE(app.start("Quillon.exe"));
@@ -115,25 +178,8 @@ std::string ActivePageCaption(HWND sheet)
 }  // namespace
 
 // The File menu reaches the session dialogs: Connect, Quick Connect and Open URL open and close.
-// The session database goes to a temporary folder for the run.
-TEST(QuillonSmoke, FileMenuOpensSessionDialogs)
+TEST_F(QuillonSmoke, FileMenuOpensSessionDialogs)
 {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    const std::string folder = std::string(temp) + "quillon-smoke-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    const char* globalKey = "Software\\Ostrand Works\\Quillon\\Global";
-    HKEY key = nullptr;
-    char previous[MAX_PATH] = "";
-    DWORD previousSize = sizeof previous;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, globalKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &key, nullptr));
-    const bool hadPrevious = RegQueryValueExA(key, "Session Database Path", nullptr, nullptr,
-                                              reinterpret_cast<BYTE*>(previous), &previousSize) == ERROR_SUCCESS;
-    const std::string base = folder + "\\Quillon";
-    RegSetValueExA(key, "Session Database Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(base.c_str()),
-                   static_cast<DWORD>(base.size() + 1));
-
     testenv::ProgramRunner app;
     ASSERT_TRUE(app.start("Quillon.exe"));
     HWND frame = app.wait_for_window("Quillon_MainFrame");
@@ -144,9 +190,9 @@ TEST(QuillonSmoke, FileMenuOpensSessionDialogs)
         const char* caption;
         const char* shot;
     } commands[] = {
-        { 32800, "Connect", "quillon_connect" },
-        { 32801, "Quick Connect", "quillon_quick_connect" },
-        { 32802, "Open URL", "quillon_open_url" },
+        { 32771, "Connect", "quillon_connect" },
+        { 32772, "Quick Connect", "quillon_quick_connect" },
+        { 32776, "Open URL", "quillon_open_url" },
     };
     for (const auto& c : commands) {
         PostMessageA(frame, WM_COMMAND, c.command, 0);
@@ -162,20 +208,10 @@ TEST(QuillonSmoke, FileMenuOpensSessionDialogs)
     }
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.wait_for_exit(), 0);
-
-    if (hadPrevious)
-        RegSetValueExA(key, "Session Database Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(previous),
-                       static_cast<DWORD>(strlen(previous) + 1));
-    else
-        RegDeleteValueA(key, "Session Database Path");
-    RegCloseKey(key);
-    for (const char* ext : { ".dat", ".idx" })
-        DeleteFileA((base + ext).c_str());
-    RemoveDirectoryA(folder.c_str());
 }
 
 // The Options menu reaches the Global Configuration sheet and its File Types page.
-TEST(QuillonSmoke, OptionsMenuOpensTheGlobalConfiguration)
+TEST_F(QuillonSmoke, OptionsMenuOpensTheGlobalConfiguration)
 {
     testenv::ProgramRunner app;
     ASSERT_TRUE(app.start("Quillon.exe"));
@@ -189,7 +225,7 @@ TEST(QuillonSmoke, OptionsMenuOpensTheGlobalConfiguration)
         const char* picture;
     };
     // The commands of the Options menu.
-    for (const Case& c : { Case{ ID_OPTIONS_GLOBAL, "General", "quillon-options-global" },
+    for (const Case& c : { Case{ 32806, "General", "quillon-options-global" },
                            Case{ ID_OPTIONS_FILE_TYPES, "File Types", "quillon-options-file-types" } }) {
         SCOPED_TRACE(c.picture);
         PostMessageA(frame, WM_COMMAND, c.command, 0);

@@ -726,12 +726,24 @@ void ConnectDialog::CreateShortcut()
     ConnectModel::CreateDesktopShortcut(KeyOf(item), label);
 }
 
-void ConnectDialog::ShowContextMenu(CPoint screen)
+void ConnectDialog::ShowContextMenu(CPoint screen, bool keyboard)
 {
-    TVHITTESTINFO hit = {};
-    hit.pt = screen;
-    ::ScreenToClient(m_tree, &hit.pt);
-    HTREEITEM item = TreeView_HitTest(m_tree, &hit);
+    HTREEITEM item = nullptr;
+    if (keyboard) {
+        // Shift+F10 or the menu key: the selected item's menu, below its label.
+        item = Selected();
+        RECT label = {};
+        if (item == nullptr || !TreeView_GetItemRect(m_tree, item, &label, TRUE))
+            return;
+        POINT corner = { label.left, label.bottom };
+        ::ClientToScreen(m_tree, &corner);
+        screen = CPoint(corner.x, corner.y);
+    } else {
+        TVHITTESTINFO hit = {};
+        hit.pt = screen;
+        ::ScreenToClient(m_tree, &hit.pt);
+        item = TreeView_HitTest(m_tree, &hit);
+    }
     if (item == nullptr)
         return;
     TreeView_SelectItem(m_tree, item);
@@ -750,7 +762,10 @@ void ConnectDialog::ShowContextMenu(CPoint screen)
         ::DeleteMenu(popup, 0, MF_BYPOSITION);  // and the separator behind it
     }
     ::EnableMenuItem(popup, kPaste + kMenuOffset, MF_BYCOMMAND | (m_clipboardLoaded ? MF_ENABLED : MF_GRAYED));
+    // The menu closes when the user clicks elsewhere only while its owner is in the foreground.
+    ::SetForegroundWindow(m_hWnd);
     ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+    ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
     ::DestroyMenu(menu);
 }
 
@@ -852,9 +867,10 @@ BOOL ConnectDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             DeleteSelected();
         return TRUE;
     case NM_RCLICK: {
-        POINT p;
-        ::GetCursorPos(&p);
-        ShowContextMenu(CPoint(p.x, p.y));
+        // Where the right button went up (the tree notifies while it handles that message); the
+        // tree then sends no WM_CONTEXTMENU.
+        const DWORD at = ::GetMessagePos();
+        ShowContextMenu(CPoint(static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))), false);
         *pResult = 1;
         return TRUE;
     }
@@ -904,7 +920,9 @@ BOOL ConnectDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             TreeView_SetItemState(m_tree, item, TVIS_SELECTED, TVIS_SELECTED);
         COleDataSource source;
         source.CacheGlobalData(m_format, block);
+        BeginDragImage(item, CPoint(info->ptDrag.x, info->ptDrag.y));
         source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        EndDragImage();
         if (marked)
             TreeView_SetItemState(m_tree, item, 0, TVIS_SELECTED);
         m_dragSourceKey = m_dragSourceParentKey = 0;
@@ -960,16 +978,99 @@ void ConnectDialog::EndLabelEdit()
 
 // --- Drag and drop --------------------------------------------------------------------------
 
+HIMAGELIST ConnectDialog::MakeDragImage(HTREEITEM item) const
+{
+    if (HIMAGELIST image = TreeView_CreateDragImage(m_tree, item))
+        return image;
+    // Without an image list the tree makes none: the label alone, as the tree draws it selected.
+    RECT label = {};
+    if (!TreeView_GetItemRect(m_tree, item, &label, TRUE))
+        return nullptr;
+    const int width = label.right - label.left, height = label.bottom - label.top;
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    HDC screen = ::GetDC(m_tree);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    ::ReleaseDC(m_tree, screen);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(m_tree, WM_GETFONT, 0, 0)));
+    RECT all = { 0, 0, width, height };
+    ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const CString text = TextOf(item);
+    ::DrawTextA(dc, text, text.GetLength(), &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteDC(dc);
+    HIMAGELIST image = ImageList_Create(width, height, ILC_COLOR24, 1, 0);
+    if (image != nullptr && ImageList_Add(image, bitmap, nullptr) < 0) {
+        ImageList_Destroy(image);
+        image = nullptr;
+    }
+    ::DeleteObject(bitmap);
+    return image;
+}
+
+void ConnectDialog::BeginDragImage(HTREEITEM item, CPoint start)
+{
+    m_dragImage = MakeDragImage(item);
+    if (m_dragImage == nullptr)
+        return;
+    // The image keeps its place under the pointer: the hot spot is where the drag started.
+    RECT label = {};
+    TreeView_GetItemRect(m_tree, item, &label, TRUE);
+    if (!ImageList_BeginDrag(m_dragImage, 0, start.x - label.left, start.y - label.top)) {
+        ImageList_Destroy(m_dragImage);
+        m_dragImage = nullptr;
+    }
+}
+
+void ConnectDialog::MoveDragImage(CPoint point)
+{
+    if (m_dragImage == nullptr)
+        return;
+    if (m_dragImageShown) {
+        ImageList_DragMove(point.x, point.y);
+    } else {
+        m_dragImageShown = ImageList_DragEnter(m_tree, point.x, point.y) != FALSE;
+    }
+}
+
+void ConnectDialog::HideDragImage()
+{
+    if (m_dragImageShown) {
+        ImageList_DragLeave(m_tree);
+        m_dragImageShown = false;
+    }
+}
+
+void ConnectDialog::EndDragImage()
+{
+    if (m_dragImage == nullptr)
+        return;
+    HideDragImage();
+    ImageList_EndDrag();
+    ImageList_Destroy(m_dragImage);
+    m_dragImage = nullptr;
+}
+
 DROPEFFECT ConnectDialog::DragOver(COleDataObject* data, DWORD keyState, CPoint point)
 {
     if (data == nullptr || !data->IsDataAvailable(m_format))
         return DROPEFFECT_NONE;
     m_dragging = true;
+    MoveDragImage(point);
     TVHITTESTINFO hit = {};
     hit.pt = point;
     HTREEITEM item = TreeView_HitTest(m_tree, &hit);
     if (item != m_dropHighlight) {
+        // The image is taken off while the tree paints the new highlight, or it leaves a trail.
+        ImageList_DragShowNolock(FALSE);
         TreeView_SelectDropTarget(m_tree, item);
+        ::UpdateWindow(m_tree);
+        ImageList_DragShowNolock(TRUE);
         m_dropHighlight = item;
         if (m_expandTimer != 0) {
             ::KillTimer(m_hWnd, m_expandTimer);
@@ -1000,6 +1101,7 @@ DROPEFFECT ConnectDialog::DragOver(COleDataObject* data, DWORD keyState, CPoint 
 
 void ConnectDialog::DragLeave()
 {
+    HideDragImage();
     TreeView_SelectDropTarget(m_tree, nullptr);
     m_dropHighlight = nullptr;
     m_dragging = false;
@@ -1015,6 +1117,7 @@ BOOL ConnectDialog::Drop(COleDataObject* data, DROPEFFECT effect, CPoint)
         ::KillTimer(m_hWnd, m_expandTimer);
         m_expandTimer = 0;
     }
+    HideDragImage();
     HTREEITEM target = m_dropHighlight;
     TreeView_SelectDropTarget(m_tree, nullptr);
     m_dropHighlight = nullptr;
@@ -1152,14 +1255,26 @@ LRESULT ConnectDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_expandTimer = 0;
             TVHITTESTINFO hit = {};
             hit.pt = m_expandPoint;
-            if (HTREEITEM item = TreeView_HitTest(m_tree, &hit))
+            if (HTREEITEM item = TreeView_HitTest(m_tree, &hit)) {
+                ImageList_DragShowNolock(FALSE);
                 TreeView_Expand(m_tree, item, TVE_EXPAND);
+                ::UpdateWindow(m_tree);
+                ImageList_DragShowNolock(TRUE);
+            }
             return 0;
         }
         break;
     case kRenameMessage:
         EndLabelEdit();
         return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == m_tree) {
+            // From the keyboard (-1, -1) or a point on the screen.
+            const bool keyboard = lParam == -1 || static_cast<DWORD>(lParam) == 0xFFFFFFFFu;
+            ShowContextMenu(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))), keyboard);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         StoreState();
         if (m_dropTarget != nullptr)

@@ -93,8 +93,17 @@ private:
     void Paste();
     void Import();
     void CreateShortcut();
-    void ShowContextMenu(CPoint screen);
+    // The session's or the folder's menu: of the item at a screen point, or from the keyboard
+    // (Shift+F10, the menu key) of the selected item, shown below its label.
+    void ShowContextMenu(CPoint screen, bool keyboard);
     bool PlaceCopy(HTREEITEM targetItem, DWORD newKey);
+    // The image that follows the pointer while an item of this tree is dragged over it: the
+    // tree's own drag image, or the label drawn selected when the tree has no image list.
+    HIMAGELIST MakeDragImage(HTREEITEM item) const;
+    void BeginDragImage(HTREEITEM item, CPoint start);
+    void MoveDragImage(CPoint point);
+    void HideDragImage();
+    void EndDragImage();
     void EndLabelEdit();
     void Resize(int width, int height);
     void StoreState();
@@ -110,6 +119,8 @@ private:
     DWORD m_dragSourceKey = 0;
     DWORD m_dragSourceParentKey = 0;
     bool m_dragging = false;
+    HIMAGELIST m_dragImage = nullptr;   // while this dialog's own drag runs
+    bool m_dragImageShown = false;      // entered into the tree (over it)
     bool m_editingLabel = false;
     HTREEITEM m_renameItem = nullptr;  // an ended label edit waiting to be stored
     CString m_renameText;

@@ -44,6 +44,27 @@ HostFieldUrl RecognizeHostUrl(LPCSTR text, const CString& anonymousPassword)
     return url;
 }
 
+bool ApplyHostFieldUrl(CDialog& dialog, const CString& anonymousPassword, const std::function<void(LPCSTR)>& warn,
+                       const std::function<void(const HostFieldUrl&)>& apply)
+{
+    CString text;
+    dialog.GetDlgItemText(IDC_HOST, text);
+    const HostFieldUrl url = RecognizeHostUrl(text, anonymousPassword);
+    if (url.kind == HostFieldUrl::NotUrl)
+        return true;
+    if (url.kind == HostFieldUrl::OtherScheme) {
+        warn(kUrlSchemeMessage);
+        dialog.GotoDlgCtrl(::GetDlgItem(dialog.m_hWnd, IDC_HOST));
+        return false;
+    }
+    dialog.SetDlgItemText(IDC_HOST, url.host);
+    CString port;
+    port.Format("%u", static_cast<unsigned>(url.port));
+    dialog.SetDlgItemText(IDC_PORT, port);
+    apply(url);
+    return true;
+}
+
 int FindIllegalHostCharacter(const CString& host)
 {
     return host.FindOneOf(kIllegalHostCharacters);

@@ -32,6 +32,13 @@ int ParseHostFieldUrl(LPCSTR text, DWORD& scheme, CString& host, WORD& port, CSt
 // without a password gets anonymousPassword.
 HostFieldUrl RecognizeHostUrl(LPCSTR text, const CString& anonymousPassword);
 
+// What a dialog with a host field (IDC_HOST) and a port field (IDC_PORT) does with an FTP URL
+// typed or pasted into the host field: no URL, true and nothing changes; another scheme, the
+// scheme message through warn, the host field focused, false; an ftp URL, host and port fields
+// set from it and apply given the rest (login and folder) for the dialog's own fields, true.
+bool ApplyHostFieldUrl(CDialog& dialog, const CString& anonymousPassword, const std::function<void(LPCSTR)>& warn,
+                       const std::function<void(const HostFieldUrl&)>& apply);
+
 // The characters a host address may not hold.
 inline constexpr char kIllegalHostCharacters[] = ":/; ";
 

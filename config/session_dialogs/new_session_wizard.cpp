@@ -196,25 +196,13 @@ void NewSessionWizardPageIntro::Warn(LPCSTR text)
 bool NewSessionWizardPageIntro::RecognizeUrl()
 {
     SessionConfiguration& c = Wizard()->Configuration();
-    CString text;
-    GetDlgItemText(IDC_HOST, text);
-    const HostFieldUrl url = RecognizeHostUrl(text, AnonymousPassword());
-    if (url.kind == HostFieldUrl::NotUrl)
-        return true;
-    if (url.kind == HostFieldUrl::OtherScheme) {
-        Warn(kUrlSchemeMessage);
-        GotoDlgCtrl(::GetDlgItem(m_hWnd, IDC_HOST));
-        return false;
-    }
-    SetDlgItemText(IDC_HOST, url.host);
-    CString port;
-    port.Format("%u", static_cast<unsigned>(url.port));
-    SetDlgItemText(IDC_PORT, port);
-    c.m_userName = url.user;
-    c.m_anonymous = url.anonymous ? 1 : 0;
-    c.m_password = url.password;
-    c.m_initialDirectory = url.path;
-    return true;
+    return ApplyHostFieldUrl(*this, AnonymousPassword(), [this](LPCSTR text) { Warn(text); },
+                             [&c](const HostFieldUrl& url) {
+                                 c.m_userName = url.user;
+                                 c.m_anonymous = url.anonymous ? 1 : 0;
+                                 c.m_password = url.password;
+                                 c.m_initialDirectory = url.path;
+                             });
 }
 
 BOOL NewSessionWizardPageIntro::OnCommand(WPARAM wParam, LPARAM lParam)

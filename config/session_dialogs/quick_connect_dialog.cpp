@@ -26,6 +26,34 @@ void SetMask(HWND dialog, int id, bool mask)
 QuickConnectDialog::QuickConnectDialog(SessionConfiguration& configuration, CWnd* pParent)
     : CDialog(IDD_QUICK_CONNECT, pParent), m_configuration(configuration)
 {
+    m_buttonFace = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+}
+
+QuickConnectDialog::~QuickConnectDialog()
+{
+    if (m_buttonFace != nullptr)
+        ::DeleteObject(m_buttonFace);
+}
+
+HBRUSH QuickConnectDialog::OldSystemColours(UINT message, HDC dc, HWND control)
+{
+    const ClientApp* app = GetClientApp();
+    if (app == nullptr || app->HasShellNamespace())
+        return nullptr;
+    char className[16] = {};
+    ::GetClassNameA(control, className, sizeof className);
+    const bool edit = lstrcmpiA(className, "Edit") == 0;
+    // A disabled or read-only edit field asks with WM_CTLCOLORSTATIC.
+    if (message != WM_CTLCOLORMSGBOX && !(edit && (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC)))
+        return nullptr;
+    if (::IsWindowEnabled(control)) {
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+        return ::GetSysColorBrush(COLOR_WINDOW);
+    }
+    ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return m_buttonFace;
 }
 
 void QuickConnectDialog::ForgetLastHost()
@@ -83,26 +111,14 @@ void QuickConnectDialog::Warn(LPCSTR text)
 
 bool QuickConnectDialog::RecognizeUrl()
 {
-    CString text;
-    GetDlgItemText(IDC_HOST, text);
-    const HostFieldUrl url = RecognizeHostUrl(text, m_anonymousPassword);
-    if (url.kind == HostFieldUrl::NotUrl)
-        return true;
-    if (url.kind == HostFieldUrl::OtherScheme) {
-        Warn(kUrlSchemeMessage);
-        GotoDlgCtrl(::GetDlgItem(m_hWnd, IDC_HOST));
-        return false;
-    }
-    SetDlgItemText(IDC_HOST, url.host);
-    CString port;
-    port.Format("%hu", url.port);
-    SetDlgItemText(IDC_PORT, port);
-    SetDlgItemText(IDC_USER, url.user);
-    CheckDlgButton(IDC_ANONYMOUS, url.anonymous ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemText(IDC_PASSWORD, url.password);
-    SetDlgItemText(IDC_INITIAL_DIRECTORY, url.path);
-    ArrangeLogin(false);
-    return true;
+    return ApplyHostFieldUrl(*this, m_anonymousPassword, [this](LPCSTR text) { Warn(text); },
+                             [this](const HostFieldUrl& url) {
+                                 SetDlgItemText(IDC_USER, url.user);
+                                 CheckDlgButton(IDC_ANONYMOUS, url.anonymous ? BST_CHECKED : BST_UNCHECKED);
+                                 SetDlgItemText(IDC_PASSWORD, url.password);
+                                 SetDlgItemText(IDC_INITIAL_DIRECTORY, url.path);
+                                 ArrangeLogin(false);
+                             });
 }
 
 BOOL QuickConnectDialog::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -128,6 +144,10 @@ LRESULT QuickConnectDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_PASTE_NOTIFY && static_cast<int>(wParam) == IDC_HOST) {
         RecognizeUrl();
         return 0;
+    }
+    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORMSGBOX) {
+        if (HBRUSH brush = OldSystemColours(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<LRESULT>(brush);
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }

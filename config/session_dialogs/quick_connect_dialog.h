@@ -13,6 +13,7 @@ class QuickConnectDialog : public CDialog
     DECLARE_DYNAMIC(QuickConnectDialog)
 public:
     QuickConnectDialog(SessionConfiguration& configuration, CWnd* pParent = nullptr);
+    ~QuickConnectDialog() override;
 
     // The last host list of the run (at most one entry); for tests, which start each case afresh.
     static void ForgetLastHost();
@@ -28,9 +29,14 @@ private:
     // Takes an ftp URL in the host field apart; false (after telling the user) for another scheme.
     bool RecognizeUrl();
     void Warn(LPCSTR text);
+    // Systems before version 4 draw edit fields and message-box parts with the dialog's colours:
+    // the window colours when enabled, grey text on the button face when disabled. The brush
+    // for a WM_CTLCOLOR* message there, null where the framework's colouring applies.
+    HBRUSH OldSystemColours(UINT message, HDC dc, HWND control);
 
     SessionConfiguration& m_configuration;
     CString m_anonymousPassword;
     PasteNotifyEdit m_host;
     bool m_warning = false;  // a message box of ours is up: focus losses are ours
+    HBRUSH m_buttonFace = nullptr;
 };

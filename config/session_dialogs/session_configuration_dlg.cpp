@@ -219,27 +219,15 @@ void SitePage::Warn(LPCSTR text)
 
 bool SitePage::RecognizeUrl()
 {
-    CString text;
-    GetDlgItemText(IDC_HOST, text);
-    const HostFieldUrl url = RecognizeHostUrl(text, m_anonymousPassword);
-    if (url.kind == HostFieldUrl::NotUrl)
-        return true;
-    if (url.kind == HostFieldUrl::OtherScheme) {
-        Warn(kUrlSchemeMessage);
-        GotoDlgCtrl(::GetDlgItem(m_hWnd, IDC_HOST));
-        return false;
-    }
-    SetDlgItemText(IDC_HOST, url.host);
-    CString port;
-    port.Format("%hu", url.port);
-    SetDlgItemText(IDC_PORT, port);
-    SetDlgItemText(IDC_USER, url.user);
-    CheckDlgButton(IDC_ANONYMOUS, url.anonymous ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemText(IDC_PASSWORD, url.password);
-    SetDlgItemText(IDC_ACCOUNT, "");
-    SetDlgItemText(IDC_INITIAL_DIRECTORY, url.path);
-    SetUpControls(false);
-    return true;
+    return ApplyHostFieldUrl(*this, m_anonymousPassword, [this](LPCSTR text) { Warn(text); },
+                             [this](const HostFieldUrl& url) {
+                                 SetDlgItemText(IDC_USER, url.user);
+                                 CheckDlgButton(IDC_ANONYMOUS, url.anonymous ? BST_CHECKED : BST_UNCHECKED);
+                                 SetDlgItemText(IDC_PASSWORD, url.password);
+                                 SetDlgItemText(IDC_ACCOUNT, "");
+                                 SetDlgItemText(IDC_INITIAL_DIRECTORY, url.path);
+                                 SetUpControls(false);
+                             });
 }
 
 BOOL SitePage::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -16,6 +16,8 @@
 
 #include "framework/cstring.h"
 
+class FileObject;
+class ServerDialect;
 class SessionConfiguration;
 
 // Which credential a login prompt asks for.
@@ -32,6 +34,47 @@ struct CredentialPrompt {
     CString text;                     // in: the field's initial text; out: the text entered
 };
 
+// The transfer-type question for a file whose type is not settled.
+struct TransferTypePrompt {
+    CString fileName;
+    int transferType = 2;      // in: preset; out: 1 ASCII, 2 binary
+    BOOL useForAll = FALSE;    // out: use the type for every unknown type of the operation
+};
+
+// One side of the replace question: a remote file has its session's dialect, a local one none.
+struct ReplacePromptFile {
+    const ServerDialect *dialect = nullptr;
+    CString path;
+    ULONGLONG size = 0;
+    FILETIME time = {0, 0};    // UTC
+};
+
+// The replace question for a target that exists.
+struct ReplacePrompt {
+    CString name;
+    ReplacePromptFile incoming;
+    ReplacePromptFile existing;   // out: the path, changed by Rename...
+    DWORD buttonSet = 6;          // 2 Yes, 4 No, 16 Resume, 32 Rename...
+    BOOL allowToAll = TRUE;
+    int choice = 0;               // out: 1 replace, 2 skip, 4 resume
+    BOOL toAll = FALSE;           // out
+};
+
+// Whether to upload a locally edited copy of a remote file.
+struct ConfirmUploadPrompt {
+    const FileObject *item = nullptr;
+    const ServerDialect *dialect = nullptr;
+    CString hostAddress;
+    BOOL doNotShow = FALSE;       // in and out
+};
+
+// Whether to resume an interrupted transfer.
+struct ResumeTransferPrompt {
+    CString from, to;
+    int answer = 0;               // out: 0 resume now, 1 later, 2 never
+    BOOL showAgain = TRUE;        // in and out
+};
+
 class ConnectionPrompts {
 public:
     virtual ~ConnectionPrompts() = default;
@@ -43,6 +86,19 @@ public:
     // Shows the session configuration sheet on the record, which OK edits in place; the sheet's
     // result (IDOK 1).
     virtual int EditSessionConfiguration(SessionConfiguration &configuration) = 0;
+
+    // The transfer prompts. Each answers as its dialog closes; the defaults (for implementers
+    // that do not show them) answer as a cancel would.
+    // IDOK with the type (and use-for-all) set; anything else: cancelled.
+    virtual int AskTransferType(TransferTypePrompt &prompt) { (void)prompt; return IDCANCEL; }
+    // IDOK with choice, toAll and the existing path set; IDCANCEL.
+    virtual int AskFileReplace(ReplacePrompt &prompt) { (void)prompt; return IDCANCEL; }
+    // The target's existence could not be checked: IDYES, IDNO (toAll set) or IDCANCEL.
+    virtual int AskUnverifiedReplace(LPCSTR fileName, BOOL &toAll) { (void)fileName; (void)toAll; return IDCANCEL; }
+    // IDYES or IDNO, doNotShow updated.
+    virtual int AskConfirmUpload(ConfirmUploadPrompt &prompt) { (void)prompt; return IDNO; }
+    // IDOK with answer and showAgain set, or IDCANCEL.
+    virtual int AskResumeTransfer(ResumeTransferPrompt &prompt) { (void)prompt; return IDCANCEL; }
 };
 
 // The registered prompts (null: every prompt is cancelled). Returns the previous object; the

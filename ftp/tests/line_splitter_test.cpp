@@ -105,3 +105,32 @@ TEST(SplitLines, OverlongLineIsCut)
     EXPECT_EQ(partial.cutLines, 1);
     EXPECT_LE(partial.buffer.capacity(), static_cast<size_t>(MaxLineLength) * 2);
 }
+
+TEST(LineEntryArray, NewSlotsAreEmptyAndRemovalKeepsTheOrder)
+{
+    LineEntryArray lines;
+    lines.SetSize(3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].text, nullptr);
+        EXPECT_EQ(lines[i].length, -1);
+        EXPECT_EQ(lines[i].kind, LINE_NONE);
+    }
+    static const char* const texts[] = { "a", "bb", "ccc", "dddd" };
+    for (int i = 0; i < 4; ++i)
+        lines.Add(LineEntry{ texts[i], i + 1, LINE_INFO });
+    ASSERT_EQ(lines.GetSize(), 7);
+    lines.RemoveAt(0, 4);  // the three empty slots and "a"
+    ASSERT_EQ(lines.GetSize(), 3);
+    EXPECT_EQ(lines[0].length, 2);
+    EXPECT_EQ(lines[2].text, texts[3]);
+    lines.RemoveAt(1, 100);  // clamped
+    EXPECT_EQ(lines.GetSize(), 1);
+    lines.RemoveAt(5, 1);  // outside: nothing
+    lines.RemoveAt(-1, 1);
+    EXPECT_EQ(lines.GetSize(), 1);
+    for (int i = 0; i < 5000; ++i)
+        lines.Add(LineEntry{ "x", 1, LINE_SENT });
+    EXPECT_EQ(lines.GetSize(), 5001);
+    lines.SetSize(-3);
+    EXPECT_EQ(lines.GetSize(), 0);
+}

@@ -115,7 +115,7 @@ int SetCollatingTable(int indexFile, const uint16_t* table)
     d.length = kTableBytes;
     d.number = fc->member;
     d.type = 3;
-    if (int rc = WriteDefinition(fc->host->fileNo, d))
+    if (int rc = WriteDefinition(HeaderOwner(fc)->fileNo, d))
         return rc;
     fc->collate.assign(table, table + 256);
     return 0;

@@ -339,6 +339,8 @@ int FlushFiles(int fileNumber)
             for (FileControl* m : st->files)
                 if ((m->state == 'y' || m->state == 'v') && m->superHost == fc) {
                     int r = FlushIndexNodes(&m->space, true);
+                    if (!r && m->index.inHost)
+                        r = FlushIndexNodes(&m->index, true);
                     if (!r && m->headerDirty)
                         r = WriteMemberHeader(m);
                     if (r && !rc0)

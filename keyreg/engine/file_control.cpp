@@ -66,11 +66,11 @@ namespace {
 
 bool IsOpen(const FileControl* fc) { return fc->state == 'y' || fc->state == 'v'; }
 
-// The creates that cannot make a member (index files, superfile hosts) refuse a member name here:
-// 0 for a plain file; 153 a member name over 255 bytes; 413 the host cannot be opened; 411 the
-// host is not a superfile host; 550 a member of a real host (index-file members are not built).
-// The host is only ever opened read-only, so nothing is created or changed. Data-file creates
-// and every open hand member names to the member layer (superfile_members.cpp).
+// The create that cannot make a member (a superfile host) refuses a member name here: 0 for a
+// plain file; 153 a member name over 255 bytes; 413 the host cannot be opened; 411 the host is
+// not a superfile host; 550 a member of a real host (a host inside a host is not built). The
+// host is only ever opened read-only, so nothing is created or changed. Data-file and index-file
+// creates and every open hand member names to the member layer (superfile_members.cpp).
 int CheckMemberName(const char* name)
 {
     char member[hdr::kMemberNameLength];
@@ -165,6 +165,8 @@ FileControl* TakeBlock(int file, int* rc)
 }
 
 
+}  // namespace
+
 void SetupIndex(Index& ix, FileControl* fc, FileControl* host, uint8_t memberByte, const KeyLayout& lay, bool space)
 {
     ix = Index{};
@@ -176,6 +178,8 @@ void SetupIndex(Index& ix, FileControl* fc, FileControl* host, uint8_t memberByt
     ix.curKey.assign(static_cast<size_t>(lay.keyLen), 0);
 }
 
+namespace {
+
 // The free-space index of a variable-length data file (docs/keyreg-format.md section 2).
 int SetupSpaceIndex(FileControl* fc)
 {
@@ -186,8 +190,6 @@ int SetupSpaceIndex(FileControl* fc)
     SetupIndex(fc->space, fc, fc, node::kSpaceIndexMember, lay, true);
     return 0;
 }
-
-void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo, uint32_t nodeSize);
 
 // 0 when the number after a host's is free for its member directory: 22 beyond the table, 46 taken.
 int DirectoryNumberFree(int hostFile)
@@ -223,6 +225,8 @@ int BindDirectory(FileControl* hostFc)
     return 0;
 }
 
+}  // namespace
+
 void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo, uint32_t nodeSize)
 {
     Put16(h + hdr::kFormat, hdr::kFormatWord);
@@ -234,6 +238,8 @@ void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo
     h[hdr::kMemberNo] = static_cast<uint8_t>(memberNo);
     Put32(h + hdr::kNodeSize, nodeSize);
 }
+
+namespace {
 
 // Key length and key type checks shared by create and open: 45, 52, 20.
 int CheckKeyDefinition(int keyLen, int keyType, int dups, uint32_t nodeSize)
@@ -426,6 +432,13 @@ int ReopenFile(int file)
     SetError(0);
     // An open handle is left as it is; a handle given up is taken back (38 when that fails).
     return EnsureHandle(fc) ? SetError(kErrReopen) : 0;
+}
+
+FileControl* HeaderOwner(FileControl* fc)
+{
+    if (!fc->superHost)
+        return fc->host;
+    return fc->member ? Current()->files[static_cast<size_t>(fc->fileNo - fc->member)] : fc;
 }
 
 int WriteFileHeader(FileControl* fc)
@@ -622,8 +635,14 @@ int CreateIndexFile(int file, const char* name, int keyLength, int keyType, int 
     rc = CheckKeyDefinition(keyLength, keyType, duplicates, st->nodeSize);
     if (rc)
         return SetError(rc);
-    if (int member = CheckMemberName(name))
-        return SetError(member);
+    {
+        char member[hdr::kMemberNameLength];
+        int split = SplitMemberName(name, member);
+        if (split < 0)
+            return SetError(kErrNameTooLong);
+        if (split > 0)
+            return CreateIndexMemberFile(file, name, split, keyLength, keyType, duplicates, members, mode);
+    }
     int handle = -1;
     rc = CreateHandle(name, mode, &handle);
     if (rc)
@@ -696,15 +715,18 @@ int CreateIndexMember(int hostFile, int keyLength, int keyType, int duplicates, 
     KeyLayout lay;
     ComputeLayout(lay, keyLength, keyType, duplicates, host->H32(hdr::kNodeSize));
     SetupIndex(fc->index, fc, host, static_cast<uint8_t>(member), lay, false);
-    if (host->members.size() < static_cast<size_t>(member))
-        host->members.resize(static_cast<size_t>(member), nullptr);
-    host->members[static_cast<size_t>(member - 1)] = fc;
-    // Members created out of order leave gaps; the header image needs every slot.
-    for (size_t k = 0; k < host->members.size(); ++k)
-        if (!host->members[k]) {
-            host->members.resize(k);
-            break;
-        }
+    if (host->superHost) {
+        // An index of a superfile member: its nodes are pieces of the host the member owns, its
+        // header a part of the member's header record.
+        fc->host = host->host;
+        fc->superHost = host->superHost;
+        fc->headerRecord = host->headerRecord;
+        fc->index.inHost = true;
+    }
+    // Members created out of order: the header image needs every slot up to this one, so a
+    // member not yet created keeps its reserved block there, its header zero as on the disk.
+    for (size_t k = host->members.size(); k < static_cast<size_t>(member); ++k)
+        host->members.push_back(st->files[static_cast<size_t>(hostFile) + k + 1]);
     rc = WriteFileHeader(host);
     if (rc) {
         fc->state = 'm';

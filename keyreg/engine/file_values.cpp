@@ -31,10 +31,10 @@ long GetFileValue(int file, int selector)
     FileControl* fc = GetFileControl(file);
     if (!fc)
         return -1;
-    FileControl* host = fc->host;
+    FileControl* host = fc->host;   // the file holding the bytes (a superfile member's host)
     const uint8_t* h = fc->header;
     switch (selector) {
-    case 0: return host->Type() == kIndexFile ? 0 : Get16(h + hdr::kRecLen);
+    case 0: return fc->Type() == kIndexFile ? 0 : Get16(h + hdr::kRecLen);
     case 1: return fc->Type() == kIndexFile ? Get16(h + hdr::kRecLen) : 0;
     case 2: return fc->Type();
     case 3: return fc->mode;
@@ -55,7 +55,7 @@ long GetFileValue(int file, int selector)
     case 15: return fc->schema.size() >= 4 ? fc->schema[0] : 0;
     case 16: return fc->schema.size() >= 4 ? fc->schema[3] : 32;
     case 21: return fc->schema.size() >= 4 ? fc->schema[1] : 4;
-    case 20: return static_cast<long>(host->H32(hdr::kStored));
+    case 20: return static_cast<long>(HeaderOwner(fc)->H32(hdr::kStored));
     default:
         SetError(kErrBadSelector);
         return -1;
@@ -68,7 +68,7 @@ int SetFileValue(int file, int selector, long value, int flags)
     FileControl* fc = GetFileControl(file);
     if (!fc)
         return EngineError();
-    FileControl* host = fc->host;
+    FileControl* host = HeaderOwner(fc);   // a superfile member's values are its own, not its host's
     if (!(flags & 32) && (host->mode & (kFileShared | kFileReadOnly)))
         return SetError(kErrModeShared);
     switch (selector) {
@@ -124,7 +124,7 @@ int SetFileMode(int file, int mode)
     FileControl* fc = GetFileControl(file);
     if (!fc)
         return EngineError();
-    FileControl* host = fc->host;
+    FileControl* host = HeaderOwner(fc);
     if (host->mode & (kFileShared | kFileReadOnly))
         return SetError(kErrModeShared);
     bool variable = host->Type() == kVariableData;
@@ -167,13 +167,13 @@ int DeleteFile(int file)
         return EngineError();
     if (fc->host->directory == fc)
         return SetError(kErrDeleteMode);   // a member directory goes only with its host
+    if (fc->member != 0)
+        return SetError(kErrMember);   // a member index goes with its index file
     if (fc->superHost) {
         if (fc->mode & (kFileShared | kFileReadOnly))
             return SetError(kErrDeleteMode);
         return DeleteMember(fc);
     }
-    if (fc->member != 0)
-        return SetError(kErrMember);
     if (fc->mode & (kFileShared | kFileReadOnly))
         return SetError(kErrDeleteMode);
     char name[sizeof fc->name];

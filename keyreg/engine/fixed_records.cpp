@@ -7,6 +7,11 @@
 // trusted: the head and every link taken must be 0 or a record position on the grid that itself
 // starts with 0xFF (31 otherwise). A record handed out is zero-filled at once, so a damaged chain
 // that leads back to it (a cycle) ends in 31 instead of handing it out twice.
+//
+// A fixed-length member of a superfile host has no grid: each record is a piece of the host that
+// the member owns (18-byte header, used length R, total on the host's 8-byte grid), and its
+// position is the first byte after that header, so the record's bytes read and write as a
+// stand-alone file's do. A released record stays the member's piece, in use, on the chain.
 #include "kr_records.h"
 
 #include <vector>
@@ -34,16 +39,65 @@ FileControl* FixedFile(int file)
 
 uint32_t RecordLength(const FileControl* fc) { return Get16(fc->header + hdr::kRecLen); }
 
+// The piece of a member's record at position: the header in front of it must be an in-use piece
+// of the host that the member owns, of used length R, and not the member's header record.
+int CheckMemberPosition(FileControl* fc, uint32_t position)
+{
+    const uint32_t h = vrec::kHostHeader;
+    if (position < static_cast<uint32_t>(hdr::kSize) + h || (position - h) % vrec::kHostAlign != 0 ||
+        position - h == fc->headerRecord ||
+        static_cast<uint64_t>(position) + RecordLength(fc) > fc->LogicalEnd())
+        return kErrPositionBeyondEnd;
+    uint8_t raw[vrec::kHostHeader];
+    if (int rc = ReadWriteBlock(kRead, fc, position - h, raw, h))
+        return rc;
+    const uint32_t total = Get32(raw + vrec::kTotal);
+    if (Get16(raw + vrec::kMark) != vrec::kInUse || Get32(raw + vrec::kOwner) != fc->headerRecord ||
+        Get32(raw + vrec::kUsed) != RecordLength(fc) || total < h + RecordLength(fc) ||
+        static_cast<uint64_t>(position) - h + total > fc->LogicalEnd())
+        return kErrPositionBeyondEnd;
+    return 0;
+}
+
 // 0 for a record position of the file, else 29 (position 0) or 30 (off the grid or the end).
-int CheckPosition(const FileControl* fc, uint32_t position)
+int CheckPosition(FileControl* fc, uint32_t position)
 {
     if (position == 0)
         return kErrReadPosition;
+    if (fc->superHost)
+        return CheckMemberPosition(fc, position);
     const uint32_t r = RecordLength(fc);
     if (r == 0 || position < static_cast<uint32_t>(hdr::kSize) || (position - hdr::kSize) % r != 0 ||
         static_cast<uint64_t>(position) + r > fc->LogicalEnd())
         return kErrPositionBeyondEnd;
     return 0;
+}
+
+// New space for one record at the end of the file: zero-filled; in a host a piece the member owns.
+uint32_t ExtendByRecord(FileControl* fc, uint32_t serial)
+{
+    const uint32_t r = RecordLength(fc);
+    const uint32_t h = fc->superHost ? static_cast<uint32_t>(vrec::kHostHeader) : 0;
+    const uint32_t total = fc->superHost ? (h + r + vrec::kHostAlign - 1) & ~(vrec::kHostAlign - 1) : r;
+    const uint32_t piece = ExtendFile(fc, total);
+    if (!piece)
+        return 0;
+    std::vector<uint8_t> image(h + r, 0);
+    if (h) {
+        Put16(image.data() + vrec::kMark, vrec::kInUse);
+        Put32(image.data() + vrec::kTotal, total);
+        Put32(image.data() + vrec::kUsed, r);
+        Put32(image.data() + vrec::kOwner, fc->headerRecord);
+        Put32(image.data() + vrec::kStamp, serial);
+    }
+    if (int rc = ReadWriteBlock(kWrite, fc, piece, image.data(), h + r)) {
+        // Nothing usable was written: the logical end goes back.
+        if (fc->LogicalEnd() == piece + total)
+            fc->host->SetH32(hdr::kLogicalEnd, piece);
+        SetError(rc);
+        return 0;
+    }
+    return piece + h;
 }
 
 // Reads the deleted-record link at position: 0, or 31 when the record is not a deleted one or
@@ -100,17 +154,8 @@ uint32_t NewFixedRecord(int file)
             return 0;
         }
         fc->SetH32(hdr::kDeletedHead, next);
-    } else {
-        position = ExtendFile(fc, r);
-        if (!position)
-            return 0;
-        std::vector<uint8_t> zeros(r, 0);
-        if (int rc = ReadWriteBlock(kWrite, fc, position, zeros.data(), r)) {
-            if (fc->LogicalEnd() == position + r)
-                fc->SetH32(hdr::kLogicalEnd, position);
-            SetError(rc);
-            return 0;
-        }
+    } else if ((position = ExtendByRecord(fc, serial)) == 0) {
+        return 0;
     }
     fc->SetH32(hdr::kSerial, serial + 1);
     fc->SetH32(hdr::kActive, fc->H32(hdr::kActive) + 1);

@@ -114,13 +114,35 @@ int SplitUpwards(Index* ix, NodeRef& nodeRef, Path& path, int rule, int inserted
     cur.Reset(nodeRef.get());
     while (Over(cur.get())) {
         NodeBuffer* nb = cur.get();
+        // Every node this level needs is had before it changes: the new right node, the leaf's
+        // right neighbour (its left link), and the parent or a new root. When one cannot be had
+        // (no space, a failed read or write), the insertion is undone (at the leaf) or the split
+        // below stays reachable through its right link (above it), and a node taken is freed.
         NodeRef fresh(NewNode(ix, nb->leaf));
-        if (!fresh) {
-            int rc = EngineError() ? EngineError() : kErrNoMemory;
+        NodeRef right, parent, root;
+        int rc = 0;
+        if (!fresh)
+            rc = EngineError() ? EngineError() : kErrNoMemory;
+        if (!rc && nb->leaf && nb->right) {
+            right.Reset(GetNode(kGetRead, nb->right, ix));
+            if (!right)
+                rc = EngineError() ? EngineError() : kErrRead;
+        }
+        if (!rc && path.depth == 0) {
+            root.Reset(NewNode(ix, false));
+            if (!root)
+                rc = EngineError() ? EngineError() : kErrNoMemory;
+        } else if (!rc) {
+            parent.Reset(GetNode(kGetRead, path.lv[path.depth - 1].pos, ix));
+            if (!parent)
+                rc = EngineError() ? EngineError() : kErrRead;
+        }
+        if (rc) {
+            if (fresh)
+                FreeNode(fresh.get(), fresh->pos);
             if (atLeaf) {
                 RemoveEntry(nb, insertedAt);
             } else {
-                // Undo the parent's part; the split below stays reachable through its right link.
                 uint32_t child = nb->ptr[static_cast<size_t>(insertedAt - 1)];
                 RemoveEntry(nb, insertedAt);
                 nb->ptr[static_cast<size_t>(insertedAt - 1)] = child;
@@ -137,29 +159,20 @@ int SplitUpwards(Index* ix, NodeRef& nodeRef, Path& path, int rule, int inserted
         int s = SplitCount(nb, effectiveRule);
         SplitInto(nb, fresh.get(), s);
         memcpy(sep.data(), nb->Key(s), K);
-        if (nb->leaf && fresh->right) {
-            NodeBuffer* r = GetNode(kGetRead, fresh->right, ix);
-            if (!r)
-                return EngineError();
-            r->left = fresh->pos;
-            PutNode(r, 0);
+        if (right) {
+            right->left = fresh->pos;
+            PutNode(right.get(), 0);
         }
         PutNode(nb, 1);
         PutNode(fresh.get(), 1);
-        if (path.depth == 0) {
-            NodeRef root(NewNode(ix, false));
-            if (!root)
-                return EngineError();   // still searchable: the old root's right link leads on
+        if (root) {
             std::vector<uint8_t> top(K, 0xFF);
             InsertEntry(root.get(), 1, sep.data(), nb->pos);
             InsertEntry(root.get(), 2, top.data(), fresh->pos);
             ix->SetRoot(root->pos);
             return PutNode(root.get(), 1);
         }
-        const Path::Level up = path.lv[--path.depth];
-        NodeRef parent(GetNode(kGetRead, up.pos, ix));
-        if (!parent)
-            return EngineError();
+        --path.depth;
         if (parent->leaf || parent->Freed())
             return ReportInternal(kFailAddDescent);
         int j = FindChildEntry(parent.get(), nb->pos);

@@ -13,11 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "kr_files.h"
 #include "kr_instance.h"
 #include "kr_int.h"
 #include "kr_keys.h"
+#include "kr_nodes.h"
 #include "kr_pages.h"
 #include "kr_records.h"
 #include "kr_transforms.h"
@@ -216,6 +218,19 @@ int CurrentKeys(FileControl* fc, IsamSet* set, const uint8_t* rec, uint32_t len,
     return 0;
 }
 
+// Hands a record read at pos to the caller (153 when it does not fit size) and makes it the
+// current record with every index's key: 0 or the error.
+int DeliverRecord(FileControl* fc, IsamSet* set, uint32_t pos, const std::vector<uint8_t>& rec, void* buffer,
+                  uint32_t size, uint32_t* length)
+{
+    if (rec.size() > size)
+        return kErrUsedTooLarge;
+    memcpy(buffer, rec.data(), rec.size());
+    if (length)
+        *length = static_cast<uint32_t>(rec.size());
+    return CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos);
+}
+
 // Steps taken so far and their inverses; Undo runs them newest first: 0, or 105 when one fails.
 class Undo {
 public:
@@ -385,10 +400,12 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
         nulls[i] = isNull;
     }
 
-    // The record: in place when it fits, else moved to new space.
+    // The record: in place when it fits, else moved to new space. In place it keeps its whole
+    // space until every key is done, so that the undo can write the old record back there.
     Undo undo;
     uint32_t pos = oldPos;
-    int rc = WriteRecordBytes(fc, oldPos, rec, length);
+    int rc = Fixed(fc) ? WriteFixedRecord(fc->fileNo, oldPos, rec)
+                       : WriteVariableRecordEx(fc->fileNo, oldPos, rec, length, false);
     if (rc == kErrSpaceTooSmall && !Fixed(fc)) {
         pos = NewSpace(fc, length);
         if (!pos)
@@ -441,6 +458,10 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
     }
     if (pos != oldPos && (rc = ReleaseSpaceOf(fc, oldPos)) != 0)
         return Fail(rc, dataFile);   // every key already names the new record; the old space stays used
+    // Rewritten in place: now the slack may go back to the file. Should that fail, the record
+    // simply keeps it (the record and its keys are whole either way).
+    if (pos == oldPos && !Fixed(fc))
+        WriteVariableRecord(fc->fileNo, pos, rec, length);
     std::vector<uint8_t> copy(rec, rec + length);
     CurrentKeys(fc, set, copy.data(), length, pos);
     return 0;
@@ -548,14 +569,7 @@ uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue
         Fail(kErrKeyMismatch, file);   // the index and the record disagree
         return 0;
     }
-    if (rec.size() > size) {
-        Fail(kErrUsedTooLarge, dataFile);
-        return 0;
-    }
-    memcpy(buffer, rec.data(), rec.size());
-    if (length)
-        *length = static_cast<uint32_t>(rec.size());
-    if (int rc = CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos)) {
+    if (int rc = DeliverRecord(fc, set, pos, rec, buffer, size, length)) {
         Fail(rc, dataFile);
         return 0;
     }
@@ -564,12 +578,70 @@ uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue
 
 namespace {
 
+// Adds the positions of ix's nodes (its tree and its free-node list) to out: 0 or the error of a
+// node read; a tree that reaches more nodes than its file can hold is 158.
+int CollectNodes(Index* ix, std::set<uint32_t>& out)
+{
+    const size_t bound = out.size() + static_cast<size_t>(WalkBound(ix));
+    std::vector<uint32_t> todo;
+    if (ix->Root())
+        todo.push_back(ix->Root());
+    while (!todo.empty()) {
+        const uint32_t p = todo.back();
+        todo.pop_back();
+        if (!out.insert(p).second)
+            continue;
+        if (out.size() > bound)
+            return SetError(kErrNotRecord);
+        NodeBuffer* nb = GetNode(kGetRead, p, ix);
+        if (!nb)
+            return EngineError();
+        if (!nb->leaf && !nb->Freed())
+            todo.insert(todo.end(), nb->ptr.begin(), nb->ptr.end());
+    }
+    for (uint32_t p = ix->FreeHead(); p; ) {
+        if (!out.insert(p).second || out.size() > bound)
+            return SetError(kErrNotRecord);
+        NodeBuffer* nb = GetNode(kGetRead, p, ix);
+        if (!nb)
+            return EngineError();
+        p = nb->right;
+    }
+    return 0;
+}
+
+// In a superfile host the nodes of the indexes kept in a file's own space (its free-space index,
+// a host's member directory) are in-use pieces of that file like its records: the positions of
+// their pieces, gathered once per scan when a piece of a node's size is met.
+class OwnNodes {
+public:
+    explicit OwnNodes(FileControl* fc) : m_fc(fc) {}
+    // True when the piece at position holds one of those nodes; rc the error of the walk.
+    bool Holds(uint32_t piece, int* rc)
+    {
+        if (!m_walked) {
+            m_walked = true;
+            m_rc = CollectNodes(&m_fc->space, m_nodes);
+            if (!m_rc && m_fc->directory)
+                m_rc = CollectNodes(&m_fc->directory->index, m_nodes);
+        }
+        *rc = m_rc;
+        return m_nodes.count(piece + vrec::kHostHeader) != 0;
+    }
+
+private:
+    FileControl* m_fc;
+    bool m_walked = false;
+    int m_rc = 0;
+    std::set<uint32_t> m_nodes;
+};
+
 // The first record in file order at or after position from (0 none, error in *rc).
 uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
 {
     *rc = 0;
     const uint32_t end = fc->LogicalEnd();
-    if (Fixed(fc)) {
+    if (Fixed(fc) && !fc->superHost) {
         const uint32_t R = RecordLength(fc);
         std::vector<uint8_t> rec;
         for (uint32_t p = from; R && static_cast<uint64_t>(p) + R <= end; p += R) {
@@ -598,7 +670,11 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
         }
         return 0;
     }
+    // Pieces of a variable-length file, or of a fixed-length member (its records are the pieces it
+    // owns, each of used length R; a record's position is the byte after the piece header).
     const uint32_t h = static_cast<uint32_t>(fc->PieceHeader());
+    const bool fixedMember = Fixed(fc);
+    OwnNodes nodes(fc);
     for (uint32_t p = from; static_cast<uint64_t>(p) + h <= end;) {
         uint8_t raw[vrec::kHostHeader + 2];
         if ((*rc = ReadWriteBlock(kRead, fc, p, raw, h)) != 0)
@@ -611,12 +687,25 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
         const uint32_t owner = h == vrec::kHostHeader ? Get32(raw + vrec::kOwner) : 0;
         if (Get16(raw + vrec::kMark) == vrec::kInUse && owner == fc->headerRecord && used > 0 &&
             p != fc->headerRecord) {
-            // A resource is a record whose data starts with the resource mark.
-            if (used < 2)
-                return p;
-            if ((*rc = ReadWriteBlock(kRead, fc, p + h, raw + h, 2)) != 0)
+            if (fixedMember) {
+                if (used == RecordLength(fc)) {
+                    if ((*rc = ReadWriteBlock(kRead, fc, p + h, raw + h, 1)) != 0)
+                        return 0;
+                    if (raw[h] != frec::kDeleted)
+                        return p + h;
+                }
+                p += total;
+                continue;
+            }
+            const bool node = h == vrec::kHostHeader && used == fc->NodeSize() && nodes.Holds(p, rc);
+            if (*rc)
                 return 0;
-            if (Get16(raw + h) != res::kMarkValue)
+            // A resource is a record whose data starts with the resource mark.
+            if (!node && used < 2)
+                return p;
+            if (!node && (*rc = ReadWriteBlock(kRead, fc, p + h, raw + h, 2)) != 0)
+                return 0;
+            if (!node && Get16(raw + h) != res::kMarkValue)
                 return p;
         }
         p += total;
@@ -628,8 +717,10 @@ uint32_t PhysicalFrom(FileControl* fc, uint32_t from, int* rc)
 uint32_t PhysicalAfter(FileControl* fc, uint32_t position, int* rc)
 {
     *rc = 0;
-    if (Fixed(fc))
+    if (Fixed(fc) && !fc->superHost)
         return position + RecordLength(fc);
+    if (Fixed(fc))
+        position -= vrec::kHostHeader;   // the member record's piece
     uint8_t raw[vrec::kHeader];
     if ((*rc = ReadWriteBlock(kRead, fc, position, raw, vrec::kHeader)) != 0)
         return 0;
@@ -655,10 +746,6 @@ uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t si
         Fail(kErrKeyBuild, dataFile);
         return 0;
     }
-    if (fc->directory) {
-        Fail(kErrFileType, dataFile);
-        return 0;
-    }
     if (mode != kIsamPhysicalFirst && set->current == 0) {
         Fail(kErrNoCurrent, dataFile);
         return 0;
@@ -680,14 +767,7 @@ uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t si
         Fail(rc, dataFile);
         return 0;
     }
-    if (rec.size() > size) {
-        Fail(kErrUsedTooLarge, dataFile);
-        return 0;
-    }
-    memcpy(buffer, rec.data(), rec.size());
-    if (length)
-        *length = static_cast<uint32_t>(rec.size());
-    if ((rc = CurrentKeys(fc, set, rec.data(), static_cast<uint32_t>(rec.size()), pos)) != 0) {
+    if ((rc = DeliverRecord(fc, set, pos, rec, buffer, size, length)) != 0) {
         Fail(rc, dataFile);
         return 0;
     }

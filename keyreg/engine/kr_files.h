@@ -20,6 +20,7 @@ namespace kr {
 
 struct FileControl;
 struct KeyLayout;
+struct Index;
 
 // File modes.
 enum FileMode : int {
@@ -114,15 +115,25 @@ void ReleaseBlock(FileControl* fc);
 // free; split from SplitMemberName), close, delete (every piece back to the host), the member's
 // header written into its header record, and every open member of a host closed.
 int CreateMember(int file, const char* name, int split, int recordLength, int mode);
+// An index-file member, its nodes pieces of the host it owns. Further indexes it declares are
+// reserved under the numbers after file (filled in by CreateIndexMember), their headers kept in
+// the member's header record after its own; each index has its own free-node list.
+int CreateIndexMemberFile(int file, const char* name, int split, int keyLength, int keyType, int duplicates,
+                          int members, int mode);
 int OpenMember(int file, const char* name, int split, int mode);
 int CloseMember(FileControl* fc);
 int DeleteMember(FileControl* fc);
+// Writes a member's whole header record (its header and its indexes'); fc may be one of its indexes.
 int WriteMemberHeader(FileControl* fc);
 void CloseMembersOf(FileControl* host);
 
 // The control block of an open file number; null with 22 (out of range), 26 (not open) or 410
 // (no started instance).
 FileControl* GetFileControl(int file);
+// The block whose header holds a file's own values (caller values, mode, schema bytes): the
+// member for a superfile member or one of its indexes, else the file's host (the index file of a
+// member index, the file itself).
+FileControl* HeaderOwner(FileControl* fc);
 // Writes the host header and every member header directly (not through a cache). 0 or the I/O
 // error; the dirty flags are cleared only on success.
 int WriteFileHeader(FileControl* fc);
@@ -145,5 +156,9 @@ int GiveUpOneHandle();
 void TouchHandle(FileControl* fc);
 // The node limits of an index: 0, 45 key length, 52 key type, 20 fewer than three entries fit.
 int ComputeLayout(KeyLayout& lay, int keyLen, int keyType, int dups, uint32_t nodeSize);
+// Binds ix to the file holding its header fields (fc) and its nodes (host), its current key cleared.
+void SetupIndex(Index& ix, FileControl* fc, FileControl* host, uint8_t memberByte, const KeyLayout& lay, bool space);
+// The header of a new index (format word, type, key length, key type, duplicates, blank pad).
+void FillIndexHeader(uint8_t* h, int keyLen, int keyType, int dups, int memberNo, uint32_t nodeSize);
 
 }  // namespace kr

@@ -81,6 +81,7 @@ struct Index {
     FileControl* host = nullptr;   // the file holding its nodes
     bool spaceIndex = false;
     bool directory = false;        // the member directory of a superfile host
+    bool inHost = false;           // an index-file member of a superfile host: its nodes are pieces it owns
     uint8_t memberByte = 0;        // member number written into its nodes
     KeyLayout lay;
     // current-key state of stepping
@@ -90,7 +91,7 @@ struct Index {
     bool curValid = false;
 
     // Nodes kept inside a variable-length data file, behind a record header.
-    bool InDataFile() const { return spaceIndex || directory; }
+    bool InDataFile() const { return spaceIndex || directory || inHost; }
     uint32_t Root() const;
     uint32_t FirstLeaf() const;
     uint32_t KeyCounter() const;

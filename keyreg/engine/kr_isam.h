@@ -38,8 +38,10 @@ enum IsamRead : int {
 // the current one, or the current record again. Released records, free space, resources and the
 // file's own index nodes are passed over. The record becomes current with every index's key.
 // 100 no current record, 101 no further record, 114 the current record was deleted, 153 the
-// buffer is too small, 158 a damaged piece header; 48 a superfile host (its index nodes cannot
-// be told from records by their headers).
+// buffer is too small, 158 a damaged piece header. In a superfile host, whose index nodes carry a
+// record's header, a piece of a node's size is passed over when it is a node of the file's own
+// free-space index or member directory (their nodes are walked once per read); a member reads
+// only the pieces it owns.
 enum IsamPhysical : int { kIsamPhysicalFirst, kIsamPhysicalNext, kIsamReread };
 uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t size, uint32_t* length);
 
@@ -67,7 +69,8 @@ int DeleteFileSet(int dataFile);
 uint32_t AddRecord(int dataFile, const void* record, uint32_t length);
 // Rewrites the current record (100 without one): only the keys that change are replaced (a unique
 // key whose value stays while the record moves has its position replaced); on a failure every
-// index and the record are put back (105 when that fails).
+// index and the record are put back (105 when that fails). A variable-length record rewritten in
+// place gives its slack back only once every key is done, so the old record always fits again.
 int RewriteRecord(int dataFile, const void* record, uint32_t length);
 // Deletes the current record and its keys (100 without one); on a failure the keys come back.
 int DeleteRecord(int dataFile);

@@ -34,6 +34,10 @@ uint32_t VariableRecordLength(int file, uint32_t position);
 
 // ---- For the layers above, inside the engine ----
 
+// WriteVariableRecord; without giveBackSlack the record keeps all its space (no slack split off),
+// so that a longer record written there again fits: the ISAM rewrite's undo.
+int WriteVariableRecordEx(int file, uint32_t position, const void* buffer, uint32_t length, bool giveBackSlack);
+
 // Gives the piece at position back as free space, merged with a free piece that follows it, and
 // enters it into the free-space index. internalRest: the piece is slack split off by a write
 // (its free mark is expected). 0 or the error (158 not a record here, 146 refused).

@@ -251,6 +251,13 @@ NodeBuffer* NewNode(Index* ix, bool leaf)
         RingInsertNewest(&st->nodeRing, nb);
         return nb;
     }
+    // The buffer first: a buffer that cannot be had (its old node's write failing) must not
+    // leave new space behind that no tree and no free list reaches. Pinned while the space is
+    // taken, which may itself use the node cache (a host's alignment piece, its free-space index).
+    NodeBuffer* nb = TakeVictim(st);
+    if (!nb)
+        return nullptr;
+    NodeRef hold(nb);
     const uint32_t n = ix->lay.nodeSize;
     if (ix->InDataFile()) {
         // New space at the end of the data file, behind a node record header written through
@@ -286,9 +293,6 @@ NodeBuffer* NewNode(Index* ix, bool leaf)
         if (!position)
             return nullptr;
     }
-    NodeBuffer* nb = TakeVictim(st);
-    if (!nb)
-        return nullptr;
     Label(st, nb, ix, position);
     nb->right = nb->left = 0;
     nb->count = 0;

@@ -199,6 +199,12 @@ FileControl* ResourceFile(int file, bool enabled)
         SetError(kErrMember);
         return nullptr;
     }
+    // A fixed-length or index-file superfile member has no space of its own a resource could take
+    // (growing the host by whole records or nodes would leave pieces without a header).
+    if (fc->superHost && fc->Type() != kVariableData) {
+        SetError(kErrNeedsFeature);
+        return nullptr;
+    }
     if (enabled && fc->H32(hdr::kAnchor) == 0) {
         SetError(kErrNoResources);
         return nullptr;

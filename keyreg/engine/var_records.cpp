@@ -223,6 +223,11 @@ uint32_t NewVariableRecord(int file, uint32_t length)
 
 int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_t length)
 {
+    return WriteVariableRecordEx(file, position, buffer, length, true);
+}
+
+int WriteVariableRecordEx(int file, uint32_t position, const void* buffer, uint32_t length, bool giveBackSlack)
+{
     SetError(0);
     FileControl* fc = VariableFile(file);
     if (!fc)
@@ -250,7 +255,7 @@ int WriteVariableRecord(int file, uint32_t position, const void* buffer, uint32_
     const uint32_t needed = static_cast<uint32_t>(PieceSpace(fc, length));
     uint32_t rest = total - needed;
     uint32_t recordLength = Get16(fc->header + hdr::kRecLen);
-    bool split = rest > recordLength + h && rest >= vrec::kMinSplitRest;
+    bool split = giveBackSlack && rest > recordLength + h && rest >= vrec::kMinSplitRest;
     if (split)
         total = needed;
     // Header and data in one write.

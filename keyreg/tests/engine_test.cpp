@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/kr_engine.h"
+#include "kr_checker.h"
 #include "kr_test_support.h"
 
 namespace {
@@ -185,6 +186,34 @@ TEST_F(Engine, OpenAndCreateRefusals)
     EXPECT_EQ(kr::EngineError(), kr::kErrFileType) << "records in an index file";
     EXPECT_EQ(kr::KeyCount(0), -1);
     EXPECT_EQ(kr::EngineError(), kr::kErrFileType) << "key count of a data file";
+}
+
+// Members of an index file created out of order: each keeps its header and keys (the second
+// created once fell out of the header image for good, its header never written).
+TEST_F(Engine, IndexMembersCreatedOutOfOrder)
+{
+    const size_t kLengths[] = {8, 16, 20, 12};   // the index file's, then members 1-3
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateIndexFile(0, "m.idx", 8, 0, 0, 3, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexMember(0, 12, 0, 0, 3), 0);
+    ASSERT_EQ(kr::CreateIndexMember(0, 16, 0, 0, 1), 0);
+    ASSERT_EQ(kr::CreateIndexMember(0, 20, 0, 0, 2), 0);
+    for (int k = 0; k <= 3; ++k) {
+        std::string key(kLengths[k], static_cast<char>('a' + k));
+        ASSERT_EQ(kr::AddKey(k, key.data(), 100u + static_cast<uint32_t>(k), 0), 0) << k;
+    }
+    ASSERT_EQ(kr::CloseFile(0, 0), 0);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(kr::KeyCount(k), -1) << "member " << k << " still open";
+    auto report = krcheck::CheckIndexFile("m.idx");
+    EXPECT_TRUE(report.Ok()) << report.Text();
+    ASSERT_EQ(kr::OpenFile(0, "m.idx", kr::kFilePermanent), 0) << kr::EngineError();
+    for (int k = 0; k <= 3; ++k) {
+        std::string key(kLengths[k], static_cast<char>('a' + k));
+        std::string found(key.size(), 0);
+        EXPECT_EQ(kr::FirstKey(k, found.data()), 100u + static_cast<uint32_t>(k)) << k;
+        EXPECT_EQ(found, key) << k;
+    }
 }
 
 TEST_F(Engine, SecondOpenOfTheSameFileSaysItIsInUse)

@@ -1,7 +1,8 @@
 // The ISAM layer against an in-memory model: random adds, rewrites, deletes and reads through a
 // data file with three indexes (unique ids, duplicate names, unique tags with the null-key flag),
-// for fixed- and variable-length records, with close and reopen, and the checker on the index file
-// at the end; then the errors of the layer.
+// for fixed- and variable-length records, in files of their own or as members of a superfile host
+// (data file and three one-index index files), with close and reopen, crash copies, and the
+// checker at the end; then the errors of the layer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ constexpr uint32_t kFixedLength = 24;
 struct Layout {
     const char* name;
     bool variable;
+    bool inHost;   // every file a member of the superfile host "set.sf", opened through its name
 };
 
 class IsamModel : public krtest::FolderTest, public ::testing::WithParamInterface<Layout> {
@@ -35,12 +37,27 @@ protected:
     void SetUp() override
     {
         krtest::FolderTest::SetUp();
-        ASSERT_EQ(kr::StartEngine(24, 9, 16), 0);
+        ASSERT_EQ(kr::StartEngine(24, 16, 16), 0);
     }
+    // The set's files: data 0, indexes 1-3 (ids, names, tags); in a host each index is a file.
     void Open(bool create)
     {
         const int mode = kr::kFilePermanent | (GetParam().variable ? kr::kFileVariable : 0);
-        if (create) {
+        if (GetParam().inHost) {
+            if (create) {
+                ASSERT_EQ(kr::CreateSuperfileHost(10, "set.sf", 36, 0, kr::kFilePermanent | kr::kFileVariable), 0);
+                ASSERT_EQ(kr::CloseFile(10, 0), 0);   // opened on demand from here on
+                ASSERT_EQ(kr::CreateDataFile(0, "set.sf!data", GetParam().variable ? 36 : kFixedLength, 0, mode), 0);
+                ASSERT_EQ(kr::CreateIndexFile(1, "set.sf!id", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+                ASSERT_EQ(kr::CreateIndexFile(2, "set.sf!name", 12, 0, 1, 0, 0, kr::kFilePermanent), 0);
+                ASSERT_EQ(kr::CreateIndexFile(3, "set.sf!tag", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+            } else {
+                ASSERT_EQ(kr::OpenFile(0, "set.sf!data", kr::kFilePermanent), 0);
+                ASSERT_EQ(kr::OpenFile(1, "set.sf!id", kr::kFilePermanent), 0);
+                ASSERT_EQ(kr::OpenFile(2, "set.sf!name", kr::kFilePermanent), 0);
+                ASSERT_EQ(kr::OpenFile(3, "set.sf!tag", kr::kFilePermanent), 0);
+            }
+        } else if (create) {
             ASSERT_EQ(kr::CreateDataFile(0, "set.dat", GetParam().variable ? 36 : kFixedLength, 0, mode), 0);
             ASSERT_EQ(kr::CreateIndexFile(1, "set.idx", 4, 0, 0, 2, 0, kr::kFilePermanent), 0);
             ASSERT_EQ(kr::CreateIndexMember(1, 12, 0, 1, 1), 0);
@@ -63,6 +80,10 @@ protected:
     {
         ASSERT_EQ(kr::CloseFile(0, 0), 0);
         ASSERT_EQ(kr::CloseFile(1, 0), 0);
+        if (GetParam().inHost) {
+            ASSERT_EQ(kr::CloseFile(2, 0), 0);
+            ASSERT_EQ(kr::CloseFile(3, 0), 0);
+        }
     }
 };
 
@@ -165,15 +186,24 @@ TEST_P(IsamModel, RandomOperationsAgainstAModel)
     auto checkCrashCopy = [&](int step) {
         SCOPED_TRACE("crash copy after step " + std::to_string(step));
         ASSERT_EQ(kr::FlushFiles(-1), 0);
-        krtest::WriteFile("crash.dat", krtest::ReadFile("set.dat"));
-        krtest::WriteFile("crash.idx", krtest::ReadFile("set.idx"));
-        auto report = krcheck::CheckIndexFile(Path("crash.idx"));
-        ASSERT_TRUE(report.Ok()) << report.Text();
-        ASSERT_EQ(report.keys.size(), 3u);
-        EXPECT_EQ(report.keys[0].size(), model.size());
         const int ignore = kr::kFilePermanent | kr::kFileIgnoreMark;
-        ASSERT_EQ(kr::OpenFile(4, "crash.dat", ignore), 0);
-        ASSERT_EQ(kr::OpenFile(5, "crash.idx", ignore), 0);
+        if (GetParam().inHost) {
+            krtest::WriteFile("crash.sf", krtest::ReadFile("set.sf"));
+            auto report = krcheck::CheckSuperfileHost("crash.sf");
+            ASSERT_TRUE(report.Ok()) << report.Text();
+            EXPECT_EQ(report.members.size(), 4u);
+            ASSERT_EQ(kr::OpenFile(4, "crash.sf!data", ignore), 0);
+            ASSERT_EQ(kr::OpenFile(5, "crash.sf!id", ignore), 0);
+        } else {
+            krtest::WriteFile("crash.dat", krtest::ReadFile("set.dat"));
+            krtest::WriteFile("crash.idx", krtest::ReadFile("set.idx"));
+            auto report = krcheck::CheckIndexFile(Path("crash.idx"));
+            ASSERT_TRUE(report.Ok()) << report.Text();
+            ASSERT_EQ(report.keys.size(), 3u);
+            EXPECT_EQ(report.keys[0].size(), model.size());
+            ASSERT_EQ(kr::OpenFile(4, "crash.dat", ignore), 0);
+            ASSERT_EQ(kr::OpenFile(5, "crash.idx", ignore), 0);
+        }
         std::vector<kr::IsamIndexDef> defs(1);
         defs[0].file = 5;
         defs[0].segments = {{0, 4, 1}};
@@ -293,6 +323,12 @@ TEST_P(IsamModel, RandomOperationsAgainstAModel)
     }
     checkScans(steps);
     Close();
+    if (GetParam().inHost) {
+        EXPECT_EQ(kr::FindFileByName("set.sf"), -1) << "the host closed with its last member";
+        auto host = krcheck::CheckSuperfileHost("set.sf");
+        EXPECT_TRUE(host.Ok()) << host.Text();
+        return;
+    }
     auto report = krcheck::CheckIndexFile(Path("set.idx"));
     EXPECT_TRUE(report.Ok()) << report.Text();
     ASSERT_EQ(report.keys.size(), 3u);
@@ -304,7 +340,10 @@ TEST_P(IsamModel, RandomOperationsAgainstAModel)
     EXPECT_EQ(report.keys[2].size(), tagged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, IsamModel, ::testing::Values(Layout{"fixed", false}, Layout{"variable", true}),
+INSTANTIATE_TEST_SUITE_P(Records, IsamModel,
+                         ::testing::Values(Layout{"fixed", false, false}, Layout{"variable", true, false},
+                                           Layout{"fixed_members", false, true},
+                                           Layout{"variable_members", true, true}),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 class IsamErrors : public krtest::FolderTest {
@@ -417,6 +456,49 @@ TEST_F(IsamErrors, FailedUndoOfAnAddIs105)
     EXPECT_EQ(results[0], kr::kErrWrite);
     EXPECT_EQ(results[1], kr::kErrUndoFailed);
     EXPECT_EQ(results[2], kr::kErrDuplicateKey) << "later writes fail nothing: the undo went through";
+}
+
+// A record rewritten in place with much shorter data, refused by a later index: the old record
+// is back whole at its place (the shorter write must not have given its slack away, or the old
+// record no longer fits there and the undo fails), under its old keys.
+class IsamRewrite : public krtest::FolderTest {};
+
+TEST_F(IsamRewrite, RefusedShorterRewriteKeepsTheRecord)
+{
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateDataFile(0, "r.dat", 36, 0, kr::kFilePermanent | kr::kFileVariable), 0);
+    ASSERT_EQ(kr::CreateIndexFile(1, "r.idx", 4, 0, 0, 1, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexMember(1, 4, 0, 0, 1), 0);
+    std::vector<kr::IsamIndexDef> defs(2);
+    defs[0].file = 1;
+    defs[0].segments = {{0, 4, 1}};   // id
+    defs[1].file = 2;
+    defs[1].segments = {{4, 4, 0}};   // tag, unique
+    ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
+    Bytes big(300, 'x');
+    memcpy(big.data(), "\1\0\0\0TAGA", 8);
+    Bytes other(20, 'y');
+    memcpy(other.data(), "\2\0\0\0TAGB", 8);
+    const uint32_t pos = kr::AddRecord(0, big.data(), static_cast<uint32_t>(big.size()));
+    ASSERT_NE(pos, 0u);
+    ASSERT_NE(kr::AddRecord(0, other.data(), static_cast<uint32_t>(other.size())), 0u);
+    Bytes key = IdKey(1), buf(400);
+    uint32_t len = 0;
+    ASSERT_EQ(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), pos);
+    Bytes shorter(20, 'z');
+    memcpy(shorter.data(), "\1\0\0\0TAGB", 8);   // the same id, the other record's tag
+    EXPECT_EQ(kr::RewriteRecord(0, shorter.data(), static_cast<uint32_t>(shorter.size())), kr::kErrDuplicateKey);
+    ASSERT_EQ(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), pos);
+    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + len), big);
+    // The rewrite that passes keeps working, and the slack is the file's again afterwards.
+    memcpy(shorter.data(), "\1\0\0\0TAGC", 8);
+    ASSERT_EQ(kr::RewriteRecord(0, shorter.data(), static_cast<uint32_t>(shorter.size())), 0);
+    ASSERT_EQ(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), pos);
+    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + len), shorter);
+    const uint32_t next = kr::NewVariableRecord(0, 150);
+    EXPECT_GT(next, pos);
+    EXPECT_LT(next, pos + 300) << "the slack of the shortened record was given back";
+    ASSERT_EQ(kr::StopEngine(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Physical reads of an ISAM set: records in file order (released records, free space, resources
 // and the free-space index's nodes passed over) against a model of the live records, for fixed-
-// and variable-length files; the re-read of the current record; their errors.
+// and variable-length files, a superfile host (its member directory's nodes and its members'
+// pieces passed over too) and a member of one (only its own records, its index a member too); the
+// re-read of the current record; their errors.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,15 +12,19 @@
 #include <vector>
 
 #include "engine/kr_engine.h"
+#include "kr_checker.h"
 #include "kr_test_support.h"
 
 namespace {
 
 constexpr uint32_t kLength = 24;
 
+enum class Place { Plain, Host, Member };
+
 struct Kind {
     const char* name;
     int mode;
+    Place place;
 };
 
 class IsamPhysical : public krtest::FolderTest, public ::testing::WithParamInterface<Kind> {};
@@ -26,10 +32,25 @@ class IsamPhysical : public krtest::FolderTest, public ::testing::WithParamInter
 TEST_P(IsamPhysical, FileOrderAgainstModel)
 {
     ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
-    ASSERT_EQ(kr::CreateDataFile(0, "p.dat", kLength, 0, kr::kFilePermanent | GetParam().mode), 0);
-    ASSERT_EQ(kr::CreateIndexFile(1, "p.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    // File 0 holds the records; a host of file 0 keeps its directory under 1, a member's host
+    // takes 3 and 4; a further member (file 5) of the same host holds records of its own.
+    const Place place = GetParam().place;
+    const int mode = kr::kFilePermanent | GetParam().mode;
+    if (place == Place::Host) {
+        ASSERT_EQ(kr::CreateSuperfileHost(0, "p.sf", kLength, 0, mode), 0);
+    } else if (place == Place::Member) {
+        ASSERT_EQ(kr::CreateSuperfileHost(3, "p.sf", kLength, 0, mode | kr::kFileVariable), 0);
+        ASSERT_EQ(kr::CreateDataFile(0, "p.sf!records", kLength, 0, mode), 0) << kr::EngineError();
+    } else {
+        ASSERT_EQ(kr::CreateDataFile(0, "p.dat", kLength, 0, mode), 0);
+    }
+    if (place != Place::Plain) {
+        ASSERT_EQ(kr::CreateDataFile(5, "p.sf!other", kLength, 0, mode | kr::kFileVariable), 0) << kr::EngineError();
+    }
+    // A member's index lives in the host too.
+    ASSERT_EQ(kr::CreateIndexFile(2, place == Place::Member ? "p.sf!idx" : "p.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
     std::vector<kr::IsamIndexDef> defs(1);
-    defs[0].file = 1;
+    defs[0].file = 2;
     defs[0].segments = {{0, 4, 0}};   // the id, stored high byte first
     ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
     char buf[400];
@@ -52,6 +73,20 @@ TEST_P(IsamPhysical, FileOrderAgainstModel)
         uint32_t pos = kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size()));
         ASSERT_NE(pos, 0u) << kr::IsamError();
         model[pos] = r;
+        if (place != Place::Plain) {
+            // Pieces of another member and, under a host, further directory keys and nodes.
+            uint32_t other = kr::NewVariableRecord(5, kLength);
+            ASSERT_NE(other, 0u) << kr::EngineError();
+            ASSERT_EQ(kr::WriteVariableRecord(5, other, r.data(), kLength), 0);
+            if (id % 5 == 0) {
+                ASSERT_EQ(kr::ReleaseVariableRecord(5, other), 0);
+            }
+            if (place == Place::Host && id % 4 == 0) {
+                ASSERT_EQ(kr::CreateDataFile(6, ("p.sf!m" + std::to_string(id)).c_str(), kLength, 0, mode), 0);
+                // (a host's records are variable-length)
+                ASSERT_EQ(kr::CloseFile(6, 0), 0);
+            }
+        }
         if (rng() % 3 == 0) {
             // Delete a record at random: read it by its id first to make it current.
             auto it = std::next(model.begin(), static_cast<long>(rng() % model.size()));
@@ -85,10 +120,19 @@ TEST_P(IsamPhysical, FileOrderAgainstModel)
     ASSERT_EQ(kr::DeleteRecord(0), 0);
     EXPECT_EQ(kr::ReadPhysical(0, kr::kIsamReread, buf, sizeof buf, &len), 0u);
     EXPECT_NE(kr::IsamError(), 0);
+    if (place != Place::Plain) {
+        ASSERT_EQ(kr::StopEngine(), 0);
+        krcheck::HostReport report = krcheck::CheckSuperfileHost("p.sf");
+        EXPECT_TRUE(report.Ok()) << report.Text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IsamPhysical,
-                         ::testing::Values(Kind{"fixed", 0}, Kind{"variable", kr::kFileVariable}),
+                         ::testing::Values(Kind{"fixed", 0, Place::Plain},
+                                           Kind{"variable", kr::kFileVariable, Place::Plain},
+                                           Kind{"host", kr::kFileVariable, Place::Host},
+                                           Kind{"member", kr::kFileVariable, Place::Member},
+                                           Kind{"fixed_member", 0, Place::Member}),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 // Starting with the ISAM layer: at most 72 files asked for, 3 more numbers reserved.

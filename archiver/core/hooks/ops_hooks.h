@@ -76,6 +76,8 @@ struct ops_hooks {
     bool (*run_setup)(HWND owner);
     void (*complete_setup)(HWND owner);
     void (*association_check)(HWND owner);
+    /* The command line's extract request ("-e"), taken by the next extract command. */
+    void (*set_pending_extract)(const char *folder, bool junk_folders, bool overwrite, const char *password);
 };
 extern ops_hooks g_ops;
 

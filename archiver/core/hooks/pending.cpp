@@ -114,6 +114,11 @@ void ops_reset_hooks(void)
     };
     g_ops.complete_setup = [](HWND) { record("complete_setup"); };
     g_ops.association_check = [](HWND) { record("association_check"); };
+    g_ops.set_pending_extract = [](const char *folder, bool junk, bool overwrite, const char *) {
+        char args[MAX_PATH + 16];
+        snprintf(args, sizeof args, "%s %d %d", folder, junk, overwrite);
+        record("set_pending_extract", args);
+    };
 }
 
 /* Filled before main() so the hooks are never null. */

@@ -185,3 +185,38 @@ TEST_F(StartupFlow, DropDuringStartupIsDeliveredAfterTheShow)
     EXPECT_EQ(calls, (std::vector<std::string>{"open_file C:\\x\\a.zip startup", "dropped", "association_check",
                                                "drop_files C:\\dropped.zip shown"}));
 }
+
+// While a menu is open the status bar shows the item's help line (why a greyed item is greyed, the
+// popup's Esc hint); when the menu closes the bar shows its summary again.
+TEST_F(StartupFlow, MenuHelpLinesInTheStatusBar)
+{
+    ops_reset_hooks();
+    static std::vector<std::string> texts;
+    texts.clear();
+    g_ops.association_check = [](HWND owner) {
+        auto status = [] {
+            char text[600] = "";
+            SendMessageA(g_status.window(), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+            return std::string(text);
+        };
+        const std::string idle = status();
+        HMENU menu = GetMenu(owner);
+        SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(IDM_EXTRACT, MF_GRAYED), reinterpret_cast<LPARAM>(menu));
+        texts.push_back(status());
+        SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), reinterpret_cast<LPARAM>(menu));
+        texts.push_back(status());
+        SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+        texts.push_back(status() == idle ? "summary" : status());
+        close_main(owner);
+    };
+    std::string line;
+    EXPECT_EQ(main_routine(g_coffer.instance, nullptr, line.data(), SW_SHOWNORMAL), 0);
+    UnregisterClassA(kMainWindowClass, g_coffer.instance);
+    auto resource = [](UINT id) {
+        char text[600] = "";
+        LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(texts, (std::vector<std::string>{resource(IDS_MENU_NEED_ARCHIVE), resource(IDS_MENU_ESC), "summary"}));
+    EXPECT_FALSE(texts[0].empty());
+}

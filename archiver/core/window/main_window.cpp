@@ -16,10 +16,12 @@
 #include "common/services.h"
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
+#include "paths/paths.h"
 #include "resource_ids.h"
 #include "run/run.h"
 #include "settings/options.h"
 #include "settings/settings.h"
+#include "system/system.h"
 #include "window/commands.h"
 
 const char kMainWindowClass[] = "CofferWClass";
@@ -222,8 +224,8 @@ static void toggle_always_on_top(void)
     apply_always_on_top();
 }
 
-/* Menu states after the open archive (WM_INITMENU). */
-static void update_menus(HMENU menu)
+/* What the menus depend on: the open archive, the log, the shell and the display. */
+static menu_state current_menu_state(void)
 {
     menu_state s = {};
     s.archive_open = g_ops.archive_open();
@@ -232,8 +234,46 @@ static void update_menus(HMENU menu)
     s.output_log_lines = output_log_has_lines() != 0;
     s.new_shell = g_coffer.chicago;
     s.setup_program = g_ops.archive_has_setup();
-    update_menu_states(menu, s);
+    s.high_color_display = display_has_many_colors();
+    s.comctl32_470 = g_comctl32_version.at_least_4_70();
+    return s;
+}
+
+/* Menu states after the open archive (WM_INITMENU). */
+static void update_menus(HMENU menu)
+{
+    update_menu_states(menu, current_menu_state());
     CheckMenuItem(menu, 84, g_settings.save_settings ? MF_CHECKED : MF_UNCHECKED);
+}
+
+/* WM_MENUSELECT: the item's help line in the status bar while a menu is open; the selection
+ * summary again once the menu closes. */
+static void on_menu_select(UINT item, UINT flags, HMENU menu)
+{
+    if (!g_status.window())
+        return;
+    if (flags == 0xFFFF && menu == nullptr) {
+        g_status.show_selection_summary();
+        return;
+    }
+    const char *path = g_ops.archive_open() ? g_ops.archive_path() : nullptr;
+    const char *name = path ? file_name_part(path) : nullptr;
+    char text[600];
+    if (menu_item_help_text(current_menu_state(), item, flags, name, text))
+        g_status.set_text(0, text);
+    else
+        g_status.set_text(0, "");
+}
+
+/* The display or the system's settings changed: colours and metrics are tested again and the
+ * bars rebuilt (WM_SYSCOLORCHANGE, WM_WININICHANGE). */
+static void on_display_change(HWND hwnd, bool rebuild_bars)
+{
+    forget_display_colors();
+    if (g_list.window())
+        InvalidateRect(g_list.window(), nullptr, TRUE);
+    if (rebuild_bars)
+        PostMessageA(hwnd, WM_COMMAND, IDM_REBUILD_BARS, 0);
 }
 
 /**********************************************************************
@@ -325,6 +365,22 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             toggle_always_on_top();
             return 0;
         }
+        break;
+    case WM_MENUSELECT:
+        on_menu_select(LOWORD(wp), HIWORD(wp), reinterpret_cast<HMENU>(lp));
+        return 0;
+    case WM_MOUSEACTIVATE:
+        /* busy with another window active: a click in the client area does not activate */
+        if (g_coffer.busy_count > 0 && GetActiveWindow() != hwnd && LOWORD(lp) == HTCLIENT)
+            return MA_NOACTIVATE;
+        break;
+    case WM_SYSCOLORCHANGE:
+        on_display_change(hwnd, true);
+        break;
+    case WM_WININICHANGE:
+        /* "intl": separators and date order; the list's dates are formatted again on repaint */
+        read_international_settings();
+        on_display_change(hwnd, wp == SPI_SETNONCLIENTMETRICS);
         break;
     case WM_INITMENU:
         update_menus(reinterpret_cast<HMENU>(wp));

@@ -657,6 +657,242 @@ TEST_F(ConnectTest, DropMovesAndCopies)
 
 namespace {
 
+// Input as a user's hand gives it, through the system's input queue: the pointer to a client
+// point of a window (absolute, on the desktop), the left button, a key.
+void MouseTo(HWND window, CPoint client)
+{
+    POINT p = { client.x, client.y };
+    ClientToScreen(window, &p);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+}
+
+void LeftButton(bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+}
+
+void Key(WORD vk, bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+}
+
+// True when the pointer is at the client point of the window.
+bool PointerAt(HWND window, CPoint client)
+{
+    POINT p = { client.x, client.y };
+    ClientToScreen(window, &p);
+    POINT at = {};
+    GetCursorPos(&at);
+    return at.x == p.x && at.y == p.y;
+}
+
+HTREEITEM ItemAt(HWND tree, const std::vector<std::string>& path)
+{
+    HTREEITEM item = TreeView_GetRoot(tree);
+    for (const std::string& part : path) {
+        if (item != nullptr)
+            item = Child(tree, item, part);
+    }
+    return item;
+}
+
+// A drag left hanging by a failed step (the button held inside the tree's or the system's drag
+// loop, which the driver's Cancel cannot end) is let go after a bound far above a good run's
+// length: the button and Ctrl go up and Escape ends the drag, so the driver's report comes out.
+class DragWatchdog
+{
+public:
+    DragWatchdog() : m_done(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = CreateThread(nullptr, 0, &DragWatchdog::Watch, m_done, 0, nullptr);
+    }
+    ~DragWatchdog()
+    {
+        SetEvent(m_done);
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        CloseHandle(m_done);
+    }
+
+private:
+    static DWORD WINAPI Watch(void* done)
+    {
+        if (WaitForSingleObject(done, 40000) == WAIT_TIMEOUT) {
+            LeftButton(false);
+            Key(VK_CONTROL, false);
+            Key(VK_ESCAPE, true);
+            Key(VK_ESCAPE, false);
+        }
+        return 0;
+    }
+    HANDLE m_done;
+    HANDLE m_thread;
+};
+
+}  // namespace
+
+// Real drags with the mouse: session A dragged onto the folder Empty moves there; session B
+// dragged there with Ctrl held is copied; the dragged item's image follows the pointer. The pointer and buttons go through the input queue, the
+// tree starts the drag and the system's drag loop calls the tree's drop target; every step waits
+// on what it caused (the pointer's place, the drop highlight, the tree), never on time.
+TEST_F(ConnectTest, MouseDragMovesAndCtrlDragCopies)
+{
+    Global().m_connectDialogExpandPath.Set("/Work/A");
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    testenv::DialogDriver driver;
+    // Wine turns pointer motion it sent to the X server back into input now and then, a while
+    // later: the pointer may land on an earlier place again (a drag that does not start, or a
+    // drop beside the target), and Wine takes the modifier keys' state from the X server with
+    // every motion, where SendInput never pressed Ctrl. So each wait puts back what it waits for
+    // (the pointer, Ctrl) until the dialog shows the state the next step needs.
+    auto pointerOn = [](const std::vector<std::string>& path) {
+        return [path](testenv::DialogDriver& d) {
+            HWND tree = TreeOf(d);
+            const CPoint point = ItemPoint(tree, ItemAt(tree, path));
+            if (PointerAt(tree, point))
+                return true;
+            MouseTo(tree, point);
+            return false;
+        };
+    };
+    // One drag: the pointer onto the source, the button down, the pointer onto the target until
+    // the target is highlighted, with ctrl the Ctrl key down, the button up.
+    auto drag = [&](const std::vector<std::string>& from, const std::vector<std::string>& to, bool ctrl,
+                    const std::string& name) {
+        driver
+            .Check([from](testenv::DialogDriver& d) { TreeView_EnsureVisible(TreeOf(d), ItemAt(TreeOf(d), from)); },
+                   name + ": source in view")
+            .WaitUntil(pointerOn(from), name + ": pointer on the source")
+            .Check([](testenv::DialogDriver&) { LeftButton(true); }, name + ": button down")
+            .WaitUntil(
+                [to, on = pointerOn(to)](testenv::DialogDriver& d) {
+                    const bool there = on(d);
+                    return there && TreeView_GetDropHilight(TreeOf(d)) == ItemAt(TreeOf(d), to);
+                },
+                name + ": dragged onto the target");
+        if (ctrl) {
+            driver.WaitUntil(
+                [to, on = pointerOn(to)](testenv::DialogDriver& d) {
+                    if ((GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+                        Key(VK_CONTROL, true);
+                        return false;
+                    }
+                    return on(d) && TreeView_GetDropHilight(TreeOf(d)) == ItemAt(TreeOf(d), to);
+                },
+                name + ": Ctrl held over the target");
+        }
+        // The dragged item's image follows the pointer over the tree.
+        driver.Check(
+            [name](testenv::DialogDriver& d) {
+                POINT at = {}, hotSpot = {};
+                EXPECT_NE(nullptr, ImageList_GetDragImage(&at, &hotSpot)) << name;
+                testenv::save_screenshot(d.Dialog(), "connect-drag-" + name.substr(0, name.find(' ')));
+            },
+            name + ": drag image");
+        driver.Check([](testenv::DialogDriver&) { LeftButton(false); }, name + ": button up");
+    };
+    driver.WaitDialogId(IDD_CONNECT);
+    drag({ "Work", "A" }, { "Empty" }, false, "plain drag");
+    driver.WaitUntil(
+        [](testenv::DialogDriver& d) {
+            HWND tree = TreeOf(d);
+            return ItemAt(tree, { "Empty", "A" }) != nullptr && ItemAt(tree, { "Work", "A" }) == nullptr;
+        },
+        "A moved");
+    driver.Check([](testenv::DialogDriver&) { EXPECT_EQ(nullptr, ImageList_GetDragImage(nullptr, nullptr)); },
+                 "no drag image after the drop");
+    drag({ "Work", "B" }, { "Empty" }, true, "Ctrl drag");
+    // Ctrl is let go once the drop is done: the drag loop reads the keys when it sees the button.
+    driver
+        .WaitUntil([](testenv::DialogDriver& d) { return ItemAt(TreeOf(d), { "Empty", "B" }) != nullptr; }, "B dropped")
+        .Check([](testenv::DialogDriver&) { Key(VK_CONTROL, false); }, "Ctrl up")
+        .Check([](testenv::DialogDriver& d) { EXPECT_NE(nullptr, ItemAt(TreeOf(d), { "Work", "B" })) << "copied"; },
+               "B copied")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    {
+        DragWatchdog watchdog;
+        Run(driver, dialog);
+    }
+    EXPECT_NE(0u, Find("/Empty/A"));
+    EXPECT_EQ(0u, Find("/Work/A"));
+    EXPECT_NE(0u, Find("/Empty/B"));
+    EXPECT_NE(0u, Find("/Work/B"));
+}
+
+namespace {
+
+// Opens an item's context menu as a right click on it does: WM_CONTEXTMENU from the tree at the
+// item's point on the screen (the cursor plays no part), posted so that the menu runs inside the
+// dialog's loop. An empty path is the root; keyboard: the selected item's menu (Shift+F10).
+void OpenMenu(testenv::DialogDriver& d, const std::vector<std::string>& path, bool keyboard = false)
+{
+    HWND tree = TreeOf(d);
+    LPARAM where = -1;
+    if (!keyboard) {
+        HTREEITEM item = TreeView_GetRoot(tree);
+        for (const std::string& part : path) {
+            TreeView_Expand(tree, item, TVE_EXPAND);
+            item = Child(tree, item, part);
+            ASSERT_NE(nullptr, item) << part;
+        }
+        const CPoint point = ItemPoint(tree, item);
+        POINT screen = { point.x, point.y };
+        ClientToScreen(tree, &screen);
+        where = MAKELPARAM(screen.x, screen.y);
+    }
+    PostMessageA(d.Dialog(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), where);
+}
+
+// The popup menu being tracked (its window visible); null when none is open.
+HMENU TrackedMenu()
+{
+    for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w != nullptr;
+         w = FindWindowExA(nullptr, w, "#32768", nullptr)) {
+        if (IsWindowVisible(w))
+            return reinterpret_cast<HMENU>(SendMessageA(w, MN_GETHMENU, 0, 0));
+    }
+    return nullptr;
+}
+
+// The tracked menu's items: texts without "&", disabled ones marked "(off)", separators "-".
+std::vector<std::string> TrackedItems()
+{
+    std::vector<std::string> items;
+    HMENU menu = TrackedMenu();
+    for (int i = 0; menu != nullptr && i < GetMenuItemCount(menu); ++i) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) {
+            items.push_back("-");
+            continue;
+        }
+        char text[128] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        std::string plain;
+        for (const char* c = text; *c != '\0'; ++c)
+            if (*c != '&')
+                plain += *c;
+        items.push_back(plain + ((state & (MF_GRAYED | MF_DISABLED)) ? " (off)" : ""));
+    }
+    return items;
+}
+
+bool MenuOpen(testenv::DialogDriver&) { return TrackedMenu() != nullptr; }
+bool MenuClosed(testenv::DialogDriver&) { return TrackedMenu() == nullptr; }
+
 std::string ToolTip(testenv::DialogDriver& d, UINT id)
 {
     NMTTDISPINFOA info = {};
@@ -668,6 +904,92 @@ std::string ToolTip(testenv::DialogDriver& d, UINT id)
 }
 
 }  // namespace
+
+// Context menus: a session's (Copy chosen from it, nothing to paste before), a folder's (Paste
+// now enabled and chosen: the copy lands there), the root's (Delete, Rename, Cut and Copy
+// disabled, Paste too once pasted; New Folder chosen), and the selected item's menu from the
+// keyboard.
+TEST_F(ConnectTest, ContextMenus)
+{
+    using Items = std::vector<std::string>;
+    Global().m_connectDialogExpandPath.Set("/Work/A");
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CONNECT)
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, { "Work", "A" }); }, "menu of A")
+        .WaitUntil(MenuOpen, "session menu")
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("A", SelectedText(d)) << "the item clicked is selected";
+                EXPECT_EQ(Items({ "Connect", "-", "Edit...", "-", "Cut", "Copy", "Paste (off)", "-", "Delete",
+                                  "Rename", "-", "Create Desktop Shortcut..." }),
+                          TrackedItems());
+                testenv::save_screenshot(GetDesktopWindow(), "connect-session-menu");
+            },
+            "session items")
+        .PickMenuItem("Copy")
+        .WaitUntil(MenuClosed, "menu closed")
+        .WaitUntil([](testenv::DialogDriver& d) { return ToolEnabled(d, 2005); }, "copied: Paste enabled")
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, { "Empty" }); }, "menu of Empty")
+        .WaitUntil(MenuOpen, "folder menu")
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ("Empty", SelectedText(d));
+                EXPECT_EQ(Items({ "New Session...", "New Folder", "-", "Cut", "Copy", "Paste", "-", "Delete",
+                                  "Rename", "-", "Import Session Data..." }),
+                          TrackedItems());
+            },
+            "folder items")
+        .PickMenuItem("Paste")
+        .WaitUntil(MenuClosed, "menu closed 2")
+        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "A"; }, "pasted into Empty")
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, {}); }, "menu of the root")
+        .WaitUntil(MenuOpen, "root menu")
+        .Check(
+            [](testenv::DialogDriver&) {
+                EXPECT_EQ(Items({ "New Session...", "New Folder", "-", "Cut (off)", "Copy (off)", "Paste (off)", "-",
+                                  "Delete (off)", "Rename (off)", "-", "Import Session Data..." }),
+                          TrackedItems());
+            },
+            "root items")
+        .PickMenuItem("New Folder")
+        .WaitUntil(MenuClosed, "menu closed 3")
+        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "New Folder"; }, "new folder")
+        .Check([](testenv::DialogDriver& d) { TreeView_EndEditLabelNow(TreeOf(d), TRUE); }, "leave the name")
+        .Check([](testenv::DialogDriver& d) { Select(d, { "Top" }); }, "select Top")
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, {}, true); }, "keyboard menu")
+        .WaitUntil(MenuOpen, "menu of the selection")
+        .Check([](testenv::DialogDriver&) { EXPECT_EQ("Connect", TrackedItems().at(0)); }, "Top's menu")
+        .Check([](testenv::DialogDriver&) { PostMessageA(FindWindowExA(nullptr, nullptr, "#32768", nullptr), WM_KEYDOWN, VK_ESCAPE, 0); },
+               "escape")
+        .WaitUntil(MenuClosed, "menu closed 4")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    Run(driver, dialog);
+    EXPECT_NE(0u, Find("/Empty/A"));
+    EXPECT_NE(0u, Find("/Work/A"));
+    EXPECT_NE(0u, Find("/New Folder"));
+}
+
+// In pick mode a session's menu has no Connect (nor the separator behind it).
+TEST_F(ConnectTest, PickModeSessionMenu)
+{
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    dialog.SetPickMode("/Work/B", TRUE);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CONNECT)
+        .Check([](testenv::DialogDriver& d) { OpenMenu(d, { "Work", "B" }); }, "menu of B")
+        .WaitUntil(MenuOpen, "session menu")
+        .Check([](testenv::DialogDriver&) { EXPECT_EQ("Edit...", TrackedItems().at(0)); }, "no Connect")
+        .PickMenuItem("Copy")
+        .WaitUntil(MenuClosed, "menu closed")
+        .WaitUntil([](testenv::DialogDriver& d) { return ToolEnabled(d, 2005); }, "copied")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    EXPECT_EQ(IDCANCEL, Run(driver, dialog));
+}
 
 // Tool tips of the toolbar come from the string table by command id.
 TEST_F(ConnectTest, ToolTips)

@@ -197,43 +197,127 @@ TEST_F(SmallDialogsTest, QuickConnectUrlInHostField)
 }
 
 // OK refuses an empty host, a host with an illegal character (that character selected) and a
-// port outside 1-65535; 65535 is accepted.
+// port outside 1-65535, each with its message and the offending field focused; 65535 is accepted.
 TEST_F(SmallDialogsTest, QuickConnectRefusals)
 {
+    struct Refusal
+    {
+        const char* host;
+        const char* port;
+        const char* message;
+        int focus;
+        int selected;  // the character selected in the host field, -1: not checked
+    };
+    const Refusal refusals[] = {
+        { "   ", "21", kEmptyHostMessage, IDC_HOST, -1 },
+        { "host.example:21", "21", kIllegalHostMessage, IDC_HOST, 12 },
+        { "host/example", "21", kIllegalHostMessage, IDC_HOST, 4 },
+        { "host;example", "21", kIllegalHostMessage, IDC_HOST, 4 },
+        { "two words", "21", kIllegalHostMessage, IDC_HOST, 3 },
+        { "host.example", "0", kPortRangeMessage, IDC_PORT, -1 },
+        { "host.example", "65536", kPortRangeMessage, IDC_PORT, -1 },
+        { "host.example", "", kPortRangeMessage, IDC_PORT, -1 },
+    };
     DriverPrompts prompts;
     SessionConfiguration record;
     testenv::DialogDriver driver;
-    driver.WaitDialogId(IDD_QUICK_CONNECT)
-        .Type(IDC_HOST, "   ")
-        .Click(IDOK)
-        .ExpectPrompt("You must fill in the host address field with a hostname or IP address.", IDOK)
-        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_HOST, d.FocusId()); }, "focus host")
-        .Type(IDC_HOST, "host.example:21")
-        .Click(IDOK)
-        .ExpectPrompt("Host address contains an illegal character.", IDOK)
-        .Check(
-            [](testenv::DialogDriver& d) {
-                EXPECT_EQ(IDC_HOST, d.FocusId());
-                EXPECT_EQ(std::make_pair(12, 13), Selection(d, IDC_HOST));
-            },
-            "colon selected")
-        .Type(IDC_HOST, "host.example")
-        .Type(IDC_PORT, "0")
-        .Click(IDOK)
-        .ExpectPrompt("The host port must be between 1 and 65535.", IDOK)
-        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(IDC_PORT, d.FocusId()); }, "focus port")
-        .Type(IDC_PORT, "65536")
-        .Click(IDOK)
-        .ExpectPrompt("The host port must be between 1 and 65535.", IDOK)
-        .Type(IDC_PORT, "65535")
-        .Click(IDOK)
-        .ExpectClosed();
+    driver.WaitDialogId(IDD_QUICK_CONNECT);
+    for (const Refusal& r : refusals) {
+        const std::string name = std::string("'") + r.host + "' port '" + r.port + "'";
+        driver.Type(IDC_HOST, r.host)
+            .Type(IDC_PORT, r.port)
+            .Click(IDOK)
+            .ExpectPrompt(r.message, IDOK)
+            .Check(
+                [r, name](testenv::DialogDriver& d) {
+                    EXPECT_EQ(r.focus, d.FocusId()) << name;
+                    if (r.selected >= 0) {
+                        EXPECT_EQ(std::make_pair(r.selected, r.selected + 1), Selection(d, IDC_HOST)) << name;
+                    }
+                },
+                name);
+    }
+    driver.Type(IDC_HOST, "host.example").Type(IDC_PORT, "65535").Click(IDOK).ExpectClosed();
     EXPECT_EQ(IDOK, driver.Run([&] {
         QuickConnectDialog dialog(record);
         return dialog.DoModal();
     }));
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(65535, record.m_hostPort);
+}
+
+// Colours: before version 4 of the system the dialog colours its edit fields itself (window
+// colours when enabled, grey text on the button face when disabled); from version 4 on (either
+// family) the framework's colouring stays.
+TEST_F(SmallDialogsTest, QuickConnectColoursOnOldSystems)
+{
+    struct Platform
+    {
+        DWORD id;
+        DWORD major;
+        bool own;
+    };
+    const Platform platforms[] = {
+        { VER_PLATFORM_WIN32_NT, 3, true },
+        { VER_PLATFORM_WIN32s, 3, true },
+        { VER_PLATFORM_WIN32_NT, 4, false },
+        { VER_PLATFORM_WIN32_WINDOWS, 4, false },
+    };
+    OSVERSIONINFOA real = {};
+    real.dwOSVersionInfoSize = sizeof real;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExA(&real));
+#pragma GCC diagnostic pop
+    struct Answer
+    {
+        COLORREF text;
+        COLORREF brush;
+    };
+    // What the dialog answers for a control's WM_CTLCOLOR* message: the text colour it set and
+    // the colour of the brush it returned.
+    auto ask = [](testenv::DialogDriver& d, UINT message, int id) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetTextColor(dc, RGB(1, 2, 3));
+        auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(d.Dialog(), message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(d.Control(id))));
+        LOGBRUSH lb = {};
+        Answer a{ GetTextColor(dc), brush != nullptr && GetObjectA(brush, sizeof lb, &lb) ? lb.lbColor : CLR_INVALID };
+        DeleteDC(dc);
+        return a;
+    };
+    for (const Platform& p : platforms) {
+        SCOPED_TRACE(std::to_string(p.id) + "." + std::to_string(p.major));
+        app().SetPlatform(p.id, p.major);
+        DriverPrompts prompts;
+        SessionConfiguration record;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_QUICK_CONNECT)
+            .Check(
+                [&](testenv::DialogDriver& d) {
+                    ASSERT_FALSE(d.IsEnabled(IDC_USER)) << "anonymous: the user field is disabled";
+                    const Answer host = ask(d, WM_CTLCOLOREDIT, IDC_HOST);
+                    const Answer user = ask(d, WM_CTLCOLORSTATIC, IDC_USER);
+                    if (p.own) {
+                        EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), host.text);
+                        EXPECT_EQ(GetSysColor(COLOR_WINDOW), host.brush);
+                        EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), user.text);
+                        EXPECT_EQ(GetSysColor(COLOR_BTNFACE), user.brush);
+                        testenv::save_screenshot(d.Dialog(), "quick-connect-old-system");
+                    } else {
+                        EXPECT_NE(GetSysColor(COLOR_GRAYTEXT), user.text) << "the framework's colouring";
+                    }
+                },
+                "colours")
+            .Click(IDCANCEL)
+            .ExpectClosed();
+        EXPECT_EQ(IDCANCEL, driver.Run([&] {
+            QuickConnectDialog dialog(record);
+            return dialog.DoModal();
+        }));
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    app().SetPlatform(real.dwPlatformId, real.dwMajorVersion);
 }
 
 // Open URL accepts a plain host name and an ftp URL unchanged, refuses an empty text, another

@@ -106,10 +106,21 @@ void UncompressReporter::status(const std::string &line)
         tables().uncompress.status(clip_text(line, CY_STATUS_MAX).c_str());
 }
 
+int help_code_for(int result)
+{
+    switch (result) {
+    case CY_NO_MEMORY: case 5: case 6: case 7: case CY_NO_MEMORY_LAST: return 7001;
+    case CY_NO_MATCH: return 7002;
+    case CY_NOT_ARCHIVE: case CY_BAD_REQUEST: return 7003;
+    case CY_WRITE_ERROR: case CY_UNEXPECTED_END: return 7004;
+    default: return 0;
+    }
+}
+
 void UncompressReporter::error(int code, const std::string &text)
 {
     if (tables().uncompress.error)
-        tables().uncompress.error(code, clip_text(text, CY_STATUS_MAX - 1).c_str());
+        tables().uncompress.error(help_code_for(code), clip_text(text, CY_STATUS_MAX - 1).c_str());
 }
 
 void UncompressReporter::file_started(const std::string &path)

@@ -15,6 +15,12 @@ struct InstalledTables {
 
 InstalledTables &tables();
 
+// The code the zip and uncompress tables' error callback takes: the program chooses its help
+// topic from 0 and 7000-7007, not from the library's result codes (the unzip table takes
+// those). Memory 7001, not an archive or a bad request 7003, no match 7002, writing or an
+// early end 7004, anything else 0.
+int help_code_for(int result);
+
 // Reporter over the "unzip" table.
 class UnzipReporter : public Reporter {
 public:

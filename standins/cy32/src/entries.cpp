@@ -29,8 +29,9 @@ int install(Table &slot, const void *const *table)
 
 using ErrorCallback = int(CALLBACK *)(int code, const char *text);
 
+// help_codes: the zip and uncompress tables take the program's help codes, unzip the result.
 template <typename Run>
-int guarded(int32_t *result, const char *oom_text, ErrorCallback error, Run run)
+int guarded(int32_t *result, const char *oom_text, ErrorCallback error, bool help_codes, Run run)
 {
     int rc;
     try {
@@ -38,7 +39,7 @@ int guarded(int32_t *result, const char *oom_text, ErrorCallback error, Run run)
     } catch (const std::bad_alloc &) {
         rc = CY_NO_MEMORY;
         if (error)
-            error(rc, oom_text ? oom_text : "Memoria insuficiente");
+            error(help_codes ? help_code_for(rc) : rc, oom_text ? oom_text : "Memoria insuficiente");
     } catch (...) {
         rc = CY_ERROR;
     }
@@ -73,7 +74,7 @@ int CALLBACK cy_zip(ZipRequest *request)
 {
     if (!request)
         return CY_BAD_REQUEST;
-    return guarded(&request->result, tables().zip.out_of_memory_text, tables().zip.error,
+    return guarded(&request->result, tables().zip.out_of_memory_text, tables().zip.error, true,
                    [&] { return run_zip(*request); });
 }
 
@@ -81,7 +82,7 @@ int CALLBACK cy_unzip(UnzipRequest *request)
 {
     if (!request)
         return CY_BAD_REQUEST;
-    return guarded(&request->result, tables().unzip.out_of_memory_text, tables().unzip.error,
+    return guarded(&request->result, tables().unzip.out_of_memory_text, tables().unzip.error, false,
                    [&] { return run_unzip(*request); });
 }
 
@@ -89,7 +90,7 @@ int CALLBACK cy_uncompress(UnzipRequest *request)
 {
     if (!request)
         return CY_BAD_REQUEST;
-    return guarded(&request->result, tables().uncompress.out_of_memory_text, tables().uncompress.error,
+    return guarded(&request->result, tables().uncompress.out_of_memory_text, tables().uncompress.error, true,
                    [&] { return run_uncompress(*request); });
 }
 

@@ -58,7 +58,7 @@ public:
     void error(int code, const std::string &text) override
     {
         if (tables().zip.error)
-            tables().zip.error(code, clip_text(text, CY_STATUS_MAX).c_str());
+            tables().zip.error(help_code_for(code), clip_text(text, CY_STATUS_MAX).c_str());
     }
     void file_started(const std::string &) override {}
     bool progress(uint64_t done) override

@@ -1,0 +1,464 @@
+/* The extract dialog 5016: the folder (history combo "extract", "->" to show a typed folder in
+ * the tree, the folder tree itself, a new folder through dialog 1300), which entries (selected,
+ * all, a pattern) and the three options. The folder tree lists the drives and grows on
+ * demand; each item holds its full path. */
+#include "ops.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/paths/paths.h"
+#include "archiver/core/settings/retlist.h"
+#include "archiver/core/settings/settings.h"
+#include "resource_ids.h"
+
+namespace {
+
+struct extract_dialog_state {
+    bool has_selection;
+    retlist history;
+};
+extract_dialog_state *s_state;
+
+const char *item_path(HWND tree, HTREEITEM item)
+{
+    TVITEMA tvi = {};
+    tvi.mask = TVIF_PARAM;
+    tvi.hItem = item;
+    if (!item || !TreeView_GetItem(tree, &tvi))
+        return nullptr;
+    return reinterpret_cast<const char *>(tvi.lParam);
+}
+
+int small_icon(const char *path, bool open)
+{
+    SHFILEINFOA info = {};
+    UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | (open ? SHGFI_OPENICON : 0);
+    if (!SHGetFileInfoA(path, 0, &info, sizeof info, flags))
+        return 0;
+    return info.iIcon;
+}
+
+bool has_subfolder(const char *folder)
+{
+    char pattern[MAX_PATH + 4];
+    if (snprintf(pattern, sizeof pattern, "%s*", folder) >= MAX_PATH)
+        return false;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern, &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do
+        found = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_dot_entry(fd.cFileName);
+    while (!found && FindNextFileA(h, &fd));
+    FindClose(h);
+    return found;
+}
+
+/* path ends in '\'. */
+HTREEITEM add_folder_item(HWND tree, HTREEITEM parent, const char *text, const char *path, bool children)
+{
+    char *copy = _strdup(path);
+    if (!copy)
+        return nullptr;
+    TVINSERTSTRUCTA ins = {};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    ins.item.pszText = const_cast<char *>(text);
+    ins.item.lParam = reinterpret_cast<LPARAM>(copy);
+    ins.item.cChildren = children ? 1 : 0;
+    ins.item.iImage = small_icon(path, false);
+    ins.item.iSelectedImage = small_icon(path, true);
+    HTREEITEM item = TreeView_InsertItem(tree, &ins);
+    if (!item)
+        free(copy);
+    return item;
+}
+
+}  // namespace
+
+/**********************************************************************
+ * treeview_add_children
+ *
+ * The folders under an item, sorted by name, once per item.
+ */
+static void treeview_add_children(HWND tree, HTREEITEM parent)
+{
+    if (TreeView_GetChild(tree, parent))
+        return;
+    const char *folder = item_path(tree, parent);
+    if (!folder)
+        return;
+    char pattern[MAX_PATH + 4];
+    if (snprintf(pattern, sizeof pattern, "%s*", folder) >= MAX_PATH)
+        return;
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));
+    SetCapture(tree);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern, &fd);
+    int added = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || is_dot_entry(fd.cFileName))
+                continue;
+            char path[MAX_PATH + 2];
+            if (snprintf(path, sizeof path, "%s%s\\", folder, fd.cFileName) >= MAX_PATH)
+                continue;
+            if (add_folder_item(tree, parent, fd.cFileName, path, has_subfolder(path)))
+                added++;
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    TreeView_SortChildren(tree, parent, FALSE);
+    if (!added) {
+        TVITEMA tvi = {};
+        tvi.mask = TVIF_CHILDREN;
+        tvi.hItem = parent;
+        tvi.cChildren = 0;
+        TreeView_SetItem(tree, &tvi);
+    }
+    ReleaseCapture();
+    SetCursor(old);
+}
+
+/**********************************************************************
+ * treeview_init
+ *
+ * The system's small icons and one item per drive.
+ */
+void treeview_init(HWND dialog, int control)
+{
+    HWND tree = GetDlgItem(dialog, control);
+    SHFILEINFOA info = {};
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    if (images)
+        TreeView_SetImageList(tree, images, TVSIL_NORMAL);
+    char drives[128];
+    DWORD n = GetLogicalDriveStringsA(sizeof drives, drives);
+    if (!n || n >= sizeof drives)
+        return;
+    for (const char *d = drives; *d; d += strlen(d) + 1) {
+        UINT kind = GetDriveTypeA(d);
+        if (kind == DRIVE_NO_ROOT_DIR || kind == DRIVE_UNKNOWN)
+            continue;
+        char text[8];
+        snprintf(text, sizeof text, "(%c:)", d[0]);
+        add_folder_item(tree, TVI_ROOT, text, d, kind != DRIVE_REMOVABLE && kind != DRIVE_CDROM ? has_subfolder(d) : true);
+    }
+}
+
+/**********************************************************************
+ * treeview_select_path
+ *
+ * Walks from the drive down, matching each component case-insensitively and expanding as it
+ * goes; selects the deepest match. True when the whole path matched.
+ */
+bool treeview_select_path(HWND tree, const char *path)
+{
+    char full[MAX_PATH + 2];
+    if (!GetFullPathNameA(path, MAX_PATH, full, nullptr))
+        return false;
+    add_trailing_backslash(full);
+    HTREEITEM item = TreeView_GetRoot(tree);
+    HTREEITEM deepest = nullptr;
+    while (item) {
+        const char *p = item_path(tree, item);
+        size_t n = p ? strlen(p) : 0;
+        if (p && !_strnicmp(p, full, n)) {
+            deepest = item;
+            if (!full[n])
+                break;
+            treeview_add_children(tree, item);
+            TreeView_Expand(tree, item, TVE_EXPAND);
+            item = TreeView_GetChild(tree, item);
+        } else {
+            item = TreeView_GetNextSibling(tree, item);
+        }
+    }
+    if (deepest) {
+        TreeView_SelectItem(tree, deepest);
+        TreeView_EnsureVisible(tree, deepest);
+    }
+    const char *chosen = deepest ? item_path(tree, deepest) : nullptr;
+    return chosen && !_stricmp(chosen, full);
+}
+
+bool treeview_selected_path(HWND tree, char *out)
+{
+    const char *p = item_path(tree, TreeView_GetSelection(tree));
+    if (!p)
+        return false;
+    lstrcpynA(out, p, MAX_PATH);
+    return true;
+}
+
+namespace {
+
+struct new_folder_state {
+    const char *parent;
+    char *made;
+};
+new_folder_state *s_new_folder;
+
+INT_PTR CALLBACK new_folder_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetDlgItemTextA(hwnd, IDC_NF_CURRENT, s_new_folder->parent);
+        SendDlgItemMessageA(hwnd, IDC_NF_NAME, EM_LIMITTEXT, 238, 0);
+        center_dialog(hwnd);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK) {
+            char name[240];
+            GetDlgItemTextA(hwnd, IDC_NF_NAME, name, sizeof name);
+            if (!name[0])
+                return TRUE;
+            char path[MAX_PATH + 242];
+            snprintf(path, sizeof path, "%s", s_new_folder->parent);
+            add_trailing_backslash(path);
+            if (strlen(path) + strlen(name) >= MAX_PATH || !has_valid_name_chars(name, 1)) {
+                message_box(0, hwnd, load_res_string(500), MB_ICONEXCLAMATION);
+                return TRUE;
+            }
+            strcat(path, name);
+            if (!CreateDirectoryA(path, nullptr)) {
+                message_box(0, hwnd, load_res_string(500), MB_ICONEXCLAMATION);
+                return TRUE;
+            }
+            if (!SetCurrentDirectoryA(path))
+                message_box(0, hwnd, load_res_string(501), MB_ICONEXCLAMATION);
+            SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, path, nullptr);
+            strcpy(s_new_folder->made, path);
+            EndDialog(hwnd, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wp) == IDCANCEL) {
+            EndDialog(hwnd, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return dialog_common_messages(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+bool new_folder_dialog(HWND owner, const char *parent, char *made)
+{
+    new_folder_state st = {parent, made};
+    new_folder_state *saved = s_new_folder;
+    s_new_folder = &st;
+    made[0] = 0;
+    INT_PTR r = run_dialog(g_coffer.instance, IDD_NEW_FOLDER, owner, new_folder_proc);
+    s_new_folder = saved;
+    return r == IDOK && made[0];
+}
+
+namespace {
+
+void set_mode(HWND hwnd, int mode)
+{
+    for (int id : {IDC_EX_PATTERN, IDC_EX_ALL, IDC_EX_SELECTED})
+        CheckDlgButton(hwnd, id, id == mode ? BST_CHECKED : BST_UNCHECKED);
+}
+
+/* The typed folder with "." as the archive's folder; false (364 shown) when it is no folder. */
+bool take_folder(HWND hwnd, char *out)
+{
+    char typed[MAX_PATH];
+    GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
+    char *t = typed;
+    while (*t == ' ')
+        t++;
+    if (!strcmp(t, ".") && !folder_of_path(g_current_archive.path, t))
+        t[0] = 0;
+    char full[MAX_PATH + 8];
+    DWORD n = *t ? GetFullPathNameA(t, MAX_PATH, full, nullptr) : 0;
+    DWORD attributes = n && n < MAX_PATH ? GetFileAttributesA(full) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(364), t);
+        return false;
+    }
+    strcpy(out, full);
+    return true;
+}
+
+bool on_ok(HWND hwnd)
+{
+    HWND tree = GetDlgItem(hwnd, IDC_EX_TREE);
+    if (GetFocus() == tree) {
+        HTREEITEM item = TreeView_GetSelection(tree);
+        TVITEMA tvi = {};
+        tvi.mask = TVIF_STATE | TVIF_CHILDREN;
+        tvi.stateMask = TVIS_EXPANDED;
+        tvi.hItem = item;
+        if (item && TreeView_GetItem(tree, &tvi) && tvi.cChildren && !(tvi.state & TVIS_EXPANDED)) {
+            TreeView_Expand(tree, item, TVE_EXPAND);
+            return false;
+        }
+    }
+    char folder[MAX_PATH];
+    if (!take_folder(hwnd, folder))
+        return false;
+    int which = IsDlgButtonChecked(hwnd, IDC_EX_PATTERN) ? IDC_EX_PATTERN
+                : IsDlgButtonChecked(hwnd, IDC_EX_SELECTED) ? IDC_EX_SELECTED : IDC_EX_ALL;
+    char pattern[MAX_PATH];
+    GetDlgItemTextA(hwnd, IDC_EX_PATTERN_TEXT, pattern, sizeof pattern);
+    if (which == IDC_EX_PATTERN && !validate_file_spec(pattern))
+        return false;
+    strcpy(g_extract.folder, folder);
+    g_extract.which = which;
+    strcpy(g_extract.pattern, pattern);
+    g_extract.overwrite = IsDlgButtonChecked(hwnd, IDC_EX_OVERWRITE) == BST_CHECKED;
+    g_extract.use_paths = IsDlgButtonChecked(hwnd, IDC_EX_USE_FOLDERS) == BST_CHECKED;
+    g_extract.newer_only = IsDlgButtonChecked(hwnd, IDC_EX_SKIP_OLDER) == BST_CHECKED;
+    return true;
+}
+
+void init_extract_dialog(HWND hwnd)
+{
+    extract_dialog_state *st = s_state;
+    fill_history_combo(hwnd, IDC_EX_FOLDER, "extract", &st->history, g_extract.folder);
+    SendDlgItemMessageA(hwnd, IDC_EX_FOLDER, CB_LIMITTEXT, MAX_PATH - 1, 0);
+    SetDlgItemTextA(hwnd, IDC_EX_FOLDER, g_extract.folder);
+    bool all_default = settings_get_int("Coffer", "DefaultExtractAll", 0, kSettingsFile) != 0;
+    set_mode(hwnd, all_default || !st->has_selection ? IDC_EX_ALL : IDC_EX_SELECTED);
+    EnableWindow(GetDlgItem(hwnd, IDC_EX_SELECTED), st->has_selection);
+    CheckDlgButton(hwnd, IDC_EX_OVERWRITE, g_extract.overwrite ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd, IDC_EX_USE_FOLDERS, g_extract.use_paths ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd, IDC_EX_SKIP_OLDER, g_extract.newer_only ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(hwnd, IDC_EX_SKIP_OLDER), g_current_archive.type == 1);
+    EnableWindow(GetDlgItem(hwnd, IDC_EX_USE_FOLDERS), g_current_archive.type != 4);
+    SendDlgItemMessageA(hwnd, IDC_EX_PATTERN_TEXT, EM_LIMITTEXT, MAX_PATH - 1, 0);
+    treeview_init(hwnd, IDC_EX_TREE);
+    treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), g_extract.folder);
+    SetDlgItemTextA(hwnd, IDC_EX_FOLDER, g_extract.folder);
+    center_dialog(hwnd);
+}
+
+LRESULT on_tree_notify(HWND hwnd, NMHDR *nm)
+{
+    switch (nm->code) {
+    case TVN_ITEMEXPANDINGA:
+    case TVN_ITEMEXPANDINGW: {
+        auto *tv = reinterpret_cast<NMTREEVIEWA *>(nm);
+        if (tv->action & TVE_EXPAND)
+            treeview_add_children(nm->hwndFrom, tv->itemNew.hItem);
+        return 0;
+    }
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW: {
+        char path[MAX_PATH];
+        if (treeview_selected_path(nm->hwndFrom, path))
+            SetDlgItemTextA(hwnd, IDC_EX_FOLDER, path);
+        return 0;
+    }
+    case TVN_DELETEITEMA:
+    case TVN_DELETEITEMW:
+        free(reinterpret_cast<void *>(reinterpret_cast<NMTREEVIEWA *>(nm)->itemOld.lParam));
+        return 0;
+    }
+    return 0;
+}
+
+void on_new_folder(HWND hwnd)
+{
+    HWND tree = GetDlgItem(hwnd, IDC_EX_TREE);
+    char parent[MAX_PATH];
+    if (!take_folder(hwnd, parent))
+        return;
+    char made[MAX_PATH];
+    if (!new_folder_dialog(hwnd, parent, made))
+        return;
+    /* The parent's children are listed again so that the new folder shows. */
+    if (treeview_select_path(tree, parent)) {
+        HTREEITEM item = TreeView_GetSelection(tree);
+        for (HTREEITEM c = TreeView_GetChild(tree, item); c; c = TreeView_GetChild(tree, item))
+            TreeView_DeleteItem(tree, c);
+        TVITEMA tvi = {};
+        tvi.mask = TVIF_CHILDREN;
+        tvi.hItem = item;
+        tvi.cChildren = 1;
+        TreeView_SetItem(tree, &tvi);
+    }
+    treeview_select_path(tree, made);
+    SetDlgItemTextA(hwnd, IDC_EX_FOLDER, made);
+}
+
+INT_PTR CALLBACK extract_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        init_extract_dialog(hwnd);
+        return TRUE;
+    case WM_NOTIFY: {
+        auto *nm = reinterpret_cast<NMHDR *>(lp);
+        if (nm->idFrom == IDC_EX_TREE) {
+            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, on_tree_notify(hwnd, nm));
+            return TRUE;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case IDOK:
+            if (on_ok(hwnd))
+                EndDialog(hwnd, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(hwnd, IDCANCEL);
+            return TRUE;
+        case IDC_EX_HELP:
+            show_help(hwnd, 0, 31);
+            return TRUE;
+        case IDC_EX_GO: {
+            char typed[MAX_PATH];
+            GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
+            if (!treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), typed))
+                message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(405), typed);
+            return TRUE;
+        }
+        case IDC_EX_NEW_FOLDER:
+            on_new_folder(hwnd);
+            return TRUE;
+        case IDC_EX_PATTERN_TEXT:
+            if (HIWORD(wp) == EN_CHANGE && GetWindowTextLengthA(GetDlgItem(hwnd, IDC_EX_PATTERN_TEXT)) > 0)
+                set_mode(hwnd, IDC_EX_PATTERN);
+            return TRUE;
+        case IDC_EX_ALL:
+        case IDC_EX_SELECTED:
+            if (HIWORD(wp) == BN_CLICKED)
+                SetDlgItemTextA(hwnd, IDC_EX_PATTERN_TEXT, "");
+            return TRUE;
+        }
+        break;
+    }
+    return dialog_common_messages(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+/**********************************************************************
+ * extract_dialog
+ */
+bool extract_dialog(HWND owner, bool has_selection)
+{
+    extract_dialog_state st = {};
+    st.has_selection = has_selection;
+    retlist_init(&st.history, 10);
+    extract_dialog_state *saved = s_state;
+    s_state = &st;
+    INT_PTR r = run_dialog(g_coffer.instance, IDD_EXTRACT, owner, extract_proc);
+    s_state = saved;
+    retlist_clear(&st.history);
+    return r == IDOK;
+}

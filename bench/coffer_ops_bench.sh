@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# coffer_ops_bench.sh <build-tree> [entries] [megabytes]: coffer32's open and extract against the
+# native tools, in the same run (entries 0: the extraction part alone).
+#
+# 1. Listing: readers_bench.sh makes the 100,000-entry (ENTRIES) ARJ, LZH and tar archives and
+#    times the readers alone against arj l, lhasa l and tar tf; then each archive is opened in
+#    full into coffer32's real list view (coffer_list_bench.exe under Wine and Xvfb).
+#    Goal: the full open within three times the native lister's time.
+# 2. Extracting: a tar of MEGABYTES (default 1024) of incompressible and text files, extracted
+#    by tar xf and by coffer_ops_bench.exe (open, then every entry through cy32.dll); the same
+#    as .tar.gz through tar xzf and through the inner archive (the tar uncompressed to a
+#    temporary folder, then extracted). Goal: at least half tar's throughput.
+#
+# Build first:  cmake --build <build-tree> --target coffer32 cy32 readers_bench coffer_list_bench coffer_ops_bench
+set -euo pipefail
+tree="$(cd "$1" && pwd)"
+n="${2:-100000}"
+mb="${3:-1024}"
+here="$(cd "$(dirname "$0")" && pwd)"
+session() { "$here/../tools/test-session" "$tree" "$@"; }
+winpath() { echo "Z:${1//\//\\}"; }
+ms_of() { local s=$(date +%s.%N); "$@" >/dev/null 2>&1; echo "($(date +%s.%N) - $s) * 1000" | bc | cut -d. -f1; }
+
+if [ "$n" -gt 0 ]; then
+echo "== listing $n entries"
+"$here/readers_bench.sh" "$tree" "$n"
+work="$tree/bench-readers"
+for kind in arj lzh tar; do
+  case $kind in
+    arj) native="arj l" ;;
+    lzh) native="lhasa l" ;;
+    tar) native="tar tf" ;;
+  esac
+  echo "$kind: $native: $(ms_of $native "$work/bench.$kind") ms"
+  session "$tree/wine-run" "$tree/bin/coffer_list_bench.exe" "$(winpath "$work/bench.$kind")" | grep -a "entries\|open"
+done
+fi
+
+echo "== extracting $mb MB"
+big="$tree/bench-ops"
+rm -rf "$big"
+mkdir -p "$big/src" "$big/native" "$big/native-gz" "$big/coffer" "$big/coffer-gz"
+/usr/bin/python3 - "$big/src" "$mb" <<'PY'
+import os, random, sys
+root, mb = sys.argv[1], int(sys.argv[2])
+r = random.Random(26)
+text = b''.join(b'line %06d of a text file that compresses well\n' % i for i in range(20000))
+left, i = mb * 1048576, 0
+while left > 0:
+    size = min(left, r.choice([1, 4, 16]) * 1048576)
+    data = os.urandom(size) if i % 2 == 0 else (text * (size // len(text) + 1))[:size]
+    d = os.path.join(root, f'd{i % 8}')
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, f'f{i:04d}.bin'), 'wb') as f:
+        f.write(data)
+    left -= size
+    i += 1
+PY
+(cd "$big/src" && tar cf "$big/big.tar" d*)
+gzip -1 -c "$big/big.tar" > "$big/big.tgz"
+rm -rf "$big/src"
+echo "tar xf: $(ms_of tar xf "$big/big.tar" -C "$big/native") ms"
+echo "tar xzf: $(ms_of tar xzf "$big/big.tgz" -C "$big/native-gz") ms"
+echo "coffer32, tar:"
+session "$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" "$(winpath "$big/big.tar")" "$(winpath "$big/coffer")" | grep -av "^box" || true
+echo "coffer32, .tgz through the inner archive:"
+session "$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" "$(winpath "$big/big.tgz")" "$(winpath "$big/coffer-gz")" | grep -av "^box" || true
+diff -r "$big/native" "$big/coffer" >/dev/null && echo "trees equal (tar)" || echo "TREES DIFFER (tar)"
+diff -r "$big/native-gz" "$big/coffer-gz" >/dev/null && echo "trees equal (.tgz)" || echo "TREES DIFFER (.tgz)"
+rm -rf "$big"

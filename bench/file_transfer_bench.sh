@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# file_transfer_bench.sh <build-tree> [MiB] [files] [runs]: the local-remote transfer operation
+# over loopback against its peers.
+#
+# Starts a vsftpd on 127.0.0.1 (tools/servers/vsftpd-start, anonymous uploads) over a temporary
+# root holding a file of MiB (default 1024) and a tree of <files> (default 2000) files of 4 KiB
+# in 20 folders, then in the same run times, each <runs> times (default 2, best kept):
+#   - curl, natively: the file downloaded to the local disk and uploaded from it;
+#   - lftp `mirror`, natively: the tree downloaded to the local disk, and `mirror -R` up;
+#   - the FTP engine under Wine (ftp_transfer_bench.exe engine, 1 MiB receive buffer): the
+#     engine-level figure, download read and dropped;
+#   - a plain blocking Winsock loop under Wine (ftp_transfer_bench.exe plain, 64 KiB sends): the
+#     best a Windows program sends on this platform, the reference for uploads;
+#   - the operation under Wine (file_transfer_bench.exe) with default settings ("system default"
+#     buffers, so the operation chooses), for the file and the tree both ways, writing to the
+#     same disk as curl and lftp; and, for the file, with 64 KiB socket buffers set by the user.
+# vsftpd runs as the launching user and so cannot chroot: absolute paths name the machine's own
+# folders, and the operation and lftp are given the root's full path. Every transferred file is
+# compared with its source. Prints MB/s (10^6 bytes per second) and
+# files per second, the operation's share of each goal, and its peak working set (memory flat
+# whatever the file size). Cleans up afterwards.
+#
+# Build first:  cmake --build <build-tree> --target file_transfer_bench ftp_transfer_bench
+# Runs itself inside tools/test-session. Needs root (vsftpd) and lftp (tools/deps/ftp.txt).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ -z "${FTP_BENCH_SESSION:-}" ]; then
+  FTP_BENCH_SESSION=1 exec "$here/../tools/test-session" "$1" "$0" "$@"
+fi
+servers="$here/../tools/servers"
+tree="$(cd "$1" && pwd)"
+mib="${2:-1024}"
+nfiles="${3:-2000}"
+runs="${4:-2}"
+work="$tree/bench-xfer"
+op="$tree/bin/file_transfer_bench.exe"
+engine="$tree/bin/ftp_transfer_bench.exe"
+[ -x "$op" ] && [ -x "$engine" ] || { echo "build file_transfer_bench and ftp_transfer_bench first" >&2; exit 1; }
+command -v lftp >/dev/null || { echo "lftp is not installed (tools/install-deps)" >&2; exit 1; }
+
+cleanup() { "$servers/stop" "$work/vsftpd"; rm -rf "$work"; }
+trap cleanup EXIT
+rm -rf "$work"
+mkdir -p "$work/local"
+"$servers/vsftpd-start" "$work/vsftpd" upload
+port="$(cat "$work/vsftpd/port")"
+root="$work/vsftpd/root"
+head -c $((64 << 20)) /dev/urandom >"$work/block.bin"
+for _ in $(seq 1 $(( (mib + 63) / 64 ))); do cat "$work/block.bin"; done | head -c $((mib << 20)) >"$root/big.bin"
+rm -f "$work/block.bin"
+size=$(stat -c %s "$root/big.bin")
+for ((i = 0; i < nfiles; i++)); do
+  d="$root/tree/d$((i % 20))"
+  mkdir -p "$d"
+  head -c 4096 /dev/urandom >"$d/f$i.bin"
+done
+chmod -R a+rX "$root"
+echo "file: $size bytes; tree: $nfiles files of 4 KiB; vsftpd on 127.0.0.1:$port; best of $runs runs"
+
+win() { local p="$1"; echo "Z:${p//\//\\}"; }
+best() { printf '%s\n' "$@" | sort -g | tail -1; }
+rate() { /usr/bin/python3 -c "print('%.1f' % ($1 / $2 / 1e6))"; }
+per_second() { /usr/bin/python3 -c "print('%.0f' % ($1 / $2))"; }
+now() { date +%s.%N; }
+since() { /usr/bin/python3 -c "print($(now) - $1)"; }
+same_file() { cmp -s "$1" "$2" || { echo "$3: $2 differs from $1" >&2; exit 1; }; }
+same_tree() { diff -r "$1" "$2" >/dev/null || { echo "$3: $2 differs from $1" >&2; exit 1; }; }
+# The upload folder emptied, with the tree's folders made (anonymous users may not make folders).
+fresh_incoming() {
+  rm -rf "$root/incoming"/*
+  for ((d = 0; d < 20; d++)); do mkdir -p "$root/incoming/tree/d$d"; done
+  chmod -R a+rwX "$root/incoming"
+}
+# run_op <mode> <source> <destination> [buffers...]: MB/s, files/s and memory of one run.
+run_op() {
+  local out
+  out="$("$tree/wine-run" "$op" "$port" "$@" 2>/dev/null)" || { echo "$out" >&2; exit 1; }
+  op_rate="$(echo "$out" | awk '{for (i = 1; i < NF; i++) if ($(i+1) == "MB/s") print $i}')"
+  op_files="$(echo "$out" | awk '{for (i = 1; i < NF; i++) if ($(i+1) == "files/s") print $i}')"
+  op_memory="$(echo "$out" | awk '/peak working set/ {print $5}')"
+}
+
+curl_down=() curl_up=() lftp_down=() lftp_up=() engine_down=() plain_up=()
+op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
+mem_file="" mem_tree=""
+for _ in $(seq 1 "$runs"); do
+  fresh_incoming
+  rm -f "$work/local/curl.bin"
+  t0="$(now)"; curl -s -o "$work/local/curl.bin" "ftp://127.0.0.1:$port/big.bin"; t="$(since "$t0")"
+  same_file "$root/big.bin" "$work/local/curl.bin" curl
+  curl_down+=("$(rate "$size" "$t")")
+  t0="$(now)"; curl -s -T "$work/local/curl.bin" "ftp://127.0.0.1:$port/incoming/curl.bin"; t="$(since "$t0")"
+  same_file "$root/big.bin" "$root/incoming/curl.bin" "curl upload"
+  curl_up+=("$(rate "$size" "$t")")
+  rm -f "$work/local/curl.bin" "$root/incoming/curl.bin"
+
+  rm -rf "$work/local/lftp-tree"
+  t0="$(now)"; lftp -e "set net:max-retries 1; mirror --parallel=1 $root/tree $work/local/lftp-tree; quit" "ftp://anonymous:x@127.0.0.1:$port" >/dev/null
+  t="$(since "$t0")"
+  same_tree "$root/tree" "$work/local/lftp-tree" lftp
+  lftp_down+=("$(per_second "$nfiles" "$t")")
+  t0="$(now)"; lftp -e "set net:max-retries 1; mirror -R --parallel=1 $work/local/lftp-tree $root/incoming/tree; quit" "ftp://anonymous:x@127.0.0.1:$port" >/dev/null
+  t="$(since "$t0")"
+  same_tree "$root/tree" "$root/incoming/tree" "lftp upload"
+  lftp_up+=("$(per_second "$nfiles" "$t")")
+  fresh_incoming
+
+  out="$("$tree/wine-run" "$engine" engine "$port" big.bin "$(win "$root/big.bin")" incoming/engine.bin 1048576 2>/dev/null)"
+  engine_down+=("$(echo "$out" | awk '$2 == "download" {print $(NF-1)}')")
+  rm -f "$root/incoming/engine.bin"
+  out="$("$tree/wine-run" "$engine" plain "$port" big.bin "$(win "$root/big.bin")" incoming/plain.bin 2>/dev/null)"
+  plain_up+=("$(echo "$out" | awk '$2 == "upload" {print $(NF-1)}')")
+  rm -f "$root/incoming/plain.bin"
+
+  rm -rf "$work/local/op" && mkdir -p "$work/local/op"
+  run_op down "$root/big.bin" "$(win "$work/local/op")"
+  same_file "$root/big.bin" "$work/local/op/big.bin" "operation download"
+  op_down+=("$op_rate"); mem_file="$op_memory"
+  run_op up "$(win "$work/local/op/big.bin")" "$root/incoming"
+  same_file "$root/big.bin" "$root/incoming/big.bin" "operation upload"
+  op_up+=("$op_rate")
+  rm -f "$root/incoming/big.bin"
+  run_op down "$root/big.bin" "$(win "$work/local/op")" 65536 65536
+  op_small_down+=("$op_rate")
+  run_op up "$(win "$work/local/op/big.bin")" "$root/incoming" 65536 65536
+  op_small_up+=("$op_rate")
+  rm -rf "$work/local/op" "$root/incoming/big.bin"
+
+  mkdir -p "$work/local/op"
+  run_op tree-down "$root/tree" "$(win "$work/local/op")"
+  same_tree "$root/tree" "$work/local/op/tree" "operation tree download"
+  op_tdown+=("$op_files"); mem_tree="$op_memory"
+  run_op tree-up "$(win "$work/local/op/tree")" "$root/incoming"
+  same_tree "$root/tree" "$root/incoming/tree" "operation tree upload"
+  op_tup+=("$op_files")
+  rm -rf "$work/local/op"
+done
+
+cd_="$(best "${curl_down[@]}")" cu="$(best "${curl_up[@]}")"
+ld="$(best "${lftp_down[@]}")" lu="$(best "${lftp_up[@]}")"
+ed="$(best "${engine_down[@]}")" pu="$(best "${plain_up[@]}")"
+od="$(best "${op_down[@]}")" ou="$(best "${op_up[@]}")"
+sd="$(best "${op_small_down[@]}")" su="$(best "${op_small_up[@]}")"
+td="$(best "${op_tdown[@]}")" tu="$(best "${op_tup[@]}")"
+printf '%-44s %10s %10s\n' "one file, MB/s" download upload
+printf '%-44s %10s %10s\n' "curl (native, to and from disk)" "$cd_" "$cu"
+printf '%-44s %10s %10s\n' "FTP engine (Wine, 1 MiB receive buffer)" "$ed" "-"
+printf '%-44s %10s %10s\n' "plain Winsock send loop (Wine, 64 KiB)" "-" "$pu"
+printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$od" "$ou"
+printf '%-44s %10s %10s\n' "operation, 64 KiB buffers set by the user" "$sd" "$su"
+printf '%-44s %10s %10s\n' "tree of $nfiles files, files/s" download upload
+printf '%-44s %10s %10s\n' "lftp mirror (native)" "$ld" "$lu"
+printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$td" "$tu"
+/usr/bin/python3 -c "
+print('download / curl:        %.0f %% (goal: at least 50 %%)' % (100 * $od / $cd_))
+print('upload / plain loop:    %.0f %% (goal: at least 80 %%)' % (100 * $ou / $pu))
+print('tree down / lftp:       %.0f %%, tree up / lftp: %.0f %% (goal: at least 50 %%)' % (100 * $td / $ld, 100 * $tu / $lu))"
+echo "operation peak working set: $mem_file KiB after the $mib MiB file, $mem_tree KiB after the tree"

@@ -1,0 +1,80 @@
+// ClientApp's idle work, the application timer and the local change notification.
+#include "client_app.h"
+
+#include "config/global_configuration.h"
+#include "framework/doctemplate.h"
+
+namespace {
+constexpr UINT kTimerPeriod = 3000;
+constexpr DWORD kChangeFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
+                                FILE_NOTIFY_CHANGE_LAST_WRITE;  // 31
+}  // namespace
+
+void ClientApp::UpdateTimer()
+{
+    bool wanted = m_changeCount >= 1;
+    if (!wanted && m_globalConfiguration != nullptr && m_globalConfiguration->m_keepAlive.m_value != 0 &&
+        m_remoteTemplate != nullptr) {
+        POSITION pos = m_remoteTemplate->GetFirstDocPosition();
+        wanted = pos != nullptr;
+    }
+    if (wanted && m_timerId == 0) {
+        m_timerId = ::SetTimer(nullptr, 0, kTimerPeriod, nullptr);
+    } else if (!wanted && m_timerId != 0) {
+        ::KillTimer(nullptr, m_timerId);
+        m_timerId = 0;
+    }
+}
+
+DWORD ClientApp::WatchLocalFolder(LPCSTR path, bool updateTimer)
+{
+    if (m_changeHandle != INVALID_HANDLE_VALUE)
+        ::FindCloseChangeNotification(m_changeHandle);
+    m_changeHandle = INVALID_HANDLE_VALUE;
+    m_changeCount = 0;
+    DWORD error = 0;
+    if (path != nullptr) {
+        m_changeHandle = ::FindFirstChangeNotificationA(path, FALSE, kChangeFilter);
+        if (m_changeHandle == INVALID_HANDLE_VALUE)
+            error = ::GetLastError();
+        else
+            m_changeCount = 1;
+    }
+    if (updateTimer)
+        UpdateTimer();
+    return error;
+}
+
+DWORD ClientApp::RearmLocalFolderWatch()
+{
+    m_refreshPending = false;
+    if (m_changeHandle == INVALID_HANDLE_VALUE)
+        return 0;
+    return ::FindNextChangeNotification(m_changeHandle) ? 0 : ::GetLastError();
+}
+
+BOOL ClientApp::OnIdle(LONG lCount)
+{
+    if (CWinApp::OnIdle(lCount))
+        return TRUE;
+    switch (lCount) {
+    case 0:
+    case 1:
+    case 2:
+        // Keep-alive of the remote sessions comes with the remote documents' connections.
+        return TRUE;
+    case 3:
+        if (m_timerUpdateRequested) {
+            m_timerUpdateRequested = false;
+            UpdateTimer();
+        }
+        return TRUE;
+    case 4:
+        return TRUE;
+    case 5:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

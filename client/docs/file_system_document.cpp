@@ -1,0 +1,73 @@
+// FileSystemDocument (see file_system_document.h).
+#include "file_system_document.h"
+
+#include "file_system_cache.h"
+#include "framework/module_state.h"
+
+IMPLEMENT_DYNAMIC(FileSystemDocument, CDocument)
+
+DWORD NextDocumentHandleId()
+{
+    static DWORD s_counter = 1;
+    const DWORD base = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(AfxGetInstanceHandle()));
+    DWORD id = base + s_counter++;
+    if (id == 0)  // 0 means "no document" in the records that carry the id
+        id = base + s_counter++;
+    return id;
+}
+
+FileSystemDocument::FileSystemDocument() : m_handleId(NextDocumentHandleId())
+{
+}
+
+void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration&, const GlobalConfiguration&)
+{
+    ++m_settingsChanges;
+    UpdateAllViews(nullptr, 7, nullptr);  // hint 7: the settings changed
+}
+
+void FileSystemDocument::GetItemInfo(FileSystemCacheNode* item, ItemInfo& info)
+{
+    info.texts[0] = item->GetItem().GetName();
+}
+
+int FileSystemDocument::CompareItems(FileSystemCacheNode* a, FileSystemCacheNode* b, DWORD column)
+{
+    return CompareItemsForList(a->GetItem(), b->GetItem(), column, nullptr);
+}
+
+void FileSystemDocument::AddItemReference(FileSystemCacheNode* item)
+{
+    item->AddRef();
+}
+
+void FileSystemDocument::ReleaseItem(FileSystemCacheNode* item)
+{
+    item->Release();
+}
+
+BOOL FileSystemDocument::IsContainer(FileSystemCacheNode* item)
+{
+    return item->GetItem().IsContainer();
+}
+
+COleDataSource* FileSystemDocument::CreateDataSource(const std::vector<FileSystemCacheNode*>&)
+{
+    return nullptr;  // the local and remote documents offer their own formats
+}
+
+BOOL FileSystemDocument::HasSubContainers(FileSystemCacheNode* item)
+{
+    if (item->GetListState() != FileSystemCacheNode::kComplete)
+        return item->GetItem().IsContainer();  // not listed yet: it may have some
+    for (int i = 0; i < item->GetChildCount(); ++i) {
+        if (item->GetChild(i)->GetItem().IsContainer())
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL FileSystemDocument::IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b)
+{
+    return a == b;
+}

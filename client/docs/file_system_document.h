@@ -1,0 +1,57 @@
+// FileSystemDocument: what the local and the remote Explorer documents share: the 32-bit handle
+// id that names the document in clipboard blocks, transfer requests and edited-file records
+// (never a pointer), and the notification that the global settings changed.
+#pragma once
+
+#include <vector>
+
+#include "framework/cstring.h"
+#include "framework/document.h"
+
+class COleDataSource;
+class FileSystemCacheNode;
+class GlobalConfiguration;
+
+// What a list row shows of an item: the texts of its columns and its image.
+struct ItemInfo
+{
+    CString texts[8];
+    int image = -1;
+};
+
+class FileSystemDocument : public CDocument
+{
+    DECLARE_DYNAMIC(FileSystemDocument)
+public:
+    FileSystemDocument();
+
+    DWORD GetHandleId() const { return m_handleId; }
+
+    // The settings changed from previous to current (Global Configuration, Hide Dot Files).
+    virtual void OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current);
+    // How many times OnSettingsChanged was called (the views' refresh comes with them).
+    int GetSettingsChangeCount() const { return m_settingsChanges; }
+
+    // --- Items as the views see them (cache nodes) ---------------------------------------
+    // The row texts and image of an item.
+    virtual void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info);
+    // The list order of two items for a column (bit 31: descending).
+    virtual int CompareItems(FileSystemCacheNode* a, FileSystemCacheNode* b, DWORD column);
+    virtual void AddItemReference(FileSystemCacheNode* item);
+    virtual void ReleaseItem(FileSystemCacheNode* item);
+    virtual BOOL IsContainer(FileSystemCacheNode* item);
+    // Whether a container holds (or may hold) containers: its tree node gets an expand button.
+    virtual BOOL HasSubContainers(FileSystemCacheNode* item);
+    virtual BOOL IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b);
+    // A new data source holding the items for the clipboard or a drag (the caller owns it);
+    // null when they cannot be offered.
+    virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);
+
+private:
+    DWORD m_handleId;
+    int m_settingsChanges = 0;
+};
+
+// The next document handle id: the instance handle's low 32 bits plus a process-wide counter
+// that starts at 1; never 0.
+DWORD NextDocumentHandleId();

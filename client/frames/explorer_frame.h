@@ -1,0 +1,73 @@
+// ExplorerFrame and ExplorerTriFrame: the child frames of the Explorer windows.
+//
+// ExplorerFrame (local windows): the folder tree and the item list side by side in a static
+// splitter, with a one-pane status bar. ExplorerTriFrame (remote windows) puts that splitter in
+// row 0 of an outer splitter whose row 1 is the command-log pane, which Ctrl+L removes and
+// makes again. Both take their state (status bar shown, height of the row above the log pane
+// or -1 without it, tree width) from "Local ExplorerFrame State" or "Remote ExplorerFrame
+// State" when created and write it back when destroyed.
+#pragma once
+
+#include "framework/mdi.h"
+#include "framework/splitter.h"
+#include "framework/statusbar.h"
+
+class ProfileFrameState;
+class ProfileWindowPlacement;
+
+class ExplorerFrame : public CMDIChildWnd
+{
+    DECLARE_DYNCREATE(ExplorerFrame)
+public:
+    ExplorerFrame() = default;
+
+    CStatusBar m_statusBar;
+    CSplitterWnd m_panes;  // tree | list
+
+    CWnd* GetTreeView() const { return m_panes.GetPane(0, 0); }
+    CWnd* GetListView() const { return m_panes.GetPane(0, 1); }
+    void SetStatusBarText(LPCSTR text);
+    // Sets whether accelerators work (label editing clears it); the previous value.
+    BOOL EnableAccelerators(BOOL enable);
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void ActivateFrame(int nCmdShow = -1) override;
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    BOOL OnCreateClient(LPCREATESTRUCTA lpcs, CCreateContext* pContext) override;
+    // Status bar and the tree/list splitter inside parent (this frame, or the outer splitter).
+    BOOL CreateExplorerPanes(CWnd* parent, UINT id, CCreateContext* pContext, int treeWidth, int clientWidth);
+    void OnDestroy();
+    void OnSwitchPane();
+
+    // The frame state this window reads and writes (local or remote, by its document).
+    ProfileFrameState* GetFrameState() const;
+    bool IsLocal() const { return m_isLocal; }
+
+    bool m_isLocal = true;
+    BOOL m_acceleratorsEnabled = TRUE;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class ExplorerTriFrame : public ExplorerFrame
+{
+    DECLARE_DYNCREATE(ExplorerTriFrame)
+public:
+    ExplorerTriFrame() = default;
+
+    CSplitterWnd m_outer;  // row 0: the tree/list splitter; row 1: the log pane when shown
+    BOOL IsLogShown() const { return m_logShown; }
+    CWnd* GetLogView() const { return m_logShown ? m_outer.GetPane(1, 0) : nullptr; }
+
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCTA lpcs, CCreateContext* pContext) override;
+    void OnDestroy();
+    void OnToggleLog();
+    void OnUpdateToggleLog(CCmdUI* pCmdUI);
+
+    BOOL m_logShown = TRUE;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,263 @@
+// ExplorerListView on an in-memory document: a folder of the document's cache is shown, its
+// rows arrive through the fill hints, the rows hold their items, and column clicks sort.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "explorer_frame.h"
+#include "explorer_views.h"
+#include "file_system_cache.h"
+#include "file_system_document.h"
+#include "framework/doctemplate.h"
+#include "framework/oledata.h"
+#include "shell_harness.h"
+#include "testing/screenshot.h"
+
+using shelltest::Pump;
+using shelltest::ShellTest;
+
+namespace {
+
+// A document whose cache is filled by the test.
+class MemoryDocument : public FileSystemDocument
+{
+    DECLARE_DYNCREATE(MemoryDocument)
+public:
+    FileSystemCache m_cache;
+
+    void GetItemInfo(FileSystemCacheNode* node, ItemInfo& info) override
+    {
+        const FileObject& item = node->GetItem();
+        info.texts[0] = item.GetName();
+        if (!item.IsDirectory())
+            info.texts[1].Format("%lu", static_cast<unsigned long>(item.sizeLow));
+        info.texts[2] = item.IsDirectory() ? "Directory" : "File";
+    }
+    COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override
+    {
+        offered = items.size();
+        auto* source = new COleDataSource;
+        HGLOBAL text = ::GlobalAlloc(GMEM_MOVEABLE, 2);
+        source->CacheGlobalData(CF_TEXT, text);
+        return source;
+    }
+    size_t offered = 0;
+};
+IMPLEMENT_DYNCREATE(MemoryDocument, FileSystemDocument)
+
+FileObject Item(const char* name, DWORD attributes, DWORD size)
+{
+    FileObject item;
+    item.attributes = attributes;
+    item.SetName(name);
+    item.sizeLow = size;
+    return item;
+}
+
+class ExplorerListTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(Start());
+        m_template = new CMultiDocTemplate(IDR_QUILLONTYPE, RUNTIME_CLASS(MemoryDocument), RUNTIME_CLASS(ExplorerFrame),
+                                           RUNTIME_CLASS(ExplorerListView));
+        m_app->AddDocTemplate(m_template);
+        m_document = dynamic_cast<MemoryDocument*>(m_template->OpenDocumentFile(nullptr));
+        ASSERT_NE(m_document, nullptr);
+        m_frame = dynamic_cast<ExplorerFrame*>(m_main->MDIGetActive());
+        ASSERT_NE(m_frame, nullptr);
+        m_list = dynamic_cast<ExplorerListView*>(m_frame->GetListView());
+        ASSERT_NE(m_list, nullptr);
+
+        m_root = m_document->m_cache.AddNode(nullptr, Item("/", FileKind::Directory, 0));
+        m_other = m_document->m_cache.AddNode(nullptr, Item("/other", FileKind::Directory, 0));
+        const struct
+        {
+            const char* name;
+            DWORD attributes;
+            DWORD size;
+        } items[] = {
+            { "zeta.txt", FileKind::File, 10 }, { "alpha", FileKind::Directory, 0 }, { "beta.bin", FileKind::File, 300 },
+            { "Gamma.txt", FileKind::File, 20 },
+        };
+        for (const auto& i : items)
+            m_document->m_cache.AddNode(m_root, Item(i.name, i.attributes, i.size));
+    }
+
+    // Sends the fill hints for the folder's children as the document does.
+    void Fill(FileSystemCacheNode* folder)
+    {
+        ExplorerUpdateHint hint;
+        hint.subject = folder;
+        for (int code : { 0, 2, 3, 4, 5 }) {
+            hint.value = code;
+            hint.items.clear();
+            if (code == 3) {
+                for (int i = 0; i < folder->GetChildCount(); ++i)
+                    hint.items.push_back(folder->GetChild(i));
+            }
+            m_document->UpdateAllViews(nullptr, kHintFill, &hint);
+        }
+    }
+
+    void Show(FileSystemCacheNode* folder)
+    {
+        ExplorerUpdateHint hint;
+        hint.items.push_back(folder);
+        m_document->UpdateAllViews(nullptr, kHintShowFolder, &hint);
+    }
+
+    std::string Rows() const
+    {
+        std::string names;
+        for (int i = 0; i < m_list->GetRowCount(); ++i)
+            names += std::string(m_list->GetRowItem(i)->GetItem().GetName()) + " ";
+        return names;
+    }
+
+    ExplorerTreeView* Tree() const { return dynamic_cast<ExplorerTreeView*>(m_frame->GetTreeView()); }
+
+    // The texts of a tree node's children.
+    std::string ChildTexts(HTREEITEM node) const
+    {
+        std::string texts;
+        HWND tree = Tree()->m_hWnd;
+        for (HTREEITEM child = TreeView_GetChild(tree, node); child != nullptr; child = TreeView_GetNextSibling(tree, child))
+            texts += std::string(Tree()->GetNodeItem(child)->GetItem().GetName()) + " ";
+        return texts;
+    }
+
+    CMultiDocTemplate* m_template = nullptr;
+    MemoryDocument* m_document = nullptr;
+    ExplorerFrame* m_frame = nullptr;
+    ExplorerListView* m_list = nullptr;
+    FileSystemCacheNode* m_root = nullptr;
+    FileSystemCacheNode* m_other = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ExplorerListTest, RowsArriveThroughTheFillHints)
+{
+    Show(m_root);
+    EXPECT_EQ(m_list->GetShownFolder(), m_root);
+    // Hint 9 for a folder other than the shown one changes nothing.
+    Fill(m_other);
+    EXPECT_EQ(m_list->GetRowCount(), 0);
+    Fill(m_root);
+    EXPECT_EQ(Rows(), "zeta.txt alpha beta.bin Gamma.txt ") << "unsorted: the order of the hint";
+
+    // The rows keep their items alive when the cache lets go of them.
+    std::vector<FileSystemCacheNode*> taken;
+    m_document->m_cache.TakeChildren(m_root, &taken);
+    FileSystemCache::ReleaseList(taken);
+    EXPECT_EQ(Rows(), "zeta.txt alpha beta.bin Gamma.txt ");
+    char text[64] = "";
+    ListView_GetItemText(m_list->m_hWnd, 2, 1, text, sizeof text);
+    EXPECT_STREQ(text, "300");
+    Pump();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-explorer-list").empty());
+    // Showing another folder empties the list (and releases the rows' items).
+    Show(m_other);
+    EXPECT_EQ(m_list->GetRowCount(), 0);
+}
+
+// Clicks on one column: ascending, descending, ascending; the later clicks reverse the rows.
+TEST_F(ExplorerListTest, ColumnClicksSortAndReverse)
+{
+    Show(m_root);
+    Fill(m_root);
+    const char* ascendingByName = "alpha beta.bin Gamma.txt zeta.txt ";
+    const char* descendingByName = "zeta.txt Gamma.txt beta.bin alpha ";
+    m_list->ClickColumn(0);
+    EXPECT_EQ(Rows(), ascendingByName);
+    EXPECT_EQ(m_list->GetSortOrder(), ExplorerListView::kAscending);
+    m_list->ClickColumn(0);
+    EXPECT_EQ(Rows(), descendingByName);
+    EXPECT_EQ(m_list->GetSortOrder(), ExplorerListView::kDescending);
+    m_list->ClickColumn(0);
+    EXPECT_EQ(Rows(), ascendingByName);
+    // By size: directories first, then the files by size.
+    m_list->ClickColumn(1);
+    EXPECT_EQ(Rows(), "alpha zeta.txt Gamma.txt beta.bin ");
+    EXPECT_EQ(m_list->GetSortColumn(), 1);
+    // A refill keeps the stored order.
+    Fill(m_root);
+    EXPECT_EQ(Rows(), "alpha zeta.txt Gamma.txt beta.bin ");
+    // Which way the reversal went on this system (the rows are right either way).
+    std::printf("always-1 comparator reverses the rows: %s\n", ExplorerListView::SortReversesRows() ? "yes" : "no");
+}
+
+namespace {
+
+// Ends the drag at once and remembers whether the application's drag flag was set meanwhile.
+class ObservingDropSource : public COleDropSource
+{
+public:
+    STDMETHOD(QueryContinueDrag)(BOOL, DWORD) override
+    {
+        flagDuringDrag = GetClientApp()->m_dragInProgress;
+        return DRAGDROP_S_CANCEL;
+    }
+    LONG flagDuringDrag = -1;
+};
+
+}  // namespace
+
+TEST_F(ExplorerListTest, TheDragFlagIsSetWhileItemsAreDragged)
+{
+    Show(m_root);
+    Fill(m_root);
+    for (int row : { 1, 2 })
+        ListView_SetItemState(m_list->m_hWnd, row, LVIS_SELECTED, LVIS_SELECTED);
+    const std::vector<FileSystemCacheNode*> selected = m_list->GetSelectedItems();
+    ASSERT_EQ(selected.size(), 2u);
+    ObservingDropSource dropSource;
+    EXPECT_EQ(m_list->DragOut(selected, &dropSource), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(m_document->offered, 2u);
+    EXPECT_EQ(dropSource.flagDuringDrag, 1) << "set while the drag runs";
+    EXPECT_EQ(m_app->m_dragInProgress, 0) << "cleared after it";
+}
+
+// The tree: hint 1 makes a root, the fill hints give it its containers (files are left out),
+// and a revealed path inserts the nodes on the way and becomes the node the next fill fills.
+TEST_F(ExplorerListTest, TheTreeShowsContainersAndRevealsPaths)
+{
+    FileSystemCacheNode* alpha = m_root->GetChild(1);
+    FileSystemCacheNode* deeper = m_document->m_cache.AddNode(alpha, Item("deeper", FileKind::Directory, 0));
+    m_document->m_cache.AddNode(m_root, Item("Aardvark", FileKind::Directory, 0));
+    Show(m_root);
+    HWND tree = Tree()->m_hWnd;
+    HTREEITEM root = TreeView_GetRoot(tree);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Tree()->GetNodeItem(root), m_root);
+    EXPECT_EQ(TreeView_GetSelection(tree), root);
+    Fill(m_root);
+    EXPECT_EQ(ChildTexts(root), "Aardvark alpha ") << "containers only, in the document's order";
+    EXPECT_TRUE(TreeView_GetItemState(tree, root, TVIS_EXPANDED) & TVIS_EXPANDED);
+
+    ExplorerUpdateHint reveal;
+    reveal.items = { m_root, alpha, deeper };
+    m_document->UpdateAllViews(nullptr, kHintRevealPath, &reveal);
+    HTREEITEM alphaNode = TreeView_GetNextSibling(tree, TreeView_GetChild(tree, root));
+    ASSERT_NE(alphaNode, nullptr);
+    EXPECT_EQ(ChildTexts(alphaNode), "deeper ");
+    HTREEITEM deeperNode = TreeView_GetChild(tree, alphaNode);
+    EXPECT_EQ(Tree()->GetPendingFill(), deeperNode);
+    EXPECT_EQ(TreeView_GetSelection(tree), root) << "code 4 only remembers the node";
+    EXPECT_EQ(ChildTexts(root), "Aardvark alpha ") << "no second node for alpha";
+
+    // Nodes hold their items: the cache may let go of them.
+    std::vector<FileSystemCacheNode*> taken;
+    m_document->m_cache.TakeChildren(m_root, &taken);
+    FileSystemCache::ReleaseList(taken);
+    EXPECT_STREQ(Tree()->GetNodeItem(deeperNode)->GetItem().GetName(), "deeper");
+    Pump();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-explorer-tree").empty());
+}

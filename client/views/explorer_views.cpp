@@ -1,0 +1,554 @@
+// ExplorerTreeView and ExplorerListView (see explorer_views.h).
+#include "explorer_views.h"
+
+#include <commctrl.h>
+
+#include "client_app.h"
+#include "file_system_cache.h"
+#include "file_system_document.h"
+#include "framework/frame.h"
+#include "framework/module_state.h"
+#include "framework/oledata.h"
+
+IMPLEMENT_DYNCREATE(ExplorerTreeView, CTreeView)
+IMPLEMENT_DYNCREATE(ExplorerListView, OwnerDrawListView)
+
+BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
+    ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
+    ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
+    ON_NOTIFY_REFLECT_EX(LVN_BEGINDRAG, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
+END_MESSAGE_MAP()
+
+namespace {
+
+const char* const kColumnTitles[] = { "Name", "Size", "Type", "Modified" };
+const int kColumnWidths[] = { 180, 80, 120, 130 };
+const int kColumnFormats[] = { LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_LEFT, LVCFMT_LEFT };
+
+struct SortContext
+{
+    FileSystemDocument* document;
+    DWORD column;
+};
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
+{
+    const auto* sort = reinterpret_cast<const SortContext*>(context);
+    return sort->document->CompareItems(reinterpret_cast<FileSystemCacheNode*>(a),
+                                         reinterpret_cast<FileSystemCacheNode*>(b), sort->column);
+}
+
+// Tree nodes carry a cell whose first member is the item.
+int CALLBACK CompareTreeNodes(LPARAM a, LPARAM b, LPARAM context)
+{
+    const auto* sort = reinterpret_cast<const SortContext*>(context);
+    return sort->document->CompareItems(*reinterpret_cast<FileSystemCacheNode**>(a),
+                                         *reinterpret_cast<FileSystemCacheNode**>(b), sort->column);
+}
+
+int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
+{
+    return 1;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
+    ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
+END_MESSAGE_MAP()
+
+BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
+{
+    cs.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_EDITLABELS;
+    return CTreeView::PreCreateWindow(cs);
+}
+
+FileSystemDocument* ExplorerTreeView::GetExplorerDocument() const
+{
+    return dynamic_cast<FileSystemDocument*>(m_pDocument);
+}
+
+ExplorerTreeView::NodeCell* ExplorerTreeView::CellOf(HTREEITEM node) const
+{
+    if (node == nullptr)
+        return nullptr;
+    TVITEMA item = {};
+    item.mask = TVIF_PARAM;
+    item.hItem = node;
+    if (!::SendMessageA(m_hWnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<NodeCell*>(item.lParam);
+}
+
+FileSystemCacheNode* ExplorerTreeView::GetNodeItem(HTREEITEM node) const
+{
+    NodeCell* cell = CellOf(node);
+    return cell != nullptr ? cell->item : nullptr;
+}
+
+HTREEITEM ExplorerTreeView::InsertNode(HTREEITEM parent, FileSystemCacheNode* item)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr || item == nullptr)
+        return nullptr;
+    ItemInfo info;
+    document->GetItemInfo(item, info);
+    auto* cell = new NodeCell{ item, false };
+    document->AddItemReference(item);
+    TVINSERTSTRUCTA insert = {};
+    insert.hParent = parent != nullptr ? parent : TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+    insert.item.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[0]));
+    insert.item.iImage = info.image;
+    insert.item.iSelectedImage = info.image;
+    insert.item.lParam = reinterpret_cast<LPARAM>(cell);
+    insert.item.cChildren = document->HasSubContainers(item) ? 1 : 0;
+    auto* node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    if (node == nullptr) {
+        document->ReleaseItem(item);
+        delete cell;
+        return nullptr;
+    }
+    if (parent != nullptr) {
+        TVITEMA children = {};
+        children.mask = TVIF_CHILDREN;
+        children.hItem = parent;
+        children.cChildren = 1;
+        ::SendMessageA(m_hWnd, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&children));
+    }
+    return node;
+}
+
+HTREEITEM ExplorerTreeView::FindChildNode(HTREEITEM parent, FileSystemCacheNode* item) const
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    auto* node = reinterpret_cast<HTREEITEM>(::SendMessageA(
+        m_hWnd, TVM_GETNEXTITEM, parent != nullptr ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+    for (; node != nullptr;
+         node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node)))) {
+        FileSystemCacheNode* candidate = GetNodeItem(node);
+        if (candidate != nullptr && document != nullptr && document->IsSameNode(candidate, item))
+            return node;
+    }
+    return nullptr;
+}
+
+void ExplorerTreeView::SelectByProgram(HTREEITEM node)
+{
+    m_selectingByProgram = true;
+    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node));
+    m_selectingByProgram = false;
+}
+
+BOOL ExplorerTreeView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* info = reinterpret_cast<NMTREEVIEWA*>(pNMHDR);
+    auto* cell = reinterpret_cast<NodeCell*>(info->itemOld.lParam);
+    if (cell != nullptr) {
+        if (FileSystemDocument* document = GetExplorerDocument())
+            document->ReleaseItem(cell->item);
+        else
+            cell->item->Release();
+        delete cell;
+    }
+    if (info->itemOld.hItem == m_pendingFill)
+        m_pendingFill = nullptr;
+    *pResult = 0;
+    return TRUE;
+}
+
+void ExplorerTreeView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
+{
+    auto* hint = dynamic_cast<ExplorerUpdateHint*>(pHint);
+    FileSystemDocument* document = GetExplorerDocument();
+    if (hint != nullptr && hint->target != nullptr && hint->target != GetParentFrame())
+        return;
+    switch (lHint) {
+    case kHintShowFolder:
+        if (hint != nullptr && !hint->items.empty() && hint->items[0] != nullptr) {
+            HTREEITEM root = InsertNode(nullptr, static_cast<FileSystemCacheNode*>(hint->items[0]));
+            if (root != nullptr) {
+                SelectByProgram(root);
+                m_expandOnFill = true;
+            }
+        }
+        break;
+    case kHintSelectPath:
+    case kHintRevealPath: {
+        if (hint == nullptr || hint->items.empty())
+            break;
+        HTREEITEM node = nullptr;
+        for (void* element : hint->items) {
+            auto* item = static_cast<FileSystemCacheNode*>(element);
+            HTREEITEM next = FindChildNode(node, item);
+            if (next == nullptr)
+                next = InsertNode(node, item);
+            if (next == nullptr)
+                return;
+            node = next;
+        }
+        const auto selected = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (node != selected) {
+            m_pendingFill = node;
+            if (lHint == kHintSelectPath)
+                SelectByProgram(node);
+        }
+        break;
+    }
+    case kHintFill: {
+        if (hint == nullptr || document == nullptr)
+            break;
+        HTREEITEM target = m_pendingFill != nullptr
+                               ? m_pendingFill
+                               : reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        NodeCell* cell = CellOf(target);
+        if (cell == nullptr)
+            break;
+        auto deleteChildren = [this, target] {
+            HTREEITEM child;
+            while ((child = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                                         reinterpret_cast<LPARAM>(target)))) != nullptr)
+                ::SendMessageA(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child));
+        };
+        switch (hint->value) {
+        case 0:
+            deleteChildren();
+            cell->listed = false;
+            m_inserted = 0;
+            break;
+        case 1:
+            if (!cell->listed)
+                deleteChildren();
+            m_inserted = 0;
+            break;
+        case 2:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+            break;
+        case 3:
+            if (!cell->listed) {
+                for (void* element : hint->items) {
+                    auto* item = static_cast<FileSystemCacheNode*>(element);
+                    if (document->IsContainer(item) && InsertNode(target, item) != nullptr)
+                        ++m_inserted;
+                }
+            }
+            break;
+        case 4:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+            break;
+        case 5: {
+            UpdateWindow();
+            SortContext context = { document, 0 };
+            TVSORTCB sort = { target, CompareTreeNodes, reinterpret_cast<LPARAM>(&context) };
+            ::SendMessageA(m_hWnd, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+            if (m_expandOnFill)
+                ::SendMessageA(m_hWnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(target));
+            if (!cell->listed) {
+                cell->listed = true;
+                TVITEMA children = {};
+                children.mask = TVIF_CHILDREN;
+                children.hItem = target;
+                children.cChildren = m_inserted;
+                ::SendMessageA(m_hWnd, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&children));
+            }
+            m_pendingFill = nullptr;
+            m_expandOnFill = false;
+            break;
+        }
+        case 6:
+            UpdateWindow();
+            if (m_expandOnFill)
+                ::SendMessageA(m_hWnd, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(target));
+            m_pendingFill = nullptr;
+            m_expandOnFill = false;
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+
+ExplorerListView::~ExplorerListView()
+{
+    if (m_shownFolder != nullptr) {
+        m_shownFolder->Release();
+        m_shownFolder = nullptr;
+    }
+}
+
+FileSystemDocument* ExplorerListView::GetExplorerDocument() const
+{
+    return dynamic_cast<FileSystemDocument*>(m_pDocument);
+}
+
+void ExplorerListView::OnInitialUpdate()
+{
+    ::SendMessageA(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
+    ModifyStyle(0, LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS | LVS_EDITLABELS);
+    HWND header = reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_GETHEADER, 0, 0));
+    if (header != nullptr && ::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) == 0) {
+        for (int i = 0; i < 4; ++i) {
+            LVCOLUMNA column = {};
+            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+            column.pszText = const_cast<char*>(kColumnTitles[i]);
+            column.cx = kColumnWidths[i];
+            column.fmt = kColumnFormats[i];
+            ::SendMessageA(m_hWnd, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+        }
+    }
+}
+
+int ExplorerListView::GetRowCount() const
+{
+    return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+}
+
+FileSystemCacheNode* ExplorerListView::GetRowItem(int row) const
+{
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!::SendMessageA(m_hWnd, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<FileSystemCacheNode*>(item.lParam);
+}
+
+void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
+{
+    auto* hint = dynamic_cast<ExplorerUpdateHint*>(pHint);
+    switch (lHint) {
+    case kHintRedraw:
+        if (hint == nullptr)
+            Invalidate();
+        break;
+    case kHintShowFolder:
+        if (hint != nullptr && !hint->items.empty())
+            ShowFolder(static_cast<FileSystemCacheNode*>(hint->items[0]));
+        break;
+    case kHintBusy:
+        if (hint != nullptr)
+            m_busy = hint->value != 0;
+        break;
+    case kHintRefresh:
+        Invalidate();
+        break;
+    case kHintFill: {
+        if (hint == nullptr || hint->subject != m_shownFolder || m_shownFolder == nullptr)
+            break;
+        if (hint->target != nullptr && hint->target != GetParentFrame())
+            break;
+        switch (hint->value) {
+        case 0:
+        case 1:
+            m_savedTop = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0));
+            m_savedFocus = static_cast<int>(
+                ::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+            ::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
+            break;
+        case 2:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+            break;
+        case 3:
+            for (void* item : hint->items)
+                AppendRow(static_cast<FileSystemCacheNode*>(item));
+            break;
+        case 4:
+            ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+            break;
+        case 5:
+            EndOfFill();
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ExplorerListView::ShowFolder(FileSystemCacheNode* folder)
+{
+    if (folder == nullptr || folder == m_shownFolder)
+        return;
+    if (!::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0))
+        return;
+    if (m_shownFolder != nullptr)
+        m_shownFolder->Release();
+    m_savedTop = 0;
+    m_savedFocus = 0;
+    m_shownFolder = folder;
+    m_shownFolder->AddRef();
+    UpdateWindow();
+}
+
+void ExplorerListView::AppendRow(FileSystemCacheNode* node)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (node == nullptr || document == nullptr)
+        return;
+    document->AddItemReference(node);
+    ItemInfo info;
+    document->GetItemInfo(node, info);
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = GetRowCount();
+    item.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[0]));
+    item.iImage = info.image;
+    item.lParam = reinterpret_cast<LPARAM>(node);
+    const int row = static_cast<int>(::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    if (row < 0) {
+        document->ReleaseItem(node);
+        return;
+    }
+    for (int column = 1; column < 4; ++column) {
+        LVITEMA sub = {};
+        sub.iSubItem = column;
+        sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
+        ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    }
+}
+
+BOOL ExplorerListView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+    auto* node = reinterpret_cast<FileSystemCacheNode*>(info->lParam);
+    FileSystemDocument* document = GetExplorerDocument();
+    if (node != nullptr) {
+        if (document != nullptr)
+            document->ReleaseItem(node);
+        else
+            node->Release();
+    }
+    *pResult = 0;
+    return TRUE;
+}
+
+void ExplorerListView::SortRows(DWORD column)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr)
+        return;
+    SortContext context = { document, column };
+    ::SendMessageA(m_hWnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(CompareRows));
+}
+
+bool ExplorerListView::SortReversesRows()
+{
+    static int s_reverses = -1;
+    if (s_reverses < 0) {
+        HWND list = ::CreateWindowExA(0, WC_LISTVIEWA, "", LVS_REPORT, 0, 0, 10, 10, nullptr, nullptr,
+                                      AfxGetInstanceHandle(), nullptr);
+        for (int i = 0; i < 5; ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = i;
+            item.lParam = i;
+            ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        ::SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
+        bool reversed = true;
+        for (int i = 0; i < 5; ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = i;
+            ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            reversed = reversed && item.lParam == 4 - i;
+        }
+        ::DestroyWindow(list);
+        s_reverses = reversed ? 1 : 0;
+    }
+    return s_reverses == 1;
+}
+
+void ExplorerListView::ReverseRows()
+{
+    if (SortReversesRows())
+        ::SendMessageA(m_hWnd, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
+    else
+        SortRows(static_cast<DWORD>(m_sortColumn) | (m_sortOrder == kDescending ? 0x80000000u : 0));
+}
+
+void ExplorerListView::ClickColumn(int column)
+{
+    if (column != m_sortColumn || m_sortOrder == kUnsorted) {
+        SortRows(static_cast<DWORD>(column));
+        m_sortColumn = column;
+        m_sortOrder = kAscending;
+        return;
+    }
+    m_sortOrder = m_sortOrder == kDescending ? kAscending : kDescending;
+    ReverseRows();
+}
+
+BOOL ExplorerListView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    ClickColumn(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem);
+    *pResult = 0;
+    return TRUE;
+}
+
+void ExplorerListView::EndOfFill()
+{
+    const int rows = GetRowCount();
+    if (rows > 0 && m_sortOrder != kUnsorted)
+        SortRows(static_cast<DWORD>(m_sortColumn) | (m_sortOrder == kDescending ? 0x80000000u : 0));
+    if (rows > 0) {
+        const int perPage = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETCOUNTPERPAGE, 0, 0));
+        int last = m_savedTop + perPage - 1;
+        if (last >= rows)
+            last = rows - 1;
+        ::SendMessageA(m_hWnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(last < 0 ? 0 : last), FALSE);
+        if (m_savedFocus < 0 || m_savedFocus >= rows)
+            m_savedFocus = 0;
+        LVITEMA state = {};
+        state.stateMask = LVIS_FOCUSED;
+        state.state = LVIS_FOCUSED;
+        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(m_savedFocus), reinterpret_cast<LPARAM>(&state));
+    }
+    UpdateWindow();
+}
+
+std::vector<FileSystemCacheNode*> ExplorerListView::GetSelectedItems() const
+{
+    std::vector<FileSystemCacheNode*> items;
+    for (int row = -1;
+         (row = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0;) {
+        if (FileSystemCacheNode* item = GetRowItem(row))
+            items.push_back(item);
+    }
+    return items;
+}
+
+DWORD ExplorerListView::DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (m_busy || document == nullptr || items.empty())
+        return DROPEFFECT_NONE;
+    COleDataSource* source = document->CreateDataSource(items);
+    if (source == nullptr)
+        return DROPEFFECT_NONE;
+    ClientApp* app = GetClientApp();
+    if (app != nullptr)
+        app->m_dragInProgress = 1;  // prompts wait while a drag runs
+    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
+    if (app != nullptr)
+        app->m_dragInProgress = 0;
+    delete source;
+    return effect;
+}
+
+BOOL ExplorerListView::OnBeginDrag(NMHDR*, LRESULT* pResult)
+{
+    DragOut(GetSelectedItems());
+    *pResult = 0;
+    return TRUE;
+}

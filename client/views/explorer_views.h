@@ -1,0 +1,124 @@
+// The panes of an Explorer window: the folder tree and the item list.
+//
+// ExplorerListView lists the items of one folder node of its FileSystemDocument. It keeps a
+// reference on the shown folder and on the item of every row; rows arrive through the fill
+// hint (9: 0/1 empty the list, 2 redraw off, 3 append the hint's items, 4 redraw on, 5 end of
+// fill: sort again by the stored order and restore the top and focus rows). A click on a
+// column sorts ascending by it; a click on the sort column reverses the rows.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "framework/ctrlview.h"
+#include "owner_draw_list_view.h"
+
+#include <vector>
+
+class COleDropSource;
+class FileSystemCacheNode;
+class FileSystemDocument;
+
+// Hint codes the Explorer views answer (see ExplorerUpdateHint).
+enum ExplorerHint
+{
+    kHintRedraw = 0,
+    kHintShowFolder = 1,  // items[0]: the folder node (for the tree: a root)
+    kHintSelectPath = 3,  // items: a path of nodes from a root
+    kHintRevealPath = 4,
+    kHintBusy = 2,        // value: 1 busy, 0 done
+    kHintRefresh = 7,
+    kHintFill = 9,        // value: sub-code 0-5; subject: the folder; items: rows to append
+};
+
+// The folder tree: one node per container of the document, each holding a reference on its
+// item. Hint 1 inserts a root and selects it; hints 3 and 4 reveal a path from a root (nodes
+// inserted on the way), 3 selecting the end, 4 only remembering it as the node to fill; hint 9
+// fills the pending (or selected) node's children with the containers among the hint's items.
+class ExplorerTreeView : public CTreeView
+{
+    DECLARE_DYNCREATE(ExplorerTreeView)
+public:
+    ExplorerTreeView() = default;
+
+    // The item of a tree node (null for none).
+    FileSystemCacheNode* GetNodeItem(HTREEITEM node) const;
+    HTREEITEM GetPendingFill() const { return m_pendingFill; }
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    FileSystemDocument* GetExplorerDocument() const;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct NodeCell
+    {
+        FileSystemCacheNode* item;
+        bool listed;
+    };
+    HTREEITEM InsertNode(HTREEITEM parent, FileSystemCacheNode* item);
+    HTREEITEM FindChildNode(HTREEITEM parent, FileSystemCacheNode* item) const;
+    NodeCell* CellOf(HTREEITEM node) const;
+    void SelectByProgram(HTREEITEM node);
+
+    HTREEITEM m_pendingFill = nullptr;
+    bool m_expandOnFill = false;
+    int m_inserted = 0;
+    bool m_selectingByProgram = false;
+};
+
+class ExplorerListView : public OwnerDrawListView
+{
+    DECLARE_DYNCREATE(ExplorerListView)
+public:
+    ExplorerListView() = default;
+    ~ExplorerListView() override;
+
+    enum SortOrder { kUnsorted = 0, kAscending = 1, kDescending = 2 };
+
+    FileSystemCacheNode* GetShownFolder() const { return m_shownFolder; }
+    FileSystemCacheNode* GetRowItem(int row) const;
+    int GetRowCount() const;
+    int GetSortColumn() const { return m_sortColumn; }
+    int GetSortOrder() const { return m_sortOrder; }
+    BOOL IsBusy() const { return m_busy; }
+    // As a click on the column's header.
+    void ClickColumn(int column);
+    // The items of the selected rows.
+    std::vector<FileSystemCacheNode*> GetSelectedItems() const;
+    // Drags the items out with the document's data source (copy, move and link allowed); the
+    // application's drag flag is set while the drag runs. The drop source decides when it ends
+    // (null: the mouse button that started it). The effect, or DROPEFFECT_NONE.
+    DWORD DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource = nullptr);
+
+    // The comparator that always answers 1: the control then reverses the rows. Whether it
+    // does is checked once (SortReversesRows); otherwise the rows are sorted again descending.
+    static bool SortReversesRows();
+
+protected:
+    FileSystemDocument* GetExplorerDocument() const;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowFolder(FileSystemCacheNode* folder);
+    void AppendRow(FileSystemCacheNode* item);
+    void EndOfFill();
+    void SortRows(DWORD column);
+    void ReverseRows();
+
+    FileSystemCacheNode* m_shownFolder = nullptr;
+    int m_savedTop = 0;
+    int m_savedFocus = 0;
+    int m_sortColumn = 0;
+    int m_sortOrder = kUnsorted;
+    BOOL m_busy = FALSE;
+};

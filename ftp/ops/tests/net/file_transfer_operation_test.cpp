@@ -1,0 +1,847 @@
+// FileTransferOperation on vsftpd and proftpd: single files of 0 B, 1 KiB +/- 1 and 3 MiB + 17
+// both ways, byte-exact in binary and a text file in ASCII; a three-level tree both ways worked
+// breadth first, with an empty directory; the overwrite actions answered by scripted prompts;
+// server names that are no safe local names; resume with REST and from the restart record;
+// cancel, write failures and refused opens with their texts.
+#include "transfer_harness.h"
+
+#include <regex>
+
+using namespace xfertest;
+
+namespace {
+
+class FileTransferOperationTest : public TransferTest {};
+
+// "Transfer(XXXXXXXX): N bytes transferred in S seconds (R KB/s)." for the file's size, or
+// "N (of SIZE) bytes ..." when the bytes moved differ from the size the listing gave.
+bool HasStatistics(const Observer &observer, size_t bytes, size_t listed)
+{
+    std::string count = std::to_string(bytes);
+    if (bytes != listed)
+        count += " \\(of " + std::to_string(listed) + "\\)";
+    std::regex line("Transfer\\([0-9A-F]{8}\\): " + count +
+                    " bytes transferred in [0-9]+\\.[0-9]{2} seconds \\([0-9]+\\.[0-9]{2} KB/s\\)\\.");
+    for (const std::string &l : observer.logs)
+        if (std::regex_match(l, line))
+            return true;
+    return false;
+}
+
+std::string Crlf(const std::string &lf)
+{
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every file size both ways in binary, byte-exact, with its statistics line; the text file in
+// ASCII arrives with CR LF line ends and goes back with LF ones.
+TEST_F(FileTransferOperationTest, SingleFilesBothWays)
+{
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        std::vector<FileObject> data = remote.List(server.dataFolder);
+        LocalFolder local;
+        std::string upload = server.uploadFolder + (server.uploadFolder == "/" ? "" : "/") + UniqueName("single");
+        ASSERT_EQ(remote.MakeDirectory(upload), FTP_OK);
+
+        struct Case {
+            std::string name;
+            int type;
+        };
+        for (const Case &c : {Case{server.empty, 2}, Case{server.b1023, 2}, Case{server.b1024, 2}, Case{server.b1025, 2},
+                              Case{server.large, 2}, Case{server.text, 1}}) {
+            SCOPED_TRACE(c.name);
+            std::string original = ReadBytes(server.Local(server.dataFolder + "/" + c.name));
+            std::string expected = c.type == 1 ? Crlf(original) : original;
+
+            Transfer down;
+            down.Download(remote);
+            down.request.transferType = c.type;
+            FileObject source = remote.Entry(server.dataFolder, c.name);
+            FileObject target = local.Item();
+            down.sources.Add(&source);
+            down.destinations.Add(&target);
+            ASSERT_TRUE(down.Run(remote));
+            EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+            EXPECT_EQ(down.operation->GetFilesDone(), 1u);
+            EXPECT_TRUE(ReadBytes(local / c.name) == expected) << "download differs";
+            // In ASCII the server's CR LF lines are more bytes than the size it listed.
+            EXPECT_TRUE(HasStatistics(down.observer, expected.size(), original.size())) << down.observer.Describe();
+            EXPECT_TRUE(down.observer.Logged("Opening file '" + server.dataFolder + "/" + c.name + "' for download as '" +
+                                             (local / c.name) + "'."))
+                << down.observer.Describe();
+            // A complete download carries the server's time.
+            WIN32_FILE_ATTRIBUTE_DATA attributes;
+            ASSERT_TRUE(GetFileAttributesExA((local / c.name).c_str(), GetFileExInfoStandard, &attributes));
+            EXPECT_EQ(CompareFileTime(&attributes.ftLastWriteTime, &source.lastWriteTime), 0);
+
+            Transfer up;
+            up.Upload(remote);
+            up.request.transferType = c.type;
+            FileObject sent;
+            sent.SetPath(local.Path().c_str());
+            sent.SetName(c.name.c_str());
+            size_t slash = upload.rfind('/');
+            FileObject folder;
+            folder.SetPath(slash == 0 ? "/" : upload.substr(0, slash).c_str());
+            folder.SetName(upload.substr(slash + 1).c_str());
+            folder.attributes = FileKind::Directory;
+            up.sources.Add(&sent);
+            up.destinations.Add(&folder);
+            ASSERT_TRUE(up.Run(remote));
+            EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+            EXPECT_TRUE(ReadBytes(server.Local(upload + "/" + c.name)) == original) << "upload differs";
+            EXPECT_TRUE(HasStatistics(up.observer, expected.size(), expected.size())) << up.observer.Describe();
+            EXPECT_TRUE(up.observer.Showed("File transfer completed."));
+        }
+    }
+}
+
+// A three-level tree goes up and comes back whole; each level's files are opened before any
+// file of the level below (breadth first); an empty directory is made on both sides.
+TEST_F(FileTransferOperationTest, TreeBothWaysBreadthFirst)
+{
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder source, back;
+        CreateDirectoryA((source / "tree").c_str(), nullptr);
+        CreateDirectoryA((source / "tree\\one").c_str(), nullptr);
+        CreateDirectoryA((source / "tree\\one\\two").c_str(), nullptr);
+        CreateDirectoryA((source / "tree\\empty").c_str(), nullptr);
+        std::vector<std::pair<std::string, std::string>> files = {
+            {"tree\\top.bin", RandomBytes(5000, 1)},
+            {"tree\\one\\mid.bin", RandomBytes(70000, 2)},
+            {"tree\\one\\two\\deep.bin", RandomBytes(1025, 3)},
+            {"tree\\one\\two\\zero.bin", ""},
+        };
+        for (const auto &f : files)
+            ASSERT_TRUE(WriteBytes(source / f.first, f.second));
+
+        std::string remoteFolder = server.uploadFolder + (server.uploadFolder == "/" ? "" : "/") + UniqueName("tree");
+        ASSERT_EQ(remote.MakeDirectory(remoteFolder), FTP_OK);
+        size_t slash = remoteFolder.rfind('/');
+        FileObject folder;
+        folder.SetPath(slash == 0 ? "/" : remoteFolder.substr(0, slash).c_str());
+        folder.SetName(remoteFolder.substr(slash + 1).c_str());
+        folder.attributes = FileKind::Directory;
+
+        Transfer up;
+        up.Upload(remote);
+        FileObject tree;
+        tree.SetPath(source.Path().c_str());
+        tree.SetName("tree");
+        tree.attributes = FileKind::Directory;
+        up.sources.Add(&tree);
+        up.destinations.Add(&folder);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+        EXPECT_EQ(up.operation->GetTotalFiles(), 4u);
+        EXPECT_EQ(up.operation->GetFilesDone(), 4u);
+        for (const auto &f : files) {
+            std::string remotePath = f.first;
+            for (char &c : remotePath)
+                if (c == '\\')
+                    c = '/';
+            EXPECT_TRUE(ReadBytes(server.Local(remoteFolder + "/" + remotePath)) == f.second) << f.first;
+        }
+        EXPECT_TRUE(Exists(server.Local(remoteFolder + "/tree/empty"))) << up.observer.Describe();
+
+        Transfer down;
+        down.Download(remote);
+        FileObject remoteTree = remote.Entry(remoteFolder, "tree");
+        FileObject target = back.Item();
+        down.sources.Add(&remoteTree);
+        down.destinations.Add(&target);
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+        for (const auto &f : files)
+            EXPECT_TRUE(ReadBytes(back / f.first) == f.second) << f.first;
+        EXPECT_TRUE(Exists(back / "tree\\empty"));
+
+        // Opening order: top, then mid, then the deep level's two files.
+        std::vector<std::string> opened;
+        for (const std::string &t : down.observer.Texts())
+            if (t.rfind("Opening file", 0) == 0)
+                opened.push_back(t.substr(t.rfind('\\') + 1));
+        ASSERT_EQ(opened.size(), 4u) << down.observer.Describe();
+        EXPECT_EQ(opened[0], "top.bin'.");
+        EXPECT_EQ(opened[1], "mid.bin'.");
+    }
+}
+
+namespace {
+
+// Sets a local file's write time.
+void SetWriteTime(const std::string &path, WORD year)
+{
+    SYSTEMTIME st = {year, 1, 0, 1, 12, 0, 0, 0};
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+}
+
+}  // namespace
+
+// Each overwrite action on a download whose target exists, the prompt's answers scripted: the
+// target afterwards, the log line, the skip count, and what the prompt was shown.
+TEST_F(FileTransferOperationTest, OverwriteActions)
+{
+    struct Case {
+        const char *name;
+        int action;
+        size_t localPrefix;      // the target holds this many leading bytes of the source ...
+        bool localJunk;          // ... or other bytes
+        WORD localYear;          // the target's write time (0: now)
+        int answerResult;        // the replace prompt (-1: not shown)
+        int answerChoice;
+        bool expectReplaced;     // else the target is as it was
+        const char *expectLog;   // "" for none
+        DWORD expectSkipped;
+        int expectResult;
+        size_t expectMovedOfSize;   // a resumed file: the bytes moved ("N (of SIZE)"), else 0
+    };
+    const Case cases[] = {
+        {"always replace", 1, 0, true, 0, -1, 0, true, "", 0, 0, 0},
+        {"never replace", 2, 0, true, 0, -1, 0, false, "Skipping file transfer: target exists.", 1, 0, 0},
+        {"older target replaced", 3, 0, true, 1990, -1, 0, true, "", 0, 0, 0},
+        {"newer target kept", 3, 0, true, 2090, -1, 0, false, "Skipping file transfer: target is not older than the source.", 0, 0, 0},
+        {"resume a shorter target", 4, 500, false, 0, -1, 0, true, "", 0, 0, 525},
+        {"ask: replace", 0, 0, true, 0, IDOK, 1, true, "", 0, 0, 0},
+        {"ask: skip", 0, 0, true, 0, IDOK, 2, false, "Skipping file transfer: requested by user.", 1, 0, 0},
+        {"ask: resume", 0, 700, false, 0, IDOK, 4, true, "", 0, 0, 325},
+        {"ask: cancel", 0, 0, true, 0, IDCANCEL, 0, false, "", 0, 1, 0},
+    };
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        FileObject source = remote.Entry(server.dataFolder, server.b1025);
+        std::string original = ReadBytes(server.Local(server.dataFolder + "/" + server.b1025));
+        ASSERT_EQ(original.size(), 1025u);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            LocalFolder local;
+            std::string target = local / server.b1025;
+            std::string before = c.localJunk ? std::string("junk that is not the file") : original.substr(0, c.localPrefix);
+            ASSERT_TRUE(WriteBytes(target, before));
+            if (c.localYear)
+                SetWriteTime(target, c.localYear);
+
+            TransferPrompts prompts;
+            if (c.answerResult != -1)
+                prompts.replaceAnswers.push_back({c.answerResult, c.answerChoice, FALSE});
+            Transfer down;
+            down.Download(remote);
+            down.request.overwriteAction = c.action;
+            FileObject destination = local.Item();
+            down.sources.Add(&source);
+            down.destinations.Add(&destination);
+            ASSERT_TRUE(down.Run(remote));
+            EXPECT_EQ(down.observer.result, c.expectResult) << down.observer.Describe();
+            std::string after = ReadBytes(target);
+            EXPECT_TRUE(after == (c.expectReplaced ? original : before)) << "target holds " << after.size() << " bytes";
+            if (*c.expectLog) {
+                EXPECT_TRUE(down.observer.Logged(c.expectLog)) << down.observer.Describe();
+            }
+            EXPECT_EQ(down.operation->GetFilesSkipped(), c.expectSkipped);
+            if (c.expectMovedOfSize) {
+                EXPECT_TRUE(HasStatistics(down.observer, c.expectMovedOfSize, 1025)) << down.observer.Describe();
+            }
+            EXPECT_EQ(prompts.replaceShown.size(), c.answerResult != -1 ? 1u : 0u);
+            if (!prompts.replaceShown.empty()) {
+                const ReplacePrompt &shown = prompts.replaceShown[0];
+                // Resume is offered only for a shorter target; Rename... on downloads.
+                bool shorter = !before.empty() && before.size() < original.size();
+                EXPECT_EQ(shown.buttonSet, DWORD(6 | (shorter ? 0x10 : 0) | 0x20));
+                EXPECT_EQ(shown.existing.path, CString(target.c_str()));
+                EXPECT_EQ(shown.existing.size, before.size());
+                EXPECT_EQ(shown.incoming.size, 1025u);
+                EXPECT_FALSE(shown.allowToAll);
+            }
+        }
+    }
+}
+
+// "File System Case" 2 makes an upload's remote names lower case; 1 upper case.
+TEST_F(FileTransferOperationTest, UploadNamesFollowTheFileSystemCase)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    std::string folder = server.uploadFolder + "/" + UniqueName("case");
+    ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "MiXeD.Bin", "x"));
+    for (int fileSystemCase : {2, 1}) {
+        remote.session.m_configuration.m_fileSystemCase = fileSystemCase;
+        Transfer up;
+        up.Upload(remote);
+        FileObject sent, destination = remote.Entry(server.uploadFolder, folder.substr(folder.rfind('/') + 1));
+        sent.SetPath(local.Path().c_str());
+        sent.SetName("MiXeD.Bin");
+        up.sources.Add(&sent);
+        up.destinations.Add(&destination);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+    }
+    EXPECT_TRUE(Exists(server.Local(folder + "/mixed.bin")));
+    EXPECT_TRUE(Exists(server.Local(folder + "/MIXED.BIN")));
+}
+
+// Names a server may list that are no safe local names: nothing is made or written outside the
+// chosen folder, each refused name is skipped with a log line, and the safe siblings arrive.
+TEST_F(FileTransferOperationTest, HostileServerNamesStayInsideTheChosenFolder)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    std::string top = server.uploadFolder + "/" + UniqueName("hostile");
+    ASSERT_EQ(remote.MakeDirectory(top), FTP_OK);
+    // Refused: device names and trailing dots. Made harmless: separators and drive colons
+    // become "_", so "..\\..\\x" is one folder named ".._.._x" inside the chosen one.
+    const char *const refusedDirectories[] = {"CON", "trail."};
+    const char *const refusedFiles[] = {"NUL.txt", "dots...", "lpt1"};
+    struct Renamed {
+        const char *server, *local;
+        bool directory;
+    };
+    const Renamed renamed[] = {{"..\\..\\x", ".._.._x", true}, {"C:\\x", "C__x", true}, {"..\\up", ".._up", true},
+                               {"..\\..\\escape.txt", ".._.._escape.txt", false}, {"a:b", "a_b", false}};
+    for (const char *name : refusedDirectories) {
+        ASSERT_EQ(remote.MakeDirectory(top + "/" + name), FTP_OK) << name;
+        ASSERT_EQ(remote.Store(top + "/" + name + "/evil.txt", "evil"), FTP_OK) << name;
+    }
+    for (const char *name : refusedFiles)
+        ASSERT_EQ(remote.Store(top + "/" + name, "evil"), FTP_OK) << name;
+    for (const Renamed &r : renamed) {
+        if (r.directory) {
+            ASSERT_EQ(remote.MakeDirectory(top + "/" + r.server), FTP_OK) << r.server;
+            ASSERT_EQ(remote.Store(top + "/" + r.server + "/inside.txt", "inside"), FTP_OK) << r.server;
+        } else {
+            ASSERT_EQ(remote.Store(top + "/" + r.server, "inside"), FTP_OK) << r.server;
+        }
+    }
+    ASSERT_EQ(remote.Store(top + "/good.txt", "good"), FTP_OK);
+
+    // Listed with -a: names that start with a dot come too, and "." and ".." (skipped).
+    remote.session.m_configuration.m_listOptions = LIST_ALL;
+    LocalFolder local;
+    Transfer down;
+    down.Download(remote);
+    FileObject source = remote.Entry(server.uploadFolder, top.substr(top.rfind('/') + 1));
+    FileObject destination = local.Item();
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    std::string name = "root\\" + top.substr(top.rfind('/') + 1) + "\\";
+    std::vector<std::string> expected = {"root\\", name, name + "good.txt"};
+    for (const Renamed &r : renamed) {
+        if (r.directory) {
+            expected.push_back(name + r.local + "\\");
+            expected.push_back(name + r.local + "\\inside.txt");
+        } else {
+            expected.push_back(name + r.local);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(local.Everything(), expected) << down.observer.Describe();
+    for (const char *refused : refusedDirectories)
+        EXPECT_TRUE(down.observer.Logged(std::string("Skipping transfer: '") + refused + "' cannot be used as a local name."))
+            << refused << "\n" << down.observer.Describe();
+    for (const char *refused : refusedFiles)
+        EXPECT_TRUE(down.observer.Logged(std::string("Skipping transfer: '") + refused + "' cannot be used as a local name."))
+            << refused;
+    EXPECT_EQ(down.operation->GetFilesSkipped(), 3u);
+    EXPECT_EQ(down.operation->GetFilesDone(), 6u);
+}
+
+// A file the server refuses to open (550): its message and status, the file is skipped, and a
+// local target that existed before keeps its bytes; one that did not is not left behind.
+TEST_F(FileTransferOperationTest, RefusedOpenSkipsTheFileAndKeepsTheTarget)
+{
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ASSERT_TRUE(WriteBytes(local / "kept.bin", "precious"));
+        FileObject missing, kept;
+        for (FileObject *item : {&missing, &kept}) {
+            item->SetPath(server.dataFolder.c_str());
+            item->SetSize(10);
+        }
+        missing.SetName("no-such-file.bin");
+        kept.SetName("kept.bin");
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer down;
+        down.Download(remote);
+        FileObject destination = local.Item();
+        down.sources.Add(&missing);
+        down.sources.Add(&kept);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+        EXPECT_FALSE(Exists(local / "no-such-file.bin"));
+        EXPECT_EQ(ReadBytes(local / "kept.bin"), "precious");
+        ASSERT_EQ(messages.requests().size(), 2u) << down.observer.Describe();
+        for (const PromptRequest &request : messages.requests()) {
+            std::string text = static_cast<LPCSTR>(request.text);
+            EXPECT_EQ(text.rfind("File could not be opened by server.\n\n", 0), 0u) << text;
+            EXPECT_GT(text.size(), 37u) << "the server's reply is shown";
+            EXPECT_EQ(request.type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+        }
+        int failedStatuses = 0;
+        for (const std::string &status : down.observer.statuses)
+            failedStatuses += status.rfind("Failed to open file: ", 0) == 0;
+        EXPECT_EQ(failedStatuses, 2) << down.observer.Describe();
+    }
+}
+
+namespace {
+
+// Fails every write of files below a folder with the given system error.
+struct FailWrites : CFileFaultInjector {
+    std::string folder;
+    DWORD error;
+    CFileFaultInjector *previous;
+    FailWrites(std::string f, DWORD e) : folder(std::move(f)), error(e) { previous = CFile::SetFaultInjector(this); }
+    ~FailWrites() override { CFile::SetFaultInjector(previous); }
+    DWORD BeforeWrite(LPCSTR name, UINT) override { return std::string(name).rfind(folder, 0) == 0 ? error : 0; }
+};
+
+}  // namespace
+
+// A write that fails (disk full, or another error) cancels with its status text; the part of
+// the file is kept, unstamped, and the restart point is recorded.
+TEST_F(FileTransferOperationTest, WriteFailureCancels)
+{
+    RealServer server = RealServers()[0];
+    struct Case {
+        DWORD error;
+        const char *status;
+    };
+    for (const Case &c : {Case{ERROR_DISK_FULL, "Destination disk is full.  Cancelling transfer."},
+                          Case{ERROR_ACCESS_DENIED, "An error occurred writing the transfer file.  Cancelling transfer."}}) {
+        SCOPED_TRACE(c.status);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        FailWrites fault(local.Path(), c.error);
+        Transfer down;
+        down.Download(remote);
+        down.request.resume = 1;
+        FileObject source = remote.Entry(server.dataFolder, server.large);
+        FileObject destination = local.Item();
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
+        EXPECT_TRUE(down.observer.Showed(c.status)) << down.observer.Describe();
+        EXPECT_TRUE(down.observer.Showed("Transfer aborted.  Closing connections..."));
+        const ProfileRestartParameters &record = remote.session.m_configuration.m_restartParameters;
+        EXPECT_EQ(record.m_direction, 1);
+        EXPECT_EQ(record.m_restartOffset, CString("0"));
+        EXPECT_EQ(record.m_sourcePath, CString((server.dataFolder + "/" + server.large).c_str()));
+    }
+}
+
+// A download cancelled in the middle keeps its part (unstamped) and records the restart point:
+// direction, type, offset (the bytes on disk), both paths. Mode 5 then continues it from the
+// record with REST and ends byte-exact, and the record is cleared.
+TEST_F(FileTransferOperationTest, CancelRecordsTheRestartPointAndModeFiveCompletes)
+{
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        std::string original = ReadBytes(server.Local(server.dataFolder + "/" + server.large));
+        FileObject source = remote.Entry(server.dataFolder, server.large);
+        FileObject destination = local.Item();
+
+        Transfer down;
+        down.Download(remote);
+        down.request.resume = 1;
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+        bool cancelled = false;
+        down.observer.onProgress = [&] {
+            if (!cancelled && down.operation && down.operation->GetFileBytesDone64() >= 65536) {
+                cancelled = true;
+                down.operation->Cancel();
+            }
+        };
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
+        EXPECT_TRUE(down.observer.Showed("Transfer aborted.  Closing connections..."));
+        std::string part = ReadBytes(local / server.large);
+        ASSERT_GE(part.size(), 65536u);
+        ASSERT_LT(part.size(), original.size());
+        EXPECT_TRUE(part == original.substr(0, part.size()));
+        WIN32_FILE_ATTRIBUTE_DATA attributes;
+        ASSERT_TRUE(GetFileAttributesExA((local / server.large).c_str(), GetFileExInfoStandard, &attributes));
+        EXPECT_NE(CompareFileTime(&attributes.ftLastWriteTime, &source.lastWriteTime), 0) << "a part is never stamped";
+        ProfileRestartParameters record = remote.session.m_configuration.m_restartParameters;
+        EXPECT_EQ(record.m_direction, 1);
+        EXPECT_EQ(record.m_transferType, 2);
+        EXPECT_EQ(std::string(record.m_restartOffset), std::to_string(part.size()));
+        EXPECT_EQ(std::string(record.m_sourcePath), server.dataFolder + "/" + server.large);
+        EXPECT_EQ(std::string(record.m_destinationPath), local / server.large);
+
+        // Cancelled again while resuming: the new point is the offset plus the bytes moved.
+        Transfer again;
+        again.Download(remote);
+        again.request.resume = 1;
+        again.request.mode = FileTransferOperation::MODE_CONTINUE;
+        bool cancelledAgain = false;
+        again.observer.onProgress = [&] {
+            if (!cancelledAgain && again.operation && again.operation->GetFileBytesDone64() >= part.size() + 65536) {
+                cancelledAgain = true;
+                again.operation->Cancel();
+            }
+        };
+        ASSERT_TRUE(again.Run(remote));
+        EXPECT_EQ(again.observer.result, 1) << again.observer.Describe();
+        part = ReadBytes(local / server.large);
+        ASSERT_LT(part.size(), original.size());
+        EXPECT_EQ(std::string(remote.session.m_configuration.m_restartParameters.m_restartOffset), std::to_string(part.size()));
+
+        Transfer resume;
+        resume.Download(remote);
+        resume.request.resume = 1;
+        resume.request.mode = FileTransferOperation::MODE_CONTINUE;
+        ASSERT_TRUE(resume.Run(remote));
+        EXPECT_EQ(resume.observer.result, 0) << resume.observer.Describe();
+        EXPECT_TRUE(ReadBytes(local / server.large) == original) << "resumed file differs";
+        EXPECT_TRUE(HasStatistics(resume.observer, original.size() - part.size(), original.size())) << resume.observer.Describe();
+        EXPECT_FALSE(remote.session.m_configuration.m_restartParameters.IsPending());
+        EXPECT_EQ(resume.operation->GetBytesDone64(), original.size());
+    }
+}
+
+// The server goes away in the middle of a download: the message names the code and the last
+// reply, the status says so, the restart point is recorded and the result is failed.
+TEST_F(FileTransferOperationTest, ServerGoneMidTransfer)
+{
+    Remote remote(FakePort("xfer-server-dies"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    FileObject source;
+    source.SetPath("/pub");
+    source.SetName("file.bin");
+    source.SetSize(100000);
+    FileObject destination = local.Item();
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer down;
+    down.Download(remote);
+    down.request.resume = 1;
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Showed("Connection closed by remote server.")) << down.observer.Describe();
+    ASSERT_EQ(messages.requests().size(), 1u);
+    std::string text = static_cast<LPCSTR>(messages.requests()[0].text);
+    EXPECT_TRUE(std::regex_match(text, std::regex("Connection terminated abnormally \\(\\d+\\)\\.\n\n.+"))) << text;
+    std::string part = ReadBytes(local / "file.bin");
+    EXPECT_LE(part.size(), 50000u);
+    const ProfileRestartParameters &record = remote.session.m_configuration.m_restartParameters;
+    EXPECT_EQ(record.m_direction, 1);
+    EXPECT_EQ(std::string(record.m_restartOffset), std::to_string(part.size()));
+    for (size_t i = 0; i < part.size(); ++i)
+        if (part[i] != char(i % 251)) {
+            ADD_FAILURE() << "byte " << i << " differs";
+            break;
+        }
+}
+
+// A server that refuses REST (502) gets the whole file again from offset 0.
+TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
+{
+    Remote remote(FakePort("xfer-rest-refused"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    std::string whole(3000, '\0');
+    for (size_t i = 0; i < whole.size(); ++i)
+        whole[i] = char(i % 251);
+    ASSERT_TRUE(WriteBytes(local / "file.bin", whole.substr(0, 1000)));
+    FileObject source;
+    source.SetPath("/pub");
+    source.SetName("file.bin");
+    source.SetSize(3000);
+    FileObject destination = local.Item();
+    Transfer down;
+    down.Download(remote);
+    down.request.overwriteAction = 4;
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    EXPECT_TRUE(ReadBytes(local / "file.bin") == whole);
+    EXPECT_TRUE(down.observer.Showed("Failed to open file."));
+    EXPECT_TRUE(HasStatistics(down.observer, 3000, 3000)) << down.observer.Describe();
+    EXPECT_EQ(down.operation->GetBytesDone64(), 3000u) << "the refused offset is not counted";
+}
+
+// A file type the settings do not settle is asked for: once per file, or once for all with
+// "use this type for all"; the choice comes back in the rebuilt request. Cancel cancels.
+TEST_F(FileTransferOperationTest, UnsettledTransferTypeIsAsked)
+{
+    RealServer server = RealServers()[0];
+    Global().m_transferType.Set(0);
+    struct Case {
+        bool forAll;
+        std::deque<int> answers;
+        size_t expectAsked;
+        int expectResult;
+        int expectRemembered;
+    };
+    for (const Case &c : {Case{false, {1, 2}, 2, 0, -1}, Case{true, {1}, 1, 0, 1}, Case{false, {0}, 1, 1, -1}}) {
+        SCOPED_TRACE(c.answers.size());
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ASSERT_TRUE(WriteBytes(local / "one.qqq", "line\r\n"));
+        ASSERT_TRUE(WriteBytes(local / "two.qqq", "line\r\n"));
+        std::string folder = server.uploadFolder + "/" + UniqueName("types");
+        ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+        TransferPrompts prompts;
+        prompts.typeAnswers = c.answers;
+        prompts.typeForAll = c.forAll;
+        Transfer up;
+        up.Upload(remote);
+        up.request.transferType = 0;
+        FileObject one, two, destination = remote.Entry(server.uploadFolder, folder.substr(folder.rfind('/') + 1));
+        for (FileObject *item : {&one, &two})
+            item->SetPath(local.Path().c_str());
+        one.SetName("one.qqq");
+        two.SetName("two.qqq");
+        up.sources.Add(&one);
+        up.sources.Add(&two);
+        up.destinations.Add(&destination);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, c.expectResult) << up.observer.Describe();
+        EXPECT_EQ(prompts.typeShown.size(), c.expectAsked);
+        EXPECT_EQ(up.observer.record.rememberedType, c.expectRemembered);
+        if (c.expectResult == 0) {
+            // ASCII first: the server stores LF line ends.
+            EXPECT_EQ(ReadBytes(server.Local(folder + "/one.qqq")), "line\n");
+        }
+    }
+}
+
+// Upload resume: the remote file holds the first part of the local one; action 4 sends the
+// rest after REST and the server's file ends byte-exact.
+TEST_F(FileTransferOperationTest, UploadResumesAShorterTarget)
+{
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        std::string bytes = RandomBytes(200000, 7);
+        ASSERT_TRUE(WriteBytes(local / "resume.bin", bytes));
+        std::string folder = server.uploadFolder + (server.uploadFolder == "/" ? "" : "/") + UniqueName("resume");
+        ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+        ASSERT_EQ(remote.Store(folder + "/resume.bin", bytes.substr(0, 70000)), FTP_OK);
+        Transfer up;
+        up.Upload(remote);
+        up.request.overwriteAction = 4;
+        FileObject sent, destination = remote.Entry(folder.substr(0, std::max<size_t>(folder.rfind('/'), 1)),
+                                                    folder.substr(folder.rfind('/') + 1));
+        sent.SetPath(local.Path().c_str());
+        sent.SetName("resume.bin");
+        up.sources.Add(&sent);
+        up.destinations.Add(&destination);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+        EXPECT_TRUE(ReadBytes(server.Local(folder + "/resume.bin")) == bytes);
+        EXPECT_TRUE(HasStatistics(up.observer, 130000, 200000)) << up.observer.Describe();
+    }
+}
+
+// Links the listing cannot resolve are skipped with their log line.
+TEST_F(FileTransferOperationTest, UnresolvedLinksAreSkipped)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    Transfer down;
+    down.Download(remote);
+    FileObject source = remote.Entry("/", "links");
+    FileObject destination = local.Item();
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Logged("Skipping transfer: unresolved link 'dir-link'.")) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Logged("Skipping transfer: unresolved link 'file-link'."));
+    EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\links\\"}));
+}
+
+// An upload cancelled in the middle ends its data (the server keeps what came), finishes as
+// cancelled and records an upload restart point.
+TEST_F(FileTransferOperationTest, CancelledUploadRecordsItsRestartPoint)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    std::string bytes = RandomBytes(32 << 20, 9);
+    ASSERT_TRUE(WriteBytes(local / "big.bin", bytes));
+    std::string folder = server.uploadFolder + "/" + UniqueName("cancelup");
+    ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+    Transfer up;
+    up.Upload(remote);
+    up.request.resume = 1;
+    FileObject sent, destination = remote.Entry(server.uploadFolder, folder.substr(folder.rfind('/') + 1));
+    sent.SetPath(local.Path().c_str());
+    sent.SetName("big.bin");
+    up.sources.Add(&sent);
+    up.destinations.Add(&destination);
+    bool cancelled = false;
+    up.observer.onProgress = [&] {
+        if (!cancelled && up.operation && up.operation->GetFileBytesDone64() > 0) {
+            cancelled = true;
+            up.operation->Cancel();
+        }
+    };
+    ASSERT_TRUE(up.Run(remote));
+    EXPECT_EQ(up.observer.result, 1) << up.observer.Describe();
+    const ProfileRestartParameters &record = remote.session.m_configuration.m_restartParameters;
+    EXPECT_EQ(record.m_direction, 2);
+    EXPECT_EQ(std::string(record.m_sourcePath), local / "big.bin");
+    EXPECT_EQ(std::string(record.m_destinationPath), folder + "/big.bin");
+    EXPECT_LT(std::stoull(std::string(record.m_restartOffset)), bytes.size());
+
+    // Mode 5 sends the rest after REST; the server's file ends byte-exact.
+    Transfer resume;
+    resume.Upload(remote);
+    resume.request.resume = 1;
+    resume.request.mode = FileTransferOperation::MODE_CONTINUE;
+    ASSERT_TRUE(resume.Run(remote));
+    EXPECT_EQ(resume.observer.result, 0) << resume.observer.Describe();
+    EXPECT_TRUE(ReadBytes(server.Local(folder + "/big.bin")) == bytes) << "the resumed upload differs";
+    EXPECT_FALSE(remote.session.m_configuration.m_restartParameters.IsPending());
+}
+
+// A restart point whose path the record cannot hold whole (over 259 characters) is not
+// recorded at all, rather than cut into a wrong one.
+TEST_F(FileTransferOperationTest, OverlongPathRecordsNoRestartPoint)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    std::string folder = server.uploadFolder + "/" + UniqueName("long");
+    ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+    for (int i = 0; i < 2; ++i) {
+        folder += "/" + std::string(140, char('a' + i));
+        ASSERT_EQ(remote.MakeDirectory(folder), FTP_OK);
+    }
+    ASSERT_EQ(remote.Store(folder + "/f.bin", RandomBytes(5000, 3)), FTP_OK);
+    remote.session.m_configuration.m_restartParameters.Parse("1\n2\n77\nold\nold");
+    LocalFolder local;
+    FailWrites fault(local.Path(), ERROR_DISK_FULL);
+    Transfer down;
+    down.Download(remote);
+    down.request.resume = 1;
+    FileObject source = remote.Entry(folder, "f.bin");
+    FileObject destination = local.Item();
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
+    EXPECT_FALSE(remote.session.m_configuration.m_restartParameters.IsPending());
+}
+
+// Without a connection the operation connects through the session; a server that turns it away
+// gives "Connection failed." and "Connect failed!", and the operation fails.
+TEST_F(FileTransferOperationTest, ConnectFailure)
+{
+    Remote remote(FakePort("greeting-421"));
+    LocalFolder local;
+    FileObject source, destination = local.Item();
+    source.SetPath("/pub");
+    source.SetName("file.bin");
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer down;
+    down.Download(remote);   // no connection yet
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    ASSERT_FALSE(down.observer.statuses.empty());
+    EXPECT_EQ(down.observer.statuses.front(), "Establishing a connection to 127.0.0.1 ...");
+    EXPECT_TRUE(down.observer.Showed("Connection failed.")) << down.observer.Describe();
+    std::string shown;
+    for (const PromptRequest &request : messages.requests())
+        shown += std::string(request.text) + "|";
+    ASSERT_EQ(messages.requests().size(), 1u) << shown;
+    EXPECT_STREQ(messages.requests()[0].text, "Connect failed!");
+    EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(down.observer.record.sourceConnection != nullptr) << "the connection made is handed back";
+}
+
+// A source that cannot be read is skipped with its message and the operation goes on; a
+// destination that cannot be read ends it as failed. Both texts as the user sees them.
+TEST_F(FileTransferOperationTest, UnreadableSourceAndDestination)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "present.bin", "here"));
+    {
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer up;
+        up.Upload(remote);
+        FileObject missing, present, destination = remote.Entry("/", "upload");
+        for (FileObject *item : {&missing, &present})
+            item->SetPath(local.Path().c_str());
+        missing.SetName("missing.bin");
+        present.SetName("present.bin");
+        up.sources.Add(&missing);
+        up.sources.Add(&present);
+        up.destinations.Add(&destination);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_STREQ(messages.requests()[0].text, "Failed to retrieve information on the source item.  It will be skipped.");
+        EXPECT_EQ(up.operation->GetFilesDone(), 1u);
+        EXPECT_EQ(up.operation->GetTotalFiles(), 1u);
+        EXPECT_EQ(up.operation->GetTotalBytes(), 4u);
+        EXPECT_EQ(up.operation->GetBytesDone(), 4u);
+        EXPECT_EQ(up.operation->GetSourceDetail(), CString("loopback"));
+    }
+    {
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer down;
+        down.Download(remote);
+        FileObject source = remote.Entry(server.dataFolder, server.b1024);
+        FileObject destination;
+        destination.SetPath(local.Path().c_str());
+        destination.SetName("no-such-folder");
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_STREQ(messages.requests()[0].text, "Failed to retrieve information on the destination item.  Terminating transfer.");
+    }
+}

@@ -1,0 +1,443 @@
+// Harness of the local-remote transfer tests: a logged-in session on a real server (vsftpd,
+// proftpd) or a scenario of the scripted server, an observer that records what the operation
+// reported, scripted answers for the transfer prompts, local folders and byte helpers, and one
+// call that runs a FileTransferOperation to its end.
+#pragma once
+
+#include "connection_harness.h"
+
+#include "file_transfer_operation.h"
+#include "framework/prompt_hook.h"
+#include "ftp/data_wire.h"
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace xfertest {
+
+using namespace opsnet;
+
+// A real server: its fixture folder, account, the remote folder of its data files and of uploads,
+// and the names of its data files.
+struct RealServer {
+    const char *name;
+    std::string user, password;
+    std::string dataFolder;     // remote
+    std::string uploadFolder;   // remote, writable
+    std::string empty, b1023, b1024, b1025, large, text;
+    // The server's root folder as this program sees it.
+    std::string Home() const { return testenv::fixture_dir(Fixture) + "\\" + name + "\\home"; }
+    // A remote path under the root as a local path.
+    std::string Local(const std::string &remote) const
+    {
+        std::string out = Home();
+        for (char c : remote)
+            out += c == '/' ? '\\' : c;
+        return out;
+    }
+};
+
+inline std::vector<RealServer> RealServers()
+{
+    std::vector<RealServer> servers;
+    servers.push_back({"vsftpd-login", "quillftp", "quillpass", "/data", "/upload", "size-0", "size-1023", "size-1024",
+                       "size-1025", "large.bin", "text-lf.txt"});
+    std::ifstream credentials(testenv::fixture_dir(Fixture) + "\\proftpd\\credentials");
+    RealServer proftpd{"proftpd", "", "", "/data", "/", "empty.bin", "1023.bin", "1024.bin", "1025.bin", "large.bin", "lf.txt"};
+    if (credentials >> proftpd.user >> proftpd.password)
+        servers.push_back(proftpd);
+    else
+        ADD_FAILURE() << "no proftpd credentials";
+    return servers;
+}
+
+inline std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool WriteBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+inline std::string RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string out(n, '\0');
+    for (char &c : out)
+        c = char(generator() & 0xFF);
+    return out;
+}
+
+inline bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline std::string UniqueName(const char *prefix)
+{
+    static int counter = 0;
+    return std::string(prefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+}
+
+// A fresh local folder under the temporary folder, removed with its contents at the end.
+class LocalFolder {
+public:
+    LocalFolder()
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        m_parent = std::string(temp) + UniqueName("xfer");
+        m_path = m_parent + "\\root";
+        CreateDirectoryA(m_parent.c_str(), nullptr);
+        CreateDirectoryA(m_path.c_str(), nullptr);
+    }
+    ~LocalFolder() { Remove(m_parent); }
+    LocalFolder(const LocalFolder &) = delete;
+    LocalFolder &operator=(const LocalFolder &) = delete;
+
+    // The folder the user chose; its parent (which the transfer must never touch).
+    const std::string &Path() const { return m_path; }
+    const std::string &Parent() const { return m_parent; }
+    std::string operator/(const std::string &relative) const { return m_path + "\\" + relative; }
+    // The folder as a destination or source item (path: its parent, name: "root").
+    FileObject Item() const
+    {
+        FileObject item;
+        item.SetPath(m_parent.c_str());
+        item.SetName("root");
+        item.attributes = FileKind::Directory;
+        return item;
+    }
+    // The relative names of everything below the parent (folders end with "\").
+    std::vector<std::string> Everything() const
+    {
+        std::vector<std::string> out;
+        Walk(m_parent, "", out);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    static void Remove(const std::string &folder)
+    {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = data.cFileName;
+                if (name == "." || name == "..")
+                    continue;
+                std::string path = folder + "\\" + name;
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    Remove(path);
+                else
+                    DeleteFileA(path.c_str());
+            } while (FindNextFileA(find, &data));
+            FindClose(find);
+        }
+        RemoveDirectoryA(folder.c_str());
+    }
+
+private:
+    static void Walk(const std::string &folder, const std::string &prefix, std::vector<std::string> &out)
+    {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                out.push_back(prefix + name + "\\");
+                Walk(folder + "\\" + name, prefix + name + "\\", out);
+            } else {
+                out.push_back(prefix + name);
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+
+    std::string m_parent, m_path;
+};
+
+// What the operation reported.
+struct Observer : OperationObserver {
+    std::vector<std::string> statuses, logs;
+    std::vector<int> logKinds, logSides;
+    bool finished = false;
+    int finishes = 0;
+    int result = -1;
+    TransferOperationRequest record;
+    // Runs on each progress report (a test cancels from here).
+    std::function<void()> onProgress;
+
+    void SetStatusText(LPCSTR text) override { statuses.push_back(text); }
+    void LogLines(const LineEntry *lines, int count, int side) override
+    {
+        for (int i = 0; i < count; ++i) {
+            logs.emplace_back(lines[i].text, size_t(lines[i].length));
+            logKinds.push_back(lines[i].kind);
+            logSides.push_back(side);
+        }
+    }
+    void UpdateProgress(BOOL) override
+    {
+        if (onProgress)
+            onProgress();
+    }
+    void UpdateElapsed() override {}
+    void RequestAttention(BOOL) override {}
+    void OperationFinished(const TransferOperationRequest &request, int r) override
+    {
+        finished = true;
+        ++finishes;
+        result = r;
+        record = request;
+    }
+
+    // The log lines without their "Transfer(XXXXXXXX): " prefix.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : logs)
+            out.push_back(line.size() > 20 && line.compare(0, 9, "Transfer(") == 0 ? line.substr(20) : line);
+        return out;
+    }
+    bool Logged(const std::string &text) const
+    {
+        for (const std::string &t : Texts())
+            if (t == text)
+                return true;
+        return false;
+    }
+    int CountLogged(const std::string &prefix) const
+    {
+        int n = 0;
+        for (const std::string &t : Texts())
+            n += t.rfind(prefix, 0) == 0;
+        return n;
+    }
+    bool Showed(const std::string &status) const
+    {
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+    std::string Describe() const
+    {
+        std::string out = "result " + std::to_string(result) + "\n";
+        for (const std::string &s : statuses)
+            out += "  status " + s + "\n";
+        for (const std::string &l : logs)
+            out += "  log " + l.substr(0, 160) + "\n";
+        return out;
+    }
+};
+
+// Scripted answers for the transfer prompts (and the login prompts of the base).
+struct TransferPrompts : opstest::ScriptedPrompts {
+    struct Replace {
+        int result;
+        int choice;
+        BOOL toAll;
+    };
+    std::deque<Replace> replaceAnswers;
+    std::vector<ReplacePrompt> replaceShown;
+    std::deque<int> typeAnswers;   // the type chosen (1 or 2); 0 cancels
+    bool typeForAll = false;       // answers "use this type for all unknown types"
+    std::vector<std::string> typeShown;
+    std::deque<int> unverifiedAnswers;
+
+    int AskFileReplace(ReplacePrompt &prompt) override
+    {
+        replaceShown.push_back(prompt);
+        if (replaceAnswers.empty())
+            return IDCANCEL;
+        Replace a = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        prompt.choice = a.choice;
+        prompt.toAll = a.toAll;
+        return a.result;
+    }
+    int AskTransferType(TransferTypePrompt &prompt) override
+    {
+        typeShown.push_back(static_cast<LPCSTR>(prompt.fileName));
+        if (typeAnswers.empty() || typeAnswers.front() == 0)
+            return IDCANCEL;
+        prompt.transferType = typeAnswers.front();
+        prompt.useForAll = typeForAll;
+        typeAnswers.pop_front();
+        return IDOK;
+    }
+    int AskUnverifiedReplace(LPCSTR, BOOL &toAll) override
+    {
+        toAll = FALSE;
+        if (unverifiedAnswers.empty())
+            return IDCANCEL;
+        int a = unverifiedAnswers.front();
+        unverifiedAnswers.pop_front();
+        return a;
+    }
+};
+
+// A logged-in session; its connection is lent to the operations and taken back after each.
+struct Remote : Live {
+    explicit Remote(int port, const std::string &user = "bob", const std::string &password = "secret")
+        : Live(LoopbackSession(port, user.c_str(), password.c_str()))
+    {
+        session.m_configuration.m_quickConnect = 1;   // nothing is written to a session database
+    }
+    explicit Remote(const RealServer &server) : Remote(ServerPort(server.name), server.user, server.password) {}
+
+    ::testing::AssertionResult LogIn()
+    {
+        Start();
+        FtpResult end = 1;
+        if (!WaitForLoginEnd(&end) || end != FTP_OK)
+            return ::testing::AssertionFailure() << "login failed\n" << recorder.Describe();
+        return ::testing::AssertionSuccess();
+    }
+    // Runs one command and waits for its event; its result.
+    FtpResult Run(FtpResult started, int event, DWORD limitMs = 15000)
+    {
+        if (started != FTP_PENDING)
+            return started;
+        size_t from = recorder.events.size();
+        FtpResult result = 0xFFFFFFFF;
+        PumpUntil([&] {
+            for (size_t i = from; i < recorder.events.size(); ++i)
+                if (recorder.events[i].event == event) {
+                    result = recorder.events[i].result;
+                    return true;
+                }
+            return false;
+        }, limitMs);
+        return result;
+    }
+    void TakeBack() { if (slot) slot->SetCallback(reinterpret_cast<DWORD_PTR>(&recorder), &EventRecorder::Callback); }
+    FtpResult MakeDirectory(const std::string &path)
+    {
+        TakeBack();
+        return Run(slot->MakeDirectory(path.c_str()), ConnectionEvent::DirectoryMade);
+    }
+    FtpResult Site(const std::string &text)
+    {
+        TakeBack();
+        return Run(Connection()->Site(text.c_str()), ConnectionEvent::SiteDone);
+    }
+    // Stores the bytes as a remote file (binary).
+    FtpResult Store(const std::string &path, const std::string &bytes = std::string())
+    {
+        TakeBack();
+        FtpResult started = Run(Connection()->OpenTransfer(TRANSFER_UPLOAD, path.c_str(), nullptr), ConnectionEvent::TransferStarted);
+        if (started != FTP_OK)
+            return started;
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            int count = 0;
+            FtpResult r = Connection()->WriteData(bytes.data() + sent, int(bytes.size() - sent), &count);
+            sent += size_t(count);
+            if (r == FTP_PENDING)
+                PumpFor(10);
+            else if (r != FTP_OK)
+                return r;
+        }
+        return Run(slot->EndTransfer() == FTP_OK ? FTP_PENDING : FTP_E_FAILED, ConnectionEvent::TransferDone);
+    }
+    // The entries of a remote folder as the client holds them (path set to the folder).
+    std::vector<FileObject> List(const std::string &folder)
+    {
+        TakeBack();
+        std::vector<FileObject> items;
+        if (Run(slot->List(LIST_ALL, folder.c_str()), ConnectionEvent::ListingDone) != FTP_OK)
+            return items;
+        FileObject item;
+        for (;;) {
+            FtpResult next = slot->NextEntry(&item);
+            if (next == FTP_PENDING) {
+                PumpFor(20);
+                continue;
+            }
+            if (next == FTP_OK) {
+                item.SetPath(folder.c_str());
+                if (std::string(item.GetName()) != "." && std::string(item.GetName()) != "..")
+                    items.push_back(item);
+            } else if (next != FTP_E_LISTING_LINE) {
+                break;
+            }
+        }
+        slot->DiscardListing();
+        return items;
+    }
+    // One entry of a remote folder, by name; a FileObject named "(missing)" when not found.
+    FileObject Entry(const std::string &folder, const std::string &name)
+    {
+        for (const FileObject &item : List(folder))
+            if (name == item.GetName())
+                return item;
+        FileObject none;
+        none.SetName("(missing)");
+        return none;
+    }
+};
+
+// One request and its run to the end.
+struct Transfer {
+    TransferOperationRequest request;
+    CPtrArray sources, destinations;
+    Observer observer;
+    std::unique_ptr<FileTransferOperation> operation;
+    // Runs after Start, before waiting (a test may act on the running operation).
+    std::function<void(FileTransferOperation &)> afterStart;
+
+    Transfer()
+    {
+        request.transferType = 2;
+        request.rememberedType = -1;
+        request.overwriteAction = 1;
+    }
+    void Download(Remote &remote) { request.sourceSession = &remote.session; request.sourceConnection = remote.Connection(); }
+    void Upload(Remote &remote) { request.destinationSession = &remote.session; request.destinationConnection = remote.Connection(); }
+
+    // Creates, starts and waits for OperationFinished; the connection goes back to the remote's
+    // slot (null when the operation destroyed it).
+    ::testing::AssertionResult Run(Remote &remote, DWORD limitMs = 60000)
+    {
+        request.sourceItems = &sources;
+        request.destinationItems = &destinations;
+        operation = std::make_unique<FileTransferOperation>();
+        if (!operation->Create(request))
+            return ::testing::AssertionFailure() << "Create failed";
+        operation->SetObserver(&observer);
+        operation->Start();
+        if (afterStart)
+            afterStart(*operation);
+        bool ended = PumpUntil([&] { return observer.finished; }, limitMs);
+        remote.slot = request.sourceSession ? observer.record.sourceConnection : observer.record.destinationConnection;
+        if (!ended) {
+            remote.slot = request.sourceSession ? request.sourceConnection : request.destinationConnection;
+            operation.reset();
+            return ::testing::AssertionFailure() << "the transfer did not end\n" << observer.Describe();
+        }
+        PumpFor(50);   // a second OperationFinished would show here
+        return ::testing::AssertionSuccess();
+    }
+};
+
+class TransferTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        Global().m_enableTransferLog.Set(0);
+    }
+};
+
+}  // namespace xfertest
