@@ -78,6 +78,9 @@ struct ops_hooks {
     void (*association_check)(HWND owner);
     /* The command line's extract request ("-e"), taken by the next extract command. */
     void (*set_pending_extract)(const char *folder, bool junk_folders, bool overwrite, const char *password);
+    /* The window became active: copies handed to other programs are checked for changes
+     * (without asking: a changed copy not in use is offered back). */
+    void (*check_viewed_files)(void);
 };
 extern ops_hooks g_ops;
 

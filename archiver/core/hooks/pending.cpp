@@ -119,6 +119,7 @@ void ops_reset_hooks(void)
         snprintf(args, sizeof args, "%s %d %d", folder, junk, overwrite);
         record("set_pending_extract", args);
     };
+    g_ops.check_viewed_files = [] { record("check_viewed_files"); };
 }
 
 /* Filled before main() so the hooks are never null. */

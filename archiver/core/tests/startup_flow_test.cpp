@@ -220,3 +220,42 @@ TEST_F(StartupFlow, MenuHelpLinesInTheStatusBar)
     EXPECT_EQ(texts, (std::vector<std::string>{resource(IDS_MENU_NEED_ARCHIVE), resource(IDS_MENU_ESC), "summary"}));
     EXPECT_FALSE(texts[0].empty());
 }
+
+// Coming back to the program checks the copies handed to other programs, but not over a dialog
+// of the program (the check may ask).
+TEST_F(StartupFlow, ActivationChecksViewedCopies)
+{
+    ops_reset_hooks();
+    static int checks_with_dialog, checks_without;
+    checks_with_dialog = checks_without = 0;
+    static int ignored;   // checks of the window's own activations at start
+    static int *counter;
+    counter = &ignored;
+    g_ops.check_viewed_files = [] { ++*counter; };
+    g_ops.association_check = [](HWND owner) {
+        auto activate = [owner] {
+            SendMessageA(owner, WM_ACTIVATEAPP, TRUE, 0);
+            MSG msg;   // the posted check
+            while (PeekMessageA(&msg, owner, WM_USER + 305, WM_USER + 305, PM_REMOVE))
+                DispatchMessageA(&msg);
+        };
+        counter = &ignored;
+        MSG msg;
+        while (PeekMessageA(&msg, owner, WM_USER + 305, WM_USER + 305, PM_REMOVE))
+            DispatchMessageA(&msg);
+        counter = &checks_without;
+        activate();
+        HWND dialog = CreateWindowExA(0, "STATIC", "dialog", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, owner, nullptr,
+                                      nullptr, nullptr);
+        SetActiveWindow(dialog);
+        counter = &checks_with_dialog;
+        activate();
+        DestroyWindow(dialog);
+        close_main(owner);
+    };
+    std::string line;
+    EXPECT_EQ(main_routine(g_coffer.instance, nullptr, line.data(), SW_SHOWNORMAL), 0);
+    UnregisterClassA(kMainWindowClass, g_coffer.instance);
+    EXPECT_EQ(checks_without, 1);
+    EXPECT_EQ(checks_with_dialog, 0);
+}

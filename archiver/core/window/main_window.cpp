@@ -29,6 +29,8 @@ constexpr UINT WM_COFFER_ASK_STOP = WM_USER + 321;
 constexpr UINT WM_COFFER_OWN_DROP1 = WM_USER + 356;
 constexpr UINT WM_COFFER_OWN_DROP2 = WM_USER + 357;
 constexpr UINT WM_COFFER_CLOSE_IF_EMPTY = WM_USER + 358;
+/* Posted on activation: the copies handed to other programs are checked for changes. */
+constexpr UINT WM_COFFER_CHECK_VIEWED = WM_USER + 305;
 
 static bool g_drop_in_progress;
 static bool s_holding_drops;
@@ -410,6 +412,19 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_COFFER_ASK_STOP:
         return g_coffer.hooks.stop_prompt ? g_coffer.hooks.stop_prompt() : 0;
+    case WM_ACTIVATEAPP:
+        if (wp) {
+            apply_always_on_top();
+            PostMessageA(hwnd, WM_COFFER_CHECK_VIEWED, 0, 0);
+        }
+        break;
+    case WM_COFFER_CHECK_VIEWED: {
+        /* not while a dialog of the program is up: the check may ask */
+        HWND popup = GetLastActivePopup(hwnd);
+        if (!popup || popup == hwnd)
+            g_ops.check_viewed_files();
+        return 0;
+    }
     case WM_COFFER_CLOSE_IF_EMPTY:
         if (!g_ops.archive_open())
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
