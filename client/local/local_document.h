@@ -35,6 +35,15 @@ CString LocalAttributeLetters(DWORD attributes);
 // folders before links before plain files, then by the key, ties by the parent folder's order.
 int CompareLocalItems(ShellItem* a, ShellItem* b, DWORD key);
 
+// The command line of Open With: the path in place of the first "%1" of the program text, else
+// after it (quoted when it holds a space); environment variables expanded. FALSE when the result
+// does not fit 260 characters (never cut).
+BOOL BuildOpenWithCommand(LPCSTR program, LPCSTR path, CString& command);
+// The shell's item-id array ("Shell IDList Array") and the file-drop list (CF_HDROP) of items of
+// one folder: movable, shared, zero-filled blocks the caller owns; null when they cannot be made.
+HGLOBAL MakeItemIdArray(const std::vector<ShellItem*>& items);
+HGLOBAL MakeFileDropList(const std::vector<ShellItem*>& items);
+
 class LocalDocument : public FileSystemDocument
 {
     DECLARE_DYNCREATE(LocalDocument)
@@ -72,6 +81,31 @@ public:
     // When the last listing ran (GetTickCount64); tests move it to either side of the interval.
     void SetLastListingTime(ULONGLONG time) { m_lastListing = time; }
 
+    // --- User operations (local_operations.cpp) -----------------------------------------
+    // Nothing else running, at least one item, each a file-system entry that may be deleted
+    // (renamed).
+    BOOL CanDelete(const std::vector<FileSystemCacheNode*>& items);
+    BOOL CanRename(const std::vector<FileSystemCacheNode*>& items);
+    // The shell deletes the items: to the recycle bin while "Move Files To Recycle Bin" is on
+    // and Shift is not held. Refreshes after success.
+    BOOL DeleteItems(const std::vector<FileSystemCacheNode*>& items, bool shiftHeld);
+    // Renames in the item's folder, or moves it when the name holds "\". 0xE0000001 while an
+    // operation runs or without a name.
+    HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName);
+    // A new folder of that name in the shown folder; the system error (also shown), else 0.
+    DWORD CreateFolderNamed(LPCSTR name);
+    // Opens the item (a folder is navigated to); no associated program: Open With.
+    DWORD OpenItem(FileSystemCacheNode* item);
+    DWORD OpenWithChosenProgram(FileSystemCacheNode* item);
+    // Starts the program on the item, in the item's folder; the system error (also shown).
+    DWORD OpenWith(FileSystemCacheNode* item, LPCSTR program);
+    DWORD GetLastStartedProcess() const { return m_lastProcess; }
+    COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override;
+    BOOL CopyToClipboard(const std::vector<FileSystemCacheNode*>& items);
+    // Local items from the clipboard copied into the target folder (a plain file: its folder).
+    BOOL PasteFromClipboard(FileSystemCacheNode* target);
+    BOOL AcceptItemIdArray(HGLOBAL block, FileSystemCacheNode* target, bool move);
+
     // A new node carrying item (the node takes over the caller's reference).
     static FileSystemCacheNode* MakeNode(ShellItem* item);
 
@@ -98,4 +132,5 @@ private:
     int m_operation = kLocalIdle;
     ULONGLONG m_lastListing = 0;
     int m_listings = 0;
+    DWORD m_lastProcess = 0;
 };

@@ -477,3 +477,225 @@ TEST_F(LocalWindowTest, CloseIsRefusedAndTheFolderRemembered)
 }
 
 }  // namespace
+
+// --- User operations on the local window -------------------------------------------------------
+
+namespace {
+
+class LocalOperationsTest : public LocalWindowTest
+{
+protected:
+    FileSystemCacheNode* Row(const std::string& name) const
+    {
+        const std::vector<std::string> names = RowNames();
+        for (size_t row = 0; row < names.size(); ++row) {
+            if (names[row] == name)
+                return m_list->GetRowItem(static_cast<int>(row));
+        }
+        return nullptr;
+    }
+    bool Exists(const std::string& relative) const
+    {
+        return ::GetFileAttributesA((m_folder + "\\" + relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+};
+
+TEST_F(LocalOperationsTest, RenameInPlaceAndWithABackslash)
+{
+    ASSERT_TRUE(StartLocal());
+    ASSERT_NE(Row("plain.txt"), nullptr);
+    EXPECT_EQ(m_document->RenameItem(Row("plain.txt"), ""), static_cast<HRESULT>(0xE0000001));
+    EXPECT_EQ(m_document->RenameItem(Row("plain.txt"), "renamed.txt"), S_OK);
+    EXPECT_TRUE(Exists("renamed.txt"));
+    EXPECT_FALSE(Exists("plain.txt"));
+    EXPECT_TRUE(HasRow("renamed.txt")) << "the folder is listed again";
+
+    // A name with "\" is a path: the item moves there.
+    ASSERT_NE(Row("renamed.txt"), nullptr);
+    EXPECT_EQ(m_document->RenameItem(Row("renamed.txt"), (m_folder + "\\sub\\moved.txt").c_str()), S_OK);
+    EXPECT_TRUE(Exists("sub\\moved.txt"));
+    EXPECT_FALSE(HasRow("renamed.txt"));
+    EXPECT_EQ(StatusText(), "4 entries");
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Wine's recycle bin is the desktop trash of the user ($XDG_DATA_HOME or ~/.local/share).
+std::string TrashFolder()
+{
+    char buffer[MAX_PATH] = "";
+    std::string path;
+    if (::GetEnvironmentVariableA("XDG_DATA_HOME", buffer, MAX_PATH) != 0 && buffer[0] == '/')
+        path = "Z:" + std::string(buffer);
+    else if (::GetEnvironmentVariableA("HOME", buffer, MAX_PATH) != 0 && buffer[0] == '/')
+        path = "Z:" + std::string(buffer) + "/.local/share";
+    else if (::GetEnvironmentVariableA("WINEHOMEDIR", buffer, MAX_PATH) != 0)  // "\\??\\Z:\\home\\user"
+        path = std::string(buffer).substr(std::string(buffer).find(':') - 1) + "/.local/share";
+    path += "/Trash/files";
+    for (char& c : path)
+        c = c == '/' ? '\\' : c;
+    return path;
+}
+
+// Entries of the trash whose name begins with prefix (the trash may add a suffix).
+int TrashEntries(const std::string& prefix)
+{
+    int count = 0;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((TrashFolder() + "\\" + prefix + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            ++count;
+        while (::FindNextFileA(find, &data));
+        ::FindClose(find);
+    }
+    return count;
+}
+
+TEST_F(LocalOperationsTest, DeleteToTheTrashAndWithShift)
+{
+    const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+    WriteFile(m_folder + "\\trashed-" + tag, "t");
+    WriteFile(m_folder + "\\erased-" + tag, "e");
+    ASSERT_TRUE(StartLocal());
+    for (bool shift : { false, true }) {
+        const std::string name = (shift ? "erased-" : "trashed-") + tag;
+        SCOPED_TRACE(name);
+        FileSystemCacheNode* node = Row(name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(m_document->CanDelete({ node }));
+        testenv::DialogDriver driver;
+        driver.ExpectPrompt("", IDYES);  // the shell's own confirmation
+        BOOL deleted = FALSE;
+        driver.Run([&] {
+            deleted = m_document->DeleteItems({ node }, shift);
+            return 0;
+        });
+        EXPECT_TRUE(deleted) << driver.Report();
+        EXPECT_FALSE(Exists(name));
+        EXPECT_FALSE(HasRow(name));
+        // Sent to the trash unless Shift was held, although "Move Files To Recycle Bin" is on.
+        EXPECT_EQ(TrashEntries(name), shift ? 0 : 1) << TrashFolder();
+    }
+    EXPECT_FALSE(m_document->CanDelete({}));
+    EXPECT_EQ(Exit(), 0);
+    const std::string trashed = TrashFolder() + "\\trashed-" + tag;
+    ::DeleteFileA(trashed.c_str());
+    ::DeleteFileA((TrashFolder() + "\\..\\info\\trashed-" + tag + ".trashinfo").c_str());
+}
+
+TEST_F(LocalOperationsTest, CreateFolderAndItsRefusal)
+{
+    ASSERT_TRUE(StartLocal());
+    EXPECT_EQ(m_document->CreateFolderNamed("fresh"), 0u);
+    EXPECT_TRUE(Exists("fresh"));
+    EXPECT_TRUE(HasRow("fresh"));
+    testenv::DialogDriver driver;
+    driver.ExpectPrompt("exists", IDOK);
+    DWORD error = 0;
+    driver.Run([&] {
+        error = m_document->CreateFolderNamed("fresh");
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalOperationsTest, CopyThenPasteLocalFiles)
+{
+    ASSERT_TRUE(StartLocal());
+    std::vector<FileSystemCacheNode*> selection = { Row("plain.txt"), Row("jump") };
+    ASSERT_TRUE(selection[0] != nullptr && selection[1] != nullptr);
+    ASSERT_TRUE(m_document->CopyToClipboard(selection));
+
+    // Both formats are on the clipboard: the file-drop list and the item-id array.
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    auto drop = static_cast<HDROP>(::GetClipboardData(CF_HDROP));
+    ASSERT_NE(drop, nullptr);
+    ASSERT_EQ(::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 2u);
+    char first[MAX_PATH] = "";
+    ::DragQueryFileA(drop, 0, first, MAX_PATH);
+    EXPECT_EQ(lstrcmpiA(first, (m_folder + "\\plain.txt").c_str()), 0) << first;
+    HGLOBAL ids = ::GetClipboardData(m_app->m_localClipboardFormat);
+    ASSERT_NE(ids, nullptr);
+    const auto* cida = static_cast<const CIDA*>(::GlobalLock(ids));
+    EXPECT_EQ(cida->cidl, 2u);
+    EXPECT_EQ(cida->aoffset[0], sizeof(UINT) * 4);
+    ::GlobalUnlock(ids);
+    ::CloseClipboard();
+
+    ASSERT_TRUE(m_document->PasteFromClipboard(Row("sub")));
+    EXPECT_TRUE(Exists("sub\\plain.txt"));
+    EXPECT_TRUE(Exists("sub\\jump.lnk"));
+    EXPECT_TRUE(Exists("plain.txt")) << "a copy, not a move";
+
+    // A block whose offsets point outside it is refused with its message.
+    HGLOBAL bad = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+    auto* words = static_cast<UINT*>(::GlobalLock(bad));
+    words[0] = 1;
+    words[1] = 4000;
+    ::GlobalUnlock(bad);
+    testenv::DialogDriver driver;
+    driver.ExpectPrompt("Failed to form the list of selected items.", IDOK);
+    BOOL accepted = TRUE;
+    driver.Run([&] {
+        accepted = m_document->AcceptItemIdArray(bad, Row("sub"), false);
+        return 0;
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    ::GlobalFree(bad);
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST(OpenWithCommand, BuiltAsTheTableSays)
+{
+    ::SetEnvironmentVariableA("QUILLON_TEST_DIR", "C:\\tools");
+    const std::string longProgram(250, 'p');
+    const struct
+    {
+        std::string program;
+        const char* path;
+        const char* expect;  // null: refused
+    } cases[] = {
+        { "edit.exe", "C:\\a.txt", "edit.exe C:\\a.txt" },
+        { "edit.exe", "C:\\my files\\a.txt", "edit.exe \"C:\\my files\\a.txt\"" },
+        { "edit.exe -f %1 -g %1", "C:\\a.txt", "edit.exe -f C:\\a.txt -g %1" },  // the first only
+        { "%QUILLON_TEST_DIR%\\edit.exe", "C:\\a.txt", "C:\\tools\\edit.exe C:\\a.txt" },
+        { longProgram, "C:\\a-rather-long-name.txt", nullptr },  // over 260: never cut
+    };
+    for (const auto& c : cases) {
+        CString command;
+        const BOOL built = BuildOpenWithCommand(c.program.c_str(), c.path, command);
+        EXPECT_EQ(built != FALSE, c.expect != nullptr) << c.program;
+        if (c.expect != nullptr) {
+            EXPECT_STREQ(command, c.expect);
+        }
+    }
+}
+
+TEST_F(LocalOperationsTest, OpenWithStartsTheProgramAndNoAssociationAsksForOne)
+{
+    ASSERT_TRUE(StartLocal());
+    ASSERT_EQ(m_document->OpenWith(Row("plain.txt"), "%ComSpec% /c copy %1 opened.txt"), 0u);
+    const ULONGLONG start = ::GetTickCount64();
+    while (!Exists("opened.txt") && ::GetTickCount64() - start < 30000)
+        ::Sleep(100);  // polling for the program's result, bounded
+    EXPECT_TRUE(Exists("opened.txt")) << "the program ran in the item's folder with the path";
+
+    WriteFile(m_folder + "\\orphan.qqzx", "no program for this");
+    ASSERT_TRUE(m_document->RefreshFolder());
+    ASSERT_NE(Row("orphan.qqzx"), nullptr);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(172).Click(IDCANCEL).ExpectClosed();
+    DWORD result = 0;
+    driver.Run([&] {
+        result = m_document->OpenItem(Row("orphan.qqzx"));
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(result, static_cast<DWORD>(ERROR_CANCELLED));
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace
