@@ -3,7 +3,11 @@
 
 #include <shellapi.h>
 
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
 
 #include "config/path_utils.h"
 #include "ftp/fileobject.h"
@@ -88,6 +92,31 @@ BOOL FinishParse(LPITEMIDLIST absolute, IShellFolder** parent, LPITEMIDLIST* lis
     *parent = folder;
     *list = absolute;
     return TRUE;
+}
+
+// The extension of a file name, lower case, for the per-type caches; empty for none.
+std::string LowerExtension(const char* name)
+{
+    const char* dot = std::strrchr(name, '.');
+    std::string extension = dot != nullptr ? dot + 1 : "";
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Files whose icon is their own (programs, shortcuts, icons): asked of the item itself.
+bool HasOwnIcon(const std::string& extension)
+{
+    return extension == "exe" || extension == "lnk" || extension == "ico" || extension == "cur" ||
+           extension == "ani" || extension == "url" || extension == "pif" || extension == "scr";
+}
+
+// What the shell says of a file type (icon or type name), asked once per extension: asking per
+// item makes the shell look each file up on disk again.
+bool TypeInfoOf(const std::string& extension, UINT flags, SHFILEINFOA& info)
+{
+    const std::string name = "x." + extension;
+    return ::SHGetFileInfoA(name.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info), flags | SHGFI_USEFILEATTRIBUTES) != 0;
 }
 
 }  // namespace
@@ -252,6 +281,17 @@ BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
 
 int ShellItem::GetIconIndex()
 {
+    if (m_icon < 0 && IsPlainFile() && !HasOwnIcon(LowerExtension(m_find.cFileName))) {
+        static std::unordered_map<std::string, int> s_icons;
+        const std::string extension = LowerExtension(m_find.cFileName);
+        auto found = s_icons.find(extension);
+        if (found == s_icons.end()) {
+            SHFILEINFOA info = {};
+            const int icon = TypeInfoOf(extension, SHGFI_SYSICONINDEX | SHGFI_SMALLICON, info) ? info.iIcon : -1;
+            found = s_icons.emplace(extension, icon).first;
+        }
+        m_icon = found->second;
+    }
     if (m_icon < 0) {
         SHFILEINFOA info = {};
         if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(m_list), 0, &info, sizeof(info),
@@ -274,6 +314,17 @@ int ShellItem::GetOpenIconIndex()
 
 const CString& ShellItem::GetTypeName()
 {
+    if (!m_typeLoaded && IsPlainFile() && !IsLink()) {
+        static std::unordered_map<std::string, CString> s_types;
+        const std::string extension = LowerExtension(m_find.cFileName);
+        auto found = s_types.find(extension);
+        if (found == s_types.end()) {
+            SHFILEINFOA info = {};
+            found = s_types.emplace(extension, TypeInfoOf(extension, SHGFI_TYPENAME, info) ? CString(info.szTypeName) : CString()).first;
+        }
+        m_typeLoaded = true;
+        m_typeName = found->second;
+    }
     if (!m_typeLoaded) {
         m_typeLoaded = true;
         SHFILEINFOA info = {};
@@ -312,6 +363,14 @@ BOOL ShellItem::LoadFindData()
         }
     }
     return m_findValid;
+}
+
+void ShellItem::SetFindData(const WIN32_FIND_DATAA& data)
+{
+    m_find = data;
+    m_findLoaded = true;
+    m_findValid = true;
+    m_findIsEntry = true;
 }
 
 BOOL ShellItem::IsSameShellItem(const ShellItem& other) const
@@ -523,14 +582,46 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         shellFolder->Release();
         return FALSE;
     }
+    // The folder's directory entries, read once, by name without regard to case.
+    std::map<std::string, WIN32_FIND_DATAA> entries;
+    char folderPath[MAX_PATH];
+    if (!folder->IsDesktop() && ::SHGetPathFromIDListA(folder->GetIdList(), folderPath) && folderPath[0] != '\0') {
+        std::string pattern = folderPath;
+        if (pattern.back() != '\\')
+            pattern += '\\';
+        pattern += '*';
+        WIN32_FIND_DATAA data;
+        HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::string key = data.cFileName;
+                for (char& c : key)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                entries.emplace(key, data);
+            } while (::FindNextFileA(find, &data));
+            ::FindClose(find);
+        }
+    }
     LPITEMIDLIST id = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {
         const DWORD mask = kShellFileSystem | kShellFileSystemAncestor;
         SFGAOF bits = mask;
         LPCITEMIDLIST child = id;
-        if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && (bits & mask) != 0)
-            items.push_back(new ShellItem(shellFolder, folder->GetIdList(), id, bits, mask));
+        if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && (bits & mask) != 0) {
+            auto* item = new ShellItem(shellFolder, folder->GetIdList(), id, bits, mask);
+            CString name;
+            if (!entries.empty() && (bits & kShellFileSystem) &&
+                item->GetDisplayName(name, SHGDN_INFOLDER | SHGDN_FORPARSING)) {
+                std::string key = static_cast<LPCSTR>(name);
+                for (char& c : key)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                auto found = entries.find(key);
+                if (found != entries.end())
+                    item->SetFindData(found->second);
+            }
+            items.push_back(item);
+        }
         ::CoTaskMemFree(id);
     }
     children->Release();

@@ -71,6 +71,9 @@ public:
     // The item's file-system facts (see LoadFindData in the .cpp); FALSE when there are none.
     BOOL LoadFindData();
     const WIN32_FIND_DATAA& GetFindData() const { return m_find; }
+    // The facts of the item's directory entry, found by a scan of its folder (a listing scans
+    // once instead of finding every file by name, which costs a directory scan each).
+    void SetFindData(const WIN32_FIND_DATAA& data);
     BOOL IsSameShellItem(const ShellItem& other) const;
 
     BOOL IsDesktop() const { return m_parent == nullptr; }
