@@ -9,12 +9,22 @@
 #include "explorer_frame.h"
 #include "explorer_views.h"
 #include "file_system_cache.h"
+#include "config/options_dialogs/remote_command_dialogs.h"
+#include "framework/cmdui.h"
 #include "framework/frame.h"
+#include "resource.h"
 #include "framework/prompt_hook.h"
 #include "framework/view.h"
 #include "shell_item.h"
 
 IMPLEMENT_DYNCREATE(LocalDocument, FileSystemDocument)
+
+BEGIN_MESSAGE_MAP(LocalDocument, FileSystemDocument)
+    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, OnUpdateFileClose)
+    ON_COMMAND(ID_FILE_CREATE_DIRECTORY, OnCreateDirectory)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CREATE_DIRECTORY, OnUpdateCreateDirectory)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -506,6 +516,34 @@ BOOL LocalDocument::CanCloseFrame(CFrameWnd*)
     StoreLastFolder();
     AfxMessageBox("You cannot close the window for the local machine.", MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
+}
+
+// The framework's File Close would close the document without asking: refused here as well.
+void LocalDocument::OnFileClose()
+{
+    CanCloseFrame(m_frame);
+}
+
+void LocalDocument::OnUpdateFileClose(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(FALSE);
+}
+
+void LocalDocument::OnCreateDirectory()
+{
+    ShellItem* current = ItemOf(m_current);
+    CString path, name;
+    if (current == nullptr || !GetShellItemPath(current, path))
+        return;
+    CreateDirectoryDialog dialog(path, &name, m_frame);
+    if (dialog.DoModal() == IDOK && !name.IsEmpty())
+        CreateFolderNamed(name);
+}
+
+void LocalDocument::OnUpdateCreateDirectory(CCmdUI* pCmdUI)
+{
+    ShellItem* current = ItemOf(m_current);
+    pCmdUI->Enable(m_operation == kLocalIdle && current != nullptr && current->IsFileSystemFolder());
 }
 
 void LocalDocument::OnCloseDocument()

@@ -18,6 +18,7 @@
 
 #include "file_system_document.h"
 
+class CCmdUI;
 class CFrameWnd;
 class ExplorerFrame;
 class ShellItem;
@@ -117,6 +118,15 @@ public:
     void OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current) override;
     BOOL CanCloseFrame(CFrameWnd* pFrame) override;
     void OnCloseDocument() override;
+
+protected:
+    // File Close is greyed and refused like the close box; Create Directory asks for a name.
+    void OnFileClose();
+    void OnUpdateFileClose(CCmdUI* pCmdUI);
+    void OnCreateDirectory();
+    void OnUpdateCreateDirectory(CCmdUI* pCmdUI);
+
+    DECLARE_MESSAGE_MAP()
 
 private:
     void StoreLastFolder() const;

@@ -15,6 +15,7 @@
 #include "explorer_views.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
+#include "framework/cmdids.h"
 #include "ftp/fileobject.h"
 #include "local_document.h"
 #include "shell_harness.h"
@@ -470,6 +471,24 @@ TEST_F(LocalWindowTest, CloseIsRefusedAndTheFolderRemembered)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
     EXPECT_EQ(lstrcmpiA(m_app->GetGlobalConfiguration()->m_lastLocalDirectory.m_value, m_folder.c_str()), 0);
+
+    // File Close: greyed in the menu, and a disabled command does not run when sent; the
+    // document's own handler refuses it too.
+    HMENU file = ::GetSubMenu(::GetMenu(m_main->m_hWnd), 0);
+    m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_TRUE(::GetMenuState(file, ID_FILE_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    Command(ID_FILE_CLOSE);
+    Pump();
+    EXPECT_EQ(m_app->GetLocalDocument(), m_document);
+    testenv::DialogDriver again;
+    again.ExpectPrompt("You cannot close the window for the local machine.", IDOK);
+    again.Run([&] {
+        m_document->OnCmdMsg(ID_FILE_CLOSE, CN_COMMAND, nullptr, nullptr);
+        return 0;
+    });
+    EXPECT_TRUE(again.Succeeded()) << again.Report();
+    EXPECT_EQ(m_app->GetLocalDocument(), m_document);
+    EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
     EXPECT_EQ(Exit(), 0);
     std::string stored;
     ASSERT_TRUE(GetString("Global", "Last Local Directory", stored));
