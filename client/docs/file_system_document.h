@@ -43,6 +43,8 @@ public:
     // Whether a container holds (or may hold) containers: its tree node gets an expand button.
     virtual BOOL HasSubContainers(FileSystemCacheNode* item);
     virtual BOOL IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b);
+    // The user selected a folder in the tree (the document shows and lists it).
+    virtual void OnFolderSelected(FileSystemCacheNode* folder) { (void)folder; }
     // A new data source holding the items for the clipboard or a drag (the caller owns it);
     // null when they cannot be offered.
     virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);

@@ -503,6 +503,15 @@ void LocalDocument::OnSettingsChanged(const GlobalConfiguration& previous, const
         RefreshFolder();
 }
 
+void LocalDocument::OnFolderSelected(FileSystemCacheNode* folder)
+{
+    if (folder == nullptr || folder == m_current)
+        return;
+    ShowInList(folder);
+    if (ListFolder(folder, 0))
+        WatchFolder(folder);
+}
+
 void LocalDocument::StoreLastFolder() const
 {
     if (GlobalConfiguration* config = Configuration())

@@ -116,6 +116,8 @@ public:
     BOOL HasSubContainers(FileSystemCacheNode* item) override;
     BOOL IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b) override;
     void OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current) override;
+    // Shows the folder in the list, lists it and watches it (a file-system folder) or nothing.
+    void OnFolderSelected(FileSystemCacheNode* folder) override;
     BOOL CanCloseFrame(CFrameWnd* pFrame) override;
     void OnCloseDocument() override;
 

@@ -380,6 +380,38 @@ TEST_F(LocalWindowTest, OpensOnTheInitialFolderWithTitleAndCounts)
     EXPECT_EQ(Exit(), 0);
 }
 
+TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
+{
+    WriteFile(m_folder + "\\sub\\inner.txt", "i");
+    ASSERT_TRUE(StartLocal());
+    HWND tree = m_document->GetFrame()->GetTreeView()->GetSafeHwnd();
+    auto next = [tree](HTREEITEM item, UINT code) {
+        return reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    };
+    HTREEITEM selected = next(nullptr, TVGN_CARET);
+    ASSERT_NE(selected, nullptr);
+    HTREEITEM sub = nullptr;
+    for (HTREEITEM child = next(selected, TVGN_CHILD); child != nullptr && sub == nullptr; child = next(child, TVGN_NEXT)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = child;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        if (std::string(text) == "sub")
+            sub = child;
+    }
+    ASSERT_NE(sub, nullptr) << "the tree holds the shown folder's subfolders";
+    ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sub));
+    Pump();
+    EXPECT_EQ(RowNames(), std::vector<std::string>{ "inner.txt" });
+    EXPECT_EQ(StatusText(), "1 entries");
+    EXPECT_EQ(lstrcmpiA(m_document->GetFolderPathForSaving(), (m_folder + "\\sub").c_str()), 0);
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-tree-choice").empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
 TEST_F(LocalWindowTest, AllHiddenShowsZeroWithTheHiddenCount)
 {
     SetDword("Global", "Hide Hidden Files", 1);
