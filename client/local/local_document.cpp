@@ -512,6 +512,12 @@ void LocalDocument::OnFolderSelected(FileSystemCacheNode* folder)
         WatchFolder(folder);
 }
 
+ProfileListViewState* LocalDocument::GetListViewStateSetting()
+{
+    GlobalConfiguration* config = Configuration();
+    return config != nullptr ? &config->m_localListViewState : nullptr;
+}
+
 void LocalDocument::StoreLastFolder() const
 {
     if (GlobalConfiguration* config = Configuration())

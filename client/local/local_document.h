@@ -119,6 +119,7 @@ public:
     // Shows the folder in the list, lists it and watches it (a file-system folder) or nothing.
     void OnFolderSelected(FileSystemCacheNode* folder) override;
     BOOL CanCloseFrame(CFrameWnd* pFrame) override;
+    ProfileListViewState* GetListViewStateSetting() override;
     void OnCloseDocument() override;
 
 protected:

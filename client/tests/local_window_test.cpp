@@ -412,6 +412,21 @@ TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
     EXPECT_EQ(Exit(), 0);
 }
 
+TEST_F(LocalWindowTest, ListLayoutReadAndWrittenBackWithFiveColumns)
+{
+    SetString("Global", "Local ListView State v2", "2,3,7,0,4,100,1,3,90,1,2,80,1,1,70,1,0");
+    ASSERT_TRUE(StartLocal());
+    const ListViewState& state = m_document->GetListViewState();
+    EXPECT_EQ(state.columnCount, 4);
+    EXPECT_EQ(state.columns[0].order, 3);
+    EXPECT_EQ(state.columns[3].width, 70);
+    EXPECT_EQ(state.columns[4].order, 4);
+    EXPECT_EQ(Exit(), 0);
+    std::string stored;
+    ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
+    EXPECT_EQ(stored, "2,3,7,0,5,100,1,3,90,1,2,80,1,1,70,1,0,-1,1,4");
+}
+
 TEST_F(LocalWindowTest, AllHiddenShowsZeroWithTheHiddenCount)
 {
     SetDword("Global", "Hide Hidden Files", 1);
