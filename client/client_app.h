@@ -102,6 +102,8 @@ public:
     DWORD WatchLocalFolder(LPCSTR path, bool updateTimer = true);
     DWORD RearmLocalFolderWatch();
     int GetChangeNotificationCount() const { return m_changeCount; }
+    // Idle stage 4: a change seen in the watched folder refreshes the local window.
+    void CheckLocalFolderChange();
 
     // --- Start-up and exit duties ---------------------------------------------------------
     // Creates GlobalConfiguration by its run-time class (which loads it) and defaults its

@@ -6,20 +6,27 @@
 #include "file_system_document.h"
 #include "explorer_views.h"
 #include "framework/doctemplate.h"
+#include "local_document.h"
 #include "remote_document.h"
 #include "resource.h"
 
 void ClientApp::AddTemplates()
 {
-    // The local window's template joins when its document is built; the remote one is here.
+    m_localTemplate = new CMultiDocTemplate(IDR_QUILLONTYPE, RUNTIME_CLASS(LocalDocument),
+                                            RUNTIME_CLASS(ExplorerFrame), RUNTIME_CLASS(ExplorerListView));
+    AddDocTemplate(m_localTemplate);
     m_remoteTemplate = new CMultiDocTemplate(IDR_QUILLONTYPE, RUNTIME_CLASS(RemoteDocument),
                                              RUNTIME_CLASS(ExplorerTriFrame), RUNTIME_CLASS(ExplorerListView));
     AddDocTemplate(m_remoteTemplate);
 }
 
+// The one local window, opened at start-up and loaded at once; FALSE ends start-up.
 BOOL ClientApp::OpenLocalWindow()
 {
-    return TRUE;
+    if (m_localTemplate == nullptr)
+        return FALSE;
+    auto* document = dynamic_cast<LocalDocument*>(m_localTemplate->OpenDocumentFile(nullptr, TRUE));
+    return document != nullptr && document->InitialLoad();
 }
 
 CDocument* ClientApp::OpenDocumentFile(LPCSTR lpszFileName)

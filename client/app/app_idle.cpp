@@ -3,6 +3,7 @@
 
 #include "config/global_configuration.h"
 #include "framework/doctemplate.h"
+#include "local_document.h"
 
 namespace {
 constexpr UINT kTimerPeriod = 3000;
@@ -54,6 +55,25 @@ DWORD ClientApp::RearmLocalFolderWatch()
     return ::FindNextChangeNotification(m_changeHandle) ? 0 : ::GetLastError();
 }
 
+// A change in the watched folder refreshes the local window; within the document's interval of
+// its last listing the refresh stays pending and is tried again on a later idle pass (the
+// timer keeps those coming).
+void ClientApp::CheckLocalFolderChange()
+{
+    if (!m_refreshPending && m_changeHandle != INVALID_HANDLE_VALUE &&
+        ::WaitForSingleObject(m_changeHandle, 0) == WAIT_OBJECT_0)
+        m_refreshPending = true;
+    if (!m_refreshPending)
+        return;
+    auto* document = dynamic_cast<LocalDocument*>(GetLocalDocument());
+    if (document == nullptr) {
+        m_refreshPending = false;
+        return;
+    }
+    if (document->RefreshOnChange() != 0)
+        m_refreshPending = false;
+}
+
 BOOL ClientApp::OnIdle(LONG lCount)
 {
     if (CWinApp::OnIdle(lCount))
@@ -71,6 +91,7 @@ BOOL ClientApp::OnIdle(LONG lCount)
         }
         return TRUE;
     case 4:
+        CheckLocalFolderChange();
         return TRUE;
     case 5:
         return TRUE;

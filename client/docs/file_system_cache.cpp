@@ -1,6 +1,8 @@
 // FileSystemCache, its nodes and the list order (see file_system_cache.h).
 #include "file_system_cache.h"
 
+#include "shell_item.h"
+
 #include <cstring>
 #include <new>
 
@@ -13,6 +15,8 @@ FileSystemCacheNode::~FileSystemCacheNode()
             child->m_parent = nullptr;
         child->Release();
     }
+    if (m_shellItem != nullptr)
+        m_shellItem->Release();
 }
 
 void FileSystemCacheNode::Release()

@@ -16,6 +16,8 @@
 #include "framework/cstring.h"
 #include "ftp/fileobject.h"
 
+class ShellItem;
+
 class FileSystemCacheNode
 {
 public:
@@ -39,6 +41,10 @@ public:
     void SetListState(int state) { m_listState = state; }
     DWORD GetListWord() const { return m_listWord; }
     void SetListWord(DWORD word) { m_listWord = word; }
+    // The local window's nodes each carry one reference on their shell item, given back when
+    // the node goes.
+    ShellItem* GetShellItem() const { return m_shellItem; }
+    void AttachShellItem(ShellItem* item) { m_shellItem = item; }
 
 private:
     ~FileSystemCacheNode();
@@ -50,6 +56,7 @@ private:
     int m_listState = kNotListed;
     DWORD m_listWord = 0;
     int m_references = 1;
+    ShellItem* m_shellItem = nullptr;
 };
 
 class FileSystemCache

@@ -1,6 +1,8 @@
 // FileSystemDocument (see file_system_document.h).
 #include "file_system_document.h"
 
+#include "client_app.h"
+#include "config/global_configuration.h"
 #include "file_system_cache.h"
 #include "framework/module_state.h"
 
@@ -18,6 +20,30 @@ DWORD NextDocumentHandleId()
 
 FileSystemDocument::FileSystemDocument() : m_handleId(NextDocumentHandleId())
 {
+}
+
+void FileSystemDocument::LoadListViewState()
+{
+    ClientApp* app = GetClientApp();
+    GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+    if (ProfileListViewState* stored = GetListViewStateSetting())
+        m_listViewState.Load(*stored, config != nullptr && config->m_displayAttributesColumn.m_value != 0);
+}
+
+BOOL FileSystemDocument::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    LoadListViewState();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void FileSystemDocument::OnCloseDocument()
+{
+    if (ProfileListViewState* stored = GetListViewStateSetting())
+        m_listViewState.Store(*stored);
+    CDocument::OnCloseDocument();
 }
 
 void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration&, const GlobalConfiguration&)

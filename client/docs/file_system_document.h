@@ -7,10 +7,12 @@
 
 #include "framework/cstring.h"
 #include "framework/document.h"
+#include "list_view_state.h"
 
 class COleDataSource;
 class FileSystemCacheNode;
 class GlobalConfiguration;
+class ProfileListViewState;
 
 // What a list row shows of an item: the texts of its columns and its image.
 struct ItemInfo
@@ -26,6 +28,18 @@ public:
     FileSystemDocument();
 
     DWORD GetHandleId() const { return m_handleId; }
+
+    // The list pane's column layout: read from the document's setting when the document is
+    // made, written back to it when the document closes.
+    const ListViewState& GetListViewState() const { return m_listViewState; }
+    // The setting that holds it ("Local ListView State v2", "Remote ListView State v2"); null:
+    // none (the defaults, nothing stored).
+    virtual ProfileListViewState* GetListViewStateSetting() { return nullptr; }
+    BOOL OnNewDocument() override;
+    void OnCloseDocument() override;
+    // Reads the layout from the setting (a document opened on a path calls it itself, so that
+    // closing never writes the defaults over the user's layout).
+    void LoadListViewState();
 
     // The settings changed from previous to current (Global Configuration, Hide Dot Files).
     virtual void OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current);
@@ -43,12 +57,15 @@ public:
     // Whether a container holds (or may hold) containers: its tree node gets an expand button.
     virtual BOOL HasSubContainers(FileSystemCacheNode* item);
     virtual BOOL IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b);
+    // The user selected a folder in the tree (the document shows and lists it).
+    virtual void OnFolderSelected(FileSystemCacheNode* folder) { (void)folder; }
     // A new data source holding the items for the clipboard or a drag (the caller owns it);
     // null when they cannot be offered.
     virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);
 
 private:
     DWORD m_handleId;
+    ListViewState m_listViewState;
     int m_settingsChanges = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "remote_document.h"
 
 #include "client_app.h"
+#include "config/global_configuration.h"
 
 IMPLEMENT_DYNCREATE(RemoteDocument, FileSystemDocument)
 
@@ -57,6 +58,7 @@ RemoteSessionHandler& RemoteDocument::GetSessionHandler()
 
 BOOL RemoteDocument::OnOpenDocument(LPCSTR lpszPathName)
 {
+    LoadListViewState();
     return GetSessionHandler().OpenSession(*this, lpszPathName);
 }
 
@@ -68,4 +70,11 @@ BOOL RemoteDocument::LoadSession(const SessionConfiguration& session)
 BOOL RemoteDocument::OpenUrl(LPCSTR url)
 {
     return GetSessionHandler().OpenUrl(*this, url);
+}
+
+ProfileListViewState* RemoteDocument::GetListViewStateSetting()
+{
+    ClientApp* app = GetClientApp();
+    GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+    return config != nullptr ? &config->m_remoteListViewState : nullptr;
 }

@@ -28,6 +28,7 @@ public:
     RemoteDocument() = default;
 
     BOOL OnOpenDocument(LPCSTR lpszPathName) override;
+    ProfileListViewState* GetListViewStateSetting() override;
     BOOL LoadSession(const SessionConfiguration& session);
     BOOL OpenUrl(LPCSTR url);
 

@@ -31,6 +31,9 @@ public:
     BOOL EnableAccelerators(BOOL enable);
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The pane's status bar shows the document's texts ("%d entries"), not the idle or fly-by
+    // texts of the frame.
+    CWnd* GetMessageBar() override { return nullptr; }
     void ActivateFrame(int nCmdShow = -1) override;
 
 protected:

@@ -54,6 +54,7 @@ TEST_F(ShellTest, GlobalConfigurationChangesReachSessionsTimerAndDocuments)
     ASSERT_NE(document, nullptr);
     GlobalConfiguration* config = m_app->GetGlobalConfiguration();
     ASSERT_EQ(config->m_keepAlive.m_value, 0);
+    m_app->WatchLocalFolder(nullptr);  // the local window's watch would keep the timer
     Idle();
     EXPECT_EQ(m_app->GetTimerId(), 0u) << "keep-alive off: no timer";
 

@@ -192,7 +192,8 @@ TEST_F(ShellTest, ToolbarPopupTogglesFlat)
     }
 }
 
-// The menu bar of the main frame and the commands that need no open window.
+// The menu bar and the commands that need no remote window. The local window is always open,
+// so the bar is the Explorer windows' menu.
 TEST_F(ShellTest, MenusOfTheMainFrame)
 {
     ASSERT_TRUE(Start());
@@ -203,19 +204,20 @@ TEST_F(ShellTest, MenusOfTheMainFrame)
         ::GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
         titles += std::string(text) + "|";
     }
-    EXPECT_EQ(titles, "&File|&View|&Tools|&Options|&Help|");
+    EXPECT_EQ(titles, "&File|&Edit|&View|&Commands|&Tools|&Options|&Window|&Help|");
 
     // Hide Dot Files: checked while the setting is on (default 1), toggled by the command.
-    HMENU options = ::GetSubMenu(bar, 3);
+    HMENU view = ::GetSubMenu(bar, 2);
+    HMENU options = ::GetSubMenu(bar, 5);
     GlobalConfiguration* config = m_app->GetGlobalConfiguration();
     for (int expected : { 1, 0, 1 }) {
-        m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), 3);
+        m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 2);
         EXPECT_EQ(config->m_hideDotFiles.m_value, expected);
-        EXPECT_EQ((::GetMenuState(options, ID_VIEW_HIDE_DOT_FILES, MF_BYCOMMAND) & MF_CHECKED) != 0, expected == 1);
+        EXPECT_EQ((::GetMenuState(view, ID_VIEW_HIDE_DOT_FILES, MF_BYCOMMAND) & MF_CHECKED) != 0, expected == 1);
         Command(ID_VIEW_HIDE_DOT_FILES);
     }
     // Session Database Location is enabled while no remote window is open.
-    m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), 3);
+    m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), 5);
     EXPECT_FALSE(::GetMenuState(options, ID_OPTIONS_DATABASE_LOCATION, MF_BYCOMMAND) & MF_GRAYED);
 }
 

@@ -412,5 +412,7 @@ TEST_F(RemoteWindowTest, HandleIdsFindTheOpenDocuments)
     Pump();
     EXPECT_EQ(m_app->FindRemoteDocument(closedId), nullptr);
     EXPECT_FALSE(m_app->IsLiveRemoteDocument(first, closedId)) << "a closed document's pointer is not trusted";
-    EXPECT_EQ(m_app->GetLocalDocument(), nullptr);
+    auto* local = dynamic_cast<FileSystemDocument*>(m_app->GetLocalDocument());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(m_app->FindRemoteDocument(local->GetHandleId()), nullptr) << "the local window is no remote document";
 }

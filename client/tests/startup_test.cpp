@@ -50,6 +50,8 @@ TEST_F(ShellTest, StartsAndExitsInTheirOrder)
     EXPECT_NE(m_app->m_remoteClipboardFormat, 0u);
     EXPECT_NE(m_app->m_localClipboardFormat, 0u);
     EXPECT_NE(m_app->GetMIMETypeManager(), nullptr);
+    EXPECT_NE(m_app->GetTimerId(), 0u) << "the local window's folder is watched";
+    m_app->WatchLocalFolder(nullptr);
     EXPECT_EQ(m_app->GetTimerId(), 0u) << "no folder watched, no session: no timer";
     // The system's temporary folder without its trailing backslash.
     const CString cache = m_app->GetGlobalConfiguration()->m_cacheDirectory.m_value;

@@ -56,7 +56,25 @@ int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
 
 BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
+    ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDA, OnSelectionChanged)
 END_MESSAGE_MAP()
+
+// A folder the user selects is handed to the document, which lists it; a selection the
+// document itself made (a navigation) is not handed back.
+BOOL ExplorerTreeView::OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = 0;
+    if (m_selectingByProgram)
+        return FALSE;
+    const auto* info = reinterpret_cast<NMTREEVIEWA*>(pNMHDR);
+    NodeCell* cell = CellOf(info->itemNew.hItem);
+    FileSystemDocument* document = GetExplorerDocument();
+    if (cell != nullptr && cell->item != nullptr && document != nullptr) {
+        m_pendingFill = nullptr;
+        document->OnFolderSelected(cell->item);
+    }
+    return FALSE;
+}
 
 BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
 {

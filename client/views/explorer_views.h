@@ -49,6 +49,7 @@ protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult);
     FileSystemDocument* GetExplorerDocument() const;
 
     DECLARE_MESSAGE_MAP()

@@ -1,0 +1,299 @@
+// The local window on a folder of 10,000 files, beside the bare work underneath it, in one run:
+//   - window: LocalDocument::Navigate from the call to the end of the list's fill (the shell
+//     enumeration, the rows' texts and the list control's inserts);
+//   - bare enumeration: IShellFolder::EnumObjects over the same folder with the attributes the
+//     window asks for (file system, file-system ancestor) per child;
+//   - bare fill: a report list-view control of the same size filled with the same rows' texts;
+//   - re-sort: a click on the Size header of the filled window (the local order).
+// Each is run <runs> times (default 3), keeping the best. Goals: window listing at most 1.5x the
+// bare enumeration plus the bare fill's 2x (printed as the two ratios), re-sort under the listing.
+//
+// Run under Wine with a display (bench/local_window_bench.sh):
+//   local_window_bench.exe [files] [runs]
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client_app.h"
+#include "config/global_configuration.h"
+#include "explorer_frame.h"
+#include "explorer_views.h"
+#include "file_system_document.h"
+#include "local_document.h"
+#include "shell_item.h"
+
+namespace {
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void Pump()
+{
+    MSG msg;
+    for (int i = 0; i < 100000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT)
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+void SetValue(const std::string& key, const char* name, const std::string& value)
+{
+    HKEY handle = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) ==
+        ERROR_SUCCESS) {
+        ::RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>(value.size() + 1));
+        ::RegCloseKey(handle);
+    }
+}
+
+void SetDword(const std::string& key, const char* name, DWORD value)
+{
+    HKEY handle = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) ==
+        ERROR_SUCCESS) {
+        ::RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        ::RegCloseKey(handle);
+    }
+}
+
+// The shell enumeration alone, with the two attribute bits per child; the children counted.
+int BareEnumeration(const std::string& folder)
+{
+    ShellItem* item = CreateLocalItemFromPath(folder.c_str());
+    IShellFolder* shellFolder = BindShellFolder(item);
+    int count = 0;
+    IEnumIDList* children = nullptr;
+    if (shellFolder != nullptr &&
+        shellFolder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &children) == S_OK) {
+        LPITEMIDLIST id = nullptr;
+        ULONG fetched = 0;
+        while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {
+            SFGAOF bits = SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR;
+            LPCITEMIDLIST child = id;
+            if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && bits != 0)
+                ++count;
+            ::CoTaskMemFree(id);
+        }
+        children->Release();
+    }
+    if (shellFolder != nullptr)
+        shellFolder->Release();
+    if (item != nullptr)
+        item->Release();
+    return count;
+}
+
+// A report list-view of the window's list size filled with the rows' texts (four columns).
+double BareFill(HWND parent, const std::vector<std::vector<std::string>>& rows, RECT area)
+{
+    HWND list = ::CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, area.left, area.top,
+                                  area.right - area.left, area.bottom - area.top, parent, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr);
+    for (int i = 0; i < 4; ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<char*>("c");
+        column.cx = 100;
+        ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+    const double start = Now();
+    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = static_cast<int>(row);
+        item.pszText = const_cast<char*>(rows[row][0].c_str());
+        item.lParam = static_cast<LPARAM>(row);
+        const int index = static_cast<int>(::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        for (int column = 1; column < 4; ++column) {
+            LVITEMA sub = {};
+            sub.iSubItem = column;
+            sub.pszText = const_cast<char*>(rows[row][static_cast<size_t>(column)].c_str());
+            ::SendMessageA(list, LVM_SETITEMTEXTA, index, reinterpret_cast<LPARAM>(&sub));
+        }
+    }
+    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    ::UpdateWindow(list);
+    const double elapsed = Now() - start;
+    ::DestroyWindow(list);
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string company = "CfgBench-" + std::to_string(::GetCurrentProcessId());
+    const std::string work = std::string(temp) + company;
+    const std::string folder = work + "\\files";
+    ::CreateDirectoryA(work.c_str(), nullptr);
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    ::SetCurrentDirectoryA(work.c_str());  // the record engine writes its status log here
+    for (int i = 0; i < files; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "\\file%05d.%s", i, (i % 3) == 0 ? "txt" : (i % 3) == 1 ? "dat" : "bin");
+        HANDLE file = ::CreateFileA((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        ::WriteFile(file, name, static_cast<DWORD>(i % 50), &written, nullptr);
+        ::CloseHandle(file);
+    }
+
+    const std::string key = "Software\\" + company + "\\Quillon\\Global";
+    SetDword(key, "Connect Dialog on Startup", 0);
+    SetValue(key, "Session Database Path", work + "\\Quillon");
+    SetValue(key, "Initial Local Folder", "\\\\\\\\\\D");  // start on My Computer
+    auto* app = new ClientApp("Quillon");
+    app->m_companyKey = company.c_str();
+    static char program[] = "Quillon.exe";
+    static char* arguments[] = { program, nullptr };
+    app->m_arguments = [](int& count, char**& values) {
+        count = 1;
+        values = arguments;
+    };
+    int status = 1;
+    if (app->InitInstance()) {
+        Pump();
+        auto* document = dynamic_cast<LocalDocument*>(app->GetLocalDocument());
+        auto* list = document != nullptr && document->GetFrame() != nullptr
+                         ? dynamic_cast<ExplorerListView*>(document->GetFrame()->GetListView())
+                         : nullptr;
+        if (list != nullptr) {
+            document->GetFrame()->MDIMaximize();
+            Pump();
+            double bestWindow = 1e9, bestEnumeration = 1e9, bestFill = 1e9, bestSort = 1e9;
+            int rows = 0, enumerated = 0;
+            for (int run = 0; run < runs; ++run) {
+                document->Navigate("\\\\\\\\\\D");  // away, so that each run lists afresh
+                Pump();
+                double start = Now();
+                document->Navigate(folder.c_str());
+                ::UpdateWindow(list->GetSafeHwnd());
+                bestWindow = std::min(bestWindow, Now() - start);
+                rows = list->GetRowCount();
+
+                start = Now();
+                enumerated = BareEnumeration(folder);
+                bestEnumeration = std::min(bestEnumeration, Now() - start);
+
+                start = Now();
+                list->ClickColumn(1);
+                ::UpdateWindow(list->GetSafeHwnd());
+                bestSort = std::min(bestSort, Now() - start);
+
+                std::vector<std::vector<std::string>> texts;
+                for (int row = 0; row < rows; ++row) {
+                    std::vector<std::string> cells;
+                    for (int column = 0; column < 4; ++column) {
+                        char text[MAX_PATH] = "";
+                        LVITEMA item = {};
+                        item.iSubItem = column;
+                        item.pszText = text;
+                        item.cchTextMax = MAX_PATH;
+                        ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+                        cells.push_back(text);
+                    }
+                    texts.push_back(cells);
+                }
+                RECT area;
+                ::GetWindowRect(list->GetSafeHwnd(), &area);
+                ::MapWindowPoints(nullptr, document->GetFrame()->GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
+                bestFill = std::min(bestFill, BareFill(document->GetFrame()->GetSafeHwnd(), texts, area));
+                Pump();
+            }
+            // Where the window's time goes: each of the shell's per-item answers over the folder.
+            {
+                ShellItem* shown = CreateLocalItemFromPath(folder.c_str());
+                std::vector<ShellItem*> items;
+                double t = Now();
+                EnumerateShellFolder(shown, items);
+                std::printf("  parts: enumerate %.3f", Now() - t);
+                t = Now();
+                for (ShellItem* item : items)
+                    item->LoadFindData();
+                std::printf(", find data %.3f", Now() - t);
+                t = Now();
+                for (ShellItem* item : items)
+                    item->IsLink();
+                std::printf(", link bit %.3f", Now() - t);
+                t = Now();
+                for (ShellItem* item : items)
+                    item->GetIconIndex();
+                std::printf(", icons %.3f", Now() - t);
+                t = Now();
+                for (ShellItem* item : items)
+                    item->GetTypeName();
+                std::printf(", types %.3f", Now() - t);
+                t = Now();
+                CString name;
+                for (ShellItem* item : items)
+                    item->GetDisplayName(name, SHGDN_INFOLDER);
+                std::printf(", display names %.3f s\n", Now() - t);
+                DeleteItemArray(items);
+                shown->Release();
+            }
+            std::printf("local window, %d files (%d rows, %d enumerated), best of %d runs\n", files, rows, enumerated,
+                        runs);
+            std::printf("  window (navigate to end of fill) %8.3f s\n", bestWindow);
+            std::printf("  bare IShellFolder enumeration    %8.3f s\n", bestEnumeration);
+            std::printf("  bare list-view fill              %8.3f s\n", bestFill);
+            std::printf("  header-click re-sort (Size)      %8.3f s\n", bestSort);
+            std::printf("  window / (enumeration + fill)    %8.2f  (goal: at most 1.5 x enumeration + 2 x fill)\n",
+                        bestWindow / (bestEnumeration + bestFill));
+            std::printf("  window / enumeration             %8.2f\n", bestWindow / bestEnumeration);
+            std::printf("  re-sort / window listing         %8.2f  (goal: below 1)\n", bestSort / bestWindow);
+            status = rows == files ? 0 : 2;
+        }
+    }
+    if (app->m_pMainWnd != nullptr && app->m_pMainWnd->GetSafeHwnd() != nullptr) {
+        app->CloseAllDocuments(FALSE);
+        app->m_pMainWnd->DestroyWindow();
+    }
+    Pump();
+    app->ExitInstance();
+    delete app;
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
+    for (int i = 0; i < files; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "\\file%05d.%s", i, (i % 3) == 0 ? "txt" : (i % 3) == 1 ? "dat" : "bin");
+        ::DeleteFileA((folder + name).c_str());
+    }
+    ::RemoveDirectoryA(folder.c_str());
+    // The session database's files and the record engine's log, then the work folder.
+    ::SetCurrentDirectoryA(temp);
+    for (const std::string& pattern : { work + "\\Quillon\\*", work + "\\*" }) {
+        const std::string base = pattern.substr(0, pattern.size() - 1);
+        WIN32_FIND_DATAA data;
+        HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileA((base + data.cFileName).c_str());
+        } while (::FindNextFileA(find, &data));
+        ::FindClose(find);
+        ::RemoveDirectoryA(base.substr(0, base.size() - 1).c_str());
+    }
+    ::RemoveDirectoryA(work.c_str());
+    std::fflush(stdout);
+    ::ExitProcess(static_cast<UINT>(status));
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# local_window_bench.sh <build-tree> [files] [runs]: the local window on a folder of <files>
+# (default 10,000) files beside a bare IShellFolder enumeration and a bare list-view fill, in one
+# run under Wine with Xvfb (tools/test-session). Prints the best of <runs> (default 3).
+# Build first:  cmake --build <build-tree> --target local_window_bench
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ -z "${LOCAL_WINDOW_BENCH_SESSION:-}" ]; then
+  LOCAL_WINDOW_BENCH_SESSION=1 exec "$here/../tools/test-session" "$1" "$0" "$@"
+fi
+tree="$(cd "$1" && pwd)"
+exe="$tree/bin/local_window_bench.exe"
+[ -x "$exe" ] || { echo "build local_window_bench first" >&2; exit 1; }
+"$tree/wine-run" "$exe" "${2:-10000}" "${3:-3}"

@@ -1,0 +1,377 @@
+// LocalDocument's user operations: delete, rename, create a folder, open with a program, and the
+// clipboard formats of local items (the shell's item-id array and the file-drop list) with the
+// paste of local items (see local_document.h).
+#include "local_document.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "client_app.h"
+#include "config/global_configuration.h"
+#include "config/options_dialogs/open_with_dialog.h"
+#include "explorer_frame.h"
+#include "file_system_cache.h"
+#include "framework/oledata.h"
+#include "framework/prompt_hook.h"
+#include "shell_item.h"
+#include "string_zz.h"
+
+namespace {
+
+GlobalConfiguration* Configuration()
+{
+    ClientApp* app = GetClientApp();
+    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+}
+
+ShellItem* ItemOf(FileSystemCacheNode* node)
+{
+    return node != nullptr ? node->GetShellItem() : nullptr;
+}
+
+}  // namespace
+
+// --- Commands of open with (window-free) ------------------------------------------------------
+
+BOOL BuildOpenWithCommand(LPCSTR program, LPCSTR path, CString& command)
+{
+    CString text = program;
+    const int marker = text.Find("%1");
+    if (marker >= 0)
+        text = text.Left(marker) + path + text.Mid(marker + 2);  // the first occurrence only
+    else if (std::strchr(path, ' ') == nullptr)
+        text.Format("%s %s", program, path);
+    else
+        text.Format("%s \"%s\"", program, path);
+    char expanded[261];
+    const DWORD length = ::ExpandEnvironmentStringsA(text, expanded, sizeof expanded);
+    if (length == 0 || length > sizeof expanded)
+        return FALSE;  // does not fit: never cut
+    command = expanded;
+    return TRUE;
+}
+
+// --- Selection rules ----------------------------------------------------------------------------
+
+BOOL LocalDocument::CanDelete(const std::vector<FileSystemCacheNode*>& items)
+{
+    if (m_operation != kLocalIdle || items.empty())
+        return FALSE;
+    for (FileSystemCacheNode* node : items) {
+        ShellItem* item = ItemOf(node);
+        if (item == nullptr || !item->IsFileSystemEntry() || !item->CanDelete())
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL LocalDocument::CanRename(const std::vector<FileSystemCacheNode*>& items)
+{
+    if (m_operation != kLocalIdle || items.empty())
+        return FALSE;
+    for (FileSystemCacheNode* node : items) {
+        ShellItem* item = ItemOf(node);
+        if (item == nullptr || !item->IsFileSystemEntry() || !item->CanRename())
+            return FALSE;
+    }
+    return TRUE;
+}
+
+// --- Operations ---------------------------------------------------------------------------------
+
+BOOL LocalDocument::DeleteItems(const std::vector<FileSystemCacheNode*>& items, bool shiftHeld)
+{
+    if (!CanDelete(items))
+        return FALSE;
+    StringZZ paths;
+    for (FileSystemCacheNode* node : items) {
+        CString path;
+        if (!GetShellItemPath(ItemOf(node), path) || path.IsEmpty())
+            return FALSE;
+        paths.Add(path);
+    }
+    GlobalConfiguration* config = Configuration();
+    const bool toTrash = (config == nullptr || config->m_moveFilesToRecycleBin.m_value != 0) && !shiftHeld;
+    m_operation = kLocalDelete;
+    SHFILEOPSTRUCTA operation = {};
+    operation.hwnd = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = paths.GetBlock();
+    operation.fFlags = static_cast<FILEOP_FLAGS>(toTrash ? FOF_ALLOWUNDO : 0);
+    operation.lpszProgressTitle = "Deleting...";
+    const int result = ::SHFileOperationA(&operation);
+    m_operation = kLocalIdle;
+    if (result != 0 || operation.fAnyOperationsAborted)
+        return FALSE;
+    RefreshFolder();
+    return TRUE;
+}
+
+HRESULT LocalDocument::RenameItem(FileSystemCacheNode* node, LPCSTR newName)
+{
+    ShellItem* item = ItemOf(node);
+    if (m_operation != kLocalIdle || newName == nullptr || *newName == '\0' || item == nullptr)
+        return static_cast<HRESULT>(0xE0000001);
+    CString from, target;
+    if (!GetShellItemPath(item, from) || from.IsEmpty())
+        return E_FAIL;
+    if (std::strchr(newName, '\\') != nullptr) {
+        target = newName;  // a path: the item moves there
+    } else {
+        CString folder, name;
+        SplitLocalPath(from, folder, name);
+        target = folder;
+        AppendPathComponent(target, newName);
+    }
+    StringZZ source, destination;
+    source.Add(from);
+    destination.Add(target);
+    m_operation = kLocalRename;
+    SHFILEOPSTRUCTA operation = {};
+    operation.hwnd = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
+    operation.wFunc = FO_RENAME;
+    operation.pFrom = source.GetBlock();
+    operation.pTo = destination.GetBlock();
+    operation.lpszProgressTitle = "Renaming...";
+    const int result = ::SHFileOperationA(&operation);
+    m_operation = kLocalIdle;
+    if (result != 0 || operation.fAnyOperationsAborted)
+        return E_FAIL;
+    RefreshFolder();
+    return S_OK;
+}
+
+DWORD LocalDocument::CreateFolderNamed(LPCSTR name)
+{
+    ShellItem* current = ItemOf(m_current);
+    CString path;
+    if (current == nullptr || !current->IsFileSystemFolder() || !GetShellItemPath(current, path) || path.IsEmpty())
+        return ERROR_PATH_NOT_FOUND;
+    AppendPathComponent(path, name);
+    if (!::CreateDirectoryA(path, nullptr)) {
+        const DWORD error = ::GetLastError();
+        AfxMessageBox(FormatResultCode(error), MB_OK | MB_ICONEXCLAMATION);
+        return error;
+    }
+    RefreshFolder();
+    return 0;
+}
+
+DWORD LocalDocument::OpenWith(FileSystemCacheNode* node, LPCSTR program)
+{
+    CString path, folder, name, command;
+    if (!GetShellItemPath(ItemOf(node), path) || path.IsEmpty())
+        return ERROR_PATH_NOT_FOUND;
+    SplitLocalPath(path, folder, name);
+    if (!BuildOpenWithCommand(program, path, command))
+        return ERROR_INSUFFICIENT_BUFFER;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    char line[262];
+    lstrcpynA(line, command, sizeof line);
+    if (!::CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, folder.IsEmpty() ? nullptr : static_cast<LPCSTR>(folder),
+                          &startup, &process)) {
+        const DWORD error = ::GetLastError();
+        AfxMessageBox(FormatResultCode(error), MB_OK | MB_ICONEXCLAMATION);
+        return error;
+    }
+    m_lastProcess = process.dwProcessId;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return 0;
+}
+
+// A folder is selected in the tree; a link's target is opened as itself; anything else goes to
+// the shell's "open" verb, and a file without a program for it to Open With.
+DWORD LocalDocument::OpenItem(FileSystemCacheNode* node)
+{
+    ShellItem* item = ItemOf(node);
+    CString path, folder, name;
+    if (item == nullptr || !GetShellItemPath(item, path) || path.IsEmpty())
+        return ERROR_PATH_NOT_FOUND;
+    if (item->IsFolder() && !item->IsLink())
+        return Navigate(path) ? 0 : ERROR_PATH_NOT_FOUND;
+    SplitLocalPath(path, folder, name);
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr, "open", path, nullptr, folder, SW_SHOWNORMAL));
+    if (result == SE_ERR_NOASSOC)
+        return OpenWithChosenProgram(node);
+    return result > 32 ? 0 : static_cast<DWORD>(result);
+}
+
+DWORD LocalDocument::OpenWithChosenProgram(FileSystemCacheNode* node)
+{
+    CString program;
+    OpenWithDialog dialog(&program, nullptr, m_frame);
+    if (dialog.DoModal() != IDOK || program.IsEmpty())
+        return ERROR_CANCELLED;
+    return OpenWith(node, program);
+}
+
+// --- Clipboard formats ------------------------------------------------------------------------
+
+// The shell's item-id array: the count, count + 1 offsets (the parent's list, then each item's
+// relative id), then the lists with their terminating zero ids. All items share one parent.
+HGLOBAL MakeItemIdArray(const std::vector<ShellItem*>& items)
+{
+    if (items.empty())
+        return nullptr;
+    LPITEMIDLIST parent = items[0]->GetParentIdList();
+    if (parent == nullptr)
+        return nullptr;
+    const UINT count = static_cast<UINT>(items.size());
+    SIZE_T size = sizeof(UINT) * (count + 2) + IdListSize(parent) + sizeof(USHORT);
+    for (ShellItem* item : items)
+        size += IdListSize(item->GetRelativeId()) + sizeof(USHORT);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, size);
+    auto* base = block != nullptr ? static_cast<BYTE*>(::GlobalLock(block)) : nullptr;
+    if (base == nullptr) {
+        ::CoTaskMemFree(parent);
+        if (block != nullptr)
+            ::GlobalFree(block);
+        return nullptr;
+    }
+    auto* header = reinterpret_cast<CIDA*>(base);
+    header->cidl = count;
+    UINT offset = sizeof(UINT) * (count + 2);
+    auto put = [&](LPCITEMIDLIST list, UINT index) {
+        header->aoffset[index] = offset;
+        const UINT bytes = IdListSize(list);
+        std::memcpy(base + offset, list, bytes);
+        offset += bytes + sizeof(USHORT);  // the zero id is already there (zero-filled)
+    };
+    put(parent, 0);
+    for (UINT i = 0; i < count; ++i)
+        put(items[i]->GetRelativeId(), i + 1);
+    ::GlobalUnlock(block);
+    ::CoTaskMemFree(parent);
+    return block;
+}
+
+HGLOBAL MakeFileDropList(const std::vector<ShellItem*>& items)
+{
+    StringZZ paths;
+    for (ShellItem* item : items) {
+        CString path;
+        if (!GetShellItemPath(item, path) || path.IsEmpty())
+            return nullptr;
+        paths.Add(path);
+    }
+    const SIZE_T listSize = static_cast<SIZE_T>(paths.GetBlockSize());
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, sizeof(DROPFILES) + listSize);
+    auto* base = block != nullptr ? static_cast<BYTE*>(::GlobalLock(block)) : nullptr;
+    if (base == nullptr) {
+        if (block != nullptr)
+            ::GlobalFree(block);
+        return nullptr;
+    }
+    reinterpret_cast<DROPFILES*>(base)->pFiles = sizeof(DROPFILES);
+    std::memcpy(base + sizeof(DROPFILES), paths.GetBlock(), listSize);
+    ::GlobalUnlock(block);
+    return block;
+}
+
+COleDataSource* LocalDocument::CreateDataSource(const std::vector<FileSystemCacheNode*>& nodes)
+{
+    std::vector<ShellItem*> items;
+    for (FileSystemCacheNode* node : nodes) {
+        if (ItemOf(node) != nullptr)
+            items.push_back(ItemOf(node));
+    }
+    ClientApp* app = GetClientApp();
+    HGLOBAL drop = MakeFileDropList(items);
+    if (drop == nullptr || app == nullptr) {
+        if (drop != nullptr)
+            ::GlobalFree(drop);
+        return nullptr;
+    }
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(CF_HDROP, drop);
+    if (HGLOBAL ids = MakeItemIdArray(items))
+        source->CacheGlobalData(static_cast<CLIPFORMAT>(app->m_localClipboardFormat), ids);
+    return source;
+}
+
+BOOL LocalDocument::CopyToClipboard(const std::vector<FileSystemCacheNode*>& nodes)
+{
+    COleDataSource* source = CreateDataSource(nodes);
+    if (source == nullptr)
+        return FALSE;
+    source->SetClipboard();
+    return TRUE;
+}
+
+// Local items pasted or dropped onto target (a plain file means its folder): the shell copies
+// (or moves) the paths the item-id array names into the target folder.
+BOOL LocalDocument::AcceptItemIdArray(HGLOBAL block, FileSystemCacheNode* target, bool move)
+{
+    ShellItem* targetItem = ItemOf(target);
+    CString destination;
+    if (targetItem == nullptr || !GetShellItemPath(targetItem, destination) || destination.IsEmpty())
+        return FALSE;
+    if (targetItem->IsPlainFile()) {
+        CString name;
+        SplitLocalPath(CString(destination), destination, name);
+    } else if (!targetItem->IsFileSystemFolder()) {
+        return FALSE;
+    }
+    const SIZE_T size = ::GlobalSize(block);
+    auto* base = static_cast<const BYTE*>(::GlobalLock(block));
+    if (base == nullptr)
+        return FALSE;
+    StringZZ paths;
+    bool formed = size >= sizeof(UINT) * 2;
+    const UINT count = formed ? reinterpret_cast<const CIDA*>(base)->cidl : 0;
+    formed = formed && count != 0 && count < size / sizeof(UINT) && sizeof(UINT) * (count + 2) <= size;
+    LPCITEMIDLIST parent = nullptr;
+    for (UINT i = 0; formed && i <= count; ++i) {
+        const UINT offset = reinterpret_cast<const CIDA*>(base)->aoffset[i];
+        formed = offset + sizeof(USHORT) <= size;
+        if (!formed)
+            break;
+        auto* list = reinterpret_cast<LPCITEMIDLIST>(base + offset);
+        if (i == 0) {
+            parent = list;
+            continue;
+        }
+        LPITEMIDLIST absolute = ConcatIdLists(parent, list);
+        char path[MAX_PATH];
+        formed = absolute != nullptr && ::SHGetPathFromIDListA(absolute, path) && path[0] != '\0';
+        if (formed)
+            paths.Add(path);
+        ::CoTaskMemFree(absolute);
+    }
+    ::GlobalUnlock(block);
+    if (!formed) {
+        AfxMessageBox("Failed to form the list of selected items.\n\nThe file operation cannot continue.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    StringZZ to;
+    to.Add(destination);
+    SHFILEOPSTRUCTA operation = {};
+    operation.hwnd = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
+    operation.wFunc = move ? FO_MOVE : FO_COPY;
+    operation.pFrom = paths.GetBlock();
+    operation.pTo = to.GetBlock();
+    operation.fFlags = FOF_NOCONFIRMMKDIR;
+    operation.lpszProgressTitle = "Transferring...";
+    if (::SHFileOperationA(&operation) != 0 || operation.fAnyOperationsAborted)
+        return FALSE;
+    RefreshFolder();
+    return TRUE;
+}
+
+BOOL LocalDocument::PasteFromClipboard(FileSystemCacheNode* target)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || target == nullptr || !::OpenClipboard(nullptr))
+        return FALSE;
+    BOOL ok = FALSE;
+    if (HGLOBAL block = ::GetClipboardData(app->m_localClipboardFormat))
+        ok = AcceptItemIdArray(block, target, false);
+    ::CloseClipboard();
+    return ok;
+}

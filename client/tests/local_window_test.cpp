@@ -1,0 +1,767 @@
+// The local window: shell items and path services on a temporary folder, the row texts and the
+// local order as tables, and the window itself under Xvfb (title, status forms, change
+// notification with its throttle, the refused close and the remembered folder).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "client_app.h"
+#include "config/global_configuration.h"
+#include "explorer_frame.h"
+#include "explorer_views.h"
+#include "file_system_cache.h"
+#include "file_system_document.h"
+#include "framework/cmdids.h"
+#include "ftp/fileobject.h"
+#include "local_document.h"
+#include "shell_harness.h"
+#include "shell_item.h"
+#include "testing/dialog_driver.h"
+#include "testing/screenshot.h"
+
+using shelltest::Pump;
+using shelltest::ShellTest;
+
+namespace {
+
+// The long form of a path (the temporary folder may come in short form).
+std::string LongPath(const std::string& path)
+{
+    char buffer[MAX_PATH] = "";
+    return ::GetLongPathNameA(path.c_str(), buffer, MAX_PATH) != 0 ? buffer : path;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+// A shortcut to target, made through the shell's link object.
+void MakeShortcut(const std::string& linkPath, const std::string& target)
+{
+    IShellLinkA* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                             reinterpret_cast<void**>(&link))));
+    link->SetPath(target.c_str());
+    IPersistFile* file = nullptr;
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    WCHAR wide[MAX_PATH];
+    ::MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide, MAX_PATH);
+    EXPECT_TRUE(SUCCEEDED(file->Save(wide, TRUE)));
+    file->Release();
+    link->Release();
+}
+
+// The children of a folder by file-system name.
+struct Listing
+{
+    std::vector<ShellItem*> items;
+    ~Listing() { DeleteItemArray(items); }
+    ShellItem* Find(const std::string& name)
+    {
+        for (ShellItem* item : items) {
+            if (item->LoadFindData() && lstrcmpiA(item->GetFindData().cFileName, name.c_str()) == 0)
+                return item;
+        }
+        return nullptr;
+    }
+};
+
+// A temporary folder with a plain file, a folder, a hidden read-only file, a shortcut and a
+// file just over 4 GB (sparse).
+class LocalFolderTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ::CoInitialize(nullptr);
+        m_folder = LongPath(m_folder);
+        WriteFile(m_folder + "\\plain.txt", "hello");
+        ::CreateDirectoryA((m_folder + "\\sub").c_str(), nullptr);
+        WriteFile(m_folder + "\\secret.dat", "xy");
+        ::SetFileAttributesA((m_folder + "\\secret.dat").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+        MakeShortcut(m_folder + "\\jump.lnk", m_folder + "\\plain.txt");
+        // Wine reports the archive bit on every file whatever is set: both forms show it.
+        ::SetFileAttributesA((m_folder + "\\plain.txt").c_str(), FILE_ATTRIBUTE_ARCHIVE);
+        ::SetFileAttributesA((m_folder + "\\jump.lnk").c_str(), FILE_ATTRIBUTE_ARCHIVE);
+        HANDLE big = ::CreateFileA((m_folder + "\\big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                   nullptr);
+        ASSERT_NE(big, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 0x100000010LL;
+        ::SetFilePointerEx(big, size, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(big);
+        ::CloseHandle(big);
+    }
+    void TearDown() override
+    {
+        ::SetFileAttributesA((m_folder + "\\secret.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+        ShellTest::TearDown();
+        ::CoUninitialize();
+    }
+};
+
+TEST_F(LocalFolderTest, PathsResolveAsTheTableSays)
+{
+    const std::string longName(261, 'n');
+    const struct
+    {
+        std::string path;
+        const char* expect;  // "null", "desktop", "drives", "network" or "path"
+    } cases[] = {
+        { m_folder, "path" },
+        { m_folder + "\\plain.txt", "path" },
+        { m_folder + "\\no such file", "null" },
+        { m_folder + "\\" + longName, "null" },  // over 260 characters: fails, never cut
+        { "\\" + m_folder.substr(3), "null" },   // one leading backslash
+        { "\\\\\\x", "null" },                  // three
+        { "\\\\\\\\", "null" },                 // nothing but backslashes
+        { "", "null" },
+        { "\\\\x", "desktop" },                 // exactly two: the desktop
+        { "\\\\\\\\\\", "desktop" },
+        { "\\\\\\\\\\D", "drives" },
+        { "\\\\\\\\\\Dwhatever", "drives" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ShellItem* item = CreateLocalItemFromPath(c.path.c_str());
+        const std::string expect = c.expect;
+        if (expect == "null") {
+            EXPECT_EQ(item, nullptr);
+            if (item != nullptr)
+                item->Release();
+            continue;
+        }
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->IsDesktop() != FALSE, expect == "desktop");
+        EXPECT_EQ(item->IsMyComputer() != FALSE, expect == "drives");
+        EXPECT_EQ(item->IsNetworkNeighborhood() != FALSE, expect == "network");
+        CString path;
+        GetShellItemPath(item, path);
+        if (expect == "path") {
+            EXPECT_EQ(lstrcmpiA(path, c.path.c_str()), 0) << static_cast<LPCSTR>(path);
+            CString folder, name;
+            EXPECT_TRUE(SplitShellItemPath(item, folder, name));
+            EXPECT_EQ(lstrcmpiA(folder + name, c.path.c_str()), 0);
+        }
+        // Markers written for the folder read back as the same item.
+        ShellItem* again = CreateLocalItemFromPath(LocalFolderMarker(item));
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->IsSameShellItem(*item));
+        again->Release();
+        item->Release();
+    }
+}
+
+TEST(LocalPathText, AppendAndSplitAsTables)
+{
+    const struct
+    {
+        const char* path;
+        const char* component;
+        const char* expect;
+    } appends[] = {
+        { "C:\\a", "b", "C:\\a\\b" }, { "C:\\a\\", "b", "C:\\a\\b" }, { "", "b", "b" },
+        { "C:\\a", "", "C:\\a" },     { "C:\\a", nullptr, "C:\\a" },  { "C:", "x", "C:\\x" },
+    };
+    for (const auto& c : appends) {
+        CString path = c.path;
+        EXPECT_EQ(AppendPathComponent(path, c.component), static_cast<int>(std::string(c.expect).size()));
+        EXPECT_STREQ(path, c.expect) << c.path;
+    }
+    const struct
+    {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } splits[] = {
+        { "C:\\dir\\sub\\file.txt", "C:\\dir\\sub\\", "file.txt" },
+        { "C:\\file", "C:\\", "file" },
+        { "D:\\dir\\", "D:\\dir\\", "" },
+    };
+    for (const auto& c : splits) {
+        CString folder, name;
+        EXPECT_TRUE(SplitLocalPath(c.path, folder, name));
+        EXPECT_STREQ(folder, c.folder) << c.path;
+        EXPECT_STREQ(name, c.name) << c.path;
+    }
+    CString folder = "x", name = "y";
+    EXPECT_FALSE(SplitLocalPath("", folder, name));
+    EXPECT_TRUE(folder.IsEmpty() && name.IsEmpty());
+
+    std::vector<FileObject*> objects = { new FileObject, nullptr, new FileObject };
+    DeleteFileObjects(objects);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_TRUE(objects[0] == nullptr && objects[2] == nullptr);
+}
+
+TEST_F(LocalFolderTest, RowTextsOfEveryKind)
+{
+    ShellItem* folder = CreateLocalItemFromPath(m_folder.c_str());
+    ASSERT_NE(folder, nullptr);
+    Listing listing;
+    ASSERT_TRUE(EnumerateShellFolder(folder, listing.items));
+    EXPECT_EQ(listing.items.size(), 5u);  // hidden items are enumerated too
+    const struct
+    {
+        const char* file;
+        bool explorerNames;
+        const char* name;
+        const char* size;
+        const char* attributes;
+    } cases[] = {
+        { "plain.txt", false, "plain.txt", "5", "A" },
+        { "sub", false, "sub", "", nullptr },
+        { "secret.dat", false, "secret.dat", "2", "RHSA" },
+        { "big.bin", false, "big.bin", "unknown", nullptr },
+        { "jump.lnk", false, "jump", nullptr, "A" },
+        { "jump.lnk", true, nullptr, nullptr, "A" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.explorerNames ? " explorer names" : ""));
+        ShellItem* item = listing.Find(c.file);
+        ASSERT_NE(item, nullptr);
+        ItemInfo info;
+        FillLocalRowTexts(item, info, c.explorerNames);
+        if (c.name != nullptr) {
+            EXPECT_STREQ(info.texts[0], c.name);
+        }
+        if (c.size != nullptr) {
+            EXPECT_STREQ(info.texts[1], c.size);
+        }
+        if (c.attributes != nullptr) {
+            EXPECT_STREQ(info.texts[4], c.attributes);
+        }
+        EXPECT_FALSE(info.texts[3].IsEmpty());  // the date
+    }
+    EXPECT_TRUE(listing.Find("secret.dat")->IsHiddenFile());
+    EXPECT_TRUE(listing.Find("secret.dat")->IsSystemFile());
+    EXPECT_FALSE(listing.Find("plain.txt")->IsHiddenFile());
+    EXPECT_TRUE(listing.Find("jump.lnk")->IsLink());
+    EXPECT_EQ(LocalAttributeLetters(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE),
+              CString("RHSA"));
+
+    // A copy keeps what the original learnt and lives on after it.
+    ShellItem* copy = listing.Find("plain.txt")->Clone();
+    ItemInfo info;
+    FillLocalRowTexts(copy, info, false);
+    EXPECT_STREQ(info.texts[0], "plain.txt");
+    copy->Release();
+    folder->Release();
+}
+
+TEST_F(LocalFolderTest, LocalOrderAsATable)
+{
+    WriteFile(m_folder + "\\alpha.zzz", "123456789");
+    ShellItem* folder = CreateLocalItemFromPath(m_folder.c_str());
+    ASSERT_NE(folder, nullptr);
+    Listing listing;
+    ASSERT_TRUE(EnumerateShellFolder(folder, listing.items));
+    folder->Release();
+    auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    const DWORD descending = 0x80000000u;
+    const struct
+    {
+        const char* a;
+        const char* b;
+        DWORD key;
+        int expect;
+    } cases[] = {
+        { "sub", "jump.lnk", 0, -1 },              // folders before links
+        { "jump.lnk", "plain.txt", 0, -1 },        // links before plain files
+        { "sub", "plain.txt", 1, -1 },             // the group wins over the key
+        { "plain.txt", "alpha.zzz", 1, -1 },       // 5 bytes before 9
+        { "alpha.zzz", "big.bin", 1, -1 },         // sizes by their low 32 bits: 9 before 16
+        { "alpha.zzz", "plain.txt", 0, -1 },       // names by the folder's order
+        { "plain.txt", "plain.txt", 0, 0 },
+        { "sub", "plain.txt", descending, 1 },     // descending negates the group order too
+        { "plain.txt", "alpha.zzz", 1 | descending, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b + " key " + std::to_string(c.key));
+        EXPECT_EQ(sign(CompareLocalItems(listing.Find(c.a), listing.Find(c.b), c.key)), c.expect);
+    }
+    EXPECT_EQ(CompareLocalItems(nullptr, listing.Find("sub"), 0), 0);
+}
+
+// The local window opened at start-up on the temporary folder.
+class LocalWindowTest : public LocalFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalFolderTest::SetUp();
+        SetString("Global", "Initial Local Folder", "  " + m_folder);
+    }
+    bool StartLocal()
+    {
+        if (!Start())
+            return false;
+        m_document = dynamic_cast<LocalDocument*>(m_app->GetLocalDocument());
+        if (m_document == nullptr || m_document->GetFrame() == nullptr)
+            return false;
+        m_list = dynamic_cast<ExplorerListView*>(m_document->GetFrame()->GetListView());
+        return m_list != nullptr;
+    }
+    std::vector<std::string> RowNames() const
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < m_list->GetRowCount(); ++row) {
+            char text[MAX_PATH] = "";
+            LVITEMA item = {};
+            item.iSubItem = 0;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            ::SendMessageA(m_list->GetSafeHwnd(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+            names.push_back(text);
+        }
+        return names;
+    }
+    bool HasRow(const std::string& name) const
+    {
+        for (const std::string& row : RowNames()) {
+            if (row == name)
+                return true;
+        }
+        return false;
+    }
+    std::string StatusText() const
+    {
+        char text[256] = "";
+        ::SendMessageA(m_document->GetFrame()->m_statusBar.GetSafeHwnd(), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    std::string FrameTitle() const
+    {
+        char text[256] = "";
+        ::GetWindowTextA(m_document->GetFrame()->GetSafeHwnd(), text, sizeof text);
+        return text;
+    }
+
+    LocalDocument* m_document = nullptr;
+    ExplorerListView* m_list = nullptr;
+};
+
+TEST_F(LocalWindowTest, OpensOnTheInitialFolderWithTitleAndCounts)
+{
+    ASSERT_TRUE(StartLocal());
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof computer;
+    ::GetComputerNameA(computer, &length);
+    EXPECT_EQ(FrameTitle().rfind("Local (" + std::string(computer) + ")", 0), 0u) << FrameTitle();
+    EXPECT_EQ(m_list->GetRowCount(), 5);
+    EXPECT_EQ(StatusText(), "5 entries");
+    EXPECT_TRUE(HasRow("jump") && HasRow("big.bin") && HasRow("sub"));
+    // Sorted by name: the folder first, then the link, then the files.
+    m_list->ClickColumn(0);
+    EXPECT_EQ(RowNames().front(), "sub");
+    EXPECT_EQ(RowNames()[1], "jump");
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-window").empty());
+
+    // Hidden files hidden: the second status form; the view follows the setting change.
+    GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
+    m_app->GetGlobalConfiguration()->m_hideHiddenFiles.m_value = 1;
+    m_app->NotifySettingsChanged(previous);
+    Pump();
+    EXPECT_EQ(StatusText(), "4 entries (plus 1 hidden entries)");
+    EXPECT_FALSE(HasRow("secret.dat"));
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-window-hidden").empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
+{
+    WriteFile(m_folder + "\\sub\\inner.txt", "i");
+    ASSERT_TRUE(StartLocal());
+    HWND tree = m_document->GetFrame()->GetTreeView()->GetSafeHwnd();
+    auto next = [tree](HTREEITEM item, UINT code) {
+        return reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    };
+    HTREEITEM selected = next(nullptr, TVGN_CARET);
+    ASSERT_NE(selected, nullptr);
+    HTREEITEM sub = nullptr;
+    for (HTREEITEM child = next(selected, TVGN_CHILD); child != nullptr && sub == nullptr; child = next(child, TVGN_NEXT)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = child;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        if (std::string(text) == "sub")
+            sub = child;
+    }
+    ASSERT_NE(sub, nullptr) << "the tree holds the shown folder's subfolders";
+    ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sub));
+    Pump();
+    EXPECT_EQ(RowNames(), std::vector<std::string>{ "inner.txt" });
+    EXPECT_EQ(StatusText(), "1 entries");
+    EXPECT_EQ(lstrcmpiA(m_document->GetFolderPathForSaving(), (m_folder + "\\sub").c_str()), 0);
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-tree-choice").empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalWindowTest, ListLayoutReadAndWrittenBackWithFiveColumns)
+{
+    SetString("Global", "Local ListView State v2", "2,3,7,0,4,100,1,3,90,1,2,80,1,1,70,1,0");
+    ASSERT_TRUE(StartLocal());
+    const ListViewState& state = m_document->GetListViewState();
+    EXPECT_EQ(state.columnCount, 4);
+    EXPECT_EQ(state.columns[0].order, 3);
+    EXPECT_EQ(state.columns[3].width, 70);
+    EXPECT_EQ(state.columns[4].order, 4);
+    EXPECT_EQ(Exit(), 0);
+    std::string stored;
+    ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
+    EXPECT_EQ(stored, "2,3,7,0,5,100,1,3,90,1,2,80,1,1,70,1,0,-1,1,4");
+}
+
+TEST_F(LocalWindowTest, AllHiddenShowsZeroWithTheHiddenCount)
+{
+    SetDword("Global", "Hide Hidden Files", 1);
+    const std::string inner = m_folder + "\\sub";
+    WriteFile(inner + "\\h1", "a");
+    WriteFile(inner + "\\s1", "b");
+    ::SetFileAttributesA((inner + "\\h1").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesA((inner + "\\s1").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    SetString("Global", "Initial Local Folder", inner);
+    ASSERT_TRUE(StartLocal());
+    EXPECT_EQ(m_list->GetRowCount(), 0);
+    EXPECT_EQ(StatusText(), "0 entries (plus 2 hidden entries)");
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalWindowTest, MissingOrMarkerInitialFolderStartsAtTheDesktop)
+{
+    for (const std::string& initial : { m_folder + "\\gone", std::string("\\\\\\\\\\") }) {
+        SCOPED_TRACE(initial);
+        SetString("Global", "Initial Local Folder", initial);
+        ASSERT_TRUE(StartLocal());
+        ASSERT_NE(m_document->GetCurrentFolder(), nullptr);
+        EXPECT_TRUE(m_document->GetCurrentFolder()->GetShellItem()->IsDesktop());
+        EXPECT_EQ(m_document->GetFolderPathForSaving(), CString("\\\\\\\\\\"));
+        EXPECT_EQ(Exit(), 0);
+    }
+}
+
+TEST_F(LocalWindowTest, FileMadeOutsideShowsAndListingsAreThrottled)
+{
+    ASSERT_TRUE(StartLocal());
+    EXPECT_GE(m_app->GetChangeNotificationCount(), 1);
+    EXPECT_NE(m_app->GetTimerId(), 0u);  // the timer keeps idle passes coming
+
+    WriteFile(m_folder + "\\arrived.txt", "new");
+    const ULONGLONG start = ::GetTickCount64();
+    while (!HasRow("arrived.txt") && ::GetTickCount64() - start < 20000) {
+        MSG msg;
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        } else {
+            Idle();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+        }
+    }
+    EXPECT_TRUE(HasRow("arrived.txt"));
+    EXPECT_EQ(StatusText(), "6 entries");
+
+    // Within the interval of the last listing a change waits; after it, it lists once.
+    const int listings = m_document->GetListingCount();
+    m_document->SetLastListingTime(::GetTickCount64());
+    EXPECT_EQ(m_document->RefreshOnChange(), 0);
+    EXPECT_EQ(m_document->GetListingCount(), listings);
+    m_document->SetLastListingTime(::GetTickCount64() - LocalDocument::kRefreshInterval - 1000);
+    EXPECT_EQ(m_document->RefreshOnChange(), 1);
+    EXPECT_EQ(m_document->GetListingCount(), listings + 1);
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalWindowTest, VanishedFolderListsItsNearestParent)
+{
+    const std::string deep = m_folder + "\\sub\\deeper";
+    ::CreateDirectoryA(deep.c_str(), nullptr);
+    SetString("Global", "Initial Local Folder", deep);
+    ASSERT_TRUE(StartLocal());
+    // The watch holds the folder open (the system refuses to remove it meanwhile).
+    m_app->WatchLocalFolder(nullptr);
+    ::SetCurrentDirectoryA(m_folder.c_str());
+    RemoveFolder(m_folder + "\\sub");
+    ASSERT_EQ(::GetFileAttributesA(deep.c_str()), INVALID_FILE_ATTRIBUTES) << ::GetLastError();
+    EXPECT_TRUE(m_document->RefreshFolder());
+    EXPECT_EQ(lstrcmpiA(m_document->GetFolderPathForSaving(), m_folder.c_str()), 0)
+        << static_cast<LPCSTR>(m_document->GetFolderPathForSaving());
+    EXPECT_FALSE(HasRow("sub"));
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalWindowTest, CloseIsRefusedAndTheFolderRemembered)
+{
+    ASSERT_TRUE(StartLocal());
+    ExplorerFrame* frame = m_document->GetFrame();
+    testenv::DialogDriver driver;
+    driver.ExpectPrompt("You cannot close the window for the local machine.", IDOK);
+    driver.Run([&] {
+        frame->SendMessage(WM_CLOSE, 0, 0);
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+    EXPECT_EQ(lstrcmpiA(m_app->GetGlobalConfiguration()->m_lastLocalDirectory.m_value, m_folder.c_str()), 0);
+
+    // File Close: greyed in the menu, and a disabled command does not run when sent; the
+    // document's own handler refuses it too.
+    HMENU file = ::GetSubMenu(::GetMenu(m_main->m_hWnd), 0);
+    m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_TRUE(::GetMenuState(file, ID_FILE_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    Command(ID_FILE_CLOSE);
+    Pump();
+    EXPECT_EQ(m_app->GetLocalDocument(), m_document);
+    testenv::DialogDriver again;
+    again.ExpectPrompt("You cannot close the window for the local machine.", IDOK);
+    again.Run([&] {
+        m_document->OnCmdMsg(ID_FILE_CLOSE, CN_COMMAND, nullptr, nullptr);
+        return 0;
+    });
+    EXPECT_TRUE(again.Succeeded()) << again.Report();
+    EXPECT_EQ(m_app->GetLocalDocument(), m_document);
+    EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+    EXPECT_EQ(Exit(), 0);
+    std::string stored;
+    ASSERT_TRUE(GetString("Global", "Last Local Directory", stored));
+    EXPECT_EQ(lstrcmpiA(stored.c_str(), m_folder.c_str()), 0) << stored;
+}
+
+}  // namespace
+
+// --- User operations on the local window -------------------------------------------------------
+
+namespace {
+
+class LocalOperationsTest : public LocalWindowTest
+{
+protected:
+    FileSystemCacheNode* Row(const std::string& name) const
+    {
+        const std::vector<std::string> names = RowNames();
+        for (size_t row = 0; row < names.size(); ++row) {
+            if (names[row] == name)
+                return m_list->GetRowItem(static_cast<int>(row));
+        }
+        return nullptr;
+    }
+    bool Exists(const std::string& relative) const
+    {
+        return ::GetFileAttributesA((m_folder + "\\" + relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+};
+
+TEST_F(LocalOperationsTest, RenameInPlaceAndWithABackslash)
+{
+    ASSERT_TRUE(StartLocal());
+    ASSERT_NE(Row("plain.txt"), nullptr);
+    EXPECT_EQ(m_document->RenameItem(Row("plain.txt"), ""), static_cast<HRESULT>(0xE0000001));
+    EXPECT_EQ(m_document->RenameItem(Row("plain.txt"), "renamed.txt"), S_OK);
+    EXPECT_TRUE(Exists("renamed.txt"));
+    EXPECT_FALSE(Exists("plain.txt"));
+    EXPECT_TRUE(HasRow("renamed.txt")) << "the folder is listed again";
+
+    // A name with "\" is a path: the item moves there.
+    ASSERT_NE(Row("renamed.txt"), nullptr);
+    EXPECT_EQ(m_document->RenameItem(Row("renamed.txt"), (m_folder + "\\sub\\moved.txt").c_str()), S_OK);
+    EXPECT_TRUE(Exists("sub\\moved.txt"));
+    EXPECT_FALSE(HasRow("renamed.txt"));
+    EXPECT_EQ(StatusText(), "4 entries");
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Wine's recycle bin is the desktop trash of the user ($XDG_DATA_HOME or ~/.local/share).
+std::string TrashFolder()
+{
+    char buffer[MAX_PATH] = "";
+    std::string path;
+    if (::GetEnvironmentVariableA("XDG_DATA_HOME", buffer, MAX_PATH) != 0 && buffer[0] == '/')
+        path = "Z:" + std::string(buffer);
+    else if (::GetEnvironmentVariableA("HOME", buffer, MAX_PATH) != 0 && buffer[0] == '/')
+        path = "Z:" + std::string(buffer) + "/.local/share";
+    else if (::GetEnvironmentVariableA("WINEHOMEDIR", buffer, MAX_PATH) != 0)  // "\\??\\Z:\\home\\user"
+        path = std::string(buffer).substr(std::string(buffer).find(':') - 1) + "/.local/share";
+    path += "/Trash/files";
+    for (char& c : path)
+        c = c == '/' ? '\\' : c;
+    return path;
+}
+
+// Entries of the trash whose name begins with prefix (the trash may add a suffix).
+int TrashEntries(const std::string& prefix)
+{
+    int count = 0;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((TrashFolder() + "\\" + prefix + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            ++count;
+        while (::FindNextFileA(find, &data));
+        ::FindClose(find);
+    }
+    return count;
+}
+
+TEST_F(LocalOperationsTest, DeleteToTheTrashAndWithShift)
+{
+    const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+    WriteFile(m_folder + "\\trashed-" + tag, "t");
+    WriteFile(m_folder + "\\erased-" + tag, "e");
+    ASSERT_TRUE(StartLocal());
+    for (bool shift : { false, true }) {
+        const std::string name = (shift ? "erased-" : "trashed-") + tag;
+        SCOPED_TRACE(name);
+        FileSystemCacheNode* node = Row(name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(m_document->CanDelete({ node }));
+        testenv::DialogDriver driver;
+        driver.ExpectPrompt("", IDYES);  // the shell's own confirmation
+        BOOL deleted = FALSE;
+        driver.Run([&] {
+            deleted = m_document->DeleteItems({ node }, shift);
+            return 0;
+        });
+        EXPECT_TRUE(deleted) << driver.Report();
+        EXPECT_FALSE(Exists(name));
+        EXPECT_FALSE(HasRow(name));
+        // Sent to the trash unless Shift was held, although "Move Files To Recycle Bin" is on.
+        EXPECT_EQ(TrashEntries(name), shift ? 0 : 1) << TrashFolder();
+    }
+    EXPECT_FALSE(m_document->CanDelete({}));
+    EXPECT_EQ(Exit(), 0);
+    const std::string trashed = TrashFolder() + "\\trashed-" + tag;
+    ::DeleteFileA(trashed.c_str());
+    ::DeleteFileA((TrashFolder() + "\\..\\info\\trashed-" + tag + ".trashinfo").c_str());
+}
+
+TEST_F(LocalOperationsTest, CreateFolderAndItsRefusal)
+{
+    ASSERT_TRUE(StartLocal());
+    EXPECT_EQ(m_document->CreateFolderNamed("fresh"), 0u);
+    EXPECT_TRUE(Exists("fresh"));
+    EXPECT_TRUE(HasRow("fresh"));
+    testenv::DialogDriver driver;
+    driver.ExpectPrompt("exists", IDOK);
+    DWORD error = 0;
+    driver.Run([&] {
+        error = m_document->CreateFolderNamed("fresh");
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalOperationsTest, CopyThenPasteLocalFiles)
+{
+    ASSERT_TRUE(StartLocal());
+    std::vector<FileSystemCacheNode*> selection = { Row("plain.txt"), Row("jump") };
+    ASSERT_TRUE(selection[0] != nullptr && selection[1] != nullptr);
+    ASSERT_TRUE(m_document->CopyToClipboard(selection));
+
+    // Both formats are on the clipboard: the file-drop list and the item-id array.
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    auto drop = static_cast<HDROP>(::GetClipboardData(CF_HDROP));
+    ASSERT_NE(drop, nullptr);
+    ASSERT_EQ(::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 2u);
+    char first[MAX_PATH] = "";
+    ::DragQueryFileA(drop, 0, first, MAX_PATH);
+    EXPECT_EQ(lstrcmpiA(first, (m_folder + "\\plain.txt").c_str()), 0) << first;
+    HGLOBAL ids = ::GetClipboardData(m_app->m_localClipboardFormat);
+    ASSERT_NE(ids, nullptr);
+    const auto* cida = static_cast<const CIDA*>(::GlobalLock(ids));
+    EXPECT_EQ(cida->cidl, 2u);
+    EXPECT_EQ(cida->aoffset[0], sizeof(UINT) * 4);
+    ::GlobalUnlock(ids);
+    ::CloseClipboard();
+
+    ASSERT_TRUE(m_document->PasteFromClipboard(Row("sub")));
+    EXPECT_TRUE(Exists("sub\\plain.txt"));
+    EXPECT_TRUE(Exists("sub\\jump.lnk"));
+    EXPECT_TRUE(Exists("plain.txt")) << "a copy, not a move";
+
+    // A block whose offsets point outside it is refused with its message.
+    HGLOBAL bad = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+    auto* words = static_cast<UINT*>(::GlobalLock(bad));
+    words[0] = 1;
+    words[1] = 4000;
+    ::GlobalUnlock(bad);
+    testenv::DialogDriver driver;
+    driver.ExpectPrompt("Failed to form the list of selected items.", IDOK);
+    BOOL accepted = TRUE;
+    driver.Run([&] {
+        accepted = m_document->AcceptItemIdArray(bad, Row("sub"), false);
+        return 0;
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    ::GlobalFree(bad);
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST(OpenWithCommand, BuiltAsTheTableSays)
+{
+    ::SetEnvironmentVariableA("QUILLON_TEST_DIR", "C:\\tools");
+    const std::string longProgram(250, 'p');
+    const struct
+    {
+        std::string program;
+        const char* path;
+        const char* expect;  // null: refused
+    } cases[] = {
+        { "edit.exe", "C:\\a.txt", "edit.exe C:\\a.txt" },
+        { "edit.exe", "C:\\my files\\a.txt", "edit.exe \"C:\\my files\\a.txt\"" },
+        { "edit.exe -f %1 -g %1", "C:\\a.txt", "edit.exe -f C:\\a.txt -g %1" },  // the first only
+        { "%QUILLON_TEST_DIR%\\edit.exe", "C:\\a.txt", "C:\\tools\\edit.exe C:\\a.txt" },
+        { longProgram, "C:\\a-rather-long-name.txt", nullptr },  // over 260: never cut
+    };
+    for (const auto& c : cases) {
+        CString command;
+        const BOOL built = BuildOpenWithCommand(c.program.c_str(), c.path, command);
+        EXPECT_EQ(built != FALSE, c.expect != nullptr) << c.program;
+        if (c.expect != nullptr) {
+            EXPECT_STREQ(command, c.expect);
+        }
+    }
+}
+
+TEST_F(LocalOperationsTest, OpenWithStartsTheProgramAndNoAssociationAsksForOne)
+{
+    ASSERT_TRUE(StartLocal());
+    ASSERT_EQ(m_document->OpenWith(Row("plain.txt"), "%ComSpec% /c copy %1 opened.txt"), 0u);
+    const ULONGLONG start = ::GetTickCount64();
+    while (!Exists("opened.txt") && ::GetTickCount64() - start < 30000)
+        ::Sleep(100);  // polling for the program's result, bounded
+    EXPECT_TRUE(Exists("opened.txt")) << "the program ran in the item's folder with the path";
+
+    WriteFile(m_folder + "\\orphan.qqzx", "no program for this");
+    ASSERT_TRUE(m_document->RefreshFolder());
+    ASSERT_NE(Row("orphan.qqzx"), nullptr);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(172).Click(IDCANCEL).ExpectClosed();
+    DWORD result = 0;
+    driver.Run([&] {
+        result = m_document->OpenItem(Row("orphan.qqzx"));
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(result, static_cast<DWORD>(ERROR_CANCELLED));
+    EXPECT_EQ(Exit(), 0);
+}
+
+}  // namespace
