@@ -87,14 +87,14 @@ FtpResult FTP::OpenDataConnection()
 
 // A data socket with the configured buffer sizes; null when it cannot be made (*result says why).
 static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sendSize, int receiveSize,
-                                        FtpResult *result)
+                                        FtpResult *result, BOOL receiveOnly = FALSE)
 {
     ProtocolSocket *socket = new (std::nothrow) ProtocolSocket(owner);
     if (!socket) {
         *result = FTP_E_OUT_OF_MEMORY;
         return nullptr;
     }
-    if (!socket->Create(listening, 0, nullptr) || !socket->SetBufferSizes(sendSize, receiveSize)) {
+    if (!socket->Create(listening, 0, nullptr, receiveOnly) || !socket->SetBufferSizes(sendSize, receiveSize)) {
         delete socket;
         *result = FTP_E_FAILED;
         return nullptr;
@@ -106,7 +106,11 @@ static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sen
 FtpResult FTP::CreateDataSocket()
 {
     FtpResult result;
-    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result);
+    // A download or listing connected directly only receives: no send notices for it.
+    BOOL receiveOnly = (m_dataOperation == DATA_DOWNLOAD || m_dataOperation == DATA_LIST ||
+                        m_dataOperation == DATA_LIST_ITEM) &&
+                       m_parameters.m_firewallLoginMode != FIREWALL_SOCKS;
+    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result, receiveOnly);
     m_dataSocketOwned = m_dataSocket != nullptr;
     return result;
 }

@@ -65,11 +65,11 @@ BOOL ProtocolSocket::AllocateReceiveBuffer(int requested)
     return TRUE;
 }
 
-BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress)
+BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly)
 {
     if (!m_owner)
         return FALSE;
-    long events = listening ? FD_ACCEPT : (FD_READ | FD_WRITE | FD_OOB | FD_CONNECT | FD_CLOSE);
+    long events = listening ? FD_ACCEPT : (FD_READ | FD_OOB | FD_CONNECT | FD_CLOSE | (receiveOnly ? 0 : FD_WRITE));
     if (!CAsyncSocket::Create(port & 0xFFFF, SOCK_STREAM, events, localAddress))
         return FALSE;
     return listening ? TRUE : AllocateReceiveBuffer();
