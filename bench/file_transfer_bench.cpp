@@ -7,6 +7,11 @@
 //   up         <source> a local file, <destination> a remote folder ("/incoming")
 //   tree-down  <source> a remote directory ("/tree"), <destination> a local folder
 //   tree-up    <source> a local directory, <destination> a remote folder
+//   plain-tree <source> a remote directory, <destination> a local folder: not the operation but
+//              the ceiling of a tree download on this platform, a blocking Winsock loop doing
+//              the least the protocol allows (one control connection; per directory PASV and
+//              one LIST; per file PASV, connect, RETR, read to the end, the replies, the local
+//              file created and written), printing the same line
 // With [receive-buffer send-buffer] the global "Receive Buffer Size" and "Send Buffer Size" are
 // set (-1: system default, which lets the operation choose). Prints bytes, files, seconds from
 // Start to OperationFinished, MB/s (10^6 bytes per second), files per second, the result, and
@@ -27,7 +32,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,17 +106,197 @@ bool Pump(const BenchObserver &observer)
     return true;
 }
 
+
+// --- the plain Winsock tree download (the ceiling) ---
+
+class PlainClient {
+public:
+    ~PlainClient()
+    {
+        if (m_control != INVALID_SOCKET)
+            closesocket(m_control);
+    }
+
+    bool Open(int port)
+    {
+        m_control = Connect(htonl(INADDR_LOOPBACK), htons(u_short(port)));
+        if (m_control == INVALID_SOCKET || Reply() != 220)
+            return false;
+        int code = Command("USER anonymous");
+        if (code == 331)
+            code = Command("PASS bench@example.org");
+        return code == 230 && Command("TYPE I") == 200;
+    }
+
+    // PASV, connect to its address, send the command and read its preliminary reply.
+    SOCKET Start(const std::string &command)
+    {
+        if (Command("PASV") != 227)
+            return INVALID_SOCKET;
+        size_t digits = m_last.find('(');
+        unsigned h[6];
+        if (digits == std::string::npos ||
+            std::sscanf(m_last.c_str() + digits + 1, "%u,%u,%u,%u,%u,%u", &h[0], &h[1], &h[2], &h[3], &h[4], &h[5]) != 6)
+            return INVALID_SOCKET;
+        SOCKET data = Connect(htonl((h[0] << 24) | (h[1] << 16) | (h[2] << 8) | h[3]), htons(u_short(h[4] * 256 + h[5])));
+        if (data == INVALID_SOCKET)
+            return data;
+        int code = Command(command);
+        if (code != 150 && code != 125) {
+            closesocket(data);
+            return INVALID_SOCKET;
+        }
+        return data;
+    }
+
+    int Reply()
+    {
+        for (;;) {
+            size_t end = m_pending.find("\r\n");
+            if (end == std::string::npos) {
+                char chunk[4096];
+                int got = recv(m_control, chunk, sizeof chunk, 0);
+                if (got <= 0)
+                    return -1;
+                m_pending.append(chunk, size_t(got));
+                continue;
+            }
+            std::string line = m_pending.substr(0, end);
+            m_pending.erase(0, end + 2);
+            if (line.size() >= 4 && line[3] == ' ' && line[0] >= '0' && line[0] <= '9') {
+                m_last = line;
+                return std::atoi(line.c_str());
+            }
+        }
+    }
+
+    int Command(const std::string &line)
+    {
+        std::string bytes = line + "\r\n";
+        if (send(m_control, bytes.data(), int(bytes.size()), 0) != int(bytes.size()))
+            return -1;
+        return Reply();
+    }
+
+private:
+    static SOCKET Connect(DWORD address, u_short port)
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (s == INVALID_SOCKET)
+            return s;
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = address;
+        to.sin_port = port;
+        if (connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            closesocket(s);
+            return INVALID_SOCKET;
+        }
+        return s;
+    }
+
+    SOCKET m_control = INVALID_SOCKET;
+    std::string m_pending, m_last;
+};
+
+// Downloads the remote directory <source> into <destination>\<its name>, breadth first.
+// Returns false on any failure; counts files and bytes.
+bool PlainTreeDownload(int port, const std::string &source, const std::string &destination, DWORD &files,
+                       ULONGLONG &bytes)
+{
+    PlainClient client;
+    if (!client.Open(port))
+        return false;
+    std::vector<char> block(64 * 1024);
+    std::deque<std::pair<std::string, std::string>> directories;   // remote, local
+    directories.emplace_back(source, destination + "\\" + source.substr(source.rfind('/') + 1));
+    while (!directories.empty()) {
+        std::string remote = directories.front().first, local = directories.front().second;
+        directories.pop_front();
+        CreateDirectoryA(local.c_str(), nullptr);
+        SOCKET data = client.Start("LIST " + remote);
+        if (data == INVALID_SOCKET)
+            return false;
+        std::string listing;
+        int got;
+        while ((got = recv(data, block.data(), int(block.size()), 0)) > 0)
+            listing.append(block.data(), size_t(got));
+        closesocket(data);
+        if (got < 0 || client.Reply() != 226)
+            return false;
+        std::vector<std::string> names;
+        std::istringstream lines(listing);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::istringstream fields(line);
+            std::string field, name;
+            for (int i = 0; i < 8 && fields >> field; ++i) {
+            }
+            std::getline(fields >> std::ws, name);
+            if (name.empty() || name == "." || name == "..")
+                continue;
+            if (line[0] == 'd')
+                directories.emplace_back(remote + "/" + name, local + "\\" + name);
+            else if (line[0] == '-')
+                names.push_back(name);
+        }
+        for (const std::string &name : names) {
+            SOCKET file = client.Start("RETR " + remote + "/" + name);
+            if (file == INVALID_SOCKET)
+                return false;
+            HANDLE out = CreateFileA((local + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (out == INVALID_HANDLE_VALUE) {
+                closesocket(file);
+                return false;
+            }
+            bool written = true;
+            while ((got = recv(file, block.data(), int(block.size()), 0)) > 0) {
+                DWORD wrote = 0;
+                written = written && WriteFile(out, block.data(), DWORD(got), &wrote, nullptr) && wrote == DWORD(got);
+                bytes += ULONGLONG(got);
+            }
+            CloseHandle(out);
+            closesocket(file);
+            if (got < 0 || !written || client.Reply() != 226)
+                return false;
+            ++files;
+        }
+    }
+    client.Command("QUIT");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 5 && argc != 7) {
-        std::fprintf(stderr, "usage: file_transfer_bench.exe <port> down|up|tree-down|tree-up <source> <destination> "
+        std::fprintf(stderr, "usage: file_transfer_bench.exe <port> down|up|tree-down|tree-up|plain-tree <source> <destination> "
                              "[receive-buffer send-buffer]\n");
         return 2;
     }
     int port = std::atoi(argv[1]);
     std::string mode = argv[2], source = argv[3], destination = argv[4];
+    if (mode == "plain-tree") {
+        WSADATA wsa;
+        if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+            return 1;
+        LARGE_INTEGER frequency, start, stop;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        DWORD files = 0;
+        ULONGLONG bytes = 0;
+        bool ok = PlainTreeDownload(port, source, destination, files, bytes);
+        QueryPerformanceCounter(&stop);
+        double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        std::printf("%s %llu bytes %lu files %.3f s %.1f MB/s %.1f files/s result %d\n", mode.c_str(),
+                    static_cast<unsigned long long>(bytes), static_cast<unsigned long>(files), seconds,
+                    seconds > 0 ? double(bytes) / seconds / 1e6 : 0.0, seconds > 0 ? files / seconds : 0.0, ok ? 0 : 1);
+        return ok ? 0 : 1;
+    }
     bool download = mode == "down" || mode == "tree-down";
     bool tree = mode.rfind("tree-", 0) == 0;
 

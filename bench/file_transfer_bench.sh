@@ -4,7 +4,7 @@
 #
 # Starts a vsftpd on 127.0.0.1 (tools/servers/vsftpd-start, anonymous uploads) over a temporary
 # root holding a file of MiB (default 1024) and a tree of <files> (default 2000) files of 4 KiB
-# in 20 folders, then in the same run times, each <runs> times (default 2, best kept):
+# in 20 folders, then in the same run times, each <runs> times (default 3):
 #   - curl, natively: the file downloaded to the local disk and uploaded from it;
 #   - lftp `mirror`, natively: the tree downloaded to the local disk, and `mirror -R` up;
 #   - the FTP engine under Wine (ftp_transfer_bench.exe engine, 1 MiB receive buffer): the
@@ -14,6 +14,11 @@
 #   - the operation under Wine (file_transfer_bench.exe) with default settings ("system default"
 #     buffers, so the operation chooses), for the file and the tree both ways, writing to the
 #     same disk as curl and lftp; and, for the file, with 64 KiB socket buffers set by the user.
+#   - the ceiling of a tree download under Wine (file_transfer_bench.exe plain-tree): a blocking
+#     Winsock loop doing the least the protocol allows (one control connection, one LIST per
+#     directory, per file PASV + connect + RETR + read to the end + the replies), to the same disk.
+# MiB 0 leaves out the single file (tree figures only). The runs alternate the programs; each
+# figure is the median of its runs (the mean of the middle two for an even count).
 # vsftpd runs as the launching user and so cannot chroot: absolute paths name the machine's own
 # folders, and the operation and lftp are given the root's full path. Every transferred file is
 # compared with its source. Prints MB/s (10^6 bytes per second) and
@@ -31,7 +36,7 @@ servers="$here/../tools/servers"
 tree="$(cd "$1" && pwd)"
 mib="${2:-1024}"
 nfiles="${3:-2000}"
-runs="${4:-2}"
+runs="${4:-3}"
 work="$tree/bench-xfer"
 op="$tree/bin/file_transfer_bench.exe"
 engine="$tree/bin/ftp_transfer_bench.exe"
@@ -45,20 +50,22 @@ mkdir -p "$work/local"
 "$servers/vsftpd-start" "$work/vsftpd" upload
 port="$(cat "$work/vsftpd/port")"
 root="$work/vsftpd/root"
+if [ "$mib" -gt 0 ]; then
 head -c $((64 << 20)) /dev/urandom >"$work/block.bin"
 for _ in $(seq 1 $(( (mib + 63) / 64 ))); do cat "$work/block.bin"; done | head -c $((mib << 20)) >"$root/big.bin"
 rm -f "$work/block.bin"
-size=$(stat -c %s "$root/big.bin")
+fi
+size=$(stat -c %s "$root/big.bin" 2>/dev/null || echo 0)
 for ((i = 0; i < nfiles; i++)); do
   d="$root/tree/d$((i % 20))"
   mkdir -p "$d"
   head -c 4096 /dev/urandom >"$d/f$i.bin"
 done
 chmod -R a+rX "$root"
-echo "file: $size bytes; tree: $nfiles files of 4 KiB; vsftpd on 127.0.0.1:$port; best of $runs runs"
+echo "file: $size bytes; tree: $nfiles files of 4 KiB; vsftpd on 127.0.0.1:$port; median of $runs runs"
 
 win() { local p="$1"; echo "Z:${p//\//\\}"; }
-best() { printf '%s\n' "$@" | sort -g | tail -1; }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 rate() { /usr/bin/python3 -c "print('%.1f' % ($1 / $2 / 1e6))"; }
 per_second() { /usr/bin/python3 -c "print('%.0f' % ($1 / $2))"; }
 now() { date +%s.%N; }
@@ -81,18 +88,20 @@ run_op() {
 }
 
 curl_down=() curl_up=() lftp_down=() lftp_up=() engine_down=() plain_up=()
-op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
+plain_tdown=() op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
 mem_file="" mem_tree=""
 for _ in $(seq 1 "$runs"); do
   fresh_incoming
-  rm -f "$work/local/curl.bin"
-  t0="$(now)"; curl -s -o "$work/local/curl.bin" "ftp://127.0.0.1:$port/big.bin"; t="$(since "$t0")"
-  same_file "$root/big.bin" "$work/local/curl.bin" curl
-  curl_down+=("$(rate "$size" "$t")")
-  t0="$(now)"; curl -s -T "$work/local/curl.bin" "ftp://127.0.0.1:$port/incoming/curl.bin"; t="$(since "$t0")"
-  same_file "$root/big.bin" "$root/incoming/curl.bin" "curl upload"
-  curl_up+=("$(rate "$size" "$t")")
-  rm -f "$work/local/curl.bin" "$root/incoming/curl.bin"
+  if [ "$mib" -gt 0 ]; then
+    rm -f "$work/local/curl.bin"
+    t0="$(now)"; curl -s -o "$work/local/curl.bin" "ftp://127.0.0.1:$port/big.bin"; t="$(since "$t0")"
+    same_file "$root/big.bin" "$work/local/curl.bin" curl
+    curl_down+=("$(rate "$size" "$t")")
+    t0="$(now)"; curl -s -T "$work/local/curl.bin" "ftp://127.0.0.1:$port/incoming/curl.bin"; t="$(since "$t0")"
+    same_file "$root/big.bin" "$root/incoming/curl.bin" "curl upload"
+    curl_up+=("$(rate "$size" "$t")")
+    rm -f "$work/local/curl.bin" "$root/incoming/curl.bin"
+  fi
 
   rm -rf "$work/local/lftp-tree"
   t0="$(now)"; lftp -e "set net:max-retries 1; mirror --parallel=1 $root/tree $work/local/lftp-tree; quit" "ftp://anonymous:x@127.0.0.1:$port" >/dev/null
@@ -105,26 +114,28 @@ for _ in $(seq 1 "$runs"); do
   lftp_up+=("$(per_second "$nfiles" "$t")")
   fresh_incoming
 
-  out="$("$tree/wine-run" "$engine" engine "$port" big.bin "$(win "$root/big.bin")" incoming/engine.bin 1048576 2>/dev/null)"
-  engine_down+=("$(echo "$out" | awk '$2 == "download" {print $(NF-1)}')")
-  rm -f "$root/incoming/engine.bin"
-  out="$("$tree/wine-run" "$engine" plain "$port" big.bin "$(win "$root/big.bin")" incoming/plain.bin 2>/dev/null)"
-  plain_up+=("$(echo "$out" | awk '$2 == "upload" {print $(NF-1)}')")
-  rm -f "$root/incoming/plain.bin"
+  if [ "$mib" -gt 0 ]; then
+    out="$("$tree/wine-run" "$engine" engine "$port" big.bin "$(win "$root/big.bin")" incoming/engine.bin 1048576 2>/dev/null)"
+    engine_down+=("$(echo "$out" | awk '$2 == "download" {print $(NF-1)}')")
+    rm -f "$root/incoming/engine.bin"
+    out="$("$tree/wine-run" "$engine" plain "$port" big.bin "$(win "$root/big.bin")" incoming/plain.bin 2>/dev/null)"
+    plain_up+=("$(echo "$out" | awk '$2 == "upload" {print $(NF-1)}')")
+    rm -f "$root/incoming/plain.bin"
 
-  rm -rf "$work/local/op" && mkdir -p "$work/local/op"
-  run_op down "$root/big.bin" "$(win "$work/local/op")"
-  same_file "$root/big.bin" "$work/local/op/big.bin" "operation download"
-  op_down+=("$op_rate"); mem_file="$op_memory"
-  run_op up "$(win "$work/local/op/big.bin")" "$root/incoming"
-  same_file "$root/big.bin" "$root/incoming/big.bin" "operation upload"
-  op_up+=("$op_rate")
-  rm -f "$root/incoming/big.bin"
-  run_op down "$root/big.bin" "$(win "$work/local/op")" 65536 65536
-  op_small_down+=("$op_rate")
-  run_op up "$(win "$work/local/op/big.bin")" "$root/incoming" 65536 65536
-  op_small_up+=("$op_rate")
-  rm -rf "$work/local/op" "$root/incoming/big.bin"
+    rm -rf "$work/local/op" && mkdir -p "$work/local/op"
+    run_op down "$root/big.bin" "$(win "$work/local/op")"
+    same_file "$root/big.bin" "$work/local/op/big.bin" "operation download"
+    op_down+=("$op_rate"); mem_file="$op_memory"
+    run_op up "$(win "$work/local/op/big.bin")" "$root/incoming"
+    same_file "$root/big.bin" "$root/incoming/big.bin" "operation upload"
+    op_up+=("$op_rate")
+    rm -f "$root/incoming/big.bin"
+    run_op down "$root/big.bin" "$(win "$work/local/op")" 65536 65536
+    op_small_down+=("$op_rate")
+    run_op up "$(win "$work/local/op/big.bin")" "$root/incoming" 65536 65536
+    op_small_up+=("$op_rate")
+    rm -rf "$work/local/op" "$root/incoming/big.bin"
+  fi
 
   mkdir -p "$work/local/op"
   run_op tree-down "$root/tree" "$(win "$work/local/op")"
@@ -134,25 +145,37 @@ for _ in $(seq 1 "$runs"); do
   same_tree "$root/tree" "$root/incoming/tree" "operation tree upload"
   op_tup+=("$op_files")
   rm -rf "$work/local/op"
+
+  mkdir -p "$work/local/plain"
+  run_op plain-tree "$root/tree" "$(win "$work/local/plain")"
+  same_tree "$root/tree" "$work/local/plain/tree" "plain Winsock tree download"
+  plain_tdown+=("$op_files")
+  rm -rf "$work/local/plain"
 done
 
-cd_="$(best "${curl_down[@]}")" cu="$(best "${curl_up[@]}")"
-ld="$(best "${lftp_down[@]}")" lu="$(best "${lftp_up[@]}")"
-ed="$(best "${engine_down[@]}")" pu="$(best "${plain_up[@]}")"
-od="$(best "${op_down[@]}")" ou="$(best "${op_up[@]}")"
-sd="$(best "${op_small_down[@]}")" su="$(best "${op_small_up[@]}")"
-td="$(best "${op_tdown[@]}")" tu="$(best "${op_tup[@]}")"
-printf '%-44s %10s %10s\n' "one file, MB/s" download upload
-printf '%-44s %10s %10s\n' "curl (native, to and from disk)" "$cd_" "$cu"
-printf '%-44s %10s %10s\n' "FTP engine (Wine, 1 MiB receive buffer)" "$ed" "-"
-printf '%-44s %10s %10s\n' "plain Winsock send loop (Wine, 64 KiB)" "-" "$pu"
-printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$od" "$ou"
-printf '%-44s %10s %10s\n' "operation, 64 KiB buffers set by the user" "$sd" "$su"
+cd_="$(median "${curl_down[@]}")" cu="$(median "${curl_up[@]}")"
+ld="$(median "${lftp_down[@]}")" lu="$(median "${lftp_up[@]}")"
+ed="$(median "${engine_down[@]}")" pu="$(median "${plain_up[@]}")"
+od="$(median "${op_down[@]}")" ou="$(median "${op_up[@]}")"
+sd="$(median "${op_small_down[@]}")" su="$(median "${op_small_up[@]}")"
+td="$(median "${op_tdown[@]}")" tu="$(median "${op_tup[@]}")" pt="$(median "${plain_tdown[@]}")"
+if [ "$mib" -gt 0 ]; then
+  printf '%-44s %10s %10s\n' "one file, MB/s" download upload
+  printf '%-44s %10s %10s\n' "curl (native, to and from disk)" "$cd_" "$cu"
+  printf '%-44s %10s %10s\n' "FTP engine (Wine, 1 MiB receive buffer)" "$ed" "-"
+  printf '%-44s %10s %10s\n' "plain Winsock send loop (Wine, 64 KiB)" "-" "$pu"
+  printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$od" "$ou"
+  printf '%-44s %10s %10s\n' "operation, 64 KiB buffers set by the user" "$sd" "$su"
+  /usr/bin/python3 -c "
+print('download / curl:        %.0f %% (goal: at least 50 %%)' % (100 * $od / $cd_))
+print('upload / plain loop:    %.0f %% (goal: at least 80 %%)' % (100 * $ou / $pu))"
+fi
 printf '%-44s %10s %10s\n' "tree of $nfiles files, files/s" download upload
 printf '%-44s %10s %10s\n' "lftp mirror (native)" "$ld" "$lu"
+printf '%-44s %10s %10s\n' "plain Winsock loop (Wine, the ceiling)" "$pt" "-"
 printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$td" "$tu"
 /usr/bin/python3 -c "
-print('download / curl:        %.0f %% (goal: at least 50 %%)' % (100 * $od / $cd_))
-print('upload / plain loop:    %.0f %% (goal: at least 80 %%)' % (100 * $ou / $pu))
-print('tree down / lftp:       %.0f %%, tree up / lftp: %.0f %% (goal: at least 50 %%)' % (100 * $td / $ld, 100 * $tu / $lu))"
-echo "operation peak working set: $mem_file KiB after the $mib MiB file, $mem_tree KiB after the tree"
+print('tree down / lftp:       %.0f %%, tree up / lftp: %.0f %% (goal: at least 50 %%)' % (100 * $td / $ld, 100 * $tu / $lu))
+print('tree down / ceiling:    %.0f %% (the ceiling is %.0f %% of lftp)' % (100 * $td / $pt, 100 * $pt / $ld))"
+[ "$mib" -gt 0 ] && echo "operation peak working set: $mem_file KiB after the $mib MiB file"
+echo "operation peak working set: $mem_tree KiB after the tree"

@@ -87,14 +87,14 @@ FtpResult FTP::OpenDataConnection()
 
 // A data socket with the configured buffer sizes; null when it cannot be made (*result says why).
 static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sendSize, int receiveSize,
-                                        FtpResult *result)
+                                        FtpResult *result, BOOL receiveOnly = FALSE)
 {
     ProtocolSocket *socket = new (std::nothrow) ProtocolSocket(owner);
     if (!socket) {
         *result = FTP_E_OUT_OF_MEMORY;
         return nullptr;
     }
-    if (!socket->Create(listening, 0, nullptr) || !socket->SetBufferSizes(sendSize, receiveSize)) {
+    if (!socket->Create(listening, 0, nullptr, receiveOnly) || !socket->SetBufferSizes(sendSize, receiveSize)) {
         delete socket;
         *result = FTP_E_FAILED;
         return nullptr;
@@ -106,7 +106,11 @@ static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sen
 FtpResult FTP::CreateDataSocket()
 {
     FtpResult result;
-    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result);
+    // A download or listing connected directly only receives: no send notices for it.
+    BOOL receiveOnly = (m_dataOperation == DATA_DOWNLOAD || m_dataOperation == DATA_LIST ||
+                        m_dataOperation == DATA_LIST_ITEM) &&
+                       m_parameters.m_firewallLoginMode != FIREWALL_SOCKS;
+    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result, receiveOnly);
     m_dataSocketOwned = m_dataSocket != nullptr;
     return result;
 }
@@ -178,7 +182,25 @@ FtpResult FTP::ConnectPassive(const SOCKADDR_IN &address)
 {
     if (!m_dataSocket)
         return FTP_E_FAILED;
-    if (m_parameters.m_firewallLoginMode == FIREWALL_SOCKS && !AttachSocksProxy(m_dataSocket))
+    bool socks = m_parameters.m_firewallLoginMode == FIREWALL_SOCKS;
+    if (!socks && (ntohl(address.sin_addr.s_addr) >> 24) == 127) {
+        // The data socket was bound before PASV; a server on this machine that listens on a
+        // port chosen by the system may be handed that same port, and the connect would then
+        // reach the socket itself (the server waits for a connection that never comes). A
+        // socket bound there is replaced by one made while it still holds the port.
+        SOCKADDR_IN own = {};
+        int length = sizeof(own);
+        if (m_dataSocket->GetSockName(reinterpret_cast<SOCKADDR *>(&own), &length) && own.sin_port == address.sin_port) {
+            Log("The data socket's own port is the passive port; a new socket is made.", LINE_WARNING);
+            ProtocolSocket *bound = m_dataSocket;
+            m_dataSocket = nullptr;
+            FtpResult made = CreateDataSocket();
+            delete bound;
+            if (made != FTP_OK)
+                return made;
+        }
+    }
+    if (socks && !AttachSocksProxy(m_dataSocket))
         return FTP_E_FAILED;
     if (m_dataSocket->ConnectAddress(reinterpret_cast<const SOCKADDR *>(&address), sizeof(address)))
         return FTP_PENDING;   // the connect notification follows all the same

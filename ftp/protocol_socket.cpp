@@ -40,9 +40,16 @@ BOOL ProtocolSocket::AllocateReceiveBuffer(int requested)
     if (requested > 0) {
         size = requested > MaxRequestedReceiveBuffer ? MaxRequestedReceiveBuffer : requested;
     } else {
-        int optionLength = sizeof(size);
-        if (!GetSockOpt(SO_RCVBUF, &size, &optionLength, SOL_SOCKET))
-            return FALSE;
+        // A new socket's option is the system's default, the same for every socket: asked
+        // once (each call costs a round trip under Wine, one per data connection otherwise).
+        static int systemReceiveSize = 0;
+        if (systemReceiveSize <= 0) {
+            int optionLength = sizeof(size);
+            if (!GetSockOpt(SO_RCVBUF, &size, &optionLength, SOL_SOCKET))
+                return FALSE;
+            systemReceiveSize = size;
+        }
+        size = systemReceiveSize;
         if (size > MaxReceiveBuffer)
             size = MaxReceiveBuffer;
     }
@@ -58,11 +65,11 @@ BOOL ProtocolSocket::AllocateReceiveBuffer(int requested)
     return TRUE;
 }
 
-BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress)
+BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly)
 {
     if (!m_owner)
         return FALSE;
-    long events = listening ? FD_ACCEPT : (FD_READ | FD_WRITE | FD_OOB | FD_CONNECT | FD_CLOSE);
+    long events = listening ? FD_ACCEPT : (FD_READ | FD_OOB | FD_CONNECT | FD_CLOSE | (receiveOnly ? 0 : FD_WRITE));
     if (!CAsyncSocket::Create(port & 0xFFFF, SOCK_STREAM, events, localAddress))
         return FALSE;
     return listening ? TRUE : AllocateReceiveBuffer();

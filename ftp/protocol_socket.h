@@ -31,9 +31,10 @@ public:
 
     // Creates a stream socket on the local port (0 for any) and address (null for any). A
     // listening socket asks for accept notifications only; any other for receive, send, urgent
-    // data, connect and close, and gets its receive buffer. False without an owner or when a
-    // step fails.
-    BOOL Create(BOOL listening, UINT port, LPCSTR localAddress);
+    // data, connect and close (receiveOnly: not for send, which a socket that only receives
+    // never needs; each notice is a message), and gets its receive buffer. False without an
+    // owner or when a step fails.
+    BOOL Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly = FALSE);
 
     // Sets the send and receive buffer size options (a size of 0 or less leaves that one
     // alone); the receive buffer of this socket (and of the connections a listening socket

@@ -21,10 +21,14 @@ using namespace filetransfer;
 
 void FileTransferOperation::OnStartFile(LPARAM argument)
 {
+    // The target's absence counts only when it was seen just before (no prompt in between).
+    bool knownAbsent = m_destinationAbsent;
+    m_destinationAbsent = false;
     if (m_cancelStarted)
         return;
     ULONGLONG offset = argument ? m_resumeOffset : 0;
     if (m_fileType != 1 && m_fileType != 2) {
+        knownAbsent = false;
         if (m_fallbackType == 1 || m_fallbackType == 2) {
             m_fileType = m_fallbackType;
         } else {
@@ -98,7 +102,7 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
         // An existing target is only opened here (which proves it can be written) and is cut
         // to nothing once the server has accepted RETR; a refused RETR leaves it untouched.
         UINT flags = CFile::modeWrite | CFile::shareDenyWrite | CFile::typeBinary;
-        bool exists = GetFileAttributesA(m_destinationPath) != INVALID_FILE_ATTRIBUTES;
+        bool exists = !knownAbsent && GetFileAttributesA(m_destinationPath) != INVALID_FILE_ATTRIBUTES;
         if (exists || offset)
             flags |= CFile::modeCreate | CFile::modeNoTruncate;
         else
@@ -281,6 +285,11 @@ void FileTransferOperation::OnDataReadable(FtpResult result)
             if (!WriteBlock(data, length))
                 return;
             burst += ULONGLONG(length);
+            // With the whole file in, only the server's close is left: it comes as its own
+            // notice, and a receive that would block costs as much as a small file's data.
+            // Should more come after all, the receive just made re-arms the readable notice.
+            if (m_fileSize != 0 && m_fileRestart + m_fileMoved >= m_fileSize)
+                break;
             continue;
         }
         // 10058 after the last block is the ordinary end (the data close event follows); it is

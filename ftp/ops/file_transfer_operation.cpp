@@ -287,7 +287,8 @@ BOOL FileTransferOperation::Start()
 // The data socket buffers: a size the user set stays as given; "system default" gets sizes
 // chosen by what the next data connection carries. Each socket call is costly under Wine, so a
 // large file wants large buffers (fewer, larger receives and sends); a small file or a listing
-// wants small ones (the engine allocates and clears the receive buffer per connection).
+// keeps the system's (a size set on the socket costs a call per connection, and a small file
+// gains nothing from it).
 void FileTransferOperation::ApplyBufferSizes(bool large)
 {
     FTPConnection *ftp = RemoteFtp();
@@ -295,9 +296,9 @@ void FileTransferOperation::ApplyBufferSizes(bool large)
     if (!ftp || !global)
         return;
     if (int(global->m_receiveBufferSize) <= 0)
-        ftp->SetOption(1, large ? LargeReceiveBuffer : SmallBuffer);
+        ftp->SetOption(1, large ? LargeReceiveBuffer : -1);
     if (int(global->m_sendBufferSize) <= 0)
-        ftp->SetOption(2, large ? LargeSendBuffer : SmallBuffer);
+        ftp->SetOption(2, large ? LargeSendBuffer : -1);
     m_bufferSizesApplied = true;
 }
 
@@ -657,12 +658,19 @@ bool FileTransferOperation::ReadDestination(LPARAM argument)
     bool asDirectory;
     if (m_download) {
         CString full = JoinLocal(target->GetPath(), target->GetName());
-        DWORD attributes = GetFileAttributesA(full);
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            Fail(IDS_OPS_XFER_NO_DESTINATION_INFO);
-            return false;
+        // A folder seen once stays one for the operation: a tree's files do not look again.
+        if (m_targetFolderSeen.IsEmpty() || m_targetFolderSeen != full) {
+            DWORD attributes = GetFileAttributesA(full);
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                Fail(IDS_OPS_XFER_NO_DESTINATION_INFO);
+                return false;
+            }
+            asDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            if (asDirectory)
+                m_targetFolderSeen = full;
+        } else {
+            asDirectory = true;
         }
-        asDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (m_mode == MODE_8)
             asDirectory = argument == 0;
         if (asDirectory) {
@@ -740,10 +748,12 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
             }
             // An entry of a listing this operation made has its size and time already; with
             // no target to decide about, listing it again would only cost a data connection.
+            // Opened at once: the target's absence was just seen, so the open need not look again.
             if (!m_destination.exists && m_itemLevel > 0 && m_mode != MODE_CONTINUE) {
                 m_listingFailed = false;
                 m_listResult = FTP_OK;
-                PostStep(WM_START_FILE, 0);
+                m_destinationAbsent = true;
+                OnStartFile(0);
                 return;
             }
             Status(IDS_OPS_XFER_CHECKING_FILE);

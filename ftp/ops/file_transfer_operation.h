@@ -45,11 +45,10 @@ public:
     // Bytes taken on one readable notice before the operation lets the message loop run (a
     // receive re-arms the notice, so the rest follows).
     static const ULONGLONG ReadBurst = 4 * 1024 * 1024;
-    // Data socket buffers chosen when the settings say "system default" (-1 or 0): for a file
-    // of LargeFileSize or more, and for anything else (listings, small files).
+    // Data socket buffers chosen when the settings say "system default" (-1 or 0) for a file of
+    // LargeFileSize or more; listings and smaller files keep the system's own.
     static const int LargeReceiveBuffer = 1024 * 1024;
     static const int LargeSendBuffer = 1024 * 1024;
-    static const int SmallBuffer = 64 * 1024;
     static const ULONGLONG LargeFileSize = 1024 * 1024;
 
     FileTransferOperation();
@@ -194,6 +193,7 @@ private:
     CString m_sourcePath, m_sourceDirectory, m_sourceName;
     CString m_destinationPath, m_destinationDirectory, m_destinationName;
     CString m_topDestination;     // the destination directory of level 0
+    CString m_targetFolderSeen;   // the local destination, once found to be a folder
     bool m_isDirectory = false;
     bool m_checkDirectory = false;
     bool m_listingFailed = false;
@@ -208,6 +208,7 @@ private:
     bool m_fileCreated = false;   // this operation created it (may delete it on failure)
     bool m_fileDone = false;      // the download's data has all been taken
     bool m_truncatePending = false;  // an existing target, cut once the server accepts RETR
+    bool m_destinationAbsent = false;  // the target was just found missing (the open is next)
     bool m_uploadEnded = false;
     std::vector<unsigned char> m_buffer;
     size_t m_bufferOffset = 0, m_bufferCount = 0;

@@ -598,6 +598,34 @@ TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
     EXPECT_EQ(down.operation->GetBytesDone64(), 3000u) << "the refused offset is not counted";
 }
 
+// A listing that gives less than the server then sends: the reading that stops once the listed
+// size is in still takes every byte (the rest comes with later readable notices), and the
+// statistics show the bytes moved against the listed size.
+TEST_F(FileTransferOperationTest, ListedSizeTooSmallStillTakesEveryByte)
+{
+    Remote remote(FakePort("xfer-listing-undersized"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    FileObject source;
+    source.SetPath("/pub");
+    source.SetName("file.bin");
+    source.SetSize(10);
+    FileObject destination = local.Item();
+    Transfer down;
+    down.Download(remote);
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    std::string whole(3000000, '\0');
+    for (size_t i = 0; i < whole.size(); ++i)
+        whole[i] = char(i % 251);
+    std::string got = ReadBytes(local / "file.bin");
+    EXPECT_EQ(got.size(), whole.size());
+    EXPECT_TRUE(got == whole);
+    EXPECT_TRUE(HasStatistics(down.observer, 3000000, 10)) << down.observer.Describe();
+}
+
 // A file type the settings do not settle is asked for: once per file, or once for all with
 // "use this type for all"; the choice comes back in the rebuilt request. Cancel cancels.
 TEST_F(FileTransferOperationTest, UnsettledTransferTypeIsAsked)
