@@ -30,6 +30,7 @@ std::map<std::string, std::string> tree_of(const std::string &root)
     return files;
 }
 
+
 }  // namespace
 
 TEST(ExtractDialog, PatternAllAndNoMatch)
@@ -225,13 +226,17 @@ TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
 }
 
 // The folder chosen in the dialog becomes the last extract folder only when ExtractTo's mode is
-// 0 and the wizard is not active; it goes to the "extract" history in every case.
+// 0, the wizard is not active and the folder is not on drive A: or B: (removable drives made for
+// the test); it goes to the "extract" history in every case.
 TEST(ExtractDialog, LastExtractFolderRule)
 {
     OpsWorld world("xlast");
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string disk = scratch_dir("xlast-disk");
+    opstest::WineDrive a('A', scratch_dir("xlast-a")), b('B', scratch_dir("xlast-b"));
+    ASSERT_TRUE(a.ok() && b.ok()) << GetLastError();
+    ASSERT_EQ(GetDriveTypeA("A:\\"), UINT(DRIVE_REMOVABLE));
     const std::string previous = "C:\\previous\\";
     const struct {
         std::string folder;
@@ -240,6 +245,8 @@ TEST(ExtractDialog, LastExtractFolderRule)
         bool becomes_last;
     } cases[] = {
         {disk + "\\", 0, false, true},
+        {"A:\\", 0, false, false},
+        {"b:\\", 0, false, false},
         {disk + "\\", 1, false, false},
         {disk + "\\", 0, true, false},
     };

@@ -458,3 +458,19 @@ TEST(Open, LongEntryNamesWithAnExternalArchiverWithoutThem)
     }
     archive_type_table[3]->long_names = arj_long_names;
 }
+
+// A file that is no zip, on a removable drive (a floppy without its disk looks the same): the
+// open fails without a message; the same file elsewhere gives 410.
+TEST(Open, FailedZipOnARemovableDriveIsSilent)
+{
+    OpsWorld world("floppy");
+    PromptRecorder boxes;
+    std::string folder = scratch_dir("floppy-a");
+    ASSERT_TRUE(opstest::write_file(folder + "\\NOTZIP.ZIP", std::string(3000, 'x')));
+    opstest::WineDrive a('A', folder);
+    ASSERT_TRUE(a.ok()) << GetLastError();
+    EXPECT_FALSE(open_archive_file("A:\\NOTZIP.ZIP", false));
+    EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
+    EXPECT_FALSE(open_archive_file((folder + "\\NOTZIP.ZIP").c_str(), false));
+    EXPECT_EQ(boxes.count("it does not appear to be a valid archive"), 1) << boxes.all();
+}
