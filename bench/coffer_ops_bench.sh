@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# coffer_ops_bench.sh <build-tree> [entries] [megabytes]: coffer32's open and extract against the
-# native tools, in the same run (entries 0: the extraction part alone).
+# coffer_ops_bench.sh <build-tree> [entries] [megabytes] [runs]: coffer32's open and extract
+# against the native tools, in the same run (entries 0: the extraction part alone).
 #
 # 1. Listing: readers_bench.sh makes the 100,000-entry (ENTRIES) ARJ, LZH and tar archives and
 #    times the readers alone against arj l, lhasa l and tar tf; then each archive is opened in
@@ -9,13 +9,16 @@
 # 2. Extracting: a tar of MEGABYTES (default 1024) of incompressible and text files, extracted
 #    by tar xf and by coffer_ops_bench.exe (open, then every entry through cy32.dll); the same
 #    as .tar.gz through tar xzf and through the inner archive (the tar uncompressed to a
-#    temporary folder, then extracted). Goal: at least half tar's throughput.
+#    temporary folder, then extracted). Goal: at least half tar's throughput. The four take turns
+#    RUNS times (default 3), each into a fresh folder, and the medians are printed: run after run
+#    the page cache's write-back of the one before slows whatever comes next.
 #
 # Build first:  cmake --build <build-tree> --target coffer32 cy32 readers_bench coffer_list_bench coffer_ops_bench
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
 n="${2:-100000}"
 mb="${3:-1024}"
+runs="${4:-3}"
 here="$(cd "$(dirname "$0")" && pwd)"
 session() { "$here/../tools/test-session" "$tree" "$@"; }
 winpath() { echo "Z:${1//\//\\}"; }
@@ -59,12 +62,26 @@ PY
 (cd "$big/src" && tar cf "$big/big.tar" d*)
 gzip -1 -c "$big/big.tar" > "$big/big.tgz"
 rm -rf "$big/src"
-echo "tar xf: $(ms_of tar xf "$big/big.tar" -C "$big/native") ms"
-echo "tar xzf: $(ms_of tar xzf "$big/big.tgz" -C "$big/native-gz") ms"
-echo "coffer32, tar:"
-session "$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" "$(winpath "$big/big.tar")" "$(winpath "$big/coffer")" | grep -av "^box" || true
-echo "coffer32, .tgz through the inner archive:"
-session "$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" "$(winpath "$big/big.tgz")" "$(winpath "$big/coffer-gz")" | grep -av "^box" || true
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# the milliseconds of "open + extract" that coffer_ops_bench.exe prints
+coffer_ms() { session "$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" "$(winpath "$1")" "$(winpath "$2")" \
+  | tee -a "$big/coffer.log" | grep -a "^open + extract" | tr -dc '0-9'; }
+t_tar="" t_tgz="" c_tar="" c_tgz=""
+for r in $(seq "$runs"); do
+  rm -rf "$big/native" "$big/native-gz" "$big/coffer" "$big/coffer-gz"
+  mkdir -p "$big/native" "$big/native-gz" "$big/coffer" "$big/coffer-gz"
+  t_tar+=" $(ms_of tar xf "$big/big.tar" -C "$big/native")"
+  c_tar+=" $(coffer_ms "$big/big.tar" "$big/coffer")"
+  t_tgz+=" $(ms_of tar xzf "$big/big.tgz" -C "$big/native-gz")"
+  c_tgz+=" $(coffer_ms "$big/big.tgz" "$big/coffer-gz")"
+done
+grep -a "^open\|^extract" "$big/coffer.log" | sed 's/^/  coffer32 /'
+mt=$(echo "$t_tar" | median); mc=$(echo "$c_tar" | median)
+mtz=$(echo "$t_tgz" | median); mcz=$(echo "$c_tgz" | median)
+echo "tar xf:$t_tar ms (median $mt)"
+echo "coffer32 open + extract, tar:$c_tar ms (median $mc): $((100 * mt / mc)) % of tar's throughput"
+echo "tar xzf:$t_tgz ms (median $mtz)"
+echo "coffer32 open + extract, .tgz through the inner archive:$c_tgz ms (median $mcz): $((100 * mtz / mcz)) % of tar's throughput"
 diff -r "$big/native" "$big/coffer" >/dev/null && echo "trees equal (tar)" || echo "TREES DIFFER (tar)"
 diff -r "$big/native-gz" "$big/coffer-gz" >/dev/null && echo "trees equal (.tgz)" || echo "TREES DIFFER (.tgz)"
 rm -rf "$big"

@@ -140,6 +140,25 @@ static void offer_to_run(const char *path, UINT text_id)
     }
 }
 
+/* An entry name that is not an 8.3 name: the external archiver of a type without long names
+ * cannot take it (602). */
+static bool entries_have_long_names(void)
+{
+    for (int i = 0; i < g_list.entry_count(); i++) {
+        ListEntry *e = g_list.entry_at(i);
+        if (e && !is_short_name(e->path))
+            return true;
+    }
+    return false;
+}
+
+/* The type is handled by an external archiver the user has (its program is found). */
+static bool external_archiver_in_use(int type)
+{
+    char program[MAX_PATH] = "";
+    return g_later.archiver_program(type, program) && program[0];
+}
+
 /* Explains a failed zip listing (the engine's result), as the open routine's questions do. */
 static void explain_zip_failure(const char *path, int result)
 {
@@ -267,6 +286,9 @@ bool open_archive_file(const char *text, bool)
             message_box_printf(0, g_coffer.main_window, MB_ICONINFORMATION, load_res_string(610), short_form);
         }
     }
+    if (!archive_type_table[type]->long_names && check == kNameExisting && external_archiver_in_use(type) &&
+        entries_have_long_names())
+        message_box(0, g_coffer.main_window, load_res_string(602), MB_ICONINFORMATION);
     if (g_folders.def_dir.mode == 0 && folder[0] && toupper(folder[0]) != 'A' && toupper(folder[0]) != 'B')
         lstrcpynA(g_folders.def_dir.folder, folder, MAX_PATH);
     if (!g_opening_inner)

@@ -11,6 +11,7 @@
 
 #include "ops_test_support.h"
 #include "resource_ids.h"
+#include "archiver/core/settings/retlist.h"
 #include "testing/screenshot.h"
 
 using opstest::OpsWorld;
@@ -28,6 +29,7 @@ std::map<std::string, std::string> tree_of(const std::string &root)
     opstest::collect_tree(root, "", &files);
     return files;
 }
+
 
 }  // namespace
 
@@ -221,4 +223,55 @@ TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
     for (const auto &[name, data] : tree_of(target))
         got.push_back(name);
     EXPECT_EQ(got, std::vector<std::string>{chosen->name()}) << boxes.all();
+}
+
+// The folder chosen in the dialog becomes the last extract folder only when ExtractTo's mode is
+// 0, the wizard is not active and the folder is not on drive A: or B: (removable drives made for
+// the test); it goes to the "extract" history in every case.
+TEST(ExtractDialog, LastExtractFolderRule)
+{
+    OpsWorld world("xlast");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
+    std::string disk = scratch_dir("xlast-disk");
+    opstest::WineDrive a('A', scratch_dir("xlast-a")), b('B', scratch_dir("xlast-b"));
+    ASSERT_TRUE(a.ok() && b.ok()) << GetLastError();
+    ASSERT_EQ(GetDriveTypeA("A:\\"), UINT(DRIVE_REMOVABLE));
+    const std::string previous = "C:\\previous\\";
+    const struct {
+        std::string folder;
+        int mode;
+        bool wizard;
+        bool becomes_last;
+    } cases[] = {
+        {disk + "\\", 0, false, true},
+        {"A:\\", 0, false, false},
+        {"b:\\", 0, false, false},
+        {disk + "\\", 1, false, false},
+        {disk + "\\", 0, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder + " mode " + std::to_string(c.mode) + (c.wizard ? " wizard" : ""));
+        g_folders.extract_to.mode = c.mode;
+        strcpy(g_folders.extract_to.folder, previous.c_str());
+        g_coffer.wizard_mode = c.wizard;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_EXTRACT).Type(IDC_EX_FOLDER, c.folder).SetCheck(IDC_EX_OVERWRITE, BST_CHECKED).Click(IDOK)
+            .ExpectClosed();
+        INT_PTR result = driver.Run([&] { return INT_PTR(extract_command(world.main(), true)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report() << boxes.all();
+        EXPECT_EQ(result, 0) << boxes.all();
+        EXPECT_EQ(read_file(c.folder + "Read Me.txt"), "read me\n") << "extracted there";
+        std::string expected_last = c.becomes_last ? c.folder : previous;
+        EXPECT_STRCASEEQ(g_folders.extract_to.folder, expected_last.c_str());
+        retlist history = {};
+        retlist_init(&history, 10);
+        retlist_load("extract", &history);
+        const retlist_entry *head = retlist_first(&history);
+        ASSERT_NE(head, nullptr);
+        EXPECT_STRCASEEQ(head->text, c.folder.c_str()) << "the history's head";
+        retlist_clear(&history);
+    }
+    g_coffer.wizard_mode = false;
+    g_folders.extract_to.mode = 0;
 }

@@ -10,6 +10,11 @@ Makes, under <folder> (emptied first):
   zip/installer.zip    disk1/SETUP.EXE, install.exe and a root coffer32.exe (python3's zipfile);
                        selfextract.exe the same bytes under an .exe name
   zip/span/set.zip     zip -s 64k of 200,000 random bytes (set.z01 ... set.zip)
+  zip/variants/        Debian zip's variants of src/ (store, best, encrypted with the password
+                       typed at the question, no folder entries, a comment, streamed to stdout
+                       with data descriptors, a UTF-8 name, SFX by "cat stub a.zip" with and
+                       without "zip -A"); <name>.tree/ what unzip -d extracts, variants.rows.tsv what
+                       Python's zipfile reads of each (name, sizes, CRC, date, flags), variants.comments.tsv
   zip/hostile.zip      names "../evil.txt", "/abs.txt", "ok.txt" (python3's zipfile)
   tar/plain.tar        GNU tar of src/; plain.tree/ from "tar -x"
   tar/hostile.tar      the same hostile names (python3's tarfile)
@@ -64,6 +69,100 @@ def hostile_members():
     return [('../evil.txt', b'evil'), ('/abs.txt', b'abs'), ('ok.txt', b'fine')]
 
 
+# A DOS program that prints a line and ends: the stub of a self-extractor.
+DOS_STUB = (b'MZ' + bytes([0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xB8, 0, 0, 0, 0, 0, 0x40, 0, 0, 0])
+            + bytes(0x40 - 28) + b'\x0e\x1f\xba\x0e\x00\xb4\x09\xcd\x21\xb8\x01\x4c\xcd\x21'
+            + b'stub of a self-extractor\r\n$').ljust(512, b'\0')
+
+
+def zip_with_typed_password(archive, password, cwd):
+    """zip -e asks for the password twice on its terminal: answer through a pseudo-terminal.
+
+    Each answer is typed only once the terminal's echo is off: zip switches it off after its
+    prompt and flushes what was typed before."""
+    import pty
+    import select
+    import termios
+    import time
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        os.execvpe('zip', ['zip', '-r', '-X', '-q', '-e', archive, '.'], ENV)
+    seen = b''
+    answered = 0
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if seen.count(b'password:') > answered and not termios.tcgetattr(fd)[3] & termios.ECHO:
+            answered += 1
+            os.write(fd, password.encode() + b'\n')
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, 1024)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    else:
+        os.kill(pid, 9)
+    _, status = os.waitpid(pid, 0)
+    if status != 0 or answered != 2:
+        raise RuntimeError('zip -e: ' + seen.decode(errors='replace'))
+
+
+def make_zip_variants(src, z):
+    v = os.path.join(z, 'variants')
+    os.makedirs(v)
+    plain = ['zip', '-r', '-X', '-q']
+    run(plain + ['-0', os.path.join(v, 'store.zip'), '.'], cwd=src)
+    run(plain + ['-9', os.path.join(v, 'best.zip'), '.'], cwd=src)
+    zip_with_typed_password(os.path.join(v, 'typed.zip'), 'tecleada', src)
+    run(plain + ['-D', os.path.join(v, 'nodirs.zip'), '.'], cwd=src)
+    subprocess.run(plain + ['-z', os.path.join(v, 'comment.zip'), '.'], cwd=src, env=ENV, check=True,
+                   input=b'comentario del archivo\nsegunda linea\n.\n', stdout=subprocess.DEVNULL)
+    # through a pipe, as "zip - ... | cat > f.zip": zip cannot seek back, so sizes and CRCs follow
+    # each entry's data in a data descriptor (written to a file, zip would seek and fill them in)
+    streamed = subprocess.run(['zip', '-q', '-X', '-', 'a.txt', 'sub/b.bin', 'sub/deep/c.txt'], cwd=src, env=ENV,
+                              check=True, stdout=subprocess.PIPE).stdout
+    write(os.path.join(v, 'stream.zip'), streamed)
+    utf = os.path.join(OUT, 'utf8src')
+    write(os.path.join(utf, 'ma\u00f1ana.txt'), b'unicode name\n')
+    write(os.path.join(utf, 'plain.txt'), b'plain name\n')
+    run(['zip', '-q', '-X', os.path.join(v, 'utf8.zip'), 'ma\u00f1ana.txt', 'plain.txt'], cwd=utf)
+    shutil.rmtree(utf)
+    with open(os.path.join(v, 'sfx.exe'), 'wb') as f:
+        f.write(DOS_STUB + open(os.path.join(z, 'plain.zip'), 'rb').read())
+    shutil.copy(os.path.join(v, 'sfx.exe'), os.path.join(v, 'sfxa.exe'))
+    run(['zip', '-q', '-A', os.path.join(v, 'sfxa.exe')])
+
+    rows, comments = [], []
+    for name in sorted(os.listdir(v)):
+        archive = os.path.join(v, name)
+        tree = archive + '.tree'
+        os.makedirs(tree)
+        password = ['-P', 'tecleada'] if name == 'typed.zip' else []
+        # unzip warns (status 1) about the stub bytes before an SFX not fixed by zip -A
+        done = subprocess.run(['unzip', '-q'] + password + [archive, '-d', tree], env=ENV,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode not in (0, 1):
+            raise RuntimeError('unzip ' + name)
+        with zipfile.ZipFile(archive) as zf:
+            comments.append('%s\t%s' % (name, zf.comment.hex()))
+            for info in zf.infolist():
+                # a name without the UTF-8 flag is the stored bytes (Python decodes them as cp437)
+                raw = info.filename.encode('utf-8' if info.flag_bits & 0x800 else 'cp437')
+                shown = info.filename if raw.isascii() else raw.hex()
+                rows.append('\t'.join([name, shown, str(info.file_size), str(info.compress_size),
+                                        '%08x' % info.CRC, '%04d-%02d-%02d %02d:%02d:%02d' % info.date_time,
+                                        '%04x' % info.flag_bits, str(info.compress_type)]))
+    with open(os.path.join(z, 'variants.rows.tsv'), 'w', encoding='utf-8') as f:
+        f.write('\n'.join(rows) + '\n')
+    with open(os.path.join(z, 'variants.comments.tsv'), 'w', encoding='utf-8') as f:
+        f.write('\n'.join(comments) + '\n')
+
+
 def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
@@ -76,6 +175,7 @@ def main():
     run(['unzip', '-q', os.path.join(z, 'plain.zip'), '-d', os.path.join(z, 'plain.tree')])
     run(['zip', '-r', '-X', '-q', '-P', 'secret', os.path.join(z, 'secret.zip'), '.'], cwd=src)
     run(['unzip', '-q', '-P', 'secret', os.path.join(z, 'secret.zip'), '-d', os.path.join(z, 'secret.tree')])
+    make_zip_variants(src, z)
     with zipfile.ZipFile(os.path.join(z, 'hostile.zip'), 'w') as zf:
         for name, data in hostile_members():
             zf.writestr(name, data)

@@ -420,3 +420,57 @@ TEST(Open, UnixTimesOfRowsAreLocalTime)
              e->date.hour(), e->date.minute(), e->date.second());
     EXPECT_STREQ(date, "2021-07-15 12:20:32");
 }
+
+// 602: an archive whose entries have long names, of a type without long names (arj while its
+// program lacks them), tells that the external archiver may fail on it; only when that archiver
+// is there, and not for a type that keeps long names.
+TEST(Open, LongEntryNamesWithAnExternalArchiverWithoutThem)
+{
+    OpsWorld world("longnames");
+    PromptRecorder boxes;
+    static bool program_found;
+    g_later.archiver_program = [](int, char *out) {
+        strcpy(out, program_found ? "C:\\ARJ\\ARJ.EXE" : "");
+        return program_found;
+    };
+    const char *text602 = "This archive contains files with long filenames, but you are using an external archiver";
+    const struct {
+        const char *archive;
+        bool program, arj_long_names;
+        int boxes602;
+    } cases[] = {
+        {"arj\\plain.arj", true, false, 1},   // "Read Me.txt" is no 8.3 name
+        {"arj\\plain.arj", false, false, 0},
+        {"arj\\plain.arj", true, true, 0},
+        {"zip\\plain.zip", true, false, 0},
+    };
+    const uint32_t arj_long_names = archive_type_table[3]->long_names;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + (c.program ? " program" : " no program") +
+                     (c.arj_long_names ? " long names" : ""));
+        program_found = c.program;
+        archive_type_table[3]->long_names = c.arj_long_names;
+        boxes.clear();
+        ASSERT_TRUE(open_archive_file(fixture(c.archive).c_str(), false)) << boxes.all();
+        EXPECT_GT(g_list.entry_count(), 0);
+        EXPECT_EQ(boxes.count(text602), c.boxes602) << boxes.all();
+        close_archive();
+    }
+    archive_type_table[3]->long_names = arj_long_names;
+}
+
+// A file that is no zip, on a removable drive (a floppy without its disk looks the same): the
+// open fails without a message; the same file elsewhere gives 410.
+TEST(Open, FailedZipOnARemovableDriveIsSilent)
+{
+    OpsWorld world("floppy");
+    PromptRecorder boxes;
+    std::string folder = scratch_dir("floppy-a");
+    ASSERT_TRUE(opstest::write_file(folder + "\\NOTZIP.ZIP", std::string(3000, 'x')));
+    opstest::WineDrive a('A', folder);
+    ASSERT_TRUE(a.ok()) << GetLastError();
+    EXPECT_FALSE(open_archive_file("A:\\NOTZIP.ZIP", false));
+    EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
+    EXPECT_FALSE(open_archive_file((folder + "\\NOTZIP.ZIP").c_str(), false));
+    EXPECT_EQ(boxes.count("it does not appear to be a valid archive"), 1) << boxes.all();
+}

@@ -1,7 +1,7 @@
 // Helpers of the archive-operation tests: the program state with a main window and the archive
 // list in the test process, the compression engine bound with the program's version ranges,
 // recorded message boxes (answered from a queue or by a running dialog driver), scratch
-// folders, and the comparison of two folder trees (what "diff -r" tells).
+// folders, the comparison of two folder trees (what "diff -r" tells), and removable drives.
 #pragma once
 
 #include <windows.h>
@@ -241,6 +241,60 @@ public:
 private:
     std::string m_root, m_program;
     HWND m_main = nullptr;
+};
+
+// A drive letter for a folder, typed removable, defined through Wine's mount manager (what
+// winecfg does) and removed again at the end of the scope.
+class WineDrive {
+public:
+    WineDrive(char letter, const std::string &folder) : m_letter(letter)
+    {
+        // the folder is below Z:, which is the Unix root
+        std::string unix_path = folder.substr(2);
+        for (char &c : unix_path)
+            if (c == '\\')
+                c = '/';
+        m_ok = define(unix_path.c_str());
+    }
+    ~WineDrive()
+    {
+        if (m_ok)
+            define(nullptr);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    struct UnixDrive {   // Wine's struct mountmgr_unix_drive
+        ULONG size, type, fs_type;
+        DWORD serial;
+        ULONGLONG unix_dev;
+        WCHAR letter;
+        USHORT mount_point_offset, device_offset, label_offset;
+    };
+    bool define(const char *unix_path)
+    {
+        HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (manager == INVALID_HANDLE_VALUE)
+            return false;
+        char buffer[sizeof(UnixDrive) + MAX_PATH * 2] = {};
+        auto *drive = reinterpret_cast<UnixDrive *>(buffer);
+        drive->size = sizeof(UnixDrive);
+        drive->type = DRIVE_REMOVABLE;
+        drive->letter = WCHAR(tolower(m_letter));
+        if (unix_path) {
+            drive->mount_point_offset = USHORT(sizeof(UnixDrive));
+            strcpy(buffer + sizeof(UnixDrive), unix_path);
+            drive->size += ULONG(strlen(unix_path) + 1);
+        }
+        DWORD got = 0;
+        BOOL ok = DeviceIoControl(manager, CTL_CODE('m', 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS),
+                                  buffer, drive->size, nullptr, 0, &got, nullptr);
+        CloseHandle(manager);
+        return ok != 0;
+    }
+    char m_letter;
+    bool m_ok = false;
 };
 
 }  // namespace opstest

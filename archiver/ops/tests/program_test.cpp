@@ -120,3 +120,25 @@ TEST(Coffer32Program, CommandLineExtractEndsAfterSuccess)
     delete_settings_key();
     settings_set_root(nullptr);
 }
+
+// "coffer32 -e -s<password> archive folder": the command line's password opens an encrypted zip
+// (the one zip -e made with the password typed at its question) without asking; the tree equals
+// unzip -P's and the program ends.
+TEST(Coffer32Program, CommandLinePasswordExtractsAnEncryptedZip)
+{
+    std::string root = "Software\\CofferOpsTests\\program-s\\Coffer";
+    settings_set_root(root.c_str());
+    delete_settings_key();
+    settings_write_string("WinIni", "win32_version", "7.0", kSettingsFile);
+    settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", root.c_str());
+    std::string target = opstest::scratch_dir("program-s");
+    std::string archive = opstest::fixture("zip\\variants\\typed.zip");
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("coffer32.exe", "-e -o -s\"tecleada\" \"" + archive + "\" \"" + target + "\""));
+    EXPECT_EQ(app.wait_for_exit(30000), 0);
+    EXPECT_EQ(opstest::diff_trees(archive + ".tree", target), "");
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+    delete_settings_key();
+    settings_set_root(nullptr);
+}

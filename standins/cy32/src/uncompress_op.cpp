@@ -205,7 +205,9 @@ void tar_archive(Run &run, BufferedReader &reader)
     ExtractTarget target(run.reporter, run.options(), run.outcome);
     bool any = false;
     std::string detail;
-    std::vector<uint8_t> buffer(256 * 1024);
+    // As large as the writer's buffer: a file's data goes from the archive into this block and
+    // from it into the file, with no copy between.
+    std::vector<uint8_t> buffer(1024 * 1024);
     OutFile out;  // reused for every file
     int rc = walk_tar(
         reader, run.file.size(),

@@ -143,6 +143,14 @@ size_t BufferedReader::read(void *out, size_t n)
     auto *dst = static_cast<uint8_t *>(out);
     size_t total = 0;
     while (total < n) {
+        // Once what the buffer holds is taken, a request of a whole buffer or more is read
+        // straight into the caller's memory.
+        if (n - total >= m_buffer.size() && (m_pos < m_base || m_pos >= m_base + m_valid)) {
+            size_t got = m_source.read_at(m_pos, dst + total, n - total);
+            total += got;
+            m_pos += got;
+            break;
+        }
         size_t want = std::min(n - total, m_buffer.size());
         size_t got = 0;
         const uint8_t *p = peek(want, got);
@@ -175,17 +183,17 @@ bool OutFile::create(const std::string &path, bool only_new)
     return true;
 }
 
-bool OutFile::flush()
+bool OutFile::write_out(const uint8_t *data, size_t n)
 {
     size_t done = 0;
-    while (done < m_used) {
-        DWORD chunk = static_cast<DWORD>(m_used - done);
+    while (done < n) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
         if (m_written + chunk > m_limit) {
             m_error = ERROR_DISK_FULL;
             return false;
         }
         DWORD wrote = 0;
-        if (!WriteFile(m_handle, m_buffer.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
+        if (!WriteFile(m_handle, data + done, chunk, &wrote, nullptr) || wrote == 0) {
             m_error = GetLastError();
             if (m_error == 0)
                 m_error = ERROR_WRITE_FAULT;
@@ -194,6 +202,13 @@ bool OutFile::flush()
         done += wrote;
         m_written += wrote;
     }
+    return true;
+}
+
+bool OutFile::flush()
+{
+    if (!write_out(m_buffer.data(), m_used))
+        return false;
     m_used = 0;
     return true;
 }
@@ -203,6 +218,9 @@ bool OutFile::write(const void *data, size_t n)
     if (!is_open() || m_error)
         return false;
     auto *src = static_cast<const uint8_t *>(data);
+    // A block at least as large as the buffer goes out as it is, without a copy.
+    if (m_used == 0 && n >= m_buffer.size())
+        return write_out(src, n);
     while (n > 0) {
         if (m_used == m_buffer.size() && !flush())
             return false;

@@ -100,6 +100,7 @@ public:
 
 private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
+    bool write_out(const uint8_t *data, size_t n);  // unbuffered, counted against the fault limit
     std::vector<uint8_t> m_buffer;
     size_t m_used = 0;
     DWORD m_error = 0;

@@ -13,7 +13,9 @@ Makes, under <folder> (emptied first):
   zip/<case>.tree/       what "unzip -d" extracts
   gz/, z/, ms/           gzip, compress and Microsoft-compress files with <name>.expected
                          made by gzip -dc, compress -d and msexpand
-  tar/<case>.tar         GNU, ustar and pax archives; <case>.tree/ from "tar -x" and
+  tar/<case>.tar         GNU, ustar and pax archives, and "big": files larger than the
+                         library's 1 MB blocks, one starting inside a read block, one of
+                         exactly 1 MB, between small ones; <case>.tree/ from "tar -x" and
                          <case>.members.tsv (type, name) from python3's tarfile
   long/                  zip, gzip and tar archives whose names reach the platform's path
                          limit (python3's zipfile, gzip and tarfile), long.txt the name length
@@ -454,7 +456,15 @@ def make_tars(cases):
     for fmt in ('gnu', 'ustar'):
         run('tar', f'--format={fmt}', '-cf', f'{t}/{fmt}.tar', 'tdir', cwd=f'{OUT}/tsrc')
     run('tar', '--format=pax', '-cf', f'{t}/pax.tar', 'tdir', 'pdir', cwd=f'{OUT}/tsrc')
-    for fmt in ('gnu', 'ustar', 'pax'):
+    big = os.path.join(OUT, 'bigsrc')
+    for name, data in (('a.txt', b'small first\n' * 50), ('b.bin', noise(3 * 1048576 + 777, 'big')),
+                       ('c.txt', b'small between\n'), ('d.bin', noise(1048576, 'mega')), ('e.txt', b'last\n')):
+        os.makedirs(big, exist_ok=True)
+        with open(os.path.join(big, name), 'wb') as f:
+            f.write(data)
+    run('tar', '--format=gnu', '-cf', f'{t}/big.tar', 'a.txt', 'b.bin', 'c.txt', 'd.bin', 'e.txt', cwd=big)
+    shutil.rmtree(big)
+    for fmt in ('gnu', 'ustar', 'pax', 'big'):
         tar_oracle(f'{t}/{fmt}.tar', f'{t}/{fmt}.tree')
         cases.append(('tar', fmt, f'{t}/{fmt}.tar'))
 

@@ -233,6 +233,19 @@ TEST(Cy32Uncompress, TarArchivesEqualTarExtract)
     }
 }
 
+// A disk that fills up inside a file larger than the library's write block: the run ends with a
+// write error and the part written of that file is removed; the file before it stays whole.
+TEST(Cy32Uncompress, DiskFullInsideABigTarFileRemovesThePart)
+{
+    std::string target = cyt::scratch("tar/bigfull");
+    SetEnvironmentVariableA("CY32_FAULT_WRITE_LIMIT", "2000000");
+    Outcome out = uncompress(CY_TYPE_TAR, cyt::fixture("tar/big.tar"), target.c_str());
+    SetEnvironmentVariableA("CY32_FAULT_WRITE_LIMIT", nullptr);
+    EXPECT_EQ(out.rc, CY_WRITE_ERROR) << cyt::join(out.status);
+    EXPECT_FALSE(cyt::exists(target + "\\b.bin"));
+    EXPECT_TRUE(cyt::exists(target + "\\a.txt"));
+}
+
 TEST(Cy32Uncompress, TarNamedEntriesOnly)
 {
     std::string long_name = "tdir/" + std::string(60, 'x') + "/" + std::string(70, 'y') + ".txt";
