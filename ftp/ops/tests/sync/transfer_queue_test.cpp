@@ -140,6 +140,16 @@ protected:
     {
         for (FileObject *item : items)
             delete item;
+        // The local folder holds only files.
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((local + "\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                DeleteFileA((local + "\\" + found.cFileName).c_str());
+            while (FindNextFileA(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryA(local.c_str());
         AppTest::TearDown();
     }
     FileObject *Item(const std::string &folder, const char *item, bool directory, ULONGLONG size = 0)
