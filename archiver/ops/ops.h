@@ -106,6 +106,10 @@ bool extract_cabinet_entries(const std::vector<std::string> &names, const char *
 /* The helper's probe as the type test asks it. */
 bool is_cabinet_file(const char *path);
 
+/* viewer_ops.cpp */
+/* Sets the viewer's archive operations (g_viewer_ops) to this module's. */
+void ops_install_viewer_ops(void);
+
 /* inner_archive.cpp */
 /* Makes a fresh folder of its own under the temporary folder and the path of `entry_name`'s last
  * component (sanitised) inside it; false when the name is refused or no folder can be made. */
