@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,4 +65,50 @@ TEST(ViewerOps, ViewExtractsTheSelectedZipEntryWithoutItsFolders)
     EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
     view_untrack_file(copy.c_str());
     DeleteFileA(copy.c_str());
+}
+
+// A changed copy staged at its stored path freshens that entry alone: the list shows its new
+// size and CRC, it extracts as the copy, and the other entries stay as unzip -d made them.
+TEST(ViewerOps, FreshenFromAStagedFolderReplacesTheEntry)
+{
+    OpsWorld world("freshen");
+    PromptRecorder boxes;
+    std::string dir = opstest::scratch_dir("freshen-zip");
+    std::string archive = dir + "\\plain.zip";
+    ASSERT_TRUE(CopyFileA(fixture("zip\\plain.zip").c_str(), archive.c_str(), FALSE));
+    ASSERT_TRUE(open_archive_file(("\"" + archive + "\"").c_str(), false)) << boxes.all();
+    EXPECT_TRUE(g_viewer_ops.can_update());
+
+    std::string staged = opstest::scratch_dir("freshen-stage");
+    CreateDirectoryA((staged + "\\sub").c_str(), nullptr);
+    CreateDirectoryA((staged + "\\sub\\deep").c_str(), nullptr);
+    const std::string changed = "cambiado\r\n";
+    ASSERT_TRUE(opstest::write_file(staged + "\\sub\\deep\\c.txt", changed));
+    ASSERT_TRUE(g_viewer_ops.freshen_from_folder(staged.c_str(), "sub\\deep\\c.txt"))
+        << boxes.all() << opstest::output_log_text();
+
+    uint64_t size = 0;
+    uint32_t crc = 0, want_crc = 0;
+    uint64_t want_size = 0;
+    ASSERT_TRUE(file_crc32((staged + "\\sub\\deep\\c.txt").c_str(), &want_size, &want_crc));
+    ASSERT_TRUE(g_viewer_ops.entry_facts("sub\\deep\\c.txt", &size, &crc));
+    EXPECT_EQ(size, changed.size());
+    EXPECT_EQ(crc, want_crc);
+
+    std::string out = opstest::scratch_dir("freshen-out");
+    bool failed = true;
+    extract_entries(false, nullptr, out.c_str(), true, false, &failed);
+    EXPECT_FALSE(failed) << opstest::output_log_text();
+    std::map<std::string, std::string> got, want;
+    opstest::collect_tree(out, "", &got);
+    opstest::collect_tree(fixture("zip\\plain.tree"), "", &want);
+    want["sub\\deep\\c.txt"] = changed;
+    EXPECT_TRUE(got == want);
+    close_archive();
+
+    // a tar is listed by the readers and never updated
+    ASSERT_TRUE(open_archive_file(("\"" + fixture("tar\\plain.tar") + "\"").c_str(), false)) << boxes.all();
+    EXPECT_FALSE(g_viewer_ops.can_update());
+    EXPECT_FALSE(g_viewer_ops.freshen_from_folder(staged.c_str(), "sub\\deep\\c.txt"));
+    EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
 }
