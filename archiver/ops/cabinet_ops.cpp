@@ -6,6 +6,7 @@
 
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
+#include "archiver/core/bars/status_bar.h"
 #include "archiver/core/list/list_view.h"
 #include "archiver/ops/cabinets/cabinets.h"
 
@@ -46,7 +47,47 @@ int64_t chosen_size(const std::vector<std::string> &names)
     return total;
 }
 
+/* The window's questions, meter and status for the cabinet helper's extraction. */
+int confirm_cab_overwrite(const char *path, bool special, WORD dos_date, WORD dos_time, int64_t size)
+{
+    uint32_t stamp = (uint32_t(dos_date) << 16) | dos_time;
+    switch (confirm_overwrite_dialog(g_coffer.main_window, path, special, true, stamp, size)) {
+    case 1: return IDYES;
+    case 2: return kCabYesToAll;
+    case 3: return IDNO;
+    default: return IDCANCEL;
+    }
+}
+
+bool cab_stop_requested(void) { return pump_messages_during_operation(g_coffer.main_window, 0) || g_stop_requested; }
+
+uint64_t g_cab_total = ~0ull, g_cab_divisor = 1;
+void cab_meter(int64_t done, int64_t total)
+{
+    uint64_t whole = uint64_t(total > 0 ? total : 0);
+    if (whole != g_cab_total) {
+        g_cab_total = whole;
+        g_cab_divisor = progress_divisor(whole);
+        g_status.meter.begin(0, whole / g_cab_divisor);
+    }
+    g_status.meter.set_position(uint64_t(done > 0 ? done : 0) / g_cab_divisor);
+}
+
+void cab_status(const char *text)
+{
+    if (g_coffer.hooks.set_status_text)
+        g_coffer.hooks.set_status_text(text ? text : "");
+}
+
 }  // namespace
+
+void ops_install_cabinet_hooks(void)
+{
+    g_cab_hooks.confirm_overwrite = confirm_cab_overwrite;
+    g_cab_hooks.stop_requested = cab_stop_requested;
+    g_cab_hooks.meter = cab_meter;
+    g_cab_hooks.status = cab_status;
+}
 
 bool list_cabinet_rows(const char *path)
 {
@@ -65,7 +106,10 @@ bool extract_cabinet_entries(const std::vector<std::string> &names, const char *
     rq.target = target ? target : "";
     rq.overwrite_all = overwrite;
     rq.total_size = chosen_size(names);
-    return extract_cabinet(rq) == 0;
+    g_cab_total = ~0ull;
+    int result = extract_cabinet(rq);
+    g_status.meter.set_visible(false);
+    return result == 0;
 }
 
 bool is_cabinet_file(const char *path) { return is_cabinet(path, nullptr); }

@@ -105,6 +105,8 @@ bool list_cabinet_rows(const char *path);
 bool extract_cabinet_entries(const std::vector<std::string> &names, const char *target, bool use_paths, bool overwrite);
 /* The helper's probe as the type test asks it. */
 bool is_cabinet_file(const char *path);
+/* The window's overwrite questions, stop test, meter and status for the cabinet helper. */
+void ops_install_cabinet_hooks(void);
 
 /* viewer_ops.cpp */
 /* Sets the viewer's archive operations (g_viewer_ops) to this module's. */

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ops_test_support.h"
+#include "resource_ids.h"
 #include "testing/message_pump.h"
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"
@@ -65,6 +66,33 @@ TEST(CabinetOps, OpensListsAndExtractsGcabCabinets)
     EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
 }
 
+
+// An existing file is asked about with the window's overwrite dialog: yes to all replaces every
+// file after one question.
+TEST(CabinetOps, OverwriteAskedWithTheWindowsDialog)
+{
+    OpsWorld world("cab-overwrite");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_archive_file(("\"" + opstest::fixture("cab\\mszip.cab") + "\"").c_str(), false)) << boxes.all();
+    std::string target = scratch_dir("cab-overwrite");
+    bool failed = true;
+    extract_entries(false, nullptr, target.c_str(), true, false, &failed);
+    ASSERT_FALSE(failed);
+    for (const char *name : kMembers)
+        ASSERT_TRUE(opstest::write_file(target + "\\" + name, "old"));
+    int asked = 0;
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CONFIRM_OVERWRITE)
+        .Check([&](testenv::DialogDriver &) { asked++; }, "asked")
+        .Click(IDC_OW_ALL)
+        .ExpectClosed();
+    driver.Run([&] { return INT_PTR(extract_entries(false, nullptr, target.c_str(), true, false, &failed)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(failed) << opstest::output_log_text();
+    EXPECT_EQ(diff_trees(opstest::fixture("cab\\mszip.tree"), target), "");
+    EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
+}
 
 // The program settings of one program run, removed afterwards.
 class ProgramSettings {
