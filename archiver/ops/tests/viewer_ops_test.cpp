@@ -67,6 +67,43 @@ TEST(ViewerOps, ViewExtractsTheSelectedZipEntryWithoutItsFolders)
     DeleteFileA(copy.c_str());
 }
 
+// The viewed copy of an entry in a subfolder, edited, goes back into a zip when the check offers
+// it and the user agrees: the entry keeps its stored path and now holds the edit.
+TEST(ViewerOps, AnEditedCopyFreshensItsEntry)
+{
+    OpsWorld world("view-back");
+    viewer_install();
+    PromptRecorder boxes;
+    std::string dir = opstest::scratch_dir("view-back-zip");
+    std::string archive = dir + "\\plain.zip";
+    ASSERT_TRUE(CopyFileA(fixture("zip\\plain.zip").c_str(), archive.c_str(), FALSE));
+    ASSERT_TRUE(open_archive_file(("\"" + archive + "\"").c_str(), false)) << boxes.all();
+    int index = -1;
+    for (int i = 0; i < g_list.entry_count(); i++)
+        if (!strcmp(g_list.entry_at(i)->path, "sub\\deep\\c.txt"))
+            index = i;
+    ASSERT_GE(index, 0);
+    const int entries = g_list.entry_count();
+    std::string copy, shown;
+    ASSERT_TRUE(view_extract_entry(world.main(), index, &copy, &shown)) << boxes.all();
+    ASSERT_TRUE(view_track_file(copy.c_str(), true, "sub\\deep\\c.txt"));
+
+    const std::string edited = "editado\r\n";
+    ASSERT_TRUE(opstest::write_file(copy, edited));
+    boxes.answer_next(IDYES);   // put the changed copy back
+    EXPECT_TRUE(view_check_changed_files(true, copy.c_str()));
+    EXPECT_EQ(boxes.boxes().size(), 2u) << "the offer and the note on the folder; " << boxes.all();
+
+    std::string out = opstest::scratch_dir("view-back-out");
+    bool failed = true;
+    extract_entries(false, "sub\\deep\\c.txt", out.c_str(), true, false, &failed);
+    EXPECT_FALSE(failed) << opstest::output_log_text();
+    EXPECT_EQ(read_file(out + "\\sub\\deep\\c.txt"), edited);
+    EXPECT_EQ(g_list.entry_count(), entries) << "no entry added";
+    view_untrack_file(copy.c_str());
+    DeleteFileA(copy.c_str());
+}
+
 // A changed copy staged at its stored path freshens that entry alone: the list shows its new
 // size and CRC, it extracts as the copy, and the other entries stay as unzip -d made them.
 TEST(ViewerOps, FreshenFromAStagedFolderReplacesTheEntry)
