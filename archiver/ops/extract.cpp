@@ -377,17 +377,11 @@ void test_archive_command(HWND owner)
     }
 }
 
-/* Defaults of the later parts: no cabinet helper, codec extractor, external archiver or viewer
- * gate yet; each says so in the log and fails (the gate lets extraction go on). */
+/* Defaults of the later parts: the cabinet helper's extractor; no codec extractor, external
+ * archiver or viewer gate yet: each says so in the log and fails (the gate lets extraction go on). */
 static bool no_list_extract(const std::vector<std::string> &, const char *)
 {
     output_log_add_line("extract: encoded files are not handled yet");
-    return false;
-}
-
-static bool no_cabinet_extract(const std::vector<std::string> &, const char *, bool, bool)
-{
-    output_log_add_line("extract: cabinets are not handled yet");
     return false;
 }
 
@@ -401,7 +395,7 @@ void ops_reset_later_parts(void)
 {
     g_later.ask_password = ask_password_dialog;
     g_later.extract_encoded = no_list_extract;
-    g_later.extract_cabinet = no_cabinet_extract;
+    g_later.extract_cabinet = extract_cabinet_entries;
     g_later.extract_external = no_external_extract;
     g_later.viewer_allows_extract = [] { return true; };
     g_later.archiver_program = [](int, char *) { return false; };

@@ -13,6 +13,7 @@
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/ops/cabinets/cabinets.h"
 #include "archiver/core/list/list_view.h"
 #include "archiver/core/paths/paths.h"
 #include "archiver/core/settings/options.h"
@@ -197,6 +198,8 @@ static bool list_by_type(int type, const char *path)
 {
     if (type == 1)
         return list_zip(type, path);
+    if (type == 9)
+        return list_cabinet_rows(path);
     if (type == 10)
         return true;
     if (g_reader_lister)
@@ -398,6 +401,10 @@ bool open_single_inner_archive(void)
 
 void ops_install(void)
 {
+    g_is_cabinet = is_cabinet_file;
+    g_install_exe_kind = is_install_exe;
+    ops_install_viewer_ops();
+    ops_install_cabinet_hooks();
     g_ops.archive_open = [] { return g_current_archive.type != 0; };
     g_ops.archive_path = []() -> const char * { return g_current_archive.path; };
     g_ops.archive_type = [] { return g_current_archive.type; };

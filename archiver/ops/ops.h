@@ -97,6 +97,21 @@ int check_new_archive_name(HWND owner, const char *path);
  * readers into the list; false (its message shown) on failure. */
 bool list_with_readers(int type, const char *path);
 
+/* cabinet_ops.cpp */
+/* Lists a cabinet through the cabinet helper into the list; false when it failed (shown). */
+bool list_cabinet_rows(const char *path);
+/* Extracts the named entries (all when none) of the open cabinet under target; false on failure
+ * (in the output log). */
+bool extract_cabinet_entries(const std::vector<std::string> &names, const char *target, bool use_paths, bool overwrite);
+/* The helper's probe as the type test asks it. */
+bool is_cabinet_file(const char *path);
+/* The window's overwrite questions, stop test, meter and status for the cabinet helper. */
+void ops_install_cabinet_hooks(void);
+
+/* viewer_ops.cpp */
+/* Sets the viewer's archive operations (g_viewer_ops) to this module's. */
+void ops_install_viewer_ops(void);
+
 /* inner_archive.cpp */
 /* Makes a fresh folder of its own under the temporary folder and the path of `entry_name`'s last
  * component (sanitised) inside it; false when the name is refused or no folder can be made. */

@@ -25,6 +25,8 @@ Makes, under <folder> (emptied first):
   ms/a.txt_            mscompress of src/a.txt; a.txt.expected from "msexpand"
   ms/named.tx_         the same with byte 9 = 't' (the name needs no question)
   arj/plain.arj        arj a of src/ (for the listing screenshot)
+  cab/mszip.cab        gcab -c -z of src/'s four files; stored.cab without -z; <name>.tree/ from
+                       "cabextract -d"
 
 The caller pins TZ.
 """
@@ -235,6 +237,13 @@ def main():
     shutil.rmtree(work)
 
     run(['arj', 'a', '-r', '-y', os.path.join(OUT, 'arj', 'plain.arj'), '*'], cwd=src)
+
+    c = os.path.join(OUT, 'cab')
+    os.makedirs(c)
+    members = ['a.txt', 'Read Me.txt', 'sub/b.bin', 'sub/deep/c.txt']
+    for name, flags in (('mszip', ['-z']), ('stored', [])):
+        run(['gcab', '-c'] + flags + [os.path.join(c, name + '.cab')] + members, cwd=src)
+        run(['cabextract', '-q', '-d', os.path.join(c, name + '.tree'), os.path.join(c, name + '.cab')])
 
 
 if __name__ == '__main__':

@@ -6,7 +6,9 @@
 
 void viewer_install(void)
 {
-    viewer_reset_ops();
+    /* the archive operations set their entries first (ops_install) */
+    if (!g_viewer_ops.extract_entry)
+        viewer_reset_ops();
     g_ops.view_last_output = [](HWND owner) { show_output_viewer(owner, 336); };
     g_ops.view = [](HWND owner) { view_selected_entries(owner, true); };
     g_ops.check_viewed_files = [] { view_check_changed_files(false, nullptr); };
