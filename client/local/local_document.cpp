@@ -579,8 +579,12 @@ void LocalDocument::OnUpdateCreateDirectory(CCmdUI* pCmdUI)
 
 std::vector<FileSystemCacheNode*> LocalDocument::SelectedItems() const
 {
+    // Only while the list is the active pane: Delete pressed in the tree must not remove the
+    // files still selected in the list.
     auto* list = m_frame != nullptr ? dynamic_cast<ExplorerListView*>(m_frame->GetListView()) : nullptr;
-    return list != nullptr ? list->GetSelectedItems() : std::vector<FileSystemCacheNode*>();
+    if (list == nullptr || m_frame->GetActiveView() != list)
+        return std::vector<FileSystemCacheNode*>();
+    return list->GetSelectedItems();
 }
 
 void LocalDocument::AttachSystemImageLists()

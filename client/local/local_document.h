@@ -128,7 +128,7 @@ protected:
     void OnUpdateFileClose(CCmdUI* pCmdUI);
     void OnCreateDirectory();
     void OnUpdateCreateDirectory(CCmdUI* pCmdUI);
-    // The item commands act on the list's selection: Delete (Shift held: past the recycle bin),
+    // The item commands act on the list's selection while the list is the active pane: Delete (Shift held: past the recycle bin),
     // Rename (the label edited in place), Copy, Paste (into the one selected container, else
     // the shown folder), Open and Open With (the focused selected item); Refresh lists again.
     void OnDelete();

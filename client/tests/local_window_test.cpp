@@ -845,10 +845,10 @@ protected:
             else
                 ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         }
-        // The rest (the key's release) too; the application keeps the last message's wParam as
+        // The key's release too; the application keeps the last message's wParam as
         // its exit code: end on a blank one.
         MSG msg;
-        for (int i = 0; i < 1000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); ++i)
+        for (int i = 0; i < 100 && ::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); ++i)
             m_app->PumpMessage();
         ::PostMessageA(m_list->GetSafeHwnd(), WM_NULL, 0, 0);
         m_app->PumpMessage();
@@ -924,6 +924,19 @@ TEST_F(LocalCommandsTest, DeleteKeyAndDeleteCommand)
     EXPECT_FALSE(Exists("trashed-" + tag));
     EXPECT_FALSE(HasRow("trashed-" + tag));
     EXPECT_EQ(TrashEntries("trashed-" + tag), 1);
+
+    // Delete while the tree is the active pane leaves the files selected in the list alone.
+    Select({ "plain.txt" });
+    m_document->GetFrame()->GetTreeView()->SetFocus();
+    ASSERT_EQ(m_document->GetFrame()->GetActiveView(), m_document->GetFrame()->GetTreeView());
+    testenv::DialogDriver inTree;
+    inTree.Run([&] {
+        FrameCommand(ID_FILE_DELETE);
+        return 0;
+    });
+    EXPECT_TRUE(inTree.Succeeded() && inTree.Prompts().empty()) << inTree.Report();
+    EXPECT_TRUE(Exists("plain.txt"));
+    m_list->SetFocus();
 
     // Nothing selected: the command is refused and nothing is asked.
     Select({});
@@ -1048,6 +1061,21 @@ TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
             EXPECT_EQ(m_document->GetListingCount(), listings + 1) << "Refresh lists the folder again";
         }
     }
+
+    // From the keyboard (-1, -1): the menu of the focused selected row.
+    Select({ "sub" });
+    std::vector<std::string> fromKeyboard;
+    testenv::DialogDriver keyboard;
+    keyboard.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "menu shown")
+        .Check([&](testenv::DialogDriver&) { fromKeyboard = MenuTexts(TrackedMenu()); }, "read the items")
+        .PickMenuItem("Copy");
+    keyboard.Run([&] {
+        ::SendMessageA(m_list->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_list->GetSafeHwnd()),
+                       MAKELPARAM(-1, -1));
+        return 0;
+    });
+    EXPECT_TRUE(keyboard.Succeeded()) << keyboard.Report();
+    EXPECT_EQ(fromKeyboard, menus[1].items);
 
     // Open With... from a file's menu asks for the program.
     testenv::DialogDriver openWith;

@@ -641,6 +641,9 @@ void ExplorerListView::OnContextMenu(CWnd*, CPoint point)
             ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
         }
     }
+    // The menu's commands act on this pane's rows.
+    if (frame->GetActiveView() != this)
+        frame->SetActiveView(this);
     FileSystemCacheNode* item = row >= 0 ? GetRowItem(row) : nullptr;
     const int submenu = item == nullptr ? 2 : document->IsContainer(item) ? 0 : 1;
     HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
