@@ -1027,11 +1027,13 @@ TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
             ::ClientToScreen(m_list->GetSafeHwnd(), &at);
         }
         std::vector<std::string> seen;
+        size_t selectedWhileShown = 0;
         testenv::DialogDriver driver;
         driver.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "menu shown")
             .Check(
                 [&](testenv::DialogDriver&) {
                     seen = MenuTexts(TrackedMenu());
+                    selectedWhileShown = m_list->GetSelectedItems().size();
                     testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-menu-" +
                                                                         (menu.row.empty() ? "whitespace" : menu.row));
                 },
@@ -1048,6 +1050,7 @@ TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
         if (!menu.row.empty()) {
             std::vector<FileSystemCacheNode*> selected = m_list->GetSelectedItems();
             ASSERT_EQ(selected.size(), 1u);
+            EXPECT_EQ(selectedWhileShown, 1u);
             EXPECT_EQ(selected[0], Row(menu.row));
             // Copy from the menu put the row on the clipboard.
             ASSERT_TRUE(::OpenClipboard(nullptr));
@@ -1059,6 +1062,7 @@ TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
             EXPECT_EQ(lstrcmpiA(first, (m_folder + "\\" + menu.row).c_str()), 0) << first;
         } else {
             EXPECT_EQ(m_document->GetListingCount(), listings + 1) << "Refresh lists the folder again";
+            EXPECT_EQ(selectedWhileShown, 0u) << "whitespace clears the selection";
         }
     }
 

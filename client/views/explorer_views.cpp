@@ -633,12 +633,16 @@ void ExplorerListView::OnContextMenu(CWnd*, CPoint point)
         row = static_cast<int>(::SendMessageA(m_hWnd, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
         if (row >= 0 && !(hit.flags & LVHT_ONITEM))
             row = -1;
-        if (row >= 0 && !(::SendMessageA(m_hWnd, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED)) {
+        // A row not yet selected is selected alone; whitespace clears the selection, so that
+        // its Paste goes into the shown folder, not into a folder still selected.
+        if (row < 0 || !(::SendMessageA(m_hWnd, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED)) {
             LVITEMA state = {};
-            state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            state.stateMask = LVIS_SELECTED;
             ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
-            state.state = LVIS_SELECTED | LVIS_FOCUSED;
-            ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+            if (row >= 0) {
+                state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+                ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+            }
         }
     }
     // The menu's commands act on this pane's rows.
