@@ -62,6 +62,14 @@ public:
     // A new data source holding the items for the clipboard or a drag (the caller owns it);
     // null when they cannot be offered.
     virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);
+    // The list's label edit ended with a new name: renames the item (E_NOTIMPL where items
+    // cannot be renamed). The views are refreshed by the document, not by the edit.
+    virtual HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName)
+    {
+        (void)item;
+        (void)newName;
+        return E_NOTIMPL;
+    }
 
 private:
     DWORD m_handleId;

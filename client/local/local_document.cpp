@@ -2,6 +2,9 @@
 // order (see local_document.h).
 #include "local_document.h"
 
+#include <shellapi.h>
+#include <commctrl.h>
+
 #include <cstring>
 
 #include "client_app.h"
@@ -24,6 +27,18 @@ BEGIN_MESSAGE_MAP(LocalDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, OnUpdateFileClose)
     ON_COMMAND(ID_FILE_CREATE_DIRECTORY, OnCreateDirectory)
     ON_UPDATE_COMMAND_UI(ID_FILE_CREATE_DIRECTORY, OnUpdateCreateDirectory)
+    ON_COMMAND(ID_FILE_DELETE, OnDelete)
+    ON_UPDATE_COMMAND_UI(ID_FILE_DELETE, OnUpdateDelete)
+    ON_COMMAND(ID_FILE_RENAME, OnRename)
+    ON_UPDATE_COMMAND_UI(ID_FILE_RENAME, OnUpdateRename)
+    ON_COMMAND(ID_EDIT_COPY, OnCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateHasSelection)
+    ON_COMMAND(ID_EDIT_PASTE, OnPaste)
+    ON_COMMAND(ID_FILE_OPEN_ITEM, OnOpenItem)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_ITEM, OnUpdateHasSelection)
+    ON_COMMAND(ID_FILE_OPEN_WITH, OnOpenWith)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_WITH, OnUpdateOpenWith)
+    ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
 END_MESSAGE_MAP()
 
 namespace {
@@ -242,6 +257,7 @@ BOOL LocalDocument::InitialLoad()
     if (m_frame == nullptr)
         return FALSE;
     m_frame->SetWindowText(GetTitleText());
+    AttachSystemImageLists();
     m_frame->ShowWindow(SW_SHOW);
     m_operation = kLocalIdle;
     SetStatusText("Retrieving initial directory ...");
@@ -559,6 +575,105 @@ void LocalDocument::OnUpdateCreateDirectory(CCmdUI* pCmdUI)
 {
     ShellItem* current = ItemOf(m_current);
     pCmdUI->Enable(m_operation == kLocalIdle && current != nullptr && current->IsFileSystemFolder());
+}
+
+std::vector<FileSystemCacheNode*> LocalDocument::SelectedItems() const
+{
+    // Only while the list is the active pane: Delete pressed in the tree must not remove the
+    // files still selected in the list.
+    auto* list = m_frame != nullptr ? dynamic_cast<ExplorerListView*>(m_frame->GetListView()) : nullptr;
+    if (list == nullptr || m_frame->GetActiveView() != list)
+        return std::vector<FileSystemCacheNode*>();
+    return list->GetSelectedItems();
+}
+
+void LocalDocument::AttachSystemImageLists()
+{
+    SHFILEINFOA info = {};
+    auto small = reinterpret_cast<HIMAGELIST>(
+        ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    auto large = reinterpret_cast<HIMAGELIST>(
+        ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_LARGEICON));
+    if (CWnd* list = m_frame->GetListView()) {
+        // Shared lists: the list view must not destroy them when it goes.
+        list->ModifyStyle(0, LVS_SHAREIMAGELISTS);
+        ::SendMessageA(list->GetSafeHwnd(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
+        ::SendMessageA(list->GetSafeHwnd(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
+    }
+    if (CWnd* tree = m_frame->GetTreeView())
+        ::SendMessageA(tree->GetSafeHwnd(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(small));
+}
+
+void LocalDocument::OnDelete()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    if (CanDelete(items))
+        DeleteItems(items, ::GetKeyState(VK_SHIFT) < 0);
+}
+
+void LocalDocument::OnUpdateDelete(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanDelete(SelectedItems()));
+}
+
+void LocalDocument::OnRename()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    auto* list = m_frame != nullptr ? dynamic_cast<ExplorerListView*>(m_frame->GetListView()) : nullptr;
+    if (list != nullptr && items.size() == 1 && CanRename(items))
+        list->EditLabel(items[0]);
+}
+
+void LocalDocument::OnUpdateRename(CCmdUI* pCmdUI)
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    pCmdUI->Enable(items.size() == 1 && CanRename(items));
+}
+
+void LocalDocument::OnCopy()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    if (!items.empty())
+        CopyToClipboard(items);
+}
+
+void LocalDocument::OnUpdateHasSelection(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_operation == kLocalIdle && !SelectedItems().empty());
+}
+
+void LocalDocument::OnPaste()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    FileSystemCacheNode* target = items.size() == 1 && IsContainer(items[0]) ? items[0] : m_current;
+    if (target != nullptr)
+        PasteFromClipboard(target);
+}
+
+void LocalDocument::OnOpenItem()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    if (!items.empty())
+        OpenItem(items[0]);
+}
+
+void LocalDocument::OnOpenWith()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    if (items.size() == 1 && !IsContainer(items[0]))
+        OpenWithChosenProgram(items[0]);
+}
+
+void LocalDocument::OnUpdateOpenWith(CCmdUI* pCmdUI)
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    pCmdUI->Enable(m_operation == kLocalIdle && items.size() == 1 && !IsContainer(items[0]));
+}
+
+void LocalDocument::OnRefresh()
+{
+    if (m_operation == kLocalIdle)
+        RefreshFolder();
 }
 
 void LocalDocument::OnCloseDocument()

@@ -92,7 +92,7 @@ public:
     BOOL DeleteItems(const std::vector<FileSystemCacheNode*>& items, bool shiftHeld);
     // Renames in the item's folder, or moves it when the name holds "\". 0xE0000001 while an
     // operation runs or without a name.
-    HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName);
+    HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName) override;
     // A new folder of that name in the shown folder; the system error (also shown), else 0.
     DWORD CreateFolderNamed(LPCSTR name);
     // Opens the item (a folder is navigated to); no associated program: Open With.
@@ -128,11 +128,28 @@ protected:
     void OnUpdateFileClose(CCmdUI* pCmdUI);
     void OnCreateDirectory();
     void OnUpdateCreateDirectory(CCmdUI* pCmdUI);
+    // The item commands act on the list's selection while the list is the active pane: Delete (Shift held: past the recycle bin),
+    // Rename (the label edited in place), Copy, Paste (into the one selected container, else
+    // the shown folder), Open and Open With (the focused selected item); Refresh lists again.
+    void OnDelete();
+    void OnUpdateDelete(CCmdUI* pCmdUI);
+    void OnRename();
+    void OnUpdateRename(CCmdUI* pCmdUI);
+    void OnCopy();
+    void OnUpdateHasSelection(CCmdUI* pCmdUI);
+    void OnPaste();
+    void OnOpenItem();
+    void OnOpenWith();
+    void OnRefresh();
+    void OnUpdateOpenWith(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void StoreLastFolder() const;
+    std::vector<FileSystemCacheNode*> SelectedItems() const;
+    // Gives the list and tree the shell's image lists (shared: the system owns them).
+    void AttachSystemImageLists();
     void SetStatusText(LPCSTR text);
     void SendFill(FileSystemCacheNode* folder, int code, const std::vector<void*>* items = nullptr);
     void ShowInList(FileSystemCacheNode* folder);

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -761,6 +763,353 @@ TEST_F(LocalOperationsTest, OpenWithStartsTheProgramAndNoAssociationAsksForOne)
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(result, static_cast<DWORD>(ERROR_CANCELLED));
+    EXPECT_EQ(Exit(), 0);
+}
+
+// --- The window's commands, keys and item menus ----------------------------------------------
+
+BOOL CALLBACK FindMenuWindow(HWND hWnd, LPARAM lParam)
+{
+    char name[16] = "";
+    ::GetClassNameA(hWnd, name, sizeof name);
+    if (std::string(name) == "#32768" && ::IsWindowVisible(hWnd)) {
+        *reinterpret_cast<HWND*>(lParam) = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The popup menu being tracked now by this thread, or null.
+HMENU TrackedMenu()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindMenuWindow, reinterpret_cast<LPARAM>(&found));
+    return found != nullptr ? reinterpret_cast<HMENU>(::SendMessageA(found, MN_GETHMENU, 0, 0)) : nullptr;
+}
+
+// The item texts of a menu without their '&' marks ("" for a separator).
+std::vector<std::string> MenuTexts(HMENU menu)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[128] = "";
+        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        std::string plain;
+        for (const char* p = text; *p != '\0'; ++p) {
+            if (*p != '&')
+                plain += *p;
+        }
+        texts.push_back(plain);
+    }
+    return texts;
+}
+
+class LocalCommandsTest : public LocalOperationsTest
+{
+protected:
+    // Selects exactly the named rows (the first focused).
+    void Select(const std::vector<std::string>& names)
+    {
+        HWND list = m_list->GetSafeHwnd();
+        LVITEMA state = {};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+        const std::vector<std::string> rows = RowNames();
+        for (size_t i = 0; i < names.size(); ++i) {
+            for (size_t row = 0; row < rows.size(); ++row) {
+                if (rows[row] == names[i]) {
+                    state.state = LVIS_SELECTED | (i == 0 ? LVIS_FOCUSED : 0);
+                    ::SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+                }
+            }
+        }
+    }
+    // As the menu or toolbar sends it to the window.
+    void FrameCommand(UINT id) { m_document->GetFrame()->SendMessage(WM_COMMAND, id, 0); }
+    // Posts a key press to the focused window and runs the application's own pump (its
+    // accelerators translated) until done holds; false when it did not within 10 s.
+    bool PressKey(UINT vk, const std::function<bool()>& done)
+    {
+        HWND target = ::GetFocus();
+        ::PostMessageA(target, WM_KEYDOWN, vk, 1);
+        ::PostMessageA(target, WM_KEYUP, vk, 0xC0000001);
+        return PumpUntil(done);
+    }
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const ULONGLONG start = ::GetTickCount64();
+        while (!done() && ::GetTickCount64() - start < 10000) {
+            MSG msg;
+            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                m_app->PumpMessage();
+            else
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        // The key's release too; the application keeps the last message's wParam as
+        // its exit code: end on a blank one.
+        MSG msg;
+        for (int i = 0; i < 100 && ::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); ++i)
+            m_app->PumpMessage();
+        ::PostMessageA(m_list->GetSafeHwnd(), WM_NULL, 0, 0);
+        m_app->PumpMessage();
+        return done();
+    }
+    // The middle of the row's name in screen coordinates.
+    POINT RowPoint(const std::string& name) const
+    {
+        const std::vector<std::string> rows = RowNames();
+        POINT point = { 0, 0 };
+        for (size_t row = 0; row < rows.size(); ++row) {
+            RECT bounds = {};
+            bounds.left = LVIR_LABEL;
+            if (rows[row] == name &&
+                ::SendMessageA(m_list->GetSafeHwnd(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds))) {
+                point = { (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2 };
+                ::ClientToScreen(m_list->GetSafeHwnd(), &point);
+            }
+        }
+        return point;
+    }
+    HWND LabelEditor() const
+    {
+        return reinterpret_cast<HWND>(::SendMessageA(m_list->GetSafeHwnd(), LVM_GETEDITCONTROL, 0, 0));
+    }
+    bool StartLocalFocused()
+    {
+        if (!StartLocal())
+            return false;
+        ::MoveWindow(m_document->GetFrame()->GetSafeHwnd(), 0, 0, 760, 420, TRUE);
+        ::SetForegroundWindow(m_main->GetSafeHwnd());
+        m_list->SetFocus();
+        Pump();
+        return ::GetFocus() == m_list->GetSafeHwnd();
+    }
+};
+
+// Shift+Delete from the keyboard erases past the trash; the Delete command sends to the trash.
+// Both ask the shell's confirmation; with nothing selected the command is greyed.
+TEST_F(LocalCommandsTest, DeleteKeyAndDeleteCommand)
+{
+    const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+    WriteFile(m_folder + "\\erased-" + tag, "e");
+    WriteFile(m_folder + "\\trashed-" + tag, "t");
+    ASSERT_TRUE(StartLocalFocused());
+
+    Select({ "erased-" + tag });
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    testenv::DialogDriver keyDriver;
+    keyDriver.ExpectPrompt("", IDYES);
+    keyDriver.Run([&] {
+        PressKey(VK_DELETE, [&] { return !Exists("erased-" + tag) && !HasRow("erased-" + tag); });
+        return 0;
+    });
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_TRUE(keyDriver.Succeeded()) << keyDriver.Report();
+    EXPECT_FALSE(Exists("erased-" + tag));
+    EXPECT_FALSE(HasRow("erased-" + tag));
+    EXPECT_EQ(TrashEntries("erased-" + tag), 0);
+
+    Select({ "trashed-" + tag });
+    testenv::DialogDriver commandDriver;
+    commandDriver.ExpectPrompt("", IDYES);
+    commandDriver.Run([&] {
+        FrameCommand(ID_FILE_DELETE);
+        return 0;
+    });
+    EXPECT_TRUE(commandDriver.Succeeded()) << commandDriver.Report();
+    EXPECT_FALSE(Exists("trashed-" + tag));
+    EXPECT_FALSE(HasRow("trashed-" + tag));
+    EXPECT_EQ(TrashEntries("trashed-" + tag), 1);
+
+    // Delete while the tree is the active pane leaves the files selected in the list alone.
+    Select({ "plain.txt" });
+    m_document->GetFrame()->GetTreeView()->SetFocus();
+    ASSERT_EQ(m_document->GetFrame()->GetActiveView(), m_document->GetFrame()->GetTreeView());
+    testenv::DialogDriver inTree;
+    inTree.Run([&] {
+        FrameCommand(ID_FILE_DELETE);
+        return 0;
+    });
+    EXPECT_TRUE(inTree.Succeeded() && inTree.Prompts().empty()) << inTree.Report();
+    EXPECT_TRUE(Exists("plain.txt"));
+    m_list->SetFocus();
+
+    // Nothing selected: the command is refused and nothing is asked.
+    Select({});
+    testenv::DialogDriver idle;
+    idle.Run([&] {
+        FrameCommand(ID_FILE_DELETE);
+        return 0;
+    });
+    EXPECT_TRUE(idle.Prompts().empty());
+    EXPECT_TRUE(Exists("plain.txt"));
+    EXPECT_EQ(Exit(), 0);
+    ::DeleteFileA((TrashFolder() + "\\trashed-" + tag).c_str());
+    ::DeleteFileA((TrashFolder() + "\\..\\info\\trashed-" + tag + ".trashinfo").c_str());
+}
+
+// F2 edits the name in place: Enter renames through the document, Escape leaves the item.
+TEST_F(LocalCommandsTest, F2RenamesInPlace)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    Select({ "plain.txt" });
+    ASSERT_TRUE(PressKey(VK_F2, [&] { return LabelEditor() != nullptr; }));
+    EXPECT_FALSE(testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-rename-in-place").empty());
+    ::SetWindowTextA(LabelEditor(), "renamed.txt");
+    ::SetFocus(LabelEditor());
+    ASSERT_TRUE(PressKey(VK_RETURN, [&] { return HasRow("renamed.txt"); }));
+    EXPECT_TRUE(Exists("renamed.txt"));
+    EXPECT_FALSE(Exists("plain.txt"));
+    EXPECT_FALSE(HasRow("plain.txt"));
+    EXPECT_EQ(LabelEditor(), nullptr);
+
+    m_list->SetFocus();
+    Select({ "renamed.txt" });
+    ASSERT_TRUE(PressKey(VK_F2, [&] { return LabelEditor() != nullptr; }));
+    ::SetWindowTextA(LabelEditor(), "never.txt");
+    ::SetFocus(LabelEditor());
+    ASSERT_TRUE(PressKey(VK_ESCAPE, [&] { return LabelEditor() == nullptr; }));
+    EXPECT_TRUE(Exists("renamed.txt"));
+    EXPECT_FALSE(Exists("never.txt"));
+    EXPECT_TRUE(HasRow("renamed.txt"));
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Copy of two selected rows, Paste onto a selected folder, Enter opens that folder in the list.
+TEST_F(LocalCommandsTest, CopyPasteAndEnterOpensAFolder)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    Select({ "plain.txt", "jump" });
+    FrameCommand(ID_EDIT_COPY);
+    ASSERT_TRUE(::IsClipboardFormatAvailable(CF_HDROP));
+    Select({ "sub" });
+    FrameCommand(ID_EDIT_PASTE);
+    EXPECT_TRUE(Exists("sub\\plain.txt"));
+    EXPECT_TRUE(Exists("sub\\jump.lnk"));
+    EXPECT_TRUE(Exists("plain.txt")) << "a copy, not a move";
+
+    Select({ "sub" });
+    ASSERT_TRUE(PressKey(VK_RETURN, [&] { return !HasRow("sub"); }));
+    std::vector<std::string> rows = RowNames();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{ "jump", "plain.txt" }));
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The right-click menu: "File" on a file (the row selected alone), "Folder" on a folder and
+// "Whitespace" below the rows; the chosen item's command is carried out.
+TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    Select({ "sub" });
+    const struct
+    {
+        std::string row;  // "" for the whitespace below the rows
+        std::vector<std::string> items;
+    } menus[] = {
+        { "big.bin", { "Open", "Open With...", "", "Download", "Manual Download...", "", "Copy", "", "Delete", "Rename",
+                       "", "Properties" } },
+        { "sub", { "Open", "", "Download", "", "Copy", "Paste", "", "Delete", "Rename", "", "Properties" } },
+        { "", { "View", "", "Arrange Icons", "Line up Icons", "", "Paste", "Refresh", "", "New Folder", "",
+                "Properties" } },
+    };
+    for (const auto& menu : menus) {
+        SCOPED_TRACE(menu.row);
+        POINT at = RowPoint(menu.row);
+        if (menu.row.empty()) {
+            RECT client;
+            ::GetClientRect(m_list->GetSafeHwnd(), &client);
+            at = { client.right / 2, client.bottom - 5 };
+            ::ClientToScreen(m_list->GetSafeHwnd(), &at);
+        }
+        std::vector<std::string> seen;
+        size_t selectedWhileShown = 0;
+        testenv::DialogDriver driver;
+        driver.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "menu shown")
+            .Check(
+                [&](testenv::DialogDriver&) {
+                    seen = MenuTexts(TrackedMenu());
+                    selectedWhileShown = m_list->GetSelectedItems().size();
+                    testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-menu-" +
+                                                                        (menu.row.empty() ? "whitespace" : menu.row));
+                },
+                "read the items")
+            .PickMenuItem(menu.row.empty() ? "Refresh" : "Copy");
+        const int listings = m_document->GetListingCount();
+        driver.Run([&] {
+            ::SendMessageA(m_list->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_list->GetSafeHwnd()),
+                           MAKELPARAM(at.x, at.y));
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(seen, menu.items);
+        if (!menu.row.empty()) {
+            std::vector<FileSystemCacheNode*> selected = m_list->GetSelectedItems();
+            ASSERT_EQ(selected.size(), 1u);
+            EXPECT_EQ(selectedWhileShown, 1u);
+            EXPECT_EQ(selected[0], Row(menu.row));
+            // Copy from the menu put the row on the clipboard.
+            ASSERT_TRUE(::OpenClipboard(nullptr));
+            auto drop = static_cast<HDROP>(::GetClipboardData(CF_HDROP));
+            char first[MAX_PATH] = "";
+            if (drop != nullptr)
+                ::DragQueryFileA(drop, 0, first, MAX_PATH);
+            ::CloseClipboard();
+            EXPECT_EQ(lstrcmpiA(first, (m_folder + "\\" + menu.row).c_str()), 0) << first;
+        } else {
+            EXPECT_EQ(m_document->GetListingCount(), listings + 1) << "Refresh lists the folder again";
+            EXPECT_EQ(selectedWhileShown, 0u) << "whitespace clears the selection";
+        }
+    }
+
+    // From the keyboard (-1, -1): the menu of the focused selected row.
+    Select({ "sub" });
+    std::vector<std::string> fromKeyboard;
+    testenv::DialogDriver keyboard;
+    keyboard.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "menu shown")
+        .Check([&](testenv::DialogDriver&) { fromKeyboard = MenuTexts(TrackedMenu()); }, "read the items")
+        .PickMenuItem("Copy");
+    keyboard.Run([&] {
+        ::SendMessageA(m_list->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_list->GetSafeHwnd()),
+                       MAKELPARAM(-1, -1));
+        return 0;
+    });
+    EXPECT_TRUE(keyboard.Succeeded()) << keyboard.Report();
+    EXPECT_EQ(fromKeyboard, menus[1].items);
+
+    // Open With... from a file's menu asks for the program.
+    testenv::DialogDriver openWith;
+    openWith.PickMenuItem("Open With...").WaitDialogId(172).Click(IDCANCEL).ExpectClosed();
+    const POINT at = RowPoint("plain.txt");
+    openWith.Run([&] {
+        ::SendMessageA(m_list->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_list->GetSafeHwnd()),
+                       MAKELPARAM(at.x, at.y));
+        return 0;
+    });
+    EXPECT_TRUE(openWith.Succeeded()) << openWith.Report();
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The panes draw the shell's icons: both hold the system's small image list.
+TEST_F(LocalCommandsTest, PanesShowTheSystemIcons)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    SHFILEINFOA info = {};
+    const auto system = reinterpret_cast<HIMAGELIST>(
+        ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(m_list->GetSafeHwnd(), LVM_GETIMAGELIST, LVSIL_SMALL, 0)),
+              system);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(m_document->GetFrame()->GetTreeView()->GetSafeHwnd(),
+                                                          TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
+              system);
+    m_main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-icons").empty());
     EXPECT_EQ(Exit(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "client_app.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
+#include "resource.h"
 #include "framework/frame.h"
 #include "framework/module_state.h"
 #include "framework/oledata.h"
@@ -18,6 +19,10 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINDRAG, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(LVN_ENDLABELEDITA, OnEndLabelEdit)
+    ON_NOTIFY_REFLECT_EX(NM_RETURN, OnOpenRow)
+    ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnOpenRow)
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 namespace {
@@ -569,4 +574,88 @@ BOOL ExplorerListView::OnBeginDrag(NMHDR*, LRESULT* pResult)
     DragOut(GetSelectedItems());
     *pResult = 0;
     return TRUE;
+}
+
+BOOL ExplorerListView::EditLabel(FileSystemCacheNode* item)
+{
+    for (int row = 0; row < GetRowCount(); ++row) {
+        if (GetRowItem(row) == item) {
+            SetFocus();
+            return ::SendMessageA(m_hWnd, LVM_EDITLABELA, row, 0) != 0;
+        }
+    }
+    return FALSE;
+}
+
+BOOL ExplorerListView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* edit = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
+    *pResult = FALSE;  // the row is not changed here: the document lists the folder again
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetRowItem(edit->item.iItem);
+    if (document != nullptr && item != nullptr && edit->item.pszText != nullptr) {
+        // The refresh after the rename refills the rows: hold the item while it runs.
+        document->AddItemReference(item);
+        document->RenameItem(item, edit->item.pszText);
+        document->ReleaseItem(item);
+    }
+    return TRUE;
+}
+
+BOOL ExplorerListView::OnOpenRow(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SendMessage(WM_COMMAND, ID_FILE_OPEN_ITEM, 0);
+    return FALSE;
+}
+
+void ExplorerListView::OnContextMenu(CWnd*, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    CFrameWnd* frame = GetParentFrame();
+    if (document == nullptr || frame == nullptr || m_busy)
+        return;
+    int row = -1;
+    if (point.x == -1 && point.y == -1) {
+        row = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED | LVNI_SELECTED));
+        RECT bounds = {};
+        bounds.left = LVIR_LABEL;
+        if (row >= 0 && ::SendMessageA(m_hWnd, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds)))
+            point = CPoint(bounds.left, bounds.bottom);
+        else
+            point = CPoint(0, 0);
+        ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
+    } else {
+        LVHITTESTINFO hit = {};
+        hit.pt = point;
+        ::ScreenToClient(m_hWnd, &hit.pt);
+        row = static_cast<int>(::SendMessageA(m_hWnd, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (row >= 0 && !(hit.flags & LVHT_ONITEM))
+            row = -1;
+        // A row not yet selected is selected alone; whitespace clears the selection, so that
+        // its Paste goes into the shown folder, not into a folder still selected.
+        if (row < 0 || !(::SendMessageA(m_hWnd, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED)) {
+            LVITEMA state = {};
+            state.stateMask = LVIS_SELECTED;
+            ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+            if (row >= 0) {
+                state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+                ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+            }
+        }
+    }
+    // The menu's commands act on this pane's rows.
+    if (frame->GetActiveView() != this)
+        frame->SetActiveView(this);
+    FileSystemCacheNode* item = row >= 0 ? GetRowItem(row) : nullptr;
+    const int submenu = item == nullptr ? 2 : document->IsContainer(item) ? 0 : 1;
+    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
+    if (menu == nullptr)
+        return;
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(::GetSubMenu(menu, submenu),
+        TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, frame->GetSafeHwnd(), nullptr));
+    ::DestroyMenu(menu);
+    if (command != 0)
+        frame->SendMessage(WM_COMMAND, command, 0);
 }

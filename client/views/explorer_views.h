@@ -88,6 +88,8 @@ public:
     BOOL IsBusy() const { return m_busy; }
     // As a click on the column's header.
     void ClickColumn(int column);
+    // Starts editing the row's label in place (its end renames through the document).
+    BOOL EditLabel(FileSystemCacheNode* item);
     // The items of the selected rows.
     std::vector<FileSystemCacheNode*> GetSelectedItems() const;
     // Drags the items out with the document's data source (copy, move and link allowed); the
@@ -106,6 +108,12 @@ protected:
     BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnOpenRow(NMHDR* pNMHDR, LRESULT* pResult);
+    // The item menus: "File" or "Folder" on a row (selected alone unless it already was),
+    // "Whitespace" elsewhere; the chosen command goes to the frame. From the keyboard
+    // (-1, -1) the focused row's place is used.
+    void OnContextMenu(CWnd* pWnd, CPoint point);
 
     DECLARE_MESSAGE_MAP()
 
