@@ -160,7 +160,9 @@ TEST_F(ServerTransferTest, RefusedDirectTransferIsRelayedByteExact)
         if (FTPConnection *c = t.op.GetConnection(2))
             c->SetOption(2, 4096);
     };
-    ASSERT_TRUE(t.Run(20000));
+    // 3 MiB through a 4 KiB send buffer: hundreds of blocks, each a few socket calls; on a machine
+    // busy with other tests that alone has taken close to 20 s.
+    ASSERT_TRUE(t.Run(60000));
     EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
     EXPECT_TRUE(BoxTexts(boxes).empty());
     std::string why;
