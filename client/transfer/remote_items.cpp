@@ -24,6 +24,9 @@ BOOL LocalDropFolder(FileSystemCacheNode* target, CString& folder)
         CString name;
         if (!SplitLocalPath(CString(path), folder, name) || folder.IsEmpty())
             return FALSE;
+        // The folder without the separator it was split at (a drive root keeps its own).
+        if (folder.GetLength() > 3 && folder[folder.GetLength() - 1] == '\\')
+            folder = folder.Left(folder.GetLength() - 1);
         return TRUE;
     }
     if (!item->IsFileSystemFolder())
