@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "config/global_configuration.h"
 #include "config/session_database.h"
 #include "file_property_list.h"
 #include "file_system_cache.h"
@@ -36,6 +37,11 @@
 #include "testing/screenshot.h"
 #include "transfer_frame.h"
 #include "transfer_job.h"
+
+bool operator==(const POINT& a, const POINT& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 namespace {
 
@@ -249,6 +255,18 @@ protected:
     {
         return ::FindWindowExA(m_main->m_hWndMDIClient, nullptr, TransferFrame::kWindowClass, nullptr);
     }
+    // The transfer window's top-left corner in the MDI client ({-1, -1} without one).
+    POINT WindowOrigin() const
+    {
+        HWND window = TransferWindow();
+        if (window == nullptr)
+            return {-1, -1};
+        RECT rect;
+        ::GetWindowRect(window, &rect);
+        POINT origin = {rect.left, rect.top};
+        ::ScreenToClient(m_main->m_hWndMDIClient, &origin);
+        return origin;
+    }
     // Waits for the source session to hear the end and for the window to have closed.
     bool WaitForEnd(DWORD limitMs = 60000)
     {
@@ -278,9 +296,13 @@ TEST_F(TransferWindowTest, PastedRemoteFilesArriveByteExact)
     ASSERT_TRUE(CopyRemote({RemoteFile("/data", "size-1025"), RemoteFile("/data", "large.bin")}));
     const int listings = m_document->GetListingCount();
 
+    // A saved position outside the MDI client area is not used: the window opens top-left.
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+    config->m_transferWindowPlacement.m_placement.rcNormalPosition = {5000, 40, 5300, 300};
     ASSERT_TRUE(m_document->PasteFromClipboard(m_document->GetCurrentFolder()));
     EXPECT_EQ(m_remote->m_lends, 1);
     EXPECT_TRUE(m_remote->m_lent);
+    EXPECT_EQ(WindowOrigin(), (POINT{0, 0}));
     ASSERT_TRUE(WaitForEnd()) << "the transfer did not end";
 
     EXPECT_EQ(m_remote->m_results, std::vector<int>{0}) << m_remote->Describe();
@@ -313,9 +335,17 @@ TEST_F(TransferWindowTest, PastedOntoAFileLandsInItsFolder)
     EXPECT_TRUE(LocalDropFolder(file, folder));
     EXPECT_EQ(lstrcmpiA(folder, m_local.c_str()), 0) << static_cast<LPCSTR>(folder);
 
+    // A saved position inside the MDI client area is used, and the position at the end is
+    // saved again.
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+    config->m_transferWindowPlacement.m_placement.rcNormalPosition = {30, 40, 330, 300};
     ASSERT_TRUE(m_document->PasteFromClipboard(file));
     file->Release();
+    EXPECT_EQ(WindowOrigin(), (POINT{30, 40}));
+    ::SetWindowPos(TransferWindow(), nullptr, 20, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(config->m_transferWindowPlacement.m_placement.rcNormalPosition.left, 20);
+    EXPECT_EQ(config->m_transferWindowPlacement.m_placement.rcNormalPosition.top, 25);
     EXPECT_EQ(m_remote->m_results, std::vector<int>{0});
     EXPECT_EQ(ReadBytes(kept), "mine");
     EXPECT_TRUE(ReadBytes(m_local + "\\size-1024") == ReadBytes(ServerFile("data\\size-1024")));
@@ -357,9 +387,17 @@ TEST_F(TransferWindowTest, MidTransferScreenshotThenCloseCancels)
     testenv::pump_idle();
     testenv::save_screenshot(m_main->GetSafeHwnd(), "transfer-window-mid-transfer");
 
+    // A path with "&" shows the ampersand, not a mnemonic.
+    view->SetItemPaths("/data/R&D.bin", nullptr);
+    EXPECT_EQ(view->m_source, "/data/R&&D.bin");
+
     ::SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(::IsWindow(window)) << "a close while running must only cancel";
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(view->m_hWnd, IDC_XFER_CANCEL)));
+    // A second close and a second Cancel change nothing.
+    ::SendMessageA(window, WM_CLOSE, 0, 0);
+    view->OnCancelTransfer();
+    EXPECT_TRUE(::IsWindow(window));
     ASSERT_TRUE(WaitForEnd(30000)) << "the cancelled transfer did not end";
     EXPECT_EQ(m_remote->m_results, std::vector<int>{1});
     EXPECT_EQ(m_remote->m_returns, 1);
