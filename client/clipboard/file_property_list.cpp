@@ -83,11 +83,15 @@ size_t Unpack(const BYTE* source, size_t available, FileObject& item)
     // Compared by subtraction so that no sum of hostile lengths can wrap.
     if (p > t || t > available - kFixedSize - kTrailerSize)
         return 0;
+    const char* text = reinterpret_cast<const char*>(source + kFixedSize);
+    // A NUL inside the texts would cut them short of the lengths the record gives: no name or
+    // path holds one.
+    if (t > 0 && std::memchr(text, 0, t) != nullptr)
+        return 0;
     DWORD words[kWordCount];
     for (size_t i = 0; i < kWordCount; ++i)
         words[i] = GetWord(source + 4 * i);
     SetItemWords(item, words);
-    const char* text = reinterpret_cast<const char*>(source + kFixedSize);
     // An empty path or name stays null, as in a record that never had one.
     if (p > 0)
         item.SetPath(text, int(p));

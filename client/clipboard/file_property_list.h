@@ -40,8 +40,8 @@ size_t GetPackedSize(const FileObject& item);
 // Writes the record into destination (GetPackedSize bytes); the bytes used.
 size_t Pack(BYTE* destination, const FileObject& item);
 // Reads one record from source, of which available bytes may be read; the bytes consumed, or 0
-// when the record is malformed (shorter than 55 + t, p > t, or a length past the end). item is
-// cleared first.
+// when the record is malformed (shorter than 55 + t, p > t, a length past the end, or a NUL
+// inside the path or name). item is cleared first.
 size_t Unpack(const BYTE* source, size_t available, FileObject& item);
 }  // namespace PackedFileObject
 

@@ -166,6 +166,11 @@ TEST(ClipboardBlock, HostileBlocksAreInvalidData)
         PutWordAt(b, second + 44, 100);
         cases.push_back({"second record past the end", b});
     }
+    {
+        std::vector<BYTE> b = good;
+        b[second + 52 + 3] = 0;   // "/d" + "other": a NUL inside the name
+        cases.push_back({"NUL inside a name", b});
+    }
     cases.push_back({"last record without its 3 trailing bytes", std::vector<BYTE>(good.begin(), good.end() - 1)});
     cases.push_back({"record cut inside its fixed part", std::vector<BYTE>(good.begin(), good.begin() + second + 40)});
 
