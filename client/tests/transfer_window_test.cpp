@@ -459,3 +459,39 @@ TEST_F(TransferWindowTest, RefusedPastesShowTheirMessages)
 }
 
 }  // namespace
+
+namespace {
+
+// The end of a transfer reaches the documents still open by their handle ids: each takes its
+// connection back from the rebuilt record and hears whether it was the source or the target;
+// a document closed meanwhile is not told (and nothing else breaks).
+TEST_F(TransferWindowTest, EndRoutedToTheDocumentsStillOpen)
+{
+    ASSERT_TRUE(Start());
+    auto* source = new SessionDocument;
+    auto* target = new SessionDocument;
+    m_app->GetRemoteTemplate()->AddDocument(source);
+    m_app->GetRemoteTemplate()->AddDocument(target);
+
+    TransferJob job;
+    job.purpose = kPurposeRemoteToRemote;
+    job.sourceId = source->GetHandleId();
+    job.targetId = target->GetHandleId();
+    TransferOperationRequest record;
+    m_app->OnTransferFinished(record, job, 2);
+    EXPECT_EQ(source->m_returns, 1);
+    EXPECT_EQ(target->m_returns, 1);
+    EXPECT_EQ(source->m_results, std::vector<int>{2});
+    EXPECT_TRUE(source->m_asSource);
+    EXPECT_EQ(target->m_results, std::vector<int>{2});
+    EXPECT_FALSE(target->m_asSource);
+    EXPECT_EQ(target->m_purpose, kPurposeRemoteToRemote);
+
+    // The source closed: only the target hears of the next end.
+    source->OnCloseDocument();
+    m_app->OnTransferFinished(record, job, 0);
+    EXPECT_EQ(target->m_results, (std::vector<int>{2, 0}));
+    EXPECT_EQ(target->m_returns, 2);
+}
+
+}  // namespace
