@@ -495,3 +495,38 @@ TEST_F(TransferWindowTest, EndRoutedToTheDocumentsStillOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// An unresolved link among the items asks once for it: Cancel gives up the paste (no window),
+// OK skips the link and downloads the rest.
+TEST_F(TransferWindowTest, UnresolvedLinkIsAskedAboutAndSkipped)
+{
+    ASSERT_TRUE(StartWithSession("vsftpd-login"));
+    FileObject link;
+    link.SetPath("/pub");
+    link.SetName("dangling");
+    link.attributes = FileKind::Link;
+    const FileObject file = RemoteFile("/pub", "readme.txt");
+    ASSERT_TRUE(CopyRemote({link, file}));
+    {
+        ScriptedPrompts prompts({IDCANCEL});
+        EXPECT_FALSE(m_document->PasteFromClipboard(m_document->GetCurrentFolder()));
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_STREQ(prompts.requests()[0].text,
+                     "Cannot transfer an unresolved link.\n\nUnresolved links will be skipped.");
+        EXPECT_EQ(TransferWindow(), nullptr);
+        EXPECT_EQ(m_remote->m_lends, 0);
+    }
+    {
+        ScriptedPrompts prompts({IDOK});
+        EXPECT_TRUE(m_document->PasteFromClipboard(m_document->GetCurrentFolder()));
+        EXPECT_EQ(prompts.requests().size(), 1u);
+    }
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(m_remote->m_results, std::vector<int>{0}) << m_remote->Describe();
+    EXPECT_TRUE(ReadBytes(m_local + "\\readme.txt") == ReadBytes(ServerFile("pub\\readme.txt")));
+    EXPECT_EQ(::GetFileAttributesA((m_local + "\\dangling").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
