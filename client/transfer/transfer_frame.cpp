@@ -9,7 +9,6 @@
 #include "framework/ddx.h"
 #include "framework/document.h"
 #include "framework/module_state.h"
-#include "framework/prompt_hook.h"
 #include "ftp/ops/file_transfer_operation.h"
 #include "ftp/ops/server_transfer_operation.h"
 #include "resource.h"

@@ -31,7 +31,6 @@ enum TransferPurpose
     kPurposeUpload = 0,          // upload by drop or paste: the target refreshes
     kPurposeOpenByType = 2,      // download to open with the file type's program
     kPurposeOpenWith = 3,        // download to open with a chosen program
-    kPurposeEditUpload = 4,
     kPurposeRemoteToRemote = 5,
     kPurposeDownload = 6,        // download by drop or paste: the local window refreshes
     kPurposeManualDownload = 7,
