@@ -130,3 +130,12 @@ std::vector<std::string> selected_entry_names(void);
 
 /* Installs the external road into extract and test (g_later). */
 void ops_install_dos_archivers(void);
+
+/* The 8.3 form of a path (the path itself when there is none). */
+std::string short_form_of(const char *path);
+
+/* make_exe.cpp */
+/* Actions/Make .EXE on the open archive (zip, lzh, arj; a cabinet gives 799). */
+void make_exe_command(HWND owner);
+/* Starts a zip maker (application name, command line); null: CreateProcess. Tests record. */
+extern bool (*g_make_exe_start)(const char *program, const char *command_line);
