@@ -32,6 +32,8 @@ const exit_code_row kArjCodes[] = {{1, IDS_ARJ_EXIT_1},   {2, IDS_ARJ_EXIT_2},  
                                    {7, IDS_ARJ_EXIT_7},   {8, IDS_ARJ_EXIT_8},   {9, IDS_ARJ_EXIT_9},
                                    {10, IDS_ARJ_EXIT_10}, {11, IDS_ARJ_EXIT_11}, {12, IDS_ARJ_EXIT_12},
                                    {0, 0}};
+/* Other programs (the DOS self-extractor maker): no table, the code alone. */
+const exit_code_row kNoCodes[] = {{0, 0}};
 
 std::vector<std::string> s_last_output;   /* the last run's output lines (ARJ's version check) */
 
@@ -358,7 +360,7 @@ void report_archiver_exit(int type, int status, const std::string &program_name)
         return;
     }
     char text[600];
-    if (exit_code_text(type == 2 ? kLhaCodes : kArjCodes, unsigned(status), text)) {
+    if (exit_code_text(type == 2 ? kLhaCodes : type == 3 ? kArjCodes : kNoCodes, unsigned(status), text)) {
         std::string shown = program_name + ": " + text;
         message_box(0, g_coffer.main_window, shown.c_str(), MB_ICONEXCLAMATION);
     }

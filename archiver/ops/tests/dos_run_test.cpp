@@ -426,3 +426,128 @@ TEST(DosRun, StatusOutputAndTempNames)
     EXPECT_EQ(boxes.count("Could not create temp files in root of drive R:"), 1) << boxes.all();
     lstrcpynA(g_coffer.temp_prefix, w.temp_folder.c_str(), MAX_PATH);
 }
+
+namespace {
+
+// Waits (bounded) until fakearc has recorded `count` runs.
+bool wait_for_runs(const DosWorld &w, size_t count)
+{
+    for (int i = 0; i < 300; ++i) {
+        std::string log = opstest::read_file(w.log);
+        size_t ends = 0;
+        for (size_t p = log.find("\nend\n"); p != std::string::npos; p = log.find("\nend\n", p + 1))
+            ++ends;
+        if (ends >= count)
+            return true;
+        WaitForSingleObject(GetCurrentProcess(), 100);   // the maker runs on its own; look again
+    }
+    return false;
+}
+
+}  // namespace
+
+// Make .EXE of lzh and arj: the maker lines of LHA and ARJ through cy.com, then 609 with the
+// archive's name (caption "Coffer", information icon); a failing maker gives its exit message
+// and no 609; a cabinet gives 799.
+TEST(MakeExe, LhaAndArjMakeTheirOwnAndCabinetsSay799)
+{
+    DosWorld w("mkdos");
+    PromptRecorder boxes;
+    std::string lzh = w.open_copy("lzh/test_read_format_lha_header1.lzh", "header1.lzh");
+    make_exe_command(w.world.main());
+    std::string arj = w.open_copy("arj/Arj.store.arj", "store.arj");
+    make_exe_command(w.world.main());
+    std::vector<Recorded> runs = w.runs();
+    ASSERT_EQ(runs.size(), 2u) << boxes.all();
+    EXPECT_EQ(runs[0].name, "LHA.EXE");
+    EXPECT_EQ(runs[0].args, words("s /M1 " + short_of(lzh)));
+    EXPECT_EQ(runs[1].name, "ARJ.EXE");
+    EXPECT_EQ(runs[1].args, words("y -je " + arj)) << "the fake ARJ's date gives long names: the long form";
+    ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.all();
+    EXPECT_EQ(boxes.boxes()[0].text, "Self-extracting archive header1.exe created");
+    EXPECT_EQ(boxes.boxes()[1].text, "Self-extracting archive store.exe created");
+    EXPECT_EQ(boxes.boxes()[0].style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+    w.expect_nothing_left("after the makers");
+
+    boxes.clear();
+    w.answer("LHA 3\n");
+    w.open_copy("lzh/test_read_format_lha_header1.lzh", "header1.lzh");
+    make_exe_command(w.world.main());
+    EXPECT_EQ(boxes.count("Error 3:"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("created"), 0) << boxes.all();
+
+    boxes.clear();
+    g_current_archive.type = 9;
+    make_exe_command(w.world.main());
+    EXPECT_EQ(boxes.count("CABARC.EXE, the optional add-on"), 1) << boxes.all();
+    g_current_archive.type = 2;
+    w.expect_nothing_left("after the failures");
+}
+
+// Make .EXE of a zip: the maker in the program folder (cysepe32) or the configured one, started
+// by its application name with a quoted command line; cyipsepe gets " -32"; the old ZIP2EXE warns
+// 608 for long names and runs through cy.com; a spanned zip gives 532, a missing maker 314.
+TEST(MakeExe, ZipMakers)
+{
+    DosWorld w("mkzip");
+    PromptRecorder boxes;
+    std::string zip = w.open_copy("zip/test_read_format_zip.zip", "plain.zip");
+    ASSERT_EQ(g_current_archive.type, 1);
+    make_exe_command(w.world.main());
+    ASSERT_TRUE(wait_for_runs(w, 1)) << boxes.all();
+    std::vector<Recorded> runs = w.runs();
+    EXPECT_EQ(runs[0].name, "CYSEPE32.EXE");
+    EXPECT_EQ(runs[0].cmdline, "\"" + testenv::bin_dir() + "\\cysepe32.exe\" " + short_of(zip));
+    EXPECT_EQ(boxes.count("Self-extracting archive plain.exe created"), 1) << boxes.all();
+
+    const struct {
+        const char *maker;
+        const char *recorded;
+        const char *tail;
+    } makers[] = {{"cyipsepe.exe", "CYIPSEPE.EXE", " -32"}, {"cysepe16.exe", "CYSEPE16.EXE", " -32"}};
+    for (const auto &m : makers) {
+        w.forget_runs();
+        std::string maker = w.dir + "\\" + m.maker;
+        CopyFileA((testenv::bin_dir() + "\\" + m.maker).c_str(), maker.c_str(), FALSE);
+        settings_write_string("Programs", "zip2exe", maker.c_str(), kSettingsFile);
+        make_exe_command(w.world.main());
+        ASSERT_TRUE(wait_for_runs(w, 1)) << m.maker;
+        runs = w.runs();
+        EXPECT_EQ(runs[0].name, m.recorded);
+        EXPECT_EQ(runs[0].cmdline, "\"" + maker + "\" " + short_of(zip) + m.tail);
+    }
+
+    // the old maker: 608 for long names, then a DOS run whose exit status decides
+    std::string long_zip = w.dir + "\\long.zip";
+    opstest::write_file(long_zip, opstest::read_file(opstest::fixture("zip\\plain.zip")));
+    ASSERT_TRUE(open_archive_file(long_zip.c_str(), false));
+    std::string old = w.dir + "\\ZIP2EXE.EXE";
+    CopyFileA((testenv::bin_dir() + "\\ZIP2EXE.EXE").c_str(), old.c_str(), FALSE);
+    settings_write_string("Programs", "zip2exe", old.c_str(), kSettingsFile);
+    w.forget_runs();
+    boxes.clear();
+    make_exe_command(w.world.main());
+    runs = w.runs();
+    ASSERT_EQ(runs.size(), 1u) << boxes.all();
+    EXPECT_EQ(runs[0].name, "ZIP2EXE.EXE");
+    EXPECT_EQ(runs[0].args, words(short_of(long_zip)));
+    ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.all();
+    EXPECT_NE(boxes.boxes()[0].text.find("files with long filenames"), std::string::npos) << boxes.all();
+    EXPECT_EQ(boxes.boxes()[1].text, "Self-extracting archive long.exe created");
+    w.answer("ZIP2EXE 4\n");
+    boxes.clear();
+    make_exe_command(w.world.main());
+    EXPECT_EQ(boxes.count("Unknown error 4"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("created"), 0) << boxes.all();
+    w.expect_nothing_left("after the old maker");
+
+    boxes.clear();
+    g_current_archive.spanned = true;
+    make_exe_command(w.world.main());
+    EXPECT_EQ(boxes.count("Cannot make self-extracting file out of archive that spans disks"), 1) << boxes.all();
+    g_current_archive.spanned = false;
+    settings_write_string("Programs", "zip2exe", (w.dir + "\\GONE.EXE").c_str(), kSettingsFile);
+    boxes.clear();
+    make_exe_command(w.world.main());
+    EXPECT_EQ(boxes.count("GONE.EXE\" not found"), 1) << boxes.all();
+}
