@@ -145,11 +145,15 @@ void program_name_of(int type, std::string *name)
         *name = "ARC";
 }
 
-/* The archive as the type takes it: the long form when it keeps long names, else 8.3. */
+/* The archive as the type takes it: the long form when it keeps long names, else 8.3. A
+ * multivolume arj on a removable drive is named by its first volume found. */
 std::string archive_form(bool long_names, bool without_folder)
 {
     char form[MAX_PATH];
-    const char *path = g_current_archive.path;
+    char path[MAX_PATH];
+    lstrcpynA(path, g_current_archive.path, sizeof path);
+    if (g_current_archive.type == 3)
+        find_multivolume_arj(g_current_archive.path, path);
     if (long_names || !get_short_name(path, form, 1))
         lstrcpynA(form, path, sizeof form);
     return without_folder ? std::string(file_name_part(form)) : std::string(form);

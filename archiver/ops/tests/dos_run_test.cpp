@@ -551,3 +551,20 @@ TEST(MakeExe, ZipMakers)
     make_exe_command(w.world.main());
     EXPECT_EQ(boxes.count("GONE.EXE\" not found"), 1) << boxes.all();
 }
+
+// A multivolume arj on a removable drive, missing under its own name, is named by its first
+// "A*" volume; on a fixed drive, or when the file is there, nothing is looked up.
+TEST(DosRun, MultivolumeArjFoundByItsVolumes)
+{
+    std::string root = opstest::scratch_dir("dos-volumes");
+    opstest::WineDrive drive('S', root);
+    ASSERT_TRUE(drive.ok());
+    for (const char *name : {"SET.A01", "SET.TXT", "OTHER.A01", "HERE.ARJ"})
+        opstest::write_file(root + "\\" + name, "x");
+    char found[MAX_PATH] = "";
+    ASSERT_TRUE(find_multivolume_arj("S:\\SET.ARJ", found));
+    EXPECT_STREQ(found, "S:\\SET.A01");
+    EXPECT_FALSE(find_multivolume_arj("S:\\HERE.ARJ", found)) << "the archive is there";
+    EXPECT_FALSE(find_multivolume_arj("S:\\NONE.ARJ", found)) << "no volume of that name";
+    EXPECT_FALSE(find_multivolume_arj((root + "\\SET.ARJ").c_str(), found)) << "not a removable drive";
+}
