@@ -578,7 +578,17 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
             response_file->clear();
         }
         if (!*too_long) {
-            show_refused_name(job.target.empty() ? std::string(g_current_archive.path) : job.target);
+            /* name the part that could not be carried */
+            std::string refused = p.password;
+            for (const std::string *part : {&p.program, &p.archive, &p.target, &p.base_folder})
+                if (!dos_name_is_safe(*part)) {
+                    refused = *part;
+                    break;
+                }
+            for (const std::string &n : job.names)
+                if (type == 4 && !dos_name_is_safe(n))
+                    refused = n;
+            show_refused_name(refused == p.password ? std::string("-g***") : refused);
         }
         return false;
     }

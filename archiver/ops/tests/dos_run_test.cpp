@@ -568,3 +568,26 @@ TEST(DosRun, MultivolumeArjFoundByItsVolumes)
     EXPECT_FALSE(find_multivolume_arj("S:\\NONE.ARJ", found)) << "no volume of that name";
     EXPECT_FALSE(find_multivolume_arj((root + "\\SET.ARJ").c_str(), found)) << "not a removable drive";
 }
+
+// An archive whose name holds a character the command interpreter would take as its own is
+// refused with a message before anything runs, and the list file made for it is gone; entry
+// names travel in the list file in the OEM code page, whatever they hold.
+TEST(DosRun, NamesTheInterpreterWouldCutAreRefused)
+{
+    DosWorld w("refuse");
+    PromptRecorder boxes;
+    w.open_copy("lzh/test_read_format_lha_header1.lzh", "a&b.lzh");
+    g_list.select_all(true);
+    EXPECT_NE(external_extract_with_retry(selected_entry_names(), (w.dir + "\\out").c_str(), true, false), 0);
+    EXPECT_EQ(boxes.count("no se puede pasar a un programa DOS"), 1) << boxes.all();
+    ASSERT_FALSE(boxes.boxes().empty());
+    EXPECT_NE(boxes.boxes().back().text.find("a&b.lzh"), std::string::npos) << "the message names the archive";
+    EXPECT_TRUE(w.runs().empty());
+    w.expect_nothing_left("after the refusal");
+
+    std::string list;
+    ASSERT_TRUE(write_dos_list_file({"caf\xe9.txt", "sub/x&y|z.txt", "100%.txt"}, &list));
+    EXPECT_EQ(opstest::read_file(list), "caf\x82.txt\r\nsub\\x&y|z.txt\r\n100%.txt\r\n");
+    EXPECT_EQ(list.rfind(w.temp_folder + "CYT", 0), 0u) << list;
+    DeleteFileA(list.c_str());
+}
