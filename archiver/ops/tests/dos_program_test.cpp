@@ -90,23 +90,24 @@ struct FoundBox {
     HWND box;
 };
 
+BOOL CALLBACK find_message_box(HWND w, LPARAM lp)
+{
+    auto *f = reinterpret_cast<FoundBox *>(lp);
+    char cls[32] = "";
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    GetClassNameA(w, cls, sizeof cls);
+    if (owner == f->pid && IsWindowVisible(w) && strcmp(cls, "#32770") == 0) {
+        f->box = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND message_box_of(DWORD pid)
 {
     FoundBox f = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto *f = reinterpret_cast<FoundBox *>(lp);
-            char cls[32] = "";
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            GetClassNameA(w, cls, sizeof cls);
-            if (owner == f->pid && IsWindowVisible(w) && strcmp(cls, "#32770") == 0) {
-                f->box = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
+    EnumWindows(find_message_box, reinterpret_cast<LPARAM>(&f));
     return f.box;
 }
 
