@@ -40,6 +40,7 @@ struct dos_command_parts {
     int arj_compression = 1;       /* ArjCompression: 0 " -jm1 ", else " -m3 " */
     bool no_b5 = false;            /* ARJ extract without "-b5 " */
     bool entry_has_folder = false; /* LHA make .EXE "/x1 " */
+    bool names_have_star = false;  /* a listed name holds '*': no "/p" or "-p" */
 };
 
 /* LHA lines (ANSI: the caller converts to OEM). False when the line reaches the 128 limit or an
@@ -118,8 +119,10 @@ bool dos_archiver_program(int type, char *out /* OUT: MAX_PATH */);
 struct external_add_request {
     std::vector<std::string> names;   /* files to add, relative to base_folder when set */
     std::string base_folder;
-    int action = 0;
-    bool recurse = false, full_paths = false, long_name_option = false;
+    int action = 0;                   /* AddAction */
+    bool recurse = false, full_paths = false;
+    bool long_name_option = false;    /* ARJ "-hf " when the archive keeps long names */
+    bool reload_pending = false;      /* the list is marked for reload: freshen adds */
 };
 int external_add_with_retry(const external_add_request &rq);
 int external_delete_with_retry(const std::vector<std::string> &names);

@@ -30,7 +30,7 @@ bool finish(std::string &line, std::string *out)
 
 bool spec_has_star(const dos_command_parts &p)
 {
-    return p.list_file.find('*') != std::string::npos;
+    return p.names_have_star || p.list_file.find('*') != std::string::npos;
 }
 
 /* "@list" when a list was made, else "" (all entries). */

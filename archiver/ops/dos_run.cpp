@@ -523,6 +523,8 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
     bool long_names = archive_type_table[type]->long_names != 0;
     p.archive = archive_form(long_names, without_folder);
     p.list_file = list_file;
+    for (const std::string &n : job.names)
+        p.names_have_star = p.names_have_star || n.find('*') != std::string::npos;
     p.long_names = long_names;
     p.password = g_current_archive.password;
     p.target = job.target;
@@ -534,6 +536,7 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
         p.full_paths = job.add->full_paths;
         p.base_folder = job.add->base_folder;
         p.long_name_option = job.add->long_name_option;
+        p.reload_pending = job.add->reload_pending;
     }
     bool ok = false;
     if (type == 2) {

@@ -51,6 +51,8 @@ TEST(DosBuilders, LhaLines)
          lha_add_line, "C:\\LHA.EXE u /m1 /n1 /r1x1 C:\\A\\B.LZH C:\\SRC\\ @C:\\T\\CYT1"},
         {"delete listed names", [](dos_command_parts &) {}, lha_delete_line,
          "C:\\LHA.EXE d /m1 /p C:\\A\\B.LZH @C:\\T\\CYT1"},
+        {"delete listed patterns", [](dos_command_parts &p) { p.names_have_star = true; }, lha_delete_line,
+         "C:\\LHA.EXE d /m1 C:\\A\\B.LZH @C:\\T\\CYT1"},
         {"extract listed names with folders, overwriting, into a folder",
          [](dos_command_parts &p) {
              p.use_paths = true;

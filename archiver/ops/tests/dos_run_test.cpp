@@ -591,3 +591,56 @@ TEST(DosRun, NamesTheInterpreterWouldCutAreRefused)
     EXPECT_EQ(list.rfind(w.temp_folder + "CYT", 0), 0u) << list;
     DeleteFileA(list.c_str());
 }
+
+// Add and delete of lzh and arj through the fakes: the names in the list file, relative to the
+// base folder; ARJ's switches in its response file; nothing left behind.
+TEST(DosRun, AddAndDeleteThroughTheFakes)
+{
+    DosWorld w("add");
+    PromptRecorder boxes;
+    std::string lzh = w.open_copy("lzh/test_read_format_lha_header1.lzh", "h.lzh");
+    std::string source = w.dir + "\\src";
+    CreateDirectoryA(source.c_str(), nullptr);
+    external_add_request rq;
+    rq.names = {"new.txt", "sub/more.txt"};
+    rq.base_folder = source;
+    rq.action = 3;
+    rq.recurse = true;
+    EXPECT_EQ(external_add_with_retry(rq), 0) << boxes.all();
+    EXPECT_EQ(external_delete_with_retry({"file1"}), 0) << boxes.all();
+
+    std::string arj = w.open_copy("arj/Arj.store.arj", "s.arj");
+    rq.action = 1;
+    rq.reload_pending = true;
+    rq.recurse = false;
+    rq.full_paths = true;
+    rq.long_name_option = true;
+    strcpy(g_current_archive.password, "pw");
+    EXPECT_EQ(external_add_with_retry(rq), 0) << boxes.all();
+    EXPECT_EQ(external_delete_with_retry({"a*.txt"}), 0) << boxes.all();
+
+    std::vector<Recorded> runs = w.runs();
+    ASSERT_EQ(runs.size(), 4u) << opstest::read_file(w.log);
+    ASSERT_EQ(runs[0].args.size(), 7u) << runs[0].cmdline;
+    EXPECT_EQ(runs[0].args, words("u /m1 /n1 /r1x1 " + lzh + " " + source + "\\ " + runs[0].args[6]));
+    EXPECT_EQ(runs[0].files[runs[0].args[6]], (std::vector<std::string>{"new.txt", "sub\\more.txt"}));
+    ASSERT_EQ(runs[1].args.size(), 5u) << runs[1].cmdline;
+    EXPECT_EQ(runs[1].args, words("d /m1 /p " + lzh + " " + runs[1].args[4]));
+    EXPECT_EQ(runs[1].files[runs[1].args[4]], std::vector<std::string>{"file1"});
+
+    std::string temp = w.temp_folder;
+    ASSERT_EQ(runs[2].args.size(), 1u);
+    std::vector<std::string> add = runs[2].files[runs[2].args[0]];
+    ASSERT_EQ(add.size(), 4u) << opstest::read_file(w.log);
+    EXPECT_EQ(add[0], " a -w" + temp + " -gpw -i -m3 -hf  -@");
+    EXPECT_EQ(add[1], arj);
+    EXPECT_EQ(add[2], source + "\\");
+    EXPECT_EQ(runs[2].files[add[3]], (std::vector<std::string>{"new.txt", "sub\\more.txt"}));
+    std::vector<std::string> del = runs[3].files[runs[3].args[0]];
+    ASSERT_EQ(del.size(), 3u) << opstest::read_file(w.log);
+    EXPECT_EQ(del[0], "d -i -w" + temp + "  -@") << "a pattern: no -p";
+    EXPECT_EQ(del[1], arj);
+    EXPECT_EQ(runs[3].files[del[2]], std::vector<std::string>{"a*.txt"});
+    EXPECT_EQ(opstest::output_log_text().find("pw "), std::string::npos) << opstest::output_log_text();
+    w.expect_nothing_left("after add and delete");
+}
