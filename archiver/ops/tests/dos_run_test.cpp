@@ -245,6 +245,22 @@ TEST(DosRun, ArjExtractThroughAResponseFileWithThePasswordMasked)
     EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
     w.expect_nothing_left("after the ARJ run");
 
+    // Test with the diagnostic log on: the password is on ARJ's command line, never in the log
+    g_options.log = 1;
+    std::string before = opstest::read_file("c:\\coffer.log");
+    test_archive_command(w.world.main());
+    g_options.log = 0;
+    std::string logged = opstest::read_file("c:\\coffer.log");
+    if (before == "<missing>")
+        DeleteFileA("c:\\coffer.log");
+    logged = logged.substr(before == "<missing>" ? 0 : before.size());
+    EXPECT_EQ(logged.find("s3cret"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("t -i -g*** "), std::string::npos) << logged;
+    runs = w.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].args, words("t -i -gs3cret " + archive)) << "ARJ itself gets the password";
+    w.expect_nothing_left("after the test with a password");
+
     // a version that does not match the file date's long names: 1400, the run failed
     w.answer("ARJ 0 ARJ 2.55 Copyright (c) fake\n");
     EXPECT_NE(external_extract_with_retry({}, target.c_str(), true, true), 0);
