@@ -110,6 +110,11 @@ bool arj_version_matches(const std::vector<std::string> &output_lines, bool long
 /* An arj archive on a removable drive missing under its name: the first "<base>.A*". */
 bool find_multivolume_arj(const char *path, char *out /* OUT: MAX_PATH */);
 
+/* Program-wide flags other parts set: the batch file first changes to the current drive and
+ * folder; ARJ extracts without "-b5 ". */
+extern bool g_dos_batch_changes_folder;
+extern bool g_arj_without_b5;
+
 /* The archiver's configured path ([Programs] lha/arj/arc; "(none)" is none) for a type. */
 bool dos_archiver_program(int type, char *out /* OUT: MAX_PATH */);
 

@@ -20,6 +20,9 @@
 #include "dos_strings.h"
 #include "ops.h"
 
+bool g_dos_batch_changes_folder = false;
+bool g_arj_without_b5 = false;
+
 namespace {
 
 constexpr int kStatusReported = 219;
@@ -323,7 +326,7 @@ int run_dos_archiver(const std::string &command, const std::string &program_name
     GetCurrentDirectoryA(sizeof cwd, cwd);
     char batch[MAX_PATH];
     std::string oem_command = to_oem(command);
-    if (!write_batch_file(dos_batch_text(oem_command, false, cwd[0], cwd), batch)) {
+    if (!write_batch_file(dos_batch_text(oem_command, g_dos_batch_changes_folder, cwd[0], to_oem(cwd)), batch)) {
         DeleteFileA(names.output);
         message_box(0, g_coffer.main_window, load_res_string(359), MB_ICONEXCLAMATION);
         return -1;
@@ -548,6 +551,7 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
     } else if (type == 3) {
         p.temp_folder = folder_is_writable(g_coffer.temp_prefix) ? short_form(g_coffer.temp_prefix) : "";
         p.arj_compression = g_options.arj_compression;
+        p.no_b5 = g_arj_without_b5;
         p.removable = is_removable_drive(g_current_archive.path, 0);
         if (!long_names && !p.target.empty())
             p.target = short_form(p.target.c_str());
