@@ -87,6 +87,7 @@ struct ProgramWorld {
 
 struct FoundBox {
     DWORD pid;
+    const char *text;
     HWND box;
 };
 
@@ -97,16 +98,20 @@ BOOL CALLBACK find_message_box(HWND w, LPARAM lp)
     DWORD owner = 0;
     GetWindowThreadProcessId(w, &owner);
     GetClassNameA(w, cls, sizeof cls);
-    if (owner == f->pid && IsWindowVisible(w) && strcmp(cls, "#32770") == 0) {
+    char text[256] = "";
+    if (owner == f->pid && IsWindowVisible(w) && strcmp(cls, "#32770") == 0 &&
+        GetDlgItemTextA(w, 0xFFFF, text, sizeof text) && strcmp(text, f->text) == 0) {
         f->box = w;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND message_box_of(DWORD pid)
+// The process's message box showing exactly this text (another dialog of the program, such as
+// the wait for the DOS run, is passed over).
+HWND message_box_of(DWORD pid, const char *text)
 {
-    FoundBox f = {pid, nullptr};
+    FoundBox f = {pid, text, nullptr};
     EnumWindows(find_message_box, reinterpret_cast<LPARAM>(&f));
     return f.box;
 }
@@ -140,16 +145,16 @@ TEST(Coffer32DosProgram, MakeExeFromTheMenu)
     ASSERT_TRUE(testenv::pump_until([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, 20000));
     PostMessageA(main, WM_COMMAND, 65, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(testenv::pump_until([&] { return (box = message_box_of(app.process_id())) != nullptr; }, 30000));
-    char caption[64] = "", text[256] = "";
+    const char *expected = "Self-extracting archive SAMPLE.exe created";
+    ASSERT_TRUE(testenv::pump_until([&] { return (box = message_box_of(app.process_id(), expected)) != nullptr; },
+                                    30000));
+    char caption[64] = "";
     GetWindowTextA(box, caption, sizeof caption);
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
     EXPECT_STREQ(caption, "Coffer");
-    EXPECT_STREQ(text, "Self-extracting archive SAMPLE.exe created");
     EXPECT_TRUE(app.wait_until_painted(box));
     EXPECT_FALSE(testenv::save_screenshot(box, "coffer_make_exe_609").empty());
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(testenv::pump_until([&] { return !IsWindow(box); }, 10000));
+    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(testenv::pump_until([&] { return !IsWindow(box); }, 20000));
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.wait_for_exit(), 0);
     EXPECT_EQ(recorded_lines(opstest::read_file(w.log)),
