@@ -543,8 +543,11 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
     }
     bool ok = false;
     if (type == 2) {
+        /* a DOS program: every folder in its 8.3 form */
         if (!p.target.empty())
             p.target = short_form(p.target.c_str());
+        if (!p.base_folder.empty())
+            p.base_folder = short_form(p.base_folder.c_str());
         ok = job.op == dos_op::add      ? lha_add_line(p, line)
              : job.op == dos_op::remove ? lha_delete_line(p, line)
                                         : lha_extract_line(p, line);
@@ -555,6 +558,8 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
         p.removable = is_removable_drive(g_current_archive.path, 0);
         if (!long_names && !p.target.empty())
             p.target = short_form(p.target.c_str());
+        if (!long_names && !p.base_folder.empty())
+            p.base_folder = short_form(p.base_folder.c_str());
         std::string text = job.op == dos_op::add      ? arj_add_response(p)
                            : job.op == dos_op::remove ? arj_delete_response(p)
                                                       : arj_extract_response(p);

@@ -615,7 +615,7 @@ TEST(DosRun, AddAndDeleteThroughTheFakes)
     DosWorld w("add");
     PromptRecorder boxes;
     std::string lzh = w.open_copy("lzh/test_read_format_lha_header1.lzh", "h.lzh");
-    std::string source = w.dir + "\\src";
+    std::string source = w.dir + "\\Source Files";
     CreateDirectoryA(source.c_str(), nullptr);
     external_add_request rq;
     rq.names = {"new.txt", "sub/more.txt"};
@@ -638,7 +638,8 @@ TEST(DosRun, AddAndDeleteThroughTheFakes)
     std::vector<Recorded> runs = w.runs();
     ASSERT_EQ(runs.size(), 4u) << opstest::read_file(w.log);
     ASSERT_EQ(runs[0].args.size(), 7u) << runs[0].cmdline;
-    EXPECT_EQ(runs[0].args, words("u /m1 /n1 /r1x1 " + lzh + " " + source + "\\ " + runs[0].args[6]));
+    EXPECT_EQ(runs[0].args, words("u /m1 /n1 /r1x1 " + lzh + " " + short_of(source) + "\\ " + runs[0].args[6]))
+        << "LHA takes the base folder's 8.3 form";
     EXPECT_EQ(runs[0].files[runs[0].args[6]], (std::vector<std::string>{"new.txt", "sub\\more.txt"}));
     ASSERT_EQ(runs[1].args.size(), 5u) << runs[1].cmdline;
     EXPECT_EQ(runs[1].args, words("d /m1 /p " + lzh + " " + runs[1].args[4]));
@@ -650,7 +651,7 @@ TEST(DosRun, AddAndDeleteThroughTheFakes)
     ASSERT_EQ(add.size(), 4u) << opstest::read_file(w.log);
     EXPECT_EQ(add[0], " a -w" + temp + " -gpw -i -m3 -hf  -@");
     EXPECT_EQ(add[1], arj);
-    EXPECT_EQ(add[2], source + "\\");
+    EXPECT_EQ(add[2], source + "\\") << "ARJ with long names takes the long form, one name a line";
     EXPECT_EQ(runs[2].files[add[3]], (std::vector<std::string>{"new.txt", "sub\\more.txt"}));
     std::vector<std::string> del = runs[3].files[runs[3].args[0]];
     ASSERT_EQ(del.size(), 3u) << opstest::read_file(w.log);
