@@ -311,7 +311,15 @@ void show_dos_output(const std::string &command, const std::string &list_title, 
 int run_dos_archiver(const std::string &command, const std::string &program_name, const std::string &list_file,
                      const std::string &response_file)
 {
+    /* the list and response files go on every path, the ones that do not run included */
+    auto delete_given_files = [&] {
+        if (!response_file.empty())
+            DeleteFileA(response_file.c_str());
+        if (!list_file.empty())
+            DeleteFileA(list_file.c_str());
+    };
     if (int(command.size()) >= kDosCommandLimit) {
+        delete_given_files();
         message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(395),
                            mask_arj_password(command).c_str());
         return -1;
@@ -319,6 +327,7 @@ int run_dos_archiver(const std::string &command, const std::string &program_name
     char drive = temp_drive();
     dos_temp_names names;
     if (!choose_dos_temp_names(drive, &names)) {
+        delete_given_files();
         message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(402), drive);
         return -1;
     }
@@ -328,6 +337,7 @@ int run_dos_archiver(const std::string &command, const std::string &program_name
     std::string oem_command = to_oem(command);
     if (!write_batch_file(dos_batch_text(oem_command, g_dos_batch_changes_folder, cwd[0], to_oem(cwd)), batch)) {
         DeleteFileA(names.output);
+        delete_given_files();
         message_box(0, g_coffer.main_window, load_res_string(359), MB_ICONEXCLAMATION);
         return -1;
     }
@@ -347,10 +357,7 @@ int run_dos_archiver(const std::string &command, const std::string &program_name
     else
         show_dos_output(command, "Response file", list_file, names.output);
     DeleteFileA(names.output);
-    if (!response_file.empty())
-        DeleteFileA(response_file.c_str());
-    if (!list_file.empty())
-        DeleteFileA(list_file.c_str());
+    delete_given_files();
     return status;
 }
 

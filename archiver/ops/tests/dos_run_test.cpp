@@ -440,6 +440,14 @@ TEST(DosRun, StatusOutputAndTempNames)
     boxes.clear();
     EXPECT_EQ(run_dos_archiver("C:\\LHA.EXE t /m1 /n1 H.LZH", "LHA", "", ""), -1);
     EXPECT_EQ(boxes.count("Could not create temp files in root of drive R:"), 1) << boxes.all();
+    // an ARJ extraction that cannot run leaves neither its list nor its response file
+    w.open_copy("arj/Arj.store.arj", "s.arj");
+    g_list.select_all(true);
+    boxes.clear();
+    EXPECT_EQ(external_extract_with_retry(selected_entry_names(), nullptr, false, false), -1);
+    EXPECT_EQ(boxes.count("Could not create temp files in root of drive R:"), 1) << boxes.all();
+    EXPECT_TRUE(files_named("R:\\", {"CYT"}).empty());
+    EXPECT_TRUE(w.runs().empty());
     lstrcpynA(g_coffer.temp_prefix, w.temp_folder.c_str(), MAX_PATH);
 }
 
