@@ -173,8 +173,8 @@ BOOL CompareOperation::BuildTransferRequest(TransferNode *item, CompareTransferR
     }
     if (!request.source || !request.destination)
         return FALSE;
-    request.transferType = -1;
-    request.fallbackType = -1;
+    request.transferType = item->m_transferType;
+    request.fallbackType = m_sameTypeForAll ? m_rememberedType : -1;
     return TRUE;
 }
 
@@ -187,6 +187,10 @@ BOOL CompareOperation::Start()
     m_startTick = GetTickCount64();
     m_running = TRUE;
     m_stopping = FALSE;
+    m_refresh = FALSE;
+    m_sameTypeForAll = FALSE;
+    m_rememberedType = 1;
+    m_pendingPrompt = FALSE;
     if (m_sink && m_sink->m_hWnd)
         m_sink->SetTimer(TIMER_ELAPSED, 500, nullptr);
     if (m_observer)
@@ -219,7 +223,10 @@ void CompareOperation::OnNextPair()
     if (m_connecting) {
         // The pair's connection has just logged in.
         m_connecting = FALSE;
-        SetUpPair();
+        if (m_refresh)
+            Post(WM_NEXT_FOLDER, 0);   // the folder to read again is queued already
+        else
+            SetUpPair();
         return;
     }
     if (m_nextPair >= m_pairs.size()) {
@@ -238,7 +245,13 @@ void CompareOperation::OnNextPair()
         return;
     }
     m_remoteSide = sourceRemote ? 1 : 2;
-    LPCSTR sessionPath = sourceRemote ? source.m_sessionPath : target.m_sessionPath;
+    ConnectPair(sourceRemote ? source.m_sessionPath : target.m_sessionPath);
+}
+
+// The remote side's session and connection: an open, connected session's is borrowed and the
+// pair goes on at once; otherwise one is made (the login results arrive as events).
+void CompareOperation::ConnectPair(LPCSTR sessionPath)
+{
     m_session = nullptr;
     m_connection = nullptr;
     m_handle = 0;
@@ -246,16 +259,21 @@ void CompareOperation::OnNextPair()
         CString text;
         text.Format(IDS_CMP_INVALID_SESSION_PATH, sessionPath);
         Box(text);
-        // The run goes on with the next pair.
         m_session = nullptr;
         m_connection = nullptr;
+        if (m_refresh) {
+            // The folder cannot be read again: the queue goes on.
+            Finish(true);
+            return;
+        }
+        // The run goes on with the next pair.
         Post(WM_NEXT_PAIR);
         return;
     }
     m_lent = m_connection != nullptr;
     if (m_connection && m_connection->IsConnected()) {
         m_connection->SetCallback(reinterpret_cast<DWORD_PTR>(this), &Dispatch);
-        SetUpPair();
+        OnLoginResult(FTP_OK);
         return;
     }
     CString text;
@@ -284,6 +302,9 @@ void CompareOperation::SetUpPair()
         return;
     }
     m_item = m_tree.GetItem(index);
+    if (m_pairOfItem.size() <= size_t(index))
+        m_pairOfItem.resize(size_t(index) + 1, PairPosition{-1, -1, -1});
+    m_pairOfItem[size_t(index)] = m_pair;
     m_item->m_sessions = m_sessions;
     m_item->m_side1Handle = m_remoteSide == 1 ? m_handle : 0;
     m_item->m_side2Handle = m_remoteSide == 2 ? m_handle : 0;
@@ -344,8 +365,17 @@ void CompareOperation::EndPair()
     DropConnection(true);
     m_item = nullptr;
     m_current = nullptr;
+    m_sized = nullptr;
     m_folders.clear();
     m_folderIndex = 0;
+    if (m_refresh) {
+        // The folder has been read again: the transfer queue goes on.
+        m_refresh = FALSE;
+        m_running = FALSE;
+        if (m_observer)
+            m_observer->StartQueue();
+        return;
+    }
     Post(WM_NEXT_PAIR);
 }
 
@@ -385,6 +415,7 @@ void CompareOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
     case ConnectionEvent::ListingDone: OnListingDone(result); break;
     case ConnectionEvent::DirectoryChanged: OnChangeDirectory(result); break;
     case ConnectionEvent::DirectoryPrinted: OnPrintDirectory(result, reinterpret_cast<LPCSTR>(data)); break;
+    case ConnectionEvent::SizeDone: OnSize(result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
     case ConnectionEvent::LogLine: {
         const LineEntry *line = reinterpret_cast<const LineEntry *>(data);
         if (!m_observer || !line || !line->text)
@@ -460,10 +491,13 @@ void CompareOperation::OnNextFolder(LPARAM)
         EndPair();
         return;
     }
+    bool first = m_folderIndex == 0;   // the pair's root, or the folder read again
     TransferNode *node = m_folders[m_folderIndex++];
     m_current = node;
+    m_sizeIndex = 0;
+    m_sized = nullptr;
     bool root = node->m_parent == nullptr;
-    if (!root && (!node->m_side1 || !node->m_side2 || !m_includeSubdirectories)) {
+    if (!first && (!node->m_side1 || !node->m_side2 || !m_includeSubdirectories)) {
         // Found on one side only, or below a source without subdirectories: shown, not entered.
         Show(node);
         Post(WM_NEXT_FOLDER, 0);
@@ -478,6 +512,7 @@ void CompareOperation::OnNextFolder(LPARAM)
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
+    node->m_transferType = 0;
     m_localFolder = local->GetPath();
     if (!m_localFolder.IsEmpty() && m_localFolder[m_localFolder.GetLength() - 1] != '\\')
         m_localFolder += "\\";
@@ -555,7 +590,8 @@ void CompareOperation::OnListFolder(LPARAM list)
     SetStatus(IDS_S2S_RETRIEVING_DIRECTORY);
     if (m_observer)
         m_observer->UpdateProgress(FALSE);
-    Show(m_current);
+    if (!m_refresh)
+        Show(m_current);
     ReadLocalFolder();
     SetStatus(IDS_S2S_READING_DIRECTORY);
     m_remoteEntries = 0;
@@ -581,6 +617,10 @@ void CompareOperation::ReadLocalFolder()
             if (IsDotName(data.cFileName))
                 continue;
             ++count;
+            if (m_refresh) {
+                RefreshLocalEntry(folder, data);
+                continue;
+            }
             bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             if (!PassesMask(data.cFileName, directory))
                 continue;
@@ -647,6 +687,13 @@ BOOL CompareOperation::TakeRemoteEntries()
         if (IsDotName(entry.GetName()))
             continue;
         bool directory = entry.IsDirectory() != FALSE;
+        if (m_refresh) {
+            RefreshRemoteEntry(entry);
+            CString text;
+            text.Format(IDS_S2S_ENTRIES_RETRIEVED, m_remoteEntries);
+            SetStatusText(text);
+            continue;
+        }
         if (!PassesMask(entry.GetName(), directory))
             continue;
         // A name the local side could not hold never becomes a row: a transfer would have to
@@ -709,7 +756,10 @@ void CompareOperation::OnListingDone(FtpResult result)
         return;
     }
     SetStatus(IDS_S2S_LISTING_COMPLETED);
-    ReportFolder();
+    // Every file on both sides is sized next; the size step reports the folder.
+    m_sizeIndex = 0;
+    m_sized = nullptr;
+    Post(WM_NEXT_SIZE, 0);
 }
 
 /*
@@ -719,6 +769,20 @@ void CompareOperation::OnListingDone(FtpResult result)
 void CompareOperation::ReportFolder()
 {
     if (!m_current) {
+        Post(WM_NEXT_FOLDER, 0);
+        return;
+    }
+    if (m_refresh) {
+        // The rows are there already: each is updated; nothing is queued.
+        for (int i = 0; i < m_current->GetChildCount(); ++i) {
+            TransferNode *child = m_current->GetChild(i);
+            if (child->m_transferState < 0)
+                child->m_transferState = CompareState::NotTransferred;
+            CString ignored;
+            child->m_compareCode = CompareItem::Compare(child, ignored);
+            if (m_observer)
+                m_observer->UpdateCompareItem(child);
+        }
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
@@ -761,9 +825,23 @@ void CompareOperation::Finish(bool report)
     if (!m_running)
         return;
     m_running = FALSE;
-    if (m_sink && m_sink->m_hWnd)
+    if (m_sink && m_sink->m_hWnd) {
         m_sink->KillTimer(TIMER_ELAPSED);
+        m_sink->KillTimer(TIMER_PROMPT_WAIT);
+    }
+    m_pendingPrompt = FALSE;
     DropConnection(true);
+    m_item = nullptr;
+    m_current = nullptr;
+    m_sized = nullptr;
+    if (m_refresh) {
+        // A refresh that could not end its folder: the rows keep what they show, and the
+        // transfer queue goes on.
+        m_refresh = FALSE;
+        if (report && m_observer)
+            m_observer->StartQueue();
+        return;
+    }
     if (report && m_observer) {
         m_observer->ComparisonFinished();
         m_observer->CompareStopped();
@@ -792,6 +870,8 @@ void CompareOperation::OnTimer(UINT_PTR id)
 {
     if (id == TIMER_ELAPSED && m_observer)
         m_observer->UpdateElapsed();
+    else if (id == TIMER_PROMPT_WAIT)
+        OnPromptWait();
 }
 
 // --- reporting ---

@@ -16,7 +16,12 @@
 //   listing (WM_LIST_FOLDER)      the local folder read, the remote folder listed, the entries
 //                                 merged by name (case ignored) and kind; the rows reported
 //                                 (observer's AddCompareItem), sub-folders queued
+//   size step (WM_NEXT_SIZE)      each file on both sides: its transfer type settled (its file
+//                                 type, the global type, or asked) and SIZE on the remote side
 //   end of pair                   the connection given back, the next pair
+// After the comparison the synchronize window reports each finished transfer (SetItemState);
+// the last one of a folder has the folder read again (a refresh through the same steps, rows
+// updated rather than added), after which the observer is asked to start the queue again.
 // Everything runs on the GUI thread, driven by the hidden "Compare Sink" window. The operation
 // never transfers: the synchronize window turns rows into transfer requests for the queue
 // (GetDirection, QualifiesForTransfer and the paths of compare_item.h, GetItemInfo below).
@@ -81,9 +86,12 @@ public:
         WM_NEXT_FOLDER = WM_USER + 1,
         WM_FINISH = WM_USER + 2,
         WM_NEXT_PAIR = WM_USER + 3,
+        WM_NEXT_SIZE = WM_USER + 4,
         WM_LIST_FOLDER = WM_USER + 10,
     };
-    enum { TIMER_ELAPSED = 1 };
+    enum { TIMER_ELAPSED = 1, TIMER_PROMPT_WAIT = 3 };
+    // Results of SetItemState.
+    enum { ITEM_STATE_IGNORED = 0, ITEM_STATE_STORED = 1, ITEM_STATE_WAITING = 2, ITEM_STATE_REFRESHING = 3 };
 
     explicit CompareOperation(CompareSessions *sessions);
     virtual ~CompareOperation();
@@ -113,9 +121,17 @@ public:
     // The row's directory flag, sessions, entries and sizes; FALSE for a row without pair or
     // whose entry cannot be read.
     BOOL GetItemInfo(const TransferNode *item, CompareItemInfo &info) const;
+    // Stores a row's transfer state (CompareState). 0: no row, no pair, or a root folder; 1:
+    // stored; 2: stored, another row of the folder is still queued; 3: the last transfer of the
+    // folder has completed (5 or 6) and the folder is being read again: its rows are updated
+    // (observer's UpdateCompareItem), then the observer's StartQueue follows.
+    int SetItemState(TransferNode *item, LONG state);
+    // The remote connection's listing discarded.
+    void EndListing();
 
     TransferItemTree &GetTree() { return m_tree; }
     BOOL IsRunning() const { return m_running; }
+    BOOL IsRefreshing() const { return m_refresh; }
     DWORD GetFilesCounted() const { return m_filesCounted; }
     ULONGLONG GetBytesCounted() const { return m_bytesCounted; }
 
@@ -123,6 +139,7 @@ public:
     void OnNextPair();
     void OnNextFolder(LPARAM retry);
     void OnListFolder(LPARAM list);
+    void OnNextSize(LPARAM retry);
     void Finish(bool report);
     void OnTimer(UINT_PTR id);
 
@@ -142,7 +159,19 @@ private:
     void OnListingData(FtpResult result);
     void OnListingDone(FtpResult result);
     void OnConnectionClosed(FtpResult result);
+    void OnSize(FtpResult result, DWORD size);
+    // Timer 3: the transfer-type prompt held back until a drag and drop has ended.
+    void OnPromptWait();
+    // The type a file moves in: its registered file type's, else the global "Transfer Type"
+    // (0: ask).
+    static int FileTransferType(LPCSTR name);
+    // Asks for the type of an unknown file; FALSE when the prompt waits for a drag and drop to
+    // end or the run ended.
+    BOOL AskTransferType(LPCSTR name, int &type);
+    void ConnectPair(LPCSTR sessionPath);
     void ReadLocalFolder();
+    void RefreshLocalEntry(LPCSTR folder, const WIN32_FIND_DATAA &data);
+    void RefreshRemoteEntry(const FileObject &entry);
     // Takes the remote entries listed so far; FALSE after an error that ended the run.
     BOOL TakeRemoteEntries();
     void ReportFolder();
@@ -166,6 +195,7 @@ private:
     TransferItemTree m_tree;
 
     std::vector<PairPosition> m_pairs;
+    std::vector<PairPosition> m_pairOfItem;   // by the tree's item index
     size_t m_nextPair = 0;
     BOOL m_running = FALSE, m_stopping = FALSE, m_connecting = FALSE;
     PairPosition m_pair = {-1, -1, -1};
@@ -186,6 +216,12 @@ private:
     CString m_localFolder, m_remoteFolder;
     BOOL m_rootCheck = FALSE;
     unsigned m_remoteEntries = 0;
+    int m_sizeIndex = 0;
+    TransferNode *m_sized = nullptr;
+    BOOL m_pendingPrompt = FALSE;
+    BOOL m_sameTypeForAll = FALSE;
+    int m_rememberedType = 1;
+    BOOL m_refresh = FALSE;          // a folder read again after transfers
 
     ULONGLONG m_startTick = 0;
     DWORD m_filesCounted = 0;

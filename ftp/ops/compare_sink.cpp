@@ -8,6 +8,7 @@ BEGIN_MESSAGE_MAP(CompareSink, CWnd)
     ON_MESSAGE(CompareOperation::WM_FINISH, OnFinishMessage)
     ON_MESSAGE(CompareOperation::WM_NEXT_PAIR, OnNextPairMessage)
     ON_MESSAGE(CompareOperation::WM_LIST_FOLDER, OnListFolderMessage)
+    ON_MESSAGE(CompareOperation::WM_NEXT_SIZE, OnNextSizeMessage)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -42,6 +43,13 @@ LRESULT CompareSink::OnListFolderMessage(WPARAM, LPARAM lParam)
 {
     if (m_operation)
         m_operation->OnListFolder(lParam);
+    return 0;
+}
+
+LRESULT CompareSink::OnNextSizeMessage(WPARAM, LPARAM lParam)
+{
+    if (m_operation)
+        m_operation->OnNextSize(lParam);
     return 0;
 }
 

@@ -19,6 +19,7 @@ protected:
     LRESULT OnFinishMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnNextPairMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnListFolderMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNextSizeMessage(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 

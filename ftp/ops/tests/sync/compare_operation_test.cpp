@@ -8,7 +8,10 @@
 #include "compare_operation.h"
 #include "ftp_connection.h"
 
+#include "client/client_app.h"
+
 #include <algorithm>
+#include <deque>
 #include <map>
 
 using namespace synctest;
@@ -43,11 +46,47 @@ public:
 
 class Observer : public RecordingObserver {
 public:
-    std::vector<TransferNode *> rows;
-    int finished = 0, stopped = 0;
+    std::vector<TransferNode *> rows, updated;
+    int finished = 0, stopped = 0, queueStarts = 0;
     void AddCompareItem(void *item) override { rows.push_back(static_cast<TransferNode *>(item)); }
+    void UpdateCompareItem(void *item) override { updated.push_back(static_cast<TransferNode *>(item)); }
     void ComparisonFinished() override { ++finished; }
     void CompareStopped() override { ++stopped; }
+    void StartQueue() override { ++queueStarts; }
+    TransferNode *Row(const std::string &name) const
+    {
+        for (TransferNode *node : rows)
+            if (name == node->GetName())
+                return node;
+        return nullptr;
+    }
+};
+
+// Answers the transfer-type prompt from a script (an empty one cancels) and records the names.
+class TypeAnswers : public opstest::ScriptedPrompts {
+public:
+    struct Answer {
+        int result, type;
+        BOOL forAll;
+    };
+    std::deque<Answer> script;
+    std::vector<std::string> asked;
+    std::vector<int> presets;
+    std::function<void()> onAsk;
+    int AskTransferType(TransferTypePrompt &prompt) override
+    {
+        asked.push_back(static_cast<LPCSTR>(prompt.fileName));
+        presets.push_back(prompt.transferType);
+        if (onAsk)
+            onAsk();
+        if (script.empty())
+            return IDCANCEL;
+        Answer a = script.front();
+        script.pop_front();
+        prompt.transferType = a.type;
+        prompt.useForAll = a.forAll;
+        return a.result;
+    }
 };
 
 // A file of the given size and last-write time (minutes from the base).
@@ -72,6 +111,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        Global().m_transferType.Set(2);   // binary unless a test asks
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         // Two days ago, to the minute: recent enough that the server lists hours and minutes.
         SYSTEMTIME now;
@@ -201,6 +241,9 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     EXPECT_EQ(observer.stopped, 1);
     EXPECT_EQ(sessions.givenBack, 1);
     EXPECT_TRUE(observer.LoggedStarting(2, observer.Prefix("Synchronize(%08X): "), "LIST")) << observer.Describe();
+    // Files on both sides are sized in binary (the global type here).
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "TYPE I")) << observer.Describe();
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "SIZE inner.txt"));
     // Four local files of the root, the remote-only one, and sub's (local-dir was not entered).
     EXPECT_EQ(op->GetFilesCounted(), 6u);
 
@@ -234,12 +277,13 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
         int kind;
         bool built;
         bool toRemote;
+        int type;   // sized rows carry the type they were sized in; others are chosen later
     } requests[] = {
-        {".\\only-local.dat", 2, true, true},      // upload into the remote root
-        {".\\only-remote.txt", 3, true, false},    // download into the local root
-        {".\\sub\\inner.txt", 2, true, true},
-        {".\\only-local.dat", 3, false, false},    // nothing on the target side to copy back
-        {".", 2, false, false},                    // the root folder itself
+        {".\\only-local.dat", 2, true, true, -1},      // upload into the remote root
+        {".\\only-remote.txt", 3, true, false, -1},    // download into the local root
+        {".\\sub\\inner.txt", 2, true, true, 2},
+        {".\\only-local.dat", 3, false, false, -1},    // nothing on the target side to copy back
+        {".", 2, false, false, -1},                    // the root folder itself
     };
     for (const auto &r : requests) {
         SCOPED_TRACE(std::string(r.path) + " kind " + std::to_string(r.kind));
@@ -255,7 +299,8 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
         EXPECT_STREQ(request.source->GetName(), node->GetName());
         const FileObject *folder = r.toRemote ? node->m_parent->m_side2 : node->m_parent->m_side1;
         EXPECT_EQ(request.destination, folder);
-        EXPECT_EQ(request.transferType, -1);
+        EXPECT_EQ(request.transferType, r.type);
+        EXPECT_EQ(request.fallbackType, -1);   // no type chosen for all
     }
 
     // The list order the window sorts with: every folder directly ahead of its files.
@@ -376,6 +421,143 @@ TEST_F(CompareOperationTest, SessionPathThatNamesNoSession)
     EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"Invalid session path: /Nowhere"});
     EXPECT_TRUE(rows.empty());
     EXPECT_TRUE(observer.HasStatus("Done."));
+}
+
+}  // namespace
+
+namespace {
+
+// The size step: every file on both sides gets its transfer type and SIZE on the server, whose
+// answer fills only the remote side's size word; an unknown type is asked once with "for all".
+TEST_F(CompareOperationTest, SizesAskTheTypeOnceForAll)
+{
+    Global().m_transferType.Set(0);   // ask
+    TypeAnswers types;
+    types.script = {{IDOK, 1, TRUE}};
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local), rows));
+    EXPECT_TRUE(observer.HasStatus("Done.")) << observer.Describe();
+    ASSERT_EQ(types.asked.size(), 1u);
+    EXPECT_EQ(types.presets, std::vector<int>{2});   // Binary offered
+    const std::string prefix = observer.Prefix("Synchronize(%08X): ");
+    EXPECT_FALSE(observer.Logged(2, prefix + "TYPE I")) << "ASCII sizes: " << observer.Describe();
+    for (const char *name : {"same.txt", "newer.txt", "older.txt"})
+        EXPECT_TRUE(observer.Logged(2, prefix + "SIZE " + name)) << name;
+    EXPECT_FALSE(observer.LoggedStarting(2, prefix, "SIZE only-")) << "one side only: not sized";
+
+    TransferNode *older = observer.Row("older.txt");
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(older->m_side2Size, 7u);   // the server's answer
+    EXPECT_EQ(older->m_side1Size, 0u);   // the local side keeps its snapshot
+    EXPECT_EQ(older->m_transferType, 1);
+    // Requests built afterwards carry the type and the one chosen for all as their fallback.
+    CompareTransferRequest request;
+    ASSERT_TRUE(op->BuildTransferRequest(older, request, 2));
+    EXPECT_EQ(request.transferType, 1);
+    EXPECT_EQ(request.fallbackType, 1);
+    ASSERT_TRUE(op->BuildTransferRequest(observer.Row("only-local.dat"), request, 2));
+    EXPECT_EQ(request.transferType, -1);   // never sized: chosen per file by the transfer
+}
+
+// A cancelled type prompt ends the run where it stands; with a drag and drop under way the prompt
+// waits (the frame flashes each half second) and opens once the drag has ended.
+TEST_F(CompareOperationTest, TypePromptCancelledOrHeldBackDuringADrag)
+{
+    Global().m_transferType.Set(0);
+    {
+        TypeAnswers types;
+        std::map<std::string, std::string> rows;
+        ASSERT_TRUE(Run(Profile(local), rows));
+        EXPECT_EQ(types.asked.size(), 1u);
+        EXPECT_FALSE(observer.HasStatus("Done."));
+        EXPECT_EQ(rows.count(".\\same.txt"), 0u) << Describe(rows);   // its folder never reported
+    }
+    observer = Observer();
+    TypeAnswers types;
+    types.script = {{IDOK, 2, TRUE}};
+    bool dragging = true;
+    types.onAsk = [&] { dragging = GetClientApp()->m_dragInProgress != 0; };
+    GetClientApp()->m_dragInProgress = 1;
+    op = std::make_unique<CompareOperation>(&sessions);
+    ASSERT_TRUE(op->Create(Profile(local)));
+    op->SetObserver(&observer);
+    op->Start();
+    ASSERT_TRUE(PumpUntil([&] { return observer.attention >= 3; }, 20000)) << observer.Describe();
+    EXPECT_TRUE(types.asked.empty());
+    GetClientApp()->m_dragInProgress = 0;
+    ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+    EXPECT_EQ(types.asked.size(), 1u);
+    EXPECT_FALSE(dragging);
+    EXPECT_EQ(observer.attentionStops, 1);
+    EXPECT_TRUE(observer.HasStatus("Done."));
+}
+
+}  // namespace
+
+namespace {
+
+// After the comparison, the window reports finished transfers: the last completed one of a
+// folder has the folder read again, the rows updated in place (a file an upload made becomes the
+// row's remote entry), then the queue is asked to go on. Cancelled and failed ones only store.
+TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local), rows));
+    TransferNode *uploaded = observer.Row("only-local.dat"), *newer = observer.Row("newer.txt");
+    TransferNode *same = observer.Row("same.txt"), *root = observer.Row(observer.rows.front()->GetName());
+    ASSERT_TRUE(uploaded && newer && same && root);
+    ASSERT_EQ(root->m_parent, nullptr);
+    EXPECT_EQ(uploaded->m_compareCode, CompareCode::SourceOnly);
+
+    const struct {
+        TransferNode *item;
+        LONG state;
+        int result;
+    } stores[] = {
+        {nullptr, CompareState::Transferred, CompareOperation::ITEM_STATE_IGNORED},
+        {root, CompareState::Transferred, CompareOperation::ITEM_STATE_IGNORED},   // a root folder
+        {uploaded, CompareState::QueuedUpload, CompareOperation::ITEM_STATE_STORED},
+        {newer, CompareState::QueuedUpload, CompareOperation::ITEM_STATE_STORED},
+        // Last of nothing queued, but cancelled or failed: stored, no refresh.
+        {same, CompareState::Cancelled, CompareOperation::ITEM_STATE_STORED},
+        {same, CompareState::Failed, CompareOperation::ITEM_STATE_STORED},
+        // One of two queued files of the folder: the refresh waits for the other.
+        {uploaded, CompareState::Transferred, CompareOperation::ITEM_STATE_WAITING},
+    };
+    for (const auto &s : stores) {
+        EXPECT_EQ(op->SetItemState(s.item, s.state), s.result) << (s.item ? s.item->GetName() : "null") << " " << s.state;
+        if (s.item) {
+            EXPECT_EQ(s.item->m_transferState, s.state);
+        }
+    }
+    EXPECT_FALSE(op->IsRefreshing());
+
+    // The upload's result on the server, and the local side as it stands.
+    MakeFile(remote + "\\only-local.dat", 3, base, 0);
+    size_t shown = observer.rows.size();
+    EXPECT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
+    ASSERT_TRUE(PumpUntil([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
+    EXPECT_FALSE(op->IsRefreshing());
+    EXPECT_FALSE(op->IsRunning());
+    EXPECT_EQ(observer.queueStarts, 1);
+    EXPECT_EQ(observer.rows.size(), shown) << "a refresh adds no rows";
+    EXPECT_EQ(sessions.givenBack, 2);
+
+    ASSERT_NE(uploaded->m_side2, nullptr);
+    EXPECT_EQ(uploaded->m_compareCode, CompareCode::Same);
+    EXPECT_EQ(uploaded->m_transferState, CompareState::Transferred);
+    CString status;
+    CompareItem::GetStatusText(uploaded, status, -1);
+    EXPECT_STREQ(status, "Transferred");
+    // Every row of the folder was reported as changed, nothing of the other folders.
+    std::vector<std::string> updated;
+    for (TransferNode *node : observer.updated) {
+        EXPECT_EQ(node->m_parent, root) << node->GetName();
+        updated.push_back(node->GetName());
+    }
+    std::sort(updated.begin(), updated.end());
+    EXPECT_EQ(updated, (std::vector<std::string>{"local-dir", "newer.txt", "older.txt", "only-local.dat", "only-remote.txt",
+                                                 "same.txt", "sub"}));
 }
 
 }  // namespace
