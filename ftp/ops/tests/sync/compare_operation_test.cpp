@@ -89,23 +89,6 @@ public:
     }
 };
 
-// A file of the given size and last-write time (minutes from the base).
-void MakeFile(const std::string &path, size_t size, const FILETIME &base, int minutes)
-{
-    std::string bytes(size, 'x');
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(size), &written, nullptr);
-    ULARGE_INTEGER t;
-    t.LowPart = base.dwLowDateTime;
-    t.HighPart = base.dwHighDateTime;
-    t.QuadPart += ULONGLONG(minutes) * 60 * 10000000;
-    FILETIME when = {t.LowPart, t.HighPart};
-    SetFileTime(file, nullptr, nullptr, &when);
-    CloseHandle(file);
-}
-
 class CompareOperationTest : public AppTest {
 protected:
     void SetUp() override
@@ -113,15 +96,7 @@ protected:
         AppTest::SetUp();
         Global().m_transferType.Set(2);   // binary unless a test asks
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // Two days ago, to the minute: recent enough that the server lists hours and minutes.
-        SYSTEMTIME now;
-        GetSystemTime(&now);
-        FILETIME ft;
-        SystemTimeToFileTime(&now, &ft);
-        ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
-        t.QuadPart -= 2ULL * 24 * 3600 * 10000000;
-        t.QuadPart -= t.QuadPart % (60ULL * 10000000);
-        base = FILETIME{t.LowPart, t.HighPart};
+        base = RecentMinute();
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         local = std::string(temp) + "cmp-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
