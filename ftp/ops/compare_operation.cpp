@@ -334,7 +334,7 @@ void CompareOperation::SetUpPair()
     const CString &remoteRoot = m_remoteSide == 1 ? sourceRoot : targetRoot;
     TransferNode *root = m_item->m_root;
     WIN32_FIND_DATAA data;
-    if (PathExists(localRoot, &data, true)) {
+    if (PathExists(localRoot, &data, false)) {
         CString localFolder, localName;
         SplitLocalPath(localRoot, localFolder, localName);
         FileObject *entry = LocalEntry(localFolder, data);
@@ -351,7 +351,7 @@ void CompareOperation::SetUpPair()
             remoteName = remoteRoot;
         remote->SetPath(remoteFolder);
         remote->SetName(remoteName);
-        remote->attributes = FileKind::Directory;   // roots are folders
+        remote->attributes = 0;   // kind unknown: the folder step finds it out
         RemoteObject(root) = remote;
     }
     root->m_transferState = CompareState::NotTransferred;
@@ -415,6 +415,7 @@ void CompareOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
     case ConnectionEvent::ListingDone: OnListingDone(result); break;
     case ConnectionEvent::DirectoryChanged: OnChangeDirectory(result); break;
     case ConnectionEvent::DirectoryPrinted: OnPrintDirectory(result, reinterpret_cast<LPCSTR>(data)); break;
+    case ConnectionEvent::ItemListed: OnItemStatus(result, reinterpret_cast<const FileObject *>(data)); break;
     case ConnectionEvent::SizeDone: OnSize(result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
     case ConnectionEvent::LogLine: {
         const LineEntry *line = reinterpret_cast<const LineEntry *>(data);
@@ -483,10 +484,16 @@ void CompareOperation::OnConnectionClosed(FtpResult result)
 
 // --- folders ---
 
-void CompareOperation::OnNextFolder(LPARAM)
+void CompareOperation::OnNextFolder(LPARAM retry)
 {
     if (m_stopping || !m_running || !m_item)
         return;
+    if (retry) {
+        if (m_current && !m_current->m_parent)
+            ResolveRoot(m_current, TRUE);
+        return;
+    }
+    m_sourceIsFile = FALSE;
     if (m_folderIndex >= m_folders.size()) {
         EndPair();
         return;
@@ -503,12 +510,13 @@ void CompareOperation::OnNextFolder(LPARAM)
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
+    if (root) {
+        ResolveRoot(node, FALSE);
+        return;
+    }
     FileObject *local = LocalObject(node), *remote = RemoteObject(node);
     if (!local || !remote) {
-        // A root that cannot be used: the pair is passed over.
-        bool sourceMissing = !node->m_side1;
         Show(node);
-        Box(LoadText(sourceMissing ? IDS_CMP_INVALID_SOURCE_ROOT : IDS_CMP_INVALID_TARGET_ROOT));
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
@@ -521,7 +529,7 @@ void CompareOperation::OnNextFolder(LPARAM)
     if (m_remoteFolder.IsEmpty())
         m_remoteFolder = remote->GetName();
     SetStatus(IDS_S2S_CHANGING_DIRECTORIES);
-    m_rootCheck = root;
+    m_rootCheck = FALSE;
     FtpResult result = m_connection->ChangeDirectory(m_remoteFolder);
     if (result != FTP_PENDING)
         OnChangeDirectory(result);
@@ -535,41 +543,24 @@ void CompareOperation::OnChangeDirectory(FtpResult result)
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
+    if (m_rootCheck) {
+        OnRootChangeDirectory(result);
+        return;
+    }
     if (result != FTP_OK) {
-        m_rootCheck = FALSE;
         if (m_current)
             Show(m_current);
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
-    if (m_rootCheck && !m_session->m_dialect.IsAbsolutePath(m_remoteFolder)) {
-        // A root given relative to the login folder: the server names it in full.
-        SetStatus(IDS_CMP_FULL_PATH);
-        FtpResult started = m_connection->PrintDirectory();
-        if (started != FTP_PENDING)
-            OnPrintDirectory(started == FTP_OK ? FTP_E_FAILED : started, nullptr);
-        return;
-    }
-    m_rootCheck = FALSE;
     Post(WM_LIST_FOLDER, 1);
 }
 
 void CompareOperation::OnPrintDirectory(FtpResult result, LPCSTR path)
 {
-    if (result == FTP_PENDING || m_stopping)
+    if (result == FTP_PENDING || m_stopping || !m_current)
         return;
-    m_rootCheck = FALSE;
-    if (result == FTP_OK && path && *path && m_current) {
-        m_remoteFolder = path;
-        FileObject *remote = RemoteObject(m_current);
-        CString folder, name;
-        if (remote && m_session->m_dialect.ParsePath(path, folder, name)) {
-            remote->SetPath(folder);
-            remote->SetName(name);
-        }
-        m_item->m_texts[m_remoteSide] = path;
-    }
-    Post(WM_LIST_FOLDER, 1);
+    OnRootPrintDirectory(result, path);
 }
 
 bool CompareOperation::PassesMask(const char *name, bool directory) const
@@ -769,6 +760,21 @@ void CompareOperation::OnListingDone(FtpResult result)
 void CompareOperation::ReportFolder()
 {
     if (!m_current) {
+        Post(WM_NEXT_FOLDER, 0);
+        return;
+    }
+    if (m_sourceIsFile) {
+        // A file root: the root row alone.
+        if (m_current->m_transferState < 0 || !m_refresh)
+            m_current->m_transferState = CompareState::NotTransferred;
+        CString ignored;
+        m_current->m_compareCode = CompareItem::Compare(m_current, ignored);
+        if (m_refresh) {
+            if (m_observer)
+                m_observer->UpdateCompareItem(m_current);
+        } else {
+            Show(m_current);
+        }
         Post(WM_NEXT_FOLDER, 0);
         return;
     }

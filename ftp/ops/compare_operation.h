@@ -10,9 +10,12 @@
 //                                 root whose last component holds "*" or "?" is split into the
 //                                 folder (the root) and a file mask applied to the root folder
 //   folder step (WM_NEXT_FOLDER)  the next folder of the queue (the root first): CWD there on the
-//                                 remote side (and PWD for a root given as a relative path);
-//                                 folders found on one side only, or below the root when the
-//                                 source does not include subdirectories, are shown, not entered
+//                                 remote side. A root may be a folder or a file on either side
+//                                 (compare_roots.cpp): the remote root is taken as a folder first
+//                                 and as a file when CWD fails, a relative one named by PWD, a
+//                                 file found by listing its single name. Folders found on one
+//                                 side only, or below the root when the source does not include
+//                                 subdirectories, are shown, not entered
 //   listing (WM_LIST_FOLDER)      the local folder read, the remote folder listed, the entries
 //                                 merged by name (case ignored) and kind; the rows reported
 //                                 (observer's AddCompareItem), sub-folders queued
@@ -169,6 +172,19 @@ private:
     // end or the run ended.
     BOOL AskTransferType(LPCSTR name, int &type);
     void ConnectPair(LPCSTR sessionPath);
+    // The pair's root: each side's kind found out (a remote root of unknown kind is taken as a
+    // folder first, as a file on the second try), paths settled, CWD sent.
+    void ResolveRoot(TransferNode *node, BOOL retry);
+    void OnRootChangeDirectory(FtpResult result);
+    void OnRootPrintDirectory(FtpResult result, LPCSTR path);
+    // A file root: the remote name listed on its own.
+    void CheckRemoteStatus();
+    void OnItemStatus(FtpResult result, const FileObject *item);
+    void ListRoot();
+    // The root shown, the box, the next folder.
+    void SkipRoot(TransferNode *node, UINT box);
+    static void DeleteSide(TransferNode *node, int side);
+    bool RemoteRootIsFolder() const { return m_remoteSide == 1 ? m_root.sourceIsFolder : m_root.targetIsFolder; }
     void ReadLocalFolder();
     void RefreshLocalEntry(LPCSTR folder, const WIN32_FIND_DATAA &data);
     void RefreshRemoteEntry(const FileObject &entry);
@@ -222,6 +238,16 @@ private:
     BOOL m_sameTypeForAll = FALSE;
     int m_rememberedType = 1;
     BOOL m_refresh = FALSE;          // a folder read again after transfers
+    // The root being resolved.
+    struct RootState {
+        CString sourceFolder, sourceName, sourceFull;
+        CString targetFolder, targetName, targetFull;
+        BOOL sourceIsFolder = TRUE, targetIsFolder = TRUE;
+        BOOL sourcePresent = FALSE, targetPresent = FALSE;
+        BOOL kindAssumed = FALSE;    // the remote root came without attributes
+        BOOL retry = FALSE;          // second try: the assumed side taken as a file
+    } m_root;
+    BOOL m_sourceIsFile = FALSE;     // the current item is a root whose source is a file
 
     ULONGLONG m_startTick = 0;
     DWORD m_filesCounted = 0;

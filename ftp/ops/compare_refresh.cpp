@@ -55,12 +55,14 @@ void CompareOperation::OnNextSize(LPARAM retry)
     if (m_stopping || !m_running || !m_current || m_pendingPrompt)
         return;
     if (!retry) {
-        if (m_sizeIndex >= m_current->GetChildCount()) {
+        int count = m_sourceIsFile ? 1 : m_current->GetChildCount();
+        if (m_sizeIndex >= count) {
             m_sized = nullptr;
             ReportFolder();
             return;
         }
-        m_sized = m_current->GetChild(m_sizeIndex++);
+        m_sized = m_sourceIsFile ? m_current : m_current->GetChild(m_sizeIndex);
+        ++m_sizeIndex;
     }
     TransferNode *item = m_sized;
     if (!item)

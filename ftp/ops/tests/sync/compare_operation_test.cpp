@@ -536,3 +536,99 @@ TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
 }
 
 }  // namespace
+
+namespace {
+
+SynchronizeProfile PairProfile(const char *sourceSession, const std::string &source, const char *targetSession,
+                               const std::string &target)
+{
+    SynchronizeProfile profile;
+    SynchronizeItem item;
+    item.m_type = 2;
+    SynchronizeSource s;
+    s.m_sessionPath = sourceSession;
+    s.m_fileObjectPath = source.c_str();
+    s.m_includeSubdirectories = 0;
+    SynchronizeTarget t;
+    t.m_sessionPath = targetSession;
+    t.m_fileObjectPath = target.c_str();
+    item.m_sources.Add(s);
+    item.m_targets.Add(t);
+    profile.m_items.Add(item);
+    return profile;
+}
+
+// Roots of either kind: the remote root's kind is found out (a folder first, a file on the second
+// try), a relative remote folder is named in full by PWD, a file root is one row found by a
+// single-name listing, and a root that cannot be used is passed over with its box.
+TEST_F(CompareOperationTest, RootsOfEitherKind)
+{
+    const std::string relative = remoteName.substr(1);   // "compare/<test>", from the login folder
+    const struct {
+        const char *what;
+        SynchronizeProfile profile;
+        std::string root;                 // the root row's "code|comparison text"
+        std::vector<std::string> boxes;
+        const char *status;               // a status the case passes through
+        size_t rows;
+        std::vector<std::string> commands;   // sent, in this order (not necessarily adjacent)
+    } cases[] = {
+        {"relative remote folder", PairProfile("", local, "/Remote", relative), "1|", {},
+         "Retrieving a fully-qualified path...", 8, {"CWD " + relative, "PWD", "LIST"}},
+        {"local file, remote file", PairProfile("", local + "\\same.txt", "/Remote", remoteName + "/same.txt"),
+         "1|Identical times, Identical sizes", {}, "Checking remote file status...", 1,
+         // Taken as a folder first; then as a file: its folder entered, the name listed.
+         {"CWD " + remoteName + "/same.txt", "CWD " + remoteName + "/", "LIST same.txt", "SIZE same.txt"}},
+        {"local file, no such remote file",
+         PairProfile("", local + "\\only-local.dat", "/Remote", remoteName + "/only-local.dat"), "2|Source only", {},
+         "Checking remote file status...", 1},
+        {"local file into a remote folder", PairProfile("", local + "\\newer.txt", "/Remote", remoteName),
+         "8|Source is more recent, Identical sizes", {}, "Checking remote file status...", 1},
+        {"remote file, local file", PairProfile("/Remote", remoteName + "/older.txt", "", local),
+         "8|Source is more recent, Target is smaller", {}, "Checking remote file status...", 1},
+        {"remote file, no local file", PairProfile("/Remote", remoteName + "/only-remote.txt", "", local), "0|Invalid",
+         {"Invalid destination root item specified.  It will be skipped."}, "Checking remote file status...", 1},
+        {"remote folder, no local folder", PairProfile("/Remote", remoteName, "", local + "\\missing"), "0|Invalid",
+         {"Invalid target root item specified.  It will be skipped."}, "Done.", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer = Observer();
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        std::map<std::string, std::string> rows;
+        ASSERT_TRUE(Run(c.profile, rows));
+        EXPECT_EQ(observer.rows.size(), c.rows) << Describe(rows);
+        ASSERT_FALSE(observer.rows.empty());
+        CString text;
+        int code = CompareItem::Compare(observer.rows.front(), text);   // the root comes first
+        EXPECT_EQ(std::to_string(code) + "|" + static_cast<LPCSTR>(text), c.root) << Describe(rows);
+        EXPECT_EQ(BoxTexts(caseBoxes), c.boxes);
+        EXPECT_TRUE(observer.HasStatus(c.status)) << observer.Describe();
+        EXPECT_TRUE(observer.HasStatus("Done."));
+        const std::string prefix = observer.Prefix("Synchronize(%08X): ");
+        size_t at = 0;
+        for (const std::string &command : c.commands) {
+            while (at < observer.lines.size() && observer.lines[at].second != prefix + command)
+                ++at;
+            EXPECT_LT(at, observer.lines.size()) << command << "\n" << observer.Describe();
+        }
+    }
+}
+
+// A file root whose remote side came out as a file: the full path the rows report, and SIZE.
+TEST_F(CompareOperationTest, FileRootPathsAndSize)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(PairProfile("", local + "\\older.txt", "/Remote", remoteName.substr(1) + "/older.txt"), rows));
+    ASSERT_EQ(observer.rows.size(), 1u) << Describe(rows);
+    TransferNode *root = observer.rows[0];
+    CString source, target;
+    CompareItem::GetPaths(root, source, target);
+    EXPECT_EQ(std::string(source), local + "\\older.txt");
+    EXPECT_EQ(std::string(target), remoteName + "/older.txt");   // PWD named the folder in full
+    EXPECT_EQ(root->m_side2Size, 7u);
+    EXPECT_EQ(CompareItem::GetKind(root), COMPARE_KIND_ROOT_FILE);
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "SIZE older.txt")) << observer.Describe();
+}
+
+}  // namespace
