@@ -415,6 +415,7 @@ void CompareOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
     case ConnectionEvent::ListingDone: OnListingDone(result); break;
     case ConnectionEvent::DirectoryChanged: OnChangeDirectory(result); break;
     case ConnectionEvent::DirectoryPrinted: OnPrintDirectory(result, reinterpret_cast<LPCSTR>(data)); break;
+    case ConnectionEvent::AbortDone: m_abortAcknowledged = TRUE; break;
     case ConnectionEvent::ItemListed: OnItemStatus(result, reinterpret_cast<const FileObject *>(data)); break;
     case ConnectionEvent::SizeDone: OnSize(result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
     case ConnectionEvent::LogLine: {
@@ -474,6 +475,11 @@ void CompareOperation::OnLoginResult(FtpResult result)
 
 void CompareOperation::OnConnectionClosed(FtpResult result)
 {
+    if (m_stopping) {
+        // Closed while being stopped: the watchdog ends the stop at its next look.
+        m_abortAcknowledged = TRUE;
+        return;
+    }
     SetStatus(IDS_CMP_CONNECTION_CLOSED);
     if (result != 0)
         Box(LoadText(IDS_CMP_CONNECTION_TERMINATED));
@@ -828,7 +834,8 @@ void CompareOperation::EndRun(UINT boxText)
 
 void CompareOperation::Finish(bool report)
 {
-    if (!m_running)
+    // A stop under way ends through its watchdog.
+    if (!m_running || m_stopping)
         return;
     m_running = FALSE;
     if (m_sink && m_sink->m_hWnd) {
@@ -862,21 +869,80 @@ BOOL CompareOperation::Stop()
         return TRUE;
     m_stopping = TRUE;
     SetStatus(IDS_CMP_CANCELED);
-    if (m_connection && m_lent)
-        m_connection->DiscardListing();
+    if (m_sink && m_sink->m_hWnd)
+        m_sink->KillTimer(TIMER_PROMPT_WAIT);
+    m_pendingPrompt = FALSE;
+    m_abortAcknowledged = FALSE;
+    m_closeStage = 0;
+    OnCloseStep();
+    return m_stopping;
+}
+
+/*
+ * OnCloseStep: one look of the closing watchdog, from Stop and then every tick of timer 1. Stage
+ * 1 aborts the command under way (nothing to abort ends the stop at once); each later stage is
+ * entered when more whole seconds than its limit have passed since the previous one began.
+ */
+void CompareOperation::OnCloseStep()
+{
+    if (!m_stopping)
+        return;
+    if (!m_connection || m_abortAcknowledged) {
+        EndStop();
+        return;
+    }
+    ULONGLONG now = GetTickCount64();
+    ULONGLONG seconds = (now - m_closeStageTick) / 1000;
+    switch (m_closeStage) {
+    case 0: {
+        m_closeStage = 1;
+        m_closeStageTick = now;
+        FtpResult result = m_connection->Abort(-1);
+        if (result != FTP_PENDING && result != FTP_OK)
+            EndStop();   // no command under way
+        break;
+    }
+    case 1:
+        if (seconds > 2) {
+            SetStatus(IDS_OPS_XFER_GRACEFUL_FAILED);
+            m_closeStage = 2;
+            m_closeStageTick = now;
+        }
+        break;
+    default:
+        if (seconds > 1) {
+            SetStatus(IDS_OPS_XFER_FORCEFUL_FAILED);
+            // A connection that answers nothing is of no further use, lent or not.
+            FTPConnection *connection = m_connection;
+            m_connection = nullptr;
+            connection->SetCallback(0, nullptr);
+            delete connection;
+            EndStop();
+        }
+        break;
+    }
+}
+
+void CompareOperation::EndStop()
+{
+    if (!m_stopping)
+        return;
     // A lent connection goes back to its session; one made for the run is destroyed.
+    if (m_connection)
+        m_connection->DiscardListing();
     DropConnection(false);
-    Finish(false);
-    SetStatus(IDS_CMP_STOPPED);
     m_stopping = FALSE;
-    return FALSE;
+    Finish(true);
+    SetStatus(IDS_CMP_STOPPED);
 }
 
 void CompareOperation::OnTimer(UINT_PTR id)
 {
-    if (id == TIMER_ELAPSED && m_observer)
-        m_observer->UpdateElapsed();
-    else if (id == TIMER_PROMPT_WAIT)
+    if (id == TIMER_ELAPSED) {
+        if (m_observer)
+            m_observer->UpdateElapsed();
+        OnCloseStep();
+    } else if (id == TIMER_PROMPT_WAIT)
         OnPromptWait();
 }
 

@@ -106,8 +106,12 @@ public:
     void SetObserver(OperationObserver *observer) { m_observer = observer; }
     // Counters cleared, timer 1 started, the first pair step run at once.
     BOOL Start();
-    // Stops a run: its connection is taken away (a lent one given back, a made one destroyed)
-    // and the run finished without a report. FALSE once stopped (or when nothing ran).
+    // Stops a run. A command under way on the connection is aborted first; the closing watchdog
+    // (timer 1, each half second) waits for the abort to be acknowledged, reports "Graceful
+    // closure failed..." after more than 2 s and, more than 1 s later, "Forceful closure
+    // failed..." and destroys the connection. Then a lent connection goes back to its session,
+    // one made for the run is destroyed, and the run finishes with its report. TRUE while the
+    // stop is under way (the end comes later), FALSE once stopped or when nothing ran.
     BOOL Stop();
 
     // The target server's case rule (1 upper, 2 lower) applied to a name for the target.
@@ -163,6 +167,9 @@ private:
     void OnListingDone(FtpResult result);
     void OnConnectionClosed(FtpResult result);
     void OnSize(FtpResult result, DWORD size);
+    // The closing watchdog of a stop, and its end.
+    void OnCloseStep();
+    void EndStop();
     // Timer 3: the transfer-type prompt held back until a drag and drop has ended.
     void OnPromptWait();
     // The type a file moves in: its registered file type's, else the global "Transfer Type"
@@ -248,6 +255,11 @@ private:
         BOOL retry = FALSE;          // second try: the assumed side taken as a file
     } m_root;
     BOOL m_sourceIsFile = FALSE;     // the current item is a root whose source is a file
+    // The stop under way: its watchdog stage (1 abort sent, 2 graceful closure failed), when the
+    // stage began, and whether the connection has acknowledged the abort.
+    int m_closeStage = 0;
+    ULONGLONG m_closeStageTick = 0;
+    BOOL m_abortAcknowledged = FALSE;
 
     ULONGLONG m_startTick = 0;
     DWORD m_filesCounted = 0;

@@ -294,8 +294,8 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     EXPECT_EQ(at(".\\sub\\inner.txt"), at(".\\sub") + 1);
 }
 
-// Stop while the server lists: the connection made for the run is destroyed, not given back,
-// and the run ends without its report.
+// Stop while the server lists: the listing is aborted, the connection made for the run destroyed
+// (not given back), and the run ends with its report.
 TEST_F(CompareOperationTest, StopWhileListing)
 {
     op = std::make_unique<CompareOperation>(&sessions);
@@ -304,14 +304,52 @@ TEST_F(CompareOperationTest, StopWhileListing)
     op->Start();
     ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
         << observer.Describe();
-    EXPECT_FALSE(op->Stop());
+    if (op->Stop()) {
+        EXPECT_TRUE(op->Stop()) << "a second stop while the first is under way";
+        ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 10000)) << observer.Describe();
+    }
     EXPECT_FALSE(op->IsRunning());
     EXPECT_TRUE(observer.HasStatus("Comparison operation canceled.  Closing connections..."));
+    EXPECT_FALSE(observer.HasStatus("Graceful closure failed.  Forcing connection closure..."));
     EXPECT_EQ(observer.statuses.back(), "Comparison operation stopped.");
     EXPECT_EQ(sessions.givenBack, 0);
+    EXPECT_EQ(observer.stopped, 1);
     PumpFor(300);   // steps still queued do nothing
-    EXPECT_EQ(observer.finished, 0);
+    EXPECT_FALSE(observer.HasStatus("Done."));
+    EXPECT_EQ(observer.stopped, 1);
     EXPECT_FALSE(op->Stop());
+}
+
+// A server that stops answering in the middle of a listing: the abort goes unanswered, so the
+// watchdog reports the graceful closure failed after more than 2 s, the forceful one more than
+// 1 s later, destroys the connection and ends the run.
+TEST_F(CompareOperationTest, StopAgainstAFrozenServerGoesThroughTheWatchdog)
+{
+    Sessions frozen(FakeSession("cmp-frozen-listing"));
+    SynchronizeProfile profile = Profile(local);
+    profile.m_items[0].m_targets[0].m_fileObjectPath = "/frozen";
+    op = std::make_unique<CompareOperation>(&frozen);
+    ASSERT_TRUE(op->Create(profile));
+    op->SetObserver(&observer);
+    op->Start();
+    const std::string opened = observer.Prefix("Synchronize(%08X): ") + "150 Here comes the directory listing.";
+    ASSERT_TRUE(PumpUntil([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
+    ULONGLONG started = GetTickCount64();
+    EXPECT_TRUE(op->Stop());
+    ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
+    ULONGLONG took = GetTickCount64() - started;
+    EXPECT_GE(took, 3000u) << "two stages of more than 2 s and 1 s";
+    std::vector<std::string> closing;
+    for (const std::string &status : observer.statuses)
+        if (status.find("closure") != std::string::npos || status.find("Comparison operation") == 0)
+            closing.push_back(status);
+    EXPECT_EQ(closing, (std::vector<std::string>{"Comparison operation canceled.  Closing connections...",
+                                                 "Graceful closure failed.  Forcing connection closure...",
+                                                 "Forceful closure failed.  Destroying remote connection...",
+                                                 "Comparison operation stopped."}));
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "ABOR")) << observer.Describe();
+    EXPECT_EQ(frozen.givenBack, 0);
+    EXPECT_EQ(observer.stopped, 1);
 }
 
 TEST_F(CompareOperationTest, SubdirectoriesLeftOutAndMaskOnTheSourceRoot)
