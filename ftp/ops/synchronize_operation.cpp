@@ -28,6 +28,7 @@ BOOL SynchronizeOperation::Start()
     m_rows.clear();
     m_compared = FALSE;
     m_finished = FALSE;
+    m_stopRequested = FALSE;
     m_queued = m_completed = m_failed = m_cancelled = 0;
     return m_compare.Start();
 }
@@ -36,12 +37,12 @@ void SynchronizeOperation::Stop()
 {
     if (m_finished)
         return;
+    m_stopRequested = TRUE;
     if (m_queue.Cancel())
         return;   // the queue stops after the running request (QueueStopped)
-    if (m_compare.IsRunning() && !m_compare.IsRefreshing()) {
+    // The comparison ends with its report (CompareStopped), now or once its watchdog is done.
+    if (m_compare.IsRunning() && !m_compare.IsRefreshing())
         m_compare.Stop();
-        End();
-    }
 }
 
 int SynchronizeOperation::TransferKindFor(const TransferNode *row)
@@ -66,6 +67,8 @@ void SynchronizeOperation::ComparisonFinished()
     m_compared = TRUE;
     if (m_observer)
         m_observer->ComparisonFinished();
+    if (m_stopRequested)
+        return;   // a stopped comparison transfers nothing
     for (TransferNode *row : m_rows) {
         int kind = TransferKindFor(row);
         CompareTransferRequest request;

@@ -30,7 +30,8 @@ public:
     BOOL Create(const SynchronizeProfile &profile);
     void SetObserver(OperationObserver *observer) { m_observer = observer; }
     BOOL Start();
-    // Cancels the running transfer (the queue keeps the rest) or stops the comparison.
+    // Cancels the running transfer (the queue keeps the rest, the run ends) or stops the
+    // comparison (nothing is transferred); the end is reported as for a finished run.
     void Stop();
 
     BOOL IsFinished() const { return m_finished; }
@@ -68,6 +69,6 @@ private:
     TransferQueue m_queue;
     OperationObserver *m_observer = nullptr;
     std::vector<TransferNode *> m_rows;
-    BOOL m_compared = FALSE, m_finished = FALSE;
+    BOOL m_compared = FALSE, m_finished = FALSE, m_stopRequested = FALSE;
     int m_queued = 0, m_completed = 0, m_failed = 0, m_cancelled = 0;
 };

@@ -202,4 +202,25 @@ TEST_F(SynchronizeTest, RunThenASecondCompareFindsEverythingIdentical)
         EXPECT_EQ(SynchronizeOperation::TransferKindFor(node), 0) << node->GetName();
 }
 
+// Stopped while comparing: the run ends (its end reported once) and nothing is transferred.
+TEST_F(SynchronizeTest, StopWhileComparingTransfersNothing)
+{
+    Observer observer;
+    SynchronizeOperation run(&sessions, &sessions);
+    ASSERT_TRUE(run.Create(Profile()));
+    run.SetObserver(&observer);
+    run.Start();
+    ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
+        << observer.Describe();
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return observer.ended > 0; }, 15000)) << observer.Describe();
+    EXPECT_TRUE(run.IsFinished());
+    EXPECT_EQ(run.GetQueuedCount(), 0);
+    EXPECT_TRUE(run.GetQueue().IsIdle());
+    EXPECT_EQ(run.GetQueue().GetCount(), 0);
+    EXPECT_EQ(ReadText(local + "\\newer.txt").size(), 5u);
+    EXPECT_FALSE(FileExists(local + "\\only-remote.txt"));
+    EXPECT_EQ(observer.ended, 1);
+}
+
 }  // namespace
