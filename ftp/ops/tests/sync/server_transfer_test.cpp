@@ -9,7 +9,7 @@
 #include "config/global_configuration.h"
 #include "ftp_connection.h"
 #include "server_transfer_operation.h"
-#include "server_transfer_prompts.h"
+#include "connection_prompts.h"
 
 using namespace synctest;
 
@@ -284,11 +284,9 @@ TEST_F(ServerTransferTest, OverwriteActions)
 }
 
 // Scripted answers of the replace and transfer-type prompts, with what each prompt showed.
-class Questions : public ServerTransferPrompts {
+class Questions : public opstest::ScriptedPrompts {
 public:
-    Questions() { m_previous = SetServerTransferPrompts(this); }
-    ~Questions() override { SetServerTransferPrompts(m_previous); }
-    int AskFileReplace(FileReplacePrompt &prompt) override
+    int AskFileReplace(ReplacePrompt &prompt) override
     {
         replace.push_back(prompt);
         prompt.choice = replaceChoice;
@@ -299,20 +297,17 @@ public:
         ++unverified;
         return IDCANCEL;
     }
-    int AskTransferType(LPCSTR name, int &type, BOOL &useForAll) override
+    int AskTransferType(TransferTypePrompt &prompt) override
     {
-        typeAsked.push_back(name);
-        preselected = type;
-        type = 1;
-        useForAll = TRUE;
+        typeAsked.push_back(static_cast<LPCSTR>(prompt.fileName));
+        preselected = prompt.transferType;
+        prompt.transferType = 1;
+        prompt.useForAll = TRUE;
         return IDOK;
     }
-    std::vector<FileReplacePrompt> replace;
+    std::vector<ReplacePrompt> replace;
     std::vector<std::string> typeAsked;
     int replaceAnswer = IDOK, replaceChoice = REPLACE_CHOICE_SKIP, unverified = 0, preselected = 0;
-
-private:
-    ServerTransferPrompts *m_previous;
 };
 
 // Overwrite action 0 asks: the prompt shows both files (Resume offered: the target is shorter);
@@ -336,12 +331,14 @@ TEST_F(ServerTransferTest, ReplacePromptDecides)
         ASSERT_TRUE(t.Run());
         EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
         ASSERT_EQ(questions.replace.size(), 1u);
-        const FileReplacePrompt &shown = questions.replace[0];
+        const ReplacePrompt &shown = questions.replace[0];
         EXPECT_STREQ(shown.name, "a.txt");
-        EXPECT_STREQ(shown.sourcePath, "/src/a.txt");
-        EXPECT_STREQ(shown.destinationPath, "/ow-skip/a.txt");
-        EXPECT_EQ(shown.sourceSize, 10u);
-        EXPECT_EQ(shown.destinationSize, 3u);
+        EXPECT_STREQ(shown.incoming.path, "/src/a.txt");
+        EXPECT_STREQ(shown.existing.path, "/ow-skip/a.txt");
+        EXPECT_EQ(shown.incoming.size, 10u);
+        EXPECT_EQ(shown.existing.size, 3u);
+        EXPECT_NE(shown.incoming.dialect, nullptr);   // both sides are remote
+        EXPECT_NE(shown.existing.dialect, nullptr);
         EXPECT_EQ(shown.buttonSet, DWORD(REPLACE_BUTTONS_WITH_RESUME));
         EXPECT_FALSE(shown.allowToAll);   // one item: no "to all"
         EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\ow-skip\\a.txt"), "old");
