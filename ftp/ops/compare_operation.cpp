@@ -6,6 +6,7 @@
 #include "connection_session.h"
 #include "ftp_connection.h"
 #include "ops_strings.h"
+#include "transfer_operation.h"
 
 #include "client/client_app.h"
 #include "config/file_mask.h"
@@ -279,11 +280,7 @@ void CompareOperation::ConnectPair(LPCSTR sessionPath)
     CString text;
     text.Format(IDS_S2S_CONNECTING_TO, static_cast<LPCSTR>(m_session->m_configuration.m_hostAddress));
     SetStatusText(text);
-    ::Connection *slot = m_connection;
-    FtpResult result = m_session->EnsureConnected(&slot, &Dispatch, reinterpret_cast<DWORD_PTR>(this));
-    m_connection = static_cast<FTPConnection *>(slot);
-    if (m_connection)
-        m_connection->SetCallback(reinterpret_cast<DWORD_PTR>(this), &Dispatch);
+    FtpResult result = ConnectOperationSession(m_session, m_connection, &Dispatch, reinterpret_cast<DWORD_PTR>(this));
     if (result != FTP_PENDING)
         OnLoginResult(result);
 }
@@ -439,29 +436,18 @@ void CompareOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
 
 void CompareOperation::OnLoginResult(FtpResult result)
 {
+    CString progress;
+    if (LoginProgressText(result, m_session, progress)) {
+        if (!progress.IsEmpty())
+            SetStatusText(progress);
+        return;
+    }
     switch (result) {
     case FTP_OK:
         m_connecting = TRUE;
         Post(WM_NEXT_PAIR);
         break;
     case FTP_S_CONNECTED: SetStatus(IDS_CMP_CONNECTION_ESTABLISHED); break;
-    case FTP_S_WAITING_TO_RETRY: SetStatus(IDS_S2S_WAITING_TO_RETRY); break;
-    case FTP_E_LOOKUP_PENDING: SetStatus(IDS_S2S_RESOLVING); break;
-    case FTP_E_CONNECT_PENDING: {
-        CString text;
-        text.Format(IDS_S2S_CONNECTING_TO, m_session ? static_cast<LPCSTR>(m_session->m_configuration.m_hostAddress) : "");
-        SetStatusText(text);
-        break;
-    }
-    case FTP_S_LOGGED_IN: SetStatus(IDS_S2S_LOGGED_IN); break;
-    case FTP_S_SYSTEM_QUERY: SetStatus(IDS_S2S_SYSTEM_QUERY); break;
-    case FTP_S_SYSTEM_KNOWN: SetStatus(IDS_S2S_SYSTEM_KNOWN); break;
-    case FTP_S_UMASK_SENT: SetStatus(IDS_S2S_UMASK_SENT); break;
-    case FTP_S_UMASK_DONE: SetStatus(IDS_S2S_UMASK_DONE); break;
-    case FTP_S_LOGIN_SENT:
-    case FTP_S_DIRECTORY_STATUS:
-    case FTP_PENDING:
-        break;
     case FTP_E_CANCELLED:
         Post(WM_FINISH, 1);
         break;

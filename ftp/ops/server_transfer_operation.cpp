@@ -187,14 +187,8 @@ BOOL ServerTransferOperation::Start()
 
 FtpResult ServerTransferOperation::ConnectSide(int side)
 {
-    ConnectionSession *session = Session(side);
-    ::Connection *slot = Connection(side);
-    ConnectionCallback dispatch = side == SIDE_SOURCE ? &SourceDispatch : &DestinationDispatch;
-    FtpResult result = session->EnsureConnected(&slot, dispatch, reinterpret_cast<DWORD_PTR>(this));
-    Connection(side) = static_cast<FTPConnection *>(slot);
-    if (slot)
-        slot->SetCallback(reinterpret_cast<DWORD_PTR>(this), dispatch);
-    return result;
+    return ConnectOperationSession(Session(side), Connection(side), side == SIDE_SOURCE ? &SourceDispatch : &DestinationDispatch,
+                                   reinterpret_cast<DWORD_PTR>(this));
 }
 
 // --- events ---
@@ -272,7 +266,12 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
 
 void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
 {
-    ConnectionSession *session = Session(side);
+    CString progress;
+    if (LoginProgressText(result, Session(side), progress)) {
+        if (!progress.IsEmpty())
+            SetStatusText(progress);
+        return;
+    }
     switch (result) {
     case FTP_OK:
         if (side == SIDE_SOURCE) {
@@ -292,23 +291,6 @@ void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
         break;
     case FTP_S_CONNECTED:
         SetStatus(side == SIDE_SOURCE ? IDS_S2S_SOURCE_ESTABLISHED : IDS_S2S_DESTINATION_ESTABLISHED);
-        break;
-    case FTP_S_WAITING_TO_RETRY: SetStatus(IDS_S2S_WAITING_TO_RETRY); break;
-    case FTP_E_LOOKUP_PENDING: SetStatus(IDS_S2S_RESOLVING); break;
-    case FTP_E_CONNECT_PENDING: {
-        CString text;
-        text.Format(IDS_S2S_CONNECTING_TO, session ? static_cast<LPCSTR>(session->m_configuration.m_hostAddress) : "");
-        SetStatusText(text);
-        break;
-    }
-    case FTP_S_LOGGED_IN: SetStatus(IDS_S2S_LOGGED_IN); break;
-    case FTP_S_SYSTEM_QUERY: SetStatus(IDS_S2S_SYSTEM_QUERY); break;
-    case FTP_S_SYSTEM_KNOWN: SetStatus(IDS_S2S_SYSTEM_KNOWN); break;
-    case FTP_S_UMASK_SENT: SetStatus(IDS_S2S_UMASK_SENT); break;
-    case FTP_S_UMASK_DONE: SetStatus(IDS_S2S_UMASK_DONE); break;
-    case FTP_S_LOGIN_SENT:
-    case FTP_PENDING:
-    case FTP_S_DIRECTORY_STATUS:
         break;
     case FTP_E_CANCELLED:
         m_result = RESULT_CANCELLED;

@@ -23,10 +23,24 @@
 
 #include "framework/cstring.h"
 #include "framework/oledate.h"
+#include "ftp/connection.h"
 #include "operation_observer.h"
 #include "transfer_request.h"
 
+class ConnectionSession;
+class FTPConnection;
 class TransferSink;
+
+// Connecting a session for an operation (the transfer operations and the compare operation).
+// The session's connection in `connection` is connected, one made when there is none, and the
+// operation's callback installed on it; the login's first result (FTP_PENDING while it goes on,
+// the rest arriving as event 0).
+FtpResult ConnectOperationSession(ConnectionSession *session, FTPConnection *&connection, ConnectionCallback callback,
+                                  DWORD_PTR context);
+// Login progress: TRUE for a result that only reports how the login goes, with the status text
+// to show (empty for none); FALSE for the end of a login (success, cancel, failure) and for
+// FTP_S_CONNECTED, whose text depends on the operation.
+BOOL LoginProgressText(FtpResult result, const ConnectionSession *session, CString &text);
 
 class TransferOperationBase {
 public:
