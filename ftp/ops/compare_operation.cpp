@@ -2,7 +2,6 @@
 #include "compare_operation.h"
 
 #include "compare_item.h"
-#include "compare_sink.h"
 #include "connection_session.h"
 #include "ftp_connection.h"
 #include "ops_strings.h"
@@ -105,7 +104,7 @@ CompareOperation::~CompareOperation()
 BOOL CompareOperation::Create(const SynchronizeProfile &profile)
 {
     if (!m_sink) {
-        m_sink = new (std::nothrow) CompareSink(this);
+        m_sink = new (std::nothrow) OperationSink(this, "Compare Sink");
         if (!m_sink)
             return FALSE;
     }
@@ -114,6 +113,18 @@ BOOL CompareOperation::Create(const SynchronizeProfile &profile)
     m_profile = profile;
     m_connection = nullptr;
     return TRUE;
+}
+
+void CompareOperation::OnSinkMessage(UINT message, LPARAM argument)
+{
+    switch (message) {
+    case WM_NEXT_FOLDER: OnNextFolder(argument); break;
+    case WM_FINISH: Finish(argument != 0); break;
+    case WM_NEXT_PAIR: OnNextPair(); break;
+    case WM_NEXT_SIZE: OnNextSize(argument); break;
+    case WM_LIST_FOLDER: OnListFolder(argument); break;
+    default: break;
+    }
 }
 
 CompareOperation::ItemComparator CompareOperation::GetItemComparator()

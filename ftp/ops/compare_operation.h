@@ -39,9 +39,10 @@
 #include "framework/cstring.h"
 #include "ftp/result_codes.h"
 #include "operation_observer.h"
+#include "operation_sink.h"
 #include "transfer_item_tree.h"
 
-class CompareSink;
+class OperationSink;
 class ConnectionSession;
 class FTPConnection;
 
@@ -83,7 +84,7 @@ struct CompareTransferRequest {
     int fallbackType = -1;          // the type chosen for all, or -1
 };
 
-class CompareOperation {
+class CompareOperation : private OperationSinkClient {
 public:
     enum {
         WM_NEXT_FOLDER = WM_USER + 1,
@@ -142,7 +143,7 @@ public:
     DWORD GetFilesCounted() const { return m_filesCounted; }
     ULONGLONG GetBytesCounted() const { return m_bytesCounted; }
 
-    // The sink's entry points.
+    // The steps the sink runs.
     void OnNextPair();
     void OnNextFolder(LPARAM retry);
     void OnListFolder(LPARAM list);
@@ -151,6 +152,9 @@ public:
     void OnTimer(UINT_PTR id);
 
 private:
+    void OnSinkMessage(UINT message, LPARAM argument) override;
+    void OnSinkTimer(UINT_PTR id) override { OnTimer(id); }
+
     struct PairPosition {
         int item, source, target;
     };
@@ -212,7 +216,7 @@ private:
     FileObject *&RemoteObject(TransferNode *node) const { return m_remoteSide == 1 ? node->m_side1 : node->m_side2; }
 
     CompareSessions *m_sessions;
-    CompareSink *m_sink = nullptr;
+    OperationSink *m_sink = nullptr;
     OperationObserver *m_observer = nullptr;
     SynchronizeProfile m_profile;
     TransferItemTree m_tree;

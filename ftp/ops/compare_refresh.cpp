@@ -4,7 +4,6 @@
 #include "compare_operation.h"
 
 #include "compare_item.h"
-#include "compare_sink.h"
 #include "connection_prompts.h"
 #include "connection_session.h"
 #include "file_transfer_support.h"

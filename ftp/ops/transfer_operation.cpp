@@ -1,7 +1,6 @@
 // TransferOperationBase (see transfer_operation.h).
 #include "transfer_operation.h"
 
-#include "transfer_sink.h"
 
 #include "connection_session.h"
 #include "ftp_connection.h"
@@ -21,6 +20,18 @@ TransferOperationBase::~TransferOperationBase()
             m_sink->DestroyWindow();
         delete m_sink;   // deferred by the framework while one of its messages is dispatched
         m_sink = nullptr;
+    }
+}
+
+void TransferOperationBase::OnSinkMessage(UINT message, LPARAM argument)
+{
+    switch (message) {
+    case WM_NEXT_ITEM: OnNextItem(argument); break;
+    case WM_FINISH: HandleFinishMessage(); break;
+    case WM_CLOSE_STEP: HandleCloseStepMessage(); break;
+    case WM_START_FILE: OnStartFile(argument); break;
+    case WM_ENTER_DIRECTORY: OnEnterDirectory(argument); break;
+    default: break;
     }
 }
 
@@ -46,7 +57,7 @@ BOOL TransferOperationBase::Create(const TransferOperationRequest &request)
 {
     m_request = request;
     if (!m_sink) {
-        m_sink = new (std::nothrow) TransferSink(this);
+        m_sink = new (std::nothrow) OperationSink(this, "Transfer Sink");
         if (!m_sink)
             return FALSE;
     }
