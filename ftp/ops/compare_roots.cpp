@@ -80,6 +80,21 @@ void CompareOperation::ResolveRoot(TransferNode *node, BOOL retry)
     m_root = RootState();
     m_root.retry = retry;
     m_sourceIsFile = FALSE;
+    if (m_refresh && !RemoteObject(node)) {
+        // A root read again after a transfer made its remote side (it was missing): its object
+        // is made again from the pair's root path, of unknown kind as at the start.
+        FileObject *remote = new (std::nothrow) FileObject;
+        CString folder, name;
+        const CString &path = m_item->m_texts[m_remoteSide];
+        if (remote) {
+            if (!m_session->m_dialect.ParsePath(path, folder, name))
+                name = path;
+            remote->SetPath(folder);
+            remote->SetName(name);
+            remote->attributes = 0;
+            RemoteObject(node) = remote;
+        }
+    }
     if (!node->m_side1) {
         DeleteSide(node, 2);
         SkipRoot(node, IDS_CMP_INVALID_SOURCE_ROOT);
@@ -105,6 +120,7 @@ void CompareOperation::ResolveRoot(TransferNode *node, BOOL retry)
             Post(WM_NEXT_FOLDER, 0);
             return;
         }
+        Snapshot(node, data);
         m_root.sourceIsFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
     if (m_root.sourceIsFolder) {
@@ -151,6 +167,7 @@ void CompareOperation::ResolveRoot(TransferNode *node, BOOL retry)
             Post(WM_FINISH, 1);
             return;
         }
+        Snapshot(node, data);
         m_root.targetIsFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
     if (m_root.targetIsFolder) {

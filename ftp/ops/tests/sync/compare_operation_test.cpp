@@ -670,3 +670,28 @@ TEST_F(CompareOperationTest, FileRootPathsAndSize)
 }
 
 }  // namespace
+
+namespace {
+
+// A file root found on the source side only, then uploaded: its row is read again on its own
+// (the remote side found by its name), reported as changed, and the queue asked to go on.
+TEST_F(CompareOperationTest, RefreshOfAFileRoot)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(PairProfile("", local + "\\only-local.dat", "/Remote", remoteName + "/only-local.dat"), rows));
+    ASSERT_EQ(observer.rows.size(), 1u);
+    TransferNode *root = observer.rows[0];
+    EXPECT_EQ(root->m_compareCode, CompareCode::SourceOnly);
+    EXPECT_EQ(op->SetItemState(root, CompareState::QueuedUpload), CompareOperation::ITEM_STATE_STORED);
+    MakeFile(remote + "\\only-local.dat", 3, base, 0);   // what the upload left
+    EXPECT_EQ(op->SetItemState(root, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
+    ASSERT_TRUE(PumpUntil([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
+    EXPECT_EQ(observer.updated, std::vector<TransferNode *>{root});
+    ASSERT_NE(root->m_side2, nullptr);
+    EXPECT_EQ(root->m_compareCode, CompareCode::Same);
+    EXPECT_EQ(root->m_transferState, CompareState::Transferred);
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    DeleteFileA((remote + "\\only-local.dat").c_str());
+}
+
+}  // namespace
