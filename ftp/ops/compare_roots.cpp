@@ -7,10 +7,12 @@
 
 #include "compare_item.h"
 #include "connection_session.h"
+#include "file_transfer_support.h"
 #include "ftp_connection.h"
 #include "ops_strings.h"
 
 #include "client/client_app.h"
+#include "config/global_configuration.h"
 #include "config/path_utils.h"
 
 #include <cstring>
@@ -137,6 +139,13 @@ void CompareOperation::ResolveRoot(TransferNode *node, BOOL retry)
     } else {
         if (sourceRemote) {
             dialect.GetEntryPathAndName(*source, m_root.sourceFolder, m_root.sourceName);
+            // A VMS name carries its version; unless versions are kept, the target is named
+            // without it (the find data's name).
+            GlobalConfiguration *global = filetransfer::global_configuration();
+            WIN32_FIND_DATAA plain;
+            if (m_session->m_systemType == 2 && global && !global->m_retainFileVersionNumber &&
+                FileObjectToFindData(*source, plain))
+                m_root.targetName = plain.cFileName;
         } else {
             m_root.sourceFolder = source->GetPath();
             m_root.sourceName = source->GetName();
@@ -175,7 +184,8 @@ void CompareOperation::ResolveRoot(TransferNode *node, BOOL retry)
             m_root.targetFolder = LocalFullPath(target);
         else
             dialect.GetFullPath(*target, m_root.targetFolder);
-        m_root.targetName = m_root.sourceName;
+        if (m_root.targetName.IsEmpty())
+            m_root.targetName = m_root.sourceName;
     } else if (sourceRemote) {
         m_root.targetFolder = target->GetPath();
         m_root.targetName = target->GetName();
