@@ -139,13 +139,17 @@ void CompareOperation::ResolveRoot(TransferNode *node, BOOL retry)
     } else {
         if (sourceRemote) {
             dialect.GetEntryPathAndName(*source, m_root.sourceFolder, m_root.sourceName);
-            // A VMS name carries its version; unless versions are kept, the target is named
-            // without it (the find data's name).
+            // A VMS name carries its version (";3"); unless versions are kept, the target is
+            // named without it. A root typed as a path holds the version in its name.
             GlobalConfiguration *global = filetransfer::global_configuration();
             WIN32_FIND_DATAA plain;
             if (m_session->m_systemType == 2 && global && !global->m_retainFileVersionNumber &&
-                FileObjectToFindData(*source, plain))
+                FileObjectToFindData(*source, plain)) {
                 m_root.targetName = plain.cFileName;
+                int version = m_root.targetName.ReverseFind(';');
+                if (version > 0)
+                    m_root.targetName = m_root.targetName.Left(version);
+            }
         } else {
             m_root.sourceFolder = source->GetPath();
             m_root.sourceName = source->GetName();

@@ -695,3 +695,44 @@ TEST_F(CompareOperationTest, RefreshOfAFileRoot)
 }
 
 }  // namespace
+
+namespace {
+
+// A VMS file as the source root: taken as a folder first (CWD fails), then as a file in its
+// folder, listed by its name and sized. The local target is named without the version unless
+// versions are kept, in which case no such local file exists and the pair is passed over.
+TEST_F(CompareOperationTest, VmsFileRootAndItsVersion)
+{
+    MakeFile(local + "\\A.TXT", 4, base, 0);
+    const struct {
+        int retain;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {0, {}},
+        {1, {"Invalid destination root item specified.  It will be skipped."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.retain);
+        Global().m_retainFileVersionNumber.Set(c.retain);
+        Sessions vms(FakeSession("cmp-vms-file-root"));
+        observer = Observer();
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        op = std::make_unique<CompareOperation>(&vms);
+        ASSERT_TRUE(op->Create(PairProfile("/Remote", "DISK:[USER]A.TXT;3", "", local)));
+        op->SetObserver(&observer);
+        op->Start();
+        ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        EXPECT_EQ(BoxTexts(caseBoxes), c.boxes) << observer.Describe();
+        ASSERT_EQ(observer.rows.size(), 1u);
+        if (!c.retain) {
+            CString source, target;
+            CompareItem::GetPaths(observer.rows[0], source, target);
+            EXPECT_EQ(std::string(target), local + "\\A.TXT");
+            EXPECT_EQ(observer.rows[0]->m_side1Size, 4u) << "the remote source's SIZE answer";
+            EXPECT_NE(observer.rows[0]->m_compareCode, CompareCode::None);
+        }
+    }
+    DeleteFileA((local + "\\A.TXT").c_str());
+}
+
+}  // namespace
