@@ -1,0 +1,248 @@
+// Actions/Add's dialogs driven as a user would: the Explorer-style dialog of the new shell (a
+// chosen file, a typed wildcard and 675, the wildcard button, the action's captions), the option
+// panel per target type, and the classic dialog of the old shell (439, 603, ';' and blanks
+// between names, the 8.3 box).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dlgs.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "add_test_support.h"
+#include "archiver/core/paths/paths.h"
+#include "resource_ids.h"
+#include "testing/screenshot.h"
+
+using addtest::stored_names;
+using opstest::OpsWorld;
+using opstest::PromptRecorder;
+using opstest::scratch_dir;
+using opstest::write_file;
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+struct ShellChoice {
+    explicit ShellChoice(bool chicago) : m_saved(g_coffer.chicago) { g_coffer.chicago = chicago; }
+    ~ShellChoice()
+    {
+        g_coffer.chicago = m_saved;
+        g_options = g_default_options;
+        g_add_short_names = false;
+        g_add_attributes = add_attribute_options();
+    }
+    bool m_saved;
+};
+
+void run_add(testenv::DialogDriver &driver, HWND owner)
+{
+    driver.Run([&] {
+        add_command(owner);
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+}
+
+}  // namespace
+
+TEST(AddDialog, ExplorerStyle)
+{
+    OpsWorld world("add-explorer");
+    PromptRecorder boxes;
+    ShellChoice shell(true);
+    std::string dir = scratch_dir("add-explorer");
+    for (const char *name : {"one.txt", "two.txt", "three.doc", "four.doc", "five.bin"})
+        write_file(dir + "\\" + name, name);
+    std::string archive = dir + "\\e.zip";
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    SetCurrentDirectoryA(dir.c_str());
+    g_folders.add_dir.mode = 2;
+    g_options.zip_compression = 0;
+
+    {   // one chosen file; the panel of a zip on a fixed drive; the action's captions
+        testenv::DialogDriver driver;
+        driver.WaitDialog("A\xf1" "adir")
+            .Check([](testenv::DialogDriver &d) {
+                EXPECT_TRUE(d.IsEnabled(IDC_ADD_COMPRESSION));
+                EXPECT_EQ(d.Selection(IDC_ADD_COMPRESSION), "M\xe1ximo");
+                EXPECT_FALSE(d.IsEnabled(IDC_ADD_SPAN)) << "not a removable drive";
+                EXPECT_TRUE(d.IsEnabled(IDC_ADD_SHORT_NAMES));
+                EXPECT_TRUE(d.IsEnabled(IDC_ADD_PASSWORD));
+                EXPECT_EQ(d.Text(IDC_ADD_PASSWORD), "A\xf1" "adir");
+                EXPECT_EQ(d.Text(IDOK), "&A\xf1" "adir");
+                EXPECT_EQ(d.Text(IDC_ADD_WILDCARDS), "Add with &wildcards");
+            }, "zip panel")
+            .PickComboIndex(IDC_ADD_ACTION, 2)
+            .Check([](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.Text(IDOK), "&Mover");
+                EXPECT_EQ(d.Text(IDC_ADD_WILDCARDS), "Move with &wildcards");
+                testenv::save_screenshot(d.Dialog(), "coffer_add_explorer_1900");
+            }, "move captions")
+            .PickComboIndex(IDC_ADD_ACTION, 0)
+            .Type(cmb13, dir + "\\five.bin")
+            .Click(IDOK)
+            .ExpectClosed();
+        run_add(driver, world.main());
+    }
+    EXPECT_EQ(stored_names(archive), (std::vector<std::string>{"five.bin"}));
+
+    {   // a typed wildcard, confirmed with 675
+        testenv::DialogDriver driver;
+        driver.WaitDialog("A\xf1" "adir")
+            .Type(cmb13, "*.txt")
+            .Click(IDOK)
+            .ExpectPrompt("A\xf1" "adir *.txt?", IDYES);
+        run_add(driver, world.main());
+    }
+    EXPECT_EQ(sorted(stored_names(archive)), (std::vector<std::string>{"five.bin", "one.txt", "two.txt"}));
+    EXPECT_EQ(boxes.count("Add with wildcards"), 1) << "675 names the button: " << boxes.all();
+
+    {   // the wildcard button takes the pattern without asking
+        boxes.clear();
+        testenv::DialogDriver driver;
+        driver.WaitDialog("A\xf1" "adir").Type(cmb13, "*.doc").Click(IDC_ADD_WILDCARDS).ExpectClosed();
+        run_add(driver, world.main());
+        EXPECT_EQ(boxes.all(), "");
+    }
+    EXPECT_EQ(sorted(stored_names(archive)),
+              (std::vector<std::string>{"five.bin", "four.doc", "one.txt", "three.doc", "two.txt"}));
+    addtest::expect_sound_zip(archive);
+}
+
+// The panel by the target's type: what each type can take is enabled, the rest not.
+TEST(AddDialog, PanelPerTargetType)
+{
+    OpsWorld world("add-panel");
+    PromptRecorder boxes;
+    ShellChoice shell(true);
+    std::string dir = scratch_dir("add-panel");
+    SetCurrentDirectoryA(dir.c_str());
+    g_folders.add_dir.mode = 2;
+    const struct {
+        const char *name;
+        int type;
+        bool compression, password, save_path, attributes, short_names_enabled, short_names_ticked, action;
+    } cases[] = {
+        {"a.zip", 1, true, true, true, true, true, false, true},
+        {"a.lzh", 2, false, false, false, false, false, true, true},
+        {"a.arj", 3, true, true, true, false, false, true, true},
+        {"a.tar", 5, false, false, false, false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_current_archive = current_archive();
+        lstrcpynA(g_current_archive.path, (dir + "\\" + c.name).c_str(), MAX_PATH);
+        g_current_archive.type = c.type;
+        testenv::DialogDriver driver;
+        driver.WaitDialog("A\xf1" "adir")
+            .Check([&](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.IsEnabled(IDC_ADD_COMPRESSION), c.compression);
+                EXPECT_EQ(d.IsEnabled(IDC_ADD_PASSWORD), c.password);
+                EXPECT_EQ(d.IsEnabled(IDC_ADD_SAVE_PATH), c.save_path);
+                EXPECT_EQ(d.IsEnabled(IDC_ADD_HIDDEN_SYSTEM), c.attributes);
+                EXPECT_EQ(d.IsEnabled(IDC_ADD_SHORT_NAMES), c.short_names_enabled);
+                EXPECT_EQ(d.CheckState(IDC_ADD_SHORT_NAMES), c.short_names_ticked ? BST_CHECKED : BST_UNCHECKED);
+                EXPECT_EQ(d.IsEnabled(IDC_ADD_ACTION), c.action);
+                EXPECT_FALSE(d.IsEnabled(IDC_ADD_SPAN));
+            }, "panel")
+            .Click(IDCANCEL)
+            .ExpectClosed();
+        run_add(driver, world.main());
+    }
+    g_current_archive = current_archive();
+    EXPECT_EQ(boxes.all(), "");
+}
+
+// On a removable drive the spanning combo is offered; its choice reaches the add (Span 2: a
+// full disk is "Disco lleno" and the add stops), and so do the attribute boxes.
+TEST(AddDialog, SpanOnRemovableDrive)
+{
+    OpsWorld world("add-removable");
+    PromptRecorder boxes;
+    ShellChoice shell(true);
+    std::string dir = scratch_dir("add-removable");
+    std::string noise;
+    uint32_t x = 777;
+    for (int i = 0; i < 100000; i++) {
+        x = x * 1103515245u + 12345u;
+        noise += char(x >> 24);
+    }
+    write_file(dir + "\\noise.bin", noise);
+    opstest::WineDrive drive('R', dir);
+    ASSERT_TRUE(drive.ok());
+    ASSERT_TRUE(open_archive_file("R:\\r.zip", false));
+    SetEnvironmentVariableA("CY32_SPAN_VOLUME_SIZE", "65536");
+    testenv::DialogDriver driver;
+    driver.WaitDialog("A\xf1" "adir")
+        .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(d.IsEnabled(IDC_ADD_SPAN)); }, "span offered")
+        .PickComboIndex(IDC_ADD_SPAN, 2)
+        .SetCheck(IDC_ADD_HIDDEN_SYSTEM, BST_CHECKED)
+        .Type(cmb13, "R:\\noise.bin")
+        .Click(IDOK)
+        .ExpectPrompt("Disco lleno", IDOK);
+    run_add(driver, world.main());
+    SetEnvironmentVariableA("CY32_SPAN_VOLUME_SIZE", nullptr);
+    EXPECT_TRUE(g_add_attributes.hidden_system);
+    EXPECT_FALSE(GetFileAttributesA((dir + "\\r.zip").c_str()) != INVALID_FILE_ATTRIBUTES) << "the add stopped";
+    EXPECT_FALSE(GetFileAttributesA((dir + "\\r.z01").c_str()) != INVALID_FILE_ATTRIBUTES);
+    close_archive();
+}
+
+// The classic dialog: its own checks of the typed text, names split at blanks and ';' in the
+// dialog's folder, and the 8.3 box storing short names.
+TEST(AddDialog, ClassicOldShell)
+{
+    OpsWorld world("add-classic");
+    PromptRecorder boxes;
+    ShellChoice shell(false);
+    std::string dir = scratch_dir("add-classic");
+    for (const char *name : {"one.txt", "two.txt", "three.txt", "LongFileName.text"})
+        write_file(dir + "\\" + name, name);
+    std::string archive = dir + "\\c.zip";
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    SetCurrentDirectoryA(dir.c_str());
+    g_folders.add_dir.mode = 2;
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_ADD_CLASSIC)
+            .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_add_classic_500"); },
+                   "screenshot")
+            .Check([](testenv::DialogDriver &d) { SetWindowTextA(d.Control(edt1), ""); }, "empty name")
+            .Click(IDOK)
+            .ExpectPrompt("No fileid specified", IDOK)
+            .Type(edt1, "a\"b")
+            .Click(IDOK)
+            .ExpectPrompt("Quote character not allowed", IDOK)
+            .Type(edt1, "one.txt;two.txt three.txt")
+            .Click(IDOK)
+            .ExpectClosed();
+        run_add(driver, world.main());
+    }
+    EXPECT_EQ(sorted(stored_names(archive)), (std::vector<std::string>{"one.txt", "three.txt", "two.txt"}));
+
+    char short_form[MAX_PATH] = "";
+    ASSERT_TRUE(GetShortPathNameA((dir + "\\LongFileName.text").c_str(), short_form, MAX_PATH));
+    std::string short_name = file_name_part(short_form);
+    ASSERT_NE(short_name, "LongFileName.text");
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_ADD_CLASSIC)
+            .SetCheck(IDC_ADD_SHORT_NAMES, BST_CHECKED)
+            .Type(edt1, "LongFileName.text")
+            .Click(IDOK)
+            .ExpectClosed();
+        run_add(driver, world.main());
+    }
+    std::vector<std::string> names = stored_names(archive);
+    EXPECT_NE(std::find(names.begin(), names.end(), short_name), names.end()) << short_name;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "LongFileName.text"), names.end());
+    addtest::expect_sound_zip(archive);
+}
