@@ -59,7 +59,7 @@ TEST(AddDialog, ExplorerStyle)
     PromptRecorder boxes;
     ShellChoice shell(true);
     std::string dir = scratch_dir("add-explorer");
-    for (const char *name : {"one.txt", "two.txt", "three.doc", "four.doc", "five.bin"})
+    for (const char *name : {"one.txt", "two.txt", "three.doc", "four.doc", "five.bin", "six.dat"})
         write_file(dir + "\\" + name, name);
     std::string archive = dir + "\\e.zip";
     ASSERT_TRUE(open_archive_file(archive.c_str(), false));
@@ -94,26 +94,34 @@ TEST(AddDialog, ExplorerStyle)
     }
     EXPECT_EQ(stored_names(archive), (std::vector<std::string>{"five.bin"}));
 
-    {   // a typed wildcard, confirmed with 675
+    {   // two chosen files, joined to the dialog's folder
         testenv::DialogDriver driver;
-        driver.WaitDialog("A\xf1" "adir")
-            .Type(cmb13, "*.txt")
-            .Click(IDOK)
-            .ExpectPrompt("A\xf1" "adir *.txt?", IDYES);
+        driver.WaitDialog("A\xf1" "adir").Type(cmb13, "\"one.txt\" \"two.txt\"").Click(IDOK).ExpectClosed();
         run_add(driver, world.main());
     }
     EXPECT_EQ(sorted(stored_names(archive)), (std::vector<std::string>{"five.bin", "one.txt", "two.txt"}));
+
+    {   // a typed wildcard, confirmed with 675
+        testenv::DialogDriver driver;
+        driver.WaitDialog("A\xf1" "adir")
+            .Type(cmb13, "*.doc")
+            .Click(IDOK)
+            .ExpectPrompt("A\xf1" "adir *.doc?", IDYES);
+        run_add(driver, world.main());
+    }
+    EXPECT_EQ(sorted(stored_names(archive)),
+              (std::vector<std::string>{"five.bin", "four.doc", "one.txt", "three.doc", "two.txt"}));
     EXPECT_EQ(boxes.count("Add with wildcards"), 1) << "675 names the button: " << boxes.all();
 
     {   // the wildcard button takes the pattern without asking
         boxes.clear();
         testenv::DialogDriver driver;
-        driver.WaitDialog("A\xf1" "adir").Type(cmb13, "*.doc").Click(IDC_ADD_WILDCARDS).ExpectClosed();
+        driver.WaitDialog("A\xf1" "adir").Type(cmb13, "*.dat").Click(IDC_ADD_WILDCARDS).ExpectClosed();
         run_add(driver, world.main());
         EXPECT_EQ(boxes.all(), "");
     }
     EXPECT_EQ(sorted(stored_names(archive)),
-              (std::vector<std::string>{"five.bin", "four.doc", "one.txt", "three.doc", "two.txt"}));
+              (std::vector<std::string>{"five.bin", "four.doc", "one.txt", "six.dat", "three.doc", "two.txt"}));
     addtest::expect_sound_zip(archive);
 }
 
@@ -209,7 +217,8 @@ TEST(AddDialog, ClassicOldShell)
     std::string archive = dir + "\\c.zip";
     ASSERT_TRUE(open_archive_file(archive.c_str(), false));
     SetCurrentDirectoryA(dir.c_str());
-    g_folders.add_dir.mode = 2;
+    g_folders.add_dir.mode = 0;   // the last add folder
+    lstrcpynA(g_folders.add_dir.folder, dir.c_str(), MAX_PATH);
     {
         testenv::DialogDriver driver;
         driver.WaitDialogId(IDD_ADD_CLASSIC)
@@ -221,12 +230,25 @@ TEST(AddDialog, ClassicOldShell)
             .Type(edt1, "a\"b")
             .Click(IDOK)
             .ExpectPrompt("Quote character not allowed", IDOK)
+            .Click(IDC_ADD_PASSWORD)
+            .WaitDialogId(IDD_PASSWORD)
+            .SetCheck(IDC_PW_MASK, BST_UNCHECKED)
+            .Type(IDC_PW_EDIT, "clave")
+            .Click(IDOK)
+            .WaitDialogId(IDD_ADD_CLASSIC)
+            .Check([](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.Text(IDC_ADD_PASSWORD), "A\xf1" "adido con Password");
+            }, "password caption")
             .Type(edt1, "one.txt;two.txt three.txt")
             .Click(IDOK)
             .ExpectClosed();
         run_add(driver, world.main());
     }
     EXPECT_EQ(sorted(stored_names(archive)), (std::vector<std::string>{"one.txt", "three.txt", "two.txt"}));
+    addtest::expect_sound_zip(archive, "clave");
+    EXPECT_EQ(addtest::entry_bytes(archive, "two.txt", "clave"), "two.txt");
+    EXPECT_EQ(std::string(g_folders.add_dir.folder), dir) << "the dialog's folder is the last add folder";
+    g_current_archive.password[0] = 0;
 
     char short_form[MAX_PATH] = "";
     ASSERT_TRUE(GetShortPathNameA((dir + "\\LongFileName.text").c_str(), short_form, MAX_PATH));
@@ -244,5 +266,17 @@ TEST(AddDialog, ClassicOldShell)
     std::vector<std::string> names = stored_names(archive);
     EXPECT_NE(std::find(names.begin(), names.end(), short_name), names.end()) << short_name;
     EXPECT_EQ(std::find(names.begin(), names.end(), "LongFileName.text"), names.end());
-    addtest::expect_sound_zip(archive);
+}
+
+// An add that writes nothing to an archive that did not exist closes it again.
+TEST(AddDialog, NothingAddedToANewArchiveClosesIt)
+{
+    OpsWorld world("add-nothing");
+    PromptRecorder boxes;
+    std::string dir = scratch_dir("add-nothing");
+    std::string archive = dir + "\\never.zip";
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    EXPECT_FALSE(add_names_to_archive(world.main(), {dir + "\\*.none"}));
+    EXPECT_EQ(GetFileAttributesA(archive.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(g_current_archive.type, 0) << boxes.all();
 }

@@ -172,7 +172,28 @@ TEST(ArchiveFileCommands, OldShellCopyAndMove)
         EXPECT_TRUE(driver.Succeeded()) << driver.Report();
         EXPECT_EQ(read_file(to + "\\a.zip"), answer == IDC_OW_NO ? "older" : bytes);
     }
+    // a copy that fails (the source cannot be read) leaves the old target and no temporary
+    write_file(to + "\\a.zip", "older");
+    {
+        HANDLE lock = CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_CONFIRM_OVERWRITE).Click(IDC_OW_YES).ExpectPrompt("Error copiando fichero", IDOK);
+        driver.Run([&] {
+            copy_archive_command(world.main());
+            return INT_PTR(0);
+        });
+        CloseHandle(lock);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    EXPECT_EQ(read_file(to + "\\a.zip"), "older");
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((to + "\\*.tmp").c_str(), &fd);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a temporary was left: " << fd.cFileName;
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
     DeleteFileA((to + "\\a.zip").c_str());
+    boxes.clear();
 
     FileId before = file_id(archive);
     move_archive_command(world.main());
