@@ -54,7 +54,7 @@ void set_button_text(HWND buttons, int id, const char *text)
     if (!buttons)
         return;
     /* an Explorer-style dialog takes its own buttons' texts through CDM_SETCONTROLTEXT */
-    if (SendMessageA(buttons, CDM_FIRST + 4 /* CDM_SETCONTROLTEXT */, id, reinterpret_cast<LPARAM>(text)))
+    if (SendMessageA(buttons, CDM_SETCONTROLTEXT, id, reinterpret_cast<LPARAM>(text)))
         return;
     SetDlgItemTextA(buttons, id, text);
 }

@@ -300,3 +300,32 @@ TEST(ArchiveFileCommands, DeleteAsks349)
         EXPECT_EQ(boxes.count("Are you sure you want to delete the entire archive"), 2) << boxes.all();
     }
 }
+
+// A type without long names (lzh): the new name is cut to 8.3 and 610 says so.
+TEST(ArchiveFileCommands, RenameShortensForTypesWithoutLongNames)
+{
+    OpsWorld world("filecmd-lzh");
+    PromptRecorder boxes;
+    FileCommandWorld w(false);
+    std::string dir = scratch_dir("filecmd-lzh");
+    std::string archive = dir + "\\X.LZH";
+    ASSERT_TRUE(CopyFileA(opstest::source_corpus("lzh/test_read_format_lha_header1.lzh").c_str(), archive.c_str(), FALSE));
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    ASSERT_EQ(g_current_archive.type, 2);
+    std::string bytes = read_file(archive);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_RENAME_ARCHIVE)
+        .Type(IDC_REN_NAME, "Nombre Largo")
+        .Click(IDOK)
+        .ExpectPrompt("Archive name shortened", IDOK);
+    driver.Run([&] {
+        rename_archive_command(world.main());
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(read_file(dir + "\\NombreLa.LZH"), bytes);
+    EXPECT_FALSE(exists(archive));
+    // reopened (a type without long names opens under the short form of its folder)
+    EXPECT_TRUE(same_file(g_current_archive.path, (dir + "\\NombreLa.LZH").c_str())) << g_current_archive.path;
+    EXPECT_EQ(g_current_archive.type, 2);
+}
