@@ -1,5 +1,5 @@
 // The real coffer32.exe: Actions/Add and File/Rename reached from its window's commands on the
-// new shell, and File/Delete on the old shell, which Wine gives the program through its
+// new shell, and File/Rename and File/Delete on the old shell, which Wine gives the program through its
 // per-program Windows version (NT 3.51).
 #include <gtest/gtest.h>
 
@@ -169,7 +169,7 @@ TEST(Coffer32Program, AddRenameAndDeleteFromTheWindow)
     std::string renamed = dir + "\\renamed.zip";
     addtest::expect_sound_zip(renamed);
     {
-        // the old shell: File/Delete asks 349 (No keeps the archive), then deletes it
+        // the old shell: File/Rename, then File/Delete asks 349 (No keeps the archive) and deletes it
         WineVersionFor version("nt351");
         testenv::ProgramRunner app;
         ASSERT_TRUE(app.start("coffer32.exe", "\"" + renamed + "\""));
@@ -177,6 +177,17 @@ TEST(Coffer32Program, AddRenameAndDeleteFromTheWindow)
         ASSERT_NE(main, nullptr);
         HWND list = GetDlgItem(main, 9999);
         ASSERT_TRUE(testenv::pump_until([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 2; }, 20000));
+        // the old shell's rename moves the file itself
+        PostMessageA(main, WM_COMMAND, 88, 0);
+        HWND rename = wait_window(app.process_id(), "Renombrar");
+        ASSERT_NE(rename, nullptr);
+        SetDlgItemTextA(rename, IDC_REN_NAME, "viejo");
+        SendMessageA(GetDlgItem(rename, IDOK), BM_CLICK, 0, 0);
+        EXPECT_TRUE(testenv::pump_until([&] { return title_of(main).find("viejo") != std::string::npos; }, 20000))
+            << title_of(main);
+        EXPECT_EQ(GetFileAttributesA(renamed.c_str()), INVALID_FILE_ATTRIBUTES);
+        renamed = dir + "\\viejo.zip";
+        addtest::expect_sound_zip(renamed);
         for (int answer : {IDNO, IDYES}) {
             PostMessageA(main, WM_COMMAND, 89, 0);
             HWND box = nullptr;
