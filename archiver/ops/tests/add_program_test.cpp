@@ -23,24 +23,39 @@ struct WindowSearch {
     HWND found;
 };
 
+BOOL CALLBACK match_caption(HWND w, LPARAM lp)
+{
+    auto *s = reinterpret_cast<WindowSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char text[256] = "";
+    GetWindowTextA(w, text, sizeof text);
+    if (pid == s->process && IsWindowVisible(w) && std::string(text).find(s->caption) != std::string::npos) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK match_dialog(HWND w, LPARAM lp)
+{
+    auto *s = reinterpret_cast<WindowSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[32] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid == s->process && IsWindowVisible(w) && !strcmp(cls, "#32770")) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A visible top-level window of the process whose caption holds the text.
 HWND window_of(DWORD process, const std::string &caption)
 {
     WindowSearch s = {process, caption, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto *s = reinterpret_cast<WindowSearch *>(lp);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            char text[256] = "";
-            GetWindowTextA(w, text, sizeof text);
-            if (pid == s->process && IsWindowVisible(w) && std::string(text).find(s->caption) != std::string::npos) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    EnumWindows(match_caption, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
@@ -55,20 +70,7 @@ std::string title_of(HWND w)
 HWND dialog_of(DWORD process)
 {
     WindowSearch s = {process, "", nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto *s = reinterpret_cast<WindowSearch *>(lp);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            char cls[32] = "";
-            GetClassNameA(w, cls, sizeof cls);
-            if (pid == s->process && IsWindowVisible(w) && !strcmp(cls, "#32770")) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    EnumWindows(match_dialog, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
