@@ -266,6 +266,29 @@ TEST(AddDialog, ClassicOldShell)
     std::vector<std::string> names = stored_names(archive);
     EXPECT_NE(std::find(names.begin(), names.end(), short_name), names.end()) << short_name;
     EXPECT_EQ(std::find(names.begin(), names.end(), "LongFileName.text"), names.end());
+
+    // a folder opened in the dialog's folder list: its names are taken from there, and it
+    // becomes the last add folder
+    addtest::make_folder(dir + "\\sub");
+    write_file(dir + "\\sub\\inner.txt", "inner");
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_ADD_CLASSIC)
+            .Check([](testenv::DialogDriver &d) {
+                HWND folders = d.Control(lst2);
+                LRESULT item = SendMessageA(folders, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("[sub]"));
+                ASSERT_GE(item, 0);
+                SendMessageA(folders, LB_SETCURSEL, WPARAM(item), 0);
+                SendMessageA(d.Dialog(), WM_COMMAND, MAKEWPARAM(lst2, LBN_DBLCLK), LPARAM(folders));
+            }, "open sub")
+            .Type(edt1, "inner.txt")
+            .Click(IDOK)
+            .ExpectClosed();
+        run_add(driver, world.main());
+    }
+    names = stored_names(archive);
+    EXPECT_NE(std::find(names.begin(), names.end(), "inner.txt"), names.end()) << boxes.all();
+    EXPECT_EQ(std::string(g_folders.add_dir.folder), dir + "\\sub");
 }
 
 // An add that writes nothing to an archive that did not exist closes it again.
