@@ -478,6 +478,17 @@ bool add_names_to_archive(HWND, const std::vector<std::string> &names)
 /**********************************************************************
  * add_command
  */
+/* Types that take no additions or deletions (the menus gray the commands out; the toolbar and
+ * the keyboard may still reach them). */
+static bool refuse_unchangeable_type(HWND owner)
+{
+    int type = g_current_archive.type;
+    if (type > 0 && type < kArchiveTypeCount && archive_type_table[type] && archive_type_table[type]->can_add_delete)
+        return false;
+    message_box(0, owner, load_res_string(326), MB_ICONEXCLAMATION);
+    return true;
+}
+
 void add_command(HWND owner)
 {
     if (!g_current_archive.type)
@@ -486,6 +497,8 @@ void add_command(HWND owner)
         refuse_multivolume_update(owner);
         return;
     }
+    if (refuse_unchangeable_type(owner))
+        return;
     add_dialog_result chosen;
     if (!run_add_dialog(owner, &chosen) || chosen.names.empty())
         return;
@@ -514,6 +527,8 @@ void delete_entries_command(HWND owner)
         refuse_multivolume_update(owner);
         return;
     }
+    if (refuse_unchangeable_type(owner))
+        return;
     delete_dialog_state st = {};
     st.has_selection = g_list.selected_count() > 0;
     lstrcpynA(st.pattern, g_delete_pattern, sizeof st.pattern);

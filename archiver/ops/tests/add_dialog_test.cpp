@@ -125,7 +125,8 @@ TEST(AddDialog, ExplorerStyle)
     addtest::expect_sound_zip(archive);
 }
 
-// The panel by the target's type: what each type can take is enabled, the rest not.
+// The panel by the target's type: what each type can take is enabled, the rest not; a type
+// that takes nothing gets no dialog.
 TEST(AddDialog, PanelPerTargetType)
 {
     OpsWorld world("add-panel");
@@ -142,7 +143,6 @@ TEST(AddDialog, PanelPerTargetType)
         {"a.zip", 1, true, true, true, true, true, false, true},
         {"a.lzh", 2, false, false, false, false, false, true, true},
         {"a.arj", 3, true, true, true, false, false, true, true},
-        {"a.tar", 5, false, false, false, false, false, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +165,21 @@ TEST(AddDialog, PanelPerTargetType)
             .ExpectClosed();
         run_add(driver, world.main());
     }
-    g_current_archive = current_archive();
     EXPECT_EQ(boxes.all(), "");
+
+    // a type that takes no additions (tar) is refused before the dialog, and so is delete
+    g_current_archive = current_archive();
+    lstrcpynA(g_current_archive.path, (dir + "\\a.tar").c_str(), MAX_PATH);
+    g_current_archive.type = 5;
+    testenv::DialogDriver driver;
+    driver.Run([&] {
+        add_command(world.main());
+        delete_entries_command(world.main());
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Dialogs().empty()) << driver.Report();
+    EXPECT_EQ(boxes.count("Cannot create or add to ARC, TAR"), 2) << boxes.all();
+    g_current_archive = current_archive();
 }
 
 // On a removable drive the spanning combo is offered; its choice reaches the add (Span 2: a
