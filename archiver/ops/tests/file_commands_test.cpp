@@ -329,3 +329,34 @@ TEST(ArchiveFileCommands, RenameShortensForTypesWithoutLongNames)
     EXPECT_TRUE(same_file(g_current_archive.path, (dir + "\\NombreLa.LZH").c_str())) << g_current_archive.path;
     EXPECT_EQ(g_current_archive.type, 2);
 }
+
+// The new shell without Shift: the shell's own delete with undo, after the shell's own question
+// (Wine here has no recycle bin for the file and asks to delete it for good); no 349; the
+// archive is closed.
+TEST(ArchiveFileCommands, NewShellDeleteGoesToTheRecycleBin)
+{
+    OpsWorld world("filecmd-recycle");
+    PromptRecorder boxes;
+    FileCommandWorld w(true);
+    std::string dir = scratch_dir("filecmd-recycle");
+    std::string archive = make_open_archive(world.main(), dir, "bin.zip");
+    ASSERT_FALSE(archive.empty());
+    testenv::DialogDriver driver;
+    driver.WaitUntil([](testenv::DialogDriver &) {
+        HWND box = GetForegroundWindow();
+        return box && testenv::DialogDriver::ClassName(box) == "#32770";
+    }, "the shell's question")
+        .Check([](testenv::DialogDriver &) {
+            HWND box = GetForegroundWindow();
+            testenv::save_screenshot(box, "coffer_file_recycle_question");
+            SendMessageA(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+        }, "yes");
+    driver.Run([&] {
+        delete_archive_command(world.main());
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_FALSE(exists(archive));
+    EXPECT_EQ(g_current_archive.type, 0);
+    EXPECT_EQ(boxes.all(), "") << "no 349 without Shift";
+}
