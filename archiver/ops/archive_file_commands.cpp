@@ -342,6 +342,8 @@ bool transfer_archive_file(HWND owner, const char *target, int code)
         message_box(0, owner, load_res_string(521), MB_ICONEXCLAMATION);
         return false;
     }
+    file_identity before = {};
+    bool known = identity_of(source, &before);
     busy_begin();
     bool copied = CopyFileA(source, temp, FALSE) && MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING);
     busy_end();
@@ -351,8 +353,16 @@ bool transfer_archive_file(HWND owner, const char *target, int code)
         message_box(0, owner, load_res_string(521), MB_ICONEXCLAMATION);
         return false;
     }
-    if (moving && !DeleteFileA(source))
-        message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(459), source);
+    if (moving) {
+        /* the source is deleted only while its name still opens the file that was copied: had
+         * the target been the source under a name the checks above could not match, the source
+         * name now reaches the new copy, which must stay */
+        file_identity now = {};
+        bool unchanged = known && identity_of(source, &now) && now.serial == before.serial &&
+                         now.index_high == before.index_high && now.index_low == before.index_low;
+        if (unchanged && !DeleteFileA(source))
+            message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(459), source);
+    }
     return true;
 }
 

@@ -360,3 +360,44 @@ TEST(ArchiveFileCommands, NewShellDeleteGoesToTheRecycleBin)
     EXPECT_EQ(g_current_archive.type, 0);
     EXPECT_EQ(boxes.all(), "") << "no 349 without Shift";
 }
+
+// A move to another volume (here a tmpfs folder) copies the archive to a temporary there, renames
+// it over the target and deletes the source last; the archive reopens there.
+TEST(ArchiveFileCommands, OldShellMoveToAnotherVolumeCopies)
+{
+    OpsWorld world("filecmd-volume");
+    PromptRecorder boxes;
+    FileCommandWorld w(false);
+    std::string dir = scratch_dir("filecmd-volume");
+    std::string archive = make_open_archive(world.main(), dir, "far.zip");
+    ASSERT_FALSE(archive.empty());
+    std::string bytes = read_file(archive);
+    std::string other = "Z:\\dev\\shm\\coffer-move-" + std::to_string(GetCurrentProcessId());
+    testenv::remove_tree(other);
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr)) << "no tmpfs folder";
+    write_file(other + "\\far.zip", "older");
+    g_target_folder = other;
+    static std::string status_seen;
+    status_seen.clear();
+    auto saved_status = g_coffer.hooks.set_status_text;
+    g_coffer.hooks.set_status_text = [](const char *text) { status_seen += std::string(text) + "|"; };
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_CONFIRM_OVERWRITE).Click(IDC_OW_YES).ExpectClosed();
+        driver.Run([&] {
+            move_archive_command(world.main());
+            return INT_PTR(0);
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    g_coffer.hooks.set_status_text = saved_status;
+    EXPECT_NE(status_seen.find("Moviendo archivo..."), std::string::npos) << "copied, not renamed: " << status_seen;
+    EXPECT_EQ(read_file(other + "\\far.zip"), bytes);
+    EXPECT_FALSE(exists(archive)) << "the source is deleted after the copy";
+    EXPECT_TRUE(same_file(g_current_archive.path, (other + "\\far.zip").c_str())) << g_current_archive.path;
+    std::map<std::string, std::string> left;
+    opstest::collect_tree(other, "", &left);
+    EXPECT_EQ(left.size(), 1u) << "no temporary left";
+    close_archive();
+    testenv::remove_tree(other);
+}
