@@ -399,8 +399,12 @@ bool split_classic_names(const char *text, std::vector<std::string> *names, UINT
 int zip_entries(int kind, const char *single_name, const NameNode *names, int *result, intptr_t extra)
 {
     *result = -1;
-    if (g_stop_requested)
+    if (g_stop_requested) {
+        /* a stop asked for during the operation that led here ends it; the request is taken
+         * once, so that later adds are not refused for good */
+        g_stop_requested = false;
         return 0;
+    }
     char saved[MAX_PATH] = "";
     GetCurrentDirectoryA(sizeof saved, saved);
     if (!chdir_to_folder_of(g_current_archive.path, false))

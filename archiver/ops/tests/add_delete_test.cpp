@@ -370,3 +370,22 @@ TEST(ZipDelete, Dialog600)
     EXPECT_EQ(GetFileAttributesA(archive.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(g_current_archive.type, 0);
 }
+
+// A stop asked for before the request ends it without writing, once: the next add goes on.
+TEST(ZipAdd, StopRequestTakenOnce)
+{
+    OpsWorld world("add-stop");
+    PromptRecorder boxes;
+    std::string dir = scratch_dir("add-stop");
+    write_file(dir + "\\s.txt", "s");
+    std::string archive = dir + "\\s.zip";
+    ASSERT_TRUE(open_new_or_existing(archive));
+    AddOptions o(0, false, false);
+    g_stop_requested = true;
+    EXPECT_FALSE(add_names_to_archive(world.main(), {dir + "\\s.txt"}));
+    EXPECT_FALSE(g_stop_requested);
+    EXPECT_EQ(GetFileAttributesA(archive.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(open_new_or_existing(archive));
+    EXPECT_TRUE(add_names_to_archive(world.main(), {dir + "\\s.txt"}));
+    EXPECT_EQ(stored_names(archive), (std::vector<std::string>{"s.txt"}));
+}
