@@ -182,8 +182,9 @@ TEST(AddDialog, PanelPerTargetType)
     g_current_archive = current_archive();
 }
 
-// On a removable drive the spanning combo is offered; its choice reaches the add (Span 2: a
-// full disk is "Disco lleno" and the add stops), and so do the attribute boxes.
+// On a removable drive (A:) the spanning combo is offered; its choice reaches the add (Span 2: a
+// full disk is "Disco lleno" and the add stops), and so do the attribute boxes; a folder on A:
+// does not become the last add folder.
 TEST(AddDialog, SpanOnRemovableDrive)
 {
     OpsWorld world("add-removable");
@@ -197,21 +198,24 @@ TEST(AddDialog, SpanOnRemovableDrive)
         noise += char(x >> 24);
     }
     write_file(dir + "\\noise.bin", noise);
-    opstest::WineDrive drive('R', dir);
+    opstest::WineDrive drive('A', dir);
     ASSERT_TRUE(drive.ok());
-    ASSERT_TRUE(open_archive_file("R:\\r.zip", false));
+    ASSERT_TRUE(open_archive_file("A:\\r.zip", false));
+    g_folders.add_dir.mode = 0;
+    lstrcpynA(g_folders.add_dir.folder, "C:\\previous", MAX_PATH);
     SetEnvironmentVariableA("CY32_SPAN_VOLUME_SIZE", "65536");
     testenv::DialogDriver driver;
     driver.WaitDialog("A\xf1" "adir")
         .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(d.IsEnabled(IDC_ADD_SPAN)); }, "span offered")
         .PickComboIndex(IDC_ADD_SPAN, 2)
         .SetCheck(IDC_ADD_HIDDEN_SYSTEM, BST_CHECKED)
-        .Type(cmb13, "R:\\noise.bin")
+        .Type(cmb13, "A:\\noise.bin")
         .Click(IDOK)
         .ExpectPrompt("Disco lleno", IDOK);
     run_add(driver, world.main());
     SetEnvironmentVariableA("CY32_SPAN_VOLUME_SIZE", nullptr);
     EXPECT_TRUE(g_add_attributes.hidden_system);
+    EXPECT_STREQ(g_folders.add_dir.folder, "C:\\previous") << "a folder on A: is not kept";
     EXPECT_FALSE(GetFileAttributesA((dir + "\\r.zip").c_str()) != INVALID_FILE_ATTRIBUTES) << "the add stopped";
     EXPECT_FALSE(GetFileAttributesA((dir + "\\r.z01").c_str()) != INVALID_FILE_ATTRIBUTES);
     close_archive();
