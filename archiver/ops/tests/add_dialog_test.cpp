@@ -284,6 +284,18 @@ TEST(AddDialog, ClassicOldShell)
     EXPECT_NE(std::find(names.begin(), names.end(), short_name), names.end()) << short_name;
     EXPECT_EQ(std::find(names.begin(), names.end(), "LongFileName.text"), names.end());
 
+    // more than 1990 characters: 467 tells that some names may be lost, and the add goes on
+    {
+        std::string many = "two.txt" + std::string(1980, ' ') + "three.txt";   // 1996 of the 2000
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_ADD_CLASSIC)
+            .Check([&](testenv::DialogDriver &d) { SetWindowTextA(d.Control(edt1), many.c_str()); }, "long text")
+            .Click(IDOK)
+            .ExpectPrompt("Due to Windows limitations some selected filenames may be ignored", IDOK)
+            .ExpectClosed();
+        run_add(driver, world.main());
+    }
+
     // a folder opened in the dialog's folder list: its names are taken from there, and it
     // becomes the last add folder
     addtest::make_folder(dir + "\\sub");
