@@ -269,6 +269,29 @@ TEST(ArchiveFileCommands, Rename)
     EXPECT_FALSE(exists(archive));
     EXPECT_EQ(read_file(dir + "\\new.zip"), bytes);
     EXPECT_EQ(std::string(g_current_archive.path), dir + "\\new.zip");
+
+    // Cancel at 1405 closes the dialog and renames nothing; the same extension typed is dropped
+    testenv::DialogDriver cancel;
+    cancel.WaitDialogId(IDD_RENAME_ARCHIVE)
+        .Type(IDC_REN_NAME, "other.arj")
+        .Click(IDOK)
+        .ExpectPrompt("This archive will be named 'other.zip'", IDCANCEL)
+        .ExpectClosed();
+    cancel.Run([&] {
+        rename_archive_command(world.main());
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(cancel.Succeeded()) << cancel.Report();
+    EXPECT_TRUE(exists(dir + "\\new.zip"));
+    testenv::DialogDriver same;
+    same.WaitDialogId(IDD_RENAME_ARCHIVE).Type(IDC_REN_NAME, "last.ZIP").Click(IDOK).ExpectClosed();
+    same.Run([&] {
+        rename_archive_command(world.main());
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(same.Succeeded()) << same.Report();
+    EXPECT_EQ(read_file(dir + "\\last.zip"), bytes);
+    EXPECT_EQ(std::string(g_current_archive.path), dir + "\\last.zip");
 }
 
 // Delete: the old shell asks 349 (No keeps the file); the new shell with Shift held asks too.
