@@ -452,6 +452,15 @@ void reload_after_change(bool existed_before)
     refresh_status_summary(true);
 }
 
+/* lzh and arj change through the external archivers, which this program does not drive yet:
+ * said, not passed over in silence. */
+static void refuse_external_update(void)
+{
+    const char *extension = extension_of_name(file_name_part(g_current_archive.path));
+    message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(IDS_EXTERNAL_UPDATE_MISSING),
+                       *extension ? extension : "?", g_current_archive.path);
+}
+
 /**********************************************************************
  * add_names_to_archive
  */
@@ -472,8 +481,7 @@ bool add_names_to_archive(HWND, const std::vector<std::string> &names)
         name_list_free(&list);
         done = result == 0 || result == 1;
     } else {
-        /* lzh and arj go through the external archivers, not built in this program yet */
-        output_log_printf("%s: %s", load_res_string(668), g_current_archive.path);
+        refuse_external_update();
     }
     reload_after_change(existed);
     return done;
@@ -561,7 +569,7 @@ void delete_entries_command(HWND owner)
         int result = -1;
         zip_entries(4, nullptr, names, &result, 0);
     } else {
-        output_log_printf("%s: %s", load_res_string(596), g_current_archive.path);
+        refuse_external_update();
     }
     name_list_free(&names);
     reload_after_change(existed);
