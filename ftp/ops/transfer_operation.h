@@ -61,6 +61,11 @@ public:
     virtual DWORD GetFilesDone() const { return m_filesDone; }
     virtual DWORD GetTotalFiles() const { return m_totalFiles; }
     virtual DWORD GetFilesSkipped() const { return m_filesSkipped; }
+    // The byte counts whole (the 32-bit getters above cannot count past 4 GiB).
+    virtual ULONGLONG GetTotalBytes64() const { return m_totalBytes; }
+    virtual ULONGLONG GetBytesDone64() const { return m_bytesDone; }
+    virtual ULONGLONG GetFileSize64() const { return m_fileSize; }
+    virtual ULONGLONG GetFileBytesDone64() const { return m_fileBytesDone; }
     // 3 when the bytes pass through this program (per-file statistics exist).
     virtual int GetTransferMode() const { return 3; }
     virtual CString GetSourceDetail() const { return CString(); }
