@@ -18,6 +18,7 @@
 #include "archiver/core/paths/paths.h"
 #include "archiver/core/settings/options.h"
 #include "archiver/core/settings/settings.h"
+#include "dos_archivers.h"
 #include "resource_ids.h"
 
 namespace {
@@ -452,13 +453,37 @@ void reload_after_change(bool existed_before)
     refresh_status_summary(true);
 }
 
-/* lzh and arj change through the external archivers, which this program does not drive yet:
- * said, not passed over in silence. */
-static void refuse_external_update(void)
+/* lzh and arj: the names go to the external archiver in a list file. With subfolders but
+ * without full paths the names are given relative to a base folder (the first name's), so that
+ * the archive keeps the folders below it; with full paths a relative name gets the current
+ * folder. True when the archiver reported success. */
+static bool add_external(const std::vector<std::string> &names)
 {
-    const char *extension = extension_of_name(file_name_part(g_current_archive.path));
-    message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(IDS_EXTERNAL_UPDATE_MISSING),
-                       *extension ? extension : "?", g_current_archive.path);
+    external_add_request rq;
+    rq.action = g_options.add_action;
+    rq.recurse = g_options.add_recurse != 0;
+    rq.full_paths = g_options.add_save_path != 0;
+    rq.long_name_option = g_current_archive.type == 3 && archive_type_table[3] && archive_type_table[3]->long_names;
+    char current[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof current, current);
+    std::string base;
+    char folder[MAX_PATH];
+    if (rq.recurse && !rq.full_paths && folder_of_path(names.front().c_str(), folder))
+        base = folder;
+    std::string prefix = base;
+    if (!prefix.empty() && prefix.back() != '\\')
+        prefix += '\\';
+    for (const std::string &n : names) {
+        bool rooted = n.find('\\') != std::string::npos || (n.size() > 1 && n[1] == ':');
+        if (!prefix.empty() && n.size() > prefix.size() && !_strnicmp(n.c_str(), prefix.c_str(), prefix.size()))
+            rq.names.push_back(n.substr(prefix.size()));
+        else if (rq.full_paths && !rooted)
+            rq.names.push_back(std::string(current) + "\\" + n);
+        else
+            rq.names.push_back(n);
+    }
+    rq.base_folder = base;
+    return external_add_with_retry(rq) == 0;
 }
 
 /**********************************************************************
@@ -480,8 +505,8 @@ bool add_names_to_archive(HWND, const std::vector<std::string> &names)
             zip_entries(g_options.add_action, nullptr, list, &result, g_add_short_names ? 1 : 0);
         name_list_free(&list);
         done = result == 0 || result == 1;
-    } else {
-        refuse_external_update();
+    } else if (g_current_archive.type == 2 || g_current_archive.type == 3) {
+        done = add_external(names);
     }
     reload_after_change(existed);
     return done;
@@ -568,8 +593,11 @@ void delete_entries_command(HWND owner)
     if (g_current_archive.type == 1) {
         int result = -1;
         zip_entries(4, nullptr, names, &result, 0);
-    } else {
-        refuse_external_update();
+    } else if (g_current_archive.type == 2 || g_current_archive.type == 3) {
+        std::vector<std::string> listed;
+        for (const NameNode *n = names; n; n = n->next)
+            listed.push_back(n->text);
+        external_delete_with_retry(listed);
     }
     name_list_free(&names);
     reload_after_change(existed);

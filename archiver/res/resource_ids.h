@@ -395,5 +395,3 @@
 #define IDC_REN_OLD_EXT         1506
 #define IDC_REN_OLD_NAME        1507
 #define IDC_REN_HELP            1508
-/* lzh and arj changes need the external archivers, not wired in yet */
-#define IDS_EXTERNAL_UPDATE_MISSING 16960

@@ -167,18 +167,6 @@ TEST(AddDialog, PanelPerTargetType)
     }
     EXPECT_EQ(boxes.all(), "");
 
-    // lzh and arj: the change is refused with a message, not passed over in silence
-    {
-        g_current_archive = current_archive();
-        std::string lzh = dir + "\\a.lzh";
-        lstrcpynA(g_current_archive.path, lzh.c_str(), MAX_PATH);
-        g_current_archive.type = 2;
-        boxes.clear();
-        EXPECT_FALSE(add_names_to_archive(world.main(), {dir + "\\*.*"}));
-        EXPECT_EQ(boxes.count("archivador externo"), 1) << boxes.all();
-        EXPECT_EQ(GetFileAttributesA(lzh.c_str()), INVALID_FILE_ATTRIBUTES);
-    }
-
     // a type that takes no additions (tar) is refused before the dialog, and so is delete
     boxes.clear();
     g_current_archive = current_archive();
