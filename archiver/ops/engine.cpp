@@ -525,6 +525,11 @@ int engine_zip(int kind, const char *single_name, const NameNode *names, int *re
     rq.extra = extra;
     rq.password_given = g_current_archive.password[0] ? 1 : 0;
     rq.password = g_current_archive.password;
+    if (!deleting) {
+        rq.include_system_hidden = g_add_attributes.hidden_system;
+        rq.archive_attr_only = g_add_attributes.archive_only;
+        rq.reset_archive_attr = g_add_attributes.reset_archive;
+    }
     g_engine_warnings = false;
     DWORD started = GetTickCount();
     busy_begin();

@@ -406,6 +406,7 @@ void ops_install(void)
     g_install_exe_kind = is_install_exe;
     ops_install_viewer_ops();
     ops_install_cabinet_hooks();
+    ops_install_add_delete();
     g_ops.archive_open = [] { return g_current_archive.type != 0; };
     g_ops.archive_path = []() -> const char * { return g_current_archive.path; };
     g_ops.archive_type = [] { return g_current_archive.type; };

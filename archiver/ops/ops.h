@@ -268,3 +268,66 @@ bool treeview_select_path(HWND tree, const char *path);
 bool treeview_selected_path(HWND tree, char *out /* OUT: MAX_PATH */);
 /* Dialog 1300: creates a folder under `parent` and makes it current; true when made. */
 bool new_folder_dialog(HWND owner, const char *parent, char *made /* OUT: MAX_PATH */);
+
+/* ---- Add, delete and the archive file commands -------------------------------------------- */
+
+/* add_options.cpp: the option panel of the add dialogs (also the drop dialog's). */
+/* The three attribute options of an add (kept for the run; the first starts from [Coffer]
+ * "AddHiddenSystemDefault"), and the 8.3 box. */
+struct add_attribute_options {
+    bool hidden_system;    /* include system and hidden files */
+    bool archive_only;     /* only files with the archive attribute */
+    bool reset_archive;    /* clear the archive attribute of the added files */
+};
+extern add_attribute_options g_add_attributes;
+extern bool g_add_short_names;
+/* Sets the panel's controls for the target archive's type (by its name); `buttons` is the
+ * window holding OK and the wildcard button (the panel itself or the common dialog). */
+void add_panel_init(HWND panel, HWND buttons, const char *archive_path);
+/* A command of the panel (action change, password button); true when it was the panel's. */
+bool add_panel_command(HWND panel, HWND buttons, WPARAM wp);
+/* On OK: the panel's choices into the options. */
+void add_panel_save(HWND panel, const char *archive_path);
+/* The captions of an action (0-3): the OK button's and the wildcard button's. */
+const char *add_action_ok_caption(int action);
+const char *add_action_wildcard_caption(int action);
+
+/* add_delete.cpp */
+/* Zip requests with the current folder kept around the call (the archive's folder current
+ * during it): names made ready (a folder gets "\*.*", the long on-disk form unless deleting or
+ * `extra` is given); 0 when refused or stopped, else engine_zip's answer. */
+int zip_entries(int kind, const char *single_name, const NameNode *names, int *result /* OUT */, intptr_t extra);
+/* Adds the names to the open archive with the options' action; the list is reloaded. */
+bool add_names_to_archive(HWND owner, const std::vector<std::string> &names);
+/* Actions/Add. */
+void add_command(HWND owner);
+/* Actions/Delete (dialog 600). */
+void delete_entries_command(HWND owner);
+/* The seams of the add dialogs: tests hand names over without a common dialog. */
+struct add_dialog_result {
+    std::vector<std::string> names;   /* full names or patterns */
+    std::string folder;               /* the dialog's folder */
+};
+/* Reloads the open archive's list (a new archive that was never written is closed). */
+void reload_after_change(bool existed_before);
+/* Splits the classic dialog's name text: ';' is a blank; false with the message id (439, 603)
+ * when refused; *too_long set beyond 1990 characters. */
+bool split_classic_names(const char *text, std::vector<std::string> *names /* OUT */, UINT *message /* OUT */,
+                         bool *too_long /* OUT */);
+
+/* archive_file_commands.cpp */
+void copy_archive_command(HWND owner);
+void move_archive_command(HWND owner);
+void rename_archive_command(HWND owner);
+void delete_archive_command(HWND owner);
+/* The folder chooser of Copy and Move (replaceable by tests): false when cancelled. */
+extern bool (*g_choose_target_folder)(HWND owner, const char *title, char *folder /* OUT: MAX_PATH */);
+/* Whether two paths name the same file: canonical long paths, then the volume serial and file
+ * index of both when they exist. */
+bool same_file(const char *a, const char *b);
+/* Copies or moves the archive file to `target` (a full name) as the old shell does, safely:
+ * the target is written as a temporary beside it and renamed over it, the source deleted last.
+ * `code` 85 move, 87 copy, 88 rename. True when done. */
+bool transfer_archive_file(HWND owner, const char *target, int code);
+/* Installs the operations of this block into the window's hooks. */
+void ops_install_add_delete(void);

@@ -366,3 +366,32 @@
 #define IDC_ABOUT_WEB           717
 #define IDC_ABOUT_SYSTEM        718
 #define IDC_ABOUT_SIDE          11019
+
+/* Add, delete and the archive file commands (archiver/ops/add_*.cpp, archive_file_commands.cpp):
+ * the add dialogs (Explorer-style 1900, classic 500) with their option panel (also in the drop
+ * dialog 3000), delete 600, rename 1500. */
+#define IDD_ADD_EXPLORER        1900
+#define IDD_ADD_CLASSIC         500
+#define IDC_ADD_ACTION          502
+#define IDC_ADD_COMPRESSION     503
+#define IDC_ADD_SPAN            504
+#define IDC_ADD_RECURSE         506
+#define IDC_ADD_SAVE_PATH       507
+#define IDC_ADD_SHORT_NAMES     3006
+#define IDC_ADD_HIDDEN_SYSTEM   3007
+#define IDC_ADD_ARCHIVE_ONLY    3008
+#define IDC_ADD_RESET_ARCHIVE   3009
+#define IDC_ADD_PASSWORD        3010
+#define IDC_ADD_WILDCARDS       3011
+#define IDD_DELETE              600
+#define IDC_DEL_PATTERN_TEXT    602
+#define IDC_DEL_PATTERN         603
+#define IDC_DEL_SELECTED        605
+#define IDC_DEL_WHOLE           606
+#define IDC_DEL_HELP            607
+#define IDD_RENAME_ARCHIVE      1500
+#define IDC_REN_NAME            1502
+#define IDC_REN_NEW_EXT         1505
+#define IDC_REN_OLD_EXT         1506
+#define IDC_REN_OLD_NAME        1507
+#define IDC_REN_HELP            1508
