@@ -77,3 +77,6 @@
 
 // The application's private message: refresh every remote view.
 #define WM_REFRESH_REMOTE_VIEWS     (WM_USER + 11)
+
+// Remote window session commands (33000-33099).
+#define ID_COMMANDS_ENABLE_LOG_FILE 33000

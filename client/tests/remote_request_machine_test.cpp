@@ -1,0 +1,530 @@
+// The remote window's request machine, fed event scripts by a scripted connection: what the
+// document asks the connection, its pending request, busy state and status after each event,
+// the texts of its messages, when the window closes, keep-alive on a stopped clock, and the
+// folders a URL names.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "config/global_configuration.h"
+#include "file_system_cache.h"
+#include "framework/clock.h"
+#include "framework/doctemplate.h"
+#include "framework/prompt_hook.h"
+#include "ftp/ops/connection_session.h"
+#include "ftp/ops/ftp_connection.h"
+#include "remote_document.h"
+#include "shell_harness.h"
+
+using shelltest::Pump;
+using shelltest::ShellTest;
+
+namespace {
+
+struct ScriptedEvent
+{
+    int event;
+    FtpResult result;
+    std::string text;  // event 11: the path; event 21: the item's name
+    bool directory = false;
+};
+
+// Records every call and answers FTP_PENDING; the test replays events through posted messages,
+// so each arrives from the message loop as a real connection's would.
+class ScriptedConnection : public FTPConnection
+{
+public:
+    static ScriptedConnection* s_last;
+    static std::vector<std::string> s_calls;
+
+    ScriptedConnection()
+    {
+        s_last = this;
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = Procedure;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.lpszClassName = "ScriptedConnectionWindow";
+        ::RegisterClassA(&wc);
+        m_window = ::CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        ::SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~ScriptedConnection() override
+    {
+        ::DestroyWindow(m_window);
+        if (s_last == this)
+            s_last = nullptr;
+    }
+
+    void Post(ScriptedEvent event)
+    {
+        m_queue.push_back(event);
+        ::PostMessageA(m_window, WM_APP, 0, 0);
+    }
+    void AddEntry(const char* name, bool directory)
+    {
+        FileObject item;
+        item.SetName(name);
+        item.attributes = directory ? FileKind::Directory : 0x80;
+        item.version = 1;
+        m_entries.push_back(item);
+    }
+
+    bool m_connected = false;
+    static FtpResult s_connectAnswer;
+
+    BOOL IsConnected() override { return m_connected; }
+    BOOL Create(ConnectionSession* session) override
+    {
+        session->SetSystemType(1);
+        session->m_dialect.DetectPathSyntax("/");
+        return TRUE;
+    }
+    FtpResult Connect() override { return Record("CONNECT", s_connectAnswer); }
+    FtpResult Reconnect() override { return Record("CONNECT", s_connectAnswer); }
+    FtpResult Disconnect(int atOnce) override
+    {
+        m_connected = false;
+        return Record("DISCONNECT " + std::to_string(atOnce), 0);
+    }
+    FtpResult ChangeDirectory(LPCSTR path) override { return Record(std::string("CWD ") + path); }
+    FtpResult PrintDirectory() override { return Record("PWD"); }
+    FtpResult List(int, LPCSTR) override { return Record("LIST"); }
+    FtpResult NextEntry(FileObject* item) override
+    {
+        if (m_entries.empty())
+            return m_listEnded ? FTP_E_END_OF_LISTING : FTP_PENDING;
+        *item = m_entries.front();
+        m_entries.pop_front();
+        return 0;
+    }
+    FtpResult DiscardListing() override { return 0; }
+    FtpResult ListItem(LPCSTR path, DWORD_PTR, int) override { return Record(std::string("LISTITEM ") + path); }
+    FtpResult Abort(int) override { return Record("ABORT"); }
+    FtpResult MakeDirectory(LPCSTR path) override { return Record(std::string("MKD ") + path); }
+    FtpResult Quote(LPCSTR line) override { return Record(std::string("QUOTE ") + line); }
+    FtpResult Noop() override { return Record("NOOP"); }
+    FtpResult PostDeferredNotice(DWORD flag) override
+    {
+        Post({ ConnectionEvent::DeferredNotice, static_cast<FtpResult>(flag), "" });
+        return Record("NOTICE " + std::to_string(flag));
+    }
+
+    bool m_listEnded = false;
+
+private:
+    FtpResult Record(const std::string& call, FtpResult answer = FTP_PENDING)
+    {
+        s_calls.push_back(call);
+        return answer;
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != WM_APP)
+            return ::DefWindowProcA(window, message, wParam, lParam);
+        auto* self = reinterpret_cast<ScriptedConnection*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self == nullptr || self->m_queue.empty())
+            return 0;
+        const ScriptedEvent event = self->m_queue.front();
+        self->m_queue.pop_front();
+        if (event.event == ConnectionEvent::Connect && event.result == 0)
+            self->m_connected = true;
+        if (event.event == ConnectionEvent::Closed)
+            self->m_connected = false;
+        DWORD_PTR data = 0;
+        FileObject item;
+        if (event.event == ConnectionEvent::DirectoryPrinted && !event.text.empty())
+            data = reinterpret_cast<DWORD_PTR>(event.text.c_str());
+        if (event.event == ConnectionEvent::ItemListed) {
+            item.SetName(event.text.c_str());
+            item.attributes = event.directory ? FileKind::Directory : 0x80;
+            data = reinterpret_cast<DWORD_PTR>(&item);
+        }
+        if (event.event == ConnectionEvent::ListingDone)
+            self->m_listEnded = true;
+        self->Notify(event.event, event.result, data);  // may delete self (deferred by the base)
+        return 0;
+    }
+
+    HWND m_window = nullptr;
+    std::deque<ScriptedEvent> m_queue;
+    std::deque<FileObject> m_entries;
+};
+
+ScriptedConnection* ScriptedConnection::s_last = nullptr;
+std::vector<std::string> ScriptedConnection::s_calls;
+FtpResult ScriptedConnection::s_connectAnswer = FTP_PENDING;
+
+FTPConnection* MakeScripted(ConnectionSession&)
+{
+    return new ScriptedConnection;
+}
+
+class RequestMachineTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        RemoteDocument::SetSessionHandler(nullptr);  // these windows connect
+        ScriptedConnection::s_calls.clear();
+        m_previousFactory = RemoteDocument::SetConnectionFactory(MakeScripted);
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        RemoteDocument::SetConnectionFactory(m_previousFactory);
+    }
+
+    RemoteDocument* Open(const char* initialDirectory = "")
+    {
+        SessionConfiguration session(1);
+        session.m_hostAddress = "h.example";
+        session.m_userName = "anonymous";
+        session.m_password = "x@";
+        session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        session.m_initialDirectory = initialDirectory;
+        session.m_useInitialDirectory = *initialDirectory != '\0';
+        return dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
+    }
+    ScriptedConnection* Connection() { return ScriptedConnection::s_last; }
+    // Replays one event and everything it posts in turn.
+    void Send(ScriptedEvent event)
+    {
+        ASSERT_NE(Connection(), nullptr);
+        Connection()->Post(event);
+        Pump();
+    }
+    std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> calls;
+        calls.swap(ScriptedConnection::s_calls);
+        return calls;
+    }
+    int RemoteCount()
+    {
+        int count = 0;
+        CMultiDocTemplate* remote = m_app->GetRemoteTemplate();
+        for (POSITION pos = remote->GetFirstDocPosition(); pos != nullptr; remote->GetNextDoc(pos))
+            ++count;
+        return count;
+    }
+    // Connects, logs in and lists the first folder (/home with entries a/ and b.txt).
+    RemoteDocument* OpenReady()
+    {
+        RemoteDocument* document = Open();
+        if (document == nullptr)
+            return nullptr;
+        Send({ 0, FTP_S_CONNECTED, "" });
+        Send({ 0, 0, "" });
+        Send({ 11, 0, "/home" });
+        Connection()->AddEntry("a", true);
+        Connection()->AddEntry("b.txt", false);
+        Send({ 6, 0, "" });
+        Send({ 8, 0, "" });
+        TakeCalls();
+        return document;
+    }
+
+    RemoteConnectionFactory m_previousFactory = nullptr;
+};
+
+TEST_F(RequestMachineTest, ConnectRoadShowsEachStepAndListsTheFirstFolder)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = Open();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CONNECT" });
+    EXPECT_EQ(document->GetPendingRequest(), kRequestFirstFolder);
+    EXPECT_TRUE(document->IsBusy());
+    EXPECT_EQ(std::string(document->GetStatusText()), "Establishing a connection to h.example ...");
+
+    struct Step
+    {
+        FtpResult result;
+        const char* status;
+        bool busy;
+    };
+    const Step steps[] = {
+        { 0xE000000C, "Resolving hostname ...", true },
+        { 0xE000000D, "Connecting to h.example ...", true },
+        { FTP_S_CONNECTED, "Connection to h.example established.", false },
+        { 0xE0000042, "Logging in ...", false },
+        { 0xE0000043, "Logged in successfully.", false },
+        { 0xE0000044, "Determining the remote system type.", false },
+        { 0xE0000045, "Remote system type determined.", false },
+        { 0xE0000046, "Setting the file creation mask.", false },
+        { 0xE0000047, "File creation mask reply received.", false },
+        { 0xE0000041, "Waiting to retry connection...", true },
+        { FTP_PENDING, "Waiting to retry connection...", true },
+    };
+    for (const Step& step : steps) {
+        Send({ 0, step.result, "" });
+        EXPECT_EQ(std::string(document->GetStatusText()), step.status) << std::hex << step.result;
+        EXPECT_EQ(document->IsBusy() != FALSE, step.busy) << std::hex << step.result;
+        EXPECT_EQ(document->GetPendingRequest(), kRequestFirstFolder);
+    }
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_TRUE(document->IsModified());  // established: closing asks first
+
+    Send({ 0, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "PWD" });
+    Send({ 11, 0, "/home" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    EXPECT_EQ(document->GetPendingRequest(), kRequestList);
+    EXPECT_EQ(std::string(document->GetStatusText()), "Retrieving directory entries ...");
+    EXPECT_TRUE(document->IsSessionReady());
+
+    Connection()->AddEntry("a", true);
+    Connection()->AddEntry("..", true);
+    Connection()->AddEntry("b.txt", false);
+    Send({ 6, 0, "" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "2 entries retrieved ...");
+    Connection()->AddEntry("c.txt", false);
+    Send({ 7, 0, "" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "3 entries retrieved ...");
+    Send({ 8, 0, "" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "3 entries");
+    EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+    EXPECT_FALSE(document->IsBusy());
+    ASSERT_NE(document->GetShownFolder(), nullptr);
+    EXPECT_EQ(document->GetShownFolder()->GetChildCount(), 3);
+    EXPECT_EQ(std::string(document->GetCurrentPath()), "/home");
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
+// 0xE0000048 is the login's PWD: progress on event 0, the current folder on event 11 (the
+// first folder then needs no PWD of its own).
+TEST_F(RequestMachineTest, DirectoryStatusIsProgressOnEventZeroAndTheFolderOnEventEleven)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = Open();
+    ASSERT_NE(document, nullptr);
+    TakeCalls();
+    Send({ 0, FTP_S_DIRECTORY_STATUS, "" });
+    EXPECT_TRUE(prompts.requests().empty());
+    EXPECT_EQ(RemoteCount(), 1);
+    Send({ 11, FTP_S_DIRECTORY_STATUS, "/srv" });
+    EXPECT_EQ(std::string(document->GetCurrentPath()), "/srv");
+    EXPECT_TRUE(document->IsCurrentPathValid());
+    EXPECT_FALSE(document->IsSessionReady());
+    Send({ 0, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
+// A failed first connect shows its texts and closes the window once the callback has returned;
+// the same failure on a later reconnect leaves the window open.
+TEST_F(RequestMachineTest, FirstConnectFailureClosesTheWindowALaterOneKeepsIt)
+{
+    ASSERT_TRUE(Start());
+    {
+        // Refused at once: the failure is shown inside the open, the close follows it.
+        ScriptedPrompts prompts({}, IDOK);
+        ScriptedConnection::s_connectAnswer = 10061;
+        RemoteDocument* document = Open();
+        ScriptedConnection::s_connectAnswer = FTP_PENDING;
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(std::string(document->GetStatusText()), "Attempt to connect to h.example failed.");
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        const std::string text(prompts.requests()[0].text);
+        EXPECT_EQ(text.rfind("Attempt to connect to h.example failed.\n\n", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("Attempt to connect to h.example failed.\n\n").size());
+        EXPECT_EQ(RemoteCount(), 1);  // not closed from inside the call
+        Pump();
+        EXPECT_EQ(RemoteCount(), 0);
+        EXPECT_EQ(ScriptedConnection::s_last, nullptr);  // deleted with the document
+    }
+    {
+        // Refused by event: closed once the callback has returned.
+        ScriptedPrompts prompts({}, IDOK);
+        RemoteDocument* document = Open();
+        ASSERT_NE(document, nullptr);
+        Send({ 0, 0xE0000530, "" });
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_EQ(RemoteCount(), 0);
+        EXPECT_EQ(ScriptedConnection::s_last, nullptr);
+    }
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        RemoteDocument* document = OpenReady();
+        ASSERT_NE(document, nullptr);
+        Send({ 1, 0, "" });  // the server closed normally
+        EXPECT_EQ(std::string(document->GetStatusText()), "Not connected");
+        EXPECT_FALSE(document->IsModified());
+        ASSERT_TRUE(document->Reconnect());
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CONNECT" });
+        Send({ 0, 10061, "" });
+        Pump();
+        EXPECT_EQ(RemoteCount(), 1);
+        EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+        EXPECT_FALSE(document->IsBusy());
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_TRUE(TakeCalls().empty());  // no notice: the window stays
+    }
+}
+
+// An abnormal close shows its message and winds the session down: event 18 closes the window
+// after the callback, and nothing of the document is touched afterwards.
+TEST_F(RequestMachineTest, AbnormalCloseEndsInEventEighteenClosingTheWindow)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    Send({ 1, 10054, "" });
+    ASSERT_EQ(prompts.requests().size(), 1u);
+    EXPECT_EQ(std::string(prompts.requests()[0].text), "Connection for h.example terminated abnormally.");
+    EXPECT_EQ(RemoteCount(), 0);
+    // A notice of a document that has gone finds nothing.
+    Pump();
+    EXPECT_EQ(RemoteCount(), 0);
+}
+
+// PWD and CWD failures: the first folder winds the session down; a folder that cannot be entered
+// shows its message and the shown folder stays, its listing not disturbed.
+TEST_F(RequestMachineTest, DirectoryFailures)
+{
+    ASSERT_TRUE(Start());
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        RemoteDocument* document = Open();
+        ASSERT_NE(document, nullptr);
+        Send({ 0, 0, "" });
+        Send({ 11, 0xE0000550, "" });
+        ASSERT_GE(prompts.requests().size(), 1u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text), "Retrieving a valid, initial directory failed (E0000550).");
+        EXPECT_EQ(RemoteCount(), 0);
+    }
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        RemoteDocument* document = OpenReady();
+        ASSERT_NE(document, nullptr);
+        FileSystemCacheNode* home = document->GetShownFolder();
+        ASSERT_NE(home, nullptr);
+        FileSystemCacheNode* a = document->GetCache()->FindByName(home, "a");
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(document->ShowFolder(a, 0), 1);
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /home/a" });
+        Send({ 10, 0xE0000550, "" });
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text), "Change directory operation failed with '/home/a'.");
+        EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+        EXPECT_FALSE(document->IsBusy());
+        EXPECT_EQ(document->GetStaleItemCount(), 0);
+        EXPECT_TRUE(TakeCalls().empty());  // /home is still current and complete
+    }
+}
+
+// A listing cancelled halfway: its folder's old children are never grafted onto the next folder
+// listed.
+TEST_F(RequestMachineTest, CancelledListingThenAnotherFolder)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    FileSystemCacheNode* home = document->GetShownFolder();
+    home->AddRef();
+    // Refresh: /home's children become stale while it is listed again.
+    document->RefreshFolder();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    Connection()->AddEntry("x", false);
+    Send({ 6, 0, "" });
+    document->CancelRequest();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "ABORT" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "Canceling current operation ... ");
+    Send({ 17, 0, "" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "Directory list canceled");
+    EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+    EXPECT_EQ(document->GetStaleItemCount(), 0);
+
+    FileSystemCacheNode* root = document->GetCache()->GetRoot(0);
+    ASSERT_EQ(document->ShowFolder(root, 0), 1);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /" });
+    Send({ 10, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "PWD" });
+    Send({ 11, 0, "/" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    Connection()->AddEntry("etc", true);
+    Send({ 6, 0, "" });
+    Send({ 8, 0, "" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "1 entries");
+    // "/" holds its own listing: "home" is not there, and nothing of /home's old children.
+    EXPECT_EQ(document->GetCache()->FindByName(root, "a"), nullptr);
+    EXPECT_EQ(document->GetCache()->FindByName(root, "b.txt"), nullptr);
+    EXPECT_NE(document->GetCache()->FindByName(root, "etc"), nullptr);
+    home->Release();
+}
+
+// Keep-alive: nothing while the session was active within a minute, NOOP once both the last
+// keep-alive and the last event are more than a minute ago.
+TEST_F(RequestMachineTest, KeepAliveOnlyAfterAFullIdleMinute)
+{
+    SYSTEMTIME start = { 2026, 3, 0, 4, 10, 0, 0, 0 };
+    CManualClock clock(start);
+    ASSERT_TRUE(Start());
+    m_app->GetGlobalConfiguration()->m_keepAlive.m_value = 1;
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    Idle();
+    EXPECT_TRUE(TakeCalls().empty());
+    clock.Advance(60 * 1000);
+    Idle();
+    EXPECT_TRUE(TakeCalls().empty());  // exactly one minute is not over a minute
+    clock.Advance(1000);
+    Idle();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "NOOP" });
+    EXPECT_EQ(document->GetPendingRequest(), kRequestKeepAlive);
+    Idle();
+    EXPECT_TRUE(TakeCalls().empty());  // one in flight
+    Send({ 22, 0, "" });
+    EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+    EXPECT_FALSE(document->IsBusy());
+    clock.Advance(30 * 1000);
+    Send({ 25, 1, "" });  // any event restamps the activity
+    clock.Advance(40 * 1000);
+    Idle();
+    EXPECT_TRUE(TakeCalls().empty());
+    clock.Advance(21 * 1000);
+    Idle();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "NOOP" });
+}
+
+// A URL naming a file: CWD to it fails, the parent is entered, the item listed and offered, and
+// the parent (confirmed by PWD, not the login folder) is shown.
+TEST_F(RequestMachineTest, UrlNamingAFileOpensItsParent)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = Open("/pub/readme.txt");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPendingRequest(), kRequestOpen);
+    TakeCalls();
+    Send({ 11, FTP_S_DIRECTORY_STATUS, "/" });  // the login's folder
+    Send({ 0, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /pub/readme.txt" });
+    Send({ 10, 0xE0000550, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /pub" });
+    Send({ 10, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LISTITEM readme.txt" });
+    EXPECT_FALSE(document->IsCurrentPathValid());
+    Send({ 21, 0, "readme.txt" });
+    ASSERT_EQ(document->GetOfferedFiles().size(), 1u);
+    EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetName()), "readme.txt");
+    EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetPath()), "/pub");
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "PWD" });
+    Send({ 11, 0, "/pub" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    EXPECT_EQ(std::string(document->GetCurrentPath()), "/pub");
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
+}  // namespace
