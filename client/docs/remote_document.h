@@ -181,6 +181,8 @@ protected:
     // Hint 9 with a sub-code for the listed folder.
     void SendFill(FileSystemCacheNode* folder, int code, FileSystemCacheNode* item = nullptr);
     void ShowInList(FileSystemCacheNode* folder);
+    // The frame's caption: the session's title and the shown folder.
+    void UpdateFrameTitle(FileSystemCacheNode* folder);
     // The node at a remote path (created on the way with create).
     FileSystemCacheNode* NodeOfPath(LPCSTR path, BOOL create, std::vector<FileSystemCacheNode*>* chain);
     void FreeStaleItems();

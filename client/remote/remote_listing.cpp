@@ -564,8 +564,33 @@ int RemoteDocument::ShowPath(LPCSTR path)
     hint.target = m_requestFrame;
     hint.items.assign(chain.begin(), chain.end());
     UpdateAllViews(nullptr, kHintSelectPath, &hint);
-    UpdateFrameCounts();
+    UpdateFrameTitle(node);
     return ShowFolder(node, 0);
+}
+
+void RemoteDocument::UpdateFrameTitle(FileSystemCacheNode* folder)
+{
+    CFrameWnd* frame = GetFirstFrame();
+    if (frame == nullptr)
+        return;
+    // "<session> - <folder>": the folder's full path with "Display Path in Title Bar", else its
+    // name; the session alone before a folder is known.
+    CString text = GetTitle();
+    if (folder == nullptr)
+        folder = m_shownNode;
+    if (folder != nullptr && m_session != nullptr) {
+        ClientApp* app = GetClientApp();
+        GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+        CString name;
+        if (config != nullptr && config->m_displayPathInTitleBar.m_value != 0)
+            m_session->m_dialect.GetFullPath(folder->GetItem(), name);
+        else
+            name = folder->GetItem().GetName();
+        if (!text.IsEmpty())
+            text += " - ";
+        text += name;
+    }
+    frame->SetWindowText(text);
 }
 
 void RemoteDocument::RefreshFolder()

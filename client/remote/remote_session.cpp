@@ -267,6 +267,7 @@ BOOL RemoteDocument::LoadSession(const SessionConfiguration& configuration)
     m_requestFrame = GetFirstFrame();
     if (m_requestFrame == nullptr)
         return FALSE;
+    UpdateFrameTitle(nullptr);
     m_requestFrame->UpdateWindow();
     LogLimitHint limit;
     if (GlobalConfiguration* config = Configuration())

@@ -211,6 +211,9 @@ TEST_F(RemoteNetTest, UrlNamingAFileOpensItsFolderAndOffersTheFile)
     EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetName()), "readme.txt");
     EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetPath()), ServerHome() + "/pub");
     EXPECT_EQ(std::string(document->GetTitle()), "127.0.0.1");
+    char caption[64] = "";
+    ::GetWindowTextA(FrameOf(document)->m_hWnd, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), "127.0.0.1 - pub");
     EXPECT_TRUE(prompts.requests().empty());
 }
 
