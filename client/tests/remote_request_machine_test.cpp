@@ -19,6 +19,8 @@
 #include "ftp/ops/ftp_connection.h"
 #include "remote_document.h"
 #include "shell_harness.h"
+#include "config/options_dialogs/options_dialogs_ids.h"
+#include "testing/dialog_driver.h"
 
 using shelltest::Pump;
 using shelltest::ShellTest;
@@ -146,6 +148,18 @@ private:
         }
         if (event.event == ConnectionEvent::ListingDone)
             self->m_listEnded = true;
+        LineEntry line;
+        ReplyRecord reply = { &line, 1 };
+        if (event.event == ConnectionEvent::LogLine && !event.text.empty()) {
+            line.text = event.text.c_str();
+            line.length = static_cast<int>(event.text.size());
+            data = reinterpret_cast<DWORD_PTR>(&line);
+        }
+        if (event.event == ConnectionEvent::QuoteDone && !event.text.empty()) {
+            line.text = event.text.c_str();
+            line.length = static_cast<int>(event.text.size());
+            data = reinterpret_cast<DWORD_PTR>(&reply);
+        }
         self->Notify(event.event, event.result, data);  // may delete self (deferred by the base)
         return 0;
     }
@@ -525,6 +539,144 @@ TEST_F(RequestMachineTest, UrlNamingAFileOpensItsParent)
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
     EXPECT_EQ(std::string(document->GetCurrentPath()), "/pub");
     EXPECT_TRUE(prompts.requests().empty());
+}
+
+// Entry counts: dot files hidden by the setting are counted apart; an empty folder is complete
+// with no entries.
+TEST_F(RequestMachineTest, ListingCounts)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    struct Case
+    {
+        int hideDots;
+        std::vector<const char*> names;
+        const char* retrieved;
+        const char* done;
+    };
+    const Case cases[] = {
+        { 1, { ".a", "c", ".b", "d", "e" }, "3 entries retrieved (plus 2 hidden entries) ...", "3 entries (plus 2 hidden entries)" },
+        { 0, { ".a", "c" }, "2 entries retrieved ...", "2 entries" },
+        { 1, {}, nullptr, "0 entries" },
+    };
+    for (const Case& c : cases) {
+        m_app->GetGlobalConfiguration()->m_hideDotFiles.m_value = c.hideDots;
+        RemoteDocument* document = Open();
+        ASSERT_NE(document, nullptr);
+        Send({ 0, 0, "" });
+        Send({ 11, 0, "/d" });
+        for (const char* name : c.names)
+            Connection()->AddEntry(name, false);
+        if (c.retrieved != nullptr) {
+            Send({ 6, 0, "" });
+            EXPECT_EQ(std::string(document->GetStatusText()), c.retrieved);
+            Send({ 8, 0, "" });
+        } else {
+            Send({ 6, FTP_E_REPLY_550, "" });
+        }
+        EXPECT_EQ(std::string(document->GetStatusText()), c.done);
+        EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+        EXPECT_EQ(document->GetShownFolder()->GetListState(), FileSystemCacheNode::kComplete);
+        document->OnCloseDocument();
+        Pump();
+    }
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
+// The window's commands: Change Directory (Ctrl+G) and Quote Command (Ctrl+U) ask in their
+// dialogs and run as requests; Enable Log File appends each log line and CR LF to the log file.
+TEST_F(RequestMachineTest, CommandsFromTheWindow)
+{
+    ASSERT_TRUE(Start());
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_CHANGE_DIRECTORY).Type(IDC_CMD_DIRECTORY_NAME, "a").Click(IDOK).ExpectClosed();
+        driver.Run([&] {
+            auto* frame = dynamic_cast<CFrameWnd*>(m_main->MDIGetActive());
+            ::SetForegroundWindow(m_main->m_hWnd);
+            if (frame != nullptr && frame->GetActiveView() != nullptr)
+                ::SetFocus(frame->GetActiveView()->m_hWnd);
+            Pump();
+            INPUT keys[4] = {};
+            const WORD sequence[4][2] = { { VK_CONTROL, 0 }, { 'G', 0 }, { 'G', KEYEVENTF_KEYUP },
+                                          { VK_CONTROL, KEYEVENTF_KEYUP } };
+            for (int i = 0; i < 4; ++i) {
+                keys[i].type = INPUT_KEYBOARD;
+                keys[i].ki.wVk = sequence[i][0];
+                keys[i].ki.dwFlags = sequence[i][1];
+            }
+            ::SendInput(4, keys, sizeof(INPUT));
+            // The application's pump: accelerators are translated on the way.
+            const DWORD begin = ::GetTickCount();
+            while (ScriptedConnection::s_calls.empty() && ::GetTickCount() - begin < 10000) {
+                MSG msg;
+                if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                    m_app->PumpMessage();
+                else
+                    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            }
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD a" });
+    EXPECT_EQ(document->GetPendingRequest(), kRequestChangeDirectory);
+    EXPECT_FALSE(document->IsBusy());  // Change Directory shows no busy state
+    Send({ 10, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "PWD" });
+    Send({ 11, 0, "/home/a" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    Send({ 6, 0, "" });
+    Send({ 8, 0, "" });
+    EXPECT_EQ(std::string(document->GetCurrentPath()), "/home/a");
+
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_QUOTE_COMMAND).Type(IDC_CMD_QUOTE_TEXT, "SYST").Click(IDOK).ExpectClosed();
+        driver.Run([&] {
+            Command(ID_COMMANDS_QUOTE);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "QUOTE SYST" });
+    EXPECT_TRUE(document->IsBusy());
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_QUOTE_RESPONSE).Click(IDOK).ExpectClosed();
+        driver.Run([&] {
+            Send({ 20, 0, "215 UNIX Type: L8" });
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    // The command may have moved the server: the shown folder is entered, confirmed and listed.
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /home/a" });
+    Send({ 10, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "PWD" });
+    Send({ 11, 0, "/home/a" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    Send({ 6, 0, "" });
+    Send({ 8, 0, "" });
+
+    const std::string logFile = m_folder + "\\session.log";
+    m_app->GetGlobalConfiguration()->m_logFile.m_value = logFile.c_str();
+    m_app->GetGlobalConfiguration()->m_enableLogFile.m_value = 0;
+    Send({ 25, 1, "> NOOP" });  // not written while off
+    Command(ID_COMMANDS_ENABLE_LOG_FILE);
+    EXPECT_EQ(m_app->GetGlobalConfiguration()->m_enableLogFile.m_value, 1);
+    Send({ 25, 1, "> PWD" });
+    Send({ 25, 1, "< 257 \"/home/a\"" });
+    std::string text;
+    HANDLE file = ::CreateFileA(logFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[256];
+    DWORD read = 0;
+    ::ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    ::CloseHandle(file);
+    EXPECT_EQ(std::string(buffer, read), "> PWD\r\n< 257 \"/home/a\"\r\n");
 }
 
 }  // namespace
