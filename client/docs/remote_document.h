@@ -128,6 +128,12 @@ public:
     // or download; until they exist it is remembered (GetOfferedFiles).
     virtual void OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType);
     const std::vector<FileObject>& GetOfferedFiles() const { return m_offeredFiles; }
+    // After login: offers to resume the session's interrupted transfer ("Prompt to Resume on
+    // Connect"): now runs ResumeTransfer, never clears the record and saves the session.
+    void OfferResumeTransfer();
+    // The resume command (a transfer of the file operations); until they exist it is counted.
+    virtual void ResumeTransfer() { ++m_resumeRequests; }
+    int GetResumeRequests() const { return m_resumeRequests; }
 
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;
@@ -238,4 +244,5 @@ private:
     CString m_status;
     BOOL m_closePosted = FALSE;
     std::vector<FileObject> m_offeredFiles;
+    int m_resumeRequests = 0;
 };

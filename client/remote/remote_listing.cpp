@@ -383,6 +383,7 @@ void RemoteDocument::OnCurrentDirectoryDone(FtpResult result, LPCSTR pathText)
     auto firstAnswer = [this] {
         if (m_sessionReady == 0) {
             ShowFirstFolder();
+            OfferResumeTransfer();
             m_sessionReady = 1;
         }
     };

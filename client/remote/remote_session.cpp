@@ -7,6 +7,7 @@
 
 #include "client_app.h"
 #include "config/global_configuration.h"
+#include "config/options_dialogs/upload_resume_dialogs.h"
 #include "config/session_database.h"
 #include "debug_view.h"
 #include "explorer_frame.h"
@@ -548,6 +549,8 @@ void RemoteDocument::OnConnectEvent(FtpResult result)
     CString text;
     switch (result) {
     case 0:
+        if (m_sessionReady != 0)
+            OfferResumeTransfer();
         ExecutePendingRequest(TRUE);
         return;
     case FTP_S_CONNECTED:
@@ -698,6 +701,29 @@ void RemoteDocument::KeepAlive()
     m_pendingRequest = kRequestKeepAlive;
     ExecutePendingRequest(TRUE);
     m_lastKeepAlive = now;
+}
+
+void RemoteDocument::OfferResumeTransfer()
+{
+    GlobalConfiguration* config = Configuration();
+    if (config == nullptr || config->m_promptToResumeOnConnect.m_value == 0 || m_session == nullptr)
+        return;
+    ProfileRestartParameters& record = m_session->m_configuration.m_restartParameters;
+    if (!record.IsPending())
+        return;
+    int answer = 1;
+    BOOL showAgain = TRUE;
+    CFrameWnd* frame = GetFirstFrame();
+    if (AskResumeTransfer(frame != nullptr ? frame->GetSafeHwnd() : nullptr, record.m_sourcePath,
+                          record.m_destinationPath, answer, showAgain) != IDOK)
+        return;
+    config->m_promptToResumeOnConnect.m_value = showAgain ? 1 : 0;
+    if (answer == 0) {
+        ResumeTransfer();
+    } else if (answer == 2) {
+        record.Reset();
+        m_session->SaveToDatabase();
+    }
 }
 
 // --- Transfers borrowing the session ------------------------------------------------

@@ -194,9 +194,16 @@ protected:
         RemoteDocument::SetConnectionFactory(m_previousFactory);
     }
 
-    RemoteDocument* Open(const char* initialDirectory = "")
+    RemoteDocument* Open(const char* initialDirectory = "", bool interrupted = false)
     {
         SessionConfiguration session(1);
+        if (interrupted) {
+            session.m_restartParameters.m_direction = 1;
+            session.m_restartParameters.m_transferType = 2;
+            session.m_restartParameters.m_restartOffset = "1024";
+            session.m_restartParameters.m_sourcePath = "/home/big.iso";
+            session.m_restartParameters.m_destinationPath = "C:\\big.iso";
+        }
         session.m_hostAddress = "h.example";
         session.m_userName = "anonymous";
         session.m_password = "x@";
@@ -677,6 +684,57 @@ TEST_F(RequestMachineTest, CommandsFromTheWindow)
     ::ReadFile(file, buffer, sizeof buffer, &read, nullptr);
     ::CloseHandle(file);
     EXPECT_EQ(std::string(buffer, read), "> PWD\r\n< 257 \"/home/a\"\r\n");
+}
+
+// After login, an interrupted transfer of the session is offered: now resumes, later keeps the
+// record, never clears it; "Show this dialog in the future" is written back.
+TEST_F(RequestMachineTest, ResumeOfferAfterLogin)
+{
+    ASSERT_TRUE(Start());
+    struct Case
+    {
+        int button;
+        bool showAgain;
+        int resumes;
+        bool pendingAfter;
+    };
+    const Case cases[] = {
+        { IDC_RES_NOW, true, 1, true },
+        { IDC_RES_LATER, true, 0, true },
+        { IDC_RES_NEVER, false, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        m_app->GetGlobalConfiguration()->m_promptToResumeOnConnect.m_value = 1;
+        RemoteDocument* document = Open("", true);
+        ASSERT_NE(document, nullptr);
+        Send({ 0, 0, "" });
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_RESUME_TRANSFER)
+            .Click(c.button)
+            .SetCheck(IDC_RES_SHOW_AGAIN, c.showAgain ? BST_CHECKED : BST_UNCHECKED)
+            .Click(IDOK)
+            .ExpectClosed();
+        driver.Run([&] {
+            Send({ 11, 0, "/home" });
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(document->GetResumeRequests(), c.resumes);
+        EXPECT_EQ(document->GetSession()->m_configuration.m_restartParameters.IsPending(), c.pendingAfter);
+        EXPECT_EQ(m_app->GetGlobalConfiguration()->m_promptToResumeOnConnect.m_value, c.showAgain ? 1 : 0);
+        EXPECT_EQ(TakeCalls().back(), "LIST");  // the first folder is listed after the answer
+        document->OnCloseDocument();
+        Pump();
+    }
+    // Not asked while the setting is off.
+    m_app->GetGlobalConfiguration()->m_promptToResumeOnConnect.m_value = 0;
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = Open("", true);
+    ASSERT_NE(document, nullptr);
+    Send({ 0, 0, "" });
+    Send({ 11, 0, "/home" });
+    EXPECT_TRUE(prompts.requests().empty());
 }
 
 }  // namespace
