@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/global_configuration.h"
+#include "config/session_database.h"
 #include "file_system_cache.h"
 #include "framework/clock.h"
 #include "framework/doctemplate.h"
@@ -735,6 +736,89 @@ TEST_F(RequestMachineTest, ResumeOfferAfterLogin)
     Send({ 0, 0, "" });
     Send({ 11, 0, "/home" });
     EXPECT_TRUE(prompts.requests().empty());
+}
+
+// Opening by session path: a path without "/" and an unknown session are refused with their
+// messages; a saved session writes its last folder back when closed, and "Restore Session
+// Directory" starts the next visit there.
+TEST_F(RequestMachineTest, SavedSessionPathsAndTheLastFolder)
+{
+    ASSERT_TRUE(Start());
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        EXPECT_EQ(m_app->OpenDocumentFile("Work/A"), nullptr);
+        EXPECT_EQ(m_app->OpenDocumentFile("/Nope"), nullptr);
+        ASSERT_EQ(prompts.requests().size(), 2u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text), "Invalid session path: Work/A");
+        EXPECT_EQ(std::string(prompts.requests()[1].text), "'/Nope' was not found in the session database.");
+        EXPECT_EQ(RemoteCount(), 0);
+    }
+    {
+        SessionDatabase database;
+        ASSERT_TRUE(database.IsUsable());
+        SessionConfiguration session(0);
+        session.m_name = "Saved";
+        session.m_hostAddress = "s.example";
+        session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        ASSERT_NE(database.CreateSession(database.GetRootId(), session, FALSE), 0u);
+    }
+    ScriptedPrompts prompts({}, IDOK);
+    auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenDocumentFile("/Saved"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(std::string(document->GetTitle()), "Saved");
+    Send({ 0, 0, "" });
+    Send({ 11, 0, "/srv/data" });
+    Send({ 6, FTP_E_REPLY_550, "" });
+    TakeCalls();
+    document->OnCloseDocument();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "DISCONNECT 1" });
+    {
+        SessionDatabase database;
+        SessionConfiguration stored;
+        database.LoadSession(database.FindItem("/Saved"), stored);
+        EXPECT_EQ(std::string(stored.m_lastDirectory), "/srv/data");
+    }
+    m_app->GetGlobalConfiguration()->m_restoreSessionDirectory.m_value = 1;
+    document = dynamic_cast<RemoteDocument*>(m_app->OpenDocumentFile("/Saved"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPendingRequest(), kRequestChangeDirectory);
+    TakeCalls();
+    Send({ 0, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /srv/data" });
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
+// Closing: refused while a transfer uses the session; asked first while connected when "Prompt
+// on Close" is on.
+TEST_F(RequestMachineTest, ClosingAsksAndRefuses)
+{
+    ASSERT_TRUE(Start());
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        document->BeginTransferUse();
+        EXPECT_FALSE(document->SaveModified());
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text),
+                  "A transfer is in progress with h.example.  The transfer must be stopped before closing the connection.");
+        document->EndTransferUse();
+        EXPECT_TRUE(document->IsModified());  // still connected
+    }
+    m_app->GetGlobalConfiguration()->m_promptOnClose.m_value = 1;
+    {
+        ScriptedPrompts prompts({ IDNO, IDYES });
+        EXPECT_FALSE(document->SaveModified());
+        EXPECT_TRUE(document->SaveModified());
+        ASSERT_EQ(prompts.requests().size(), 2u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text), "Do you want to close the connection for h.example?");
+    }
+    m_app->GetGlobalConfiguration()->m_promptOnClose.m_value = 0;
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        EXPECT_TRUE(document->SaveModified());
+        EXPECT_TRUE(prompts.requests().empty());
+    }
 }
 
 }  // namespace
