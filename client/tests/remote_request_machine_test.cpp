@@ -821,4 +821,48 @@ TEST_F(RequestMachineTest, ClosingAsksAndRefuses)
     }
 }
 
+// The temporary session a URL or a bare host name gives (quick-connect: never written back).
+TEST_F(RequestMachineTest, UrlSessions)
+{
+    ASSERT_TRUE(Start());
+    struct Case
+    {
+        const char* url;
+        const char* host;
+        int port;
+        int useSpecifiedPort;
+        const char* user;
+        int anonymous;
+        int promptUser;
+        const char* initialDirectory;
+    };
+    const Case cases[] = {
+        { "h.example", "h.example", 21, 0, "anonymous", 1, 0, "" },
+        { "ftp://h.example:21/", "h.example", 21, 0, "anonymous", 1, 0, "" },
+        { "ftp://h.example:2121/pub", "h.example", 2121, 1, "anonymous", 1, 0, "/pub" },
+        { "ftp://ann:pw@h.example/home/ann", "h.example", 21, 0, "ann", 0, 0, "/home/ann" },
+        { "ftp://FTP:x@h.example/", "h.example", 21, 0, "FTP", 1, 0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ScriptedPrompts prompts({}, IDOK);
+        auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow(c.url));
+        ASSERT_NE(document, nullptr);
+        const SessionConfiguration& session = document->GetSession()->m_configuration;
+        EXPECT_EQ(std::string(session.m_hostAddress), c.host);
+        EXPECT_EQ(session.m_hostPort, c.port);
+        EXPECT_EQ(session.m_useSpecifiedHostPort, c.useSpecifiedPort);
+        EXPECT_EQ(std::string(session.m_userName), c.user);
+        EXPECT_EQ(session.m_anonymous, c.anonymous);
+        EXPECT_EQ(session.m_promptForUserName, c.promptUser);
+        EXPECT_EQ(std::string(session.m_initialDirectory), c.initialDirectory);
+        EXPECT_EQ(session.m_useInitialDirectory, *c.initialDirectory != '\0' ? 1 : 0);
+        EXPECT_EQ(session.m_quickConnect, 1);
+        EXPECT_EQ(document->GetPendingRequest(), *c.initialDirectory != '\0' ? kRequestOpen : kRequestFirstFolder);
+        document->OnCloseDocument();
+        Pump();
+        EXPECT_TRUE(prompts.requests().empty());
+    }
+}
+
 }  // namespace
