@@ -135,8 +135,12 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
         m_staleNode = folder;
     }
     folder->AddRef();
-    if (m_listNode != nullptr)
+    if (m_listNode != nullptr) {
+        // A listing still running for another folder leaves that folder unlisted.
+        if (m_listNode != folder && m_listNode->GetListState() == FileSystemCacheNode::kListing)
+            m_listNode->SetListState(FileSystemCacheNode::kNotListed);
         m_listNode->Release();
+    }
     m_listNode = folder;
     folder->SetListState(FileSystemCacheNode::kListing);
     ShowWaitCursor(TRUE);

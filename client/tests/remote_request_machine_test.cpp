@@ -467,6 +467,17 @@ TEST_F(RequestMachineTest, CancelledListingThenAnotherFolder)
     EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
     EXPECT_EQ(document->GetStaleItemCount(), 0);
 
+    // /home holds the one child of the broken-off listing; listed again, that child waits as
+    // stale for /home alone, and a second cancel frees it.
+    ASSERT_EQ(home->GetChildCount(), 1);
+    ASSERT_EQ(document->ShowFolder(home, 0), 1);
+    EXPECT_EQ(document->GetStaleItemCount(), 1);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    document->CancelRequest();
+    Send({ 17, 0, "" });
+    EXPECT_EQ(document->GetStaleItemCount(), 0);
+    TakeCalls();
+
     FileSystemCacheNode* root = document->GetCache()->GetRoot(0);
     ASSERT_EQ(document->ShowFolder(root, 0), 1);
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /" });
