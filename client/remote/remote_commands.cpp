@@ -56,7 +56,7 @@ void RemoteDocument::OnStop()
 
 void RemoteDocument::OnUpdateStop(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_pendingRequest != kRequestNone || m_busy);
+    pCmdUI->Enable(!m_cancelRequested && m_pendingRequest != kRequestNone);
 }
 
 void RemoteDocument::OnDisconnectCommand()
@@ -76,7 +76,7 @@ void RemoteDocument::OnReconnectCommand()
 
 void RemoteDocument::OnUpdateReconnect(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_session != nullptr && !IsConnected() && m_pendingRequest == kRequestNone);
+    pCmdUI->Enable(m_session != nullptr && !IsConnected());
 }
 
 void RemoteDocument::OnEnableLogFile()

@@ -771,22 +771,35 @@ void RemoteDocument::AttachConnection(Connection* connection)
 
 void RemoteDocument::Disconnect()
 {
-    if (m_connection == nullptr)
+    if (m_connection == nullptr || !IsConnected())
         return;
-    FTPConnection* ftp = AsFtp(m_connection);
-    if (ftp != nullptr && ftp->IsReconnectPending()) {
-        ftp->CancelReconnect(FALSE);
+    if (m_pendingRequest == kRequestNone) {
+        // QUIT: the close comes back as event 1 (a normal close keeps the window).
+        const FtpResult result = m_connection->Disconnect(0);
+        if (result != FTP_PENDING)
+            OnDisconnectEvent(result);
         return;
     }
-    // A disconnect the user asked for is no abnormal close; the window stays.
-    m_connection->Disconnect(0);
+    if (AfxMessageBox("An operation is in progress.  Do you want to disconnect?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    GlobalConfiguration* config = Configuration();
+    FTPConnection* ftp = AsFtp(m_connection);
+    if (ftp != nullptr && ftp->IsReconnectPending()) {
+        ftp->CancelReconnect(TRUE);
+        return;
+    }
+    // Without "Close on Disconnect" the stop notice only ends the operation; the window stays.
+    if (config == nullptr || config->m_closeOnDisconnect.m_value == 0)
+        m_cancelRequested = TRUE;
+    PostDeferredNotice(0);
 }
 
 BOOL RemoteDocument::Reconnect()
 {
-    if (m_session == nullptr || IsConnected() || m_pendingRequest != kRequestNone)
+    if (m_session == nullptr || IsConnected())
         return FALSE;
     // Connects and issues no folder request: the folder shown stays.
+    m_pendingRequest = kRequestNone;
     const FtpResult result = ExecutePendingRequest(TRUE);
     return result == 0 || result == kRequestStarted;
 }

@@ -876,4 +876,51 @@ TEST_F(RequestMachineTest, UrlSessions)
     }
 }
 
+// Disconnect: idle, QUIT and the window stays "Not connected"; during a request it asks first,
+// and the stop notice then ends the operation (the window stays) or, with "Close on Disconnect",
+// closes the window.
+TEST_F(RequestMachineTest, DisconnectIdleAndDuringARequest)
+{
+    ASSERT_TRUE(Start());
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        RemoteDocument* document = OpenReady();
+        ASSERT_NE(document, nullptr);
+        document->Disconnect();
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "DISCONNECT 0" });
+        EXPECT_EQ(std::string(document->GetStatusText()), "Not connected");
+        EXPECT_FALSE(document->IsModified());
+        EXPECT_TRUE(prompts.requests().empty());
+        document->OnCloseDocument();
+        Pump();
+    }
+    for (int closeOnDisconnect : { 0, 1 }) {
+        SCOPED_TRACE(closeOnDisconnect);
+        m_app->GetGlobalConfiguration()->m_closeOnDisconnect.m_value = closeOnDisconnect;
+        ScriptedPrompts prompts({ IDNO, IDYES });
+        RemoteDocument* document = OpenReady();
+        ASSERT_NE(document, nullptr);
+        document->RefreshFolder();
+        TakeCalls();
+        document->Disconnect();  // No: nothing happens
+        EXPECT_TRUE(TakeCalls().empty());
+        EXPECT_EQ(document->GetPendingRequest(), kRequestList);
+        document->Disconnect();
+        ASSERT_EQ(prompts.requests().size(), 2u);
+        EXPECT_EQ(std::string(prompts.requests()[1].text), "An operation is in progress.  Do you want to disconnect?");
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "NOTICE 0" });
+        Pump();
+        Pump();
+        if (closeOnDisconnect != 0) {
+            EXPECT_EQ(RemoteCount(), 0);
+        } else {
+            ASSERT_EQ(RemoteCount(), 1);
+            EXPECT_EQ(std::string(document->GetStatusText()), "Idle");
+            EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+            document->OnCloseDocument();
+            Pump();
+        }
+    }
+}
+
 }  // namespace
