@@ -126,6 +126,7 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     ASSERT_TRUE(Start());
     SaveSession("Loop");
     Exit();
+    SetString("Global", "Remote ExplorerFrame State", "1,280,200");  // the log pane in view
     m_arguments = { "Quillon.exe", "/S", "/Loop" };
     ScriptedPrompts prompts({}, IDOK);
     ASSERT_TRUE(Start());
