@@ -923,4 +923,37 @@ TEST_F(RequestMachineTest, DisconnectIdleAndDuringARequest)
     }
 }
 
+// Hide Dot Files changed while connected and idle shows the folder again from the cache, with
+// no server command; a normal close by the server with "Close on Disconnect" winds the session
+// down and closes the window.
+TEST_F(RequestMachineTest, SettingsAndCloseOnDisconnect)
+{
+    ASSERT_TRUE(Start());
+    m_app->GetGlobalConfiguration()->m_hideDotFiles.m_value = 0;
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = Open();
+    ASSERT_NE(document, nullptr);
+    Send({ 0, 0, "" });
+    Send({ 11, 0, "/home" });
+    Connection()->AddEntry(".hidden", false);
+    Connection()->AddEntry("shown", false);
+    Send({ 6, 0, "" });
+    Send({ 8, 0, "" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "2 entries");
+    TakeCalls();
+    Command(ID_VIEW_HIDE_DOT_FILES);
+    EXPECT_EQ(std::string(document->GetStatusText()), "1 entries (plus 1 hidden entries)");
+    EXPECT_TRUE(TakeCalls().empty());
+    Command(ID_VIEW_HIDE_DOT_FILES);
+    EXPECT_EQ(std::string(document->GetStatusText()), "2 entries");
+
+    m_app->GetGlobalConfiguration()->m_closeOnDisconnect.m_value = 1;
+    document->SetModifiedFlag(FALSE);
+    Send({ 1, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "NOTICE 0" });
+    Pump();
+    EXPECT_EQ(RemoteCount(), 0);
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
 }  // namespace
