@@ -956,4 +956,39 @@ TEST_F(RequestMachineTest, SettingsAndCloseOnDisconnect)
     EXPECT_TRUE(prompts.requests().empty());
 }
 
+// A folder whose listing is complete is shown from the cache without a server command; a
+// listing started while another runs takes the folder reference over.
+TEST_F(RequestMachineTest, CachedFoldersAndAListingOverAnother)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    FileSystemCacheNode* home = document->GetShownFolder();
+    ASSERT_EQ(document->ShowFolder(home, 0), 1);
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(std::string(document->GetStatusText()), "2 entries");
+    EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
+
+    FileSystemCacheNode* a = document->GetCache()->FindByName(home, "a");
+    ASSERT_NE(a, nullptr);
+    document->RefreshFolder();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
+    home = document->GetShownFolder();
+    a = document->GetCache()->FindByName(home, "a");
+    EXPECT_EQ(a, nullptr);  // the refresh emptied /home
+    FileSystemCacheNode* root = document->GetCache()->GetRoot(0);
+    ASSERT_EQ(document->ShowFolder(root, 0), 1);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /" });
+    EXPECT_EQ(home->GetListState(), FileSystemCacheNode::kNotListed);
+    EXPECT_EQ(root->GetListState(), FileSystemCacheNode::kListing);
+    Send({ 10, 0, "" });
+    Send({ 11, 0, "/" });
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{ "PWD", "LIST" }));
+    Send({ 6, 0, "" });
+    Send({ 8, 0, "" });
+    EXPECT_EQ(root->GetListState(), FileSystemCacheNode::kComplete);
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
 }  // namespace

@@ -162,10 +162,18 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     ASSERT_TRUE(document->ChangeDirectory("pub"));
     ASSERT_TRUE(WaitFor([&] { return Idle(document) && std::string(document->GetCurrentPath()) == ServerHome() + "/pub"; }));
     ASSERT_TRUE(WaitFor([&] { return Names(list) == "readme.txt"; })) << Names(list);
+    // Back to the first folder: its listing is complete, so no command reaches the server.
+    const size_t logBefore = Log(frame).size();
+    ASSERT_EQ(document->ShowPath(ServerHome().c_str()), 1);
+    EXPECT_TRUE(Idle(document));
+    EXPECT_EQ(Names(list), "incoming pub");
+    EXPECT_EQ(Log(frame).size(), logBefore);
     ASSERT_TRUE(document->ChangeDirectory("/nowhere"));
     ASSERT_TRUE(WaitFor([&] { return Idle(document) && !prompts.requests().empty(); }));
     EXPECT_EQ(std::string(prompts.requests()[0].text), "Change directory operation failed with '/nowhere'.");
-    EXPECT_EQ(std::string(document->GetCurrentPath()), ServerHome() + "/pub");
+    // The typed path is relative to the shown folder, which the server entered first; it stays.
+    EXPECT_EQ(std::string(document->GetCurrentPath()), ServerHome());
+    EXPECT_EQ(Names(list), "incoming pub");
 
     // Quote SYST: the reply dialog, then the folder confirmed and listed again.
     const size_t before = prompts.requests().size();
@@ -175,7 +183,7 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     EXPECT_EQ(prompts.requests()[before].kind, PromptKind::Dialog);
     EXPECT_EQ(prompts.requests()[before].id, static_cast<UINT>(IDD_QUOTE_RESPONSE));
     EXPECT_NE(Log(frame).find("< 215"), std::string::npos);
-    EXPECT_EQ(std::string(document->GetCurrentPath()), ServerHome() + "/pub");
+    EXPECT_EQ(std::string(document->GetCurrentPath()), ServerHome());
 
     // Stop while a listing runs: the window stays and takes commands again.
     document->RefreshFolder();
