@@ -704,8 +704,18 @@ void RemoteDocument::GetItemInfo(FileSystemCacheNode* node, ItemInfo& info)
         info.texts[1].Format("%llu", static_cast<unsigned long long>(item.GetSize()));
         info.texts[2] = "File";
     }
-    if (item.lastWriteTime.dwLowDateTime != 0 || item.lastWriteTime.dwHighDateTime != 0)
-        FormatFileTime(info.texts[3], item.lastWriteTime, FALSE);
+    if (item.lastWriteTime.dwLowDateTime != 0 || item.lastWriteTime.dwHighDateTime != 0) {
+        // Listed times are UTC: shown as the local time with "Display Local Time for Remote
+        // Files", else as the server's own clock shows them.
+        ClientApp* app = GetClientApp();
+        GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+        FILETIME shown = item.lastWriteTime;
+        if (config != nullptr && config->m_displayLocalTimeForRemoteFiles.m_value != 0)
+            ::FileTimeToLocalFileTime(&item.lastWriteTime, &shown);
+        else if (m_session != nullptr && !m_session->m_dialect.UtcToServerTime(item.lastWriteTime, shown))
+            shown = item.lastWriteTime;
+        FormatFileTime(info.texts[3], shown, FALSE);
+    }
     if (ClientApp* app = GetClientApp())
         info.image = app->GetStandardIconIndex(item.IsContainer() ? 1 : 0);
 }

@@ -73,6 +73,8 @@ public:
         item.SetName(name);
         item.attributes = directory ? FileKind::Directory : 0x80;
         item.version = 1;
+        SYSTEMTIME utc = { 2026, 1, 0, 15, 12, 0, 0, 0 };  // listed times are UTC
+        ::SystemTimeToFileTime(&utc, &item.lastWriteTime);
         m_entries.push_back(item);
     }
 
@@ -989,6 +991,40 @@ TEST_F(RequestMachineTest, CachedFoldersAndAListingOverAnother)
     Send({ 8, 0, "" });
     EXPECT_EQ(root->GetListState(), FileSystemCacheNode::kComplete);
     EXPECT_TRUE(prompts.requests().empty());
+}
+
+// Remote dates: the server's clock, or the local time with "Display Local Time for Remote
+// Files".
+TEST_F(RequestMachineTest, RemoteDatesInTheList)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    document->GetSession()->SetTimeZone("Tokyo Standard Time");
+    FileSystemCacheNode* file = document->GetCache()->FindByName(document->GetShownFolder(), "b.txt");
+    ASSERT_NE(file, nullptr);
+    const FILETIME utc = file->GetItem().lastWriteTime;
+
+    SYSTEMTIME tokyo = { 2026, 1, 0, 15, 21, 0, 0, 0 };
+    FILETIME serverTime;
+    ::SystemTimeToFileTime(&tokyo, &serverTime);
+    CString expected;
+    FormatFileTime(expected, serverTime, FALSE);
+    m_app->GetGlobalConfiguration()->m_displayLocalTimeForRemoteFiles.m_value = 0;
+    ItemInfo info;
+    document->GetItemInfo(file, info);
+    EXPECT_EQ(std::string(info.texts[3]), std::string(expected));
+    EXPECT_EQ(std::string(info.texts[0]), "b.txt");
+    EXPECT_EQ(std::string(info.texts[2]), "File");
+
+    FILETIME local;
+    ::FileTimeToLocalFileTime(&utc, &local);
+    FormatFileTime(expected, local, FALSE);
+    m_app->GetGlobalConfiguration()->m_displayLocalTimeForRemoteFiles.m_value = 1;
+    ItemInfo shown;
+    document->GetItemInfo(file, shown);
+    EXPECT_EQ(std::string(shown.texts[3]), std::string(expected));
 }
 
 }  // namespace
