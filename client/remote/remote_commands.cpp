@@ -12,12 +12,13 @@
 
 void RemoteDocument::OnUpdateIdle(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_pendingRequest == kRequestNone && IsConnected() && m_shownNode != nullptr);
+    pCmdUI->Enable(m_pendingRequest == kRequestNone && m_session != nullptr);
 }
 
 void RemoteDocument::OnRefresh()
 {
-    if (m_pendingRequest != kRequestNone || !IsConnected())
+    // Not connected, the listing connects first.
+    if (m_pendingRequest != kRequestNone || m_session == nullptr)
         return;
     m_requestFrame = GetFirstFrame();
     RefreshFolder();

@@ -621,7 +621,8 @@ void RemoteDocument::OnFolderSelected(FileSystemCacheNode* folder)
 
 BOOL RemoteDocument::ChangeDirectory(LPCSTR path)
 {
-    if (m_pendingRequest != kRequestNone || m_shownNode == nullptr || path == nullptr || *path == '\0')
+    if (m_pendingRequest != kRequestNone || m_session == nullptr || m_shownNode == nullptr || path == nullptr ||
+        *path == '\0')
         return FALSE;
     m_requestFrame = GetFirstFrame();
     m_requestArgument = path;
@@ -632,7 +633,7 @@ BOOL RemoteDocument::ChangeDirectory(LPCSTR path)
 
 BOOL RemoteDocument::QuoteCommand(LPCSTR commandLine)
 {
-    if (m_pendingRequest != kRequestNone || m_shownNode == nullptr || commandLine == nullptr)
+    if (m_pendingRequest != kRequestNone || m_session == nullptr || m_shownNode == nullptr || commandLine == nullptr)
         return FALSE;
     m_requestFrame = GetFirstFrame();
     ShowWaitCursor(TRUE);

@@ -1027,4 +1027,29 @@ TEST_F(RequestMachineTest, RemoteDatesInTheList)
     EXPECT_EQ(std::string(shown.texts[3]), std::string(expected));
 }
 
+// Refresh after the server closed the connection connects again, enters the shown folder,
+// confirms it and lists it.
+TEST_F(RequestMachineTest, RefreshWhileDisconnectedConnectsFirst)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    Send({ 1, 0, "" });
+    EXPECT_FALSE(document->IsConnected());
+    Command(ID_VIEW_REFRESH);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CONNECT" });
+    EXPECT_EQ(document->GetPendingRequest(), kRequestList);
+    Send({ 0, 0, "" });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CWD /home" });
+    Send({ 10, 0, "" });
+    Send({ 11, 0, "/home" });
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{ "PWD", "LIST" }));
+    Connection()->AddEntry("new.txt", false);
+    Send({ 6, 0, "" });
+    Send({ 8, 0, "" });
+    EXPECT_EQ(std::string(document->GetStatusText()), "1 entries");
+    EXPECT_TRUE(prompts.requests().empty());
+}
+
 }  // namespace
