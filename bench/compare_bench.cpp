@@ -3,7 +3,7 @@
 // Times the compare operation of a local folder (a Windows path) against a folder of the FTP
 // server at <address>:<port> (account quillftp / quillpass, the fixture's vsftpd), from the
 // start of the run to its end: connecting, logging in, reading every local folder, listing
-// every remote folder, merging the entries. Prints, per run, the seconds, the rows reported,
+// every remote folder, merging the entries, SIZE for every file on both sides. Prints, per run, the seconds, the rows reported,
 // the files counted, and the process's peak working set. Driven by compare_bench.sh, which also
 // times lftp's mirror --dry-run on the same trees.
 #include <windows.h>
@@ -72,6 +72,8 @@ int main(int argc, char **argv)
     app.SetRegistryKey(company.c_str());
     app.CreateGlobalConfiguration();
     app.GetGlobalConfiguration()->m_retryAttempts.Set(0);
+    // Every file on both sides is sized in its transfer type: binary, so that no prompt asks.
+    app.GetGlobalConfiguration()->m_transferType.Set(2);
     // A message box would stop the run: each is counted and answered at once.
     unsigned long boxes = 0;
     SetPromptHandler([&](const PromptRequest &request) {

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 
 #include "framework/cstring.h"
 #include "framework/imagelist.h"
@@ -30,6 +31,8 @@ class MIMETypeManager;
 class RecentSessionList;
 class SessionConfiguration;
 class SynchronizeProfile;
+struct TransferJob;
+struct TransferOperationRequest;
 
 class ClientApp : public CWinApp
 {
@@ -169,6 +172,17 @@ public:
     BOOL OpenSynchronizeWindow(const SynchronizeProfile& profile);
     // The Global Configuration sheet (on startPage, -1: the last one) and what follows its OK.
     void RunGlobalConfiguration(int startPage);
+
+    // --- Transfers (transfer/app_transfers.cpp) ---------------------------------------------
+    // Opens a transfer window for the job between source and target (null: the local side):
+    // each remote side lends its session and connection (its busy token), the window's
+    // operation is created from the job and runs. FALSE, with the tokens given back and the
+    // failure shown, when no window could be made.
+    BOOL StartTransfer(CDocument* source, CDocument* target, std::unique_ptr<TransferJob> job);
+    // The transfer window's end (result 0 completed, 1 cancelled, 2 failed): the documents still
+    // open take their connections back and hear of it by the job's purpose; a download into the
+    // local window refreshes it.
+    void OnTransferFinished(const TransferOperationRequest& record, const TransferJob& job, int result);
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -2,6 +2,7 @@
  * the 8.3 form for types without long names, title, recent list), the single archive inside a
  * gzip file, closing, and the facts the window asks of it. */
 #include "ops.h"
+#include "dos_archivers.h"
 
 #include <cstdio>
 #include <cctype>
@@ -427,4 +428,6 @@ void ops_install(void)
     g_ops.extract = [](HWND owner, int show_dialog) { extract_command(owner, show_dialog != 0); };
     g_ops.test = [](HWND owner, bool) { test_archive_command(owner); };
     g_coffer.hooks.stop_prompt = [] { return stop_question_dialog(g_coffer.main_window); };
+    ops_install_dos_archivers();
+    g_ops.make_exe = make_exe_command;
 }

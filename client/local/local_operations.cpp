@@ -14,6 +14,7 @@
 #include "file_system_cache.h"
 #include "framework/oledata.h"
 #include "framework/prompt_hook.h"
+#include "remote_items.h"
 #include "shell_item.h"
 #include "string_zz.h"
 
@@ -370,7 +371,10 @@ BOOL LocalDocument::PasteFromClipboard(FileSystemCacheNode* target)
     if (app == nullptr || target == nullptr || !::OpenClipboard(nullptr))
         return FALSE;
     BOOL ok = FALSE;
-    if (HGLOBAL block = ::GetClipboardData(app->m_localClipboardFormat))
+    // Remote items: a download into the folder the target means (transfer/remote_items.h).
+    if (HGLOBAL remote = ::GetClipboardData(app->m_remoteClipboardFormat))
+        ok = AcceptRemoteItems(remote, target, -1);
+    else if (HGLOBAL block = ::GetClipboardData(app->m_localClipboardFormat))
         ok = AcceptItemIdArray(block, target, false);
     ::CloseClipboard();
     return ok;

@@ -78,5 +78,33 @@
 // The application's private message: refresh every remote view.
 #define WM_REFRESH_REMOTE_VIEWS     (WM_USER + 11)
 
+// --- Transfer window and the remote-items clipboard block (client/transfer, client/clipboard) ---
+#define IDD_TRANSFER                186
+#define IDI_TRANSFER_FRAME          158
+#define IDC_XFER_FILE_PROGRESS      1013
+#define IDC_XFER_TOTAL_PROGRESS     1014
+#define IDC_XFER_DESTINATION        1017
+#define IDC_XFER_SOURCE             1018
+#define IDC_XFER_THROUGHPUT         1042
+#define IDC_XFER_ELAPSED            1131
+#define IDC_XFER_REMAINING          1133
+#define IDC_XFER_FILE_BYTES         1134
+#define IDC_XFER_FILES              1135
+#define IDC_XFER_TOTAL_BYTES        1136
+#define IDC_XFER_STATUS             1137
+#define IDC_XFER_TYPE               1152
+#define IDC_XFER_CANCEL             1176
+#define IDC_XFER_EXTERNAL           1329
+#define IDC_XFER_ESTIMATE           1330
+#define IDS_XFER_INIT_FAILED        4200
+#define IDS_XFER_CREATE_FAILED      4201
+#define IDS_XFER_NO_MEMORY          4202
+#define IDS_XFER_CAPTION            4203
+#define IDS_CLIP_OTHER_PROCESS      4204
+#define IDS_CLIP_SOURCE_GONE        4205
+#define IDS_CLIP_INVALID_DATA       4206
+#define IDS_CLIP_UNRESOLVED_LINK    4207
+#define IDS_XFER_NOT_A_FOLDER       4208
+
 // Remote window session commands (33000-33099).
 #define ID_COMMANDS_ENABLE_LOG_FILE 33000

@@ -2,10 +2,10 @@
 #include "compare_operation.h"
 
 #include "compare_item.h"
-#include "compare_sink.h"
 #include "connection_session.h"
 #include "ftp_connection.h"
 #include "ops_strings.h"
+#include "transfer_operation.h"
 
 #include "client/client_app.h"
 #include "config/file_mask.h"
@@ -104,7 +104,7 @@ CompareOperation::~CompareOperation()
 BOOL CompareOperation::Create(const SynchronizeProfile &profile)
 {
     if (!m_sink) {
-        m_sink = new (std::nothrow) CompareSink(this);
+        m_sink = new (std::nothrow) OperationSink(this, "Compare Sink");
         if (!m_sink)
             return FALSE;
     }
@@ -113,6 +113,18 @@ BOOL CompareOperation::Create(const SynchronizeProfile &profile)
     m_profile = profile;
     m_connection = nullptr;
     return TRUE;
+}
+
+void CompareOperation::OnSinkMessage(UINT message, LPARAM argument)
+{
+    switch (message) {
+    case WM_NEXT_FOLDER: OnNextFolder(argument); break;
+    case WM_FINISH: Finish(argument != 0); break;
+    case WM_NEXT_PAIR: OnNextPair(); break;
+    case WM_NEXT_SIZE: OnNextSize(argument); break;
+    case WM_LIST_FOLDER: OnListFolder(argument); break;
+    default: break;
+    }
 }
 
 CompareOperation::ItemComparator CompareOperation::GetItemComparator()
@@ -173,8 +185,8 @@ BOOL CompareOperation::BuildTransferRequest(TransferNode *item, CompareTransferR
     }
     if (!request.source || !request.destination)
         return FALSE;
-    request.transferType = -1;
-    request.fallbackType = -1;
+    request.transferType = item->m_transferType;
+    request.fallbackType = m_sameTypeForAll ? m_rememberedType : -1;
     return TRUE;
 }
 
@@ -187,6 +199,10 @@ BOOL CompareOperation::Start()
     m_startTick = GetTickCount64();
     m_running = TRUE;
     m_stopping = FALSE;
+    m_refresh = FALSE;
+    m_sameTypeForAll = FALSE;
+    m_rememberedType = 1;
+    m_pendingPrompt = FALSE;
     if (m_sink && m_sink->m_hWnd)
         m_sink->SetTimer(TIMER_ELAPSED, 500, nullptr);
     if (m_observer)
@@ -219,7 +235,10 @@ void CompareOperation::OnNextPair()
     if (m_connecting) {
         // The pair's connection has just logged in.
         m_connecting = FALSE;
-        SetUpPair();
+        if (m_refresh)
+            Post(WM_NEXT_FOLDER, 0);   // the folder to read again is queued already
+        else
+            SetUpPair();
         return;
     }
     if (m_nextPair >= m_pairs.size()) {
@@ -238,7 +257,13 @@ void CompareOperation::OnNextPair()
         return;
     }
     m_remoteSide = sourceRemote ? 1 : 2;
-    LPCSTR sessionPath = sourceRemote ? source.m_sessionPath : target.m_sessionPath;
+    ConnectPair(sourceRemote ? source.m_sessionPath : target.m_sessionPath);
+}
+
+// The remote side's session and connection: an open, connected session's is borrowed and the
+// pair goes on at once; otherwise one is made (the login results arrive as events).
+void CompareOperation::ConnectPair(LPCSTR sessionPath)
+{
     m_session = nullptr;
     m_connection = nullptr;
     m_handle = 0;
@@ -246,26 +271,27 @@ void CompareOperation::OnNextPair()
         CString text;
         text.Format(IDS_CMP_INVALID_SESSION_PATH, sessionPath);
         Box(text);
-        // The run goes on with the next pair.
         m_session = nullptr;
         m_connection = nullptr;
+        if (m_refresh) {
+            // The folder cannot be read again: the queue goes on.
+            Finish(true);
+            return;
+        }
+        // The run goes on with the next pair.
         Post(WM_NEXT_PAIR);
         return;
     }
     m_lent = m_connection != nullptr;
     if (m_connection && m_connection->IsConnected()) {
         m_connection->SetCallback(reinterpret_cast<DWORD_PTR>(this), &Dispatch);
-        SetUpPair();
+        OnLoginResult(FTP_OK);
         return;
     }
     CString text;
     text.Format(IDS_S2S_CONNECTING_TO, static_cast<LPCSTR>(m_session->m_configuration.m_hostAddress));
     SetStatusText(text);
-    ::Connection *slot = m_connection;
-    FtpResult result = m_session->EnsureConnected(&slot, &Dispatch, reinterpret_cast<DWORD_PTR>(this));
-    m_connection = static_cast<FTPConnection *>(slot);
-    if (m_connection)
-        m_connection->SetCallback(reinterpret_cast<DWORD_PTR>(this), &Dispatch);
+    FtpResult result = ConnectOperationSession(m_session, m_connection, &Dispatch, reinterpret_cast<DWORD_PTR>(this));
     if (result != FTP_PENDING)
         OnLoginResult(result);
 }
@@ -284,6 +310,9 @@ void CompareOperation::SetUpPair()
         return;
     }
     m_item = m_tree.GetItem(index);
+    if (m_pairOfItem.size() <= size_t(index))
+        m_pairOfItem.resize(size_t(index) + 1, PairPosition{-1, -1, -1});
+    m_pairOfItem[size_t(index)] = m_pair;
     m_item->m_sessions = m_sessions;
     m_item->m_side1Handle = m_remoteSide == 1 ? m_handle : 0;
     m_item->m_side2Handle = m_remoteSide == 2 ? m_handle : 0;
@@ -313,7 +342,7 @@ void CompareOperation::SetUpPair()
     const CString &remoteRoot = m_remoteSide == 1 ? sourceRoot : targetRoot;
     TransferNode *root = m_item->m_root;
     WIN32_FIND_DATAA data;
-    if (PathExists(localRoot, &data, true)) {
+    if (PathExists(localRoot, &data, false)) {
         CString localFolder, localName;
         SplitLocalPath(localRoot, localFolder, localName);
         FileObject *entry = LocalEntry(localFolder, data);
@@ -330,7 +359,7 @@ void CompareOperation::SetUpPair()
             remoteName = remoteRoot;
         remote->SetPath(remoteFolder);
         remote->SetName(remoteName);
-        remote->attributes = FileKind::Directory;   // roots are folders
+        remote->attributes = 0;   // kind unknown: the folder step finds it out
         RemoteObject(root) = remote;
     }
     root->m_transferState = CompareState::NotTransferred;
@@ -344,8 +373,17 @@ void CompareOperation::EndPair()
     DropConnection(true);
     m_item = nullptr;
     m_current = nullptr;
+    m_sized = nullptr;
     m_folders.clear();
     m_folderIndex = 0;
+    if (m_refresh) {
+        // The folder has been read again: the transfer queue goes on.
+        m_refresh = FALSE;
+        m_running = FALSE;
+        if (m_observer)
+            m_observer->StartQueue();
+        return;
+    }
     Post(WM_NEXT_PAIR);
 }
 
@@ -385,6 +423,9 @@ void CompareOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
     case ConnectionEvent::ListingDone: OnListingDone(result); break;
     case ConnectionEvent::DirectoryChanged: OnChangeDirectory(result); break;
     case ConnectionEvent::DirectoryPrinted: OnPrintDirectory(result, reinterpret_cast<LPCSTR>(data)); break;
+    case ConnectionEvent::AbortDone: m_abortAcknowledged = TRUE; break;
+    case ConnectionEvent::ItemListed: OnItemStatus(result, reinterpret_cast<const FileObject *>(data)); break;
+    case ConnectionEvent::SizeDone: OnSize(result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
     case ConnectionEvent::LogLine: {
         const LineEntry *line = reinterpret_cast<const LineEntry *>(data);
         if (!m_observer || !line || !line->text)
@@ -406,29 +447,18 @@ void CompareOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
 
 void CompareOperation::OnLoginResult(FtpResult result)
 {
+    CString progress;
+    if (LoginProgressText(result, m_session, progress)) {
+        if (!progress.IsEmpty())
+            SetStatusText(progress);
+        return;
+    }
     switch (result) {
     case FTP_OK:
         m_connecting = TRUE;
         Post(WM_NEXT_PAIR);
         break;
     case FTP_S_CONNECTED: SetStatus(IDS_CMP_CONNECTION_ESTABLISHED); break;
-    case FTP_S_WAITING_TO_RETRY: SetStatus(IDS_S2S_WAITING_TO_RETRY); break;
-    case FTP_E_LOOKUP_PENDING: SetStatus(IDS_S2S_RESOLVING); break;
-    case FTP_E_CONNECT_PENDING: {
-        CString text;
-        text.Format(IDS_S2S_CONNECTING_TO, m_session ? static_cast<LPCSTR>(m_session->m_configuration.m_hostAddress) : "");
-        SetStatusText(text);
-        break;
-    }
-    case FTP_S_LOGGED_IN: SetStatus(IDS_S2S_LOGGED_IN); break;
-    case FTP_S_SYSTEM_QUERY: SetStatus(IDS_S2S_SYSTEM_QUERY); break;
-    case FTP_S_SYSTEM_KNOWN: SetStatus(IDS_S2S_SYSTEM_KNOWN); break;
-    case FTP_S_UMASK_SENT: SetStatus(IDS_S2S_UMASK_SENT); break;
-    case FTP_S_UMASK_DONE: SetStatus(IDS_S2S_UMASK_DONE); break;
-    case FTP_S_LOGIN_SENT:
-    case FTP_S_DIRECTORY_STATUS:
-    case FTP_PENDING:
-        break;
     case FTP_E_CANCELLED:
         Post(WM_FINISH, 1);
         break;
@@ -442,6 +472,11 @@ void CompareOperation::OnLoginResult(FtpResult result)
 
 void CompareOperation::OnConnectionClosed(FtpResult result)
 {
+    if (m_stopping) {
+        // Closed while being stopped: the watchdog ends the stop at its next look.
+        m_abortAcknowledged = TRUE;
+        return;
+    }
     SetStatus(IDS_CMP_CONNECTION_CLOSED);
     if (result != 0)
         Box(LoadText(IDS_CMP_CONNECTION_TERMINATED));
@@ -452,32 +487,43 @@ void CompareOperation::OnConnectionClosed(FtpResult result)
 
 // --- folders ---
 
-void CompareOperation::OnNextFolder(LPARAM)
+void CompareOperation::OnNextFolder(LPARAM retry)
 {
     if (m_stopping || !m_running || !m_item)
         return;
+    if (retry) {
+        if (m_current && !m_current->m_parent)
+            ResolveRoot(m_current, TRUE);
+        return;
+    }
+    m_sourceIsFile = FALSE;
     if (m_folderIndex >= m_folders.size()) {
         EndPair();
         return;
     }
+    bool first = m_folderIndex == 0;   // the pair's root, or the folder read again
     TransferNode *node = m_folders[m_folderIndex++];
     m_current = node;
+    m_sizeIndex = 0;
+    m_sized = nullptr;
     bool root = node->m_parent == nullptr;
-    if (!root && (!node->m_side1 || !node->m_side2 || !m_includeSubdirectories)) {
+    if (!first && (!node->m_side1 || !node->m_side2 || !m_includeSubdirectories)) {
         // Found on one side only, or below a source without subdirectories: shown, not entered.
         Show(node);
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
+    if (root) {
+        ResolveRoot(node, FALSE);
+        return;
+    }
     FileObject *local = LocalObject(node), *remote = RemoteObject(node);
     if (!local || !remote) {
-        // A root that cannot be used: the pair is passed over.
-        bool sourceMissing = !node->m_side1;
         Show(node);
-        Box(LoadText(sourceMissing ? IDS_CMP_INVALID_SOURCE_ROOT : IDS_CMP_INVALID_TARGET_ROOT));
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
+    node->m_transferType = 0;
     m_localFolder = local->GetPath();
     if (!m_localFolder.IsEmpty() && m_localFolder[m_localFolder.GetLength() - 1] != '\\')
         m_localFolder += "\\";
@@ -486,7 +532,7 @@ void CompareOperation::OnNextFolder(LPARAM)
     if (m_remoteFolder.IsEmpty())
         m_remoteFolder = remote->GetName();
     SetStatus(IDS_S2S_CHANGING_DIRECTORIES);
-    m_rootCheck = root;
+    m_rootCheck = FALSE;
     FtpResult result = m_connection->ChangeDirectory(m_remoteFolder);
     if (result != FTP_PENDING)
         OnChangeDirectory(result);
@@ -500,41 +546,24 @@ void CompareOperation::OnChangeDirectory(FtpResult result)
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
+    if (m_rootCheck) {
+        OnRootChangeDirectory(result);
+        return;
+    }
     if (result != FTP_OK) {
-        m_rootCheck = FALSE;
         if (m_current)
             Show(m_current);
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
-    if (m_rootCheck && !m_session->m_dialect.IsAbsolutePath(m_remoteFolder)) {
-        // A root given relative to the login folder: the server names it in full.
-        SetStatus(IDS_CMP_FULL_PATH);
-        FtpResult started = m_connection->PrintDirectory();
-        if (started != FTP_PENDING)
-            OnPrintDirectory(started == FTP_OK ? FTP_E_FAILED : started, nullptr);
-        return;
-    }
-    m_rootCheck = FALSE;
     Post(WM_LIST_FOLDER, 1);
 }
 
 void CompareOperation::OnPrintDirectory(FtpResult result, LPCSTR path)
 {
-    if (result == FTP_PENDING || m_stopping)
+    if (result == FTP_PENDING || m_stopping || !m_current)
         return;
-    m_rootCheck = FALSE;
-    if (result == FTP_OK && path && *path && m_current) {
-        m_remoteFolder = path;
-        FileObject *remote = RemoteObject(m_current);
-        CString folder, name;
-        if (remote && m_session->m_dialect.ParsePath(path, folder, name)) {
-            remote->SetPath(folder);
-            remote->SetName(name);
-        }
-        m_item->m_texts[m_remoteSide] = path;
-    }
-    Post(WM_LIST_FOLDER, 1);
+    OnRootPrintDirectory(result, path);
 }
 
 bool CompareOperation::PassesMask(const char *name, bool directory) const
@@ -555,7 +584,8 @@ void CompareOperation::OnListFolder(LPARAM list)
     SetStatus(IDS_S2S_RETRIEVING_DIRECTORY);
     if (m_observer)
         m_observer->UpdateProgress(FALSE);
-    Show(m_current);
+    if (!m_refresh)
+        Show(m_current);
     ReadLocalFolder();
     SetStatus(IDS_S2S_READING_DIRECTORY);
     m_remoteEntries = 0;
@@ -581,6 +611,10 @@ void CompareOperation::ReadLocalFolder()
             if (IsDotName(data.cFileName))
                 continue;
             ++count;
+            if (m_refresh) {
+                RefreshLocalEntry(folder, data);
+                continue;
+            }
             bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             if (!PassesMask(data.cFileName, directory))
                 continue;
@@ -647,6 +681,13 @@ BOOL CompareOperation::TakeRemoteEntries()
         if (IsDotName(entry.GetName()))
             continue;
         bool directory = entry.IsDirectory() != FALSE;
+        if (m_refresh) {
+            RefreshRemoteEntry(entry);
+            CString text;
+            text.Format(IDS_S2S_ENTRIES_RETRIEVED, m_remoteEntries);
+            SetStatusText(text);
+            continue;
+        }
         if (!PassesMask(entry.GetName(), directory))
             continue;
         // A name the local side could not hold never becomes a row: a transfer would have to
@@ -709,7 +750,10 @@ void CompareOperation::OnListingDone(FtpResult result)
         return;
     }
     SetStatus(IDS_S2S_LISTING_COMPLETED);
-    ReportFolder();
+    // Every file on both sides is sized next; the size step reports the folder.
+    m_sizeIndex = 0;
+    m_sized = nullptr;
+    Post(WM_NEXT_SIZE, 0);
 }
 
 /*
@@ -719,6 +763,35 @@ void CompareOperation::OnListingDone(FtpResult result)
 void CompareOperation::ReportFolder()
 {
     if (!m_current) {
+        Post(WM_NEXT_FOLDER, 0);
+        return;
+    }
+    if (m_sourceIsFile) {
+        // A file root: the root row alone.
+        if (m_current->m_transferState < 0 || !m_refresh)
+            m_current->m_transferState = CompareState::NotTransferred;
+        CString ignored;
+        m_current->m_compareCode = CompareItem::Compare(m_current, ignored);
+        if (m_refresh) {
+            if (m_observer)
+                m_observer->UpdateCompareItem(m_current);
+        } else {
+            Show(m_current);
+        }
+        Post(WM_NEXT_FOLDER, 0);
+        return;
+    }
+    if (m_refresh) {
+        // The rows are there already: each is updated; nothing is queued.
+        for (int i = 0; i < m_current->GetChildCount(); ++i) {
+            TransferNode *child = m_current->GetChild(i);
+            if (child->m_transferState < 0)
+                child->m_transferState = CompareState::NotTransferred;
+            CString ignored;
+            child->m_compareCode = CompareItem::Compare(child, ignored);
+            if (m_observer)
+                m_observer->UpdateCompareItem(child);
+        }
         Post(WM_NEXT_FOLDER, 0);
         return;
     }
@@ -758,12 +831,27 @@ void CompareOperation::EndRun(UINT boxText)
 
 void CompareOperation::Finish(bool report)
 {
-    if (!m_running)
+    // A stop under way ends through its watchdog.
+    if (!m_running || m_stopping)
         return;
     m_running = FALSE;
-    if (m_sink && m_sink->m_hWnd)
+    if (m_sink && m_sink->m_hWnd) {
         m_sink->KillTimer(TIMER_ELAPSED);
+        m_sink->KillTimer(TIMER_PROMPT_WAIT);
+    }
+    m_pendingPrompt = FALSE;
     DropConnection(true);
+    m_item = nullptr;
+    m_current = nullptr;
+    m_sized = nullptr;
+    if (m_refresh) {
+        // A refresh that could not end its folder: the rows keep what they show, and the
+        // transfer queue goes on.
+        m_refresh = FALSE;
+        if (report && m_observer)
+            m_observer->StartQueue();
+        return;
+    }
     if (report && m_observer) {
         m_observer->ComparisonFinished();
         m_observer->CompareStopped();
@@ -778,20 +866,81 @@ BOOL CompareOperation::Stop()
         return TRUE;
     m_stopping = TRUE;
     SetStatus(IDS_CMP_CANCELED);
-    if (m_connection && m_lent)
-        m_connection->DiscardListing();
+    if (m_sink && m_sink->m_hWnd)
+        m_sink->KillTimer(TIMER_PROMPT_WAIT);
+    m_pendingPrompt = FALSE;
+    m_abortAcknowledged = FALSE;
+    m_closeStage = 0;
+    OnCloseStep();
+    return m_stopping;
+}
+
+/*
+ * OnCloseStep: one look of the closing watchdog, from Stop and then every tick of timer 1. Stage
+ * 1 aborts the command under way (nothing to abort ends the stop at once); each later stage is
+ * entered when more whole seconds than its limit have passed since the previous one began.
+ */
+void CompareOperation::OnCloseStep()
+{
+    if (!m_stopping)
+        return;
+    if (!m_connection || m_abortAcknowledged) {
+        EndStop();
+        return;
+    }
+    ULONGLONG now = GetTickCount64();
+    ULONGLONG seconds = (now - m_closeStageTick) / 1000;
+    switch (m_closeStage) {
+    case 0: {
+        m_closeStage = 1;
+        m_closeStageTick = now;
+        FtpResult result = m_connection->Abort(-1);
+        if (result != FTP_PENDING && result != FTP_OK)
+            EndStop();   // no command under way
+        break;
+    }
+    case 1:
+        if (seconds > 2) {
+            SetStatus(IDS_OPS_XFER_GRACEFUL_FAILED);
+            m_closeStage = 2;
+            m_closeStageTick = now;
+        }
+        break;
+    default:
+        if (seconds > 1) {
+            SetStatus(IDS_OPS_XFER_FORCEFUL_FAILED);
+            // A connection that answers nothing is of no further use, lent or not.
+            FTPConnection *connection = m_connection;
+            m_connection = nullptr;
+            connection->SetCallback(0, nullptr);
+            delete connection;
+            EndStop();
+        }
+        break;
+    }
+}
+
+void CompareOperation::EndStop()
+{
+    if (!m_stopping)
+        return;
     // A lent connection goes back to its session; one made for the run is destroyed.
+    if (m_connection)
+        m_connection->DiscardListing();
     DropConnection(false);
-    Finish(false);
-    SetStatus(IDS_CMP_STOPPED);
     m_stopping = FALSE;
-    return FALSE;
+    Finish(true);
+    SetStatus(IDS_CMP_STOPPED);
 }
 
 void CompareOperation::OnTimer(UINT_PTR id)
 {
-    if (id == TIMER_ELAPSED && m_observer)
-        m_observer->UpdateElapsed();
+    if (id == TIMER_ELAPSED) {
+        if (m_observer)
+            m_observer->UpdateElapsed();
+        OnCloseStep();
+    } else if (id == TIMER_PROMPT_WAIT)
+        OnPromptWait();
 }
 
 // --- reporting ---

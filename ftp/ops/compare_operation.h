@@ -10,13 +10,21 @@
 //                                 root whose last component holds "*" or "?" is split into the
 //                                 folder (the root) and a file mask applied to the root folder
 //   folder step (WM_NEXT_FOLDER)  the next folder of the queue (the root first): CWD there on the
-//                                 remote side (and PWD for a root given as a relative path);
-//                                 folders found on one side only, or below the root when the
-//                                 source does not include subdirectories, are shown, not entered
+//                                 remote side. A root may be a folder or a file on either side
+//                                 (compare_roots.cpp): the remote root is taken as a folder first
+//                                 and as a file when CWD fails, a relative one named by PWD, a
+//                                 file found by listing its single name. Folders found on one
+//                                 side only, or below the root when the source does not include
+//                                 subdirectories, are shown, not entered
 //   listing (WM_LIST_FOLDER)      the local folder read, the remote folder listed, the entries
 //                                 merged by name (case ignored) and kind; the rows reported
 //                                 (observer's AddCompareItem), sub-folders queued
+//   size step (WM_NEXT_SIZE)      each file on both sides: its transfer type settled (its file
+//                                 type, the global type, or asked) and SIZE on the remote side
 //   end of pair                   the connection given back, the next pair
+// After the comparison the synchronize window reports each finished transfer (SetItemState);
+// the last one of a folder has the folder read again (a refresh through the same steps, rows
+// updated rather than added), after which the observer is asked to start the queue again.
 // Everything runs on the GUI thread, driven by the hidden "Compare Sink" window. The operation
 // never transfers: the synchronize window turns rows into transfer requests for the queue
 // (GetDirection, QualifiesForTransfer and the paths of compare_item.h, GetItemInfo below).
@@ -31,9 +39,10 @@
 #include "framework/cstring.h"
 #include "ftp/result_codes.h"
 #include "operation_observer.h"
+#include "operation_sink.h"
 #include "transfer_item_tree.h"
 
-class CompareSink;
+class OperationSink;
 class ConnectionSession;
 class FTPConnection;
 
@@ -75,15 +84,18 @@ struct CompareTransferRequest {
     int fallbackType = -1;          // the type chosen for all, or -1
 };
 
-class CompareOperation {
+class CompareOperation : private OperationSinkClient {
 public:
     enum {
         WM_NEXT_FOLDER = WM_USER + 1,
         WM_FINISH = WM_USER + 2,
         WM_NEXT_PAIR = WM_USER + 3,
+        WM_NEXT_SIZE = WM_USER + 4,
         WM_LIST_FOLDER = WM_USER + 10,
     };
-    enum { TIMER_ELAPSED = 1 };
+    enum { TIMER_ELAPSED = 1, TIMER_PROMPT_WAIT = 3 };
+    // Results of SetItemState.
+    enum { ITEM_STATE_IGNORED = 0, ITEM_STATE_STORED = 1, ITEM_STATE_WAITING = 2, ITEM_STATE_REFRESHING = 3 };
 
     explicit CompareOperation(CompareSessions *sessions);
     virtual ~CompareOperation();
@@ -95,8 +107,12 @@ public:
     void SetObserver(OperationObserver *observer) { m_observer = observer; }
     // Counters cleared, timer 1 started, the first pair step run at once.
     BOOL Start();
-    // Stops a run: its connection is taken away (a lent one given back, a made one destroyed)
-    // and the run finished without a report. FALSE once stopped (or when nothing ran).
+    // Stops a run. A command under way on the connection is aborted first; the closing watchdog
+    // (timer 1, each half second) waits for the abort to be acknowledged, reports "Graceful
+    // closure failed..." after more than 2 s and, more than 1 s later, "Forceful closure
+    // failed..." and destroys the connection. Then a lent connection goes back to its session,
+    // one made for the run is destroyed, and the run finishes with its report. TRUE while the
+    // stop is under way (the end comes later), FALSE once stopped or when nothing ran.
     BOOL Stop();
 
     // The target server's case rule (1 upper, 2 lower) applied to a name for the target.
@@ -113,20 +129,32 @@ public:
     // The row's directory flag, sessions, entries and sizes; FALSE for a row without pair or
     // whose entry cannot be read.
     BOOL GetItemInfo(const TransferNode *item, CompareItemInfo &info) const;
+    // Stores a row's transfer state (CompareState). 0: no row, no pair, or a root folder; 1:
+    // stored; 2: stored, another row of the folder is still queued; 3: the last transfer of the
+    // folder has completed (5 or 6) and the folder is being read again: its rows are updated
+    // (observer's UpdateCompareItem), then the observer's StartQueue follows.
+    int SetItemState(TransferNode *item, LONG state);
+    // The remote connection's listing discarded.
+    void EndListing();
 
     TransferItemTree &GetTree() { return m_tree; }
     BOOL IsRunning() const { return m_running; }
+    BOOL IsRefreshing() const { return m_refresh; }
     DWORD GetFilesCounted() const { return m_filesCounted; }
     ULONGLONG GetBytesCounted() const { return m_bytesCounted; }
 
-    // The sink's entry points.
+    // The steps the sink runs.
     void OnNextPair();
     void OnNextFolder(LPARAM retry);
     void OnListFolder(LPARAM list);
+    void OnNextSize(LPARAM retry);
     void Finish(bool report);
     void OnTimer(UINT_PTR id);
 
 private:
+    void OnSinkMessage(UINT message, LPARAM argument) override;
+    void OnSinkTimer(UINT_PTR id) override { OnTimer(id); }
+
     struct PairPosition {
         int item, source, target;
     };
@@ -142,7 +170,35 @@ private:
     void OnListingData(FtpResult result);
     void OnListingDone(FtpResult result);
     void OnConnectionClosed(FtpResult result);
+    void OnSize(FtpResult result, DWORD size);
+    // The closing watchdog of a stop, and its end.
+    void OnCloseStep();
+    void EndStop();
+    // Timer 3: the transfer-type prompt held back until a drag and drop has ended.
+    void OnPromptWait();
+    // The type a file moves in: its registered file type's, else the global "Transfer Type"
+    // (0: ask).
+    static int FileTransferType(LPCSTR name);
+    // Asks for the type of an unknown file; FALSE when the prompt waits for a drag and drop to
+    // end or the run ended.
+    BOOL AskTransferType(LPCSTR name, int &type);
+    void ConnectPair(LPCSTR sessionPath);
+    // The pair's root: each side's kind found out (a remote root of unknown kind is taken as a
+    // folder first, as a file on the second try), paths settled, CWD sent.
+    void ResolveRoot(TransferNode *node, BOOL retry);
+    void OnRootChangeDirectory(FtpResult result);
+    void OnRootPrintDirectory(FtpResult result, LPCSTR path);
+    // A file root: the remote name listed on its own.
+    void CheckRemoteStatus();
+    void OnItemStatus(FtpResult result, const FileObject *item);
+    void ListRoot();
+    // The root shown, the box, the next folder.
+    void SkipRoot(TransferNode *node, UINT box);
+    static void DeleteSide(TransferNode *node, int side);
+    bool RemoteRootIsFolder() const { return m_remoteSide == 1 ? m_root.sourceIsFolder : m_root.targetIsFolder; }
     void ReadLocalFolder();
+    void RefreshLocalEntry(LPCSTR folder, const WIN32_FIND_DATAA &data);
+    void RefreshRemoteEntry(const FileObject &entry);
     // Takes the remote entries listed so far; FALSE after an error that ended the run.
     BOOL TakeRemoteEntries();
     void ReportFolder();
@@ -160,12 +216,13 @@ private:
     FileObject *&RemoteObject(TransferNode *node) const { return m_remoteSide == 1 ? node->m_side1 : node->m_side2; }
 
     CompareSessions *m_sessions;
-    CompareSink *m_sink = nullptr;
+    OperationSink *m_sink = nullptr;
     OperationObserver *m_observer = nullptr;
     SynchronizeProfile m_profile;
     TransferItemTree m_tree;
 
     std::vector<PairPosition> m_pairs;
+    std::vector<PairPosition> m_pairOfItem;   // by the tree's item index
     size_t m_nextPair = 0;
     BOOL m_running = FALSE, m_stopping = FALSE, m_connecting = FALSE;
     PairPosition m_pair = {-1, -1, -1};
@@ -186,6 +243,27 @@ private:
     CString m_localFolder, m_remoteFolder;
     BOOL m_rootCheck = FALSE;
     unsigned m_remoteEntries = 0;
+    int m_sizeIndex = 0;
+    TransferNode *m_sized = nullptr;
+    BOOL m_pendingPrompt = FALSE;
+    BOOL m_sameTypeForAll = FALSE;
+    int m_rememberedType = 1;
+    BOOL m_refresh = FALSE;          // a folder read again after transfers
+    // The root being resolved.
+    struct RootState {
+        CString sourceFolder, sourceName, sourceFull;
+        CString targetFolder, targetName, targetFull;
+        BOOL sourceIsFolder = TRUE, targetIsFolder = TRUE;
+        BOOL sourcePresent = FALSE, targetPresent = FALSE;
+        BOOL kindAssumed = FALSE;    // the remote root came without attributes
+        BOOL retry = FALSE;          // second try: the assumed side taken as a file
+    } m_root;
+    BOOL m_sourceIsFile = FALSE;     // the current item is a root whose source is a file
+    // The stop under way: its watchdog stage (1 abort sent, 2 graceful closure failed), when the
+    // stage began, and whether the connection has acknowledged the abort.
+    int m_closeStage = 0;
+    ULONGLONG m_closeStageTick = 0;
+    BOOL m_abortAcknowledged = FALSE;
 
     ULONGLONG m_startTick = 0;
     DWORD m_filesCounted = 0;

@@ -49,6 +49,11 @@ struct ReplacePromptFile {
     FILETIME time = {0, 0};    // UTC
 };
 
+// Choices of the replace question, and its usual button sets: with Resume (the target is shorter
+// than the source) and without.
+enum ReplaceChoice { REPLACE_CHOICE_REPLACE = 1, REPLACE_CHOICE_SKIP = 2, REPLACE_CHOICE_RESUME = 4 };
+enum { REPLACE_BUTTONS_WITH_RESUME = 22, REPLACE_BUTTONS_PLAIN = 6 };
+
 // The replace question for a target that exists.
 struct ReplacePrompt {
     CString name;
@@ -56,7 +61,7 @@ struct ReplacePrompt {
     ReplacePromptFile existing;   // out: the path, changed by Rename...
     DWORD buttonSet = 6;          // 2 Yes, 4 No, 16 Resume, 32 Rename...
     BOOL allowToAll = TRUE;
-    int choice = 0;               // out: 1 replace, 2 skip, 4 resume
+    int choice = 0;               // out: ReplaceChoice
     BOOL toAll = FALSE;           // out
 };
 

@@ -63,9 +63,9 @@ public:
     DWORD GetFileSize() const override { return Clamp(m_fileSize); }
     DWORD GetFileBytesDone() const override { return Clamp(GetFileBytesDone64()); }
     CString GetSourceDetail() const override;
-    ULONGLONG GetTotalBytes64() const { return m_totalBytes; }
-    ULONGLONG GetBytesDone64() const { return m_bytesMoved + m_restartSum; }
-    ULONGLONG GetFileBytesDone64() const { return m_fileRestart + m_fileMoved; }
+    ULONGLONG GetTotalBytes64() const override { return m_totalBytes; }
+    ULONGLONG GetBytesDone64() const override { return m_bytesMoved + m_restartSum; }
+    ULONGLONG GetFileBytesDone64() const override { return m_fileRestart + m_fileMoved; }
     ULONGLONG GetBytesMoved64() const { return m_bytesMoved; }
 
     BOOL Create(const TransferOperationRequest &request) override;

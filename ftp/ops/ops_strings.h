@@ -188,3 +188,6 @@
 // Transfer queue.
 #define IDS_OPS_QUEUE_CANCELED               24480
 #define IDS_OPS_QUEUE_STOPPED                24481
+
+// Compare operation: sizes and the refresh after transfers.
+#define IDS_CMP_RETRIEVING_SIZE              24490

@@ -16,7 +16,7 @@
 #include "connection_session.h"
 #include "ftp_connection.h"
 #include "ops_strings.h"
-#include "server_transfer_prompts.h"
+#include "connection_prompts.h"
 
 #include "client/client_app.h"
 #include "config/global_configuration.h"
@@ -30,8 +30,6 @@
 #include <new>
 
 namespace {
-
-ServerTransferPrompts *g_prompts = nullptr;
 
 GlobalConfiguration *Global()
 {
@@ -79,18 +77,6 @@ bool WasOpened(int state)
 }
 
 }  // namespace
-
-ServerTransferPrompts *SetServerTransferPrompts(ServerTransferPrompts *prompts)
-{
-    ServerTransferPrompts *previous = g_prompts;
-    g_prompts = prompts;
-    return previous;
-}
-
-ServerTransferPrompts *GetServerTransferPrompts()
-{
-    return g_prompts;
-}
 
 ServerTransferOperation::ServerTransferOperation() = default;
 
@@ -201,14 +187,8 @@ BOOL ServerTransferOperation::Start()
 
 FtpResult ServerTransferOperation::ConnectSide(int side)
 {
-    ConnectionSession *session = Session(side);
-    ::Connection *slot = Connection(side);
-    ConnectionCallback dispatch = side == SIDE_SOURCE ? &SourceDispatch : &DestinationDispatch;
-    FtpResult result = session->EnsureConnected(&slot, dispatch, reinterpret_cast<DWORD_PTR>(this));
-    Connection(side) = static_cast<FTPConnection *>(slot);
-    if (slot)
-        slot->SetCallback(reinterpret_cast<DWORD_PTR>(this), dispatch);
-    return result;
+    return ConnectOperationSession(Session(side), Connection(side), side == SIDE_SOURCE ? &SourceDispatch : &DestinationDispatch,
+                                   reinterpret_cast<DWORD_PTR>(this));
 }
 
 // --- events ---
@@ -286,7 +266,12 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
 
 void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
 {
-    ConnectionSession *session = Session(side);
+    CString progress;
+    if (LoginProgressText(result, Session(side), progress)) {
+        if (!progress.IsEmpty())
+            SetStatusText(progress);
+        return;
+    }
     switch (result) {
     case FTP_OK:
         if (side == SIDE_SOURCE) {
@@ -306,23 +291,6 @@ void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
         break;
     case FTP_S_CONNECTED:
         SetStatus(side == SIDE_SOURCE ? IDS_S2S_SOURCE_ESTABLISHED : IDS_S2S_DESTINATION_ESTABLISHED);
-        break;
-    case FTP_S_WAITING_TO_RETRY: SetStatus(IDS_S2S_WAITING_TO_RETRY); break;
-    case FTP_E_LOOKUP_PENDING: SetStatus(IDS_S2S_RESOLVING); break;
-    case FTP_E_CONNECT_PENDING: {
-        CString text;
-        text.Format(IDS_S2S_CONNECTING_TO, session ? static_cast<LPCSTR>(session->m_configuration.m_hostAddress) : "");
-        SetStatusText(text);
-        break;
-    }
-    case FTP_S_LOGGED_IN: SetStatus(IDS_S2S_LOGGED_IN); break;
-    case FTP_S_SYSTEM_QUERY: SetStatus(IDS_S2S_SYSTEM_QUERY); break;
-    case FTP_S_SYSTEM_KNOWN: SetStatus(IDS_S2S_SYSTEM_KNOWN); break;
-    case FTP_S_UMASK_SENT: SetStatus(IDS_S2S_UMASK_SENT); break;
-    case FTP_S_UMASK_DONE: SetStatus(IDS_S2S_UMASK_DONE); break;
-    case FTP_S_LOGIN_SENT:
-    case FTP_PENDING:
-    case FTP_S_DIRECTORY_STATUS:
         break;
     case FTP_E_CANCELLED:
         m_result = RESULT_CANCELLED;
@@ -693,22 +661,23 @@ void ServerTransferOperation::ResumePrompt(int prompt, LPARAM argument)
 
 void ServerTransferOperation::AskReplace()
 {
-    FileReplacePrompt prompt;
-    prompt.sourceSession = m_sourceSession;
-    prompt.destinationSession = m_destinationSession;
+    ReplacePrompt prompt;
     prompt.name = m_destinationName;
-    prompt.sourcePath = m_sourcePath;
-    prompt.sourceSize = m_sourceSize;
-    prompt.sourceTime = m_sourceTime;
-    prompt.destinationPath = m_destinationPath;
-    prompt.destinationSize = m_targetSize;
-    prompt.destinationTime = m_targetTime;
+    prompt.incoming.dialect = m_sourceSession ? &m_sourceSession->m_dialect : nullptr;
+    prompt.incoming.path = m_sourcePath;
+    prompt.incoming.size = m_sourceSize;
+    prompt.incoming.time = m_sourceTime;
+    prompt.existing.dialect = m_destinationSession ? &m_destinationSession->m_dialect : nullptr;
+    prompt.existing.path = m_destinationPath;
+    prompt.existing.size = m_targetSize;
+    prompt.existing.time = m_targetTime;
     CPtrArray *first = m_lists[0].items;
     prompt.allowToAll = !((!first || first->GetSize() < 2) && m_listIndex == 0);
     prompt.buttonSet = m_resumable ? REPLACE_BUTTONS_WITH_RESUME : REPLACE_BUTTONS_PLAIN;
     std::weak_ptr<int> alive = m_life;
     ++m_openPrompts;
-    int answer = g_prompts ? g_prompts->AskFileReplace(prompt) : IDCANCEL;
+    ConnectionPrompts *prompts = GetConnectionPrompts();
+    int answer = prompts ? prompts->AskFileReplace(prompt) : IDCANCEL;
     if (alive.expired())
         return;
     --m_openPrompts;
@@ -717,7 +686,7 @@ void ServerTransferOperation::AskReplace()
         if (prompt.toAll)
             m_overwriteAction = 1;
         if (m_observer)
-            m_observer->SetItemPaths(nullptr, prompt.destinationPath);
+            m_observer->SetItemPaths(nullptr, prompt.existing.path);
         PostStep(WM_START_FILE, 0);
     } else if (answer == IDOK && prompt.choice == REPLACE_CHOICE_RESUME) {
         if (prompt.toAll)
@@ -738,7 +707,8 @@ void ServerTransferOperation::AskUnverifiedReplace()
     BOOL toAll = FALSE;
     std::weak_ptr<int> alive = m_life;
     ++m_openPrompts;
-    int answer = g_prompts ? g_prompts->AskUnverifiedReplace(m_destinationName, toAll) : IDCANCEL;
+    ConnectionPrompts *prompts = GetConnectionPrompts();
+    int answer = prompts ? prompts->AskUnverifiedReplace(m_destinationName, toAll) : IDCANCEL;
     if (alive.expired())
         return;
     --m_openPrompts;
@@ -920,11 +890,13 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
         } else {
             if (WaitForDragToEnd(PROMPT_TRANSFER_TYPE, restartOffset))
                 return;
-            int chosen = 2;
-            BOOL forAll = FALSE;
+            TransferTypePrompt prompt;
+            prompt.fileName = m_sourceName;
+            prompt.transferType = 2;
             std::weak_ptr<int> alive = m_life;
             ++m_openPrompts;
-            int answer = g_prompts ? g_prompts->AskTransferType(m_sourceName, chosen, forAll) : IDCANCEL;
+            ConnectionPrompts *prompts = GetConnectionPrompts();
+            int answer = prompts ? prompts->AskTransferType(prompt) : IDCANCEL;
             if (alive.expired())
                 return;
             --m_openPrompts;
@@ -934,10 +906,10 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
                 RequestFinish();
                 return;
             }
-            type = chosen;
-            if (forAll) {
+            type = prompt.transferType == 1 ? 1 : 2;
+            if (prompt.useForAll) {
                 m_typeRemembered = TRUE;
-                m_rememberedType = chosen;
+                m_rememberedType = type;
             }
         }
     }

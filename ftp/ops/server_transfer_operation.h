@@ -20,7 +20,8 @@
 // as closed when its state has bit 0x20 (so 0x27 is closed): the file ends when both are.
 //
 // Texts come from the string table (ops_strings.rc); questions go through the prompt seam
-// (message boxes) and ServerTransferPrompts (replace, transfer type).
+// (message boxes) and the transfer prompts of ConnectionPrompts (replace, transfer type), the
+// same the local-remote transfers ask through.
 #pragma once
 
 #include <windows.h>

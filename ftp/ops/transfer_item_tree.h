@@ -50,6 +50,9 @@ public:
     FileObject *m_side1;   // owned
     FileObject *m_side2;   // owned
     LONG m_compareCode = -1;   // for the compare operation
+    // The compare operation's transfer type: 0 an entered folder, 1 ASCII or 2 binary for a
+    // file whose size was asked, -1 never settled.
+    LONG m_transferType = -1;
     DWORD m_side1Size = 0, m_side2Size = 0;
     // The local object's attributes, last-write time and size when it was examined.
     struct Snapshot {

@@ -1,7 +1,10 @@
 // TransferOperationBase (see transfer_operation.h).
 #include "transfer_operation.h"
 
-#include "transfer_sink.h"
+
+#include "connection_session.h"
+#include "ftp_connection.h"
+#include "ops_strings.h"
 
 #include "client/client_app.h"
 
@@ -17,6 +20,18 @@ TransferOperationBase::~TransferOperationBase()
             m_sink->DestroyWindow();
         delete m_sink;   // deferred by the framework while one of its messages is dispatched
         m_sink = nullptr;
+    }
+}
+
+void TransferOperationBase::OnSinkMessage(UINT message, LPARAM argument)
+{
+    switch (message) {
+    case WM_NEXT_ITEM: OnNextItem(argument); break;
+    case WM_FINISH: HandleFinishMessage(); break;
+    case WM_CLOSE_STEP: HandleCloseStepMessage(); break;
+    case WM_START_FILE: OnStartFile(argument); break;
+    case WM_ENTER_DIRECTORY: OnEnterDirectory(argument); break;
+    default: break;
     }
 }
 
@@ -42,7 +57,7 @@ BOOL TransferOperationBase::Create(const TransferOperationRequest &request)
 {
     m_request = request;
     if (!m_sink) {
-        m_sink = new (std::nothrow) TransferSink(this);
+        m_sink = new (std::nothrow) OperationSink(this, "Transfer Sink");
         if (!m_sink)
             return FALSE;
     }
@@ -190,4 +205,43 @@ void TransferOperationBase::OnTimer(UINT_PTR id)
     default:
         break;
     }
+}
+
+// --- connecting ---
+
+FtpResult ConnectOperationSession(ConnectionSession *session, FTPConnection *&connection, ConnectionCallback callback,
+                                  DWORD_PTR context)
+{
+    ::Connection *slot = connection;
+    FtpResult result = session->EnsureConnected(&slot, callback, context);
+    connection = static_cast<FTPConnection *>(slot);
+    if (connection)
+        connection->SetCallback(context, callback);
+    return result;
+}
+
+BOOL LoginProgressText(FtpResult result, const ConnectionSession *session, CString &text)
+{
+    UINT id = 0;
+    switch (result) {
+    case FTP_S_WAITING_TO_RETRY: id = IDS_S2S_WAITING_TO_RETRY; break;
+    case FTP_E_LOOKUP_PENDING: id = IDS_S2S_RESOLVING; break;
+    case FTP_E_CONNECT_PENDING:
+        text.Format(IDS_S2S_CONNECTING_TO, session ? static_cast<LPCSTR>(session->m_configuration.m_hostAddress) : "");
+        return TRUE;
+    case FTP_S_LOGGED_IN: id = IDS_S2S_LOGGED_IN; break;
+    case FTP_S_SYSTEM_QUERY: id = IDS_S2S_SYSTEM_QUERY; break;
+    case FTP_S_SYSTEM_KNOWN: id = IDS_S2S_SYSTEM_KNOWN; break;
+    case FTP_S_UMASK_SENT: id = IDS_S2S_UMASK_SENT; break;
+    case FTP_S_UMASK_DONE: id = IDS_S2S_UMASK_DONE; break;
+    case FTP_S_LOGIN_SENT:
+    case FTP_S_DIRECTORY_STATUS:
+    case FTP_PENDING:
+        text.Empty();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+    text.LoadString(id);
+    return TRUE;
 }

@@ -1,7 +1,7 @@
 // TransferOperationBase: the abstract transfer operation.
 //
 // A transfer runs on the user-interface thread as a chain of small steps. Each step posts the
-// next one to the operation's hidden TransferSink window (messages below), and the connections'
+// next one to the operation's hidden OperationSink window ("Transfer Sink") (messages below), and the connections'
 // callbacks arrive in between. The operation reports to an OperationObserver. Timers of the
 // sink, 500 ms each:
 //   1  progress: started by StartProgress; each tick updates the elapsed time and, while the
@@ -23,12 +23,27 @@
 
 #include "framework/cstring.h"
 #include "framework/oledate.h"
+#include "ftp/connection.h"
 #include "operation_observer.h"
+#include "operation_sink.h"
 #include "transfer_request.h"
 
-class TransferSink;
+class ConnectionSession;
+class FTPConnection;
+class OperationSink;
 
-class TransferOperationBase {
+// Connecting a session for an operation (the transfer operations and the compare operation).
+// The session's connection in `connection` is connected, one made when there is none, and the
+// operation's callback installed on it; the login's first result (FTP_PENDING while it goes on,
+// the rest arriving as event 0).
+FtpResult ConnectOperationSession(ConnectionSession *session, FTPConnection *&connection, ConnectionCallback callback,
+                                  DWORD_PTR context);
+// Login progress: TRUE for a result that only reports how the login goes, with the status text
+// to show (empty for none); FALSE for the end of a login (success, cancel, failure) and for
+// FTP_S_CONNECTED, whose text depends on the operation.
+BOOL LoginProgressText(FtpResult result, const ConnectionSession *session, CString &text);
+
+class TransferOperationBase : private OperationSinkClient {
 public:
     enum {
         WM_NEXT_ITEM = WM_USER + 1,
@@ -61,6 +76,11 @@ public:
     virtual DWORD GetFilesDone() const { return m_filesDone; }
     virtual DWORD GetTotalFiles() const { return m_totalFiles; }
     virtual DWORD GetFilesSkipped() const { return m_filesSkipped; }
+    // The byte counts whole (the 32-bit getters above cannot count past 4 GiB).
+    virtual ULONGLONG GetTotalBytes64() const { return m_totalBytes; }
+    virtual ULONGLONG GetBytesDone64() const { return m_bytesDone; }
+    virtual ULONGLONG GetFileSize64() const { return m_fileSize; }
+    virtual ULONGLONG GetFileBytesDone64() const { return m_fileBytesDone; }
     // 3 when the bytes pass through this program (per-file statistics exist).
     virtual int GetTransferMode() const { return 3; }
     virtual CString GetSourceDetail() const { return CString(); }
@@ -88,6 +108,9 @@ public:
     // the operation has finished.
     void HandleFinishMessage();
     void HandleCloseStepMessage();
+    // The sink's messages and timers, to the steps above.
+    void OnSinkMessage(UINT message, LPARAM argument) override;
+    void OnSinkTimer(UINT_PTR id) override { OnTimer(id); }
 
     OperationObserver *GetObserver() const { return m_observer; }
     BOOL IsFinished() const { return m_finished; }
@@ -123,7 +146,7 @@ protected:
 
     TransferOperationRequest m_request;
     OperationObserver *m_observer = nullptr;
-    TransferSink *m_sink = nullptr;
+    OperationSink *m_sink = nullptr;
     int m_result = RESULT_COMPLETED;
     BOOL m_cancelling = FALSE;
     ULONGLONG m_totalBytes = 0, m_bytesDone = 0, m_bytesMoved = 0, m_fileSize = 0, m_fileBytesDone = 0;

@@ -1,4 +1,4 @@
-// TransferQueue and its sink window (see transfer_queue.h).
+// TransferQueue (see transfer_queue.h).
 #include "transfer_queue.h"
 
 #include "file_transfer_operation.h"
@@ -7,20 +7,10 @@
 #include "ops_strings.h"
 #include "server_transfer_operation.h"
 
-BEGIN_MESSAGE_MAP(TransferQueueSink, CWnd)
-    ON_MESSAGE(TransferQueue::WM_START_NEXT, OnStartNextMessage)
-END_MESSAGE_MAP()
-
-BOOL TransferQueueSink::CreateSink()
+void TransferQueue::OnSinkMessage(UINT message, LPARAM argument)
 {
-    RECT empty = {0, 0, 0, 0};
-    return CreateEx(0, AfxRegisterWndClass(0), "Transfer Queue Sink", 0, empty, nullptr, 0);
-}
-
-LRESULT TransferQueueSink::OnStartNextMessage(WPARAM, LPARAM lParam)
-{
-    m_queue->StartNext(lParam);
-    return 0;
+    if (message == WM_START_NEXT)
+        StartNext(argument);
 }
 
 TransferQueue::TransferQueue(TransferQueueSessions *sessions) : m_sessions(sessions) {}
@@ -44,7 +34,7 @@ BOOL TransferQueue::Create()
 {
     if (m_sink)
         return TRUE;
-    m_sink = new TransferQueueSink(this);
+    m_sink = new TransferQueueSink(this, "Transfer Queue Sink");
     if (!m_sink->CreateSink()) {
         delete m_sink;
         m_sink = nullptr;

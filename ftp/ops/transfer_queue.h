@@ -12,6 +12,7 @@
 #include "compare_operation.h"
 #include "framework/wnd.h"
 #include "operation_observer.h"
+#include "operation_sink.h"
 #include "transfer_item_tree.h"
 #include "transfer_request.h"
 
@@ -36,21 +37,10 @@ struct TransferRequest : CompareTransferRequest {
     TransferRequest(const CompareTransferRequest &other) : CompareTransferRequest(other) {}
 };
 
-// The hidden "Transfer Queue Sink" window: WM_USER+1 runs the next request.
-class TransferQueueSink : public CWnd {
-public:
-    explicit TransferQueueSink(TransferQueue *queue) : m_queue(queue) {}
-    BOOL CreateSink();
+// The queue's hidden "Transfer Queue Sink" window: WM_USER+1 runs the next request.
+using TransferQueueSink = OperationSink;
 
-protected:
-    LRESULT OnStartNextMessage(WPARAM wParam, LPARAM lParam);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    TransferQueue *m_queue;
-};
-
-class TransferQueue : public OperationObserver {
+class TransferQueue : public OperationObserver, private OperationSinkClient {
 public:
     enum { WM_START_NEXT = WM_USER + 1 };
     // What the listener learns of a finished entry.
@@ -93,6 +83,7 @@ public:
     void ShowFileStatistics(BOOL) override {}
 
 private:
+    void OnSinkMessage(UINT message, LPARAM argument) override;
     void PostStart();
     void GiveBack(DWORD handle, FTPConnection *connection);
     void FreeItemArrays();

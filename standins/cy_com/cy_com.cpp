@@ -2,9 +2,12 @@
  *     cy.com ,<status file> <command>
  * runs the command with the command interpreter in this console, then writes its exit code as
  * a decimal number into the status file (whole: written beside it and renamed into place, so a
- * reader never sees part of it). Its own exit code is the command's; 255 when it could not run. */
+ * reader never sees part of it). Its own exit code is the command's; 255 when it could not run.
+ * A status file named "WD<n>" gets the command's output (standard output and error) in "WO<n>"
+ * beside it, the name the program reads the output from. */
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +48,19 @@ bool write_status(const std::string &path, DWORD code)
     return ok && MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+/* "<folder>WO<n>" for a status file "<folder>WD<n>", else "". */
+std::string output_file_for(const std::string &status)
+{
+    size_t name = status.find_last_of("\\/:");
+    name = name == std::string::npos ? 0 : name + 1;
+    if (status.size() < name + 3 || toupper((unsigned char)status[name]) != 'W' ||
+        toupper((unsigned char)status[name + 1]) != 'D')
+        return std::string();
+    std::string out = status;
+    out[name + 1] = 'O';
+    return out;
+}
+
 }  // namespace
 
 int main()
@@ -78,6 +94,18 @@ int main()
     std::string line = std::string("\"") + interpreter + "\" /s /c \"" + command + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
+    HANDLE output = INVALID_HANDLE_VALUE;
+    const std::string output_path = output_file_for(status);
+    if (!output_path.empty()) {
+        SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+        output = CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (output != INVALID_HANDLE_VALUE) {
+            si.dwFlags = STARTF_USESTDHANDLES;
+            si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            si.hStdOutput = si.hStdError = output;
+        }
+    }
     PROCESS_INFORMATION pi = {};
     DWORD code = 255;
     if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
@@ -89,6 +117,8 @@ int main()
     } else {
         fprintf(stderr, "cy.com: cannot run %s (error %lu)\n", command.c_str(), GetLastError());
     }
+    if (output != INVALID_HANDLE_VALUE)
+        CloseHandle(output);
     if (!write_status(status, code)) {
         fprintf(stderr, "cy.com: cannot write %s\n", status.c_str());
         return 255;

@@ -8,7 +8,8 @@
  *   cwd <current folder>
  *   arg <n> <argument>                          one line per parsed argument
  *   file <argument> <path>                      an argument "@x" or "!x" naming a file, then
- *   | <line>                                    its lines, bytes as they are (OEM)
+ *   | <line>                                    its lines, bytes as they are (OEM); a
+ *                                               response file's "!x" lines are recorded so too
  *   exit <code>
  *   end
  *
@@ -139,11 +140,16 @@ static void record_file(std::string &record, const std::string &arg, const std::
         return;
     }
     char line[2048];
+    std::vector<std::string> lists;
     while (fgets(line, sizeof line, f)) {
         line[strcspn(line, "\r\n")] = '\0';
         record += std::string("| ") + line + "\n";
+        if (arg[0] == '@' && line[0] == '!' && line[1])
+            lists.push_back(line);
     }
     fclose(f);
+    for (const std::string &list : lists)
+        record_file(record, list, list.substr(1));
 }
 
 int main(void)

@@ -8,7 +8,10 @@
 #include "compare_operation.h"
 #include "ftp_connection.h"
 
+#include "client/client_app.h"
+
 #include <algorithm>
+#include <deque>
 #include <map>
 
 using namespace synctest;
@@ -43,45 +46,57 @@ public:
 
 class Observer : public RecordingObserver {
 public:
-    std::vector<TransferNode *> rows;
-    int finished = 0, stopped = 0;
+    std::vector<TransferNode *> rows, updated;
+    int finished = 0, stopped = 0, queueStarts = 0;
     void AddCompareItem(void *item) override { rows.push_back(static_cast<TransferNode *>(item)); }
+    void UpdateCompareItem(void *item) override { updated.push_back(static_cast<TransferNode *>(item)); }
     void ComparisonFinished() override { ++finished; }
     void CompareStopped() override { ++stopped; }
+    void StartQueue() override { ++queueStarts; }
+    TransferNode *Row(const std::string &name) const
+    {
+        for (TransferNode *node : rows)
+            if (name == node->GetName())
+                return node;
+        return nullptr;
+    }
 };
 
-// A file of the given size and last-write time (minutes from the base).
-void MakeFile(const std::string &path, size_t size, const FILETIME &base, int minutes)
-{
-    std::string bytes(size, 'x');
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(size), &written, nullptr);
-    ULARGE_INTEGER t;
-    t.LowPart = base.dwLowDateTime;
-    t.HighPart = base.dwHighDateTime;
-    t.QuadPart += ULONGLONG(minutes) * 60 * 10000000;
-    FILETIME when = {t.LowPart, t.HighPart};
-    SetFileTime(file, nullptr, nullptr, &when);
-    CloseHandle(file);
-}
+// Answers the transfer-type prompt from a script (an empty one cancels) and records the names.
+class TypeAnswers : public opstest::ScriptedPrompts {
+public:
+    struct Answer {
+        int result, type;
+        BOOL forAll;
+    };
+    std::deque<Answer> script;
+    std::vector<std::string> asked;
+    std::vector<int> presets;
+    std::function<void()> onAsk;
+    int AskTransferType(TransferTypePrompt &prompt) override
+    {
+        asked.push_back(static_cast<LPCSTR>(prompt.fileName));
+        presets.push_back(prompt.transferType);
+        if (onAsk)
+            onAsk();
+        if (script.empty())
+            return IDCANCEL;
+        Answer a = script.front();
+        script.pop_front();
+        prompt.transferType = a.type;
+        prompt.useForAll = a.forAll;
+        return a.result;
+    }
+};
 
 class CompareOperationTest : public AppTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        Global().m_transferType.Set(2);   // binary unless a test asks
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // Two days ago, to the minute: recent enough that the server lists hours and minutes.
-        SYSTEMTIME now;
-        GetSystemTime(&now);
-        FILETIME ft;
-        SystemTimeToFileTime(&now, &ft);
-        ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
-        t.QuadPart -= 2ULL * 24 * 3600 * 10000000;
-        t.QuadPart -= t.QuadPart % (60ULL * 10000000);
-        base = FILETIME{t.LowPart, t.HighPart};
+        base = RecentMinute();
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         local = std::string(temp) + "cmp-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
@@ -201,6 +216,9 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     EXPECT_EQ(observer.stopped, 1);
     EXPECT_EQ(sessions.givenBack, 1);
     EXPECT_TRUE(observer.LoggedStarting(2, observer.Prefix("Synchronize(%08X): "), "LIST")) << observer.Describe();
+    // Files on both sides are sized in binary (the global type here).
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "TYPE I")) << observer.Describe();
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "SIZE inner.txt"));
     // Four local files of the root, the remote-only one, and sub's (local-dir was not entered).
     EXPECT_EQ(op->GetFilesCounted(), 6u);
 
@@ -234,12 +252,13 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
         int kind;
         bool built;
         bool toRemote;
+        int type;   // sized rows carry the type they were sized in; others are chosen later
     } requests[] = {
-        {".\\only-local.dat", 2, true, true},      // upload into the remote root
-        {".\\only-remote.txt", 3, true, false},    // download into the local root
-        {".\\sub\\inner.txt", 2, true, true},
-        {".\\only-local.dat", 3, false, false},    // nothing on the target side to copy back
-        {".", 2, false, false},                    // the root folder itself
+        {".\\only-local.dat", 2, true, true, -1},      // upload into the remote root
+        {".\\only-remote.txt", 3, true, false, -1},    // download into the local root
+        {".\\sub\\inner.txt", 2, true, true, 2},
+        {".\\only-local.dat", 3, false, false, -1},    // nothing on the target side to copy back
+        {".", 2, false, false, -1},                    // the root folder itself
     };
     for (const auto &r : requests) {
         SCOPED_TRACE(std::string(r.path) + " kind " + std::to_string(r.kind));
@@ -255,7 +274,8 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
         EXPECT_STREQ(request.source->GetName(), node->GetName());
         const FileObject *folder = r.toRemote ? node->m_parent->m_side2 : node->m_parent->m_side1;
         EXPECT_EQ(request.destination, folder);
-        EXPECT_EQ(request.transferType, -1);
+        EXPECT_EQ(request.transferType, r.type);
+        EXPECT_EQ(request.fallbackType, -1);   // no type chosen for all
     }
 
     // The list order the window sorts with: every folder directly ahead of its files.
@@ -274,8 +294,8 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     EXPECT_EQ(at(".\\sub\\inner.txt"), at(".\\sub") + 1);
 }
 
-// Stop while the server lists: the connection made for the run is destroyed, not given back,
-// and the run ends without its report.
+// Stop while the server lists: the listing is aborted, the connection made for the run destroyed
+// (not given back), and the run ends with its report.
 TEST_F(CompareOperationTest, StopWhileListing)
 {
     op = std::make_unique<CompareOperation>(&sessions);
@@ -284,14 +304,52 @@ TEST_F(CompareOperationTest, StopWhileListing)
     op->Start();
     ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
         << observer.Describe();
-    EXPECT_FALSE(op->Stop());
+    if (op->Stop()) {
+        EXPECT_TRUE(op->Stop()) << "a second stop while the first is under way";
+        ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 10000)) << observer.Describe();
+    }
     EXPECT_FALSE(op->IsRunning());
     EXPECT_TRUE(observer.HasStatus("Comparison operation canceled.  Closing connections..."));
+    EXPECT_FALSE(observer.HasStatus("Graceful closure failed.  Forcing connection closure..."));
     EXPECT_EQ(observer.statuses.back(), "Comparison operation stopped.");
     EXPECT_EQ(sessions.givenBack, 0);
+    EXPECT_EQ(observer.stopped, 1);
     PumpFor(300);   // steps still queued do nothing
-    EXPECT_EQ(observer.finished, 0);
+    EXPECT_FALSE(observer.HasStatus("Done."));
+    EXPECT_EQ(observer.stopped, 1);
     EXPECT_FALSE(op->Stop());
+}
+
+// A server that stops answering in the middle of a listing: the abort goes unanswered, so the
+// watchdog reports the graceful closure failed after more than 2 s, the forceful one more than
+// 1 s later, destroys the connection and ends the run.
+TEST_F(CompareOperationTest, StopAgainstAFrozenServerGoesThroughTheWatchdog)
+{
+    Sessions frozen(FakeSession("cmp-frozen-listing"));
+    SynchronizeProfile profile = Profile(local);
+    profile.m_items[0].m_targets[0].m_fileObjectPath = "/frozen";
+    op = std::make_unique<CompareOperation>(&frozen);
+    ASSERT_TRUE(op->Create(profile));
+    op->SetObserver(&observer);
+    op->Start();
+    const std::string opened = observer.Prefix("Synchronize(%08X): ") + "150 Here comes the directory listing.";
+    ASSERT_TRUE(PumpUntil([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
+    ULONGLONG started = GetTickCount64();
+    EXPECT_TRUE(op->Stop());
+    ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
+    ULONGLONG took = GetTickCount64() - started;
+    EXPECT_GE(took, 3000u) << "two stages of more than 2 s and 1 s";
+    std::vector<std::string> closing;
+    for (const std::string &status : observer.statuses)
+        if (status.find("closure") != std::string::npos || status.find("Comparison operation") == 0)
+            closing.push_back(status);
+    EXPECT_EQ(closing, (std::vector<std::string>{"Comparison operation canceled.  Closing connections...",
+                                                 "Graceful closure failed.  Forcing connection closure...",
+                                                 "Forceful closure failed.  Destroying remote connection...",
+                                                 "Comparison operation stopped."}));
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "ABOR")) << observer.Describe();
+    EXPECT_EQ(frozen.givenBack, 0);
+    EXPECT_EQ(observer.stopped, 1);
 }
 
 TEST_F(CompareOperationTest, SubdirectoriesLeftOutAndMaskOnTheSourceRoot)
@@ -376,6 +434,305 @@ TEST_F(CompareOperationTest, SessionPathThatNamesNoSession)
     EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"Invalid session path: /Nowhere"});
     EXPECT_TRUE(rows.empty());
     EXPECT_TRUE(observer.HasStatus("Done."));
+}
+
+}  // namespace
+
+namespace {
+
+// The size step: every file on both sides gets its transfer type and SIZE on the server, whose
+// answer fills only the remote side's size word; an unknown type is asked once with "for all".
+TEST_F(CompareOperationTest, SizesAskTheTypeOnceForAll)
+{
+    Global().m_transferType.Set(0);   // ask
+    TypeAnswers types;
+    types.script = {{IDOK, 1, TRUE}};
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local), rows));
+    EXPECT_TRUE(observer.HasStatus("Done.")) << observer.Describe();
+    ASSERT_EQ(types.asked.size(), 1u);
+    EXPECT_EQ(types.presets, std::vector<int>{2});   // Binary offered
+    const std::string prefix = observer.Prefix("Synchronize(%08X): ");
+    EXPECT_FALSE(observer.Logged(2, prefix + "TYPE I")) << "ASCII sizes: " << observer.Describe();
+    for (const char *name : {"same.txt", "newer.txt", "older.txt"})
+        EXPECT_TRUE(observer.Logged(2, prefix + "SIZE " + name)) << name;
+    EXPECT_FALSE(observer.LoggedStarting(2, prefix, "SIZE only-")) << "one side only: not sized";
+
+    TransferNode *older = observer.Row("older.txt");
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(older->m_side2Size, 7u);   // the server's answer
+    EXPECT_EQ(older->m_side1Size, 0u);   // the local side keeps its snapshot
+    EXPECT_EQ(older->m_transferType, 1);
+    // Requests built afterwards carry the type and the one chosen for all as their fallback.
+    CompareTransferRequest request;
+    ASSERT_TRUE(op->BuildTransferRequest(older, request, 2));
+    EXPECT_EQ(request.transferType, 1);
+    EXPECT_EQ(request.fallbackType, 1);
+    ASSERT_TRUE(op->BuildTransferRequest(observer.Row("only-local.dat"), request, 2));
+    EXPECT_EQ(request.transferType, -1);   // never sized: chosen per file by the transfer
+}
+
+// A cancelled type prompt ends the run where it stands; with a drag and drop under way the prompt
+// waits (the frame flashes each half second) and opens once the drag has ended.
+TEST_F(CompareOperationTest, TypePromptCancelledOrHeldBackDuringADrag)
+{
+    Global().m_transferType.Set(0);
+    {
+        TypeAnswers types;
+        std::map<std::string, std::string> rows;
+        ASSERT_TRUE(Run(Profile(local), rows));
+        EXPECT_EQ(types.asked.size(), 1u);
+        EXPECT_FALSE(observer.HasStatus("Done."));
+        EXPECT_EQ(rows.count(".\\same.txt"), 0u) << Describe(rows);   // its folder never reported
+    }
+    observer = Observer();
+    TypeAnswers types;
+    types.script = {{IDOK, 2, TRUE}};
+    bool dragging = true;
+    types.onAsk = [&] { dragging = GetClientApp()->m_dragInProgress != 0; };
+    GetClientApp()->m_dragInProgress = 1;
+    op = std::make_unique<CompareOperation>(&sessions);
+    ASSERT_TRUE(op->Create(Profile(local)));
+    op->SetObserver(&observer);
+    op->Start();
+    ASSERT_TRUE(PumpUntil([&] { return observer.attention >= 3; }, 20000)) << observer.Describe();
+    EXPECT_TRUE(types.asked.empty());
+    GetClientApp()->m_dragInProgress = 0;
+    ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+    EXPECT_EQ(types.asked.size(), 1u);
+    EXPECT_FALSE(dragging);
+    EXPECT_EQ(observer.attentionStops, 1);
+    EXPECT_TRUE(observer.HasStatus("Done."));
+}
+
+}  // namespace
+
+namespace {
+
+// After the comparison, the window reports finished transfers: the last completed one of a
+// folder has the folder read again, the rows updated in place (a file an upload made becomes the
+// row's remote entry), then the queue is asked to go on. Cancelled and failed ones only store.
+TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local), rows));
+    TransferNode *uploaded = observer.Row("only-local.dat"), *newer = observer.Row("newer.txt");
+    TransferNode *same = observer.Row("same.txt"), *root = observer.Row(observer.rows.front()->GetName());
+    ASSERT_TRUE(uploaded && newer && same && root);
+    ASSERT_EQ(root->m_parent, nullptr);
+    EXPECT_EQ(uploaded->m_compareCode, CompareCode::SourceOnly);
+
+    const struct {
+        TransferNode *item;
+        LONG state;
+        int result;
+    } stores[] = {
+        {nullptr, CompareState::Transferred, CompareOperation::ITEM_STATE_IGNORED},
+        {root, CompareState::Transferred, CompareOperation::ITEM_STATE_IGNORED},   // a root folder
+        {uploaded, CompareState::QueuedUpload, CompareOperation::ITEM_STATE_STORED},
+        {newer, CompareState::QueuedUpload, CompareOperation::ITEM_STATE_STORED},
+        // Last of nothing queued, but cancelled or failed: stored, no refresh.
+        {same, CompareState::Cancelled, CompareOperation::ITEM_STATE_STORED},
+        {same, CompareState::Failed, CompareOperation::ITEM_STATE_STORED},
+        // One of two queued files of the folder: the refresh waits for the other.
+        {uploaded, CompareState::Transferred, CompareOperation::ITEM_STATE_WAITING},
+    };
+    for (const auto &s : stores) {
+        EXPECT_EQ(op->SetItemState(s.item, s.state), s.result) << (s.item ? s.item->GetName() : "null") << " " << s.state;
+        if (s.item) {
+            EXPECT_EQ(s.item->m_transferState, s.state);
+        }
+    }
+    EXPECT_FALSE(op->IsRefreshing());
+
+    // The upload's result on the server, and the local side as it stands.
+    MakeFile(remote + "\\only-local.dat", 3, base, 0);
+    size_t shown = observer.rows.size();
+    EXPECT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
+    ASSERT_TRUE(PumpUntil([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
+    EXPECT_FALSE(op->IsRefreshing());
+    EXPECT_FALSE(op->IsRunning());
+    EXPECT_EQ(observer.queueStarts, 1);
+    EXPECT_EQ(observer.rows.size(), shown) << "a refresh adds no rows";
+    EXPECT_EQ(sessions.givenBack, 2);
+
+    ASSERT_NE(uploaded->m_side2, nullptr);
+    EXPECT_EQ(uploaded->m_compareCode, CompareCode::Same);
+    EXPECT_EQ(uploaded->m_transferState, CompareState::Transferred);
+    CString status;
+    CompareItem::GetStatusText(uploaded, status, -1);
+    EXPECT_STREQ(status, "Transferred");
+    // Every row of the folder was reported as changed, nothing of the other folders.
+    std::vector<std::string> updated;
+    for (TransferNode *node : observer.updated) {
+        EXPECT_EQ(node->m_parent, root) << node->GetName();
+        updated.push_back(node->GetName());
+    }
+    std::sort(updated.begin(), updated.end());
+    EXPECT_EQ(updated, (std::vector<std::string>{"local-dir", "newer.txt", "older.txt", "only-local.dat", "only-remote.txt",
+                                                 "same.txt", "sub"}));
+}
+
+}  // namespace
+
+namespace {
+
+SynchronizeProfile PairProfile(const char *sourceSession, const std::string &source, const char *targetSession,
+                               const std::string &target)
+{
+    SynchronizeProfile profile;
+    SynchronizeItem item;
+    item.m_type = 2;
+    SynchronizeSource s;
+    s.m_sessionPath = sourceSession;
+    s.m_fileObjectPath = source.c_str();
+    s.m_includeSubdirectories = 0;
+    SynchronizeTarget t;
+    t.m_sessionPath = targetSession;
+    t.m_fileObjectPath = target.c_str();
+    item.m_sources.Add(s);
+    item.m_targets.Add(t);
+    profile.m_items.Add(item);
+    return profile;
+}
+
+// Roots of either kind: the remote root's kind is found out (a folder first, a file on the second
+// try), a relative remote folder is named in full by PWD, a file root is one row found by a
+// single-name listing, and a root that cannot be used is passed over with its box.
+TEST_F(CompareOperationTest, RootsOfEitherKind)
+{
+    const std::string relative = remoteName.substr(1);   // "compare/<test>", from the login folder
+    const struct {
+        const char *what;
+        SynchronizeProfile profile;
+        std::string root;                 // the root row's "code|comparison text"
+        std::vector<std::string> boxes;
+        const char *status;               // a status the case passes through
+        size_t rows;
+        std::vector<std::string> commands;   // sent, in this order (not necessarily adjacent)
+    } cases[] = {
+        {"relative remote folder", PairProfile("", local, "/Remote", relative), "1|", {},
+         "Retrieving a fully-qualified path...", 8, {"CWD " + relative, "PWD", "LIST"}},
+        {"local file, remote file", PairProfile("", local + "\\same.txt", "/Remote", remoteName + "/same.txt"),
+         "1|Identical times, Identical sizes", {}, "Checking remote file status...", 1,
+         // Taken as a folder first; then as a file: its folder entered, the name listed.
+         {"CWD " + remoteName + "/same.txt", "CWD " + remoteName + "/", "LIST same.txt", "SIZE same.txt"}},
+        {"local file, no such remote file",
+         PairProfile("", local + "\\only-local.dat", "/Remote", remoteName + "/only-local.dat"), "2|Source only", {},
+         "Checking remote file status...", 1},
+        {"local file into a remote folder", PairProfile("", local + "\\newer.txt", "/Remote", remoteName),
+         "8|Source is more recent, Identical sizes", {}, "Checking remote file status...", 1},
+        {"remote file, local file", PairProfile("/Remote", remoteName + "/older.txt", "", local),
+         "8|Source is more recent, Target is smaller", {}, "Checking remote file status...", 1},
+        {"remote file, no local file", PairProfile("/Remote", remoteName + "/only-remote.txt", "", local), "0|Invalid",
+         {"Invalid destination root item specified.  It will be skipped."}, "Checking remote file status...", 1},
+        {"remote folder, no local folder", PairProfile("/Remote", remoteName, "", local + "\\missing"), "0|Invalid",
+         {"Invalid target root item specified.  It will be skipped."}, "Done.", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer = Observer();
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        std::map<std::string, std::string> rows;
+        ASSERT_TRUE(Run(c.profile, rows));
+        EXPECT_EQ(observer.rows.size(), c.rows) << Describe(rows);
+        ASSERT_FALSE(observer.rows.empty());
+        CString text;
+        int code = CompareItem::Compare(observer.rows.front(), text);   // the root comes first
+        EXPECT_EQ(std::to_string(code) + "|" + static_cast<LPCSTR>(text), c.root) << Describe(rows);
+        EXPECT_EQ(BoxTexts(caseBoxes), c.boxes);
+        EXPECT_TRUE(observer.HasStatus(c.status)) << observer.Describe();
+        EXPECT_TRUE(observer.HasStatus("Done."));
+        const std::string prefix = observer.Prefix("Synchronize(%08X): ");
+        size_t at = 0;
+        for (const std::string &command : c.commands) {
+            while (at < observer.lines.size() && observer.lines[at].second != prefix + command)
+                ++at;
+            EXPECT_LT(at, observer.lines.size()) << command << "\n" << observer.Describe();
+        }
+    }
+}
+
+// A file root whose remote side came out as a file: the full path the rows report, and SIZE.
+TEST_F(CompareOperationTest, FileRootPathsAndSize)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(PairProfile("", local + "\\older.txt", "/Remote", remoteName.substr(1) + "/older.txt"), rows));
+    ASSERT_EQ(observer.rows.size(), 1u) << Describe(rows);
+    TransferNode *root = observer.rows[0];
+    CString source, target;
+    CompareItem::GetPaths(root, source, target);
+    EXPECT_EQ(std::string(source), local + "\\older.txt");
+    EXPECT_EQ(std::string(target), remoteName + "/older.txt");   // PWD named the folder in full
+    EXPECT_EQ(root->m_side2Size, 7u);
+    EXPECT_EQ(CompareItem::GetKind(root), COMPARE_KIND_ROOT_FILE);
+    EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "SIZE older.txt")) << observer.Describe();
+}
+
+}  // namespace
+
+namespace {
+
+// A file root found on the source side only, then uploaded: its row is read again on its own
+// (the remote side found by its name), reported as changed, and the queue asked to go on.
+TEST_F(CompareOperationTest, RefreshOfAFileRoot)
+{
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(PairProfile("", local + "\\only-local.dat", "/Remote", remoteName + "/only-local.dat"), rows));
+    ASSERT_EQ(observer.rows.size(), 1u);
+    TransferNode *root = observer.rows[0];
+    EXPECT_EQ(root->m_compareCode, CompareCode::SourceOnly);
+    EXPECT_EQ(op->SetItemState(root, CompareState::QueuedUpload), CompareOperation::ITEM_STATE_STORED);
+    MakeFile(remote + "\\only-local.dat", 3, base, 0);   // what the upload left
+    EXPECT_EQ(op->SetItemState(root, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
+    ASSERT_TRUE(PumpUntil([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
+    EXPECT_EQ(observer.updated, std::vector<TransferNode *>{root});
+    ASSERT_NE(root->m_side2, nullptr);
+    EXPECT_EQ(root->m_compareCode, CompareCode::Same);
+    EXPECT_EQ(root->m_transferState, CompareState::Transferred);
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    DeleteFileA((remote + "\\only-local.dat").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A VMS file as the source root: taken as a folder first (CWD fails), then as a file in its
+// folder, listed by its name and sized. The local target is named without the version unless
+// versions are kept, in which case no such local file exists and the pair is passed over.
+TEST_F(CompareOperationTest, VmsFileRootAndItsVersion)
+{
+    MakeFile(local + "\\A.TXT", 4, base, 0);
+    const struct {
+        int retain;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {0, {}},
+        {1, {"Invalid destination root item specified.  It will be skipped."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.retain);
+        Global().m_retainFileVersionNumber.Set(c.retain);
+        Sessions vms(FakeSession("cmp-vms-file-root"));
+        observer = Observer();
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        op = std::make_unique<CompareOperation>(&vms);
+        ASSERT_TRUE(op->Create(PairProfile("/Remote", "DISK:[USER]A.TXT;3", "", local)));
+        op->SetObserver(&observer);
+        op->Start();
+        ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        EXPECT_EQ(BoxTexts(caseBoxes), c.boxes) << observer.Describe();
+        ASSERT_EQ(observer.rows.size(), 1u);
+        if (!c.retain) {
+            CString source, target;
+            CompareItem::GetPaths(observer.rows[0], source, target);
+            EXPECT_EQ(std::string(target), local + "\\A.TXT");
+            EXPECT_EQ(observer.rows[0]->m_side1Size, 4u) << "the remote source's SIZE answer";
+            EXPECT_NE(observer.rows[0]->m_compareCode, CompareCode::None);
+        }
+    }
+    DeleteFileA((local + "\\A.TXT").c_str());
 }
 
 }  // namespace

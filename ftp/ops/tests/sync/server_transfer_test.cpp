@@ -9,7 +9,7 @@
 #include "config/global_configuration.h"
 #include "ftp_connection.h"
 #include "server_transfer_operation.h"
-#include "server_transfer_prompts.h"
+#include "connection_prompts.h"
 
 using namespace synctest;
 
@@ -176,57 +176,63 @@ TEST_F(ServerTransferTest, RefusedDirectTransferIsRelayedByteExact)
     EXPECT_TRUE(t.observer.Logged(2, t.Prefix() + "Opening file 'large.bin' for transfer as 'large.bin'."));
 }
 
-// The source refuses PORT to the destination (mode 1) but lets it connect to its passive port:
-// the file goes directly with the source listening (mode 2).
-TEST_F(ServerTransferTest, SourceListensWhenItRefusesToConnect)
+// One file between a pair of servers, each case a way the data connection is made:
+//   the source refuses PORT to the destination (mode 1) but lets it connect to its passive port:
+//   the file goes directly with the source listening (mode 2);
+//   "Disable Server To Server Transfers" relays at once: no PORT goes to either server;
+//   one session on both sides: the destination side gets a second connection of its own.
+TEST_F(ServerTransferTest, OneFileByEachWayOfConnecting)
 {
-    SessionConfiguration from = ServerSession("listening-source"), to = ServerSession("open-destination");
-    S2S t(from, &to);
-    t.Add("/src", "large.bin");
-    t.To("/", "dst2");
-    ASSERT_TRUE(t.Run());
-    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
-    EXPECT_TRUE(BoxTexts(boxes).empty());
-    std::string why;
-    EXPECT_TRUE(SameFile(ServerHome("listening-source") + "\\src\\large.bin", ServerHome("open-destination") + "\\dst2\\large.bin", &why)) << why;
-    EXPECT_TRUE(t.Sent(1, "PORT 127,0,0,3,")) << t.observer.Describe();   // refused
-    EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,6,"));
-    EXPECT_EQ(t.observer.statistics, std::vector<int>{0});
-    EXPECT_EQ(t.op.GetBytesDone(), 3u * 1024 * 1024 + 17);
-}
-
-// "Disable Server To Server Transfers" relays at once: no PORT goes to either server.
-TEST_F(ServerTransferTest, DisabledDirectTransfersRelayAtOnce)
-{
-    Global().m_disableServerToServerTransfers.Set(1);
-    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
-    S2S t(from, &to);
-    t.Add("/src", "a.txt");
-    t.To("/", "compare");
-    ASSERT_TRUE(t.Run());
-    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
-    std::string why;
-    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-destination") + "\\compare\\a.txt", &why)) << why;
-    EXPECT_FALSE(t.Sent(1, "PORT"));
-    EXPECT_FALSE(t.Sent(2, "PORT"));
-    EXPECT_EQ(t.observer.statistics, std::vector<int>{1});
-    DeleteFileA((ServerHome("open-destination") + "\\compare\\a.txt").c_str());
-}
-
-// One session on both sides: the destination side gets a second connection of its own.
-TEST_F(ServerTransferTest, SameSessionOnBothSidesMakesASecondConnection)
-{
-    SessionConfiguration both = ServerSession("open-source");
-    S2S t(both, nullptr);
-    t.Add("/src", "a.txt");
-    t.To("/", "dst");
-    ASSERT_TRUE(t.Run());
-    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
-    std::string why;
-    EXPECT_TRUE(SameFile(ServerHome("open-source") + "\\src\\a.txt", ServerHome("open-source") + "\\dst\\a.txt", &why)) << why;
-    ASSERT_NE(t.observer.finished.destinationConnection, nullptr);
-    EXPECT_NE(t.observer.finished.destinationConnection, t.observer.finished.sourceConnection);
-    EXPECT_EQ(t.observer.finished.destinationSession, t.observer.finished.sourceSession);
+    const struct {
+        const char *what;
+        const char *source, *destination;   // fixture servers; no destination: the source's session
+        bool disableDirect;
+        const char *file, *folder;          // the file under /src, the destination folder under /
+        std::vector<std::pair<int, std::string>> sent, notSent;   // side, command start
+        std::vector<int> statistics;        // 1: the file was relayed through the client
+        ULONGLONG bytes;                    // 0: not checked
+    } cases[] = {
+        {"source listens", "listening-source", "open-destination", false, "large.bin", "dst2",
+         {{1, "PORT 127,0,0,3,"}, {2, "PORT 127,0,0,6,"}}, {}, {0}, 3ull * 1024 * 1024 + 17},
+        {"direct transfers disabled", "open-source", "open-destination", true, "a.txt", "compare", {},
+         {{1, "PORT"}, {2, "PORT"}}, {1}, 0},
+        {"one session on both sides", "open-source", nullptr, false, "a.txt", "dst", {}, {}, {0}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Global().m_disableServerToServerTransfers.Set(c.disableDirect ? 1 : 0);
+        SessionConfiguration from = ServerSession(c.source);
+        SessionConfiguration to = c.destination ? ServerSession(c.destination) : from;
+        std::string destinationHome = ServerHome(c.destination ? c.destination : c.source);
+        std::string target = destinationHome + "\\" + c.folder + "\\" + c.file;
+        DeleteFileA(target.c_str());
+        {
+            ::ScriptedPrompts caseBoxes{{}, IDOK};
+            S2S t(from, c.destination ? &to : nullptr);
+            t.Add("/src", c.file);
+            t.To("/", c.folder);
+            ASSERT_TRUE(t.Run());
+            EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+            EXPECT_TRUE(BoxTexts(caseBoxes).empty());
+            std::string why;
+            EXPECT_TRUE(SameFile(ServerHome(c.source) + "\\src\\" + c.file, target, &why)) << why;
+            for (const auto &command : c.sent)
+                EXPECT_TRUE(t.Sent(command.first, command.second)) << command.second << "\n" << t.observer.Describe();
+            for (const auto &command : c.notSent)
+                EXPECT_FALSE(t.Sent(command.first, command.second)) << command.second;
+            EXPECT_EQ(t.observer.statistics, c.statistics);
+            if (c.bytes) {
+                EXPECT_EQ(t.op.GetBytesDone(), c.bytes);
+            }
+            if (!c.destination) {
+                ASSERT_NE(t.observer.finished.destinationConnection, nullptr);
+                EXPECT_NE(t.observer.finished.destinationConnection, t.observer.finished.sourceConnection);
+                EXPECT_EQ(t.observer.finished.destinationSession, t.observer.finished.sourceSession);
+            }
+        }
+        if (std::string(c.folder) == "compare")
+            DeleteFileA(target.c_str());   // a folder other tests list
+    }
 }
 
 // Overwrite actions against existing targets (src/a.txt is of 2020; ow-skip/a.txt of 2030,
@@ -284,11 +290,9 @@ TEST_F(ServerTransferTest, OverwriteActions)
 }
 
 // Scripted answers of the replace and transfer-type prompts, with what each prompt showed.
-class Questions : public ServerTransferPrompts {
+class Questions : public opstest::ScriptedPrompts {
 public:
-    Questions() { m_previous = SetServerTransferPrompts(this); }
-    ~Questions() override { SetServerTransferPrompts(m_previous); }
-    int AskFileReplace(FileReplacePrompt &prompt) override
+    int AskFileReplace(ReplacePrompt &prompt) override
     {
         replace.push_back(prompt);
         prompt.choice = replaceChoice;
@@ -299,20 +303,17 @@ public:
         ++unverified;
         return IDCANCEL;
     }
-    int AskTransferType(LPCSTR name, int &type, BOOL &useForAll) override
+    int AskTransferType(TransferTypePrompt &prompt) override
     {
-        typeAsked.push_back(name);
-        preselected = type;
-        type = 1;
-        useForAll = TRUE;
+        typeAsked.push_back(static_cast<LPCSTR>(prompt.fileName));
+        preselected = prompt.transferType;
+        prompt.transferType = 1;
+        prompt.useForAll = TRUE;
         return IDOK;
     }
-    std::vector<FileReplacePrompt> replace;
+    std::vector<ReplacePrompt> replace;
     std::vector<std::string> typeAsked;
     int replaceAnswer = IDOK, replaceChoice = REPLACE_CHOICE_SKIP, unverified = 0, preselected = 0;
-
-private:
-    ServerTransferPrompts *m_previous;
 };
 
 // Overwrite action 0 asks: the prompt shows both files (Resume offered: the target is shorter);
@@ -336,12 +337,14 @@ TEST_F(ServerTransferTest, ReplacePromptDecides)
         ASSERT_TRUE(t.Run());
         EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
         ASSERT_EQ(questions.replace.size(), 1u);
-        const FileReplacePrompt &shown = questions.replace[0];
+        const ReplacePrompt &shown = questions.replace[0];
         EXPECT_STREQ(shown.name, "a.txt");
-        EXPECT_STREQ(shown.sourcePath, "/src/a.txt");
-        EXPECT_STREQ(shown.destinationPath, "/ow-skip/a.txt");
-        EXPECT_EQ(shown.sourceSize, 10u);
-        EXPECT_EQ(shown.destinationSize, 3u);
+        EXPECT_STREQ(shown.incoming.path, "/src/a.txt");
+        EXPECT_STREQ(shown.existing.path, "/ow-skip/a.txt");
+        EXPECT_EQ(shown.incoming.size, 10u);
+        EXPECT_EQ(shown.existing.size, 3u);
+        EXPECT_NE(shown.incoming.dialect, nullptr);   // both sides are remote
+        EXPECT_NE(shown.existing.dialect, nullptr);
         EXPECT_EQ(shown.buttonSet, DWORD(REPLACE_BUTTONS_WITH_RESUME));
         EXPECT_FALSE(shown.allowToAll);   // one item: no "to all"
         EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\ow-skip\\a.txt"), "old");

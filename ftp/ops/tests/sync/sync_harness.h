@@ -42,6 +42,36 @@ inline bool FileExists(const std::string &path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Two days ago, to the minute: recent enough that the server lists hours and minutes.
+inline FILETIME RecentMinute()
+{
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    FILETIME ft;
+    SystemTimeToFileTime(&now, &ft);
+    ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    t.QuadPart -= 2ULL * 24 * 3600 * 10000000;
+    t.QuadPart -= t.QuadPart % (60ULL * 10000000);
+    return FILETIME{t.LowPart, t.HighPart};
+}
+
+// A file of the given size and last-write time (minutes from the base).
+inline void MakeFile(const std::string &path, size_t size, const FILETIME &base, int minutes)
+{
+    std::string bytes(size, 'x');
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(size), &written, nullptr);
+    ULARGE_INTEGER t;
+    t.LowPart = base.dwLowDateTime;
+    t.HighPart = base.dwHighDateTime;
+    t.QuadPart += ULONGLONG(minutes) * 60 * 10000000;
+    FILETIME when = {t.LowPart, t.HighPart};
+    SetFileTime(file, nullptr, nullptr, &when);
+    CloseHandle(file);
+}
+
 // A session on one of the fixture's vsftpd (their account), or on a fake server's scenario.
 inline SessionConfiguration ServerSession(const std::string &server)
 {

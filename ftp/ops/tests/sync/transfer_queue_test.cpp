@@ -7,7 +7,6 @@
 
 #include "config/global_configuration.h"
 #include "ftp_connection.h"
-#include "server_transfer_prompts.h"
 #include "transfer_operation.h"
 #include "transfer_queue.h"
 
@@ -320,23 +319,16 @@ TEST_F(TransferQueueTest, CancelStopsAfterTheRunningRequestAndKeepsTheRest)
 // one, which asks with -1 and gets the remembered choice.
 TEST_F(TransferQueueTest, TransferTypeForAllCarriesToTheNextRequest)
 {
-    class Questions : public ServerTransferPrompts {
+    class Questions : public opstest::ScriptedPrompts {
     public:
-        Questions() { m_previous = SetServerTransferPrompts(this); }
-        ~Questions() override { SetServerTransferPrompts(m_previous); }
-        int AskFileReplace(FileReplacePrompt &) override { return IDCANCEL; }
-        int AskUnverifiedReplace(LPCSTR, BOOL &) override { return IDCANCEL; }
-        int AskTransferType(LPCSTR item, int &type, BOOL &useForAll) override
+        int AskTransferType(TransferTypePrompt &prompt) override
         {
-            asked.push_back(item);
-            type = 1;
-            useForAll = TRUE;
+            asked.push_back(static_cast<LPCSTR>(prompt.fileName));
+            prompt.transferType = 1;
+            prompt.useForAll = TRUE;
             return IDOK;
         }
         std::vector<std::string> asked;
-
-    private:
-        ServerTransferPrompts *m_previous;
     } questions;
     Global().m_transferType.Set(0);
 

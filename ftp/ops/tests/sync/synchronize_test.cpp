@@ -1,0 +1,226 @@
+// SynchronizeOperation end to end against the open vsftpd of the sync fixture: a server folder
+// (the source) against a local folder with controlled modification times; the comparison, the
+// qualifying rows transferred through the queue, each folder read again after its transfers,
+// and a second comparison that finds every row identical.
+#include "sync_harness.h"
+
+#include "compare_item.h"
+#include "config/global_configuration.h"
+#include "ftp_connection.h"
+#include "synchronize_operation.h"
+
+#include <algorithm>
+#include <map>
+
+using namespace synctest;
+
+namespace {
+
+// The open-session table of one saved session ("/Remote", handle 1): at most one connection
+// parked, lent to the comparison and the queue in turn.
+class Sessions : public CompareSessions, public TransferQueueSessions {
+public:
+    explicit Sessions(const SessionConfiguration &config) : session(config) {}
+    ~Sessions() override { Close(parked); }
+    ConnectionSession *LookupSession(DWORD handle) override { return handle == 1 ? &session : nullptr; }
+    BOOL OpenSession(LPCSTR path, DWORD &handle, ConnectionSession *&out, FTPConnection *&connection) override
+    {
+        if (std::string(path) != "/Remote")
+            return FALSE;
+        handle = 1;
+        out = &session;
+        connection = TakeConnection(1);
+        return TRUE;
+    }
+    void GiveBack(DWORD handle, FTPConnection *connection) override { ReturnConnection(handle, connection); }
+    FTPConnection *TakeConnection(DWORD) override
+    {
+        FTPConnection *c = parked;
+        parked = nullptr;
+        return c;
+    }
+    void ReturnConnection(DWORD, FTPConnection *connection) override
+    {
+        connection->SetCallback(0, nullptr);
+        if (parked)
+            Close(connection);
+        else
+            parked = connection;
+    }
+    static void Close(FTPConnection *c)
+    {
+        if (c) {
+            c->Disconnect(1);
+            delete c;
+        }
+    }
+    ConnectionSession session;
+    FTPConnection *parked = nullptr;
+};
+
+class Observer : public RecordingObserver {
+public:
+    std::vector<TransferNode *> rows;
+    int ended = 0, compared = 0;
+    void AddCompareItem(void *item) override { rows.push_back(static_cast<TransferNode *>(item)); }
+    void ComparisonFinished() override { ++compared; }
+    void CompareStopped() override { ++ended; }
+};
+
+class SynchronizeTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        Global().m_transferType.Set(2);
+        Global().m_overwriteAction.Set(1);   // replace
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        base = RecentMinute();
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        local = std::string(temp) + "sync-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
+        remoteName = std::string("/compare/sync-") + info->name();
+        remote = ServerHome("open-source") + "\\compare\\sync-" + info->name();
+        for (const std::string &root : {local, remote}) {
+            CreateDirectoryA(root.c_str(), nullptr);
+            CreateDirectoryA((root + "\\sub").c_str(), nullptr);
+        }
+        CreateDirectoryA((remote + "\\new-dir").c_str(), nullptr);
+        // The server folder is the source.
+        MakeFile(remote + "\\same.txt", 5, base, 0);
+        MakeFile(local + "\\same.txt", 5, base, 0);
+        MakeFile(remote + "\\newer.txt", 9, base, 60);
+        MakeFile(local + "\\newer.txt", 5, base, 0);
+        MakeFile(remote + "\\only-remote.txt", 3, base, 10);
+        MakeFile(remote + "\\sub\\inner.txt", 4, base, 30);
+        MakeFile(local + "\\sub\\inner.txt", 2, base, 0);
+        MakeFile(remote + "\\new-dir\\deep.txt", 6, base, 20);
+    }
+    void TearDown() override
+    {
+        for (const std::string &root : {local, remote}) {
+            for (const char *name : {"\\same.txt", "\\newer.txt", "\\only-remote.txt", "\\sub\\inner.txt", "\\new-dir\\deep.txt"})
+                DeleteFileA((root + name).c_str());
+            for (const char *name : {"\\sub", "\\new-dir", ""})
+                RemoveDirectoryA((root + name).c_str());
+        }
+        AppTest::TearDown();
+    }
+
+    SynchronizeProfile Profile() const
+    {
+        SynchronizeProfile profile;
+        SynchronizeItem item;
+        item.m_name = "item";
+        item.m_type = 0;   // source to target
+        SynchronizeSource source;
+        source.m_sessionPath = "/Remote";
+        source.m_fileObjectPath = remoteName.c_str();
+        source.m_includeSubdirectories = 1;
+        SynchronizeTarget target;
+        target.m_fileObjectPath = local.c_str();
+        item.m_sources.Add(source);
+        item.m_targets.Add(target);
+        profile.m_items.Add(item);
+        return profile;
+    }
+
+    // The rows as "relative path" = "code|comparison text".
+    static std::map<std::string, std::string> Rows(const std::vector<TransferNode *> &rows)
+    {
+        std::map<std::string, std::string> out;
+        for (TransferNode *node : rows) {
+            CString text, path;
+            int code = CompareItem::Compare(node, text);
+            CompareItem::GetRelativePath(node, path);
+            std::string key = static_cast<LPCSTR>(path);
+            std::replace(key.begin(), key.end(), '/', '\\');
+            out[key] = std::to_string(code) + "|" + static_cast<LPCSTR>(text);
+        }
+        return out;
+    }
+    static std::string Describe(const std::map<std::string, std::string> &rows)
+    {
+        std::string out;
+        for (const auto &row : rows)
+            out += "  " + row.first + " = " + row.second + "\n";
+        return out;
+    }
+
+    FILETIME base;
+    std::string local, remote, remoteName;
+    Sessions sessions{ServerSession("open-source")};
+    ::ScriptedPrompts boxes{{}, IDOK};
+};
+
+TEST_F(SynchronizeTest, RunThenASecondCompareFindsEverythingIdentical)
+{
+    Observer observer;
+    SynchronizeOperation run(&sessions, &sessions);
+    ASSERT_TRUE(run.Create(Profile()));
+    run.SetObserver(&observer);
+    run.Start();
+    ASSERT_TRUE(PumpUntil([&] { return observer.ended > 0; }, 60000)) << observer.Describe();
+    EXPECT_TRUE(run.IsFinished());
+    EXPECT_EQ(observer.ended, 1);
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    // newer.txt, only-remote.txt, sub\inner.txt and the folder new-dir, all downloads.
+    EXPECT_EQ(run.GetQueuedCount(), 4);
+    EXPECT_EQ(run.GetCompletedCount(), 4) << observer.Describe();
+    EXPECT_EQ(run.GetFailedCount() + run.GetCancelledCount(), 0);
+    for (const char *name : {"\\newer.txt", "\\only-remote.txt", "\\sub\\inner.txt", "\\new-dir\\deep.txt"})
+        EXPECT_EQ(ReadText(local + name), ReadText(remote + name)) << name;
+
+    // The refreshed rows already show the outcome: every transferred row is identical now.
+    const std::map<std::string, std::string> identical = {
+        {".", "1|"},
+        {".\\same.txt", "1|Identical times, Identical sizes"},
+        {".\\newer.txt", "1|Identical times, Identical sizes"},
+        {".\\only-remote.txt", "1|Identical times, Identical sizes"},
+        {".\\sub", "1|"},
+        {".\\sub\\inner.txt", "1|Identical times, Identical sizes"},
+        {".\\new-dir", "1|"},
+    };
+    EXPECT_EQ(Rows(observer.rows), identical) << Describe(Rows(observer.rows));
+    for (TransferNode *node : observer.rows) {
+        if (node->m_parent && node->GetName() != std::string("same.txt") && node->GetName() != std::string("sub")) {
+            EXPECT_EQ(node->m_transferState, CompareState::Transferred) << node->GetName();
+        }
+    }
+
+    // A second comparison from scratch: nothing left to do, and the folder copied whole is entered.
+    Observer second;
+    CompareOperation compare(&sessions);
+    ASSERT_TRUE(compare.Create(Profile()));
+    compare.SetObserver(&second);
+    compare.Start();
+    ASSERT_TRUE(PumpUntil([&] { return second.compared > 0; }, 30000)) << second.Describe();
+    std::map<std::string, std::string> again = identical;
+    again[".\\new-dir\\deep.txt"] = "1|Identical times, Identical sizes";
+    EXPECT_EQ(Rows(second.rows), again) << Describe(Rows(second.rows));
+    for (TransferNode *node : second.rows)
+        EXPECT_EQ(SynchronizeOperation::TransferKindFor(node), 0) << node->GetName();
+}
+
+// Stopped while comparing: the run ends (its end reported once) and nothing is transferred.
+TEST_F(SynchronizeTest, StopWhileComparingTransfersNothing)
+{
+    Observer observer;
+    SynchronizeOperation run(&sessions, &sessions);
+    ASSERT_TRUE(run.Create(Profile()));
+    run.SetObserver(&observer);
+    run.Start();
+    ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
+        << observer.Describe();
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return observer.ended > 0; }, 15000)) << observer.Describe();
+    EXPECT_TRUE(run.IsFinished());
+    EXPECT_EQ(run.GetQueuedCount(), 0);
+    EXPECT_TRUE(run.GetQueue().IsIdle());
+    EXPECT_EQ(run.GetQueue().GetCount(), 0);
+    EXPECT_EQ(ReadText(local + "\\newer.txt").size(), 5u);
+    EXPECT_FALSE(FileExists(local + "\\only-remote.txt"));
+    EXPECT_EQ(observer.ended, 1);
+}
+
+}  // namespace
