@@ -4,6 +4,7 @@
 #include "config/global_configuration.h"
 #include "framework/doctemplate.h"
 #include "local_document.h"
+#include "remote_document.h"
 
 namespace {
 constexpr UINT kTimerPeriod = 3000;
@@ -82,7 +83,14 @@ BOOL ClientApp::OnIdle(LONG lCount)
     case 0:
     case 1:
     case 2:
-        // Keep-alive of the remote sessions comes with the remote documents' connections.
+        // Keep-alive: each idle session sends a NOOP after a full idle minute.
+        if (m_globalConfiguration != nullptr && m_globalConfiguration->m_keepAlive.m_value != 0 &&
+            m_remoteTemplate != nullptr) {
+            for (POSITION pos = m_remoteTemplate->GetFirstDocPosition(); pos != nullptr;) {
+                if (auto* document = dynamic_cast<RemoteDocument*>(m_remoteTemplate->GetNextDoc(pos)))
+                    document->KeepAlive();
+            }
+        }
         return TRUE;
     case 3:
         if (m_timerUpdateRequested) {

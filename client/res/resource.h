@@ -105,3 +105,6 @@
 #define IDS_CLIP_INVALID_DATA       4206
 #define IDS_CLIP_UNRESOLVED_LINK    4207
 #define IDS_XFER_NOT_A_FOLDER       4208
+
+// Remote window session commands (33000-33099).
+#define ID_COMMANDS_ENABLE_LOG_FILE 33000

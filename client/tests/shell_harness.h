@@ -12,6 +12,7 @@
 #include "client_app.h"
 #include "framework/framework.h"
 #include "main_frame.h"
+#include "remote_document.h"
 #include "resource.h"
 
 namespace shelltest {
@@ -35,11 +36,44 @@ inline void DeleteTree(const std::string& path)
     ::RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
 }
 
+// Remote windows of the shell's tests open without connecting: the document keeps what it was
+// given (a session's path, a Quick Connect session, a URL that splits as an FTP address) and
+// takes its title from it. Tests of the connection remove it (RemoteDocument::SetSessionHandler).
+class KeepingSessionHandler : public RemoteSessionHandler
+{
+public:
+    BOOL OpenSession(RemoteDocument& document, LPCSTR sessionPath) override
+    {
+        document.m_sessionPath = sessionPath;
+        const CString path(sessionPath);
+        document.SetTitle(path.Mid(path.ReverseFind('/') + 1));
+        return TRUE;
+    }
+    BOOL LoadSession(RemoteDocument& document, const SessionConfiguration& session) override
+    {
+        document.SetTitle(session.m_hostAddress);
+        return TRUE;
+    }
+    BOOL OpenUrl(RemoteDocument& document, LPCSTR url) override
+    {
+        DWORD scheme = 0;
+        CString host, path, user, password;
+        WORD port = 0;
+        int transferType = -1;
+        if (!ParseFtpUrl(url, scheme, host, port, path, user, password, transferType) || host.IsEmpty())
+            return FALSE;
+        document.m_url = url;
+        document.SetTitle(host);
+        return TRUE;
+    }
+};
+
 class ShellTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        m_previousHandler = RemoteDocument::SetSessionHandler(&m_keepingHandler);
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_company = "CfgTest-" + std::to_string(::GetCurrentProcessId()) + "-" + info->name();
         DeleteTree("Software\\" + m_company);
@@ -59,6 +93,7 @@ protected:
             Exit();
         DeleteTree("Software\\" + m_company);
         RemoveFolder(m_folder);
+        RemoteDocument::SetSessionHandler(m_previousHandler);
     }
 
     // A new application object with the test's seams (not started).
@@ -187,6 +222,8 @@ protected:
     std::vector<std::string> m_arguments;
     std::vector<char*> m_argv;
     ClientApp* m_app = nullptr;
+    KeepingSessionHandler m_keepingHandler;
+    RemoteSessionHandler* m_previousHandler = nullptr;
     MainFrame* m_main = nullptr;
 };
 
