@@ -32,6 +32,9 @@ public:
     // The list pane's column layout: read from the document's setting when the document is
     // made, written back to it when the document closes.
     const ListViewState& GetListViewState() const { return m_listViewState; }
+    // The list pane keeps its view mode, sort order and column layout here as the user changes
+    // them.
+    ListViewState& GetListViewStateForUpdate() { return m_listViewState; }
     // The setting that holds it ("Local ListView State v2", "Remote ListView State v2"); null:
     // none (the defaults, nothing stored).
     virtual ProfileListViewState* GetListViewStateSetting() { return nullptr; }
@@ -43,6 +46,13 @@ public:
 
     // The settings changed from previous to current (Global Configuration, Hide Dot Files).
     virtual void OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current);
+    // The frame's caption: the title text, then " - " and the folder's long title (with "Display
+    // Path in Title Bar") or short title; folder null: the frame's current folder.
+    void UpdateFrameTitle(FileSystemCacheNode* folder);
+    // "Local (<computer>)", the session's name, ...; empty: the caption is the folder's title.
+    virtual CString GetTitleText() const { return CString(); }
+    virtual CString GetFolderTitleLong(FileSystemCacheNode* folder) { return GetFolderTitleShort(folder); }
+    virtual CString GetFolderTitleShort(FileSystemCacheNode* folder);
     // How many times OnSettingsChanged was called (the views' refresh comes with them).
     int GetSettingsChangeCount() const { return m_settingsChanges; }
 

@@ -231,6 +231,26 @@ CString LocalDocument::GetFolderPathForSaving() const
     return LocalFolderMarker(ItemOf(m_current));
 }
 
+CString LocalDocument::GetFolderTitleLong(FileSystemCacheNode* folder)
+{
+    ShellItem* item = ItemOf(folder);
+    CString text;
+    if (item != nullptr && !item->GetDisplayName(text, SHGDN_FORPARSING))
+        text.Empty();
+    if (item != nullptr && (text.IsEmpty() || text.Left(2) == "::"))
+        return GetFolderTitleShort(folder);  // a special folder's class id says nothing
+    return text;
+}
+
+CString LocalDocument::GetFolderTitleShort(FileSystemCacheNode* folder)
+{
+    ShellItem* item = ItemOf(folder);
+    CString text;
+    if (item == nullptr || !item->GetDisplayName(text, SHGDN_INFOLDER))
+        text.Empty();
+    return text;
+}
+
 void LocalDocument::SetStatusText(LPCSTR text)
 {
     if (m_frame != nullptr)
@@ -294,6 +314,7 @@ void LocalDocument::ShowInList(FileSystemCacheNode* folder)
             tree = view;
     }
     UpdateAllViews(tree, kHintShowFolder, &hint);  // the sender hears nothing
+    UpdateFrameTitle(folder);
 }
 
 BOOL LocalDocument::Navigate(LPCSTR path)

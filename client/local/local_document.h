@@ -74,7 +74,11 @@ public:
     ExplorerFrame* GetFrame() const { return m_frame; }
     int GetOperation() const { return m_operation; }
     // "Local", and " (<computer>)" when the computer's name is known.
-    CString GetTitleText() const;
+    CString GetTitleText() const override;
+    // The folder's path (its parsing name for a folder outside the file system), and its name
+    // as the shell shows it in its parent.
+    CString GetFolderTitleLong(FileSystemCacheNode* folder) override;
+    CString GetFolderTitleShort(FileSystemCacheNode* folder) override;
     // The current folder as stored in "Last Local Directory" (markers for the special folders).
     CString GetFolderPathForSaving() const;
     // How many listings ran (tests and the benchmark read it).

@@ -12,6 +12,7 @@
 #include "explorer_views.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
+#include "config/profile_settings.h"
 #include "framework/doctemplate.h"
 #include "framework/oledata.h"
 #include "shell_harness.h"
@@ -46,6 +47,13 @@ public:
         return source;
     }
     size_t offered = 0;
+    // Rows stay in the order of the hints until a column is clicked.
+    ProfileListViewState* GetListViewStateSetting() override
+    {
+        m_unsorted.m_view2 = 0;
+        return &m_unsorted;
+    }
+    ProfileListViewState m_unsorted;
 };
 IMPLEMENT_DYNCREATE(MemoryDocument, FileSystemDocument)
 

@@ -365,10 +365,14 @@ TEST_F(LocalWindowTest, OpensOnTheInitialFolderWithTitleAndCounts)
     EXPECT_EQ(m_list->GetRowCount(), 5);
     EXPECT_EQ(StatusText(), "5 entries");
     EXPECT_TRUE(HasRow("jump") && HasRow("big.bin") && HasRow("sub"));
-    // Sorted by name: the folder first, then the link, then the files.
-    m_list->ClickColumn(0);
+    // Sorted by name as the default list state says: the folder first, then the link, then
+    // the files; a click on the name column reverses that.
     EXPECT_EQ(RowNames().front(), "sub");
     EXPECT_EQ(RowNames()[1], "jump");
+    m_list->ClickColumn(0);
+    EXPECT_EQ(RowNames().back(), "sub");
+    m_list->ClickColumn(0);
+    EXPECT_EQ(RowNames().front(), "sub");
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-window").empty());
 
     // Hidden files hidden: the second status form; the view follows the setting change.
@@ -427,6 +431,127 @@ TEST_F(LocalWindowTest, ListLayoutReadAndWrittenBackWithFiveColumns)
     std::string stored;
     ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
     EXPECT_EQ(stored, "2,3,7,0,5,100,1,3,90,1,2,80,1,1,70,1,0,-1,1,4");
+}
+
+// The header's order array and texts of the list pane.
+std::vector<int> HeaderOrder(HWND list)
+{
+    HWND header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
+    const int count = static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+    std::vector<int> order(static_cast<size_t>(count));
+    if (count > 0)
+        ::SendMessageA(list, LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order.data()));
+    return order;
+}
+
+std::string CellText(HWND list, int row, int column)
+{
+    char text[MAX_PATH] = "";
+    ListView_GetItemText(list, row, column, text, MAX_PATH);
+    return text;
+}
+
+// Stored orders put the shown columns in the header in their relative order: a hidden
+// Attributes column is left out whatever its order, a negative order goes last.
+TEST_F(LocalWindowTest, HeaderOrderFromTheStoredStateAsATable)
+{
+    const struct
+    {
+        const char* stored;
+        int attributes;
+        std::vector<int> header;
+    } cases[] = {
+        { "1,0,1,0,5,100,1,3,90,1,2,80,1,1,70,1,0,60,1,4", 0, { 3, 2, 1, 0 } },
+        { "1,0,1,0,5,100,1,3,90,1,2,80,1,1,70,1,0,60,1,4", 1, { 3, 2, 1, 0, 4 } },
+        { "1,0,1,0,5,100,1,4,90,1,-1,80,1,1,70,1,0,60,1,2", 1, { 3, 2, 4, 0, 1 } },
+        { "1,0,1,0,5,100,1,4,90,1,1,80,1,2,70,1,3,60,1,0", 0, { 1, 2, 3, 0 } },
+        { "1,0,1,0,3,100,1,2,90,1,1,80,1,0", 1, { 0, 1, 2, 3, 4 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " attributes " + std::to_string(c.attributes));
+        SetString("Global", "Local ListView State v2", c.stored);
+        SetDword("Global", "Display Attributes Column", static_cast<DWORD>(c.attributes));
+        ASSERT_TRUE(StartLocal());
+        EXPECT_EQ(HeaderOrder(m_list->GetSafeHwnd()), c.header);
+        EXPECT_EQ(m_list->GetColumnCount(), c.attributes != 0 ? 5 : 4);
+        EXPECT_EQ(Exit(), 0);
+    }
+}
+
+// The user's layout goes back into the setting when the window closes: widths, header order
+// and sort; the Attributes column follows its setting while the window is open, with its texts.
+TEST_F(LocalWindowTest, ColumnLayoutFollowsTheUserAndTheAttributesSetting)
+{
+    SetString("Global", "Local ListView State v2", "1,1,1,0,5,100,1,0,90,1,1,80,1,2,70,1,3,60,1,4");
+    ASSERT_TRUE(StartLocal());
+    HWND list = m_list->GetSafeHwnd();
+    ASSERT_EQ(m_list->GetColumnCount(), 4);
+    EXPECT_EQ(RowNames().front(), "sub") << "sorted by name from the stored state";
+
+    GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
+    m_app->GetGlobalConfiguration()->m_displayAttributesColumn.m_value = 1;
+    m_app->NotifySettingsChanged(previous);
+    Pump();
+    ASSERT_EQ(m_list->GetColumnCount(), 5);
+    const std::vector<std::string> names = RowNames();
+    const size_t secret = static_cast<size_t>(std::find(names.begin(), names.end(), "secret.dat") - names.begin());
+    ASSERT_LT(secret, names.size());
+    EXPECT_EQ(CellText(list, static_cast<int>(secret), 4), "RHSA");
+    EXPECT_EQ(m_document->GetListViewState().columnCount, 5);
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-attributes-column").empty());
+
+    // The user widens Name, puts Date first and sorts by size, descending.
+    ::SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, 150);
+    ::SendMessageA(list, LVM_SETCOLUMNWIDTH, 4, 55);
+    int order[] = { 3, 0, 1, 2, 4 };
+    ::SendMessageA(list, LVM_SETCOLUMNORDERARRAY, 5, reinterpret_cast<LPARAM>(order));
+    m_list->ClickColumn(1);
+    m_list->ClickColumn(1);
+    EXPECT_EQ(Exit(), 0);
+    std::string stored;
+    ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
+    EXPECT_EQ(stored, "1,2,1,1,5,150,1,1,90,1,2,80,1,3,70,1,0,55,1,4");
+
+    // Hidden again while open: the column goes, its order is written as -1, and the next
+    // start without the setting shows four columns.
+    SetDword("Global", "Display Attributes Column", 1);
+    ASSERT_TRUE(StartLocal());
+    ASSERT_EQ(m_list->GetColumnCount(), 5);
+    previous = *m_app->GetGlobalConfiguration();
+    m_app->GetGlobalConfiguration()->m_displayAttributesColumn.m_value = 0;
+    m_app->NotifySettingsChanged(previous);
+    Pump();
+    EXPECT_EQ(m_list->GetColumnCount(), 4);
+    EXPECT_EQ(HeaderOrder(m_list->GetSafeHwnd()), (std::vector<int>{ 3, 0, 1, 2 }));
+    EXPECT_EQ(Exit(), 0);
+    ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
+    EXPECT_EQ(stored, "1,2,1,1,5,150,1,1,90,1,2,80,1,3,70,1,0,55,1,-1");
+}
+
+// The caption: the title, " - " and the shown folder's name, or its path with "Display Path
+// in Title Bar"; the setting's change shows at once.
+TEST_F(LocalWindowTest, TitleShowsTheFolderByNameOrPath)
+{
+    ASSERT_TRUE(StartLocal());
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof computer;
+    ::GetComputerNameA(computer, &length);
+    const std::string title = "Local (" + std::string(computer) + ") - ";
+    const std::string name = m_folder.substr(m_folder.rfind('\\') + 1);
+    EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + name).c_str()), 0) << FrameTitle();
+
+    GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
+    m_app->GetGlobalConfiguration()->m_displayPathInTitleBar.m_value = 1;
+    m_app->NotifySettingsChanged(previous);
+    Pump();
+    EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + m_folder).c_str()), 0) << FrameTitle();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-title-path").empty());
+
+    // A folder chosen later is in the caption too.
+    ASSERT_TRUE(m_document->Navigate((m_folder + "\\sub").c_str()));
+    Pump();
+    EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + m_folder + "\\sub").c_str()), 0) << FrameTitle();
+    EXPECT_EQ(Exit(), 0);
 }
 
 TEST_F(LocalWindowTest, AllHiddenShowsZeroWithTheHiddenCount)

@@ -3,9 +3,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "client_app.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
+#include "list_view_state.h"
 #include "resource.h"
 #include "framework/frame.h"
 #include "framework/module_state.h"
@@ -27,9 +30,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char* const kColumnTitles[] = { "Name", "Size", "Type", "Modified" };
-const int kColumnWidths[] = { 180, 80, 120, 130 };
-const int kColumnFormats[] = { LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_LEFT, LVCFMT_LEFT };
 
 struct SortContext
 {
@@ -315,17 +315,131 @@ void ExplorerListView::OnInitialUpdate()
 {
     ::SendMessageA(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
     ModifyStyle(0, LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS | LVS_EDITLABELS);
+    if (GetColumnCount() == 0)
+        ApplyListViewState();
+}
+
+int ExplorerListView::GetColumnCount() const
+{
     HWND header = reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_GETHEADER, 0, 0));
-    if (header != nullptr && ::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) == 0) {
-        for (int i = 0; i < 4; ++i) {
-            LVCOLUMNA column = {};
-            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-            column.pszText = const_cast<char*>(kColumnTitles[i]);
-            column.cx = kColumnWidths[i];
-            column.fmt = kColumnFormats[i];
-            ::SendMessageA(m_hWnd, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-        }
+    return header != nullptr ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+// A stored width of -1: the client width shared by the columns and one more.
+static int ColumnWidth(const ListViewState& state, int column, HWND list)
+{
+    if (state.columns[column].width >= 0)
+        return state.columns[column].width;
+    RECT client = {};
+    ::GetClientRect(list, &client);
+    const int width = (client.right - client.left) / (state.columnCount + 1);
+    return width > 20 ? width : 100;
+}
+
+static void InsertStateColumn(HWND list, const ListViewState& state, int column)
+{
+    LVCOLUMNA info = {};
+    info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    info.pszText = const_cast<char*>(state.columns[column].title);
+    info.cx = ColumnWidth(state, column, list);
+    info.fmt = state.columns[column].alignment == 1 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    info.iSubItem = column;
+    ::SendMessageA(list, LVM_INSERTCOLUMNA, column, reinterpret_cast<LPARAM>(&info));
+}
+
+void ExplorerListView::ApplyListViewState()
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr)
+        return;
+    const ListViewState& state = document->GetListViewState();
+    const DWORD mode = state.words[ListViewState::kViewMode] & LVS_TYPEMASK;
+    ModifyStyle(LVS_TYPEMASK | LVS_AUTOARRANGE,
+                mode | (state.words[ListViewState::kAutoArrange] != 0 ? LVS_AUTOARRANGE : 0));
+    const int count = state.columnCount < ListViewState::kColumns ? state.columnCount : ListViewState::kColumns;
+    for (int column = 0; column < count; ++column)
+        InsertStateColumn(m_hWnd, state, column);
+    // The header order of the shown columns: by their stored orders (a negative one goes last),
+    // so the shown columns keep their relative order whatever is hidden.
+    std::vector<int> order;
+    for (int column = 0; column < count; ++column)
+        order.push_back(column);
+    auto key = [&](int column) { return state.columns[column].order < 0 ? count : state.columns[column].order; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    if (count > 0)
+        ::SendMessageA(m_hWnd, LVM_SETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order.data()));
+    const unsigned long sortOrder = state.words[ListViewState::kSortOrder];
+    const unsigned long sortColumn = state.words[ListViewState::kSortColumn];
+    m_sortOrder = sortOrder == kAscending || sortOrder == kDescending ? static_cast<int>(sortOrder) : kUnsorted;
+    m_sortColumn = sortColumn < static_cast<unsigned long>(ListViewState::kColumns) ? static_cast<int>(sortColumn) : 0;
+}
+
+void ExplorerListView::StoreSort()
+{
+    if (FileSystemDocument* document = GetExplorerDocument()) {
+        ListViewState& state = document->GetListViewStateForUpdate();
+        state.words[ListViewState::kSortOrder] = static_cast<unsigned long>(m_sortOrder);
+        state.words[ListViewState::kSortColumn] = static_cast<unsigned long>(m_sortColumn);
     }
+}
+
+void ExplorerListView::SaveColumnState(ListViewState& state) const
+{
+    if (m_hWnd == nullptr)
+        return;
+    const LONG_PTR style = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+    state.words[ListViewState::kViewMode] =
+        (state.words[ListViewState::kViewMode] & ~static_cast<unsigned long>(LVS_TYPEMASK)) |
+        static_cast<unsigned long>(style & LVS_TYPEMASK);
+    const int count = GetColumnCount();
+    if (count <= 0 || count > ListViewState::kColumns)
+        return;
+    std::vector<int> order(static_cast<size_t>(count));
+    if (!::SendMessageA(m_hWnd, LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order.data())))
+        return;
+    for (int position = 0; position < count; ++position) {
+        if (order[position] >= 0 && order[position] < ListViewState::kColumns)
+            state.columns[order[position]].order = position;
+    }
+    // The header's widths (LVM_GETCOLUMNWIDTH answers the list mode's one width there).
+    for (int column = 0; column < count; ++column) {
+        LVCOLUMNA info = {};
+        info.mask = LVCF_WIDTH;
+        if (::SendMessageA(m_hWnd, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(&info)))
+            state.columns[column].width = info.cx;
+    }
+}
+
+void ExplorerListView::ShowColumn(int column, bool show)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr || m_hWnd == nullptr || column <= 0 || column >= ListViewState::kColumns)
+        return;
+    ListViewState& state = document->GetListViewStateForUpdate();
+    const bool shown = column < GetColumnCount();
+    if (show == shown || (show && column != GetColumnCount()))
+        return;  // only the last column comes and goes
+    if (!show) {
+        SaveColumnState(state);  // keeps the width the user gave it
+        ::SendMessageA(m_hWnd, LVM_DELETECOLUMN, column, 0);
+        state.columns[column].order = -1;
+        Invalidate();
+        return;
+    }
+    InsertStateColumn(m_hWnd, state, column);
+    state.columns[column].order = column;
+    for (int row = 0; row < GetRowCount(); ++row) {
+        FileSystemCacheNode* node = GetRowItem(row);
+        if (node == nullptr)
+            continue;
+        ItemInfo info;
+        document->GetItemInfo(node, info);
+        LVITEMA sub = {};
+        sub.iSubItem = column;
+        sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
+        ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    }
+    Invalidate();
 }
 
 int ExplorerListView::GetRowCount() const
@@ -432,7 +546,8 @@ void ExplorerListView::AppendRow(FileSystemCacheNode* node)
         document->ReleaseItem(node);
         return;
     }
-    for (int column = 1; column < 4; ++column) {
+    const int columns = GetColumnCount();
+    for (int column = 1; column < columns && column < 8; ++column) {
         LVITEMA sub = {};
         sub.iSubItem = column;
         sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
@@ -506,10 +621,12 @@ void ExplorerListView::ClickColumn(int column)
         SortRows(static_cast<DWORD>(column));
         m_sortColumn = column;
         m_sortOrder = kAscending;
+        StoreSort();
         return;
     }
     m_sortOrder = m_sortOrder == kDescending ? kAscending : kDescending;
     ReverseRows();
+    StoreSort();
 }
 
 BOOL ExplorerListView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)

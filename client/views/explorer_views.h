@@ -18,6 +18,7 @@
 class COleDropSource;
 class FileSystemCacheNode;
 class FileSystemDocument;
+struct ListViewState;
 
 // Hint codes the Explorer views answer (see ExplorerUpdateHint).
 enum ExplorerHint
@@ -86,8 +87,16 @@ public:
     int GetSortColumn() const { return m_sortColumn; }
     int GetSortOrder() const { return m_sortOrder; }
     BOOL IsBusy() const { return m_busy; }
-    // As a click on the column's header.
+    // As a click on the column's header (the sort is kept in the document's list state).
     void ClickColumn(int column);
+    // Reads the columns' widths and header order, the view mode and the sort into state
+    // (before the document stores it). A hidden column keeps what state says of it.
+    void SaveColumnState(ListViewState& state) const;
+    // Shows a column (inserted at its index with the state's width and every row's text) or
+    // hides it (removed; its order becomes -1).
+    void ShowColumn(int column, bool show);
+    // How many columns the header shows.
+    int GetColumnCount() const;
     // Starts editing the row's label in place (its end renames through the document).
     BOOL EditLabel(FileSystemCacheNode* item);
     // The items of the selected rows.
@@ -120,6 +129,10 @@ protected:
 private:
     void ShowFolder(FileSystemCacheNode* folder);
     void AppendRow(FileSystemCacheNode* item);
+    // Columns, header order, view mode and sort from the document's list state.
+    void ApplyListViewState();
+    // Records the sort in the document's list state.
+    void StoreSort();
     void EndOfFill();
     void SortRows(DWORD column);
     void ReverseRows();
