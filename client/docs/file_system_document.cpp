@@ -7,6 +7,7 @@
 #include "explorer_views.h"
 #include "file_system_cache.h"
 #include "framework/module_state.h"
+#include "framework/oledata.h"
 
 IMPLEMENT_DYNAMIC(FileSystemDocument, CDocument)
 
@@ -132,6 +133,17 @@ BOOL FileSystemDocument::IsContainer(FileSystemCacheNode* item)
 COleDataSource* FileSystemDocument::CreateDataSource(const std::vector<FileSystemCacheNode*>&)
 {
     return nullptr;  // the local and remote documents offer their own formats
+}
+
+BOOL FileSystemDocument::CanAcceptData(COleDataObject* data)
+{
+    ClientApp* app = GetClientApp();
+    if (data == nullptr || app == nullptr)
+        return FALSE;
+    return (app->m_localClipboardFormat != 0 &&
+            data->IsDataAvailable(static_cast<CLIPFORMAT>(app->m_localClipboardFormat))) ||
+           (app->m_remoteClipboardFormat != 0 &&
+            data->IsDataAvailable(static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat)));
 }
 
 BOOL FileSystemDocument::HasSubContainers(FileSystemCacheNode* item)

@@ -7,9 +7,9 @@
 
 #include "framework/cstring.h"
 #include "framework/document.h"
+#include "framework/oledata.h"
 #include "list_view_state.h"
 
-class COleDataSource;
 class FileSystemCacheNode;
 class GlobalConfiguration;
 class ProfileListViewState;
@@ -72,6 +72,27 @@ public:
     // A new data source holding the items for the clipboard or a drag (the caller owns it);
     // null when they cannot be offered.
     virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);
+    // --- Drops ---------------------------------------------------------------------------
+    // Whether a drag of the data may go on over the document's panes: it offers "Shell
+    // IDList Array" or "FilePropertyList".
+    virtual BOOL CanAcceptData(COleDataObject* data);
+    // The effect of dropping the data on target (a row's item or the shown folder) with the
+    // keys held (MK_ flags); isFolder (may be null): whether the target is a folder the pane
+    // highlights.
+    virtual DROPEFFECT GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState,
+                                     BOOL* isFolder)
+    {
+        (void)target, (void)data, (void)keyState;
+        if (isFolder != nullptr)
+            *isFolder = FALSE;
+        return DROPEFFECT_NONE;
+    }
+    // The data dropped on target; kind 0 copy, 1 move, 2 link (a copy).
+    virtual BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind)
+    {
+        (void)target, (void)data, (void)kind;
+        return FALSE;
+    }
     // The list's label edit ended with a new name: renames the item (E_NOTIMPL where items
     // cannot be renamed). The views are refreshed by the document, not by the edit.
     virtual HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName)

@@ -111,6 +111,24 @@ public:
     BOOL PasteFromClipboard(FileSystemCacheNode* target);
     BOOL AcceptItemIdArray(HGLOBAL block, FileSystemCacheNode* target, bool move);
 
+    // --- Drops (local_drop.cpp) ---------------------------------------------------------
+    // Remote items, local items (item-id array) or other programs' files (file-drop list).
+    BOOL CanAcceptData(COleDataObject* data) override;
+    // No drop unless target is a plain file (its folder is meant) or a file-system folder;
+    // remote items copy; local items not already in that folder copy with no key or Ctrl and
+    // move with Shift or Alt; other keys or data: no drop.
+    DROPEFFECT GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState,
+                             BOOL* isFolder) override;
+    BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind) override;
+    // A paste or drop of the data onto target (kind 1 moves; transferType for downloads: -1 by
+    // file type, 1 ASCII, 2 binary). Remote items go to AcceptRemoteItems first.
+    BOOL AcceptData(COleDataObject* data, FileSystemCacheNode* target, int kind, int transferType);
+    // A "FilePropertyList" block dropped or pasted onto target: 1 taken, 0 refused (the user
+    // was told), -1 not handled here (the local formats are tried next).
+    virtual int AcceptRemoteItems(HGLOBAL block, FileSystemCacheNode* target, int kind, int transferType);
+    // The folder a drop on target goes into (empty: none).
+    CString DropDestination(FileSystemCacheNode* target);
+
     // A new node carrying item (the node takes over the caller's reference).
     static FileSystemCacheNode* MakeNode(ShellItem* item);
 
@@ -151,6 +169,8 @@ protected:
 
 private:
     void StoreLastFolder() const;
+    // The shell copies (or moves) the paths into the folder; refreshes after success.
+    BOOL TransferPaths(const std::vector<CString>& paths, const CString& destination, bool move);
     std::vector<FileSystemCacheNode*> SelectedItems() const;
     // Gives the list and tree the shell's image lists (shared: the system owns them).
     void AttachSystemImageLists();

@@ -7,7 +7,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "file_system_cache.h"
 #include "file_system_document.h"
 #include "framework/cmdids.h"
+#include "framework/oledata.h"
 #include "ftp/fileobject.h"
 #include "local_document.h"
 #include "shell_harness.h"
@@ -1235,6 +1238,271 @@ TEST_F(LocalCommandsTest, PanesShowTheSystemIcons)
     m_main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Pump();
     EXPECT_FALSE(testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-icons").empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
+// --- Drops onto the local window ----------------------------------------------------------------
+
+// A file-drop list as other programs offer it (wide names).
+HGLOBAL WideFileDropList(const std::vector<std::string>& paths)
+{
+    std::wstring names;
+    for (const std::string& path : paths) {
+        WCHAR wide[MAX_PATH];
+        ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        names += wide;
+        names += L'\0';
+    }
+    names += L'\0';
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(WCHAR));
+    auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(header + 1, names.data(), names.size() * sizeof(WCHAR));
+    ::GlobalUnlock(block);
+    return block;
+}
+
+COleDataSource* SourceWith(CLIPFORMAT format, HGLOBAL block)
+{
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(format, block);
+    return source;
+}
+
+class LocalDropTest : public LocalCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalCommandsTest::SetUp();
+        m_outside = m_folder + "-outside";
+        ::CreateDirectoryA(m_outside.c_str(), nullptr);
+        WriteFile(m_folder + "\\a.txt", "a");
+        WriteFile(m_folder + "\\b.txt", "b");
+    }
+    void TearDown() override
+    {
+        LocalCommandsTest::TearDown();
+        RemoveFolder(m_outside);
+    }
+    // Enter and move over point (screen) with keys; the effect the pane answers.
+    DWORD DragOver(IDropTarget* target, IDataObject* data, POINT point, DWORD keys)
+    {
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        const POINTL at = { point.x, point.y };
+        target->DragEnter(data, keys, at, &effect);
+        DWORD over = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        target->DragOver(keys, at, &over);
+        EXPECT_EQ(effect, over) << "enter and over agree";
+        return over;
+    }
+    DWORD DropAt(IDropTarget* target, IDataObject* data, POINT point, DWORD keys)
+    {
+        DragOver(target, data, point, keys);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        target->Drop(data, keys, POINTL{ point.x, point.y }, &effect);
+        Pump();
+        return effect;
+    }
+    IDropTarget* ListTarget() { return &m_list->GetDropTarget(); }
+    // A point of the list's whitespace, below the rows.
+    POINT Whitespace() const
+    {
+        RECT client;
+        ::GetClientRect(m_list->GetSafeHwnd(), &client);
+        POINT point = { client.right / 2, client.bottom - 10 };
+        ::ClientToScreen(m_list->GetSafeHwnd(), &point);
+        return point;
+    }
+    int RowIndex(const std::string& name) const
+    {
+        const std::vector<std::string> rows = RowNames();
+        return static_cast<int>(std::find(rows.begin(), rows.end(), name) - rows.begin());
+    }
+    bool ExistsAt(const std::string& path) const { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    std::string m_outside;
+};
+
+// Another program's files dropped on the list: on whitespace they are copied into the shown
+// folder, on a folder row with Shift moved into it (the row highlighted meanwhile); a plain
+// file row means its folder; plain text is not taken at all.
+TEST_F(LocalDropTest, OtherProgramsFilesCopyOrMoveByKeys)
+{
+    WriteFile(m_outside + "\\ext1.txt", "1");
+    WriteFile(m_outside + "\\ext2.txt", "2");
+    ASSERT_TRUE(StartLocalFocused());
+    COleDataSource* files = SourceWith(CF_HDROP, WideFileDropList({ m_outside + "\\ext1.txt" }));
+    EXPECT_EQ(DropAt(ListTarget(), files, Whitespace(), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(ExistsAt(m_folder + "\\ext1.txt"));
+    EXPECT_TRUE(ExistsAt(m_outside + "\\ext1.txt")) << "a copy";
+    EXPECT_TRUE(HasRow("ext1.txt")) << "the folder is listed again";
+    delete files;
+
+    files = SourceWith(CF_HDROP, WideFileDropList({ m_outside + "\\ext2.txt" }));
+    EXPECT_EQ(DragOver(ListTarget(), files, RowPoint("sub"), MK_LBUTTON | MK_SHIFT), static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_EQ(m_list->GetDropHighlight(), RowIndex("sub"));
+    EXPECT_TRUE(ListView_GetItemState(m_list->GetSafeHwnd(), RowIndex("sub"), LVIS_DROPHILITED) & LVIS_DROPHILITED);
+    Pump();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-drop-highlight").empty());
+    // Over a plain file: its folder is meant, nothing is highlighted.
+    EXPECT_EQ(DragOver(ListTarget(), files, RowPoint("a.txt"), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(m_list->GetDropHighlight(), -1);
+    ListTarget()->DragLeave();
+    EXPECT_EQ(DropAt(ListTarget(), files, RowPoint("sub"), MK_LBUTTON | MK_SHIFT), static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_TRUE(ExistsAt(m_folder + "\\sub\\ext2.txt"));
+    EXPECT_FALSE(ExistsAt(m_outside + "\\ext2.txt")) << "moved";
+    EXPECT_EQ(m_list->GetDropHighlight(), -1);
+    delete files;
+
+    HGLOBAL text = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8);
+    COleDataSource* plain = SourceWith(CF_TEXT, text);
+    EXPECT_EQ(DragOver(ListTarget(), plain, RowPoint("sub"), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_NONE));
+    delete plain;
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The window's own items: no drop into the folder they come from; into another folder the
+// keys decide (none or Ctrl copy, Shift or Alt move, other mixes nothing), as a table.
+TEST_F(LocalDropTest, OwnItemsByKeysAsATable)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    const struct
+    {
+        const char* name;
+        const char* where;  // "sub" row or whitespace ("")
+        DWORD keys;
+        DWORD effect;
+    } cases[] = {
+        { "a.txt", "", MK_LBUTTON, DROPEFFECT_NONE },
+        { "a.txt", "a.txt", MK_LBUTTON, DROPEFFECT_NONE },
+        { "a.txt", "sub", MK_LBUTTON, DROPEFFECT_COPY },
+        { "a.txt", "sub", MK_LBUTTON | MK_CONTROL, DROPEFFECT_COPY },
+        { "a.txt", "sub", MK_LBUTTON | MK_SHIFT, DROPEFFECT_MOVE },
+        { "a.txt", "sub", MK_LBUTTON | MK_ALT, DROPEFFECT_MOVE },
+        { "a.txt", "sub", MK_LBUTTON | MK_CONTROL | MK_SHIFT, DROPEFFECT_NONE },
+        { "a.txt", "sub", MK_RBUTTON | MK_ALT | MK_SHIFT, DROPEFFECT_NONE },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + " keys " + std::to_string(c.keys));
+        std::unique_ptr<COleDataSource> items(m_document->CreateDataSource({ Row(c.name) }));
+        ASSERT_NE(items, nullptr);
+        const POINT at = *c.where != '\0' ? RowPoint(c.where) : Whitespace();
+        EXPECT_EQ(DragOver(ListTarget(), items.get(), at, c.keys), c.effect);
+        ListTarget()->DragLeave();
+    }
+    // Dropped with Ctrl: copied; with Shift: moved; each into sub.
+    for (const auto& drop : { std::make_pair(std::string("a.txt"), static_cast<DWORD>(MK_CONTROL)),
+                              std::make_pair(std::string("b.txt"), static_cast<DWORD>(MK_SHIFT)) }) {
+        std::unique_ptr<COleDataSource> items(m_document->CreateDataSource({ Row(drop.first) }));
+        DropAt(ListTarget(), items.get(), RowPoint("sub"), MK_LBUTTON | drop.second);
+        EXPECT_TRUE(Exists("sub\\" + drop.first)) << drop.first;
+    }
+    EXPECT_TRUE(Exists("a.txt")) << "copied";
+    EXPECT_FALSE(Exists("b.txt")) << "moved";
+    EXPECT_FALSE(HasRow("b.txt"));
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Onto the tree: a folder node takes the files; empty tree space takes nothing.
+TEST_F(LocalDropTest, TreeFoldersTakeDropsEmptySpaceDoesNot)
+{
+    WriteFile(m_outside + "\\tree.txt", "t");
+    ASSERT_TRUE(StartLocalFocused());
+    auto* tree = dynamic_cast<ExplorerTreeView*>(m_document->GetFrame()->GetTreeView());
+    ASSERT_NE(tree, nullptr);
+    HWND hwnd = tree->GetSafeHwnd();
+    HTREEITEM sub = nullptr;
+    HTREEITEM selected = TreeView_GetSelection(hwnd);
+    for (HTREEITEM child = TreeView_GetChild(hwnd, selected); child != nullptr && sub == nullptr;
+         child = TreeView_GetNextSibling(hwnd, child)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = child;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(hwnd, &item);
+        if (std::string(text) == "sub")
+            sub = child;
+    }
+    ASSERT_NE(sub, nullptr);
+    TreeView_EnsureVisible(hwnd, sub);
+    RECT bounds = {};
+    ASSERT_TRUE(TreeView_GetItemRect(hwnd, sub, &bounds, TRUE));
+    POINT onSub = { (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2 };
+    ::ClientToScreen(hwnd, &onSub);
+    RECT client;
+    ::GetClientRect(hwnd, &client);
+    POINT empty = { client.right - 5, client.bottom - 5 };
+    ::ClientToScreen(hwnd, &empty);
+
+    COleDataSource* files = SourceWith(CF_HDROP, WideFileDropList({ m_outside + "\\tree.txt" }));
+    IDropTarget* target = &tree->GetDropTarget();
+    if (TreeView_HitTest(hwnd, &empty) == nullptr) {
+        EXPECT_EQ(DropAt(target, files, empty, MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_FALSE(ExistsAt(m_folder + "\\tree.txt"));
+    }
+    EXPECT_EQ(DragOver(target, files, onSub, MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(tree->GetDropHighlight(), sub);
+    EXPECT_EQ(DropAt(target, files, onSub, MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(ExistsAt(m_folder + "\\sub\\tree.txt"));
+    EXPECT_TRUE(ExistsAt(m_outside + "\\tree.txt"));
+    EXPECT_EQ(tree->GetDropHighlight(), nullptr);
+    delete files;
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Blocks that lie about their sizes are refused with the message, nothing copied or read
+// past their end: a file-drop list whose names start outside it or never end, an item-id
+// array whose id runs past it.
+TEST_F(LocalDropTest, MalformedBlocksAreRefused)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    auto dropList = [](DWORD offset, const std::string& tail) {
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + tail.size());
+        auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+        header->pFiles = offset;
+        std::memcpy(header + 1, tail.data(), tail.size());
+        ::GlobalUnlock(block);
+        return block;
+    };
+    HGLOBAL overrun = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 32);
+    auto* words = static_cast<UINT*>(::GlobalLock(overrun));
+    words[0] = 1;          // one item
+    words[1] = 12;         // the parent: an empty list at 12
+    words[2] = 16;         // the item's id at 16 claims 200 bytes
+    reinterpret_cast<BYTE*>(words)[16] = 200;
+    ::GlobalUnlock(overrun);
+    const struct
+    {
+        const char* what;
+        CLIPFORMAT format;
+        HGLOBAL block;
+    } cases[] = {
+        { "names past the end", CF_HDROP, dropList(4000, std::string("x.txt\0\0", 7)) },
+        { "a name without its NUL", CF_HDROP, dropList(sizeof(DROPFILES), std::string(8, 'x')) },
+        { "an id past the end", static_cast<CLIPFORMAT>(m_app->m_localClipboardFormat), overrun },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        COleDataSource* source = SourceWith(c.format, c.block);
+        testenv::DialogDriver driver;
+        driver.ExpectPrompt("Failed to form the list of selected items.", IDOK);
+        BOOL accepted = TRUE;
+        COleDataObject data;
+        data.Attach(source, FALSE);
+        driver.Run([&] {
+            accepted = m_document->AcceptData(&data, Row("sub"), 0, -1);
+            return 0;
+        });
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(DragOver(ListTarget(), source, RowPoint("sub"), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_NONE));
+        ListTarget()->DragLeave();
+        delete source;
+    }
     EXPECT_EQ(Exit(), 0);
 }
 

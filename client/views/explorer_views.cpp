@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(NM_RETURN, OnOpenRow)
     ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnOpenRow)
     ON_WM_CONTEXTMENU()
+    ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -62,7 +63,79 @@ int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
 BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDA, OnSelectionChanged)
+    ON_WM_CREATE()
 END_MESSAGE_MAP()
+
+int ExplorerTreeView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    if (CTreeView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_dropTarget.Register(this);  // without OLE the pane still works, it only takes no drops
+    return 0;
+}
+
+void ExplorerTreeView::SetDropNode(HTREEITEM node)
+{
+    if (node == m_dropNode)
+        return;
+    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(node));
+    m_dropNode = node;
+}
+
+DROPEFFECT ExplorerTreeView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    m_lastKeys = dwKeyState;
+    m_dragAccepted = document != nullptr && document->CanAcceptData(pDataObject);
+    m_dragEntered = false;
+    SetDropNode(nullptr);
+    m_lastEffect = DROPEFFECT_NONE;
+    return m_dragAccepted ? OnDragOver(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
+}
+
+DROPEFFECT ExplorerTreeView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (!m_dragAccepted || document == nullptr)
+        return DROPEFFECT_NONE;
+    TVHITTESTINFO hit = {};
+    hit.pt = point;
+    auto node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (node != nullptr && !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON)))
+        node = nullptr;
+    const bool moved = !m_dragEntered || node != m_dropNode;
+    if (!moved && dwKeyState == m_lastKeys)
+        return m_lastEffect;
+    m_dragEntered = true;
+    m_lastKeys = dwKeyState;
+    FileSystemCacheNode* item = node != nullptr ? GetNodeItem(node) : nullptr;
+    BOOL isFolder = FALSE;
+    m_lastEffect = item != nullptr ? document->GetDropEffect(item, pDataObject, dwKeyState, &isFolder)
+                                   : DROPEFFECT_NONE;  // empty space takes nothing
+    SetDropNode(m_lastEffect != DROPEFFECT_NONE ? node : nullptr);
+    UpdateWindow();
+    return m_lastEffect;
+}
+
+void ExplorerTreeView::OnDragLeave()
+{
+    SetDropNode(nullptr);
+    m_dragEntered = false;
+}
+
+BOOL ExplorerTreeView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
+    OnDragLeave();
+    if (target == nullptr || document == nullptr)
+        return FALSE;  // a drop needs a highlighted node
+    document->AddItemReference(target);
+    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
+    const BOOL dropped = document->Drop(target, pDataObject, kind);
+    document->ReleaseItem(target);
+    return dropped;
+}
 
 // A folder the user selects is handed to the document, which lists it; a selection the
 // document itself made (a navigation) is not handed back.
@@ -309,6 +382,96 @@ ExplorerListView::~ExplorerListView()
 FileSystemDocument* ExplorerListView::GetExplorerDocument() const
 {
     return dynamic_cast<FileSystemDocument*>(m_pDocument);
+}
+
+int ExplorerListView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    if (OwnerDrawListView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_dropTarget.Register(this);  // without OLE the pane still works, it only takes no drops
+    return 0;
+}
+
+void ExplorerListView::SetDropRow(int row)
+{
+    if (row == m_dropRow)
+        return;
+    LVITEMA state = {};
+    state.stateMask = LVIS_DROPHILITED;
+    if (m_dropRow >= 0)
+        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(m_dropRow), reinterpret_cast<LPARAM>(&state));
+    const int previous = m_dropRow;
+    m_dropRow = row;
+    if (row >= 0) {
+        state.state = LVIS_DROPHILITED;
+        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    }
+    // The control does not repaint for the drop mark: the rows are drawn here.
+    for (int changed : { previous, row }) {
+        if (changed >= 0)
+            ::SendMessageA(m_hWnd, LVM_REDRAWITEMS, static_cast<WPARAM>(changed), static_cast<LPARAM>(changed));
+    }
+}
+
+DROPEFFECT ExplorerListView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    m_lastKeys = dwKeyState;
+    m_dragAccepted = document != nullptr && !m_busy && document->CanAcceptData(pDataObject);
+    m_dragEntered = false;
+    SetDropRow(-1);
+    m_lastEffect = DROPEFFECT_NONE;
+    return m_dragAccepted ? OnDragOver(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
+}
+
+DROPEFFECT ExplorerListView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (!m_dragAccepted || document == nullptr)
+        return DROPEFFECT_NONE;
+    LVHITTESTINFO hit = {};
+    hit.pt = point;
+    int row = static_cast<int>(::SendMessageA(m_hWnd, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (row >= 0 && !(hit.flags & LVHT_ONITEM))
+        row = -1;
+    FileSystemCacheNode* item = row >= 0 ? GetRowItem(row) : nullptr;
+    // The row asked last stays highlighted only while it is a folder that takes the data.
+    const int asked = item != nullptr ? row : -1;
+    if (m_dragEntered && asked == m_hitRowAsked && dwKeyState == m_lastKeys)
+        return m_lastEffect;
+    m_dragEntered = true;
+    m_lastKeys = dwKeyState;
+    m_hitRowAsked = asked;
+    FileSystemCacheNode* target = item != nullptr ? item : m_shownFolder;
+    BOOL isFolder = FALSE;
+    m_lastEffect = target != nullptr ? document->GetDropEffect(target, pDataObject, dwKeyState, &isFolder)
+                                     : DROPEFFECT_NONE;
+    SetDropRow(item != nullptr && isFolder && m_lastEffect != DROPEFFECT_NONE ? row : -1);
+    UpdateWindow();
+    return m_lastEffect;
+}
+
+void ExplorerListView::OnDragLeave()
+{
+    SetDropRow(-1);
+    m_dragEntered = false;
+    m_hitRowAsked = -1;
+}
+
+BOOL ExplorerListView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
+    if (document == nullptr || target == nullptr) {
+        OnDragLeave();
+        return FALSE;
+    }
+    document->AddItemReference(target);
+    OnDragLeave();
+    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
+    const BOOL dropped = document->Drop(target, pDataObject, kind);
+    document->ReleaseItem(target);
+    return dropped;
 }
 
 void ExplorerListView::OnInitialUpdate()

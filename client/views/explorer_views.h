@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include "framework/ctrlview.h"
+#include "framework/droptarget.h"
 #include "owner_draw_list_view.h"
 
 #include <vector>
@@ -36,11 +37,20 @@ enum ExplorerHint
 // item. Hint 1 inserts a root and selects it; hints 3 and 4 reveal a path from a root (nodes
 // inserted on the way), 3 selecting the end, 4 only remembering it as the node to fill; hint 9
 // fills the pending (or selected) node's children with the containers among the hint's items.
-class ExplorerTreeView : public CTreeView
+class ExplorerTreeView : public CTreeView, public CDropTargetWindow
 {
     DECLARE_DYNCREATE(ExplorerTreeView)
 public:
     ExplorerTreeView() = default;
+
+    // Drops: only onto a node (its folder); empty space takes nothing. The node under the
+    // point is drop-highlighted while the document accepts the data there.
+    COleDropTarget& GetDropTarget() { return m_dropTarget; }
+    HTREEITEM GetDropHighlight() const { return m_dropNode; }
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
 
     // The item of a tree node (null for none).
     FileSystemCacheNode* GetNodeItem(HTREEITEM node) const;
@@ -48,6 +58,7 @@ public:
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult);
@@ -66,13 +77,21 @@ private:
     NodeCell* CellOf(HTREEITEM node) const;
     void SelectByProgram(HTREEITEM node);
 
+    void SetDropNode(HTREEITEM node);
+
+    COleDropTarget m_dropTarget;
+    HTREEITEM m_dropNode = nullptr;
+    bool m_dragAccepted = false;
+    bool m_dragEntered = false;
+    DWORD m_lastKeys = 0;
+    DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
     HTREEITEM m_pendingFill = nullptr;
     bool m_expandOnFill = false;
     int m_inserted = 0;
     bool m_selectingByProgram = false;
 };
 
-class ExplorerListView : public OwnerDrawListView
+class ExplorerListView : public OwnerDrawListView, public CDropTargetWindow
 {
     DECLARE_DYNCREATE(ExplorerListView)
 public:
@@ -106,6 +125,15 @@ public:
     // (null: the mouse button that started it). The effect, or DROPEFFECT_NONE.
     DWORD DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource = nullptr);
 
+    // Drops: onto the row under the point (the document decides what that means), else the
+    // shown folder; a folder row is drop-highlighted while the document accepts the data there.
+    COleDropTarget& GetDropTarget() { return m_dropTarget; }
+    int GetDropHighlight() const { return m_dropRow; }
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+
     // The comparator that always answers 1: the control then reverses the rows. Whether it
     // does is checked once (SortReversesRows); otherwise the rows are sorted again descending.
     static bool SortReversesRows();
@@ -113,6 +141,7 @@ public:
 protected:
     FileSystemDocument* GetExplorerDocument() const;
     void OnInitialUpdate() override;
+    int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
@@ -137,6 +166,15 @@ private:
     void SortRows(DWORD column);
     void ReverseRows();
 
+    void SetDropRow(int row);
+
+    COleDropTarget m_dropTarget;
+    int m_dropRow = -1;
+    int m_hitRowAsked = -1;  // the row the effect was last asked for (-1: none or whitespace)
+    bool m_dragAccepted = false;
+    bool m_dragEntered = false;
+    DWORD m_lastKeys = 0;
+    DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
     FileSystemCacheNode* m_shownFolder = nullptr;
     int m_savedTop = 0;
     int m_savedFocus = 0;
