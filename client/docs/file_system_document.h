@@ -93,6 +93,12 @@ public:
         (void)target, (void)data, (void)kind;
         return FALSE;
     }
+    // Whether the items may be renamed (a pane's label edit starts only then).
+    virtual BOOL CanRename(const std::vector<FileSystemCacheNode*>& items)
+    {
+        (void)items;
+        return FALSE;
+    }
     // The list's label edit ended with a new name: renames the item (E_NOTIMPL where items
     // cannot be renamed). The views are refreshed by the document, not by the edit.
     virtual HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName)

@@ -39,6 +39,8 @@ BEGIN_MESSAGE_MAP(LocalDocument, FileSystemDocument)
     ON_COMMAND(ID_FILE_OPEN_WITH, OnOpenWith)
     ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_WITH, OnUpdateOpenWith)
     ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+    ON_COMMAND(ID_FILE_PROPERTIES, OnProperties)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateHasSelection)
 END_MESSAGE_MAP()
 
 namespace {
@@ -600,12 +602,18 @@ void LocalDocument::OnUpdateCreateDirectory(CCmdUI* pCmdUI)
 
 std::vector<FileSystemCacheNode*> LocalDocument::SelectedItems() const
 {
-    // Only while the list is the active pane: Delete pressed in the tree must not remove the
+    // The active pane's items: Delete pressed in the tree acts on its folder, never on the
     // files still selected in the list.
-    auto* list = m_frame != nullptr ? dynamic_cast<ExplorerListView*>(m_frame->GetListView()) : nullptr;
-    if (list == nullptr || m_frame->GetActiveView() != list)
+    if (m_frame == nullptr)
         return std::vector<FileSystemCacheNode*>();
-    return list->GetSelectedItems();
+    CView* active = m_frame->GetActiveView();
+    if (auto* list = dynamic_cast<ExplorerListView*>(active); list != nullptr && list == m_frame->GetListView())
+        return list->GetSelectedItems();
+    if (auto* tree = dynamic_cast<ExplorerTreeView*>(active); tree != nullptr && tree == m_frame->GetTreeView()) {
+        if (FileSystemCacheNode* item = tree->GetNodeItem(tree->GetTargetNode()))
+            return { item };
+    }
+    return std::vector<FileSystemCacheNode*>();
 }
 
 void LocalDocument::AttachSystemImageLists()
@@ -640,8 +648,11 @@ void LocalDocument::OnUpdateDelete(CCmdUI* pCmdUI)
 void LocalDocument::OnRename()
 {
     const std::vector<FileSystemCacheNode*> items = SelectedItems();
-    auto* list = m_frame != nullptr ? dynamic_cast<ExplorerListView*>(m_frame->GetListView()) : nullptr;
-    if (list != nullptr && items.size() == 1 && CanRename(items))
+    if (items.size() != 1 || !CanRename(items))
+        return;
+    if (auto* tree = dynamic_cast<ExplorerTreeView*>(m_frame->GetActiveView()))
+        tree->EditLabel(tree->GetTargetNode());
+    else if (auto* list = dynamic_cast<ExplorerListView*>(m_frame->GetListView()))
         list->EditLabel(items[0]);
 }
 
@@ -674,8 +685,32 @@ void LocalDocument::OnPaste()
 void LocalDocument::OnOpenItem()
 {
     const std::vector<FileSystemCacheNode*> items = SelectedItems();
-    if (!items.empty())
+    if (items.empty())
+        AfxMessageBox("Nothing selected to open.", MB_OK | MB_ICONEXCLAMATION);
+    else
         OpenItem(items[0]);
+}
+
+void LocalDocument::OnProperties()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    if (!items.empty())
+        ShowProperties(items[0]);
+}
+
+BOOL LocalDocument::ShowProperties(FileSystemCacheNode* node)
+{
+    ShellItem* item = ItemOf(node);
+    if (item == nullptr)
+        return FALSE;
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_INVOKEIDLIST;
+    info.hwnd = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
+    info.lpVerb = "properties";
+    info.lpIDList = const_cast<ITEMIDLIST*>(item->GetIdList());
+    info.nShow = SW_SHOWNORMAL;
+    return m_shellExecute ? m_shellExecute(&info) : ::ShellExecuteExA(&info);
 }
 
 void LocalDocument::OnOpenWith()

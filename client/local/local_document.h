@@ -14,6 +14,9 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <functional>
 #include <vector>
 
 #include "file_system_document.h"
@@ -90,7 +93,7 @@ public:
     // Nothing else running, at least one item, each a file-system entry that may be deleted
     // (renamed).
     BOOL CanDelete(const std::vector<FileSystemCacheNode*>& items);
-    BOOL CanRename(const std::vector<FileSystemCacheNode*>& items);
+    BOOL CanRename(const std::vector<FileSystemCacheNode*>& items) override;
     // The shell deletes the items: to the recycle bin while "Move Files To Recycle Bin" is on
     // and Shift is not held. Refreshes after success.
     BOOL DeleteItems(const std::vector<FileSystemCacheNode*>& items, bool shiftHeld);
@@ -105,6 +108,11 @@ public:
     // Starts the program on the item, in the item's folder; the system error (also shown).
     DWORD OpenWith(FileSystemCacheNode* item, LPCSTR program);
     DWORD GetLastStartedProcess() const { return m_lastProcess; }
+    // The shell's own property sheet of the item ("properties" verb on its id list); FALSE when
+    // the shell refused.
+    BOOL ShowProperties(FileSystemCacheNode* item);
+    // Where shell verbs go (tests record them); null: ShellExecuteExA.
+    std::function<BOOL(SHELLEXECUTEINFOA*)> m_shellExecute;
     COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override;
     BOOL CopyToClipboard(const std::vector<FileSystemCacheNode*>& items);
     // Local items from the clipboard copied into the target folder (a plain file: its folder).
@@ -161,6 +169,7 @@ protected:
     void OnUpdateHasSelection(CCmdUI* pCmdUI);
     void OnPaste();
     void OnOpenItem();
+    void OnProperties();
     void OnOpenWith();
     void OnRefresh();
     void OnUpdateOpenWith(CCmdUI* pCmdUI);

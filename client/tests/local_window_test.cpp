@@ -111,6 +111,10 @@ protected:
     void TearDown() override
     {
         ::SetFileAttributesA((m_folder + "\\secret.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+        // The window makes the shown folder current: leave it, or it cannot be removed.
+        char temp[MAX_PATH];
+        ::GetTempPathA(sizeof temp, temp);
+        ::SetCurrentDirectoryA(temp);
         ShellTest::TearDown();
         ::CoUninitialize();
     }
@@ -1053,17 +1057,20 @@ TEST_F(LocalCommandsTest, DeleteKeyAndDeleteCommand)
     EXPECT_FALSE(HasRow("trashed-" + tag));
     EXPECT_EQ(TrashEntries("trashed-" + tag), 1);
 
-    // Delete while the tree is the active pane leaves the files selected in the list alone.
+    // Delete while the tree is the active pane asks about the tree's folder and leaves the
+    // files selected in the list alone (declined here: nothing goes).
     Select({ "plain.txt" });
     m_document->GetFrame()->GetTreeView()->SetFocus();
     ASSERT_EQ(m_document->GetFrame()->GetActiveView(), m_document->GetFrame()->GetTreeView());
     testenv::DialogDriver inTree;
+    inTree.ExpectPrompt("", IDNO);
     inTree.Run([&] {
         FrameCommand(ID_FILE_DELETE);
         return 0;
     });
-    EXPECT_TRUE(inTree.Succeeded() && inTree.Prompts().empty()) << inTree.Report();
+    EXPECT_TRUE(inTree.Succeeded()) << inTree.Report();
     EXPECT_TRUE(Exists("plain.txt"));
+    EXPECT_TRUE(::GetFileAttributesA(m_folder.c_str()) != INVALID_FILE_ATTRIBUTES);
     m_list->SetFocus();
 
     // Nothing selected: the command is refused and nothing is asked.
@@ -1238,6 +1245,126 @@ TEST_F(LocalCommandsTest, PanesShowTheSystemIcons)
     m_main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Pump();
     EXPECT_FALSE(testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-icons").empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The tree's "Folder" menu acts on the node under the cursor (not on the selected one):
+// Properties asks the shell for the folder's sheet, Rename edits the node's name in place,
+// Delete (Shift held) removes the folder; the menu's texts are those of the list's folders.
+TEST_F(LocalCommandsTest, TreeFolderMenuActsOnItsNode)
+{
+    ::CreateDirectoryA((m_folder + "\\sub\\inner").c_str(), nullptr);
+    ASSERT_TRUE(StartLocalFocused());
+    auto* tree = dynamic_cast<ExplorerTreeView*>(m_document->GetFrame()->GetTreeView());
+    ASSERT_NE(tree, nullptr);
+    HWND hwnd = tree->GetSafeHwnd();
+    auto child = [&](const std::string& name) -> HTREEITEM {
+        for (HTREEITEM node = TreeView_GetChild(hwnd, TreeView_GetSelection(hwnd)); node != nullptr;
+             node = TreeView_GetNextSibling(hwnd, node)) {
+            char text[MAX_PATH] = "";
+            TVITEMA item = {};
+            item.mask = TVIF_TEXT;
+            item.hItem = node;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            TreeView_GetItem(hwnd, &item);
+            if (name == text)
+                return node;
+        }
+        return nullptr;
+    };
+    auto pointOf = [&](HTREEITEM node) {
+        TreeView_EnsureVisible(hwnd, node);
+        RECT bounds = {};
+        TreeView_GetItemRect(hwnd, node, &bounds, TRUE);
+        POINT point = { (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2 };
+        ::ClientToScreen(hwnd, &point);
+        return point;
+    };
+    std::vector<std::string> shown;
+    auto menuOn = [&](HTREEITEM node, const std::string& pick, const std::string& screenshot, int confirm = 0) {
+        testenv::DialogDriver driver;
+        driver.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "menu shown")
+            .Check(
+                [&](testenv::DialogDriver&) {
+                    shown = MenuTexts(TrackedMenu());
+                    if (!screenshot.empty())
+                        testenv::save_screenshot(m_main->GetSafeHwnd(), screenshot);
+                },
+                "read the items")
+            .PickMenuItem(pick);
+        if (confirm != 0)
+            driver.ExpectPrompt("", confirm);  // the shell's question
+        const POINT at = pointOf(node);
+        driver.Run([&] {
+            ::SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x, at.y));
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    };
+    HTREEITEM selected = TreeView_GetSelection(hwnd);
+    HTREEITEM sub = child("sub");
+    ASSERT_NE(sub, nullptr);
+
+    std::string asked;
+    std::string verb;
+    m_document->m_shellExecute = [&](SHELLEXECUTEINFOA* info) {
+        char path[MAX_PATH] = "";
+        ::SHGetPathFromIDListA(static_cast<LPCITEMIDLIST>(info->lpIDList), path);
+        asked = path;
+        verb = info->lpVerb != nullptr ? info->lpVerb : "";
+        return (info->fMask & SEE_MASK_INVOKEIDLIST) != 0 ? TRUE : FALSE;
+    };
+    menuOn(sub, "Properties", "quillon-local-tree-menu");
+    EXPECT_EQ(shown, (std::vector<std::string>{ "Open", "", "Download", "", "Copy", "Paste", "", "Delete", "Rename", "",
+                                                "Properties" }));
+    EXPECT_EQ(verb, "properties");
+    EXPECT_EQ(lstrcmpiA(asked.c_str(), (m_folder + "\\sub").c_str()), 0) << asked;
+    EXPECT_EQ(TreeView_GetSelection(hwnd), selected) << "the menu does not move the selection";
+    EXPECT_EQ(TreeView_GetDropHilight(hwnd), nullptr) << "the node's mark goes with the menu";
+
+    // Properties of a list row asks the same of the row's item.
+    m_list->SetFocus();
+    Select({ "plain.txt" });
+    FrameCommand(ID_FILE_PROPERTIES);
+    EXPECT_EQ(lstrcmpiA(asked.c_str(), (m_folder + "\\plain.txt").c_str()), 0) << asked;
+
+    menuOn(sub, "Rename", "");
+    HWND editor = TreeView_GetEditControl(hwnd);
+    ASSERT_NE(editor, nullptr) << "the node's name is edited in place";
+    ::SetWindowTextA(editor, "moved");
+    ::SetFocus(editor);
+    ASSERT_TRUE(PressKey(VK_RETURN, [&] { return Exists("moved\\inner"); }));
+    EXPECT_FALSE(Exists("sub"));
+    Pump();
+
+    HTREEITEM moved = child("moved");
+    ASSERT_NE(moved, nullptr) << "the tree lists the renamed folder";
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    menuOn(moved, "Delete", "", IDYES);
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_FALSE(Exists("moved"));
+    EXPECT_TRUE(Exists("plain.txt"));
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Open with nothing selected says so and opens nothing.
+TEST_F(LocalCommandsTest, OpenWithNothingSelectedSaysSo)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    Select({});
+    testenv::DialogDriver driver;
+    driver.ExpectPrompt("Nothing selected to open.", IDOK);
+    driver.Run([&] {
+        m_document->OnCmdMsg(ID_FILE_OPEN_ITEM, CN_COMMAND, nullptr, nullptr);
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(m_document->GetLastStartedProcess(), 0u);
     EXPECT_EQ(Exit(), 0);
 }
 

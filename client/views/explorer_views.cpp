@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "client_app.h"
+#include "explorer_frame.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
 #include "list_view_state.h"
@@ -22,6 +23,7 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINDRAG, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(LVN_BEGINLABELEDITA, OnBeginLabelEdit)
     ON_NOTIFY_REFLECT_EX(LVN_ENDLABELEDITA, OnEndLabelEdit)
     ON_NOTIFY_REFLECT_EX(NM_RETURN, OnOpenRow)
     ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnOpenRow)
@@ -63,8 +65,104 @@ int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
 BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDA, OnSelectionChanged)
+    ON_NOTIFY_REFLECT_EX(TVN_BEGINLABELEDITA, OnBeginLabelEdit)
+    ON_NOTIFY_REFLECT_EX(TVN_ENDLABELEDITA, OnEndLabelEdit)
     ON_WM_CREATE()
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
+
+// While a name is edited in place the frame's accelerators are off, so Delete, Backspace and F2
+// reach the edit control.
+static void EnableFrameAccelerators(CWnd* view, BOOL enable)
+{
+    if (auto* frame = dynamic_cast<ExplorerFrame*>(view->GetParentFrame()))
+        frame->EnableAccelerators(enable);
+}
+
+HTREEITEM ExplorerTreeView::GetTargetNode() const
+{
+    if (m_menuNode != nullptr)
+        return m_menuNode;
+    return reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+}
+
+BOOL ExplorerTreeView::EditLabel(HTREEITEM node)
+{
+    if (node == nullptr)
+        return FALSE;
+    SetFocus();
+    return ::SendMessageA(m_hWnd, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(node)) != 0;
+}
+
+BOOL ExplorerTreeView::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetNodeItem(edit->item.hItem);
+    const BOOL allowed = document != nullptr && item != nullptr && document->CanRename({ item });
+    *pResult = allowed ? FALSE : TRUE;  // TRUE refuses the edit
+    if (allowed)
+        EnableFrameAccelerators(this, FALSE);
+    return TRUE;
+}
+
+BOOL ExplorerTreeView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
+    *pResult = FALSE;  // the node is not changed here: the document lists again
+    EnableFrameAccelerators(this, TRUE);
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetNodeItem(edit->item.hItem);
+    if (document != nullptr && item != nullptr && edit->item.pszText != nullptr) {
+        document->AddItemReference(item);
+        document->RenameItem(item, edit->item.pszText);
+        document->ReleaseItem(item);
+    }
+    return TRUE;
+}
+
+void ExplorerTreeView::OnContextMenu(CWnd*, CPoint point)
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr || GetExplorerDocument() == nullptr)
+        return;
+    HTREEITEM node = nullptr;
+    if (point.x == -1 && point.y == -1) {
+        node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        RECT bounds = {};
+        if (node != nullptr && TreeView_GetItemRect(m_hWnd, node, &bounds, TRUE))
+            point = CPoint(bounds.left, bounds.bottom);
+        else
+            point = CPoint(0, 0);
+        ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
+    } else {
+        TVHITTESTINFO hit = {};
+        hit.pt = point;
+        ::ScreenToClient(m_hWnd, &hit.pt);
+        node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (node != nullptr && !(hit.flags & TVHT_ONITEM))
+            node = nullptr;
+    }
+    if (node == nullptr || GetNodeItem(node) == nullptr)
+        return;
+    if (frame->GetActiveView() != this)
+        frame->SetActiveView(this);
+    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
+    if (menu == nullptr)
+        return;
+    // The node stays marked while its menu is open and its command runs.
+    m_menuNode = node;
+    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(node));
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(::GetSubMenu(menu, 0),
+        TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, frame->GetSafeHwnd(), nullptr));
+    ::DestroyMenu(menu);
+    if (command != 0)
+        frame->SendMessage(WM_COMMAND, command, 0);
+    if (::IsWindow(m_hWnd)) {
+        ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+        m_menuNode = nullptr;
+    }
+}
 
 int ExplorerTreeView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
 {
@@ -867,10 +965,18 @@ BOOL ExplorerListView::EditLabel(FileSystemCacheNode* item)
     return FALSE;
 }
 
+BOOL ExplorerListView::OnBeginLabelEdit(NMHDR*, LRESULT* pResult)
+{
+    *pResult = FALSE;
+    EnableFrameAccelerators(this, FALSE);
+    return TRUE;
+}
+
 BOOL ExplorerListView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 {
     const auto* edit = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
     *pResult = FALSE;  // the row is not changed here: the document lists the folder again
+    EnableFrameAccelerators(this, TRUE);
     FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* item = GetRowItem(edit->item.iItem);
     if (document != nullptr && item != nullptr && edit->item.pszText != nullptr) {

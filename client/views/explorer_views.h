@@ -54,6 +54,11 @@ public:
 
     // The item of a tree node (null for none).
     FileSystemCacheNode* GetNodeItem(HTREEITEM node) const;
+    // The node the item commands act on: the one marked for a context menu (drop-highlighted),
+    // else the selected one; null without either.
+    HTREEITEM GetTargetNode() const;
+    // Starts editing the node's name in place (its end renames through the document).
+    BOOL EditLabel(HTREEITEM node);
     HTREEITEM GetPendingFill() const { return m_pendingFill; }
 
 protected:
@@ -62,6 +67,11 @@ protected:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    // The "Folder" menu for the node under the point; its command goes to the frame with the
+    // node marked as the target meanwhile. From the keyboard (-1, -1): the selected node.
+    void OnContextMenu(CWnd* pWnd, CPoint point);
     FileSystemDocument* GetExplorerDocument() const;
 
     DECLARE_MESSAGE_MAP()
@@ -81,6 +91,7 @@ private:
 
     COleDropTarget m_dropTarget;
     HTREEITEM m_dropNode = nullptr;
+    HTREEITEM m_menuNode = nullptr;  // the node a context menu's command acts on
     bool m_dragAccepted = false;
     bool m_dragEntered = false;
     DWORD m_lastKeys = 0;
@@ -146,6 +157,7 @@ protected:
     BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnOpenRow(NMHDR* pNMHDR, LRESULT* pResult);
     // The item menus: "File" or "Folder" on a row (selected alone unless it already was),
