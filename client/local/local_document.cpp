@@ -524,7 +524,13 @@ BOOL LocalDocument::IsContainer(FileSystemCacheNode* node)
 BOOL LocalDocument::HasSubContainers(FileSystemCacheNode* node)
 {
     ShellItem* item = ItemOf(node);
-    return item != nullptr && (item->IsDesktop() || item->HasSubfolders());
+    if (item == nullptr)
+        return FALSE;
+    // A plain folder may have subfolders until it is listed (its first fill then sets its
+    // button): asking the shell made it enumerate every folder of each listing.
+    if (item->IsFileSystemFolderNoAncestor())
+        return TRUE;
+    return item->IsDesktop() || item->HasSubfolders();
 }
 
 BOOL LocalDocument::IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b)

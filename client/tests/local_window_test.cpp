@@ -1352,6 +1352,41 @@ TEST_F(LocalCommandsTest, TreeFolderMenuActsOnItsNode)
     EXPECT_EQ(Exit(), 0);
 }
 
+// A plain folder gets its expand button without the shell enumerating it; its first listing
+// takes the button away when it holds no folders.
+TEST_F(LocalCommandsTest, TreeButtonOfAFolderFollowsItsFirstListing)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    HWND hwnd = m_document->GetFrame()->GetTreeView()->GetSafeHwnd();
+    HTREEITEM sub = nullptr;
+    for (HTREEITEM node = TreeView_GetChild(hwnd, TreeView_GetSelection(hwnd)); node != nullptr && sub == nullptr;
+         node = TreeView_GetNextSibling(hwnd, node)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = node;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(hwnd, &item);
+        if (std::string(text) == "sub")
+            sub = node;
+    }
+    ASSERT_NE(sub, nullptr);
+    auto children = [&] {
+        TVITEMA item = {};
+        item.mask = TVIF_CHILDREN;
+        item.hItem = sub;
+        TreeView_GetItem(hwnd, &item);
+        return item.cChildren;
+    };
+    EXPECT_EQ(children(), 1);
+    TreeView_SelectItem(hwnd, sub);
+    Pump();
+    EXPECT_EQ(RowNames().size(), 0u) << "sub is listed";
+    EXPECT_EQ(children(), 0);
+    EXPECT_EQ(Exit(), 0);
+}
+
 // Open with nothing selected says so and opens nothing.
 TEST_F(LocalCommandsTest, OpenWithNothingSelectedSaysSo)
 {
