@@ -7,6 +7,7 @@
 
 #include "framework/cstring.h"
 #include "framework/document.h"
+#include "framework/geometry.h"
 #include "framework/oledata.h"
 #include "list_view_state.h"
 
@@ -92,6 +93,13 @@ public:
     {
         (void)target, (void)data, (void)kind;
         return FALSE;
+    }
+    // A drop with the right button: the drop menu at point (screen), owned by the pane (no
+    // frame greys its commands), chooses what happens; the effect carried out.
+    virtual DROPEFFECT DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner)
+    {
+        (void)target, (void)data, (void)point, (void)owner;
+        return DROPEFFECT_NONE;
     }
     // Whether the items may be renamed (a pane's label edit starts only then).
     virtual BOOL CanRename(const std::vector<FileSystemCacheNode*>& items)

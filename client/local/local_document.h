@@ -128,6 +128,9 @@ public:
     DROPEFFECT GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState,
                              BOOL* isFolder) override;
     BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind) override;
+    // The right-button drop's menu: "Copy Here" (default), "Move Here" (only where a move may
+    // go), "Cancel" for local items; the three "Download Here" choices for remote items.
+    DROPEFFECT DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner) override;
     // A paste or drop of the data onto target (kind 1 moves; transferType for downloads: -1 by
     // file type, 1 ASCII, 2 binary). Remote items go to AcceptRemoteItems first.
     BOOL AcceptData(COleDataObject* data, FileSystemCacheNode* target, int kind, int transferType);

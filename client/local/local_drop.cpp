@@ -16,9 +16,12 @@
 #include "client_app.h"
 #include "explorer_frame.h"
 #include "file_system_cache.h"
+#include "framework/module_state.h"
 #include "framework/oledata.h"
+#include "framework/winapp.h"
 #include "framework/prompt_hook.h"
 #include "local_file_helpers.h"
+#include "resource.h"
 #include "shell_item.h"
 #include "string_zz.h"
 
@@ -28,6 +31,16 @@ ShellItem* ItemOf(FileSystemCacheNode* node)
 {
     return node != nullptr ? node->GetShellItem() : nullptr;
 }
+
+// The drop menus of the context-menu resource, by position.
+constexpr int kOwnItemsDropMenu = 4;
+constexpr int kRemoteItemsDropMenu = 6;
+// Their commands (as the resource numbers them).
+constexpr UINT kDropCopyHere = 32860;
+constexpr UINT kDropMoveHere = 32861;
+constexpr UINT kDropDownloadHere = 32865;
+constexpr UINT kDropDownloadAscii = 32866;
+constexpr UINT kDropDownloadBinary = 32867;
 
 const char kUnformedList[] = "Failed to form the list of selected items.\n\nThe file operation cannot continue.";
 
@@ -292,6 +305,50 @@ BOOL LocalDocument::Drop(FileSystemCacheNode* target, COleDataObject* data, int 
     const BOOL done = AcceptData(data, target, kind == 1 ? 1 : 0, -1);
     ReleaseItem(target);
     return done;
+}
+
+DROPEFFECT LocalDocument::DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || data == nullptr)
+        return DROPEFFECT_NONE;
+    const bool remote = app->m_remoteClipboardFormat != 0 &&
+                        data->IsDataAvailable(static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat));
+    // A move is offered where Shift would move.
+    const bool movable = !remote && GetDropEffect(target, data, MK_SHIFT, nullptr) == DROPEFFECT_MOVE;
+    if (!remote && GetDropEffect(target, data, 0, nullptr) == DROPEFFECT_NONE)
+        return DROPEFFECT_NONE;
+    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
+    if (menu == nullptr)
+        return DROPEFFECT_NONE;
+    HMENU popup = ::GetSubMenu(menu, remote ? kRemoteItemsDropMenu : kOwnItemsDropMenu);
+    ::SetMenuDefaultItem(popup, 0, TRUE);
+    if (!remote)
+        ::EnableMenuItem(popup, kDropMoveHere, MF_BYCOMMAND | (movable ? MF_ENABLED : MF_GRAYED));
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                                           point.x, point.y, 0, owner, nullptr));
+    ::DestroyMenu(menu);
+    int kind = 0;
+    int transferType = -1;
+    switch (command) {
+    case kDropCopyHere:
+    case kDropDownloadHere:
+        break;
+    case kDropMoveHere:
+        kind = 1;
+        break;
+    case kDropDownloadAscii:
+        transferType = 1;
+        break;
+    case kDropDownloadBinary:
+        transferType = 2;
+        break;
+    default:
+        return DROPEFFECT_NONE;  // Cancel, or no choice
+    }
+    if (!AcceptData(data, target, kind, transferType))
+        return DROPEFFECT_NONE;
+    return kind == 1 ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
 }
 
 BOOL LocalDocument::PasteFromClipboard(FileSystemCacheNode* target)

@@ -1668,4 +1668,51 @@ TEST_F(LocalDropTest, MalformedBlocksAreRefused)
     EXPECT_EQ(Exit(), 0);
 }
 
+// A drag with the right button ends in the drop menu: Copy Here (the default), Move Here,
+// Cancel; the choice is carried out, Cancel does nothing. Move Here is greyed where a move
+// cannot go.
+TEST_F(LocalDropTest, RightButtonDropAsksWhatToDo)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    auto rightDrop = [&](const std::string& name, const std::string& pick, std::vector<std::string>* texts,
+                         bool* moveEnabled) {
+        std::unique_ptr<COleDataSource> items(m_document->CreateDataSource({ Row(name) }));
+        const POINT at = RowPoint("sub");
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        ListTarget()->DragEnter(items.get(), MK_RBUTTON, POINTL{ at.x, at.y }, &effect);
+        testenv::DialogDriver driver;
+        driver.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "drop menu shown")
+            .Check(
+                [&](testenv::DialogDriver&) {
+                    HMENU menu = TrackedMenu();
+                    *texts = MenuTexts(menu);
+                    *moveEnabled = !(::GetMenuState(menu, 1, MF_BYPOSITION) & MF_GRAYED);
+                    testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-drop-menu");
+                },
+                "read the items")
+            .PickMenuItem(pick);
+        DWORD dropped = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        driver.Run([&] {
+            ListTarget()->Drop(items.get(), 0, POINTL{ at.x, at.y }, &dropped);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        Pump();
+        return dropped;
+    };
+    std::vector<std::string> texts;
+    bool moveEnabled = false;
+    EXPECT_EQ(rightDrop("a.txt", "Cancel", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(texts, (std::vector<std::string>{ "Copy Here", "Move Here", "", "Cancel" }));
+    EXPECT_TRUE(moveEnabled);
+    EXPECT_FALSE(Exists("sub\\a.txt"));
+    EXPECT_EQ(rightDrop("a.txt", "Move Here", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_TRUE(Exists("sub\\a.txt"));
+    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_EQ(rightDrop("b.txt", "Copy Here", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(Exists("sub\\b.txt"));
+    EXPECT_TRUE(Exists("b.txt"));
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace

@@ -183,7 +183,7 @@ void ExplorerTreeView::SetDropNode(HTREEITEM node)
 DROPEFFECT ExplorerTreeView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
 {
     FileSystemDocument* document = GetExplorerDocument();
-    m_lastKeys = dwKeyState;
+    m_lastKeys = m_enterKeys = dwKeyState;
     m_dragAccepted = document != nullptr && document->CanAcceptData(pDataObject);
     m_dragEntered = false;
     SetDropNode(nullptr);
@@ -213,6 +213,22 @@ DROPEFFECT ExplorerTreeView::OnDragOver(COleDataObject* pDataObject, DWORD dwKey
     SetDropNode(m_lastEffect != DROPEFFECT_NONE ? node : nullptr);
     UpdateWindow();
     return m_lastEffect;
+}
+
+DROPEFFECT ExplorerTreeView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT, CPoint point)
+{
+    if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
+        return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
+    OnDragLeave();
+    if (target == nullptr || document == nullptr)
+        return DROPEFFECT_NONE;
+    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
+    document->AddItemReference(target);
+    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
+    document->ReleaseItem(target);
+    return effect;
 }
 
 void ExplorerTreeView::OnDragLeave()
@@ -514,7 +530,7 @@ void ExplorerListView::SetDropRow(int row)
 DROPEFFECT ExplorerListView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
 {
     FileSystemDocument* document = GetExplorerDocument();
-    m_lastKeys = dwKeyState;
+    m_lastKeys = m_enterKeys = dwKeyState;
     m_dragAccepted = document != nullptr && !m_busy && document->CanAcceptData(pDataObject);
     m_dragEntered = false;
     SetDropRow(-1);
@@ -547,6 +563,22 @@ DROPEFFECT ExplorerListView::OnDragOver(COleDataObject* pDataObject, DWORD dwKey
     SetDropRow(item != nullptr && isFolder && m_lastEffect != DROPEFFECT_NONE ? row : -1);
     UpdateWindow();
     return m_lastEffect;
+}
+
+DROPEFFECT ExplorerListView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT, CPoint point)
+{
+    if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
+        return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
+    OnDragLeave();
+    if (document == nullptr || target == nullptr)
+        return DROPEFFECT_NONE;
+    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
+    document->AddItemReference(target);
+    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
+    document->ReleaseItem(target);
+    return effect;
 }
 
 void ExplorerListView::OnDragLeave()

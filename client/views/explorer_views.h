@@ -51,6 +51,8 @@ public:
     DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     void OnDragLeave() override;
     BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    DROPEFFECT OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                        CPoint point) override;
 
     // The item of a tree node (null for none).
     FileSystemCacheNode* GetNodeItem(HTREEITEM node) const;
@@ -95,6 +97,7 @@ private:
     bool m_dragAccepted = false;
     bool m_dragEntered = false;
     DWORD m_lastKeys = 0;
+    DWORD m_enterKeys = 0;
     DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
     HTREEITEM m_pendingFill = nullptr;
     bool m_expandOnFill = false;
@@ -144,6 +147,9 @@ public:
     DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     void OnDragLeave() override;
     BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    // A drag begun with the right button ends in the document's drop menu.
+    DROPEFFECT OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                        CPoint point) override;
 
     // The comparator that always answers 1: the control then reverses the rows. Whether it
     // does is checked once (SortReversesRows); otherwise the rows are sorted again descending.
@@ -186,6 +192,7 @@ private:
     bool m_dragAccepted = false;
     bool m_dragEntered = false;
     DWORD m_lastKeys = 0;
+    DWORD m_enterKeys = 0;
     DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
     FileSystemCacheNode* m_shownFolder = nullptr;
     int m_savedTop = 0;
