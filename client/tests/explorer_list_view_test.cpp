@@ -231,6 +231,20 @@ TEST_F(ExplorerListTest, TheDragFlagIsSetWhileItemsAreDragged)
     EXPECT_EQ(m_document->offered, 2u);
     EXPECT_EQ(dropSource.flagDuringDrag, 1) << "set while the drag runs";
     EXPECT_EQ(m_app->m_dragInProgress, 0) << "cleared after it";
+
+    // A tree node drags out its own folder, whatever node is selected.
+    Fill(m_root);
+    HWND tree = Tree()->m_hWnd;
+    HTREEITEM root = TreeView_GetRoot(tree);
+    HTREEITEM child = TreeView_GetChild(tree, root);
+    ASSERT_NE(child, nullptr);
+    ObservingDropSource treeSource;
+    m_document->offered = 0;
+    EXPECT_EQ(Tree()->DragOut(child, &treeSource), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(m_document->offered, 1u);
+    EXPECT_EQ(treeSource.flagDuringDrag, 1);
+    EXPECT_EQ(m_app->m_dragInProgress, 0);
+    EXPECT_EQ(TreeView_GetSelection(tree), root) << "the selection stays";
 }
 
 // The tree: hint 1 makes a root, the fill hints give it its containers (files are left out),

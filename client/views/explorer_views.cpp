@@ -66,6 +66,8 @@ BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDA, OnSelectionChanged)
     ON_NOTIFY_REFLECT_EX(TVN_BEGINLABELEDITA, OnBeginLabelEdit)
+    ON_NOTIFY_REFLECT_EX(TVN_BEGINDRAGA, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(TVN_BEGINRDRAGA, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(TVN_ENDLABELEDITA, OnEndLabelEdit)
     ON_WM_CREATE()
     ON_WM_CONTEXTMENU()
@@ -77,6 +79,32 @@ static void EnableFrameAccelerators(CWnd* view, BOOL enable)
 {
     if (auto* frame = dynamic_cast<ExplorerFrame*>(view->GetParentFrame()))
         frame->EnableAccelerators(enable);
+}
+
+DWORD ExplorerTreeView::DragOut(HTREEITEM node, COleDropSource* dropSource)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetNodeItem(node);
+    if (document == nullptr || item == nullptr)
+        return DROPEFFECT_NONE;
+    COleDataSource* source = document->CreateDataSource({ item });
+    if (source == nullptr)
+        return DROPEFFECT_NONE;
+    ClientApp* app = GetClientApp();
+    if (app != nullptr)
+        app->m_dragInProgress = 1;  // prompts wait while a drag runs
+    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
+    if (app != nullptr)
+        app->m_dragInProgress = 0;
+    delete source;
+    return effect;
+}
+
+BOOL ExplorerTreeView::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    DragOut(reinterpret_cast<NMTREEVIEWA*>(pNMHDR)->itemNew.hItem);
+    *pResult = 0;
+    return TRUE;
 }
 
 HTREEITEM ExplorerTreeView::GetTargetNode() const

@@ -61,6 +61,10 @@ public:
     HTREEITEM GetTargetNode() const;
     // Starts editing the node's name in place (its end renames through the document).
     BOOL EditLabel(HTREEITEM node);
+    // Drags the node's folder out with the document's data source (copy, move and link
+    // allowed), the application's drag flag set meanwhile; the selection stays where it is.
+    // The effect, or DROPEFFECT_NONE.
+    DWORD DragOut(HTREEITEM node, COleDropSource* dropSource = nullptr);
     HTREEITEM GetPendingFill() const { return m_pendingFill; }
 
 protected:
@@ -71,6 +75,7 @@ protected:
     BOOL OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
     // The "Folder" menu for the node under the point; its command goes to the frame with the
     // node marked as the target meanwhile. From the keyboard (-1, -1): the selected node.
     void OnContextMenu(CWnd* pWnd, CPoint point);
