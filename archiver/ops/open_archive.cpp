@@ -2,6 +2,7 @@
  * the 8.3 form for types without long names, title, recent list), the single archive inside a
  * gzip file, closing, and the facts the window asks of it. */
 #include "ops.h"
+#include "whole_archive.h"
 
 #include <cstdio>
 #include <cctype>
@@ -427,4 +428,5 @@ void ops_install(void)
     g_ops.extract = [](HWND owner, int show_dialog) { extract_command(owner, show_dialog != 0); };
     g_ops.test = [](HWND owner, bool) { test_archive_command(owner); };
     g_coffer.hooks.stop_prompt = [] { return stop_question_dialog(g_coffer.main_window); };
+    ops_install_whole_archive_commands();
 }
