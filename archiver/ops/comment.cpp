@@ -205,7 +205,10 @@ INT_PTR CALLBACK comment_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         case kSave: save(dialog, st); return TRUE;
         case kClear:
+            /* a multi-line edit sends no EN_CHANGE for WM_SETTEXT */
             SetDlgItemTextA(dialog, kEdit, "");
+            st->changed = true;
+            update_buttons(dialog, st);
             SetFocus(GetDlgItem(dialog, kEdit));
             return TRUE;
         case kFont: choose_font(dialog, st); return TRUE;

@@ -353,8 +353,13 @@ bool post_names_as_drop(HWND target, const std::vector<std::string> &names)
     for (const std::string &name : names) {
         if (!list)
             break;
-        char longer[MAX_PATH];
-        list = engine_drag_append_file(list, get_long_name(name.c_str(), longer) ? longer : name.c_str());
+        /* the full long form: ".." and short components resolved */
+        char full[MAX_PATH], longer[MAX_PATH];
+        DWORD n = GetFullPathNameA(name.c_str(), MAX_PATH, full, nullptr);
+        if (!n || n >= MAX_PATH)
+            lstrcpynA(full, name.c_str(), MAX_PATH);
+        n = GetLongPathNameA(full, longer, MAX_PATH);
+        list = engine_drag_append_file(list, n && n < MAX_PATH ? longer : full);
     }
     if (!list) {
         message_box(0, nullptr, load_res_string(303), MB_ICONEXCLAMATION);

@@ -6,18 +6,21 @@ Usage: make_arcdrop_fixtures.py <folder> <bin folder>
 Makes, under <folder> (emptied first), with Debian's zip:
   drop/a.zip, drop/b.zip   one small text each; drop/other.txt a plain file
   drop/span/set.zip        zip -s 64k of 200,000 random bytes (set.z01 ... set.zip)
+  drop/bigcomment.zip      a.zip's entry with a comment of 50,000 characters (python3's zipfile)
   co/apps.zip              programs, a document of the tests' association (.cyfx), a .diz, a file
                            of no class, names with ( ) [ ] , and blanks, one in a subfolder
   co/noprog.zip            files of no class only
   co/many.zip              twelve programs
   inst/setup.zip           the setup fixture (setup.exe from <bin folder>) and a text
   inst/nested.zip          the same setup.exe in a subfolder
+  inst/own.zip             setup.exe beside a coffer32.exe (this product's own installation)
 """
 import os
 import random
 import shutil
 import subprocess
 import sys
+import zipfile
 
 OUT = os.path.abspath(sys.argv[1])
 BIN = os.path.abspath(sys.argv[2])
@@ -57,7 +60,7 @@ zip_of(os.path.join(OUT, 'co', 'apps.zip'), {
     'prog.exe': b'MZ program',
     'Mi Programa.exe': b'MZ program with a blank',
     'notas (v2) [final], copia.cyfx': b'document',
-    'informe.cyfx': b'document',
+    'informe (v2), final.cyfx': b'document',
     'leeme.diz': b'description',
     'datos.zzq': b'no class',
     'sub/otro.bat': b'@echo off\r\n',
@@ -68,3 +71,7 @@ with open(os.path.join(BIN, 'setup.exe'), 'rb') as f:
     setup = f.read()
 zip_of(os.path.join(OUT, 'inst', 'setup.zip'), {'setup.exe': setup, 'leeme.txt': b'installed\r\n'})
 zip_of(os.path.join(OUT, 'inst', 'nested.zip'), {'disk1/setup.exe': setup})
+zip_of(os.path.join(OUT, 'inst', 'own.zip'), {'setup.exe': setup, 'coffer32.exe': b'MZ'})
+with zipfile.ZipFile(os.path.join(OUT, 'drop', 'bigcomment.zip'), 'w') as z:
+    z.writestr('a.txt', b'a\r\n')
+    z.comment = b'c' * 50000
