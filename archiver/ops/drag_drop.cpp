@@ -446,8 +446,11 @@ bool extracted_entry_names(HWND owner, std::vector<std::string> *names)
 }  // namespace
 
 HCURSOR (*g_drag_set_cursor)(HCURSOR) = SetCursor;
+void (*g_drag_poll)(void) = nullptr;
+bool (*g_drag_button_down)(void) = button_down;
+BOOL (WINAPI *g_drag_cursor_pos)(POINT *) = GetCursorPos;
 
-int track_list_drag(HWND list, bool whole_archive, POINT press)
+int track_list_drag(HWND, bool whole_archive, POINT press)
 {
     HWND owner = g_coffer.main_window;
     if (!whole_archive && g_list.selected_count() == 0)
@@ -456,25 +459,28 @@ int track_list_drag(HWND list, bool whole_archive, POINT press)
                   press.x + GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 1, press.y + GetSystemMetrics(SM_CYDOUBLECLK) / 2 + 1};
     POINT pt;
     for (;;) {
-        if (!button_down())
+        if (!g_drag_button_down())
             return 0;
-        GetCursorPos(&pt);
+        g_drag_cursor_pos(&pt);
         if (!PtInRect(&start, pt))
             break;
-        Sleep(10);
+        if (g_drag_poll)
+            g_drag_poll();
+        else
+            Sleep(10);
     }
-    SetCapture(list);
     drag_cursor_kind over = !whole_archive && g_list.selected_count() > 1 ? kMultiple : kSingle;
+    /* the drop goes where the cursor was last seen with the button down */
     HWND target = nullptr;
-    while (button_down()) {
-        GetCursorPos(&pt);
+    while (g_drag_button_down()) {
+        g_drag_cursor_pos(&pt);
         target = drop_target_at(pt, owner);
         g_drag_set_cursor(drag_cursor(target ? over : kNotAllowed));
-        Sleep(10);
+        if (g_drag_poll)
+            g_drag_poll();
+        else
+            Sleep(10);
     }
-    ReleaseCapture();
-    GetCursorPos(&pt);
-    target = drop_target_at(pt, owner);
     if (!target)
         return 0;
     LRESULT hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));

@@ -61,6 +61,13 @@ HGLOBAL read_add_list_file(const char *list_file);
 bool post_names_as_drop(HWND target, const std::vector<std::string> &names);
 /* The in-window drag from the archive list: 0 when no drag started or nothing was dropped. */
 int track_list_drag(HWND list, bool whole_archive, POINT press);
+/* Test seams of the drag loop: the cursor setter, and a call on each turn of the loop (null: a
+ * short sleep). */
+extern HCURSOR (*g_drag_set_cursor)(HCURSOR);
+extern void (*g_drag_poll)(void);
+/* The pointer as the loop reads it (GetAsyncKeyState of the primary button, GetCursorPos). */
+extern bool (*g_drag_button_down)(void);
+extern BOOL (WINAPI *g_drag_cursor_pos)(POINT *);
 /* The OLE drag of the selected entries; true when dropped after an extract. */
 bool ole_drag_out(HWND owner);
 

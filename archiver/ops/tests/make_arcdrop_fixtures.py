@@ -5,6 +5,7 @@ Usage: make_arcdrop_fixtures.py <folder> <bin folder>
 
 Makes, under <folder> (emptied first), with Debian's zip:
   drop/a.zip, drop/b.zip   one small text each; drop/other.txt a plain file
+  drop/commented.zip       a.zip's entry with the comment "Comentario de Debian" (zip -z)
   drop/span/set.zip        zip -s 64k of 200,000 random bytes (set.z01 ... set.zip)
   drop/bigcomment.zip      a.zip's entry with a comment of 50,000 characters (python3's zipfile)
   co/apps.zip              programs, a document of the tests' association (.cyfx), a .diz, a file
@@ -51,6 +52,9 @@ shutil.rmtree(OUT, ignore_errors=True)
 os.makedirs(OUT)
 zip_of(os.path.join(OUT, 'drop', 'a.zip'), {'a.txt': b'a\r\n'})
 zip_of(os.path.join(OUT, 'drop', 'b.zip'), {'b.txt': b'b\r\n'})
+zip_of(os.path.join(OUT, 'drop', 'commented.zip'), {'a.txt': b'a\r\n'})
+subprocess.run(['zip', '-q', '-z', os.path.join(OUT, 'drop', 'commented.zip')], input=b'Comentario de Debian\n',
+               env=ENV, check=True, stdout=subprocess.DEVNULL)
 with open(os.path.join(OUT, 'drop', 'other.txt'), 'wb') as f:
     f.write(b'other\r\n')
 rnd = random.Random(7)
