@@ -445,7 +445,7 @@ bool extracted_entry_names(HWND owner, std::vector<std::string> *names)
 
 }  // namespace
 
-HCURSOR (*g_drag_set_cursor)(HCURSOR) = SetCursor;
+HCURSOR (WINAPI *g_drag_set_cursor)(HCURSOR) = SetCursor;
 void (*g_drag_poll)(void) = nullptr;
 bool (*g_drag_button_down)(void) = button_down;
 BOOL (WINAPI *g_drag_cursor_pos)(POINT *) = GetCursorPos;

@@ -63,7 +63,7 @@ bool post_names_as_drop(HWND target, const std::vector<std::string> &names);
 int track_list_drag(HWND list, bool whole_archive, POINT press);
 /* Test seams of the drag loop: the cursor setter, and a call on each turn of the loop (null: a
  * short sleep). */
-extern HCURSOR (*g_drag_set_cursor)(HCURSOR);
+extern HCURSOR (WINAPI *g_drag_set_cursor)(HCURSOR);
 extern void (*g_drag_poll)(void);
 /* The pointer as the loop reads it (GetAsyncKeyState of the primary button, GetCursorPos). */
 extern bool (*g_drag_button_down)(void);

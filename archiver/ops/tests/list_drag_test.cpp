@@ -41,7 +41,7 @@ void run_step()
     Sleep(1);
 }
 
-HCURSOR count_cursor(HCURSOR c)
+HCURSOR WINAPI count_cursor(HCURSOR c)
 {
     s_cursor_calls++;
     return c;
