@@ -177,7 +177,7 @@ static BOOL query_end_session(HWND hwnd)
 }
 
 /* Drops: refused while busy, during another drop (301) or while a dialog is up (1425). */
-static void on_drop(HWND hwnd, HDROP drop)
+static void on_drop(HWND hwnd, HDROP drop, UINT message = WM_DROPFILES)
 {
     if (s_holding_drops) {
         if (s_held_drop)
@@ -205,7 +205,7 @@ static void on_drop(HWND hwnd, HDROP drop)
         return;
     }
     g_drop_in_progress = true;
-    g_ops.drop_files(hwnd, drop);
+    g_ops.drop_message(hwnd, message, drop);
     g_drop_in_progress = false;
 }
 
@@ -216,7 +216,7 @@ static void on_handed_over(HWND hwnd, const char *text)
     if (g_coffer.busy_count > 0 || g_drop_in_progress || (popup && popup != hwnd))
         return;
     g_drop_in_progress = true;
-    g_ops.open_file(text, false);
+    g_ops.handed_over(hwnd, text);
     g_drop_in_progress = false;
 }
 
@@ -392,7 +392,7 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DROPFILES:
     case WM_COFFER_OWN_DROP1:
     case WM_COFFER_OWN_DROP2:
-        on_drop(hwnd, reinterpret_cast<HDROP>(wp));
+        on_drop(hwnd, reinterpret_cast<HDROP>(wp), msg);
         return 0;
     case WM_COPYDATA: {
         const COPYDATASTRUCT *cd = reinterpret_cast<const COPYDATASTRUCT *>(lp);
