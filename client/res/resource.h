@@ -77,3 +77,6 @@
 
 // The application's private message: refresh every remote view.
 #define WM_REFRESH_REMOTE_VIEWS     (WM_USER + 11)
+
+// The synchronize window.
+#include "sync_window_ids.h"
