@@ -34,9 +34,12 @@ def arrow_left(x, y, colour, top):
 
 def picture(i, x, y):
     if i == 0:   # Toggle Log Window: a window with lines in its lower part
-        if box(x, y, 1, 1, 14, 13, WHITE):
-            return box(x, y, 1, 1, 14, 13, WHITE) if not (3 <= x <= 12 and y in (9, 11)) else NAVY
-        return None
+        frame = box(x, y, 1, 1, 14, 13, WHITE)
+        if frame == WHITE and 3 <= x <= 12 and y in (9, 11):
+            return NAVY
+        if frame == WHITE and y == 7:
+            return BLACK
+        return frame
     if i == 1:   # Synchronize All: arrows both ways
         return arrow_right(x, y, NAVY, 3) or arrow_left(x, y, GREEN, 9)
     if i == 2:   # Upload: an arrow up out of a tray

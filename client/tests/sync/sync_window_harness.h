@@ -19,6 +19,8 @@
 #include "testing/fixtures.h"
 #include "testing/screenshot.h"
 #include "debug_view.h"
+#include "framework/prompt_hook.h"
+#include "ftp/ops/connection_prompts.h"
 
 namespace synctest {
 
@@ -82,6 +84,30 @@ inline std::string ReadFileText(const std::string& path)
     return out;
 }
 
+// The transfer prompts as a user answers them here: files of unknown type go as binary.
+class BinaryPrompts : public ConnectionPrompts
+{
+public:
+    int AskTransferType(TransferTypePrompt& prompt) override
+    {
+        ++typeQuestions;
+        prompt.transferType = 2;
+        prompt.useForAll = TRUE;
+        return IDOK;
+    }
+    // Login questions go to the application's own prompts.
+    int PromptForCredential(CredentialPrompt& prompt) override
+    {
+        return inner != nullptr ? inner->PromptForCredential(prompt) : IDCANCEL;
+    }
+    int EditSessionConfiguration(SessionConfiguration& configuration) override
+    {
+        return inner != nullptr ? inner->EditSessionConfiguration(configuration) : IDCANCEL;
+    }
+    int typeQuestions = 0;
+    ConnectionPrompts* inner = nullptr;
+};
+
 class SyncWindowTest : public shelltest::ShellTest
 {
 protected:
@@ -98,6 +124,11 @@ protected:
         m_remoteName = "incoming/" + m_name;
         RemoveFolder(m_remote);
         ::CreateDirectoryA(m_remote.c_str(), nullptr);
+
+        m_previousPrompts = SetConnectionPrompts(&m_prompts);
+        m_prompts.inner = m_previousPrompts;
+        // Queued uploads replace what the server has without asking.
+        m_app->GetGlobalConfiguration()->m_overwriteAction.Set(1);
 
         SessionDatabase database;
         ASSERT_TRUE(database.IsUsable());
@@ -121,6 +152,7 @@ protected:
         SynchronizeFrame::s_failCreateOperations = false;
         SynchronizeFrame::s_failCreateWindow = false;
         ShellTest::TearDown();
+        SetConnectionPrompts(m_previousPrompts);
         RemoveFolder(m_remote);
     }
 
@@ -205,12 +237,22 @@ protected:
         return out;
     }
 
+    static std::string Prompts(const ScriptedPrompts& prompts)
+    {
+        std::string out;
+        for (const PromptRequest& request : prompts.requests())
+            out += "prompt " + std::string(static_cast<LPCSTR>(request.text)) + "\n";
+        return out;
+    }
+
     static std::string StatusLine(SynchronizeFrame* frame)
     {
         return static_cast<LPCSTR>(frame->GetStatusLine().GetPaneText(0));
     }
 
     std::string m_name, m_local, m_remote, m_remoteName;
+    BinaryPrompts m_prompts;
+    ConnectionPrompts* m_previousPrompts = nullptr;
 };
 
 }  // namespace synctest

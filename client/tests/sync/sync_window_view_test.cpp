@@ -89,3 +89,54 @@ TEST_F(SyncViewTest, OneRowPerCodeWithItsColoursAndPaths)
     EXPECT_TRUE(target.size() > ending.size() && target.compare(target.size() - ending.size(), ending.size(), ending) == 0)
         << target;
 }
+
+// Upload only: Synchronize All queues the source-only and source-newer rows, the queue copies
+// them, each row ends "transferred", and a second comparison finds nothing left to send.
+TEST_F(SyncViewTest, SynchronizeAllThenASecondCompareFindsNothingToSend)
+{
+    MakeCodeFiles();
+    ScriptedPrompts prompts({}, IDOK);
+    SynchronizeFrame* frame = Open(Profile(0));
+    ASSERT_NE(frame, nullptr);
+    SynchronizeView* view = frame->GetListView();
+    // Upload only: target-only and target-newer rows are not shown.
+    EXPECT_LT(RowNamed(view, "only-remote.txt"), 0) << Describe(frame);
+    EXPECT_LT(RowNamed(view, "older.txt"), 0);
+    ASSERT_TRUE(view->CanSynchronizeAll(syncrules::kMaskAll));
+
+    frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
+    TransferQueue* queue = frame->GetTransferQueue();
+    EXPECT_FALSE(queue->IsIdle());
+    EXPECT_TRUE(view->CanStop()) << "Stop stays enabled while the queue runs";
+    for (const char* name : { "newer.txt", "only-local.dat", "inner.txt" })
+        EXPECT_EQ(std::string(view->GetCellText(RowNamed(view, name), 2)).find("Queued"), 0u) << name << Describe(frame);
+    testenv::save_screenshot(m_main->m_hWnd, "sync-window-queued");
+    ASSERT_TRUE(WaitFor([&] { return queue->IsIdle(); })) << Describe(frame);
+    EXPECT_FALSE(view->CanStop());
+    testenv::save_screenshot(m_main->m_hWnd, "sync-window-synchronized");
+
+    for (const char* name : { "newer.txt", "only-local.dat", "inner.txt" }) {
+        const int row = RowNamed(view, name);
+        EXPECT_EQ(view->GetRowItem(row)->m_transferState, CompareState::Transferred) << name << Describe(frame)
+                                                                                    << Prompts(prompts);
+    }
+    EXPECT_EQ(ReadFileText(m_remote + "\\newer.txt"), std::string(6, 'n'));
+    EXPECT_EQ(ReadFileText(m_remote + "\\only-local.dat"), std::string(3, 'l'));
+    EXPECT_EQ(ReadFileText(m_remote + "\\sub\\inner.txt"), std::string(2, 'i'));
+    EXPECT_EQ(ReadFileText(m_remote + "\\same.txt"), std::string(5, 'x')) << "identical rows are left alone";
+
+    frame->PostMessage(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+
+    // The uploaded copies are newer on the server now: nothing qualifies for an upload.
+    SynchronizeFrame* second = Open(Profile(0));
+    ASSERT_NE(second, nullptr);
+    SynchronizeView* list = second->GetListView();
+    for (int row = 0; row < list->GetRowCount(); ++row) {
+        CString text;
+        const int code = CompareItem::Compare(list->GetRowItem(row), text);
+        EXPECT_TRUE(code == 1) << Describe(second);
+    }
+    EXPECT_FALSE(list->CanSynchronizeAll(syncrules::kMaskAll));
+    testenv::save_screenshot(m_main->m_hWnd, "sync-window-second-compare");
+}
