@@ -199,8 +199,8 @@ protected:
         auto* frame = dynamic_cast<SynchronizeFrame*>(m_main->MDIGetActive());
         if (frame != nullptr && waitForCompare) {
             EXPECT_TRUE(WaitFor([&] { return !frame->GetCompareOperation()->IsRunning(); })) << "comparison ended";
+            shelltest::Pump();
         }
-        shelltest::Pump();
         return frame;
     }
 
