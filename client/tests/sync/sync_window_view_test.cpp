@@ -140,3 +140,107 @@ TEST_F(SyncViewTest, SynchronizeAllThenASecondCompareFindsNothingToSend)
     EXPECT_FALSE(list->CanSynchronizeAll(syncrules::kMaskAll));
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-second-compare");
 }
+
+namespace {
+
+// Whether a command is enabled for the frame, as its menus and toolbar ask.
+class Probe : public CCmdUI
+{
+public:
+    explicit Probe(UINT id) { m_nID = id; }
+    void Enable(BOOL on) override
+    {
+        enabled = on != FALSE;
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int check) override { checked = check; }
+    bool enabled = false;
+    int checked = -1;
+};
+
+bool Enabled(CWnd* frame, UINT id)
+{
+    Probe probe(id);
+    probe.DoUpdate(frame, TRUE);
+    return probe.enabled;
+}
+
+void Select(SynchronizeView* view, const std::vector<int>& rows)
+{
+    LVITEMA state = {};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(view->m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    for (int row : rows) {
+        state.state = LVIS_SELECTED;
+        ::SendMessageA(view->m_hWnd, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+    }
+}
+
+}  // namespace
+
+// The mask commands and the chosen-row commands: enabling by the rows' codes and directions,
+// and Synchronize Different Items copying each newer file its own way and nothing else.
+TEST_F(SyncViewTest, MaskCommandsAndTheirEnabling)
+{
+    MakeCodeFiles();
+    SynchronizeFrame* frame = Open(Profile(2));
+    ASSERT_NE(frame, nullptr);
+    SynchronizeView* view = frame->GetListView();
+    const int same = RowNamed(view, "same.txt"), newer = RowNamed(view, "newer.txt"),
+              older = RowNamed(view, "older.txt"), sourceOnly = RowNamed(view, "only-local.dat"),
+              targetOnly = RowNamed(view, "only-remote.txt");
+    ASSERT_TRUE(same >= 0 && newer >= 0 && older >= 0 && sourceOnly >= 0 && targetOnly >= 0) << Describe(frame);
+
+    // Every mask command finds a row of its code.
+    for (UINT id = ID_SYNC_ALL; id <= ID_SYNC_DIFFERENT; ++id)
+        EXPECT_TRUE(Enabled(frame, id)) << id;
+    EXPECT_TRUE(Enabled(frame, ID_SYNC_STOP) == false) << "nothing runs";
+
+    // The frame's Upload and Download on the selected rows.
+    struct Case
+    {
+        std::vector<int> rows;
+        bool upload, download, properties;
+    } cases[] = {
+        { { newer, sourceOnly }, true, false, false },
+        { { newer, targetOnly }, false, true, false },  // a target-only row cannot be uploaded
+        { { older }, true, true, true },
+        { { same }, true, true, true },
+        { {}, false, false, false },
+    };
+    for (const Case& c : cases) {
+        Select(view, c.rows);
+        EXPECT_EQ(Enabled(frame, ID_SYNC_UPLOAD), c.upload) << c.rows.size();
+        EXPECT_EQ(Enabled(frame, ID_SYNC_DOWNLOAD), c.download) << c.rows.size();
+        EXPECT_EQ(Enabled(frame, ID_SYNC_PROPERTIES), c.properties) << c.rows.size();
+    }
+    // Properties is for files: the folder row has none.
+    Select(view, { RowNamed(view, ".\\sub") });
+    EXPECT_FALSE(Enabled(frame, ID_SYNC_PROPERTIES));
+
+    // The item menu: Upload and Download need every row to get a direction.
+    view->SetActionRowsForTest({ newer, sourceOnly });
+    EXPECT_TRUE(Enabled(frame, ID_SYNC_ITEMS));
+    EXPECT_TRUE(Enabled(frame, ID_SYNC_ITEM_UPLOAD));
+    EXPECT_TRUE(Enabled(frame, ID_SYNC_ITEM_DOWNLOAD));
+    view->SetActionRowsForTest({ newer, same });
+    EXPECT_FALSE(Enabled(frame, ID_SYNC_ITEMS));
+    EXPECT_FALSE(Enabled(frame, ID_SYNC_ITEM_UPLOAD));
+    EXPECT_TRUE(Enabled(frame, ID_SYNC_ITEM_PROPERTIES) == false) << "two rows";
+    view->SetActionRowsForTest({ older });
+    EXPECT_TRUE(Enabled(frame, ID_SYNC_ITEM_PROPERTIES));
+
+    // Synchronize Different Items: the newer side wins, only-rows stay.
+    frame->SendMessage(WM_COMMAND, ID_SYNC_DIFFERENT, 0);
+    EXPECT_EQ(view->GetRowItem(newer)->m_transferState, CompareState::QueuedUpload);
+    EXPECT_EQ(view->GetRowItem(older)->m_transferState, CompareState::QueuedDownload);
+    EXPECT_EQ(view->GetRowItem(sourceOnly)->m_transferState, CompareState::NotTransferred);
+    EXPECT_EQ(view->GetRowItem(targetOnly)->m_transferState, CompareState::NotTransferred);
+    EXPECT_TRUE(Enabled(frame, ID_SYNC_STOP)) << "the queue runs";
+    ASSERT_TRUE(WaitFor([&] { return frame->GetTransferQueue()->IsIdle(); })) << Describe(frame);
+    EXPECT_EQ(ReadFileText(m_remote + "\\newer.txt"), std::string(6, 'n'));
+    EXPECT_EQ(ReadFileText(m_local + "\\older.txt"), std::string(7, 'x'));
+    EXPECT_EQ(ReadFileText(m_local + "\\only-remote.txt"), "<missing>");
+    EXPECT_EQ(ReadFileText(m_remote + "\\only-local.dat"), "<missing>");
+    EXPECT_EQ(view->GetRowItem(older)->m_transferState, CompareState::TransferredBack) << Describe(frame);
+}
