@@ -244,3 +244,121 @@ TEST_F(SyncViewTest, MaskCommandsAndTheirEnabling)
     EXPECT_EQ(ReadFileText(m_remote + "\\only-local.dat"), "<missing>");
     EXPECT_EQ(view->GetRowItem(older)->m_transferState, CompareState::TransferredBack) << Describe(frame);
 }
+
+namespace {
+
+// Shows the view's context menu at a point, saves a screenshot while it is open and closes it
+// without a choice; the texts and enabled states of its items.
+std::vector<std::pair<std::string, bool>> g_menuItems;
+std::string g_menuShot;
+
+void CALLBACK ShootMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    HWND menu = ::FindWindowA("#32768", nullptr);
+    if (menu != nullptr) {
+        HMENU handle = reinterpret_cast<HMENU>(::SendMessageA(menu, 0x01E1 /* MN_GETHMENU */, 0, 0));
+        for (int i = 0; handle != nullptr && i < ::GetMenuItemCount(handle); ++i) {
+            char text[128] = "";
+            ::GetMenuStringA(handle, i, text, sizeof text, MF_BYPOSITION);
+            const UINT state = ::GetMenuState(handle, i, MF_BYPOSITION);
+            if (text[0] != '\0')
+                g_menuItems.emplace_back(text, !(state & (MF_GRAYED | MF_DISABLED)));
+        }
+    }
+    testenv::save_screenshot(::GetDesktopWindow(), g_menuShot);
+    ::EndMenu();
+}
+
+std::vector<std::pair<std::string, bool>> ContextMenu(SynchronizeView* view, POINT client, const std::string& shot)
+{
+    g_menuItems.clear();
+    g_menuShot = shot;
+    ::ClientToScreen(view->m_hWnd, &client);
+    ::SetTimer(nullptr, 0, 300, ShootMenu);
+    view->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view->m_hWnd), MAKELPARAM(client.x, client.y));
+    return g_menuItems;
+}
+
+POINT RowPoint(SynchronizeView* view, int row)
+{
+    RECT rect = {};
+    rect.left = LVIR_LABEL;
+    ::SendMessageA(view->m_hWnd, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+    return POINT{ rect.left + 4, (rect.top + rect.bottom) / 2 };
+}
+
+void ClickHeader(SynchronizeView* view, int column)
+{
+    NMLISTVIEW notice = {};
+    notice.hdr.hwndFrom = view->m_hWnd;
+    notice.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(view->m_hWnd));
+    notice.hdr.code = LVN_COLUMNCLICK;
+    notice.iItem = -1;
+    notice.iSubItem = column;
+    ::SendMessageA(::GetParent(view->m_hWnd), WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+}
+
+std::vector<std::string> Names(SynchronizeView* view)
+{
+    std::vector<std::string> names;
+    for (int row = 0; row < view->GetRowCount(); ++row)
+        names.push_back(static_cast<LPCSTR>(view->GetCellText(row, 0)));
+    return names;
+}
+
+}  // namespace
+
+// Popups 8 (on a selected row) and 9 (on the whitespace), and header clicks: a click on the
+// sort column toggles the order, another column sorts ascending, the Status column nothing.
+TEST_F(SyncViewTest, ContextMenusAndHeaderClicks)
+{
+    MakeCodeFiles();
+    SynchronizeFrame* frame = Open(Profile(2));
+    ASSERT_NE(frame, nullptr);
+    SynchronizeView* view = frame->GetListView();
+    const int newer = RowNamed(view, "newer.txt");
+    Select(view, { newer });
+    auto items = ContextMenu(view, RowPoint(view, newer), "sync-window-item-menu");
+    const std::vector<std::pair<std::string, bool>> itemMenu = {
+        { "&Synchronize", true }, { "&Upload", true }, { "&Download", true }, { "P&roperties", true } };
+    EXPECT_EQ(items, itemMenu);
+
+    RECT client;
+    ::GetClientRect(view->m_hWnd, &client);
+    items = ContextMenu(view, POINT{ 20, client.bottom - 10 }, "sync-window-background-menu");
+    const std::vector<std::pair<std::string, bool>> backgroundMenu = {
+        { "Synchronize &All", true },
+        { "Synchronize &Source-Only Items", true },
+        { "Synchronize Source &Newer Items", true },
+        { "Synchronize &Target-Only Items", true },
+        { "Synchronize Target Ne&wer Items", true },
+        { "Synchronize &Different Items", true } };
+    EXPECT_EQ(items, backgroundMenu);
+
+    // Header clicks.
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+    const std::vector<std::string> ascending = Names(view);
+    EXPECT_EQ(view->GetSortColumn(), 0);
+    EXPECT_EQ(view->GetSortOrder(), 1);
+    ClickHeader(view, 2);
+    EXPECT_EQ(Names(view), ascending) << "the Status header does nothing";
+    EXPECT_EQ(view->GetSortOrder(), 1);
+    ClickHeader(view, 0);
+    EXPECT_EQ(view->GetSortOrder(), 2);
+    EXPECT_EQ(config->m_synchronizeListViewState.m_view3, 2u);
+    EXPECT_NE(Names(view), ascending);
+    EXPECT_EQ(StatusLine(frame), "Ready.");
+    ClickHeader(view, 0);
+    EXPECT_EQ(view->GetSortOrder(), 1);
+    EXPECT_EQ(Names(view), ascending);
+    ClickHeader(view, 1);
+    EXPECT_EQ(view->GetSortColumn(), 1);
+    EXPECT_EQ(view->GetSortOrder(), 1);
+    EXPECT_EQ(config->m_synchronizeListViewState.m_view4, 1);
+
+    // Closing stores the three columns.
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+    EXPECT_EQ(config->m_synchronizeListViewState.m_columnCount, 3);
+}
