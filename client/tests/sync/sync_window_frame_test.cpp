@@ -8,6 +8,7 @@
 
 #include "ftp/ops/transfer_operation.h"
 #include "resource.h"
+#include "sync_rules.h"
 
 using namespace synctest;
 
@@ -172,4 +173,48 @@ TEST_F(SyncWindowTest, CloseDuringAQueuedTransferStopsTheQueueFirst)
     ASSERT_TRUE(::IsWindow(window)) << "the close waits for the queue";
     EXPECT_TRUE(frame->IsRunning());
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 30000));
+}
+
+// Profiles that cannot be compared: the compare operation's message appears, the window stays
+// usable, closes at once, and nothing is transferred.
+TEST_F(SyncWindowTest, BadProfilesShowTheComparisonsMessage)
+{
+    MakeFile(m_remote + "\\a-file.txt", 4, 0);
+    MakeFile(m_local + "\\local.txt", 4, 0);
+    struct Case
+    {
+        const char* name;
+        SynchronizeProfile profile;
+        const char* message;
+    } cases[] = {
+        { "missing session", Profile(2, "/Nowhere"), "Invalid session path: /Nowhere" },
+        { "missing local folder", Profile(2, "/Remote", m_local + "\\missing"), "Invalid source root item" },
+        // The server's refusal, in the log pane.
+        { "remote folder is a file", Profile(2, "/Remote", "", m_remoteName + "/a-file.txt"),
+          "550 Failed to change directory." },
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts prompts({}, IDOK);
+        SynchronizeFrame* frame = Open(c.profile);
+        ASSERT_NE(frame, nullptr);
+        SynchronizeView* view = frame->GetListView();
+        bool shown = false;
+        for (const PromptRequest& request : prompts.requests())
+            shown = shown || std::string(request.text).find(c.message) == 0;
+        shown = shown || Describe(frame).find(c.message) != std::string::npos;
+        EXPECT_TRUE(shown) << Prompts(prompts) << Describe(frame);
+        EXPECT_FALSE(view->IsBusy());
+        EXPECT_FALSE(view->CanStop());
+        // A root row may offer a direction, but nothing is queued for it.
+        frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
+        EXPECT_TRUE(frame->GetTransferQueue()->IsIdle());
+        EXPECT_EQ(frame->GetTransferQueue()->GetCount(), 0) << Describe(frame);
+        testenv::save_screenshot(m_main->m_hWnd, std::string("sync-window-bad-profile-") + std::to_string(&c - cases));
+        const HWND window = frame->m_hWnd;
+        frame->PostMessage(WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 10000));
+    }
+    EXPECT_EQ(ReadFileText(m_remote + "\\local.txt"), "<missing>");
+    EXPECT_EQ(ReadFileText(m_local + "\\a-file.txt"), "<missing>");
 }

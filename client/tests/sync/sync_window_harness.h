@@ -231,6 +231,8 @@ protected:
             for (int row = 0; row < view->GetRowCount(); ++row)
                 out += "row " + std::string(view->GetCellText(row, 0)) + " | " + std::string(view->GetCellText(row, 1)) +
                        " | " + std::string(view->GetCellText(row, 2)) + "\n";
+        if (frame->GetLogView() == nullptr)
+            out += "(no log pane)\n";
         if (DebugView* log = frame->GetLogView())
             for (int i = 0; i < log->GetStore().GetCount(); ++i)
                 out += "log " + std::string(log->GetStore().GetLine(i).text, size_t(log->GetStore().GetLine(i).length)) + "\n";
