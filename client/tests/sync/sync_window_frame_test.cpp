@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ftp/ops/transfer_operation.h"
+#include "testing/dialog_driver.h"
 #include "resource.h"
 #include "sync_rules.h"
 
@@ -217,4 +218,32 @@ TEST_F(SyncWindowTest, BadProfilesShowTheComparisonsMessage)
     }
     EXPECT_EQ(ReadFileText(m_remote + "\\local.txt"), "<missing>");
     EXPECT_EQ(ReadFileText(m_local + "\\a-file.txt"), "<missing>");
+}
+
+// Tools/Quick Synchronize: the dialog driven to Upload only opens the window on the stored
+// profile and the comparison runs.
+TEST_F(SyncWindowTest, QuickSynchronizeCommandOpensTheWindow)
+{
+    MakeFile(m_local + "\\only-local.dat", 3, 0);
+    testenv::DialogDriver driver;
+    driver.WaitDialog("Quick Synchronize")
+        .Type(IDC_QS_LOCAL_PATH, m_local)
+        .Type(IDC_QS_SESSION, "/Remote")
+        .Type(IDC_QS_REMOTE_PATH, m_remoteName)
+        .PickCombo(IDC_QS_DIRECTION, "Upload only")
+        .Click(IDOK)
+        .ExpectClosed();
+    driver.Run([&] {
+        Command(ID_TOOLS_QUICK_SYNCHRONIZE);
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    std::vector<SynchronizeFrame*> frames = Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    SynchronizeFrame* frame = frames[0];
+    ASSERT_TRUE(WaitFor([&] { return !frame->GetCompareOperation()->IsRunning(); }));
+    shelltest::Pump();
+    EXPECT_GE(RowNamed(frame->GetListView(), "only-local.dat"), 0) << Describe(frame);
+    EXPECT_EQ(m_app->GetGlobalConfiguration()->m_quickSynchronize.m_items[0].m_type, 0) << "upload only";
+    testenv::save_screenshot(m_main->m_hWnd, "sync-window-quick-synchronize");
 }
