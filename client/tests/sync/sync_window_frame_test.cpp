@@ -4,7 +4,6 @@
 // comparison or a queued transfer runs.
 #include "sync_window_harness.h"
 
-#include <cstdio>
 
 #include "ftp/ops/transfer_operation.h"
 #include "testing/dialog_driver.h"
@@ -158,14 +157,18 @@ TEST_F(SyncWindowTest, CloseDuringAQueuedTransferStopsTheQueueFirst)
     frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
     TransferQueue* queue = frame->GetTransferQueue();
 
-    unsigned percent = 0;
-    std::string seen;
-    ASSERT_TRUE(WaitFor([&] {
-        seen = static_cast<LPCSTR>(view->GetCellText(row, 2));
-        return std::sscanf(seen.c_str(), "Transferring (%u%%)", &percent) == 1 && percent >= 1;
-    })) << seen;
-    ASSERT_NE(queue->GetCurrentTransfer(), nullptr) << "the transfer still runs";
-    EXPECT_LE(percent, 100u);
+    // Caught between two messages while part of the file has gone; the operation's progress
+    // report then shows the share done.
+    ASSERT_TRUE(StepUntil([&] {
+        const TransferOperationBase* running = queue->GetCurrentTransfer();
+        return running != nullptr && running->GetTotalBytes() == 60000000u && running->GetBytesDone() > 0 &&
+               running->GetBytesDone() < running->GetTotalBytes();
+    })) << Describe(frame);
+    const TransferOperationBase* running = queue->GetCurrentTransfer();
+    const unsigned expected = static_cast<unsigned>(ULONGLONG(running->GetBytesDone()) * 100 / 60000000u);
+    queue->UpdateProgress(TRUE);
+    const std::string seen = static_cast<LPCSTR>(view->GetCellText(row, 2));
+    EXPECT_EQ(seen, "Transferring (" + std::to_string(expected) + "%)");
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-transferring");
     EXPECT_TRUE(view->CanStop());
 

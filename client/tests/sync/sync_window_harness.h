@@ -40,6 +40,27 @@ inline bool WaitFor(const std::function<bool()>& condition, DWORD bound = 30000)
     }
 }
 
+// Dispatches one message at a time until the condition holds (checked after each), so that a
+// state that lasts a few messages is caught; false when the bound (ms) runs out.
+inline bool StepUntil(const std::function<bool()>& condition, DWORD bound = 30000)
+{
+    const ULONGLONG end = ::GetTickCount64() + bound;
+    while (!condition()) {
+        if (::GetTickCount64() > end)
+            return false;
+        MSG msg;
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        } else {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+    }
+    return true;
+}
+
 // A FILETIME two days ago to the minute, plus minutes.
 inline FILETIME BaseTime(int minutes = 0)
 {
