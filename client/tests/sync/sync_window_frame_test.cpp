@@ -250,3 +250,72 @@ TEST_F(SyncWindowTest, QuickSynchronizeCommandOpensTheWindow)
     EXPECT_EQ(m_app->GetGlobalConfiguration()->m_quickSynchronize.m_items[0].m_type, 0) << "upload only";
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-quick-synchronize");
 }
+
+namespace {
+
+BOOL CALLBACK CountChild(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK CountTopLevel(HWND window, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    ::EnumChildWindows(window, CountChild, count);
+    return TRUE;
+}
+
+int ThreadWindowCount()
+{
+    int count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountTopLevel, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+}  // namespace
+
+// The Stop command cancels a running upload: the row keeps its cancelled state, the window stays
+// open and usable, and requests not yet started stay queued.
+TEST_F(SyncWindowTest, StopCancelsTheRunningTransfer)
+{
+    MakeFile(m_local + "\\big.bin", 60u * 1000 * 1000, 0, 'b');
+    MakeFile(m_local + "\\later.txt", 5, 0);
+    SynchronizeFrame* frame = Open(Profile(0));
+    ASSERT_NE(frame, nullptr);
+    SynchronizeView* view = frame->GetListView();
+    TransferQueue* queue = frame->GetTransferQueue();
+    const int big = RowNamed(view, "big.bin"), later = RowNamed(view, "later.txt");
+    ASSERT_TRUE(big >= 0 && later > big) << Describe(frame);
+
+    frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
+    ASSERT_TRUE(StepUntil([&] {
+        const TransferOperationBase* running = queue->GetCurrentTransfer();
+        return running != nullptr && running->GetTotalBytes() == 60000000u && running->GetBytesDone() > 0;
+    })) << Describe(frame);
+    frame->SendMessage(WM_COMMAND, ID_SYNC_STOP, 0);
+    ASSERT_TRUE(WaitFor([&] { return queue->IsIdle(); })) << Describe(frame);
+    shelltest::Pump();
+    EXPECT_EQ(view->GetRowItem(big)->m_transferState, CompareState::Cancelled) << Describe(frame);
+    EXPECT_EQ(std::string(view->GetCellText(big, 2)), "Transfer canceled");
+    EXPECT_EQ(std::string(view->GetCellText(later, 2)), "Queued for upload");
+    EXPECT_EQ(queue->GetCount(), 1);
+    EXPECT_EQ(StatusLine(frame), "Ready.");
+    EXPECT_TRUE(frame->IsRunning()) << "a stop does not close the window";
+    EXPECT_FALSE(view->CanStop());
+    EXPECT_EQ(ReadFileText(m_remote + "\\later.txt"), "<missing>");
+    testenv::save_screenshot(m_main->m_hWnd, "sync-window-cancelled");
+}
+
+// Opening and closing the window ten times leaves no window behind.
+TEST_F(SyncWindowTest, OpeningAndClosingLeavesNoWindows)
+{
+    const int before = ThreadWindowCount();
+    for (int i = 0; i < 10; ++i) {
+        SynchronizeFrame* frame = Open(Profile(2));
+        ASSERT_NE(frame, nullptr);
+        frame->PostMessage(WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+    }
+    EXPECT_EQ(ThreadWindowCount(), before);
+}
