@@ -1,6 +1,7 @@
 // SynchronizeFrame (see synchronize_frame.h).
 #include "synchronize_frame.h"
 
+#include <cstring>
 #include <new>
 
 #include "client_app.h"
@@ -18,6 +19,7 @@ BEGIN_MESSAGE_MAP(SynchronizeFrame, CMDIChildWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
+    ON_MESSAGE(WM_FLUSH_LOG, OnFlushLog)
     ON_COMMAND(ID_SYNC_TOGGLE_LOG, OnToggleLog)
     ON_UPDATE_COMMAND_UI(ID_SYNC_TOGGLE_LOG, OnUpdateToggleLog)
     ON_COMMAND(ID_SYNC_ALL, OnSynchronizeAll)
@@ -221,16 +223,61 @@ DebugView* SynchronizeFrame::GetLogView() const
 
 void SynchronizeFrame::AppendLogLines(const LineEntry* lines, int count)
 {
-    if (DebugView* log = GetLogView())
-        log->AppendLines(lines, count);
+    if (GetLogView() == nullptr || lines == nullptr || count < 1)
+        return;
+    if (m_pendingLog.empty() && !m_statusPending)
+        PostMessage(WM_FLUSH_LOG, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        const LineEntry& line = lines[i];
+        const size_t length = line.text == nullptr ? 0 : line.length < 0 ? strlen(line.text) : size_t(line.length);
+        m_pendingLog.push_back({ std::string(line.text != nullptr ? line.text : "", length), line.kind });
+    }
+}
+
+void SynchronizeFrame::FlushLog()
+{
+    if (m_pendingLog.empty())
+        return;
+    if (DebugView* log = GetLogView()) {
+        std::vector<LineEntry> entries(m_pendingLog.size());
+        for (size_t i = 0; i < m_pendingLog.size(); ++i) {
+            entries[i].text = m_pendingLog[i].text.c_str();
+            entries[i].length = static_cast<int>(m_pendingLog[i].text.size());
+            entries[i].kind = m_pendingLog[i].kind;
+        }
+        log->AppendLines(entries.data(), static_cast<int>(entries.size()));
+    }
+    m_pendingLog.clear();
+}
+
+void SynchronizeFrame::FlushPending()
+{
+    FlushLog();
+    if (m_statusPending)
+        SetStatusText(m_pendingStatus);
+}
+
+LRESULT SynchronizeFrame::OnFlushLog(WPARAM, LPARAM)
+{
+    FlushPending();
+    return 0;
 }
 
 void SynchronizeFrame::SetStatusText(LPCSTR text)
 {
+    m_statusPending = false;
     if (m_statusLine.m_hWnd == nullptr)
         return;
     m_statusLine.SetPaneText(0, text != nullptr ? text : "");
     m_statusLine.UpdateWindow();
+}
+
+void SynchronizeFrame::PostStatusText(LPCSTR text)
+{
+    m_pendingStatus = text != nullptr ? text : "";
+    if (!m_statusPending && m_pendingLog.empty())
+        PostMessage(WM_FLUSH_LOG, 0, 0);
+    m_statusPending = true;
 }
 
 void SynchronizeFrame::SetPaneTexts(LPCSTR first, LPCSTR second)
@@ -292,6 +339,7 @@ void SynchronizeFrame::OnDestroy()
 
 void SynchronizeFrame::OnToggleLog()
 {
+    FlushLog();
     if (m_logShown) {
         if (GetActiveView() == m_panes.GetPane(1, 0))
             SetActiveView(static_cast<CView*>(m_panes.GetPane(0, 0)));

@@ -23,6 +23,9 @@
 #include "pane_status_bar.h"
 #include "ftp/ops/transfer_queue.h"
 
+#include <string>
+#include <vector>
+
 class DebugView;
 class SynchronizeView;
 
@@ -57,6 +60,7 @@ class SynchronizeFrame : public CMDIChildWnd
     DECLARE_DYNCREATE(SynchronizeFrame)
 public:
     static constexpr const char* kClassName = "File Synchronize Frame";
+    enum { WM_FLUSH_LOG = WM_USER + 41 };
 
     SynchronizeFrame();
     ~SynchronizeFrame() override;
@@ -67,8 +71,17 @@ public:
     // The window in the main frame's MDI client, hidden until InitialUpdateFrame.
     BOOL CreateFrameWindow();
 
+    // Kept and handed to the log pane in one batch when the message loop gets to the posted
+    // flush (each append scrolls and repaints the pane: one line at a time costs milliseconds).
     void AppendLogLines(const LineEntry* lines, int count);
+    void FlushLog();
+    // The status line's text, painted at once.
     void SetStatusText(LPCSTR text);
+    // The operations' status texts: they change per folder and entry, and painting each costs
+    // milliseconds, so only the last one of a burst is shown, with the posted flush.
+    void PostStatusText(LPCSTR text);
+    // Hands over the kept log lines and status text now.
+    void FlushPending();
     void SetPaneTexts(LPCSTR first, LPCSTR second);
     // Clears running and posts itself a close.
     void CloseWhenDone();
@@ -97,6 +110,7 @@ protected:
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnClose();
     void OnDestroy();
+    LRESULT OnFlushLog(WPARAM, LPARAM);
 
     void OnToggleLog();
     void OnUpdateToggleLog(CCmdUI* pCmdUI);
@@ -124,4 +138,12 @@ private:
     PaneStatusBar m_paneBar;
     BOOL m_logShown = TRUE;
     BOOL m_running = TRUE;
+    struct PendingLine
+    {
+        std::string text;
+        int kind;
+    };
+    std::vector<PendingLine> m_pendingLog;
+    CString m_pendingStatus;
+    bool m_statusPending = false;
 };

@@ -184,8 +184,32 @@ void SynchronizeView::OnInitialUpdate()
     SetBusy(true);
     compare->SetObserver(this);
     queue->SetListener(this);
-    if (!compare->Start())
+    // Rows arrive by the thousand: the list is drawn on the operation's half-second tick and at
+    // the end, not after every row (each insert into a drawn list costs milliseconds).
+    SetRedraw(false);
+    if (!compare->Start()) {
+        SetRedraw(true);
         SetBusy(false);
+    }
+}
+
+void SynchronizeView::SetRedraw(bool on)
+{
+    if (m_redrawOff == !on)
+        return;
+    m_redrawOff = !on;
+    ::SendMessageA(m_hWnd, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+    if (on)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void SynchronizeView::UpdateElapsed()
+{
+    if (!m_redrawOff)
+        return;
+    SetRedraw(true);
+    ::UpdateWindow(m_hWnd);
+    SetRedraw(false);
 }
 
 void SynchronizeView::OnDestroy()
@@ -458,10 +482,12 @@ void SynchronizeView::Sort()
     CompareOperation* compare = Compare();
     if (compare == nullptr)
         return;
-    SetStatusText("Sorting...");
+    if (SynchronizeFrame* frame = GetSynchronizeFrame())
+        frame->FlushPending();
+    ShowStatus("Sorting...");
     ::SendMessageA(m_hWnd, LVM_SORTITEMS, static_cast<WPARAM>(syncrules::SortWord(m_sortColumn, m_sortOrder)),
                    reinterpret_cast<LPARAM>(CompareOperation::GetItemComparator()));
-    SetStatusText("Ready.");
+    ShowStatus("Ready.");
 }
 
 BOOL SynchronizeView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
@@ -571,8 +597,10 @@ void SynchronizeView::Stop(BOOL closing)
     CompareOperation* compare = Compare();
     TransferQueue* queue = Queue();
     bool comparePending = false, queuePending = false;
-    if (compare != nullptr && compare->IsRunning())
+    if (compare != nullptr && compare->IsRunning()) {
         comparePending = compare->Stop() != FALSE;
+        SetRedraw(true);
+    }
     if (queue != nullptr && !queue->IsIdle()) {
         // A running transfer reports its end (QueueStopped, or EntryFinished refused below);
         // a queue with nothing running yet is left with its start post and goes idle with it.
@@ -607,6 +635,7 @@ LRESULT SynchronizeView::OnQueueSettled(WPARAM, LPARAM)
 
 void SynchronizeView::ComparisonFinished()
 {
+    SetRedraw(true);
     Sort();
     SetBusy(false);
 }
@@ -675,11 +704,18 @@ void SynchronizeView::StartQueue()
 
 void SynchronizeView::CompareStopped()
 {
+    SetRedraw(true);
     SetBusy(false);
     ApplyStopOutcome(m_stop.CompareStopped());
 }
 
 void SynchronizeView::SetStatusText(LPCSTR text)
+{
+    if (SynchronizeFrame* frame = GetSynchronizeFrame())
+        frame->PostStatusText(text);
+}
+
+void SynchronizeView::ShowStatus(LPCSTR text)
 {
     if (SynchronizeFrame* frame = GetSynchronizeFrame())
         frame->SetStatusText(text);
@@ -753,11 +789,11 @@ int SynchronizeView::EntryFinished(TransferRequest* entry, int outcome)
 void SynchronizeView::QueueStopped(BOOL stopped)
 {
     if (stopped) {
-        SetStatusText("Ready.");
+        ShowStatus("Ready.");
         ApplyStopOutcome(m_stop.QueueStopped());
         return;
     }
-    SetStatusText("Ready.");
+    ShowStatus("Ready.");
     if (m_stopAsked)
         ApplyStopOutcome(m_stop.QueueStopped());
 }

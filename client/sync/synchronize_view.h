@@ -65,7 +65,8 @@ public:
     void SetStatusText(LPCSTR text) override;
     void LogLines(const LineEntry* lines, int count, int side) override;
     void UpdateProgress(BOOL) override {}
-    void UpdateElapsed() override {}
+    // The operation's half-second tick: the rows so far are drawn.
+    void UpdateElapsed() override;
     void RequestAttention(BOOL flash) override;
 
     // TransferQueueObserver (the transfer queue).
@@ -107,6 +108,10 @@ private:
     void SetStatusColumn(int row, TransferNode* node);
     void Sort();
     void SetBusy(bool busy);
+    // The view's own status texts, shown at once (the operations' go through the frame's flush).
+    void ShowStatus(LPCSTR text);
+    // Drawing of the list on or off (WM_SETREDRAW); on again invalidates it.
+    void SetRedraw(bool on);
     void ApplyStopOutcome(syncrules::StopTracker::Outcome outcome);
     // The item properties of one row; FALSE when there are none to show (a directory).
     BOOL ShowProperties(const syncrules::ActionRow& row, bool show);
@@ -118,4 +123,5 @@ private:
     int m_hitRow = -1;
     syncrules::StopTracker m_stop;
     bool m_stopAsked = false;
+    bool m_redrawOff = false;
 };

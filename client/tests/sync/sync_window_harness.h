@@ -247,6 +247,7 @@ protected:
     // Rows, status line and log lines, for failure messages.
     static std::string Describe(SynchronizeFrame* frame)
     {
+        frame->FlushPending();
         std::string out = "status: " + StatusLine(frame) + "\n";
         if (SynchronizeView* view = frame->GetListView())
             for (int row = 0; row < view->GetRowCount(); ++row)
@@ -270,6 +271,7 @@ protected:
 
     static std::string StatusLine(SynchronizeFrame* frame)
     {
+        frame->FlushPending();
         return static_cast<LPCSTR>(frame->GetStatusLine().GetPaneText(0));
     }
 
