@@ -19,7 +19,7 @@ BEGIN_MESSAGE_MAP(SynchronizeFrame, CMDIChildWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
-    ON_MESSAGE(WM_FLUSH_LOG, OnFlushLog)
+    ON_WM_TIMER()
     ON_COMMAND(ID_SYNC_TOGGLE_LOG, OnToggleLog)
     ON_UPDATE_COMMAND_UI(ID_SYNC_TOGGLE_LOG, OnUpdateToggleLog)
     ON_COMMAND(ID_SYNC_ALL, OnSynchronizeAll)
@@ -226,7 +226,7 @@ void SynchronizeFrame::AppendLogLines(const LineEntry* lines, int count)
     if (GetLogView() == nullptr || lines == nullptr || count < 1)
         return;
     if (m_pendingLog.empty() && !m_statusPending)
-        PostMessage(WM_FLUSH_LOG, 0, 0);
+        SetTimer(kFlushTimer, kFlushPeriod, nullptr);
     for (int i = 0; i < count; ++i) {
         const LineEntry& line = lines[i];
         const size_t length = line.text == nullptr ? 0 : line.length < 0 ? strlen(line.text) : size_t(line.length);
@@ -257,10 +257,14 @@ void SynchronizeFrame::FlushPending()
         SetStatusText(m_pendingStatus);
 }
 
-LRESULT SynchronizeFrame::OnFlushLog(WPARAM, LPARAM)
+void SynchronizeFrame::OnTimer(UINT_PTR id)
 {
+    if (id != kFlushTimer) {
+        CMDIChildWnd::OnTimer(id);
+        return;
+    }
+    KillTimer(kFlushTimer);
     FlushPending();
-    return 0;
 }
 
 void SynchronizeFrame::SetStatusText(LPCSTR text)
@@ -276,7 +280,7 @@ void SynchronizeFrame::PostStatusText(LPCSTR text)
 {
     m_pendingStatus = text != nullptr ? text : "";
     if (!m_statusPending && m_pendingLog.empty())
-        PostMessage(WM_FLUSH_LOG, 0, 0);
+        SetTimer(kFlushTimer, kFlushPeriod, nullptr);
     m_statusPending = true;
 }
 

@@ -60,7 +60,8 @@ class SynchronizeFrame : public CMDIChildWnd
     DECLARE_DYNCREATE(SynchronizeFrame)
 public:
     static constexpr const char* kClassName = "File Synchronize Frame";
-    enum { WM_FLUSH_LOG = WM_USER + 41 };
+    // The kept log lines and status text are handed over by this timer.
+    enum { kFlushTimer = 1, kFlushPeriod = 200 };
 
     SynchronizeFrame();
     ~SynchronizeFrame() override;
@@ -71,14 +72,14 @@ public:
     // The window in the main frame's MDI client, hidden until InitialUpdateFrame.
     BOOL CreateFrameWindow();
 
-    // Kept and handed to the log pane in one batch when the message loop gets to the posted
-    // flush (each append scrolls and repaints the pane: one line at a time costs milliseconds).
+    // Kept and handed to the log pane in one batch a fifth of a second later (each append
+    // scrolls and repaints the pane: one line at a time costs milliseconds).
     void AppendLogLines(const LineEntry* lines, int count);
     void FlushLog();
     // The status line's text, painted at once.
     void SetStatusText(LPCSTR text);
     // The operations' status texts: they change per folder and entry, and painting each costs
-    // milliseconds, so only the last one of a burst is shown, with the posted flush.
+    // milliseconds, so the last one is shown with the kept log lines.
     void PostStatusText(LPCSTR text);
     // Hands over the kept log lines and status text now.
     void FlushPending();
@@ -110,7 +111,7 @@ protected:
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnClose();
     void OnDestroy();
-    LRESULT OnFlushLog(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
 
     void OnToggleLog();
     void OnUpdateToggleLog(CCmdUI* pCmdUI);

@@ -42,6 +42,9 @@ TEST_F(SyncViewTest, OneRowPerCodeWithItsColoursAndPaths)
     ASSERT_NE(frame, nullptr);
     SynchronizeView* view = frame->GetListView();
     ASSERT_NE(view, nullptr);
+    // The comparison's log lines reach the pane by themselves, in batches.
+    ASSERT_NE(frame->GetLogView(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return frame->GetLogView()->GetStore().GetCount() > 5; }, 10000));
     EXPECT_EQ(StatusLine(frame), "Ready.");
     EXPECT_FALSE(view->IsBusy());
     EXPECT_FALSE(view->CanStop());
