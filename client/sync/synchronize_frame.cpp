@@ -239,11 +239,15 @@ void SynchronizeFrame::FlushLog()
     if (m_pendingLog.empty())
         return;
     if (DebugView* log = GetLogView()) {
-        std::vector<LineEntry> entries(m_pendingLog.size());
-        for (size_t i = 0; i < m_pendingLog.size(); ++i) {
-            entries[i].text = m_pendingLog[i].text.c_str();
-            entries[i].length = static_cast<int>(m_pendingLog[i].text.size());
-            entries[i].kind = m_pendingLog[i].kind;
+        // Lines the pane's limit would drop at once are not handed over.
+        const int limit = log->GetStore().GetMaxLines();
+        const size_t first =
+            limit > 0 && m_pendingLog.size() > size_t(limit) ? m_pendingLog.size() - size_t(limit) : 0;
+        std::vector<LineEntry> entries(m_pendingLog.size() - first);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].text = m_pendingLog[first + i].text.c_str();
+            entries[i].length = static_cast<int>(m_pendingLog[first + i].text.size());
+            entries[i].kind = m_pendingLog[first + i].kind;
         }
         log->AppendLines(entries.data(), static_cast<int>(entries.size()));
     }
