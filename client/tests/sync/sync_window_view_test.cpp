@@ -77,7 +77,14 @@ TEST_F(SyncViewTest, OneRowPerCodeWithItsColoursAndPaths)
         EXPECT_EQ(background, c.background);
     }
     EXPECT_GE(RowNamed(view, ".\\sub"), 0) << "the folder row shows its relative path";
+    // The toolbar follows the commands' states on idle: nothing runs, rows can be queued.
+    Idle();
+    const HWND toolbar = frame->GetToolBar().m_hWnd;
+    EXPECT_FALSE(::SendMessageA(toolbar, TB_ISBUTTONENABLED, ID_SYNC_STOP, 0));
+    EXPECT_TRUE(::SendMessageA(toolbar, TB_ISBUTTONENABLED, ID_SYNC_ALL, 0));
+    EXPECT_TRUE(::SendMessageA(toolbar, TB_ISBUTTONCHECKED, ID_SYNC_TOGGLE_LOG, 0));
     EXPECT_GE(RowNamed(view, "inner.txt"), 0);
+    shelltest::Pump();
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-rows");
 
     // The focused row's source and target paths.
