@@ -108,3 +108,5 @@
 
 // Remote window session commands (33000-33099).
 #define ID_COMMANDS_ENABLE_LOG_FILE 33000
+// The synchronize window.
+#include "sync_window_ids.h"
