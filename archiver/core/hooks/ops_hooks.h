@@ -81,6 +81,12 @@ struct ops_hooks {
     /* The window became active: copies handed to other programs are checked for changes
      * (without asking: a changed copy not in use is offered back). */
     void (*check_viewed_files)(void);
+    /* A plain command-line argument (at most 260 characters, in a buffer of MAX_PATH + 1)
+     * offered to the browser-download support, which may put the downloaded file's name in its
+     * place; nonzero: it took the argument. */
+    int (*is_download)(char *argument);
+    /* The list's activation styles from the shell's folder settings (0 when it has none). */
+    DWORD (*listview_styles)(void);
 };
 extern ops_hooks g_ops;
 

@@ -120,6 +120,11 @@ void ops_reset_hooks(void)
         record("set_pending_extract", args);
     };
     g_ops.check_viewed_files = [] { record("check_viewed_files"); };
+    g_ops.is_download = [](char *argument) {
+        record("is_download", argument);
+        return 0;
+    };
+    g_ops.listview_styles = []() -> DWORD { return 0; };
 }
 
 /* Filled before main() so the hooks are never null. */

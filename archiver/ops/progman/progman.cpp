@@ -179,29 +179,29 @@ int progman_send_commands(const std::vector<std::string> &commands)
     return acknowledged;
 }
 
-/* A program path for an item's command line: quoted when it holds a blank, so that the
- * arguments after it are not taken for part of it. */
-static std::string program_command(const std::string &path, const char *arguments)
+/* Every argument quoted, so that a folder with blanks, commas or parentheses ("Program Files
+ * (x86)") stays one argument; a command that cannot be carried is left out (logged). */
+static void add_command(std::vector<std::string> &commands, const char *verb, const std::vector<std::string> &args,
+                        const char *tail = nullptr)
 {
-    std::string command = path.find(' ') != std::string::npos ? "\"" + path + "\"" : path;
-    if (arguments)
-        command += std::string(" ") + arguments;
-    return command;
+    std::string command;
+    if (progman_build_command(verb, args, command, tail))
+        commands.push_back(command);
 }
 
 std::vector<std::string> progman_setup_commands(const progman_setup &s)
 {
-    std::string program = s.program_folder + s.program_file;
+    const std::string &folder = s.program_folder;
+    std::string program = folder + s.program_file;
     std::vector<std::string> c = {"[DeleteGroup(Coffer)]", "[CreateGroup(Coffer)]", "[ShowGroup(1)]"};
-    c.push_back("[AddItem(" + program_command(program, nullptr) + ", Coffer 7.0)]");
+    add_command(c, "AddItem", {program, "Coffer 7.0"});
     if (s.uninstall_item)
-        c.push_back("[AddItem(" + program_command(program, "/uninstall") + "," + load_res_string(IDS_PM_UNINSTALL) + "," +
-                    program + ",7)]");
-    c.push_back("[AddItem(" + s.program_folder + "Coffer.HLP," + load_res_string(IDS_PM_MANUAL) + ")]");
-    c.push_back("[AddItem(" + s.program_folder + "README.TXT, ReadMe.txt)]");
-    c.push_back("[AddItem(" + s.program_folder + "WhatsNew.Txt, " + load_res_string(IDS_PM_WHATS_NEW) + ")]");
+        add_command(c, "AddItem", {program + " /uninstall", load_res_string(IDS_PM_UNINSTALL), program}, ",7");
+    add_command(c, "AddItem", {folder + "Coffer.HLP", load_res_string(IDS_PM_MANUAL)});
+    add_command(c, "AddItem", {folder + "README.TXT", "ReadMe.txt"});
+    add_command(c, "AddItem", {folder + "WhatsNew.Txt", load_res_string(IDS_PM_WHATS_NEW)});
     if (s.sfx_item)
-        c.push_back("[AddItem(" + s.program_folder + "cysepe32.exe, " + load_res_string(IDS_PM_SFX) + ")]");
+        add_command(c, "AddItem", {folder + "cysepe32.exe", load_res_string(IDS_PM_SFX)});
     return c;
 }
 

@@ -1,0 +1,293 @@
+// The setup actions in their order, the express and custom page sequences on both shells driven
+// as a person would (a screenshot of every page), and a quiet setup's registry written into
+// scratch hives compared with the expected text, with Program Manager's stand-in.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../../../core/tests/child_boxes.h"
+#include "../../../core/tests/core_test_util.h"
+#include "../../tests/ui_test_util.h"
+#include "archiver/ops/progman/progman.h"
+#include "hooks/ops_hooks.h"
+#include "progman_standin.h"
+#include "resource_ids.h"
+#include "settings/options.h"
+#include "settings/settings.h"
+#include "setup/setup.h"
+#include "shell/shell.h"
+#include "testing/fixtures.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
+
+namespace {
+
+std::vector<std::string> g_steps;
+
+void record_steps()
+{
+    g_setup_steps.program_locations = [] { g_steps.push_back("locations"); };
+    g_setup_steps.program_group = [](bool sfx) { g_steps.push_back(sfx ? "group+sfx" : "group"); };
+    g_setup_steps.start_folder = [] { g_steps.push_back("start folder"); };
+    g_setup_steps.save_options = [] { g_steps.push_back("save"); };
+    g_setup_steps.shell_integration = [] { g_steps.push_back("shell"); };
+    g_setup_steps.shortcuts = [] { g_steps.push_back("shortcuts"); };
+}
+
+std::string setting(const char *section, const char *key)
+{
+    char value[MAX_PATH];
+    settings_get_string(section, key, "(none)", value, sizeof value, kSettingsFile);
+    return value;
+}
+
+class SetupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        coffertest::reset_program_state();
+        ops_reset_hooks();
+        uitest::set_program_folder("C:\\Program Files (x86)\\Coffer\\");
+        lstrcpyA(g_program_file, "coffer32.exe");
+        g_coffer.chicago = true;
+        g_setup_mode = false;
+        g_setup = setup_state();
+        g_steps.clear();
+        setup_reset_steps();
+    }
+    void TearDown() override
+    {
+        setup_reset_steps();
+        g_setup_mode = false;
+        ops_reset_hooks();
+    }
+    coffertest::ScratchSettings m_settings{"ui-setup"};
+    uitest::ScratchHives m_hives{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    uitest::SavedExtensionLines m_lines;
+    coffertest::PromptRecorder m_prompts;
+};
+
+}  // namespace
+
+// The actions run once, in their order; "/noicon" leaves the group out.
+TEST_F(SetupTest, CompleteSetupRunsItsStepsInOrderOnce)
+{
+    record_steps();
+    complete_setup(nullptr);
+    complete_setup(nullptr);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"locations", "group", "start folder", "save", "shell", "shortcuts"}));
+
+    g_steps.clear();
+    g_setup = setup_state();
+    g_coffer.setup_no_icon = true;
+    complete_setup(nullptr);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"locations", "start folder", "save", "shell", "shortcuts"}));
+}
+
+// Express on the new shell: intro (Back disabled), classic start, express; the actions run
+// quietly and the finish page ends the setup with the classic interface stored.
+TEST_F(SetupTest, ExpressSequenceRunsTheActionsAndFinishes)
+{
+    record_steps();
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(10090)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(10092), "Gracias por Instalar Coffer");
+            EXPECT_FALSE(d.IsEnabled(12323));
+            testenv::save_screenshot(d.Dialog(), "coffer_setup_intro");
+        }, "intro")
+        .Click(12324)
+        .WaitDialogId(10100)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(10102), BST_CHECKED);
+            testenv::save_screenshot(d.Dialog(), "coffer_setup_type");
+        }, "start-up interface")
+        .Click(12324)
+        .WaitDialogId(10110)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(10102), BST_CHECKED) << "express preselected";
+            EXPECT_TRUE(d.IsVisible(201));
+            testenv::save_screenshot(d.Dialog(), "coffer_setup_expresscustom");
+        }, "express or custom")
+        .Click(12324)
+        .WaitDialogId(10091)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(10092), "Instalaci\xF3n completa.");
+            EXPECT_EQ(d.Text(12324), "Finalizado.");
+            EXPECT_FALSE(d.IsEnabled(12323));
+            testenv::save_screenshot(d.Dialog(), "coffer_setup_finish");
+        }, "finish")
+        .Click(12324)
+        .ExpectClosed();
+    bool ran = false;
+    driver.Run([&] {
+        ran = setup_run(nullptr);
+        return INT_PTR(ran);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"locations", "group", "start folder", "save", "shell", "shortcuts"}));
+    EXPECT_EQ(setting("Coffer", "Wizard"), "0");
+    EXPECT_EQ(setting("Coffer", "Setup"), "0");
+    EXPECT_FALSE(g_setup_mode);
+}
+
+// Custom on the old shell: Back returns, the File Manager page (start only with include), the
+// group with the self-extractor item when its maker is beside the program; Cancel on the
+// first page declines the setup with "Setup" still pending.
+TEST_F(SetupTest, CustomSequenceOnTheOldShellAndCancel)
+{
+    record_steps();
+    g_coffer.chicago = false;
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    lstrcatA(folder, "setup-custom\\");
+    CreateDirectoryA(folder, nullptr);
+    uitest::set_program_folder(folder);
+    std::string maker = std::string(folder) + "cysepe32.exe";
+    CloseHandle(CreateFileA(maker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    char ini[MAX_PATH];
+    snprintf(ini, sizeof ini, "%swinfile.ini", folder);
+    lstrcpyA(g_shell.winfile_ini, ini);
+
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(10090).Click(12324)
+        .WaitDialogId(10100).Click(12324)
+        .WaitDialogId(10110)
+        .Check([](testenv::DialogDriver &d) { EXPECT_FALSE(d.IsVisible(201)) << "no explanation on the old shell"; },
+               "old shell")
+        .Click(10103).Click(12324)
+        .WaitDialogId(10130)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(306), BST_CHECKED);
+            EXPECT_EQ(d.CheckState(303), BST_CHECKED);
+            EXPECT_TRUE(d.IsEnabled(301));
+            testenv::save_screenshot(d.Dialog(), "coffer_setup_fileman");
+        }, "File Manager page")
+        .Click(303)
+        .Check([](testenv::DialogDriver &d) { EXPECT_FALSE(d.IsEnabled(301)); }, "start follows include")
+        .Click(12323)
+        .WaitDialogId(10110).Click(10103).Click(12324)
+        .WaitDialogId(10130).Click(303).Click(12324)
+        .WaitDialogId(10300)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(10302), BST_CHECKED);
+            EXPECT_TRUE(d.IsVisible(202));
+            testenv::save_screenshot(d.Dialog(), "coffer_setup_loc");
+        }, "group page")
+        .Click(202).Click(12324)
+        .WaitDialogId(10091).Click(12324)
+        .ExpectClosed();
+    driver.Run([&] { return INT_PTR(setup_run(nullptr)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"group+sfx", "locations", "start folder", "save"}));
+    char value[MAX_PATH];
+    GetPrivateProfileStringA("AddOns", "Coffer", "(none)", value, sizeof value, ini);
+    EXPECT_STREQ(value, "(none)") << "include was unchecked";
+    EXPECT_EQ(setting("Coffer", "Setup"), "0");
+
+    g_setup = setup_state();
+    testenv::DialogDriver cancel;
+    cancel.WaitDialogId(10090).Click(IDCANCEL).ExpectClosed();
+    bool ran = true;
+    cancel.Run([&] {
+        ran = setup_run(nullptr);
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(cancel.Succeeded()) << cancel.Report();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(setting("Coffer", "Setup"), "1") << "still pending";
+    DeleteFileA(maker.c_str());
+    DeleteFileA(ini);
+    RemoveDirectoryA(folder);
+}
+
+// A quiet setup with the real actions: the group reaches Program Manager's stand-in with every
+// argument quoted ("/nouninstall": no uninstall item, no uninstall entry), and the hives hold
+// exactly the expected registration.
+TEST_F(SetupTest, QuietSetupWritesTheExpectedRegistryAndGroup)
+{
+    char links[MAX_PATH];
+    GetTempPathA(sizeof links, links);
+    lstrcatA(links, "setup-links");
+    CreateDirectoryA(links, nullptr);
+    lstrcpyA(g_shortcut_folder_override, links);
+    g_steps.clear();
+    g_setup_steps.program_locations = [] {};
+    g_setup_steps.save_options = [] {};
+    g_coffer.setup_no_uninstall = true;
+
+    ProgmanStandIn pm;
+    ASSERT_TRUE(pm.start("setup-quiet"));
+    setup_enter_mode();
+    complete_setup(nullptr);
+    setup_finish();
+    std::string folder = "C:\\Program Files (x86)\\Coffer\\";
+    EXPECT_EQ(pm.executes(), (std::vector<std::string>{
+                                 "execute [DeleteGroup(Coffer)]", "execute [CreateGroup(Coffer)]", "execute [ShowGroup(1)]",
+                                 "execute [AddItem(\"" + folder + "coffer32.exe\",\"Coffer 7.0\")]",
+                                 "execute [AddItem(\"" + folder + "Coffer.HLP\",\"Online Manual\")]",
+                                 "execute [AddItem(\"" + folder + "README.TXT\",\"ReadMe.txt\")]",
+                                 "execute [AddItem(\"" + folder + "WhatsNew.Txt\",\"Novedades\")]"}));
+    EXPECT_STRNE(g_folders.def_dir.folder, "") << "an empty start folder becomes c:\\";
+    EXPECT_TRUE(shortcut_exists(CSIDL_DESKTOPDIRECTORY));
+    EXPECT_TRUE(shortcut_exists(CSIDL_STARTMENU));
+    // the three hives as text against the expected registration (no uninstall entry)
+    const std::string actual = "HKEY_CLASSES_ROOT\n" + uitest::dump_text(g_shell.classes) + "HKEY_LOCAL_MACHINE\n" +
+                               uitest::dump_text(g_shell.machine) + "HKEY_CURRENT_USER\n" +
+                               uitest::dump_text(g_shell.user);
+    const std::string expected_path = testenv::source_path("archiver\\ui\\setup\\tests\\quiet_setup_registry.txt");
+    std::string expected = coffertest::read_file(expected_path);
+    expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+    if (actual != expected) {
+        FILE *f = fopen(testenv::artifact_path("quiet_setup_registry.txt").c_str(), "wb");
+        if (f) {
+            fputs(actual.c_str(), f);
+            fclose(f);
+        }
+    }
+    EXPECT_EQ(actual, expected) << "the registry written (artifacts/quiet_setup_registry.txt) differs from " << expected_path;
+    shortcut_remove(CSIDL_DESKTOPDIRECTORY);
+    shortcut_remove(CSIDL_STARTMENU);
+    g_shortcut_folder_override[0] = 0;
+    RemoveDirectoryA(links);
+}
+
+// The real program's first start (settings without a version stamp) shows the setup's intro
+// page; Cancel declines the setup and the program ends with setup still pending.
+TEST(SetupProgram, FirstStartShowsTheIntroAndCancelEndsTheProgram)
+{
+    coffertest::ScratchSettings settings("ui-setup-first-start");
+    settings_write_string("Coffer", "ShowTips", "0", kSettingsFile);
+    const std::string folder = testenv::artifact_path("setup-first-start");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string bin = testenv::bin_dir();
+    for (const char *f : {"coffer32.exe", "coffer.hlp", "cywizard.hlp", "cy.com", "cycab.dll", "cy.pif", "cy32.dll"})
+        ASSERT_TRUE(CopyFileA((bin + "\\" + f).c_str(), (folder + "\\" + f).c_str(), FALSE)) << f;
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", settings.root().c_str());
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("..\\artifacts\\setup-first-start\\coffer32.exe"));
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+    HWND page = nullptr;
+    std::string seen;
+    for (DWORD start = GetTickCount(); !page && GetTickCount() - start < 20000; Sleep(50)) {
+        coffertest::ChildBox box = coffertest::wait_child_box(app.process_id(), 1000);
+        if (box.window && box.caption == "Instalaci\xF3n de Coffer")
+            page = box.window;
+        else if (box.window && seen.find(box.caption + ": " + box.text) == std::string::npos)
+            seen += box.caption + ": " + box.text + "\n";
+    }
+    ASSERT_NE(page, nullptr) << "no setup page; other windows:\n" << seen;
+    char heading[100] = "";
+    GetDlgItemTextA(page, 10092, heading, sizeof heading);
+    EXPECT_STREQ(heading, "Gracias por Instalar Coffer");
+    testenv::save_screenshot(page, "coffer_setup_first_start");
+    coffertest::press_child_box(coffertest::ChildBox{page, "", ""}, IDCANCEL);
+    EXPECT_EQ(app.wait_for_exit(), 0);
+    EXPECT_EQ(setting("Coffer", "Setup"), "1");
+}
