@@ -104,6 +104,7 @@ void step_program_group(bool sfx_item)
     s.program_file = g_program_file;
     s.uninstall_item = !g_coffer.setup_no_uninstall;
     s.sfx_item = sfx_item;
+    s.browser_items = ibs_helper_present();
     progman_group_operation(1, s, {});   /* no Program Manager: setup goes on */
 }
 

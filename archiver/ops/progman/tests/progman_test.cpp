@@ -146,6 +146,36 @@ TEST_F(Progman, SetupGroupCommandsReachTheStandInInOrder)
                                                "execute [DeleteGroup(Coffer)]"}));
 }
 
+// The browser-support items: the group made when missing (else shown first on the old shell),
+// each item replaced then added with every argument quoted; removal deletes both; operation 1
+// carries them when the library lies beside the program.
+TEST_F(Progman, BrowserSupportItemsAreQuoted)
+{
+    progman_setup s;
+    s.program_folder = "C:\\Program Files (x86)\\Coffer\\";
+    s.program_file = "coffer32.exe";
+    const std::string p = "\"C:\\Program Files (x86)\\Coffer\\coffer32.exe", lib = "\"C:\\Program Files (x86)\\Coffer\\CYINET32.DLL\"";
+    const std::vector<std::string> items = {
+        "[ReplaceItem(\"Configurar soporte del navegador\")]",
+        "[AddItem(" + p + " /inetconfig\",\"Configurar soporte del navegador\"," + lib + ",0)]",
+        "[ReplaceItem(\"Desinstalar soporte del navegador\")]",
+        "[AddItem(" + p + " /inetuninstall\",\"Desinstalar soporte del navegador\"," + lib + ",1)]"};
+    auto with = [&](std::vector<std::string> head) {
+        head.insert(head.end(), items.begin(), items.end());
+        return head;
+    };
+    EXPECT_EQ(progman_browser_commands(s, true, false, true), with({"[CreateGroup(\"Coffer\")]", "[ShowGroup(\"Coffer\",1)]"}));
+    EXPECT_EQ(progman_browser_commands(s, true, true, true), with({"[ShowGroup(\"Coffer\",2)]", "[ShowGroup(\"Coffer\",1)]"}));
+    EXPECT_EQ(progman_browser_commands(s, true, true, false), with({"[ShowGroup(\"Coffer\",1)]"}));
+    EXPECT_EQ(progman_browser_commands(s, false, true, false),
+              (std::vector<std::string>{"[ShowGroup(\"Coffer\",1)]", "[DeleteItem(\"Configurar soporte del navegador\")]",
+                                        "[DeleteItem(\"Desinstalar soporte del navegador\")]"}));
+    s.browser_items = true;
+    std::vector<std::string> group = progman_setup_commands(s);
+    ASSERT_GE(group.size(), items.size());
+    EXPECT_EQ(std::vector<std::string>(group.end() - items.size(), group.end()), items);
+}
+
 TEST_F(Progman, CheckOutCommandsAreSentAsBuiltAndOverlongOnesAreNot)
 {
     ProgmanStandIn pm;

@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "setup/setup.h"
 #include "shell/shell.h"
+#include "system/system.h"
 #include "testing/fixtures.h"
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"
@@ -290,4 +291,45 @@ TEST(SetupProgram, FirstStartShowsTheIntroAndCancelEndsTheProgram)
     coffertest::press_child_box(coffertest::ChildBox{page, "", ""}, IDCANCEL);
     EXPECT_EQ(app.wait_for_exit(), 0);
     EXPECT_EQ(setting("Coffer", "Setup"), "1");
+}
+
+// "/inetinstall" and "/inetuninstall" reach Program Manager's stand-in: the group is made when
+// it is missing and the two items added with quoted arguments; the interactive uninstall
+// removes them when the group exists. The library's calls follow.
+TEST_F(SetupTest, BrowserSupportItemsReachProgramManager)
+{
+    const std::string folder = testenv::artifact_path("setup-cyinet32");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\cyinet32.dll").c_str(), (folder + "\\cyinet32.dll").c_str(), FALSE));
+    uitest::set_program_folder((folder + "\\").c_str());
+    const std::string program = testenv::bin_dir() + "\\coffer32.exe";
+    g_version_program_path = program.c_str();
+    const std::string log = folder + "\\calls.log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("CYINET32_LOG", log.c_str());
+
+    {
+        ProgmanStandIn pm;
+        ASSERT_TRUE(pm.start("setup-inet-install", "[Accesorios]\r\n\"Accesorios\",A.GRP,1,1\r\n"));
+        EXPECT_EQ(ibs_install(nullptr), 1);
+        std::vector<std::string> sent = pm.executes();
+        ASSERT_EQ(sent.size(), 6u);
+        EXPECT_EQ(sent[0], "execute [CreateGroup(\"Coffer\")]");
+        EXPECT_EQ(sent[3], "execute [AddItem(\"" + folder + "\\coffer32.exe /inetconfig\",\"Configurar soporte del navegador\",\"" +
+                               folder + "\\CYINET32.DLL\",0)]");
+    }
+    {
+        ProgmanStandIn pm;
+        ASSERT_TRUE(pm.start("setup-inet-uninstall", "[Coffer]\r\n\"Coffer\",C.GRP,1,1\r\n"));
+        m_prompts.answer_next(IDOK);
+        EXPECT_EQ(ibs_uninstall(nullptr, true), 1);
+        EXPECT_EQ(pm.executes(), (std::vector<std::string>{"execute [ShowGroup(\"Coffer\",1)]",
+                                                           "execute [DeleteItem(\"Configurar soporte del navegador\")]",
+                                                           "execute [DeleteItem(\"Desinstalar soporte del navegador\")]"}));
+    }
+    EXPECT_EQ(coffertest::without_cr(coffertest::read_file(log)), "IBSConfig 1\nIBSUninstall 1\n");
+    SetEnvironmentVariableA("CYINET32_LOG", nullptr);
+    g_version_program_path = nullptr;
+    DeleteFileA(log.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
