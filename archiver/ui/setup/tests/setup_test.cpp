@@ -333,3 +333,68 @@ TEST_F(SetupTest, BrowserSupportItemsReachProgramManager)
     DeleteFileA(log.c_str());
     RemoveDirectoryA(folder.c_str());
 }
+
+namespace {
+// The child's setup page now showing (another window than the one before).
+HWND wait_page(DWORD pid, HWND previous)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(50)) {
+        coffertest::ChildBox box = coffertest::wait_child_box(pid, 1000);
+        if (box.window && box.window != previous && box.caption == "Instalaci\xF3n de Coffer")
+            return box.window;
+    }
+    return nullptr;
+}
+
+void press(HWND page, int id)
+{
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+}  // namespace
+
+// The real program's custom setup reaches the shell page of its shell: the Explorer page on
+// the new shell, the File Manager page when [Coffer] "chicago" is 0 (the old shell); Cancel
+// there declines the setup and the program ends.
+TEST(SetupProgram, CustomReachesTheShellPageOfEachShell)
+{
+    const std::string bin = testenv::bin_dir();
+    const std::string folder = testenv::artifact_path("setup-shells");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char *f : {"coffer32.exe", "coffer.hlp", "cywizard.hlp", "cy.com", "cycab.dll", "cy.pif", "cy32.dll"})
+        ASSERT_TRUE(CopyFileA((bin + "\\" + f).c_str(), (folder + "\\" + f).c_str(), FALSE)) << f;
+    struct Case {
+        const char *chicago;
+        int shell_page_control;   // a control only that page has
+        const char *shot;
+    } cases[] = {{"1", IDC_SYS_SHLEXT, "coffer_setup_explorer"}, {"0", 301, "coffer_setup_fileman_program"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chicago);
+        coffertest::ScratchSettings settings(std::string("ui-setup-shell-") + c.chicago);
+        settings_write_string("Coffer", "chicago", c.chicago, kSettingsFile);
+        settings_write_string("Coffer", "ShowTips", "0", kSettingsFile);
+        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", settings.root().c_str());
+        testenv::ProgramRunner app;
+        ASSERT_TRUE(app.start("..\\artifacts\\setup-shells\\coffer32.exe"));
+        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+        HWND page = wait_page(app.process_id(), nullptr);
+        ASSERT_NE(page, nullptr);
+        press(page, 12324);   // intro
+        page = wait_page(app.process_id(), page);
+        ASSERT_NE(page, nullptr);
+        press(page, 12324);   // classic start-up
+        page = wait_page(app.process_id(), page);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(GetDlgItem(page, 201) != nullptr, c.chicago[0] == '1') << "the explanation only on the new shell";
+        SendMessageA(GetDlgItem(page, 10102), BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(GetDlgItem(page, 10103), BM_SETCHECK, BST_CHECKED, 0);
+        press(page, 12324);   // custom
+        page = wait_page(app.process_id(), page);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(GetDlgItem(page, c.shell_page_control), nullptr);
+        for (DWORD start = GetTickCount(); !IsWindowVisible(page) && GetTickCount() - start < 5000;)
+            Sleep(20);
+        testenv::save_screenshot(page, c.shot);
+        press(page, IDCANCEL);
+        EXPECT_EQ(app.wait_for_exit(), 0);
+    }
+}
