@@ -398,3 +398,48 @@ TEST(SetupProgram, CustomReachesTheShellPageOfEachShell)
         EXPECT_EQ(app.wait_for_exit(), 0);
     }
 }
+
+// The Explorer page of a custom setup: unchecking associate asks 662 and No keeps it; Next
+// applies the choices (no shortcuts, the shell extension off; the seam gives both shortcuts
+// one folder) and goes on to the group page.
+TEST_F(SetupTest, ExplorerPageAsksBeforeUnassociatingAndAppliesTheChoices)
+{
+    record_steps();
+    char links[MAX_PATH];
+    GetTempPathA(sizeof links, links);
+    lstrcatA(links, "setup-explorer-links");
+    CreateDirectoryA(links, nullptr);
+    lstrcpyA(g_shortcut_folder_override, links);
+    settings_write_string("fm", "assoc", "1", kSettingsFile);
+
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(10090).Click(12324)
+        .WaitDialogId(10100).Click(12324)
+        .WaitDialogId(10110).Click(10103).Click(12324)
+        .WaitDialogId(10120)
+        .Click(IDC_SYS_ASSOC)
+        .Click(12324)
+        .ExpectPrompt("Si deja de asociar Coffer", IDNO)
+        .Check([](testenv::DialogDriver &d) { EXPECT_EQ(d.CheckState(IDC_SYS_ASSOC), BST_CHECKED); }, "kept")
+        .Click(IDC_SYS_DESKTOP)
+        .Click(IDC_SYS_STARTMENU)
+        .Click(IDC_SYS_SHLEXT)
+        .Click(12324)
+        .WaitDialogId(10300)
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    bool ran = true;
+    driver.Run([&] {
+        ran = setup_run(nullptr);
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_FALSE(ran) << "cancelled on the group page";
+    EXPECT_FALSE(shortcut_exists(CSIDL_STARTMENU));
+    EXPECT_EQ(uitest::get_string(g_shell.classes, ".ZIP", nullptr), "Coffer");
+    EXPECT_FALSE(uitest::key_exists(g_shell.classes, "CLSID\\{E0D79300-84BE-11CE-9641-444553540000}"));
+    EXPECT_EQ(setting("fm", "shlExt"), "0");
+    shortcut_remove(CSIDL_STARTMENU);
+    g_shortcut_folder_override[0] = 0;
+    RemoveDirectoryA(links);
+}
