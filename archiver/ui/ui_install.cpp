@@ -52,7 +52,7 @@ void ui_install(void)
             setup_finish();
     };
     g_ops.uninstall = [](bool quiet) { return uninstall_run(quiet); };
-    g_ops.addon_uninstall = [](const char *name) { uninstall_addon(name, 0); };
+    g_ops.addon_uninstall = [](const char *name) { uninstall_addon(name, 1); };   /* quiet */
     g_ops.is_download = [](char *argument) { return ibs_is_download(g_coffer.main_window, argument, 0, 0); };
     g_ops.listview_styles = [] { return ieopts_listview_styles(); };
 }

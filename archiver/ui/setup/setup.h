@@ -52,10 +52,10 @@ extern const char *const kLeftoverFiles[];
 extern const size_t kLeftoverFileCount;
 /* 1 when done, 0 when cancelled (535 shown). */
 int uninstall_run(bool quiet);
-/* Loads the add-on library, calls its "Uninstall" (0, flag) and deletes it when that answers
+/* Loads the add-on library, calls its "Uninstall" (0, flag; 1 quiet) and deletes it when that answers
  * nonzero. False when the library or its entry is missing or it answered 0 (logged). */
 bool uninstall_addon(const char *library, int flag);
-void uninstall_all_addons(void);
+void uninstall_all_addons(int flag);
 void uninstall_remove_help_indexes(const char *folder);
 
 /* change_tracking.cpp: Install's use of the setup-support library. */

@@ -145,11 +145,12 @@ bool uninstall_addon(const char *library, int flag)
 /**********************************************************************
  * uninstall_all_addons
  *
- * Each subkey of the add-ons key names a library in its default value. The subkey goes after
+ * Each subkey of the add-ons key names a library in its default value; flag (1 quiet) goes to
+ * its "Uninstall". The subkey goes after
  * its library was handled, whatever the answer, so that a missing library or a refusal cannot
  * hold the loop on the same subkey.
  */
-void uninstall_all_addons(void)
+void uninstall_all_addons(int flag)
 {
     HKEY key;
     if (RegOpenKeyExA(g_shell.user, kAddOnsKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
@@ -162,7 +163,7 @@ void uninstall_all_addons(void)
         char library[MAX_PATH] = "";
         DWORD lsize = sizeof library;
         RegGetValueA(key, name, nullptr, RRF_RT_REG_SZ, nullptr, library, &lsize);
-        uninstall_addon(library, 1);
+        uninstall_addon(library, flag);
         if (RegDeleteTreeA(key, name) != ERROR_SUCCESS) {
             output_log_printf(load_res_string(IDS_UN_ADDON_FAILED), name);
             break;
@@ -228,7 +229,7 @@ int uninstall_run(bool quiet)
         }
     }
 
-    uninstall_all_addons();
+    uninstall_all_addons(quiet ? 1 : 0);
     if (!quiet)
         remove_distribution_files(folder);
 

@@ -201,7 +201,7 @@ TEST_F(UninstallTest, AddOnsAreEachHandledOnce)
     uitest::set_string(g_shell.user, key + "\\C", nullptr, ok);
     output_log_clear();
 
-    uninstall_all_addons();
+    uninstall_all_addons(1);
     SetEnvironmentVariableA("ADDON_LOG", nullptr);
     EXPECT_TRUE(uitest::key_exists(g_shell.user, key));
     EXPECT_FALSE(uitest::key_exists(g_shell.user, key + "\\A"));
