@@ -443,3 +443,32 @@ TEST_F(SetupTest, ExplorerPageAsksBeforeUnassociatingAndAppliesTheChoices)
     g_shortcut_folder_override[0] = 0;
     RemoveDirectoryA(links);
 }
+
+// setup_finish: Setup=0 and App Paths; browser support that Netscape records in another folder
+// is named with both folders (1267), one in the program's folder is not.
+TEST_F(SetupTest, FinishNamesBrowserSupportRegisteredElsewhere)
+{
+    const std::string viewers = "Software\\Netscape\\Netscape Navigator\\Viewers";
+    struct Case {
+        std::string registered;
+        bool named;
+    } cases[] = {{"C:\\Otro\\cyinet32.exe", true}, {"C:\\Program Files (x86)\\Coffer\\cyinet32.exe", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.registered);
+        coffertest::PromptRecorder prompts;
+        uitest::set_string(g_shell.user, viewers, "application/x-coffer", c.registered);
+        setup_enter_mode();
+        EXPECT_EQ(setting("Coffer", "Setup"), "1");
+        setup_finish();
+        EXPECT_FALSE(g_setup_mode);
+        EXPECT_EQ(setting("Coffer", "Setup"), "0");
+        EXPECT_EQ(uitest::get_string(g_shell.machine, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\coffer32.exe",
+                                     nullptr),
+                  "C:\\Program Files (x86)\\Coffer\\coffer32.exe");
+        ASSERT_EQ(prompts.boxes().size(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_NE(prompts.boxes()[0].text.find("C:\\Otro\\"), std::string::npos) << prompts.boxes()[0].text;
+            EXPECT_NE(prompts.boxes()[0].text.find("C:\\Program Files (x86)\\Coffer\\"), std::string::npos);
+        }
+    }
+}
