@@ -92,6 +92,12 @@ struct ops_hooks {
     void (*handed_over)(HWND owner, const char *text);
     /* A drag begun in the archive list (press: screen point; whole_archive: the archive itself). */
     void (*list_drag)(HWND list, bool whole_archive, POINT press);
+    /* A plain command-line argument (at most 260 characters, in a buffer of MAX_PATH + 1)
+     * offered to the browser-download support, which may put the downloaded file's name in its
+     * place; nonzero: it took the argument. */
+    int (*is_download)(char *argument);
+    /* The list's activation styles from the shell's folder settings (0 when it has none). */
+    DWORD (*listview_styles)(void);
 };
 extern ops_hooks g_ops;
 

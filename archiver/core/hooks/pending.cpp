@@ -141,6 +141,11 @@ void ops_reset_hooks(void)
     };
     g_ops.handed_over = [](HWND, const char *text) { g_ops.open_file(text, false); };
     g_ops.list_drag = [](HWND, bool whole, POINT) { record_int("list_drag", whole ? 1 : 0); };
+    g_ops.is_download = [](char *argument) {
+        record("is_download", argument);
+        return 0;
+    };
+    g_ops.listview_styles = []() -> DWORD { return 0; };
 }
 
 /* Filled before main() so the hooks are never null. */

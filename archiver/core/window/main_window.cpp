@@ -491,7 +491,9 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
     g_options_env.status_bar_height = status_bar_height;
     g_options_env.list_font_height = env_list_font_height;
     g_options_env.reset_window_to_defaults = env_reset_window;
-    load_all_options();
+    /* a first run (or settings that cannot be upgraded) goes through setup */
+    if (load_all_options())
+        g_setup_mode = true;
 
     g_coffer.hooks.busy_lamp_on = hook_busy_lamp_on;
     g_coffer.hooks.set_busy_lamps = hook_set_busy_lamps;
