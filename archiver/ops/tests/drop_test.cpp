@@ -243,13 +243,13 @@ TEST_F(Drops, DroppedFilesAreAddedToTheOpenZip)
     ops_install_add_delete();
     PromptRecorder boxes;
     std::string dir = opstest::scratch_dir("drop-real-add");
-    std::string archive = dir + "\a.zip";
-    ASSERT_TRUE(CopyFileA(fx("drop\a.zip").c_str(), archive.c_str(), FALSE));
+    std::string archive = dir + "\\a.zip";
+    ASSERT_TRUE(CopyFileA(fx("drop\\a.zip").c_str(), archive.c_str(), FALSE));
     ASSERT_TRUE(open_archive_file(archive.c_str(), false));
     ASSERT_EQ(g_list.entry_count(), 1);
     g_options.add_action = 0;
 
-    post(kDropAdd, {fx("drop\other.txt")});
+    post(kDropAdd, {fx("drop\\other.txt")});
     EXPECT_EQ(g_list.entry_count(), 2) << boxes.all();
     close_archive();
     ASSERT_TRUE(open_archive_file(archive.c_str(), false));
