@@ -108,6 +108,8 @@ bool wizard_load_page(const char *name, wizard_page_proc proc)
     lstrcpynA(g_wizard.page_name, name, sizeof g_wizard.page_name);
     EnableWindow(GetDlgItem(frame, IDC_WIZ_BACK), TRUE);
     EnableWindow(GetDlgItem(frame, IDC_WIZ_NEXT), TRUE);
+    /* a page that renames Next (Descomprimir, Install Now) does so for itself only */
+    SetDlgItemTextA(frame, IDC_WIZ_NEXT, load_res_string(8013));
     SetFocus(GetDlgItem(frame, IDC_WIZ_NEXT));
     set_default_push_button(frame, IDC_WIZ_NEXT);
     SendDlgItemMessageA(frame, IDC_WIZ_BACK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
@@ -116,7 +118,8 @@ bool wizard_load_page(const char *name, wizard_page_proc proc)
         wizard_subclass_etched_line(GetDlgItem(frame, IDC_WIZ_PAGE_LINE));
     else
         wizard_apply_normal_font(frame);
-    UpdateWindow(frame);
+    /* the page's texts and fonts were set after its controls first painted */
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return true;
 }
 

@@ -334,13 +334,11 @@ static void set_running(HWND frame, bool running)
     }
 }
 
-/* Close while running: the stop question; yes stops the operation after its current step. */
-static void ask_stop(HWND frame)
+/* Close while running: the program's stop question; yes stops the operation after its current
+ * step. */
+static void ask_stop(void)
 {
-    int stop = g_coffer.hooks.stop_prompt
-                   ? g_coffer.hooks.stop_prompt()
-                   : message_box(0, frame, load_res_string(9028), MB_YESNO | MB_ICONQUESTION) == IDYES;
-    if (stop)
+    if (!g_coffer.hooks.stop_prompt || g_coffer.hooks.stop_prompt())
         g_stop_requested = true;
 }
 
@@ -473,7 +471,7 @@ BOOL extract_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
         case IDC_WIZ_CLOSE:
         case IDCANCEL:
             if (s_running) {
-                ask_stop(frame);
+                ask_stop();
                 return TRUE;
             }
             break;

@@ -1,0 +1,352 @@
+// The wizard's frame and pages over fixture archives made by Debian's tools: the page each
+// archive leads to, the welcome text, the extraction into ExtractTo\<base name> with the folder
+// window started from the Windows folder, Stop during an extraction, Classic while busy, the
+// missing template, the offer of an archive's folder to the favourites.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../../ops/tests/ops_test_support.h"
+#include "resource_ids.h"
+#include "testing/screenshot.h"
+#include "wizard_internal.h"
+
+using opstest::OpsWorld;
+using opstest::PromptRecorder;
+using opstest::fixture;
+using opstest::scratch_dir;
+
+namespace {
+
+struct Started {
+    std::string application, line;
+};
+std::vector<Started> g_started;
+
+class WizardFlow : public ::testing::Test {
+protected:
+    explicit WizardFlow(const char *name = "wizard") : m_world(name) {}
+    void SetUp() override
+    {
+        g_coffer.chicago = true;
+        g_coffer.wizard_mode = true;
+        g_coffer.hooks.stop_prompt = nullptr;
+        g_started.clear();
+        wizard_reset_seams();
+        g_wizard_seams.start_program = [](const char *app, const char *line) {
+            g_started.push_back({app, line});
+            return true;
+        };
+        wizard_forget_options();
+        found_list_reset();
+        g_wizard = wizard_frame();
+        m_extract_to = scratch_dir("wizard-unzipped");
+        settings_write_string("Coffer", "Wizard", "1", kSettingsFile);
+        settings_write_string("WIZARD", "WizSearchDone", "1", kSettingsFile);
+        settings_write_string("WIZARD", "AutoAddDir", "8121", kSettingsFile);
+        settings_write_string("WIZARD", "ExtractTo", m_extract_to.c_str(), kSettingsFile);
+    }
+    void TearDown() override
+    {
+        wizard_forget_options();
+        wizard_reset_seams();
+        g_coffer.wizard_mode = false;
+    }
+    static bool open(const std::string &path)
+    {
+        return open_archive_file(("\"" + path + "\"").c_str(), false);
+    }
+    // Waits until the frame shows the named page.
+    static void wait_page(testenv::DialogDriver &driver, const std::string &name)
+    {
+        driver.WaitUntil([name](testenv::DialogDriver &) { return name == g_wizard.page_name; }, "page " + name);
+    }
+    OpsWorld m_world;
+    PromptRecorder m_boxes;
+    std::string m_extract_to;
+};
+
+// An archive named at start leads from the welcome page to the page its kind calls for; an empty
+// one is not usable there, so it is chosen from its favourite folder's list.
+TEST_F(WizardFlow, ArchivesLeadToTheirPages)
+{
+    const std::string empty_folder = scratch_dir("wizard-empty");
+    const std::string empty_zip = empty_folder + "\\vacio.zip";
+    // The end record alone: what an archive with no entries is.
+    ASSERT_TRUE(opstest::write_file(empty_zip, std::string("PK\x05\x06", 4) + std::string(18, '\0')));
+    const struct {
+        const char *name;
+        std::string path;
+        bool via_list;              // chosen on the list page
+        const char *welcome_part;   // in the welcome page's last text
+        const char *page;
+        const char *text_part;      // in the reached page's text control
+        int text_id;
+    } cases[] = {
+        {"plain", fixture("zip\\plain.zip"), false, "prepare to unzip plain.zip", "WIZ_EXTRACT1", "", IDC_WIZ_TARGET},
+        {"installer", fixture("zip\\installer.zip"), false, "appears to contain a copy of Coffer", "WIZ_EXTRACT1", "",
+         IDC_WIZ_TARGET},
+        {"tar", fixture("tar\\plain.tar"), false, "prepare to unzip plain.tar", "WIZ_GENERIC", "no es un archivo Zip",
+         IDC_WIZ_GENERIC_TEXT},
+        {"spanned", fixture("zip\\span\\set.zip"), false, "", "WIZ_GENERIC", "varios discos", IDC_WIZ_GENERIC_TEXT},
+        {"empty", empty_zip, true, "", "WIZ_GENERIC", "vac", IDC_WIZ_GENERIC_TEXT},
+    };
+    settings_write_string("WIZDIR", "WIZDIR1", empty_folder.c_str(), kSettingsFile);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!open(c.path))
+            ADD_FAILURE() << "not opened: " << m_boxes.all();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WIZARD_FRAME);
+        wait_page(driver, "WIZ_WELCOME");
+        driver.Check([&](testenv::DialogDriver &d) {
+                if (*c.welcome_part) {
+                    EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find(c.welcome_part), std::string::npos)
+                        << d.Text(IDC_WIZ_WELCOME_NEXT);
+                }
+                EXPECT_FALSE(d.IsEnabled(IDC_WIZ_BACK));
+                testenv::save_screenshot(d.Dialog(), std::string("coffer_wizard_welcome_") + c.name);
+            }, "welcome")
+            .Click(IDC_WIZ_NEXT);
+        if (c.via_list) {
+            wait_page(driver, "WIZ_GETFILE");
+            driver.Check([&](testenv::DialogDriver &d) {
+                    EXPECT_EQ(found_list_get_selection(d.Control(IDC_WIZ_FOUND_LIST)), empty_zip);
+                    testenv::save_screenshot(d.Dialog(), "coffer_wizard_getfile_favourites");
+                }, "listed")
+                .Click(IDC_WIZ_NEXT);
+        }
+        wait_page(driver, c.page);
+        driver.Check([&](testenv::DialogDriver &d) {
+                EXPECT_NE(d.Text(c.text_id).find(c.text_part), std::string::npos) << d.Text(c.text_id);
+                if (std::string(c.page) == "WIZ_GENERIC") {
+                    EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT));
+                    EXPECT_EQ(d.FocusId(), IDC_WIZ_BACK);
+                    EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find("Coffer Classic"), std::string::npos);
+                    EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Coffer Classic is required for this archive.");
+                } else {
+                    EXPECT_EQ(d.FocusId(), IDC_WIZ_NEXT);
+                }
+                testenv::save_screenshot(d.Dialog(), std::string("coffer_wizard_page_") + c.name);
+            }, "page")
+            .Click(IDC_WIZ_CLOSE)
+            .ExpectClosed();
+        EXPECT_EQ(driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); }), 0);
+        EXPECT_TRUE(driver.Succeeded()) << "on " << g_wizard.page_name << " " << m_boxes.all() << driver.Report();
+        close_archive();
+    }
+}
+
+// Next on the extract page unzips into ExtractTo\<base name>, then the folder window is the
+// Windows folder's explorer.exe with the folder quoted, and the complete page names the folder.
+TEST_F(WizardFlow, ExtractsIntoTheBaseNameFolder)
+{
+    ASSERT_TRUE(open(fixture("zip\\plain.zip")));
+    const std::string target = m_extract_to + "\\plain";
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_EXTRACT1");
+    driver.Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_WIZ_NEXT), "Descomprimir");
+            EXPECT_TRUE(d.IsVisible(IDC_WIZ_SHOW_ICON));
+            EXPECT_EQ(d.CheckState(IDC_WIZ_SHOW_ICON), BST_CHECKED);
+            EXPECT_FALSE(d.IsVisible(IDC_WIZ_PROGRESS));
+            char caption[300];
+            GetWindowTextA(d.Dialog(), caption, sizeof caption);
+            EXPECT_STREQ(caption, "Coffer M\xe1gico - Descomprimir [plain.zip]");
+        }, "extract page")
+        .SetCheck(IDC_WIZ_OVERWRITE, BST_CHECKED)
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GENERIC");
+    driver.Check([&](testenv::DialogDriver &d) {
+            EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find(target), std::string::npos) << d.Text(IDC_WIZ_GENERIC_TEXT);
+            EXPECT_EQ(d.Text(IDC_WIZ_CLOSE), "Close");
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_unzip_complete");
+        }, "complete")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_wizard_getfile"); },
+                 "getfile")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(opstest::diff_trees(fixture("zip\\plain.tree"), target), "");
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    ASSERT_EQ(g_started.size(), 1u);
+    EXPECT_EQ(g_started[0].application, std::string(windows) + "\\explorer.exe");
+    EXPECT_EQ(g_started[0].line, "explorer.exe \"" + target + "\"");
+    // The checkbox went back into the options, and they were saved at close.
+    EXPECT_EQ(settings_get_int("WIZARD", "Overwrite", 0, kSettingsFile), 1);
+}
+
+// While an extraction runs: Classic answers 9047 and the wizard stays; Close reads "Stop" and
+// stops the operation, which returns to the extract page.
+TEST_F(WizardFlow, StopDuringAnExtraction)
+{
+    ASSERT_TRUE(open(fixture("zip\\plain.zip")));
+    static int s_stops;
+    s_stops = 0;
+    g_coffer.hooks.stop_prompt = [] { return ++s_stops; };
+    g_wizard_seams.extract_all = [](const char *, bool) {
+        const DWORD deadline = GetTickCount() + 20000;
+        while (!g_stop_requested && int(deadline - GetTickCount()) > 0) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            pump_messages_during_operation(g_wizard.window, 0);
+        }
+        return false;
+    };
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_EXTRACT1");
+    driver.Click(IDC_WIZ_NEXT)
+        .WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Stop"; }, "running")
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_FALSE(d.IsEnabled(IDC_WIZ_BACK));
+            EXPECT_FALSE(d.IsEnabled(IDC_WIZ_CLASSIC));
+            EXPECT_TRUE(d.IsVisible(IDC_WIZ_PROGRESS));
+            EXPECT_FALSE(d.IsVisible(IDC_WIZ_OVERWRITE));
+            EXPECT_NE(GetPropA(d.Control(IDC_WIZ_CLOSE), "cycancel"), nullptr);
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_extracting");
+            PostMessageA(d.Dialog(), WM_COMMAND, IDC_WIZ_CLASSIC, 0);
+        }, "busy")
+        .ExpectPrompt("Wizard ocupado", IDOK)
+        .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(IsWindow(d.Dialog())); }, "still open")
+        .Click(IDC_WIZ_CLOSE);
+    wait_page(driver, "WIZ_EXTRACT1");
+    driver.WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Close"; }, "stopped")
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(GetPropA(d.Control(IDC_WIZ_CLOSE), "cycancel"), nullptr);
+            EXPECT_TRUE(d.IsEnabled(IDC_WIZ_NEXT));
+            EXPECT_EQ(g_coffer.busy_count, 0);
+        }, "back on the extract page")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(s_stops, 1);
+    EXPECT_TRUE(g_started.empty());
+}
+
+// A page whose Next loads a page that does not exist.
+BOOL loads_a_missing_page(HWND, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_COMMAND && LOWORD(wp) == IDC_WIZ_NEXT) {
+        EXPECT_FALSE(wizard_load_page("WIZ_NO_SUCH_PAGE", extract_page_proc));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A missing template shows "DLGERR_RESOURCE_PROBLEM" and the page and its procedure stay; a
+// template control carrying the page area's id is not created.
+TEST_F(WizardFlow, PageTemplatesMissingAndPlaceholderId)
+{
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Check([](testenv::DialogDriver &) { g_wizard.page = loads_a_missing_page; }, "test page")
+        .Click(IDC_WIZ_NEXT)
+        .ExpectPrompt("DLGERR_RESOURCE_PROBLEM", IDOK)
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_STREQ(g_wizard.page_name, "WIZ_WELCOME");
+            EXPECT_EQ(g_wizard.page, loads_a_missing_page);
+
+            EXPECT_TRUE(wizard_load_page("WIZ_TEST_STRINGS", unzip_complete_page_proc));
+            int areas = 0;
+            for (HWND c = GetWindow(d.Dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                areas += GetDlgCtrlID(c) == IDC_WIZ_PAGE_AREA;
+            EXPECT_EQ(areas, 1);
+            EXPECT_NE(d.Control(8115), nullptr);
+            EXPECT_EQ(d.Control(IDC_WIZ_WELCOME_NEXT), nullptr) << "the old page's controls are gone";
+            EXPECT_EQ(d.FocusId(), IDC_WIZ_NEXT);
+            EXPECT_TRUE(d.IsEnabled(IDC_WIZ_BACK));
+            EXPECT_EQ(GetWindowLongA(d.Control(IDC_WIZ_NEXT), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+        }, "loads")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+}
+
+// Leaving the wizard when the start-up interface is the classic one asks which to start with;
+// Cancel keeps the frame open, Yes stores the wizard. Classic never asks.
+TEST_F(WizardFlow, ModeSwitchAtClose)
+{
+    settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Click(IDC_WIZ_CLOSE)
+        .ExpectPrompt("interface de inicio", IDCANCEL)
+        .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(IsWindow(d.Dialog())); }, "still open")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectPrompt("interface de inicio", IDYES)
+        .ExpectClosed();
+    EXPECT_EQ(driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); }), 0);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(settings_get_int("Coffer", "Wizard", 0, kSettingsFile), 1);
+
+    settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
+    wizard_forget_options();
+    testenv::DialogDriver classic;
+    classic.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(classic, "WIZ_WELCOME");
+    classic.Click(IDC_WIZ_CLASSIC).ExpectClosed();
+    EXPECT_EQ(classic.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); }), 1);
+    EXPECT_TRUE(classic.Succeeded()) << classic.Report();
+    EXPECT_EQ(settings_get_int("Coffer", "Wizard", 0, kSettingsFile), 0);
+}
+
+// The archive's folder offered to the favourites by AutoAddDir; floppy folders only when
+// allowed; a known folder is never asked about.
+TEST_F(WizardFlow, FolderOfferedToFavourites)
+{
+    const struct {
+        const char *name;
+        const char *archive;
+        int auto_add;
+        bool allow_floppy;
+        int answer;           // to 8003, 0 when no question is expected
+        const char *added;    // the favourite made, "" for none
+    } cases[] = {
+        {"ask yes", "c:\\descargas\\a.zip", 8120, false, IDYES, "C:\\descargas"},
+        {"ask no", "c:\\descargas\\a.zip", 8120, false, IDNO, ""},
+        {"add silently", "d:\\zips\\b.zip", 8119, false, 0, "D:\\zips"},
+        {"never", "d:\\zips\\b.zip", 8121, false, 0, ""},
+        {"floppy refused", "b:\\c.zip", 8119, false, 0, ""},
+        {"floppy asked when allowed", "b:\\c.zip", 8120, true, IDYES, "B:\\"},
+        {"known folder", "c:\\conocida\\d.zip", 8120, false, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        wizard_forget_options();
+        wizard_load_options();
+        g_wiz_options.auto_add_dir = c.auto_add;
+        g_wiz_options.allow_floppy = c.allow_floppy;
+        retlist_add(&g_wiz_options.favourites, "C:\\conocida", 11, false);
+        m_boxes.clear();
+        if (c.answer)
+            m_boxes.answer_next(c.answer);
+        offer_folder_to_favourites(nullptr, c.archive);
+        EXPECT_EQ(m_boxes.boxes().size(), c.answer ? 1u : 0u) << m_boxes.all();
+        if (c.answer && !m_boxes.boxes().empty()) {
+            EXPECT_EQ(m_boxes.boxes()[0].help, 20007);
+        }
+        EXPECT_EQ(g_wiz_options.favourites.count, *c.added ? 2 : 1);
+        if (*c.added) {
+            EXPECT_TRUE(is_favourite_folder(c.added));
+        }
+    }
+}
+
+}  // namespace
