@@ -192,6 +192,7 @@ static void on_init(HWND frame)
         ShowWindow(GetDlgItem(frame, IDC_WIZ_HELP), SW_HIDE);
         EnableWindow(GetDlgItem(frame, IDC_WIZ_HELP), FALSE);
     }
+    wizard_bitmap_show(false, GetDlgItem(frame, IDC_WIZ_BITMAP));
     if (g_coffer.chicago)
         wizard_subclass_etched_line(GetDlgItem(frame, IDC_WIZ_LINE));
     else
@@ -250,7 +251,22 @@ static INT_PTR CALLBACK frame_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         break;
     case WM_WIZ_START:
+        wizard_subclass_side_bitmap(GetDlgItem(frame, IDC_WIZ_BITMAP));
         wizard_load_page(g_wizard.start_name, g_wizard.start_page);
+        return TRUE;
+    case WM_ACTIVATE:
+        if (LOWORD(wp) != WA_INACTIVE) {
+            wizard_bitmap_show(false, GetDlgItem(frame, IDC_WIZ_BITMAP));
+            wizard_bitmap_realize(frame);
+            PostMessageA(frame, WM_WIZ_REPAINT_BITMAP, 0, 0);
+        }
+        break;
+    case WM_PALETTECHANGED:
+        if (HWND(wp) == frame)
+            return TRUE;
+        /* fall through */
+    case WM_WIZ_REPAINT_BITMAP:
+        wizard_bitmap_realize(frame);
         return TRUE;
     case WM_DESTROY:
         if (g_coffer.main_window)
@@ -286,6 +302,7 @@ INT_PTR wizard_run_frame(HWND owner)
         RemovePropA(g_coffer.main_window, kWizardProperty);
     g_coffer.wizard_window = nullptr;
     g_wizard.window = nullptr;
+    wizard_bitmap_free();
     g_wizard.page = nullptr;
     found_list_reset();
     if (g_wiz_options.changed)

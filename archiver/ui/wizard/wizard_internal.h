@@ -147,3 +147,11 @@ void found_list_show(HWND list);
 /* The selected row's full path, "" when none. */
 std::string found_list_get_selection(HWND list);
 int found_list_select_path(HWND list, const std::string &path);
+
+/* side_bitmap.cpp */
+const char *side_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy);
+const char *wizard_bitmap_show(bool reload, HWND control);
+void wizard_bitmap_paint(HWND control, HDC dc);
+void wizard_bitmap_realize(HWND frame);
+void wizard_bitmap_free(void);
+void wizard_subclass_side_bitmap(HWND control);

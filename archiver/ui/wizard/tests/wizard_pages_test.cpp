@@ -350,3 +350,58 @@ TEST_F(WizardFlow, FolderOfferedToFavourites)
 }
 
 }  // namespace
+
+namespace {
+
+// The side picture by the settings, the display depth and the control's size.
+TEST(WizardSideBitmap, ChoiceByDepthSettingsAndSize)
+{
+    g_coffer.instance = GetModuleHandleA(nullptr);
+    const struct {
+        bool colour, low_res;
+        int bits, cx, cy;
+        const char *want;
+    } cases[] = {
+        {false, false, 24, 200, 400, "WIZ_DEFAULT_BMP16"},   // "bmp" 0
+        {true, false, 24, 200, 400, "WIZ_DEFAULT_BMP256B"},
+        {true, false, 24, 162, 312, "WIZ_DEFAULT_BMP256B"},  // 164x314: 2 pixels over still fits
+        {true, false, 24, 161, 400, "WIZ_DEFAULT_BMP"},
+        {true, false, 24, 200, 311, "WIZ_DEFAULT_BMP"},
+        {true, false, 8, 200, 400, "WIZ_DEFAULT_BMP256B"},
+        {true, true, 8, 200, 400, "WIZ_DEFAULT_BMP16"},      // LowRes
+        {true, false, 4, 200, 400, "WIZ_DEFAULT_BMP16"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits " + std::to_string(c.cx) + "x" + std::to_string(c.cy));
+        EXPECT_STREQ(side_bitmap_choice(c.colour, c.low_res, c.bits, c.cx, c.cy), c.want);
+    }
+}
+
+}  // namespace
+
+// The frame shows the picture its display calls for: the normal 256-colour one in the standard
+// frame, the 16-colour one on a 4-bit display.
+TEST_F(WizardFlow, SideBitmapInTheFrame)
+{
+    const struct {
+        int bits;
+        const char *want;
+    } cases[] = {{24, "WIZ_DEFAULT_BMP"}, {4, "WIZ_DEFAULT_BMP16"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bits);
+        static int s_bits;
+        s_bits = c.bits;
+        g_wizard_seams.display_bits = [] { return s_bits; };
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WIZARD_FRAME);
+        wait_page(driver, "WIZ_WELCOME");
+        driver.Check([&](testenv::DialogDriver &d) {
+                EXPECT_STREQ(wizard_bitmap_show(false, d.Control(IDC_WIZ_BITMAP)), c.want);
+                testenv::save_screenshot(d.Dialog(), "coffer_wizard_side_" + std::to_string(c.bits) + "bits");
+            }, "picture")
+            .Click(IDC_WIZ_CLOSE)
+            .ExpectClosed();
+        driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+}
