@@ -147,7 +147,11 @@ BOOL welcome_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDC_WIZ_NEXT:
-            if (g_wizard.named_at_start && g_ops.archive_open())
+            if (!wizard_search_done()) {
+                if (g_ops.archive_open())
+                    g_ops.close_archive();
+                wizard_load_page("SETUP_WIZSEARCH", wizsearch_page_proc);
+            } else if (g_wizard.named_at_start && g_ops.archive_open())
                 go_to_action_page(frame);
             else
                 wizard_load_page("WIZ_GETFILE", getfile_page_proc);

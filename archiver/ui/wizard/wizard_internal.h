@@ -155,3 +155,19 @@ void wizard_bitmap_paint(HWND control, HDC dc);
 void wizard_bitmap_realize(HWND frame);
 void wizard_bitmap_free(void);
 void wizard_subclass_side_bitmap(HWND control);
+
+/* search.cpp */
+struct folder_search {
+    const char *pattern = "*.zip";
+    int folders = 0;
+    int archive_folders_seen = 0;               /* every folder holding an archive, counted */
+    std::vector<std::string> likely;            /* download folders, at most 200 */
+    std::vector<std::string> archive_folders;   /* folders holding archives, at most 200 */
+    bool (*stop)(folder_search *) = nullptr;    /* true: stop now */
+    void (*progress)(folder_search *, const char *folder) = nullptr;
+};
+std::vector<std::string> search_drive_roots(int max_drive);
+bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s);
+void search_quick_folders(folder_search *s);
+void search_store_favourites(const folder_search &s);
+BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);

@@ -83,3 +83,70 @@ TEST(WizardFinder, ListsAndSorts)
 }
 
 }  // namespace
+
+namespace {
+
+void touch(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+}
+
+// The walk below a root: RECYCLED passed over right below the root only, "cache*" folders
+// anywhere; download folders go to the likely list, folders holding archives once each.
+TEST(WizardSearch, WalksTheTree)
+{
+    const std::string root = testenv::artifact_path("wizard-search");
+    testenv::remove_tree(root);
+    for (const char *dir : {"", "\\RECYCLED", "\\DATA", "\\DATA\\RECYCLED", "\\Cache1", "\\DATA\\cachedir",
+                            "\\Download", "\\net", "\\net\\DNLOAD", "\\zips", "\\zips\\inner"})
+        CreateDirectoryA((root + dir).c_str(), nullptr);
+    for (const char *file : {"\\RECYCLED\\a.zip", "\\DATA\\RECYCLED\\b.zip", "\\Cache1\\c.zip",
+                             "\\DATA\\cachedir\\d.zip", "\\zips\\e.zip", "\\zips\\f.ZIP", "\\zips\\inner\\g.txt"})
+        touch(root + file);
+
+    folder_search s;
+    ASSERT_TRUE(search_walk_tree(root, true, &s));
+    EXPECT_EQ(s.archive_folders, (std::vector<std::string>{root + "\\DATA\\RECYCLED", root + "\\zips"}));
+    EXPECT_EQ(s.archive_folders_seen, 2);
+    EXPECT_EQ(s.likely, (std::vector<std::string>{root + "\\Download", root + "\\net\\DNLOAD"}));
+    EXPECT_EQ(s.folders, 8) << "the root, DATA, DATA\\RECYCLED, Download, net, net\\DNLOAD, zips, zips\\inner";
+
+    // A stop asked at the third folder ends the walk there.
+    folder_search stopped;
+    stopped.stop = [](folder_search *f) { return f->folders >= 2; };
+    EXPECT_FALSE(search_walk_tree(root, true, &stopped));
+    EXPECT_EQ(stopped.folders, 2);
+    testenv::remove_tree(root);
+}
+
+// Each list keeps 200 folders; every archive folder is still counted.
+TEST(WizardSearch, ListsStopAtTwoHundred)
+{
+    const std::string root = testenv::artifact_path("wizard-search-cap");
+    testenv::remove_tree(root);
+    CreateDirectoryA(root.c_str(), nullptr);
+    for (int i = 0; i < 205; i++) {
+        std::string dir = root + "\\d" + std::to_string(i);
+        CreateDirectoryA(dir.c_str(), nullptr);
+        touch(dir + "\\a.zip");
+    }
+    folder_search s;
+    ASSERT_TRUE(search_walk_tree(root, true, &s));
+    EXPECT_EQ(s.archive_folders.size(), 200u);
+    EXPECT_EQ(s.archive_folders_seen, 205);
+    testenv::remove_tree(root);
+}
+
+// SearchMaxDrive 4 walks C: and D: only (0 is A:); C: is always a fixed drive here.
+TEST(WizardSearch, DrivesUpToSearchMaxDrive)
+{
+    std::vector<std::string> roots = search_drive_roots(4);
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots[0], "C:\\");
+    for (const std::string &r : roots)
+        EXPECT_TRUE(r == "C:\\" || r == "D:\\") << r;
+    EXPECT_TRUE(search_drive_roots(2).empty()) << "A: and B: are never walked";
+}
+
+}  // namespace

@@ -405,3 +405,36 @@ TEST_F(WizardFlow, SideBitmapInTheFrame)
         EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     }
 }
+
+// Before the favourite-folder search ever ran, an archive named at start leads to the search
+// page, not to its action page; the quick search marks the search done and lists the archives.
+TEST_F(WizardFlow, FirstRunSearchesForFavourites)
+{
+    settings_write_string("WIZARD", "WizSearchDone", "0", kSettingsFile);
+    ASSERT_TRUE(open(fixture("zip\\plain.zip")));
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_WIZ_WELCOME_NEXT), "Pulsar \"Siguiente\" para continuar.");
+        }, "plain text")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "SETUP_WIZSEARCH");
+    driver.Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(IDC_WIZ_SEARCH_FULL), BST_CHECKED);
+            EXPECT_FALSE(g_ops.archive_open()) << "the archive is closed for the search";
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_search");
+        }, "search page")
+        .Click(IDC_WIZ_SEARCH_QUICK)
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([](testenv::DialogDriver &d) {
+            EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT)) << "nothing listed";
+            EXPECT_EQ(d.Text(IDC_WIZ_LIST_CAPTION), "No hay ning\xfan archivo seleccionado.");
+        }, "empty list")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(settings_get_int("WIZARD", "WizSearchDone", 0, kSettingsFile), 1);
+}
