@@ -219,6 +219,8 @@ static BOOL on_command(HWND frame, WPARAM wp, LPARAM lp)
     case IDC_WIZ_HELP:
         PostMessageA(frame, WM_WIZ_F1, 0, 0);
         return TRUE;
+    case IDC_WIZ_OPTIONS:
+        return wizard_options_sheet(frame, true);
     }
     return FALSE;
 }

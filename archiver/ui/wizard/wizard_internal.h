@@ -171,3 +171,8 @@ bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s)
 void search_quick_folders(folder_search *s);
 void search_store_favourites(const folder_search &s);
 BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
+
+/* options_sheet.cpp */
+bool wizard_options_sheet(HWND owner, bool full);
+/* The folder browser (a seam): false when cancelled. */
+extern bool (*g_wizard_browse_folder)(HWND owner, UINT title_id, char *out /* OUT: MAX_PATH */);

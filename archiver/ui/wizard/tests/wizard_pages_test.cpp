@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
 
 #include <cstring>
 #include <string>
@@ -437,4 +439,110 @@ TEST_F(WizardFlow, FirstRunSearchesForFavourites)
     driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(settings_get_int("WIZARD", "WizSearchDone", 0, kSettingsFile), 1);
+}
+
+namespace {
+
+std::vector<std::string> g_browse_answers;   // the folder browser's next choices ("" cancels)
+
+bool browse_fake(HWND, UINT, char *out)
+{
+    if (g_browse_answers.empty())
+        return false;
+    lstrcpynA(out, g_browse_answers.front().c_str(), MAX_PATH);
+    g_browse_answers.erase(g_browse_answers.begin());
+    return out[0] != '\0';
+}
+
+int list_count(testenv::DialogDriver &d)
+{
+    return int(SendMessageA(d.Control(IDC_WIZ_OPT_FAVOURITES), LB_GETCOUNT, 0, 0));
+}
+
+}  // namespace
+
+// The options sheet: a B: folder refused with 9032, a folder added, every favourite removed down
+// to an empty list, AutoAddDir, an empty folder choice keeping ExtractTo, the start-up interface
+// and the question at close; OK writes them all.
+TEST_F(WizardFlow, OptionsSheetWritesItsPages)
+{
+    settings_write_string("WIZDIR", "WIZDIR1", "C:\\viejas", kSettingsFile);
+    auto *saved_browse = g_wizard_browse_folder;
+    g_wizard_browse_folder = browse_fake;
+    g_browse_answers = {"b:\\disco", "c:\\nuevas\\", ""};
+    testenv::DialogDriver driver;
+    driver.WaitDialog("Coffer Opciones")
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(TabCtrl_GetItemCount(PropSheet_GetTabControl(d.Dialog())), 4);
+            EXPECT_EQ(list_count(d), 1);
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_9031_favourites");
+        }, "favourites")
+        .Click(IDC_WIZ_OPT_ADD)
+        .ExpectPrompt("disquete", IDOK)
+        .Check([](testenv::DialogDriver &d) { EXPECT_EQ(list_count(d), 1); }, "floppy refused")
+        .Click(IDC_WIZ_OPT_ADD)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(list_count(d), 2);
+            EXPECT_EQ(SendMessageA(d.Control(IDC_WIZ_OPT_FAVOURITES), LB_GETCURSEL, 0, 0), 1);
+        }, "added")
+        .Click(IDC_WIZ_OPT_REMOVE)
+        .Click(IDC_WIZ_OPT_REMOVE)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(list_count(d), 0);
+            EXPECT_FALSE(d.IsEnabled(IDC_WIZ_OPT_REMOVE));
+        }, "emptied")
+        .SelectTab(1)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(8121), BST_CHECKED);
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_9031_other");
+        }, "other folders")
+        .Click(8119)
+        .SelectTab(2)
+        .Click(IDC_WIZ_OPT_CHANGE)
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.Text(IDC_WIZ_OPT_EXTRACT_TO), m_extract_to) << "a cancelled choice keeps the folder";
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_9031_unzip");
+        }, "unzip folder")
+        .SelectTab(3)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(IDC_WIZ_OPT_START_WIZARD), BST_CHECKED);
+            EXPECT_EQ(d.FocusId(), IDC_WIZ_OPT_START_WIZARD);
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_9031_misc");
+        }, "misc")
+        .Click(IDC_WIZ_OPT_START_CLASSIC)
+        .SetCheck(IDC_WIZ_OPT_MODE_SWITCH, BST_UNCHECKED)
+        .Click(IDOK)
+        .ExpectClosed();
+    EXPECT_EQ(driver.Run([] { return INT_PTR(wizard_options_sheet(nullptr, true)); }), 1);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    g_wizard_browse_folder = saved_browse;
+    char text[MAX_PATH];
+    settings_get_string("WIZDIR", "WIZDIR1", "(none)", text, sizeof text, kSettingsFile);
+    EXPECT_STREQ(text, "(none)");
+    EXPECT_EQ(settings_get_int("WIZARD", "AutoAddDir", 0, kSettingsFile), 8119);
+    EXPECT_EQ(settings_get_int("WIZARD", "ModeSwitchDlg", 1, kSettingsFile), 0);
+    EXPECT_EQ(settings_get_int("Coffer", "Wizard", 1, kSettingsFile), 0);
+    settings_get_string("WIZARD", "ExtractTo", "", text, sizeof text, kSettingsFile);
+    EXPECT_EQ(text, m_extract_to);
+}
+
+// From the favourites dialog the sheet has two pages; Cancel reads the options again.
+TEST_F(WizardFlow, OptionsSheetCancelAndTwoPages)
+{
+    settings_write_string("WIZDIR", "WIZDIR1", "C:\\viejas", kSettingsFile);
+    testenv::DialogDriver driver;
+    driver.WaitDialog("Coffer Opciones")
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(TabCtrl_GetItemCount(PropSheet_GetTabControl(d.Dialog())), 2);
+        }, "two pages")
+        .Click(IDC_WIZ_OPT_REMOVE)
+        .SelectTab(1)
+        .Click(8119)
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    EXPECT_EQ(driver.Run([] { return INT_PTR(wizard_options_sheet(nullptr, false)); }), 0);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(g_wiz_options.auto_add_dir, 8121);
+    EXPECT_EQ(g_wiz_options.favourites.count, 1);
+    EXPECT_EQ(settings_get_int("WIZARD", "AutoAddDir", 0, kSettingsFile), 8121);
 }
