@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archiver/ops/ops.h"
 #include "coffer.h"
 #include "common/common.h"
 #include "hooks/ops_hooks.h"
@@ -314,6 +315,9 @@ INT_PTR wizard_run_frame(HWND owner)
 
 /**********************************************************************
  * wizard_run
+ *
+ * The wizard opens archives by their full paths: while it runs an open leaves the current
+ * folder alone.
  */
 bool wizard_run(HWND owner)
 {
@@ -325,5 +329,8 @@ bool wizard_run(HWND owner)
     wizard_load_options();
     if (owner)
         ShowWindow(owner, SW_HIDE);
-    return wizard_run_frame(owner) == IDC_WIZ_CLASSIC;
+    set_open_changes_folder(false);
+    const bool classic = wizard_run_frame(owner) == IDC_WIZ_CLASSIC;
+    set_open_changes_folder(true);
+    return classic;
 }

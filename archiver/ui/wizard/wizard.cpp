@@ -61,18 +61,10 @@ void wizard_reset_seams(void)
 
 /**********************************************************************
  * wizard_install
- *
- * The wizard opens archives by full path: the open leaves the current folder alone while it
- * runs.
  */
 void wizard_install(void)
 {
-    g_ops.wizard = [](HWND owner) {
-        set_open_changes_folder(false);
-        bool classic = wizard_run(owner);
-        set_open_changes_folder(true);
-        return classic;
-    };
+    g_ops.wizard = wizard_run;
     g_ops.wizard_may_run = [] {
         if (g_coffer.chicago || g_coffer.win_nt)
             return true;

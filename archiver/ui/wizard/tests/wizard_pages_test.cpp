@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -545,4 +546,83 @@ TEST_F(WizardFlow, OptionsSheetCancelAndTwoPages)
     EXPECT_EQ(g_wiz_options.auto_add_dir, 8121);
     EXPECT_EQ(g_wiz_options.favourites.count, 1);
     EXPECT_EQ(settings_get_int("WIZARD", "AutoAddDir", 0, kSettingsFile), 8121);
+}
+
+namespace {
+
+std::vector<ULONG_PTR> g_help_topics;
+
+BOOL WINAPI record_help(HWND, LPCSTR, UINT, ULONG_PTR topic)
+{
+    g_help_topics.push_back(topic);
+    return TRUE;
+}
+
+// A drop of `paths` as the shell hands it over.
+HDROP make_drop(const std::vector<std::string> &paths)
+{
+    size_t chars = 1;
+    for (const std::string &p : paths)
+        chars += p.size() + 1;
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars);
+    auto *df = static_cast<DROPFILES *>(GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    char *out = reinterpret_cast<char *>(df + 1);
+    for (const std::string &p : paths) {
+        memcpy(out, p.c_str(), p.size() + 1);
+        out += p.size() + 1;
+    }
+    GlobalUnlock(mem);
+    return static_cast<HDROP>(mem);
+}
+
+}  // namespace
+
+// F1: the frame's topic, a page's own, and a sub-dialog's override first. Drops: more than one
+// file is refused (9002), one while busy too (9003); one archive opens (the current folder
+// stays) and the list page follows.
+TEST_F(WizardFlow, HelpTopicsAndDrops)
+{
+    auto *saved_help = g_win_help;
+    g_win_help = record_help;
+    g_help_topics.clear();
+    const std::string zip = fixture("zip\\plain.zip");
+    char folder_before[MAX_PATH], folder_after[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, folder_before);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Click(IDC_WIZ_HELP)
+        .WaitUntil([](testenv::DialogDriver &) { return g_help_topics.size() == 1; }, "frame topic")
+        .Check([](testenv::DialogDriver &d) {
+            g_wizard.help_override = 20010;
+            SendMessageA(d.Dialog(), WM_WIZ_F1, 0, 0);
+            g_wizard.help_override = 0;
+            EXPECT_EQ(g_help_topics, (std::vector<ULONG_PTR>{20, 20010}));
+            PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({"c:\\a.zip", "c:\\b.zip"})), 0);
+        }, "override")
+        .ExpectPrompt("only drop one file", IDOK)
+        .Check([&](testenv::DialogDriver &d) {
+            busy_begin();
+            PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({zip})), 0);
+        }, "busy drop")
+        .ExpectPrompt("ocupado", IDOK)
+        .Check([&](testenv::DialogDriver &d) {
+            busy_end();
+            PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({zip})), 0);
+        }, "drop");
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(found_list_get_selection(d.Control(IDC_WIZ_FOUND_LIST)), zip) << "listed alone";
+            SendMessageA(d.Dialog(), WM_WIZ_F1, 0, 0);
+            EXPECT_EQ(g_help_topics.back(), 20004u);
+        }, "list page")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    g_win_help = saved_help;
+    EXPECT_STREQ(g_current_archive.path, zip.c_str());
+    GetCurrentDirectoryA(MAX_PATH, folder_after);
+    EXPECT_STREQ(folder_after, folder_before) << "the wizard's open leaves the current folder";
 }
