@@ -130,12 +130,12 @@ bool wizard_load_page(const char *name, wizard_page_proc proc)
  * In the wizard (but for Classic) the interface question may keep the frame open; in setup an
  * unfinished setup is confirmed first. Then the frame ends with `result`.
  */
-void wizard_close(int result)
+bool wizard_close(int result)
 {
     HWND frame = g_wizard.window;
     if (!g_wizard.setup_mode) {
         if (result != IDC_WIZ_CLASSIC && !wizard_confirm_mode_switch(frame))
-            return;
+            return false;
         if (g_wiz_options.changed)
             wizard_save_options();
         g_found.current = false;
@@ -143,9 +143,10 @@ void wizard_close(int result)
             center_window_over(g_coffer.main_window, frame);
     } else if (!g_wizard.setup_finished) {
         if (message_box(0, frame, load_res_string(9000), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES)
-            return;
+            return false;
     }
     EndDialog(frame, result);
+    return true;
 }
 
 /* One dropped file opens as the current archive; more than one, or while busy, is refused. */

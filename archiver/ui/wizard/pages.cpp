@@ -5,6 +5,7 @@
 #include "wizard_internal.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -530,6 +531,178 @@ BOOL unzip_complete_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
     return FALSE;
 }
 
+/* The installation's temporary folder, "" when none. */
+static char s_install_folder[MAX_PATH];
+
+/* Removes the installation's temporary folder and everything in it. */
+static void remove_install_folder(void)
+{
+    if (!s_install_folder[0])
+        return;
+    char from[MAX_PATH + 2] = {};
+    lstrcpynA(from, s_install_folder, MAX_PATH);
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from;
+    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    SHFileOperationA(&op);
+    s_install_folder[0] = '\0';
+}
+
+/* A fresh folder under the temporary folder for the archive's installation files. */
+static bool make_install_folder(void)
+{
+    for (int i = 0; i < 1000; i++) {
+        snprintf(s_install_folder, sizeof s_install_folder, "%scywiz%03d", g_coffer.temp_prefix, i);
+        if (CreateDirectoryA(s_install_folder, nullptr))
+            return true;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    s_install_folder[0] = '\0';
+    return false;
+}
+
+/* The installation program inside the extracted files; false when it is not there. */
+static bool setup_program_path(char *out)
+{
+    char relative[MAX_PATH];
+    lstrcpynA(relative, g_current_archive.setup_program, sizeof relative);
+    for (char *c = relative; *c; c++)
+        if (*c == '/')
+            *c = '\\';
+    if (!relative[0] || strstr(relative, "..") || relative[0] == '\\' || strchr(relative, ':'))
+        return false;
+    snprintf(out, MAX_PATH, "%s\\%s", s_install_folder, relative);
+    return GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES;
+}
+
+static int uninstall_entry_count(void)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD count = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    return int(count);
+}
+int g_wizard_uninstall_entries = -1;
+
+/**********************************************************************
+ * install_running_page_proc
+ *
+ * The installation program starts on entry; Next, Close, Cancel or Classic remove the
+ * temporary files first.
+ */
+BOOL install_running_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        set_frame_caption_text(frame, 9012);
+        wizard_append_archive_name(frame);
+        EnableWindow(GetDlgItem(frame, IDC_WIZ_BACK), FALSE);
+        wizard_set_bold_font(frame, IDC_WIZ_GENERIC_HEADING);
+        SetDlgItemTextA(frame, IDC_WIZ_GENERIC_HEADING, load_res_string(9016));
+        SetDlgItemTextA(frame, IDC_WIZ_GENERIC_TEXT, load_res_string(9017));
+        g_wizard_uninstall_entries = uninstall_entry_count();
+        char program[MAX_PATH], line[MAX_PATH + 3];
+        if (setup_program_path(program)) {
+            snprintf(line, sizeof line, "\"%s\"", program);
+            if (!g_wizard_seams.start_program(program, line))
+                show_last_error_box(frame);
+        }
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case IDC_WIZ_NEXT:
+            remove_install_folder();
+            wizard_load_page("WIZ_GETFILE", getfile_page_proc);
+            return TRUE;
+        case IDC_WIZ_CLOSE:
+        case IDCANCEL:
+        case IDC_WIZ_CLASSIC:
+            remove_install_folder();
+            return FALSE;
+        }
+        break;
+    case WM_DROPFILES:
+        DragFinish(reinterpret_cast<HDROP>(wp));
+        message_box(0, frame, load_res_string(9004), MB_OK | MB_ICONEXCLAMATION);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+/**********************************************************************
+ * install_ready_page_proc
+ */
+BOOL install_ready_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        set_frame_caption_text(frame, 9012);
+        wizard_append_archive_name(frame);
+        wizard_set_bold_font(frame, IDC_WIZ_GENERIC_HEADING);
+        SetDlgItemTextA(frame, IDC_WIZ_GENERIC_HEADING, load_res_string(9013));
+        SetDlgItemTextA(frame, IDC_WIZ_GENERIC_TEXT, load_res_string(9014));
+        SetDlgItemTextA(frame, IDC_WIZ_NEXT, load_res_string(9015));
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case IDC_WIZ_NEXT:
+            wizard_load_page("WIZ_GENERIC", install_running_page_proc);
+            return TRUE;
+        case IDC_WIZ_BACK:
+            remove_install_folder();
+            wizard_load_page("WIZ_INSTALL1", install_page_proc);
+            return TRUE;
+        case IDC_WIZ_CLOSE:
+        case IDCANCEL:
+        case IDC_WIZ_CLASSIC:
+            /* the frame's close handling; the files go only when the frame closes */
+            if (wizard_close(LOWORD(wp)))
+                remove_install_folder();
+            return TRUE;
+        }
+        break;
+    case WM_DROPFILES:
+        DragFinish(reinterpret_cast<HDROP>(wp));
+        message_box(0, frame, load_res_string(9004), MB_OK | MB_ICONEXCLAMATION);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+/* Extracts the archive into a fresh temporary folder, then the install-ready page. */
+static void prepare_installation(HWND frame)
+{
+    wizard_show_control(frame, IDC_WIZ_VIEW_DOC, false);
+    wizard_show_control(frame, IDC_WIZ_PROGRESS, true);
+    wizard_show_control(frame, IDC_WIZ_PROGRESS_TEXT, true);
+    remove_install_folder();
+    if (!make_install_folder()) {
+        show_last_error_box(frame);
+        return;
+    }
+    set_running(frame, true);
+    g_stop_requested = false;
+    bool ok = g_wizard_seams.extract_all(s_install_folder, true);
+    g_stop_requested = false;
+    set_running(frame, false);
+    if (!IsWindow(frame))
+        return;
+    if (ok)
+        wizard_load_page("WIZ_GENERIC", install_ready_page_proc);
+    else {
+        remove_install_folder();
+        wizard_load_page("WIZ_INSTALL1", install_page_proc);
+    }
+}
+
 /**********************************************************************
  * install_page_proc
  *
@@ -564,8 +737,17 @@ BOOL install_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
                 if (!g_wizard_seams.start_program(path, line))
                     show_last_error_box(frame);
                 wizard_load_page("WIZ_GETFILE", getfile_page_proc);
+            } else if (!s_running) {
+                prepare_installation(frame);
             }
             return TRUE;
+        case IDC_WIZ_CLOSE:
+        case IDCANCEL:
+            if (s_running) {
+                ask_stop();
+                return TRUE;
+            }
+            break;
         case IDC_WIZ_BACK:
             wizard_load_page("WIZ_GETFILE", getfile_page_proc);
             return TRUE;

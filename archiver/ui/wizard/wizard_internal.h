@@ -103,8 +103,8 @@ bool wizard_run(HWND owner);
 INT_PTR wizard_run_frame(HWND owner);
 /* Replaces the current page; false when its template is missing or unusable (shown). */
 bool wizard_load_page(const char *name, wizard_page_proc proc);
-/* The common close handling; the frame stays open when the user cancels. */
-void wizard_close(int result);
+/* The common close handling; false when the user kept the frame open. */
+bool wizard_close(int result);
 
 /* pages.cpp */
 BOOL welcome_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
@@ -113,6 +113,9 @@ BOOL extract_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
 BOOL install_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
 BOOL unsupported_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
 BOOL unzip_complete_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
+BOOL install_ready_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
+extern int g_wizard_uninstall_entries;   /* counted as the install-running page began */
+BOOL install_running_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
 /* Loads the page the open archive leads to. */
 void wizard_choose_action_page(HWND frame);
 /* Offers the archive's folder to the favourites by AutoAddDir. */

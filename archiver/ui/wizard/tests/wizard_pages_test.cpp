@@ -626,3 +626,63 @@ TEST_F(WizardFlow, HelpTopicsAndDrops)
     GetCurrentDirectoryA(MAX_PATH, folder_after);
     EXPECT_STREQ(folder_after, folder_before) << "the wizard's open leaves the current folder";
 }
+
+// A zip holding SETUP.EXE: install, extraction into a temporary folder, install ready, then the
+// setup program started from the extracted files (its record shows them beside it); Next
+// removes the temporary files and returns to the list.
+TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
+{
+    wizard_reset_seams();   // the real start of programs
+    const std::string log = scratch_dir("wizard-setup") + "\\setup.log";
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", log.c_str());
+    ASSERT_TRUE(open(testenv::fixture_dir("wizard") + "\\install.zip")) << m_boxes.all();
+    ASSERT_TRUE(g_current_archive.holds_installer);
+    std::string temp_folder;
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Check([](testenv::DialogDriver &d) {
+            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("contains a setup program"), std::string::npos);
+            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("prepare to install install.zip"), std::string::npos);
+        }, "welcome")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_INSTALL1");
+    driver.Check([](testenv::DialogDriver &d) {
+            EXPECT_NE(d.Text(IDC_WIZ_INSTALL_TEXT).find("programa de instalaci"), std::string::npos);
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_install");
+        }, "install page")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GENERIC");
+    driver.Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(g_wizard.page, install_ready_page_proc);
+            EXPECT_EQ(d.Text(IDC_WIZ_NEXT), "Install Now");
+            EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Listo para instalar.");
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_install_ready");
+        }, "ready")
+        .Click(IDC_WIZ_NEXT)
+        .WaitUntil([](testenv::DialogDriver &) { return g_wizard.page == install_running_page_proc; }, "running")
+        .WaitUntil([&](testenv::DialogDriver &) { return opstest::read_file(log).find("exit 0") != std::string::npos; },
+                   "setup ended")
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_FALSE(d.IsEnabled(IDC_WIZ_BACK));
+            EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Please wait for the installation program to complete.");
+            EXPECT_GE(g_wizard_uninstall_entries, 0);
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_install_running");
+        }, "running page")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Click(IDC_WIZ_CLOSE).ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
+    const std::string record = opstest::read_file(log);
+    EXPECT_NE(record.find("file SETUP.EXE"), std::string::npos) << record;
+    size_t exe = record.find("exe ");
+    ASSERT_NE(exe, std::string::npos) << record;
+    std::string program = record.substr(exe + 4, record.find('\n', exe) - exe - 4);
+    if (!program.empty() && program.back() == '\r')
+        program.pop_back();
+    EXPECT_EQ(program.rfind(g_coffer.temp_prefix, 0), 0u) << program << " not under " << g_coffer.temp_prefix;
+    std::string folder = program.substr(0, program.rfind("\\disk1\\"));
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder << " was removed";
+}
