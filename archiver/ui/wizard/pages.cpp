@@ -178,7 +178,8 @@ static void update_getfile_state(HWND frame)
         return;
     }
     static const UINT sort_texts[] = {9064, 9063, 9065};
-    std::string caption = res_text(g_found.kind == 1 ? 9098 : 9060) + res_text(sort_texts[g_found.sort_column]);
+    const UINT list_text = g_found.kind == 1 ? 9098 : g_found.kind == 3 ? 9062 : 9060;
+    std::string caption = res_text(list_text) + res_text(sort_texts[g_found.sort_column]);
     SetDlgItemTextA(frame, IDC_WIZ_LIST_CAPTION, caption.c_str());
     char title[700];
     const char *name = strrchr(selected.c_str(), '\\');
@@ -273,6 +274,13 @@ BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
             if (g_ops.archive_open())
                 g_ops.close_archive();
             wizard_load_page("WIZ_WELCOME", welcome_page_proc);
+            return TRUE;
+        case IDC_WIZ_SEARCH:
+            if (search_dialog(frame, 693)) {
+                found_list_show(list);
+                found_list_select_path(list, "");
+                update_getfile_state(frame);
+            }
             return TRUE;
         case IDC_WIZ_CLASSIC:
             open_selected(frame);

@@ -101,6 +101,8 @@ bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s)
     if (has_archive) {
         s->archive_folders_seen++;
         add_unique(&s->archive_folders, self);
+        if (s->files)
+            find_archives_in_folder(self.c_str(), s->pattern, s->files);
     }
     for (const std::string &sub : subfolders)
         if (!search_walk_tree(base + sub, false, s))

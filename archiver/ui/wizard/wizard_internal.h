@@ -166,6 +166,7 @@ struct folder_search {
     int archive_folders_seen = 0;               /* every folder holding an archive, counted */
     std::vector<std::string> likely;            /* download folders, at most 200 */
     std::vector<std::string> archive_folders;   /* folders holding archives, at most 200 */
+    std::vector<found_archive> *files = nullptr; /* when set, every matching file found */
     bool (*stop)(folder_search *) = nullptr;    /* true: stop now */
     void (*progress)(folder_search *, const char *folder) = nullptr;
 };
@@ -179,3 +180,8 @@ BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
 bool wizard_options_sheet(HWND owner, bool full);
 /* The folder browser (a seam): false when cancelled. */
 extern bool (*g_wizard_browse_folder)(HWND owner, UINT title_id, char *out /* OUT: MAX_PATH */);
+
+/* search_dialog.cpp */
+/* The search dialog (8600) over the page: the found list replaced by its result; false when
+ * cancelled or stopped. `message_id` is the text shown with the filter's name. */
+bool search_dialog(HWND owner, UINT message_id);

@@ -686,3 +686,44 @@ TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
     std::string folder = program.substr(0, program.rfind("\\disk1\\"));
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder << " was removed";
 }
+
+// "Buscar..." on the list page: the search dialog lists the favourites again; Cancel leaves the
+// list as it was.
+TEST_F(WizardFlow, SearchDialogFromTheListPage)
+{
+    const std::string folder = scratch_dir("wizard-search-dialog");
+    ASSERT_TRUE(opstest::write_file(folder + "\\uno.zip", opstest::read_file(fixture("zip\\plain.zip"))));
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([&](testenv::DialogDriver &d) {
+            EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT));
+            // a favourite made behind the page's back: only the search dialog lists it
+            retlist_add(&g_wiz_options.favourites, folder.c_str(), int(folder.size()), false);
+        }, "empty")
+        .Click(IDC_WIZ_SEARCH)
+        .WaitDialogId(IDD_WIZ_SEARCH)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(IDC_WIZ_FIND_DISKS), BST_CHECKED);
+            EXPECT_EQ(d.Text(IDC_WIZ_FIND_TEXT), "Busque sus archivos Zip.");
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_8600_search");
+        }, "search dialog")
+        .Click(IDCANCEL)
+        .WaitDialogId(IDD_WIZARD_FRAME)
+        .Check([](testenv::DialogDriver &d) { EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT)); }, "unchanged")
+        .Click(IDC_WIZ_SEARCH)
+        .WaitDialogId(IDD_WIZ_SEARCH)
+        .Click(IDC_WIZ_FIND_FAVOURITES)
+        .Click(IDOK)
+        .WaitDialogId(IDD_WIZARD_FRAME)
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_TRUE(d.IsEnabled(IDC_WIZ_NEXT));
+            EXPECT_EQ(found_list_get_selection(d.Control(IDC_WIZ_FOUND_LIST)), folder + "\\uno.zip");
+        }, "listed")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+}
