@@ -423,3 +423,7 @@
 #define IDC_WIZ_FIND_TEXT       8606
 #define IDC_WIZ_FIND_DRIVE      8609
 #define IDC_WIZ_FIND_DRIVES     8610
+/* Wizard mode-switch question */
+#define IDD_WIZ_MODE_SWITCH     8500
+#define IDC_WIZ_SWITCH_TEXT     8501
+#define IDC_WIZ_SWITCH_NEVER    8504

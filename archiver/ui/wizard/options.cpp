@@ -9,6 +9,7 @@
 
 #include "coffer.h"
 #include "common/common.h"
+#include "resource_ids.h"
 #include "settings/settings.h"
 
 wizard_options g_wiz_options;
@@ -116,29 +117,56 @@ bool is_floppy_path(const char *path)
     return (drive == 'A' || drive == 'B') && path[1] == ':';
 }
 
+static INT_PTR CALLBACK mode_switch_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        const bool stored = settings_get_int("Coffer", "Wizard", 0, kSettingsFile) != 0;
+        char stored_name[64], used_name[64], text[600];
+        lstrcpynA(stored_name, load_res_string(stored ? 9045 : 9046), sizeof stored_name);
+        lstrcpynA(used_name, load_res_string(g_coffer.wizard_mode ? 9045 : 9046), sizeof used_name);
+        snprintf(text, sizeof text, load_res_string(9044), stored_name, used_name);
+        SetDlgItemTextA(dialog, IDC_WIZ_SWITCH_TEXT, text);
+        CheckRadioButton(dialog, IDC_WIZ_OPT_START_WIZARD, IDC_WIZ_OPT_START_CLASSIC,
+                         stored ? IDC_WIZ_OPT_START_WIZARD : IDC_WIZ_OPT_START_CLASSIC);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK) {
+            g_wiz_options.start_wizard = IsDlgButtonChecked(dialog, IDC_WIZ_OPT_START_WIZARD) == BST_CHECKED;
+            settings_write_int("Coffer", "Wizard", g_wiz_options.start_wizard, kSettingsFile);
+            if (IsDlgButtonChecked(dialog, IDC_WIZ_SWITCH_NEVER) == BST_CHECKED) {
+                g_wiz_options.mode_switch_dlg = false;
+                settings_write_int(kWizardSection, "ModeSwitchDlg", 0, kSettingsFile);
+            }
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wp) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
 /**********************************************************************
  * wizard_confirm_mode_switch
  *
  * Asked only when no operation holds the program, the interface in use differs from the
- * stored one and ModeSwitchDlg is set. Yes starts the interface in use next time, No keeps
- * the stored one; Cancel keeps the frame (or the window) open.
+ * stored one and ModeSwitchDlg is set: which interface starts next time (preset to the stored
+ * one), and whether to ask again. Cancel keeps the frame (or the window) open.
  */
 int wizard_confirm_mode_switch(HWND owner)
 {
     wizard_load_options();
-    const bool in_use = g_coffer.wizard_mode;
     const bool stored = settings_get_int("Coffer", "Wizard", 0, kSettingsFile) != 0;
-    if (g_coffer.busy_count > 0 || in_use == stored || !g_wiz_options.mode_switch_dlg)
+    if (g_coffer.busy_count > 0 || g_coffer.wizard_mode == stored || !g_wiz_options.mode_switch_dlg)
         return 1;
-    char text[600];
-    char stored_name[64], used_name[64];
-    lstrcpynA(stored_name, load_res_string(stored ? 9045 : 9046), sizeof stored_name);
-    lstrcpynA(used_name, load_res_string(in_use ? 9045 : 9046), sizeof used_name);
-    snprintf(text, sizeof text, load_res_string(9044), stored_name, used_name);
-    int answer = message_box(212, owner, text, MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return 0;
-    g_wiz_options.start_wizard = answer == IDYES ? in_use : stored;
-    settings_write_int("Coffer", "Wizard", g_wiz_options.start_wizard, kSettingsFile);
-    return 1;
+    const WORD saved_topic = g_wizard.help_override;
+    g_wizard.help_override = 212;
+    INT_PTR r = run_dialog(g_coffer.instance, IDD_WIZ_MODE_SWITCH, owner, mode_switch_proc);
+    g_wizard.help_override = saved_topic;
+    return r == IDOK;
 }

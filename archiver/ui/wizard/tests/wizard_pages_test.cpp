@@ -281,8 +281,9 @@ TEST_F(WizardFlow, PageTemplatesMissingAndPlaceholderId)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
 }
 
-// Leaving the wizard when the start-up interface is the classic one asks which to start with;
-// Cancel keeps the frame open, Yes stores the wizard. Classic never asks.
+// Leaving the wizard when the start-up interface is the classic one asks which to start with
+// (preset to the stored one); Cancel keeps the frame open, OK stores the choice and "do not ask
+// again". Classic never asks.
 TEST_F(WizardFlow, ModeSwitchAtClose)
 {
     settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
@@ -290,16 +291,28 @@ TEST_F(WizardFlow, ModeSwitchAtClose)
     driver.WaitDialogId(IDD_WIZARD_FRAME);
     wait_page(driver, "WIZ_WELCOME");
     driver.Click(IDC_WIZ_CLOSE)
-        .ExpectPrompt("interface de inicio", IDCANCEL)
-        .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(IsWindow(d.Dialog())); }, "still open")
+        .WaitDialogId(IDD_WIZ_MODE_SWITCH)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_EQ(d.CheckState(IDC_WIZ_OPT_START_CLASSIC), BST_CHECKED);
+            EXPECT_NE(d.Text(IDC_WIZ_SWITCH_TEXT).find("pero ha usado M"), std::string::npos)
+                << d.Text(IDC_WIZ_SWITCH_TEXT);
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_mode_switch");
+        }, "question")
+        .Click(IDCANCEL)
+        .WaitDialogId(IDD_WIZARD_FRAME)
         .Click(IDC_WIZ_CLOSE)
-        .ExpectPrompt("interface de inicio", IDYES)
+        .WaitDialogId(IDD_WIZ_MODE_SWITCH)
+        .Click(IDC_WIZ_OPT_START_WIZARD)
+        .SetCheck(IDC_WIZ_SWITCH_NEVER, BST_CHECKED)
+        .Click(IDOK)
         .ExpectClosed();
     EXPECT_EQ(driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); }), 0);
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(settings_get_int("Coffer", "Wizard", 0, kSettingsFile), 1);
+    EXPECT_EQ(settings_get_int("WIZARD", "ModeSwitchDlg", 1, kSettingsFile), 0);
 
     settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
+    settings_write_string("WIZARD", "ModeSwitchDlg", "1", kSettingsFile);
     wizard_forget_options();
     testenv::DialogDriver classic;
     classic.WaitDialogId(IDD_WIZARD_FRAME);
