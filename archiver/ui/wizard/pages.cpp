@@ -16,6 +16,7 @@
 #include "coffer.h"
 #include "common/common.h"
 #include "hooks/ops_hooks.h"
+#include "list/list_view.h"
 #include "resource_ids.h"
 
 static char s_target[MAX_PATH];   /* the extraction target folder */
@@ -329,6 +330,29 @@ BOOL unsupported_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
     return FALSE;
 }
 
+/**********************************************************************
+ * documentation_item
+ *
+ * The list item of the archive's documentation: the entry named exactly "file_id.diz" (any
+ * case), else the first text file; -1 when there is none.
+ */
+static int documentation_item(void)
+{
+    const int count = g_list.entry_count();
+    int first_text = -1;
+    for (int item = 0; item < count; item++) {
+        const ListEntry *e = g_list.entry_of_item(item);
+        if (!e)
+            continue;
+        if (!lstrcmpiA(e->name(), "file_id.diz"))
+            return item;
+        const char *dot = strrchr(e->name(), '.');
+        if (first_text < 0 && dot && !lstrcmpiA(dot, ".txt"))
+            first_text = item;
+    }
+    return first_text;
+}
+
 /* The buttons while an operation of the page runs: Close becomes Stop. */
 static void set_running(HWND frame, bool running)
 {
@@ -460,7 +484,8 @@ BOOL extract_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
         wizard_set_bold_font(frame, IDC_WIZ_EXTRACT_HEADING);
         wizard_show_control(frame, IDC_WIZ_PROGRESS, false);
         wizard_show_control(frame, IDC_WIZ_PROGRESS_TEXT, false);
-        wizard_show_control(frame, IDC_WIZ_VIEW_DOC, false);
+        if (documentation_item() < 0)
+            DestroyWindow(GetDlgItem(frame, IDC_WIZ_VIEW_DOC));
         CheckDlgButton(frame, IDC_WIZ_OVERWRITE, g_wiz_options.overwrite ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(frame, IDC_WIZ_SHOW_ICON, g_wiz_options.show_icon ? BST_CHECKED : BST_UNCHECKED);
         wizard_show_control(frame, IDC_WIZ_SHOW_ICON, g_coffer.chicago);
@@ -481,6 +506,14 @@ BOOL extract_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
         case IDC_WIZ_CHOOSE_FOLDER:
             choose_folder(frame);
             return TRUE;
+        case IDC_WIZ_VIEW_DOC: {
+            int item = documentation_item();
+            if (item >= 0) {
+                g_list.select_only(item);
+                g_ops.view(frame);
+            }
+            return TRUE;
+        }
         case IDC_WIZ_CLOSE:
         case IDCANCEL:
             if (s_running) {

@@ -740,3 +740,46 @@ TEST_F(WizardFlow, SearchDialogFromTheListPage)
     driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
 }
+
+namespace {
+std::string g_viewed;   // the entry selected when the view command ran
+}
+
+// The extract page's documentation button: "file_id.diz" (any case) is viewed before an earlier
+// text file; an archive with nothing to read has no button.
+TEST_F(WizardFlow, DocumentationButton)
+{
+    g_ops.view = [](HWND) {
+        const ListEntry *e = g_list.entry_of_item(g_list.next_selected(-1));
+        g_viewed = e ? e->name() : "(none)";
+    };
+    const struct {
+        const char *archive;
+        const char *viewed;   // null: no button
+    } cases[] = {{"docs.zip", "FILE_ID.DIZ"}, {"nodoc.zip", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        g_viewed.clear();
+        ASSERT_TRUE(open(testenv::fixture_dir("wizard") + "\\" + c.archive)) << m_boxes.all();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WIZARD_FRAME);
+        wait_page(driver, "WIZ_WELCOME");
+        driver.Click(IDC_WIZ_NEXT);
+        wait_page(driver, "WIZ_EXTRACT1");
+        if (c.viewed) {
+            driver.Check([](testenv::DialogDriver &d) {
+                    testenv::save_screenshot(d.Dialog(), "coffer_wizard_extract_with_documentation");
+                }, "page")
+                .Click(IDC_WIZ_VIEW_DOC)
+                .WaitUntil([](testenv::DialogDriver &) { return !g_viewed.empty(); }, "viewed");
+        } else {
+            driver.Check([](testenv::DialogDriver &d) { EXPECT_EQ(d.Control(IDC_WIZ_VIEW_DOC), nullptr); },
+                         "no button");
+        }
+        driver.Click(IDC_WIZ_CLOSE).ExpectClosed();
+        driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(g_viewed, c.viewed ? c.viewed : "");
+        close_archive();
+    }
+}
