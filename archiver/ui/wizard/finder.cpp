@@ -168,3 +168,13 @@ int found_list_select_path(HWND list, const std::string &path)
     }
     return chosen;
 }
+
+void found_list_column_click(HWND list, int column)
+{
+    std::string selected = found_list_get_selection(list);
+    g_found.reverse = column == g_found.sort_column ? !g_found.reverse : false;
+    g_found.sort_column = column;
+    sort_found_archives(&g_found.rows, column, g_found.reverse);
+    found_list_show(list);
+    found_list_select_path(list, selected);
+}

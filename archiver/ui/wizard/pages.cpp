@@ -254,13 +254,7 @@ BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
             if (IsWindowEnabled(GetDlgItem(frame, IDC_WIZ_NEXT)))
                 PostMessageA(frame, WM_COMMAND, IDC_WIZ_NEXT, 0);
         } else if (hdr->code == LVN_COLUMNCLICK) {
-            int column = reinterpret_cast<const NMLISTVIEW *>(lp)->iSubItem;
-            std::string selected = found_list_get_selection(list);
-            g_found.reverse = column == g_found.sort_column ? !g_found.reverse : false;
-            g_found.sort_column = column;
-            sort_found_archives(&g_found.rows, column, g_found.reverse);
-            found_list_show(list);
-            found_list_select_path(list, selected);
+            found_list_column_click(list, reinterpret_cast<const NMLISTVIEW *>(lp)->iSubItem);
             update_getfile_state(frame);
         }
         return TRUE;

@@ -72,4 +72,16 @@ void wizard_install(void)
         return false;
     };
     g_ops.wizard_confirm_switch = [] { return wizard_confirm_mode_switch(g_coffer.main_window) != 0; };
+    /* File/Favourites: the favourites dialog; the chosen archive opens and its folder is offered */
+    static void (*s_open_dialog)(HWND, bool) = g_ops.open_dialog;
+    s_open_dialog = g_ops.open_dialog;
+    g_ops.open_dialog = [](HWND owner, bool favourites) {
+        if (!favourites) {
+            s_open_dialog(owner, false);
+            return;
+        }
+        char path[MAX_PATH];
+        if (favorites_choose_archive(owner, path) && g_wizard_seams.open_archive(path))
+            offer_folder_to_favourites(owner, path);
+    };
 }

@@ -185,3 +185,9 @@ extern bool (*g_wizard_browse_folder)(HWND owner, UINT title_id, char *out /* OU
 /* The search dialog (8600) over the page: the found list replaced by its result; false when
  * cancelled or stopped. `message_id` is the text shown with the filter's name. */
 bool search_dialog(HWND owner, UINT message_id);
+
+/* favourites_dialog.cpp */
+/* The classic interface's favourites dialog (11000): 1 with the chosen archive in `path`. */
+int favorites_choose_archive(HWND owner, char *path /* OUT: MAX_PATH */);
+/* A click on a column heading of the found list: that column, or the same one reversed. */
+void found_list_column_click(HWND list, int column);

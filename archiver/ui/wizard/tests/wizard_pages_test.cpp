@@ -783,3 +783,79 @@ TEST_F(WizardFlow, DocumentationButton)
         close_archive();
     }
 }
+
+namespace {
+
+void click_column(HWND dialog, int column)
+{
+    NMLISTVIEW nm = {};
+    nm.hdr.hwndFrom = GetDlgItem(dialog, IDC_WIZ_FOUND_LIST);
+    nm.hdr.idFrom = IDC_WIZ_FOUND_LIST;
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iItem = -1;
+    nm.iSubItem = column;
+    SendMessageA(dialog, WM_NOTIFY, IDC_WIZ_FOUND_LIST, LPARAM(&nm));
+}
+
+void set_write_day(const std::string &path, int day)
+{
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SYSTEMTIME st = {2021, 5, 0, WORD(day), 10, 0, 0, 0};
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+}
+
+}  // namespace
+
+// The classic favourites dialog (11000): newest first, a heading click sorts and keeps the
+// selection, a second click reverses; "Abrir" refuses a file gone meanwhile (314) and returns
+// the chosen one.
+TEST_F(WizardFlow, FavouritesDialog)
+{
+    const std::string folder = scratch_dir("wizard-favourites");
+    const std::string zip = opstest::read_file(fixture("zip\\plain.zip"));
+    for (const char *name : {"viejo.zip", "nuevo.zip", "medio.zip"})
+        ASSERT_TRUE(opstest::write_file(folder + "\\" + name, zip));
+    set_write_day(folder + "\\viejo.zip", 1);
+    set_write_day(folder + "\\medio.zip", 10);
+    set_write_day(folder + "\\nuevo.zip", 20);
+    settings_write_string("WIZDIR", "WIZDIR1", folder.c_str(), kSettingsFile);
+    auto rows = [] {
+        std::vector<std::string> out;
+        for (const found_archive &a : g_found.rows)
+            out.push_back(a.name);
+        return out;
+    };
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZ_FAVOURITES)
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(rows(), (std::vector<std::string>{"nuevo.zip", "medio.zip", "viejo.zip"}));
+            HWND list = d.Control(IDC_WIZ_FOUND_LIST);
+            EXPECT_EQ(found_list_get_selection(list), folder + "\\nuevo.zip");
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_11000_favourites");
+            ListView_SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            click_column(d.Dialog(), kSortName);
+            EXPECT_EQ(rows(), (std::vector<std::string>{"medio.zip", "nuevo.zip", "viejo.zip"}));
+            EXPECT_EQ(found_list_get_selection(list), folder + "\\medio.zip") << "the selection stays";
+            click_column(d.Dialog(), kSortName);
+            EXPECT_EQ(rows(), (std::vector<std::string>{"viejo.zip", "nuevo.zip", "medio.zip"}));
+            click_column(d.Dialog(), kSortDate);
+            EXPECT_EQ(rows().front(), "viejo.zip") << "a new column sorts oldest first";
+            EXPECT_NE(d.Text(IDC_WIZ_LIST_CAPTION).find("fecha"), std::string::npos);
+            DeleteFileA((folder + "\\medio.zip").c_str());
+        }, "list")
+        .Click(IDOK)
+        .ExpectPrompt("not found", IDOK)
+        .Check([&](testenv::DialogDriver &d) {
+            HWND list = d.Control(IDC_WIZ_FOUND_LIST);
+            found_list_select_path(list, folder + "\\viejo.zip");
+        }, "another")
+        .Click(IDOK)
+        .ExpectClosed();
+    char path[MAX_PATH] = "";
+    EXPECT_EQ(driver.Run([&] { return INT_PTR(favorites_choose_archive(nullptr, path)); }), 1);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(std::string(path), folder + "\\viejo.zip");
+}
