@@ -428,3 +428,8 @@
 #define IDC_WIZ_SWITCH_TEXT     8501
 #define IDC_WIZ_SWITCH_NEVER    8504
 #define IDD_WIZ_FAVOURITES      11000
+/* Wizard search result with many folders 3800 */
+#define IDD_WIZ_MANY_FOLDERS    3800
+#define IDC_WIZ_MANY_TEXT       3801
+#define IDC_WIZ_MANY_LIKELY     3802
+#define IDC_WIZ_MANY_ALL        3803

@@ -138,25 +138,66 @@ void search_quick_folders(folder_search *s)
                 add_unique(&s->likely, root + sub);
 }
 
+/* The choice when the search found more than 50 archive folders: 3802 the download folders
+ * only (preselected), 3803 also the archive folders. */
+static const folder_search *s_result;
+static INT_PTR CALLBACK many_folders_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM)
+{
+    const folder_search &s = *s_result;
+    const int likely = int(s.likely.size());
+    const int archives = int(s.archive_folders.size());
+    switch (msg) {
+    case WM_INITDIALOG: {
+        char text[1200], part[400];
+        snprintf(text, sizeof text, load_res_string(685), likely, s.archive_folders_seen, "Zip");
+        if (likely + s.archive_folders_seen > kSearchListMax)
+            lstrcatA(text, load_res_string(686));
+        SetDlgItemTextA(dialog, IDC_WIZ_MANY_TEXT, text);
+        snprintf(part, sizeof part, load_res_string(687), likely);
+        SetDlgItemTextA(dialog, IDC_WIZ_MANY_LIKELY, part);
+        const bool all = likely + archives <= kSearchListMax;
+        snprintf(part, sizeof part, load_res_string(all ? 688 : 689), all ? archives : kSearchListMax - likely);
+        SetDlgItemTextA(dialog, IDC_WIZ_MANY_ALL, part);
+        CheckRadioButton(dialog, IDC_WIZ_MANY_LIKELY, IDC_WIZ_MANY_ALL, IDC_WIZ_MANY_LIKELY);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+            const bool also_archives = IsDlgButtonChecked(dialog, IDC_WIZ_MANY_ALL) == BST_CHECKED;
+            EndDialog(dialog, LOWORD(wp) == IDCANCEL ? 0 : also_archives ? 2 : 1);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
 /**********************************************************************
  * search_store_favourites
  *
- * The likely folders, and the archive folders when there are at most 50 of them; with more,
- * the likely folders alone (the choice the larger result offers first). Marks the search done.
+ * The likely folders and the archive folders when there are at most 50 of them; with more,
+ * dialog 3800 asks whether the archive folders go too (the list stays within 200). Marks the
+ * search done whatever the answer.
  */
-void search_store_favourites(const folder_search &s)
+void search_store_favourites(HWND owner, const folder_search &s)
 {
     wizard_load_options();
     retlist_clear(&g_wiz_options.favourites);
     auto add = [](const std::string &folder) {
         char normal[MAX_PATH];
         normalize_favourite_folder(folder.c_str(), normal);
-        if (!is_favourite_folder(normal))
+        if (g_wiz_options.favourites.count < kFavouriteCapacity && !is_favourite_folder(normal))
             retlist_add(&g_wiz_options.favourites, normal, int(strlen(normal)), false);
     };
-    for (const std::string &f : s.likely)
-        add(f);
-    if (s.archive_folders_seen <= kSearchAddAllMax)
+    int choice = 2;
+    if (s.archive_folders_seen > kSearchAddAllMax) {
+        s_result = &s;
+        choice = int(run_dialog(g_coffer.instance, IDD_WIZ_MANY_FOLDERS, owner, many_folders_proc));
+    }
+    if (choice >= 1)
+        for (const std::string &f : s.likely)
+            add(f);
+    if (choice == 2)
         for (const std::string &f : s.archive_folders)
             add(f);
     g_wiz_options.changed = true;
@@ -229,7 +270,7 @@ BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
                 wizard_load_page("SETUP_WIZSEARCH", wizsearch_page_proc);
                 return TRUE;
             }
-            search_store_favourites(s);
+            search_store_favourites(frame, s);
             wizard_load_page("WIZ_GETFILE", getfile_page_proc);
             return TRUE;
         }

@@ -173,7 +173,7 @@ struct folder_search {
 std::vector<std::string> search_drive_roots(int max_drive);
 bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s);
 void search_quick_folders(folder_search *s);
-void search_store_favourites(const folder_search &s);
+void search_store_favourites(HWND owner, const folder_search &s);
 BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
 
 /* options_sheet.cpp */

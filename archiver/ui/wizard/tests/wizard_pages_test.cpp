@@ -859,3 +859,53 @@ TEST_F(WizardFlow, FavouritesDialog)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(std::string(path), folder + "\\viejo.zip");
 }
+
+// More than 50 archive folders: dialog 3800 offers the download folders alone (preselected) or
+// with the archive folders, within the 200 favourites; 50 or fewer are added without asking.
+TEST_F(WizardFlow, ManyArchiveFoldersAsk)
+{
+    auto result = [](int archive_folders) {
+        folder_search s;
+        s.likely = {"c:\\download", "d:\\net\\dnload"};
+        for (int i = 0; i < archive_folders && i < 200; i++)
+            s.archive_folders.push_back("c:\\zips\\d" + std::to_string(i));
+        s.archive_folders_seen = archive_folders;
+        return s;
+    };
+    const struct {
+        int archive_folders;
+        int pick;            // 0: no dialog expected
+        int want_count;
+        const char *all_text;
+    } cases[] = {
+        {50, 0, 52, ""},
+        {51, IDC_WIZ_MANY_LIKELY, 2, "las 51 carpetas"},
+        {51, IDC_WIZ_MANY_ALL, 53, "las 51 carpetas"},
+        {250, IDC_WIZ_MANY_ALL, 200, "primeras 198 carpetas"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.archive_folders) + " " + std::to_string(c.pick));
+        folder_search s = result(c.archive_folders);
+        testenv::DialogDriver driver;
+        if (c.pick) {
+            driver.WaitDialogId(IDD_WIZ_MANY_FOLDERS)
+                .Check([&](testenv::DialogDriver &d) {
+                    EXPECT_EQ(d.CheckState(IDC_WIZ_MANY_LIKELY), BST_CHECKED);
+                    EXPECT_EQ(d.Text(IDC_WIZ_MANY_LIKELY), "&Add 2 \"download\" folders to Favorite Zip Folders");
+                    EXPECT_NE(d.Text(IDC_WIZ_MANY_ALL).find(c.all_text), std::string::npos) << d.Text(IDC_WIZ_MANY_ALL);
+                    EXPECT_EQ(d.Text(IDC_WIZ_MANY_TEXT).find("200") != std::string::npos, c.archive_folders > 198);
+                    testenv::save_screenshot(d.Dialog(), "coffer_wizard_3800_many_folders");
+                }, "dialog")
+                .Click(c.pick)
+                .Click(IDOK)
+                .ExpectClosed();
+        }
+        driver.Run([&] {
+            search_store_favourites(nullptr, s);
+            return INT_PTR(0);
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(g_wiz_options.favourites.count, c.want_count);
+        EXPECT_EQ(settings_get_int("WIZARD", "WizSearchDone", 0, kSettingsFile), 1);
+    }
+}
