@@ -114,11 +114,12 @@ bool wizard_load_page(const char *name, wizard_page_proc proc)
     SetFocus(GetDlgItem(frame, IDC_WIZ_NEXT));
     set_default_push_button(frame, IDC_WIZ_NEXT);
     SendDlgItemMessageA(frame, IDC_WIZ_BACK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    /* the old shell's controls take the normal font first, so that a page's headings stay bold */
+    if (!g_coffer.chicago)
+        wizard_apply_normal_font(frame);
     proc(frame, WM_INITDIALOG, 0, 0);
     if (g_coffer.chicago)
         wizard_subclass_etched_line(GetDlgItem(frame, IDC_WIZ_PAGE_LINE));
-    else
-        wizard_apply_normal_font(frame);
     /* the page's texts and fonts were set after its controls first painted */
     RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return true;

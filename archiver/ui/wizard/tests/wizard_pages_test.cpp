@@ -909,3 +909,38 @@ TEST_F(WizardFlow, ManyArchiveFoldersAsk)
         EXPECT_EQ(settings_get_int("WIZARD", "WizSearchDone", 0, kSettingsFile), 1);
     }
 }
+
+// On the old shell the folder-window box is hidden and no folder window opens; the complete
+// page tells the user to open the folder instead.
+TEST_F(WizardFlow, OldShellUnzip)
+{
+    g_coffer.chicago = false;
+    ASSERT_TRUE(open(fixture("zip\\plain.zip")));
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_EXTRACT1");
+    driver.Check([](testenv::DialogDriver &d) {
+            EXPECT_FALSE(d.IsVisible(IDC_WIZ_SHOW_ICON));
+            LOGFONTA heading = {}, text = {};
+            GetObjectA(HFONT(SendMessageA(d.Control(IDC_WIZ_EXTRACT_HEADING), WM_GETFONT, 0, 0)), sizeof heading,
+                       &heading);
+            GetObjectA(HFONT(SendMessageA(d.Control(IDC_WIZ_OVERWRITE), WM_GETFONT, 0, 0)), sizeof text, &text);
+            EXPECT_EQ(heading.lfWeight, FW_BOLD) << "the heading stays bold";
+            EXPECT_EQ(text.lfWeight, FW_NORMAL);
+            EXPECT_STREQ(text.lfFaceName, "MS Sans Serif");
+            testenv::save_screenshot(d.Dialog(), "coffer_wizard_extract_old_shell");
+        }, "extract page")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GENERIC");
+    driver.Check([](testenv::DialogDriver &d) {
+            EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find("Abra la carpeta"), std::string::npos)
+                << d.Text(IDC_WIZ_GENERIC_TEXT);
+        }, "complete")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_TRUE(g_started.empty()) << "no folder window";
+}
