@@ -182,24 +182,9 @@ FtpResult FTP::ConnectPassive(const SOCKADDR_IN &address)
 {
     if (!m_dataSocket)
         return FTP_E_FAILED;
+    // The data socket is unbound until this connect picks its port, so it can never be handed
+    // the passive port itself (a socket bound before PASV could, and would reach itself).
     bool socks = m_parameters.m_firewallLoginMode == FIREWALL_SOCKS;
-    if (!socks && (ntohl(address.sin_addr.s_addr) >> 24) == 127) {
-        // The data socket was bound before PASV; a server on this machine that listens on a
-        // port chosen by the system may be handed that same port, and the connect would then
-        // reach the socket itself (the server waits for a connection that never comes). A
-        // socket bound there is replaced by one made while it still holds the port.
-        SOCKADDR_IN own = {};
-        int length = sizeof(own);
-        if (m_dataSocket->GetSockName(reinterpret_cast<SOCKADDR *>(&own), &length) && own.sin_port == address.sin_port) {
-            Log("The data socket's own port is the passive port; a new socket is made.", LINE_WARNING);
-            ProtocolSocket *bound = m_dataSocket;
-            m_dataSocket = nullptr;
-            FtpResult made = CreateDataSocket();
-            delete bound;
-            if (made != FTP_OK)
-                return made;
-        }
-    }
     if (socks && !AttachSocksProxy(m_dataSocket))
         return FTP_E_FAILED;
     if (m_dataSocket->ConnectAddress(reinterpret_cast<const SOCKADDR *>(&address), sizeof(address)))

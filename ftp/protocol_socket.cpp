@@ -70,7 +70,12 @@ BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL
     if (!m_owner)
         return FALSE;
     long events = listening ? FD_ACCEPT : (FD_READ | FD_OOB | FD_CONNECT | FD_CLOSE | (receiveOnly ? 0 : FD_WRITE));
-    if (!CAsyncSocket::Create(port & 0xFFFF, SOCK_STREAM, events, localAddress))
+    // A socket that only connects, on any port and address, is left unbound: the connect binds
+    // it (a bind of its own is one more costly socket call per data connection under Wine).
+    BOOL made = !listening && (port & 0xFFFF) == 0 && (!localAddress || !*localAddress)
+        ? CAsyncSocket::Socket(SOCK_STREAM, events)
+        : CAsyncSocket::Create(port & 0xFFFF, SOCK_STREAM, events, localAddress);
+    if (!made)
         return FALSE;
     return listening ? TRUE : AllocateReceiveBuffer();
 }

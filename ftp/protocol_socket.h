@@ -29,7 +29,8 @@ public:
     ProtocolSocket(const ProtocolSocket &) = delete;
     ProtocolSocket &operator=(const ProtocolSocket &) = delete;
 
-    // Creates a stream socket on the local port (0 for any) and address (null for any). A
+    // Creates a stream socket on the local port (0 for any) and address (null for any; a
+    // connecting socket on any port and address is bound by its connect, not before). A
     // listening socket asks for accept notifications only; any other for receive, send, urgent
     // data, connect and close (receiveOnly: not for send, which a socket that only receives
     // never needs; each notice is a message), and gets its receive buffer. False without an

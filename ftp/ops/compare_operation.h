@@ -170,7 +170,9 @@ private:
     void OnListingData(FtpResult result);
     void OnListingDone(FtpResult result);
     void OnConnectionClosed(FtpResult result);
-    void OnSize(FtpResult result, DWORD size);
+    // fromReply: called from the engine's SIZE reply (the engine idle again), so the next file's
+    // SIZE goes out at once instead of through a posted step.
+    void OnSize(FtpResult result, DWORD size, bool fromReply = true);
     // The closing watchdog of a stop, and its end.
     void OnCloseStep();
     void EndStop();
@@ -246,6 +248,7 @@ private:
     int m_sizeIndex = 0;
     TransferNode *m_sized = nullptr;
     BOOL m_pendingPrompt = FALSE;
+    bool m_sizeFromReply = false;   // the size step runs inside the engine's SIZE reply
     BOOL m_sameTypeForAll = FALSE;
     int m_rememberedType = 1;
     BOOL m_refresh = FALSE;          // a folder read again after transfers

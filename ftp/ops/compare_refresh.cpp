@@ -51,11 +51,18 @@ int CompareOperation::FileTransferType(LPCSTR name)
  */
 void CompareOperation::OnNextSize(LPARAM retry)
 {
+    bool fromReply = m_sizeFromReply;
+    m_sizeFromReply = false;
     if (m_stopping || !m_running || !m_current || m_pendingPrompt)
         return;
     if (!retry) {
         int count = m_sourceIsFile ? 1 : m_current->GetChildCount();
         if (m_sizeIndex >= count) {
+            // The folder's rows are reported from a posted step, outside the engine's reply.
+            if (fromReply) {
+                Post(WM_NEXT_SIZE, 0);
+                return;
+            }
             m_sized = nullptr;
             ReportFolder();
             return;
@@ -75,6 +82,10 @@ void CompareOperation::OnNextSize(LPARAM retry)
     if (type != 1 && type != 2) {
         if (m_sameTypeForAll) {
             type = m_rememberedType;
+        } else if (fromReply) {
+            // No prompt inside the engine's reply: asked from a posted step for the same file.
+            Post(WM_NEXT_SIZE, 1);
+            return;
         } else if (!AskTransferType(remote->GetName(), type)) {
             return;
         }
@@ -83,7 +94,7 @@ void CompareOperation::OnNextSize(LPARAM retry)
     SetStatus(IDS_CMP_RETRIEVING_SIZE);
     FtpResult result = m_connection->Size(remote->GetName(), 0, type == 1 ? TRANSFER_ASCII : 0);
     if (result != FTP_PENDING)
-        OnSize(result, 0);
+        OnSize(result, 0, false);
 }
 
 BOOL CompareOperation::AskTransferType(LPCSTR name, int &type)
@@ -136,7 +147,7 @@ void CompareOperation::OnPromptWait()
     }
 }
 
-void CompareOperation::OnSize(FtpResult result, DWORD size)
+void CompareOperation::OnSize(FtpResult result, DWORD size, bool fromReply)
 {
     if (result == FTP_PENDING || m_stopping || !m_running)
         return;
@@ -146,6 +157,13 @@ void CompareOperation::OnSize(FtpResult result, DWORD size)
             m_sized->m_side2Size = size;
         else
             m_sized->m_side1Size = size;
+    }
+    if (fromReply) {
+        // One SIZE after the other without a message round between them (a round of the
+        // message loop per file costs more than the command under Wine).
+        m_sizeFromReply = true;
+        OnNextSize(0);
+        return;
     }
     Post(WM_NEXT_SIZE, 0);
 }

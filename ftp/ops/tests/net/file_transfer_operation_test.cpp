@@ -873,3 +873,33 @@ TEST_F(FileTransferOperationTest, UnreadableSourceAndDestination)
         EXPECT_STREQ(messages.requests()[0].text, "Failed to retrieve information on the destination item.  Terminating transfer.");
     }
 }
+
+// "Enable Transfer Log": on, the connection's own lines (the commands sent, the server's
+// replies) join the operation's log; off, only the operation's lines are there.
+TEST_F(FileTransferOperationTest, TransferLogFollowsItsSetting)
+{
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        FileObject source = remote.Entry(server.dataFolder, server.b1025);
+        for (int enabled : {0, 1}) {
+            SCOPED_TRACE(enabled);
+            Global().m_enableTransferLog.Set(enabled);
+            LocalFolder local;
+            Transfer down;
+            down.Download(remote);
+            down.request.transferType = 2;
+            FileObject target = local.Item();
+            down.sources.Add(&source);
+            down.destinations.Add(&target);
+            ASSERT_TRUE(down.Run(remote));
+            EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+            EXPECT_EQ(down.observer.CountLogged("RETR "), enabled) << down.observer.Describe();
+            EXPECT_EQ(down.observer.CountLogged("226 ") > 0, enabled == 1) << down.observer.Describe();
+            // The operation's own lines are there either way.
+            EXPECT_EQ(down.observer.CountLogged("Opening file '"), 1) << down.observer.Describe();
+        }
+        Global().m_enableTransferLog.Set(0);
+    }
+}
