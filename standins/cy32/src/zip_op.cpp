@@ -39,6 +39,22 @@ namespace cy32 {
 
 namespace {
 
+// Puts the finished archive in place of the old one. Another program that has the old archive
+// open for a moment (a shell extension reading its icon, a scanner) refuses the replace with a
+// sharing error; such a holder is waited for briefly before the replace is given up.
+bool replace_file(const char *source, const char *target)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING))
+            return true;
+        const DWORD err = GetLastError();
+        const bool held = err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == 100)
+            return false;
+        Sleep(50);
+    }
+}
+
 const uint32_t kLocalSig = 0x04034b50;
 const uint32_t kCentralSig = 0x02014b50;
 const uint32_t kEndSig = 0x06054b50;
@@ -834,7 +850,7 @@ bool ZipRun::put_in_place(const std::string &temp, Failure &failure)
         }
         source = staged;
     }
-    if (!MoveFileExA(source.c_str(), m_archive.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!replace_file(source.c_str(), m_archive.c_str())) {
         DWORD err = GetLastError();
         if (!staged.empty())
             DeleteFileA(staged.c_str());
