@@ -251,6 +251,32 @@ TEST(MailFrontEnd, FailedDecodeIsShownOnceAndFails)
     EXPECT_EQ(GetFileAttributesA((target + "\\two.dat").c_str()), INVALID_FILE_ATTRIBUTES);   // the loop ended
 }
 
+// An encoded file holding just one zip asks 615 and opens the decoded copy of the zip; No
+// keeps the encoded file open.
+TEST(MailFrontEnd, OneZipInsideIsOpenedOnRequest)
+{
+    FrontWorld world("onezip");
+    {
+        PromptRecorder boxes;
+        boxes.answer_next(IDYES);
+        ASSERT_TRUE(open_fixture("onezip.uue")) << boxes.all();
+        EXPECT_EQ(boxes.count("inner.zip"), 1) << boxes.all();
+        EXPECT_EQ(g_current_archive.type, 1);
+        EXPECT_TRUE(g_current_archive.temporary_copy);
+        EXPECT_EQ(joined(row_names()), "one.bin;notes.txt;");
+        EXPECT_TRUE(opstest::read_file(g_current_archive.path) == opstest::read_file(fx("inner.zip")));
+        close_archive();
+    }
+    {
+        PromptRecorder boxes;
+        boxes.answer_next(IDNO);
+        ASSERT_TRUE(open_fixture("onezip.uue")) << boxes.all();
+        EXPECT_EQ(g_current_archive.type, 8);
+        EXPECT_EQ(joined(row_names()), "inner.zip;");
+        close_archive();
+    }
+}
+
 // UUencode of the open zip writes <base>.uue beside it, which lists and decodes back to the
 // zip; an existing output asks 773: Cancel writes nothing, OK replaces it; a stop deletes the
 // half-written file.
