@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "mc_frontend.h"
 #include "ops_test_support.h"
 #include "resource_ids.h"
+#include "testing/message_pump.h"
+#include "testing/program_runner.h"
 #include "testing/screenshot.h"
 
 using opstest::OpsWorld;
@@ -381,12 +385,104 @@ TEST(MailFrontEnd, MessageCallbackLevels)
     EXPECT_EQ(std::string(output_log_first()), std::string(255, 'x'));
 }
 
-// The encoded file's listing in the window, as a person sees it.
-TEST(MailFrontEnd, ListingScreenshot)
+namespace {
+
+// One program run's settings, removed afterwards.
+class ProgramSettings {
+public:
+    explicit ProgramSettings(const std::string &name) : m_root("Software\\CofferMailFeTests\\" + name + "\\Coffer")
+    {
+        settings_set_root(m_root.c_str());
+        delete_settings_key();
+        settings_write_string("WinIni", "win32_version", "7.0", kSettingsFile);
+        settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
+        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", m_root.c_str());
+    }
+    ~ProgramSettings()
+    {
+        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+        delete_settings_key();
+        settings_set_root(nullptr);
+    }
+
+private:
+    std::string m_root;
+};
+
+struct FoundBox {
+    DWORD pid;
+    std::string text;
+    HWND box;
+};
+
+BOOL CALLBACK find_box(HWND w, LPARAM lp)
 {
-    FrontWorld world("screenshot");
-    PromptRecorder boxes;
-    ASSERT_TRUE(open_fixture("nested.mim"));
-    UpdateWindow(world.main());
-    testenv::save_screenshot(world.main(), "mailfe-listing");
+    auto *f = reinterpret_cast<FoundBox *>(lp);
+    char cls[32] = "", text[512] = "";
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    GetClassNameA(w, cls, sizeof cls);
+    if (owner == f->pid && IsWindowVisible(w) && !strcmp(cls, "#32770") &&
+        GetDlgItemTextA(w, 0xFFFF, text, sizeof text) && f->text == text) {
+        f->box = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND box_of(DWORD pid, const std::string &text)
+{
+    FoundBox f = {pid, text, nullptr};
+    EnumWindows(find_box, reinterpret_cast<LPARAM>(&f));
+    return f.box;
+}
+
+}  // namespace
+
+// coffer32 itself: an encoded file given on its command line is listed in the window; the
+// command line's extract decodes it; UUencode from the menu on an open zip writes the .uue
+// beside it and ends with 775.
+TEST(MailFrontEnd, ProgramListsExtractsAndEncodes)
+{
+    ProgramSettings settings("program");
+    {
+        testenv::ProgramRunner app;
+        ASSERT_TRUE(app.start("coffer32.exe", "\"" + fx("uu.uue") + "\""));
+        HWND main = app.wait_for_window("CofferWClass");
+        ASSERT_NE(main, nullptr);
+        HWND list = GetDlgItem(main, 9999);
+        EXPECT_TRUE(testenv::pump_until([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 2; }, 20000));
+        EXPECT_TRUE(app.wait_until_painted(main));
+        EXPECT_FALSE(testenv::save_screenshot(main, "coffer_mailfe_listing").empty());
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(app.wait_for_exit(), 0);
+    }
+    {
+        std::string target = opstest::scratch_dir("mailfe-program-e");
+        testenv::ProgramRunner app;
+        ASSERT_TRUE(app.start("coffer32.exe", "-e -o \"" + fx("uu.uue") + "\" \"" + target + "\""));
+        EXPECT_EQ(app.wait_for_exit(30000), 0);
+        EXPECT_EQ(opstest::diff_trees(fx("expect\\uu"), target), "");
+    }
+    {
+        std::string folder = opstest::scratch_dir("mailfe-program-u");
+        std::string zip = folder + "\\coded.zip";
+        ASSERT_TRUE(CopyFileA(fx("tocode.zip").c_str(), zip.c_str(), FALSE));
+        testenv::ProgramRunner app;
+        ASSERT_TRUE(app.start("coffer32.exe", "\"" + zip + "\""));
+        HWND main = app.wait_for_window("CofferWClass");
+        ASSERT_NE(main, nullptr);
+        HWND list = GetDlgItem(main, 9999);
+        ASSERT_TRUE(testenv::pump_until([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 2; }, 20000));
+        PostMessageA(main, WM_COMMAND, IDM_DECODE, 0);
+        HWND box = nullptr;
+        ASSERT_TRUE(testenv::pump_until(
+            [&] { return (box = box_of(app.process_id(), "Archivo codificado como \"coded.uue\".")) != nullptr; },
+            30000));
+        PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(testenv::pump_until([&] { return !IsWindow(box); }, 20000));
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(app.wait_for_exit(), 0);
+        EXPECT_NE(opstest::read_file(folder + "\\coded.uue").find(" coded.zip\r\n"), std::string::npos);
+    }
 }
