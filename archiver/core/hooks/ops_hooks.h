@@ -81,6 +81,9 @@ struct ops_hooks {
     /* The window became active: copies handed to other programs are checked for changes
      * (without asking: a changed copy not in use is offered back). */
     void (*check_viewed_files)(void);
+    /* A text shown read-only in the viewer window under a title (the system information of the
+     * About box). */
+    void (*view_text)(HWND owner, const char *title, const char *text);
 };
 extern ops_hooks g_ops;
 

@@ -120,6 +120,7 @@ void ops_reset_hooks(void)
         record("set_pending_extract", args);
     };
     g_ops.check_viewed_files = [] { record("check_viewed_files"); };
+    g_ops.view_text = [](HWND, const char *title, const char *) { record("view_text", title); };
 }
 
 /* Filled before main() so the hooks are never null. */
