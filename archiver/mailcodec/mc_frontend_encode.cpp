@@ -84,10 +84,10 @@ static bool list_encoded_or_other(int type, const char *path)
     return g_previous_lister(type, path);
 }
 
-static bool extract_encoded(const std::vector<std::string> &names, const char *target)
+static bool extract_encoded(const std::vector<std::string> &names, const char *target, bool overwrite)
 {
     std::string folder = target ? target : "";
-    return uu_extract_entries(names, folder.c_str(), false) == uu_ok;
+    return uu_extract_entries(names, folder.c_str(), overwrite) == uu_ok;
 }
 
 void mailcodec_frontend_install(void)

@@ -381,7 +381,7 @@ bool open_single_inner_archive(void)
     char *names[2] = {name_copy, nullptr};
     bool failed = true;
     if (type == 8)
-        failed = !g_later.extract_encoded(std::vector<std::string>{entry->path}, folder);
+        failed = !g_later.extract_encoded(std::vector<std::string>{entry->path}, folder, true);
     else
         engine_unzip(names, 1, folder, false, true, false, &failed);
     if (failed || GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES) {

@@ -207,6 +207,20 @@ TEST(MailFrontEnd, ReplaceQuestionAnswers)
     }
 }
 
+// The extract's overwrite choice (the command line's -o) replaces existing files without asking.
+TEST(MailFrontEnd, OverwriteChoiceReplacesWithoutAsking)
+{
+    FrontWorld world("overwrite");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_fixture("uu.uue"));
+    std::string target = opstest::scratch_dir("mailfe-overwrite");
+    opstest::write_file(target + "\\one.bin", "old1");
+    bool failed = true;
+    extract_entries(false, nullptr, target.c_str(), true, true, &failed);   // no dialog may show
+    EXPECT_FALSE(failed) << opstest::output_log_text();
+    EXPECT_TRUE(opstest::read_file(target + "\\one.bin") == opstest::read_file(fx("expect\\uu\\one.bin")));
+}
+
 // Names that would leave the target folder or open a device are skipped with a log line; the
 // good file beside them is written and nothing else.
 TEST(MailFrontEnd, HostileNamesAreSkipped)
