@@ -499,7 +499,8 @@ static int decode_to_temp(UUFileItem *item)
         std::remove(temp.c_str());
         if (rc == UURET_OK)
             rc = UURET_NOEND;
-        item->state = static_cast<unsigned short>((item->state | UUFILE_ERROR) & ~(UUFILE_DECODED | UUFILE_TMPFILE));
+        /* the failure marks the item with 0x80 too: the list's later checks leave it as it is */
+        item->state = static_cast<unsigned short>((item->state | UUFILE_ERROR | UUFILE_TMPFILE) & ~UUFILE_DECODED);
         return rc;
     }
     if (c.encoding == BH_ENCODED) {

@@ -384,6 +384,27 @@ TEST(Decoder, TemporaryFileBecomesTheTarget)
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A decode that fails (fast mode takes a uuencoded file without its "end" as whole; the data
+// then ends early) returns 5 and marks the item: error 0x20 and 0x80 set, 0x40 cleared; no target.
+TEST(Decoder, FailedDecodeMarksTheItem)
+{
+    std::string dir = scratch("dec-fail");
+    const std::string data = pseudo_random(45 * 20, 11);
+    std::vector<std::string> lines = counted_lines(kUU, data);
+    lines.resize(10);   // cut: no short line, no "end"
+    write_file(dir + "\\cut.txt", "begin 644 cut.bin\n" + join_lines(lines, "\n") + "\n");
+    Session s;
+    UUSetOption(UUOPT_FAST, 1, nullptr);
+    ASSERT_EQ(UULoadFile((dir + "\\cut.txt").c_str(), nullptr, 0), UURET_OK);
+    ASSERT_EQ(items().size(), 1u) << s.dump();
+    ASSERT_TRUE(items()[0]->state & UUFILE_OK) << s.dump();
+    const std::string target = dir + "\\cut.bin";
+    EXPECT_EQ(UUDecodeFile(items()[0], target.c_str()), UURET_NOEND);
+    EXPECT_EQ(items()[0]->state & (UUFILE_ERROR | UUFILE_TMPFILE | UUFILE_DECODED), UUFILE_ERROR | UUFILE_TMPFILE);
+    EXPECT_TRUE(items()[0]->temp_name.empty());
+    EXPECT_FALSE(exists(target));
+}
+
 TEST(Decoder, TargetIsNeverReplacedWithoutOptionSeven)
 {
     std::string dir = scratch("dec-target");
