@@ -158,6 +158,35 @@ TEST(MailFrontEnd, IncompleteItemsAreLoggedAndAskedAbout)
     }
 }
 
+// A file the codec cannot load: the codec's error box, then 781 (with the system's reason) in
+// the log and in a box with OK and Cancel: Cancel ends the listing as an error; OK goes on with what was found (nothing
+// here). Either way 450 offers the log, and the listing fails with 502.
+TEST(MailFrontEnd, LoadFailureAsksToGoOn)
+{
+    FrontWorld world("loadfail");
+    std::string folder = opstest::scratch_dir("mailfe-loadfail");
+    std::string path = folder + "\\held.uue";
+    ASSERT_TRUE(opstest::write_file(path, opstest::read_file(fx("uu.uue"))));
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (int answer : {IDCANCEL, IDOK}) {
+        PromptRecorder boxes;
+        boxes.answer_next(IDOK);     // the codec's own error box (216)
+        boxes.answer_next(answer);   // 781
+        boxes.answer_next(IDNO);     // 450
+        EXPECT_FALSE(uu_list_file(path.c_str()));
+        ASSERT_EQ(boxes.boxes().size(), 4u) << boxes.all();
+        EXPECT_EQ(boxes.boxes()[0].help, 216);
+        EXPECT_EQ(boxes.boxes()[1].text.rfind("Could not load " + path + ": ", 0), 0u) << boxes.all();
+        EXPECT_EQ(boxes.boxes()[1].style & 0xF, UINT(MB_OKCANCEL));
+        EXPECT_NE(opstest::output_log_text().find("Could not load " + path), std::string::npos);
+        EXPECT_EQ(boxes.count("problemas"), 1) << boxes.all();   // the log holds the 781 line
+        EXPECT_EQ(boxes.count("Invalid archive directory"), 1) << boxes.all();
+        EXPECT_EQ(g_list.entry_count(), 0);
+    }
+    CloseHandle(held);
+}
+
 // The replace question (dialog 4400): No skips with a log line, Yes to all replaces every
 // later target without asking, Cancel ends the extract with nothing more written.
 TEST(MailFrontEnd, ReplaceQuestionAnswers)
