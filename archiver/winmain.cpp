@@ -1,6 +1,7 @@
 /* coffer32's program entry: installs the operations built so far, then hands everything to
  * app_main. */
 #include "coffer.h"
+#include "archiver/mailcodec/mc_frontend.h"
 #include "archiver/ops/ops.h"
 #include "archiver/ui/ui.h"
 #include "archiver/ui/print/print.h"
@@ -14,5 +15,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     print_install();
     viewer_install();
     wizard_install();
+    mailcodec_frontend_install();
     return app_main(instance, prev, cmdline, show);
 }

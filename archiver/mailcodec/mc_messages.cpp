@@ -171,6 +171,7 @@ void mc_message(const char *module, int line, int level, int code, ...)
 /* UUErrorText: the text of a return code. */
 const char *UUErrorText(int code)
 {
+    mc_enter();
     if (code < 0 || code > UURET_CANCEL || g_mc.ret_text[code].empty())
         return "oops";
     return g_mc.ret_text[code].c_str();

@@ -196,7 +196,7 @@ int extract_entries(bool selected_only, const char *single_name, const char *tar
     case 5:
         break;
     case 8:
-        *failed = !g_later.extract_encoded(names, target);
+        *failed = !g_later.extract_encoded(names, target, overwrite);
         return 1;
     case 9:
         *failed = !g_later.extract_cabinet(names, target, use_paths, overwrite);
@@ -379,7 +379,7 @@ void test_archive_command(HWND owner)
 
 /* Defaults of the later parts: the cabinet helper's extractor; no codec extractor, external
  * archiver or viewer gate yet: each says so in the log and fails (the gate lets extraction go on). */
-static bool no_list_extract(const std::vector<std::string> &, const char *)
+static bool no_list_extract(const std::vector<std::string> &, const char *, bool)
 {
     output_log_add_line("extract: encoded files are not handled yet");
     return false;

@@ -354,15 +354,18 @@ void note_installer_entries(void)
 /**********************************************************************
  * open_single_inner_archive
  *
- * A gzip file holding a tar: asks 615, uncompresses the one entry into a folder made for it
- * in the temporary folder, and opens that copy; closing deletes the copy and its folder.
+ * A gzip file holding a tar, or an encoded file holding one zip: asks 615, uncompresses or
+ * decodes the one entry into a folder made for it in the temporary folder, and opens that
+ * copy; closing deletes the copy and its folder.
  */
 bool open_single_inner_archive(void)
 {
-    if (g_current_archive.type != 6 || g_list.entry_count() < 1)
+    /* a gzip file holding a tar, or an encoded file holding just one zip */
+    int type = g_current_archive.type;
+    if ((type != 6 && !(type == 8 && g_list.entry_count() == 1)) || g_list.entry_count() < 1)
         return false;
     ListEntry *entry = g_list.entry_at(0);
-    if (!entry || _stricmp(extension_of_name(entry->name()), "tar"))
+    if (!entry || _stricmp(extension_of_name(entry->name()), type == 8 ? "zip" : "tar"))
         return false;
     char text[MAX_PATH + 200];
     snprintf(text, sizeof text, load_res_string(615), entry->path);
@@ -378,7 +381,10 @@ bool open_single_inner_archive(void)
     strcpy(name_copy, name);
     char *names[2] = {name_copy, nullptr};
     bool failed = true;
-    engine_unzip(names, 1, folder, false, true, false, &failed);
+    if (type == 8)
+        failed = !g_later.extract_encoded(std::vector<std::string>{entry->path}, folder, true);
+    else
+        engine_unzip(names, 1, folder, false, true, false, &failed);
     if (failed || GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES) {
         remove_inner_archive_copy(file, folder);
         message_box(0, g_coffer.main_window, load_res_string(617), MB_ICONEXCLAMATION);

@@ -230,7 +230,8 @@ extern pending_extract g_pending_extract;
  * recording doubles here; ops_reset_later_parts restores the defaults. */
 struct ops_later_parts {
     bool (*ask_password)(HWND owner);
-    bool (*extract_encoded)(const std::vector<std::string> &names, const char *target);
+    /* overwrite: existing files are replaced without asking */
+    bool (*extract_encoded)(const std::vector<std::string> &names, const char *target, bool overwrite);
     bool (*extract_cabinet)(const std::vector<std::string> &names, const char *target, bool use_paths,
                             bool overwrite);
     /* list_file: "selected" when the list's selection is meant, null for all entries */

@@ -7,6 +7,7 @@
 #include "coffer.h"
 #include "common/common.h"
 #include "common/services.h"
+#include "hooks/ops_hooks.h"
 #include "resource_ids.h"
 #include "settings/options.h"
 #include "settings/settings.h"
@@ -78,7 +79,7 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         case IDC_ABOUT_SYSTEM:
-            message_box_raw(0, dialog, about_system_report().c_str(), "Coffer", MB_OK | MB_ICONINFORMATION);
+            g_ops.view_text(dialog, "Sistema", about_system_report().c_str());
             return TRUE;
         }
         break;

@@ -98,6 +98,9 @@ struct ops_hooks {
     int (*is_download)(char *argument);
     /* The list's activation styles from the shell's folder settings (0 when it has none). */
     DWORD (*listview_styles)(void);
+    /* A text shown read-only in the viewer window under a title (the system information of the
+     * About box). */
+    void (*view_text)(HWND owner, const char *title, const char *text);
 };
 extern ops_hooks g_ops;
 

@@ -146,6 +146,7 @@ void ops_reset_hooks(void)
         return 0;
     };
     g_ops.listview_styles = []() -> DWORD { return 0; };
+    g_ops.view_text = [](HWND, const char *title, const char *) { record("view_text", title); };
 }
 
 /* Filled before main() so the hooks are never null. */

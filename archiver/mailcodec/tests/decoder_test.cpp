@@ -353,6 +353,58 @@ TEST(Decoder, BusyPointsAndCancelOnLongData)
     }
 }
 
+// The decoded data reaches a new target by a rename of the temporary file, not a second write:
+// a cancel at a copy point leaves the item decodable again; a mode without write permission
+// makes the target read-only as the copy did; no temporary file is left.
+TEST(Decoder, TemporaryFileBecomesTheTarget)
+{
+    std::string dir = scratch("dec-move");
+    const std::string data = pseudo_random(45 * 50 * 48, 9);
+    write_file(dir + "\\in.txt", "begin 444 ro.bin\n" + join_lines(counted_lines(kUU, data), "\n") + "`\nend\n");
+    const std::string target = dir + "\\ro.bin";
+    {
+        Session s;
+        busy_log b;
+        b.cancel_action = UUACT_COPYING;
+        b.cancel_at = 2;
+        UUSetBusyCallback(&b, log_busy, 0);
+        ASSERT_EQ(UULoadFile((dir + "\\in.txt").c_str(), nullptr, 0), UURET_OK);
+        ASSERT_EQ(items().size(), 1u) << s.dump();
+        EXPECT_EQ(UUDecodeFile(items()[0], target.c_str()), UURET_CANCEL);
+        EXPECT_FALSE(exists(target));
+        const std::string temp = items()[0]->temp_name;   // the data is back in its temporary file
+        EXPECT_TRUE(exists(temp));
+        b.cancel_action = -1;
+        ASSERT_EQ(UUDecodeFile(items()[0], target.c_str()), UURET_OK) << s.dump();
+        EXPECT_TRUE(read_file(target) == data);
+        EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+        EXPECT_TRUE(items()[0]->state & UUFILE_DECODED);
+        EXPECT_FALSE(exists(temp)) << "the temporary file became the target";
+    }
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A decode that fails (fast mode takes a uuencoded file without its "end" as whole; the data
+// then ends early) returns 5 and marks the item: error 0x20 and 0x80 set, 0x40 cleared; no target.
+TEST(Decoder, FailedDecodeMarksTheItem)
+{
+    std::string dir = scratch("dec-fail");
+    const std::string data = pseudo_random(45 * 20, 11);
+    std::vector<std::string> lines = counted_lines(kUU, data);
+    lines.resize(10);   // cut: no short line, no "end"
+    write_file(dir + "\\cut.txt", "begin 644 cut.bin\n" + join_lines(lines, "\n") + "\n");
+    Session s;
+    UUSetOption(UUOPT_FAST, 1, nullptr);
+    ASSERT_EQ(UULoadFile((dir + "\\cut.txt").c_str(), nullptr, 0), UURET_OK);
+    ASSERT_EQ(items().size(), 1u) << s.dump();
+    ASSERT_TRUE(items()[0]->state & UUFILE_OK) << s.dump();
+    const std::string target = dir + "\\cut.bin";
+    EXPECT_EQ(UUDecodeFile(items()[0], target.c_str()), UURET_NOEND);
+    EXPECT_EQ(items()[0]->state & (UUFILE_ERROR | UUFILE_TMPFILE | UUFILE_DECODED), UUFILE_ERROR | UUFILE_TMPFILE);
+    EXPECT_TRUE(items()[0]->temp_name.empty());
+    EXPECT_FALSE(exists(target));
+}
+
 TEST(Decoder, TargetIsNeverReplacedWithoutOptionSeven)
 {
     std::string dir = scratch("dec-target");

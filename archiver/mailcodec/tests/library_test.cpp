@@ -99,7 +99,8 @@ static int fake_load(unsigned id, char *buf, int size)
     buf[size - 1] = '\0';
     return static_cast<int>(std::strlen(buf));
 }
-static void fake_mode(unsigned) {}
+static int g_mode_calls = 0;
+static void fake_mode(unsigned) { ++g_mode_calls; }
 static void fake_report(const char *text) { g_missing_report = text; }
 static long long fake_clock(void) { return g_clock; }
 static const mc_platform kFake = {fake_load, fake_mode, fake_report, fake_clock};
@@ -118,6 +119,16 @@ TEST(CodecMessages, StringLoaderJoinsContinuationPiecesAndReportsMissingIds)
     g_missing_report.clear();
     EXPECT_STREQ(mc_load_string(777), "");
     EXPECT_EQ(g_missing_report, "Error: String Resource not found: 777");
+    mc_set_platform(nullptr);
+}
+
+// UUErrorText sets the error mode as every other entry point does.
+TEST(CodecMessages, ErrorTextSetsTheErrorMode)
+{
+    mc_set_platform(&kFake);
+    g_mode_calls = 0;
+    UUErrorText(UURET_NODATA);
+    EXPECT_EQ(g_mode_calls, 1);
     mc_set_platform(nullptr);
 }
 

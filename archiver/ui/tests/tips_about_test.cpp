@@ -8,6 +8,7 @@
 
 #include "../../core/tests/core_test_util.h"
 #include "resource_ids.h"
+#include "hooks/ops_hooks.h"
 #include "settings/settings.h"
 #include "testing/screenshot.h"
 #include "tips.h"
@@ -124,7 +125,10 @@ TEST_F(TipsTest, AboutBoxAndSystemReport)
             testenv::save_screenshot(d.Dialog(), "coffer_ui_700_about");
         }, "texts")
         .Click(IDC_ABOUT_SYSTEM)
-        .ExpectPrompt("Coffer 7.0", IDOK)
+        .Check([](testenv::DialogDriver &) {
+            const std::vector<std::string> &calls = ops_recorded_calls();
+            EXPECT_TRUE(!calls.empty() && calls.back() == "view_text Sistema");   // shown in the viewer
+        }, "system report in the viewer")
         .Click(IDOK)
         .ExpectClosed();
     driver.Run([] {

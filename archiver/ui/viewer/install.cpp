@@ -1,4 +1,5 @@
-/* The viewer's entries of the operation hooks: "Ver Ultima Salida" shows the last output. */
+/* The viewer's entries of the operation hooks: "Ver Ultima Salida" shows the last output, a
+ * text (the system information) is shown in the viewer window. */
 #include "viewer.h"
 
 #include "archiver/core/hooks/ops_hooks.h"
@@ -12,4 +13,5 @@ void viewer_install(void)
     g_ops.view_last_output = [](HWND owner) { show_output_viewer(owner, 336); };
     g_ops.view = [](HWND owner) { view_selected_entries(owner, true); };
     g_ops.check_viewed_files = [] { view_check_changed_files(false, nullptr); };
+    g_ops.view_text = [](HWND owner, const char *title, const char *text) { show_text_viewer(owner, title, text); };
 }

@@ -59,6 +59,35 @@ bool find_viewer_program(const char *name, char *out)
     return true;
 }
 
+bool quickview_viewer_command(const char *name, char *out)
+{
+    out[0] = '\0';
+    bool named = false;
+    for (const char *q : {"quikview", "quikview.exe", "quickview", "quickview.exe"})
+        named = named || lstrcmpiA(name, q) == 0;
+    if (!named)
+        return false;
+    char value[8];
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\OptionalComponents\\QuickView",
+                     "Installed", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS &&
+        !strcmp(value, "0"))
+        return false;
+    /* the command is read as stored (261 characters) and expanded when it holds variables */
+    char raw[261];
+    size = sizeof raw;
+    if (RegGetValueA(HKEY_CLASSES_ROOT, "QuickView\\shell\\open\\command", nullptr,
+                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, raw, &size) != ERROR_SUCCESS ||
+        !raw[0])
+        return false;
+    DWORD n = ExpandEnvironmentStringsA(raw, out, MAX_PATH);
+    if (n == 0 || n > MAX_PATH) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
 namespace {
 struct choice_state {
     const char *file;
@@ -111,7 +140,7 @@ static bool accept_named(HWND dialog)
     char typed[MAX_PATH] = {}, found[MAX_PATH];
     GetDlgItemTextA(dialog, kViewNamedCombo, typed, sizeof typed);
     trim_trailing_spaces(typed);
-    if (!typed[0] || !find_viewer_program(typed, found)) {
+    if (!typed[0] || (!find_viewer_program(typed, found) && !quickview_viewer_command(typed, found))) {
         message_box_printf(0, dialog, MB_ICONEXCLAMATION, load_res_string(kStringNotFound), typed);
         SetFocus(GetDlgItem(dialog, kViewNamedCombo));
         return false;
@@ -225,12 +254,22 @@ bool view_with_program(HWND owner, const char *file, const char *stored_name, bo
         }
     } else {
         char program[MAX_PATH];
-        if (!find_viewer_program(g_view_program, program)) {
+        char command[2 * MAX_PATH + 8];
+        if (find_viewer_program(g_view_program, program)) {
+            snprintf(command, sizeof command, "\"%s\" \"%s\"", program, file);
+        } else if (quickview_viewer_command(g_view_program, program)) {
+            /* QuickView's own command line, the file in place of "%1" (or after it) */
+            std::string line = program;
+            size_t at = line.find("%1");
+            if (at != std::string::npos)
+                line.replace(at, 2, file);
+            else
+                line += std::string(" \"") + file + "\"";
+            lstrcpynA(command, line.c_str(), sizeof command);
+        } else {
             message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(kStringNotFound), g_view_program);
             return false;
         }
-        char command[2 * MAX_PATH + 8];
-        snprintf(command, sizeof command, "\"%s\" \"%s\"", program, file);
         const UINT code = g_win_exec(command, SW_SHOWNORMAL);
         if (code <= 31) {
             message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(kStringRunError), code, program);

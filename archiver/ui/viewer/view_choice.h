@@ -23,6 +23,11 @@ std::string associated_program_name(const char *file);
 INT_PTR view_choice_dialog(HWND owner, const char *file);
 /* The full path of a program found on the search path; false when not found. */
 bool find_viewer_program(const char *name, char *out /* OUT: MAX_PATH */);
+/* QuickView: a viewer name "quikview", "quickview" (".exe" or not, any case) while QuickView is
+ * installed (not "Installed" "0" under its optional-component key, and a command under the
+ * QuickView class). Its expanded command in out; false when the name is not QuickView or it is
+ * not installed. */
+bool quickview_viewer_command(const char *name, char *out /* OUT: MAX_PATH */);
 /* Starts the file with its associated program, or with the named viewer by its full path, quoted;
  * the file is tracked. False when it could not start (reported). */
 bool view_with_program(HWND owner, const char *file, const char *stored_name, bool associated);

@@ -489,3 +489,28 @@ void show_output_viewer(HWND owner, UINT caption_id)
     st->caption_id = caption_id ? caption_id : kStringOutputCaption;
     run_viewer(owner, st.get());
 }
+
+void show_text_viewer(HWND owner, const char *title, const char *text)
+{
+    char folder[MAX_PATH], file[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "cys", 0, file))
+        return;
+    std::string body;
+    for (const char *p = text; *p; p++) {
+        if (*p == '\n' && (p == text || p[-1] != '\r'))
+            body += '\r';
+        body += *p;
+    }
+    HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    DWORD written = 0;
+    bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, body.data(), DWORD(body.size()), &written, nullptr) &&
+              written == body.size();
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    if (!ok) {
+        DeleteFileA(file);
+        return;
+    }
+    show_file_viewer(owner, file, title, true, viewer_next_fn());
+}

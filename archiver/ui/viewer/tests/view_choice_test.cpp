@@ -167,6 +167,64 @@ TEST_F(ViewChoiceTest, StartsAndTracks)
     DeleteFileA(file.c_str());
 }
 
+// QuickView counts as a viewer (not on the search path) by its four names while it is installed:
+// its class command (variables expanded) is used to start the file; "Installed" "0" under its
+// optional-component key, or no class command, make it unknown.
+TEST_F(ViewChoiceTest, QuickViewAcceptedWhileInstalled)
+{
+    const char *component = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\OptionalComponents\\QuickView";
+    auto installed = [&](const char *value) {
+        HKEY h;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, component, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
+        if (value)
+            RegSetValueExA(h, "Installed", 0, REG_SZ, reinterpret_cast<const BYTE *>(value), DWORD(strlen(value) + 1));
+        else
+            RegDeleteValueA(h, "Installed");
+        RegCloseKey(h);
+    };
+    char windir[MAX_PATH];
+    GetEnvironmentVariableA("WINDIR", windir, sizeof windir);
+    char out[MAX_PATH];
+    EXPECT_FALSE(quickview_viewer_command("quikview", out));   // no class command yet
+    set("QuickView\\shell\\open\\command", "%WINDIR%\\system\\viewers\\quikview.exe %1");
+    struct Case {
+        const char *name, *installed;
+        bool accepted;
+    } cases[] = {
+        {"quikview", nullptr, true},  {"QuikView.EXE", "1", true}, {"quickview", nullptr, true},
+        {"QUICKVIEW.exe", nullptr, true}, {"qview", nullptr, false}, {"quikview", "0", false},
+    };
+    for (const Case &c : cases) {
+        installed(c.installed);
+        EXPECT_EQ(quickview_viewer_command(c.name, out), c.accepted) << c.name << " " << (c.installed ? c.installed : "-");
+        if (c.accepted) {
+            EXPECT_EQ(std::string(out), std::string(windir) + "\\system\\viewers\\quikview.exe %1");
+        }
+    }
+    installed(nullptr);
+
+    // the dialog takes it, and the file is started with QuickView's command
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(kViewChoiceDialog).Click(kViewNamed).Type(kViewNamedCombo, "QUIKVIEW").Click(IDOK).ExpectClosed();
+    EXPECT_EQ(driver.Run([] { return view_choice_dialog(nullptr, "C:\\t\\nota.txt"); }), IDOK);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STREQ(g_view_program, "QUIKVIEW");
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string file = std::string(temp) + "qv nota.txt";
+    std::ofstream(file) << "hola";
+    auto saved_exec = g_win_exec;
+    g_win_exec = recorded_exec;
+    EXPECT_TRUE(view_with_program(nullptr, file.c_str(), "qv nota.txt", false));
+    g_win_exec = saved_exec;
+    ASSERT_EQ(s_runs.size(), 1u);
+    EXPECT_EQ(s_runs[0], "exec " + std::string(windir) + "\\system\\viewers\\quikview.exe " + file);
+    view_untrack_file(file.c_str());
+    DeleteFileA(file.c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, component);
+}
+
 }  // namespace
 
 namespace {

@@ -13,9 +13,11 @@
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/common/services.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "archiver/core/settings/settings.h"
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
+#include "viewer.h"
 #include "viewer_window.h"
 
 namespace {
@@ -324,3 +326,51 @@ TEST_F(ViewerWindowTest, FirstSizeFromTheOemFontLaterKept)
 
 }  // namespace
 
+
+namespace {
+
+// A text shown through the hook (the About box's system information): the window "Ver: Sistema"
+// holds it with CR LF line ends, and its temporary file is gone once the window closes.
+TEST_F(ViewerWindowTest, TextThroughTheHook)
+{
+    viewer_install();
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    auto temp_files = [&] {
+        int n = 0;
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((std::string(folder) + "cys*.tmp").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do
+                n++;
+            while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        return n;
+    };
+    const int before = temp_files();
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(kViewerDialog)
+        .Check([&](testenv::DialogDriver &d) {
+            EXPECT_EQ(window_text(d.Dialog()), "Ver: Sistema");
+            std::string text = d.Text(kViewerText);
+            for (char &c : text)
+                if (c == '\r')
+                    c = '\n';
+            EXPECT_NE(text.find("Coffer 7.0"), std::string::npos) << text;
+            EXPECT_NE(text.find("Pantalla:\t"), std::string::npos) << text;
+            EXPECT_EQ(temp_files(), before + 1);
+            testenv::save_screenshot(d.Dialog(), "coffer_viewer_system");
+        }, "the report")
+        .Check(close_window, "closed from its caption")
+        .ExpectClosed();
+    driver.Run([&] {
+        g_ops.view_text(nullptr, "Sistema", "Coffer 7.0\nCarpeta:\tC:\\coffer\\\nPantalla:\t1024 x 768, 24 bits");
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(temp_files(), before);
+    ops_reset_hooks();
+}
+
+}  // namespace

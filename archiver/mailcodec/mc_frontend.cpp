@@ -1,0 +1,370 @@
+/* The encoded-file front end: listing an encoded file as the archive's rows, decoding chosen
+ * rows into a folder, and the codec's message and busy callbacks. Every operation initialises
+ * the codec, loads the open file afresh and cleans the codec up before it returns. */
+#include "mc_frontend.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "archiver/core/bars/status_bar.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/datetime/datetime.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/list/list_view.h"
+#include "archiver/ops/ops.h"
+#include "common/extract_path.h"
+#include "resource_ids.h"
+
+namespace {
+
+bool g_listing;        /* every codec message goes to the log */
+bool g_error_shown;    /* the message callback showed an error box */
+bool g_yes_to_all;     /* replace without asking, for one extract */
+bool g_cancelled;      /* the busy callback or a question cancelled */
+
+void set_status(const char *text)
+{
+    if (g_coffer.hooks.set_status_text)
+        g_coffer.hooks.set_status_text(text);
+}
+
+void meter_start(void)
+{
+    g_status.meter.begin(0, 100);
+    g_status.meter.set_position(0);
+    set_status(load_res_string(777));
+}
+
+void meter_end(void)
+{
+    g_status.meter.set_position(100);
+    g_status.meter.set_visible(false);
+}
+
+void codec_start(void)
+{
+    UUInitialize();
+    UUSetMsgCallback(nullptr, uu_message_callback);
+    UUSetBusyCallback(nullptr, uu_busy_handler, 100);
+    UUSetOption(UUOPT_USETEXT, 1, nullptr);
+}
+
+const char *codec_error_text(int code)
+{
+    if (code == UURET_IOERR) {
+        int err = 0;
+        UUGetOption(UUOPT_ERRNO, &err, nullptr, 0);
+        return strerror(err);
+    }
+    return UUErrorText(code);
+}
+
+/* Loads the open file; a failure is logged and asked about (781): false when the user stops. */
+bool load_encoded_file(const char *path)
+{
+    int rc = UULoadFile(path, nullptr, 0);
+    if (rc == UURET_OK)
+        return true;
+    if (rc == UURET_CANCEL) {
+        g_cancelled = true;
+        return false;
+    }
+    char text[MAX_PATH + 600];
+    snprintf(text, sizeof text, load_res_string(781), path, codec_error_text(rc));
+    output_log_add_line(text);
+    return message_box(0, g_coffer.main_window, text, MB_OKCANCEL) == IDOK;
+}
+
+/* The row name of an item: its file name with '/' turned '\', last component only. */
+std::string row_name(const UUFileItem &item)
+{
+    std::string name = item.filename;
+    for (char &c : name)
+        if (c == '/')
+            c = '\\';
+    size_t sep = name.rfind('\\');
+    return sep == std::string::npos ? name : name.substr(sep + 1);
+}
+
+const char *state_text(int state)
+{
+    if (state & UUFILE_NODATA)
+        return "no data";
+    if (state & UUFILE_NOBEGIN)
+        return "No Begin found";
+    if (state & UUFILE_MISPART)
+        return "Missing Part(s)";
+    if (state & UUFILE_NOEND)
+        return "No End found";
+    return "Unknown State";
+}
+
+}  // namespace
+
+const char *uu_encoding_name(int code)
+{
+    switch (code) {
+    case UU_ENCODED: return "UUencoded";
+    case B64ENCODED: return "Base64 encoded (MIME)";
+    case XX_ENCODED: return "XXencoded";
+    case BH_ENCODED: return "BinHex";
+    case PT_ENCODED: return "Plain-Text encoded (MIME)";
+    case QP_ENCODED: return "Quoted-Printable (MIME)";
+    default: return "unknown encoding";
+    }
+}
+
+/**********************************************************************
+ * uu_meter_percent
+ *
+ * Scanning shows the record's percent; decoding and encoding spread it over the parts.
+ */
+int uu_meter_percent(const UUProgress &p)
+{
+    switch (p.action) {
+    case UUACT_SCANNING:
+        return p.percent;
+    case UUACT_DECODING:
+    case UUACT_ENCODING:
+        if (p.numparts <= 0)
+            return -1;
+        return (p.partno * 100 + p.percent - 100) / p.numparts;
+    default:
+        return -1;
+    }
+}
+
+int uu_busy_handler(void *, UUProgress *progress)
+{
+    if (pump_messages_during_operation(g_coffer.main_window, 0) || g_stop_requested) {
+        g_stop_requested = false;
+        g_cancelled = true;
+        return 1;
+    }
+    int percent = progress ? uu_meter_percent(*progress) : -1;
+    if (percent >= 0) {
+        g_status.meter.set_visible(true);
+        g_status.meter.set_position(uint64_t(percent > 100 ? 100 : percent));
+    }
+    return 0;
+}
+
+/* Messages are kept to 255 characters (a longer one is cut). */
+void uu_message_callback(void *, const char *text, int level)
+{
+    char copy[256];
+    lstrcpynA(copy, text ? text : "", sizeof copy);
+    if (g_listing || level > UUMSG_WARNING)
+        output_log_add_line(copy);
+    if (level > UUMSG_NOTE) {
+        g_error_shown = true;
+        error_box(216, g_coffer.main_window, copy);
+    }
+}
+
+/**********************************************************************
+ * uu_list_file
+ */
+bool uu_list_file(const char *path)
+{
+    g_listing = true;
+    g_cancelled = false;
+    g_list.clear();
+    bool problem = false, added = false, ok = true;
+    FileInfo info;
+    if (!get_file_info(path, &info, 1)) {
+        ok = false;
+    } else {
+        output_log_clear();
+        codec_start();
+        UUSetOption(UUOPT_ENCEXT, 0, nullptr);
+        meter_start();
+        if (load_encoded_file(path)) {
+            for (int i = 0;; i++) {
+                UUFileItem *item = UUGetFileListItem(i);
+                if (!item)
+                    break;
+                if ((item->state & UUFILE_OK) && !item->filename.empty()) {
+                    std::string name = row_name(*item);
+                    if (g_list.add_entry(name.c_str(), false, info.last_write, kUnknownSize, kUnknownSize, 0, 128))
+                        added = true;
+                    continue;
+                }
+                std::string line;
+                if (!item->filename.empty())
+                    line += item->filename + " ";
+                if (!item->subname.empty())
+                    line += item->subname + " ";
+                line += " - ";
+                line += state_text(item->state);
+                output_log_add_line(line.c_str());
+                problem = true;
+            }
+        } else {
+            ok = false;
+        }
+        UUCleanUp();
+        meter_end();
+    }
+    if (problem || (output_log_has_lines() && !added)) {
+        if (message_box(111, g_coffer.main_window, load_res_string(450), MB_YESNO | MB_ICONINFORMATION) == IDYES)
+            g_ops.view_last_output(g_coffer.main_window);
+    }
+    g_listing = false;
+    if (ok && added)
+        return true;
+    message_box(0, g_coffer.main_window, load_res_string(502), MB_ICONEXCLAMATION);
+    return false;
+}
+
+/**********************************************************************
+ * ensure_folders_of_path
+ *
+ * Walks the folders of the path from its root (after "X:\" or "\\server\share\").
+ */
+bool ensure_folders_of_path(const char *path)
+{
+    std::string p = path;
+    size_t pos = 0;
+    if (p.size() >= 2 && p[1] == ':') {
+        pos = 2;
+    } else if (p.compare(0, 2, "\\\\") == 0) {
+        size_t server = p.find('\\', 2);
+        size_t share = server == std::string::npos ? server : p.find('\\', server + 1);
+        if (share == std::string::npos)
+            return true;
+        pos = share;
+    }
+    while (pos < p.size() && (p[pos] == '\\' || p[pos] == '/'))
+        pos++;
+    for (;;) {
+        size_t sep = p.find_first_of("\\/", pos);
+        if (sep == std::string::npos)
+            return true;
+        std::string folder = p.substr(0, sep);
+        DWORD attrs = GetFileAttributesA(folder.c_str());
+        if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            message_box_printf(0, g_coffer.main_window, MB_ICONSTOP, load_res_string(473), folder.c_str());
+            return false;
+        }
+        if (attrs == INVALID_FILE_ATTRIBUTES && !CreateDirectoryA(folder.c_str(), nullptr)) {
+            message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(437), folder.c_str());
+            return false;
+        }
+        pos = sep + 1;
+    }
+}
+
+/* The replace question: 1 replace, 0 skip, -1 cancel. */
+static int uu_confirm_replace(const char *target, const FileInfo &source)
+{
+    if (g_yes_to_all || GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES)
+        return 1;
+    uint32_t stamp = 0;
+    DateTime date;
+    date.assign(source.last_write);
+    try {
+        stamp = date.to_dos_stamp().stamp();
+    } catch (...) {
+    }
+    switch (confirm_overwrite_dialog(g_coffer.main_window, target, false, g_list.entry_count() > 1, stamp,
+                                     int64_t(source.size))) {
+    case 1: return 1;
+    case 2: g_yes_to_all = true; return 1;
+    case 3: return 0;
+    default: return -1;
+    }
+}
+
+static bool name_chosen(const std::string &name, const std::vector<std::string> &names)
+{
+    if (names.empty())
+        return true;
+    for (const std::string &n : names)
+        if (!_stricmp(n.c_str(), name.c_str()))
+            return true;
+    return false;
+}
+
+/**********************************************************************
+ * uu_extract_entries
+ *
+ * Decodes the chosen items; each target is the folder joined with the item's name through the
+ * extraction-name check. The library replaces a file only with option 7, set once the user has
+ * allowed it. A decoding failure is shown once and ends the loop as an error.
+ */
+uu_result uu_extract_entries(const std::vector<std::string> &names, const char *folder, bool no_confirm)
+{
+    const char *path = g_ops.archive_path ? g_ops.archive_path() : nullptr;
+    if (!path || !folder)
+        return uu_error;
+    FileInfo source = {};
+    get_file_info(path, &source, 1);
+    busy_begin();
+    output_log_clear();
+    g_error_shown = g_yes_to_all = g_cancelled = false;
+    codec_start();
+    meter_start();
+    output_log_printf(load_res_string(591), folder);
+    uu_result result = uu_ok;
+    if (!load_encoded_file(path)) {
+        result = uu_cancelled;
+    } else {
+        for (int i = 0; result == uu_ok; i++) {
+            UUFileItem *item = UUGetFileListItem(i);
+            if (!item)
+                break;
+            if (!(item->state & UUFILE_OK) || item->filename.empty())
+                continue;
+            std::string name = row_name(*item);
+            if (!name_chosen(name, names))
+                continue;
+            /* The row name is the last component, but a stored name that climbs ("..\x") or a
+             * last component the check would change ("C:x" to "x") is refused, not renamed. */
+            std::string whole, relative, target;
+            if (!extract_path::sanitize_entry_name(item->filename, whole) ||
+                !extract_path::sanitize_entry_name(name, relative) || relative != name ||
+                !extract_path::join_under(folder, relative, target)) {
+                output_log_printf(load_res_string(IDS_UNSAFE_NAME_SKIPPED), name.c_str());
+                continue;
+            }
+            if (!ensure_folders_of_path(target.c_str())) {
+                result = uu_cancelled;
+                break;
+            }
+            int replace = no_confirm ? 1 : uu_confirm_replace(target.c_str(), source);
+            if (replace < 0) {
+                result = uu_cancelled;
+                break;
+            }
+            if (replace == 0) {
+                output_log_printf("%s %s", load_res_string(779), target.c_str());
+                continue;
+            }
+            UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
+            output_log_printf("(%s %s)", name.c_str(), uu_encoding_name(item->encoding));
+            char status[MAX_PATH + 100];
+            snprintf(status, sizeof status, load_res_string(778), name.c_str());
+            set_status(status);
+            int rc = UUDecodeFile(item, target.c_str());
+            UUSetOption(UUOPT_OVERWRITE, 0, nullptr);
+            if (rc == UURET_CANCEL || g_cancelled) {
+                result = uu_cancelled;
+            } else if (rc != UURET_OK) {
+                char text[MAX_PATH + 600];
+                snprintf(text, sizeof text, load_res_string(780), name.c_str(), codec_error_text(rc));
+                if (!g_error_shown)
+                    error_box(216, g_coffer.main_window, text);
+                output_log_add_line(text);
+                result = uu_error;
+            }
+        }
+    }
+    UUCleanUp();
+    meter_end();
+    busy_end();
+    refresh_status_summary(true);
+    return result;
+}
