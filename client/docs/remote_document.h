@@ -30,6 +30,7 @@ class FileObject;
 class FileSystemCache;
 class FileSystemCacheNode;
 class RemoteDocument;
+class RemoteFileOperation;
 struct LineEntry;
 struct ReplyRecord;
 
@@ -135,6 +136,32 @@ public:
     virtual void ResumeTransfer() { ++m_resumeRequests; }
     int GetResumeRequests() const { return m_resumeRequests; }
 
+    // --- Item operations (remote_file_ops.cpp) -------------------------------------------
+    // Delete (folders recursively), rename, permissions and link resolution run as the
+    // embedded RemoteFileOperation; its report (events 27-30) ends the request. Each start
+    // answers kRequestStarted, or the refusal (kRequestNoTarget while a request runs).
+    BOOL CanDeleteItems(const std::vector<FileSystemCacheNode*>& items) const;
+    BOOL CanRenameItems(const std::vector<FileSystemCacheNode*>& items) const;
+    // One item on a UNIX server, no request running.
+    BOOL CanChangePermissions(const std::vector<FileSystemCacheNode*>& items) const;
+    FtpResult DeleteItems(const std::vector<FileSystemCacheNode*>& items);
+    HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName) override;
+    FtpResult StartRename(FileSystemCacheNode* item, LPCSTR newName);
+    FtpResult ChangePermissions(const std::vector<FileSystemCacheNode*>& items, DWORD bits, DWORD mask);
+    FtpResult ResolveLink(FileSystemCacheNode* link);
+    // MKD of name in the shown folder.
+    FtpResult MakeDirectory(LPCSTR name);
+    // "ftp://" [user "@" unless anonymous] host [":" port unless 0 or 21] [the full path when
+    // it begins with "/"].
+    CString MakeItemUrl(const FileObject& item) const;
+    CString GetItemPath(const FileObject& item) const;
+    // The selected rows of the list pane while it is the active one.
+    std::vector<FileSystemCacheNode*> GetSelectedItems() const;
+    // Opens an item: a folder is shown, an unresolved link resolved, a file handed to
+    // OpenRemoteFile.
+    void OpenItem(FileSystemCacheNode* item);
+    int GetOperationKind() const;
+
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;
 
@@ -175,6 +202,28 @@ protected:
     void OnQuoteDone(const ReplyRecord* reply, FtpResult result);
     void OnListItemDone(const FileObject* item, FtpResult result);
     void OnKeepAliveDone(FtpResult result);
+    // Item operation reports (remote_file_ops.cpp).
+    void OnRenameDone(FtpResult result);
+    void OnDeleteDone(FtpResult result);
+    void OnChangePermissionsDone(FtpResult result);
+    void OnResolveLinkDone(FtpResult result, const FileObject* item);
+    FtpResult StartFileOperation(int kind, FileSystemCacheNode* refresh);
+    void EndFileOperation(BOOL succeeded);
+    void ReleaseOperationItems();
+    void UpdateCachedItem(FileSystemCacheNode* node, DWORD attributes, const FileObject* from);
+    void OnDeleteCommand();
+    void OnUpdateDelete(CCmdUI* pCmdUI);
+    void OnRenameCommand();
+    void OnUpdateRename(CCmdUI* pCmdUI);
+    void OnCreateDirectoryCommand();
+    void OnPropertiesCommand();
+    void OnUpdateProperties(CCmdUI* pCmdUI);
+    void OnCopyUrl();
+    void OnCopyPath();
+    void OnUpdateOneItem(CCmdUI* pCmdUI);
+    void OnSetInitialDirectory();
+    void OnOpenItemCommand();
+
     void ChooseInitialRequest();
     void ResetAfterFailure();
     void PostDeferredNotice(DWORD flag);
@@ -244,5 +293,11 @@ private:
     CString m_status;
     BOOL m_closePosted = FALSE;
     std::vector<FileObject> m_offeredFiles;
+    // Item operations: the operation, copies of its items (the operation points into them),
+    // their nodes and the folder to refresh (each holding a reference).
+    RemoteFileOperation* m_fileOperation = nullptr;
+    std::vector<FileObject> m_operationItems;
+    std::vector<FileSystemCacheNode*> m_operationNodes;
+    FileSystemCacheNode* m_refreshItem = nullptr;
     int m_resumeRequests = 0;
 };

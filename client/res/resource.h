@@ -108,3 +108,6 @@
 
 // Remote window session commands (33000-33099).
 #define ID_COMMANDS_ENABLE_LOG_FILE 33000
+
+// Remote window item commands (33100-33149).
+#define ID_FILE_SET_INITIAL_DIRECTORY 33100
