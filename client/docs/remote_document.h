@@ -20,6 +20,7 @@
 #include "framework/oledate.h"
 #include "ftp/fileobject.h"
 #include "ftp/result_codes.h"
+#include "transfer_job.h"
 
 class CCmdUI;
 class CFrameWnd;
@@ -77,7 +78,7 @@ constexpr FtpResult kRequestStarted = 0xE0000017;
 constexpr FtpResult kRequestNoTarget = 0xE0000001;
 constexpr FtpResult kRequestUnknown = 0xE000000E;
 
-class RemoteDocument : public FileSystemDocument
+class RemoteDocument : public FileSystemDocument, public TransferEndpoint
 {
     DECLARE_DYNCREATE(RemoteDocument)
 public:
@@ -162,6 +163,32 @@ public:
     void OpenItem(FileSystemCacheNode* item);
     int GetOperationKind() const;
 
+    // --- Transfers (remote_transfers.cpp) --------------------------------------------------
+    // The transfer window borrows the connection (only while no request runs) and gives it back.
+    ConnectionSession* GetTransferSession() override;
+    FTPConnection* BeginTransferOperation() override;
+    void EndTransferOperation(FTPConnection* connection) override;
+    void OnTransferFinished(const TransferJob& job, bool asSource, int result) override;
+    void AddTransferLogLine(const LineEntry& line) override;
+    // The items as a "FilePropertyList" block (clipboard and drags).
+    COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override;
+    BOOL CopyToClipboard(const std::vector<FileSystemCacheNode*>& items);
+    // The folder a paste or drop onto target means: a folder itself, a file or a resolved file
+    // link its parent, a link to a folder its node; null for anything else.
+    FileSystemCacheNode* DropFolder(FileSystemCacheNode* target) const;
+    // Local files (full paths) uploaded into the folder target means, with the transfer type.
+    BOOL UploadLocalFiles(const std::vector<CString>& paths, FileSystemCacheNode* target, int transferType);
+    // A "FilePropertyList" block of another remote window: a server-to-server transfer into
+    // the folder target means. Items of this window are refused.
+    BOOL AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* target, int transferType);
+    // Paste: local files (file-drop list) upload, another window's remote items transfer.
+    BOOL PasteFromClipboard(FileSystemCacheNode* target);
+    // The folder downloads go to: the session's, else the global "Default Download Directory";
+    // when neither is set or it does not exist, asked (stored in "Download Directory").
+    // FALSE on Cancel.
+    BOOL ChooseDownloadFolder(const std::vector<FileSystemCacheNode*>& items, CString& folder);
+    BOOL DownloadItems(const std::vector<FileSystemCacheNode*>& items, LPCSTR folder, int purpose, int transferType);
+
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;
 
@@ -223,6 +250,11 @@ protected:
     void OnUpdateOneItem(CCmdUI* pCmdUI);
     void OnSetInitialDirectory();
     void OnOpenItemCommand();
+    void OnCopyCommand();
+    void OnPasteCommand();
+    void OnDownloadCommand();
+    void OnManualDownloadCommand();
+    void OnUpdateHasItems(CCmdUI* pCmdUI);
 
     void ChooseInitialRequest();
     void ResetAfterFailure();

@@ -56,6 +56,14 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_SET_INITIAL_DIRECTORY, OnUpdateOneItem)
     ON_COMMAND(ID_FILE_OPEN_ITEM, OnOpenItemCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_ITEM, OnUpdateOneItem)
+    // Transfers (remote_transfers.cpp).
+    ON_COMMAND(ID_EDIT_COPY, OnCopyCommand)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateHasItems)
+    ON_COMMAND(ID_EDIT_PASTE, OnPasteCommand)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateIdle)
+    ON_COMMAND(ID_FILE_DOWNLOAD, OnDownloadCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_DOWNLOAD, OnUpdateHasItems)
+    ON_COMMAND(ID_FILE_MANUAL_DOWNLOAD, OnManualDownloadCommand)
 END_MESSAGE_MAP()
 
 namespace {
