@@ -24,6 +24,8 @@
 
 class CCmdUI;
 class CFrameWnd;
+class COleDataObject;
+class CWnd;
 class Connection;
 class ConnectionSession;
 class FTPConnection;
@@ -188,6 +190,19 @@ public:
     // FALSE on Cancel.
     BOOL ChooseDownloadFolder(const std::vector<FileSystemCacheNode*>& items, CString& folder);
     BOOL DownloadItems(const std::vector<FileSystemCacheNode*>& items, LPCSTR folder, int purpose, int transferType);
+    // What a dragged block is to this window: 4 its own items, 7 another remote window's, 5
+    // local files, -1 nothing it takes (the sub-menu of the context menus a right-button drop
+    // shows).
+    int GetDropMenuIndex(COleDataObject* data) const;
+    // The drop target test: a file stands for its folder; own items never drop on their own
+    // folder or on one of the dragged folders. DROPEFFECT_COPY or DROPEFFECT_NONE.
+    DWORD GetDropEffect(COleDataObject* data, FileSystemCacheNode* target);
+    // A drop on target: local files upload, another window's items transfer server to server,
+    // with the transfer type (1 ASCII, 2 binary, -1 by file type).
+    BOOL DropData(COleDataObject* data, FileSystemCacheNode* target, int transferType);
+    // A right-button drop: the fitting drop menu at point (screen), then its choice carried
+    // out. The command chosen (0: none).
+    UINT DropMenu(CWnd* owner, COleDataObject* data, FileSystemCacheNode* target, POINT point);
 
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;
@@ -254,6 +269,7 @@ protected:
     void OnPasteCommand();
     void OnDownloadCommand();
     void OnManualDownloadCommand();
+    void OnManualUploadCommand();
     void OnUpdateHasItems(CCmdUI* pCmdUI);
 
     void ChooseInitialRequest();

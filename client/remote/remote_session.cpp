@@ -64,6 +64,7 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_COMMAND(ID_FILE_DOWNLOAD, OnDownloadCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_DOWNLOAD, OnUpdateHasItems)
     ON_COMMAND(ID_FILE_MANUAL_DOWNLOAD, OnManualDownloadCommand)
+    ON_COMMAND(ID_FILE_MANUAL_UPLOAD, OnManualUploadCommand)
 END_MESSAGE_MAP()
 
 namespace {

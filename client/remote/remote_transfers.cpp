@@ -12,10 +12,12 @@
 #include "config/global_configuration.h"
 #include "config/options_dialogs/remote_command_dialogs.h"
 #include "config/path_utils.h"
+#include "sync_dialogs.h"
 #include "file_property_list.h"
 #include "file_system_cache.h"
 #include "framework/cmdui.h"
 #include "framework/frame.h"
+#include "framework/module_state.h"
 #include "framework/oledata.h"
 #include "framework/prompt_hook.h"
 #include "ftp/line_splitter.h"
@@ -386,4 +388,150 @@ void RemoteDocument::OnManualDownloadCommand()
 void RemoteDocument::OnUpdateHasItems(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_pendingRequest == kRequestNone && m_session != nullptr && !GetSelectedItems().empty());
+}
+
+void RemoteDocument::OnManualUploadCommand()
+{
+    if (m_shownNode == nullptr || m_session == nullptr)
+        return;
+    CString remoteName, localPath;
+    int transferType = -1;
+    ManualUploadDialog dialog(remoteName, localPath, transferType, GetFirstFrame());
+    if (dialog.DoModal() != IDOK || localPath.IsEmpty())
+        return;
+    ClientApp* app = GetClientApp();
+    FileObject source, destination;
+    if (app == nullptr || !LocalPathToItem(localPath, source)) {
+        AfxMessageBox("Failed to resolve local path to file object.\n", MB_OK | MB_ICONSTOP);
+        return;
+    }
+    // Into the shown folder; under another name when one is given.
+    RemoteFolderItem(m_shownNode, destination);
+    if (!remoteName.IsEmpty() && remoteName != source.GetName()) {
+        destination.SetPath(GetItemPath(m_shownNode->GetItem()));
+        destination.SetName(remoteName);
+        destination.attributes = FileKind::File;
+    }
+    auto job = std::make_unique<TransferJob>();
+    job->purpose = kPurposeUpload;
+    job->transferType = transferType;
+    job->sourceItems.push_back(source);
+    job->targetItems.push_back(destination);
+    app->StartTransfer(nullptr, this, std::move(job));
+}
+
+// --- Drag and drop ------------------------------------------------------------------------------
+
+int RemoteDocument::GetDropMenuIndex(COleDataObject* data) const
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || data == nullptr)
+        return -1;
+    const auto remoteFormat = static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat);
+    if (data->IsDataAvailable(remoteFormat)) {
+        HGLOBAL block = data->GetGlobalData(remoteFormat);
+        FilePropertyListBlock::Header header;
+        std::vector<FileObject> items;
+        const auto read = block != nullptr ? ReadFilePropertyListBlock(block, header, items)
+                                           : FilePropertyListBlock::kInvalidData;
+        if (block != nullptr)
+            ::GlobalFree(block);
+        if (read != FilePropertyListBlock::kReadOk)
+            return -1;
+        return header.handleId == GetHandleId() ? 4 : 7;
+    }
+    return data->IsDataAvailable(CF_HDROP) ? 5 : -1;
+}
+
+DWORD RemoteDocument::GetDropEffect(COleDataObject* data, FileSystemCacheNode* target)
+{
+    FileSystemCacheNode* folder = DropFolder(target);
+    const int kind = GetDropMenuIndex(data);
+    if (folder == nullptr || kind < 0)
+        return DROPEFFECT_NONE;
+    if (kind == 4) {
+        // Own items: never onto their own folder or one of themselves.
+        ClientApp* app = GetClientApp();
+        HGLOBAL block = data->GetGlobalData(static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat));
+        FilePropertyListBlock::Header header;
+        std::vector<FileObject> items;
+        if (block == nullptr)
+            return DROPEFFECT_NONE;
+        ReadFilePropertyListBlock(block, header, items);
+        ::GlobalFree(block);
+        const CString folderPath = GetItemPath(folder->GetItem());
+        for (const FileObject& item : items) {
+            if (m_session->m_dialect.CompareNames(item.GetPath(), folderPath) == 0 ||
+                m_session->m_dialect.CompareNames(GetItemPath(item), folderPath) == 0)
+                return DROPEFFECT_NONE;
+        }
+    }
+    return DROPEFFECT_COPY;
+}
+
+BOOL RemoteDocument::DropData(COleDataObject* data, FileSystemCacheNode* target, int transferType)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || data == nullptr || m_pendingRequest != kRequestNone)
+        return FALSE;
+    const auto remoteFormat = static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat);
+    if (data->IsDataAvailable(remoteFormat)) {
+        HGLOBAL block = data->GetGlobalData(remoteFormat);
+        const BOOL ok = block != nullptr && AcceptRemoteBlock(block, target, transferType);
+        if (block != nullptr)
+            ::GlobalFree(block);
+        return ok;
+    }
+    HGLOBAL drop = data->GetGlobalData(CF_HDROP);
+    if (drop == nullptr)
+        return FALSE;
+    std::vector<CString> paths;
+    auto files = static_cast<HDROP>(drop);
+    const UINT count = ::DragQueryFileA(files, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char path[MAX_PATH] = {};
+        if (::DragQueryFileA(files, i, path, sizeof path) > 0)
+            paths.emplace_back(path);
+    }
+    ::GlobalFree(drop);
+    return UploadLocalFiles(paths, target, transferType);
+}
+
+UINT RemoteDocument::DropMenu(CWnd* owner, COleDataObject* data, FileSystemCacheNode* target, POINT point)
+{
+    const int index = GetDropMenuIndex(data);
+    if (index < 0 || owner == nullptr)
+        return 0;
+    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
+    if (menu == nullptr)
+        return 0;
+    // No menu notifications: the frame's command routing would grey the drop commands, which
+    // are carried out here rather than sent to it.
+    HMENU popup = ::GetSubMenu(menu, index);
+    ::SetMenuDefaultItem(popup, 0, TRUE);
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                                                            point.x, point.y, 0, owner->GetSafeHwnd(), nullptr));
+    ::DestroyMenu(menu);
+    switch (command) {
+    case ID_REMOTE_DROP_UPLOAD_HERE:
+    case ID_REMOTE_DROP_COPY_REMOTE_HERE:
+        DropData(data, target, -1);
+        break;
+    case ID_REMOTE_DROP_UPLOAD_ASCII:
+    case ID_REMOTE_DROP_COPY_REMOTE_ASCII:
+        DropData(data, target, 1);
+        break;
+    case ID_REMOTE_DROP_UPLOAD_BINARY:
+    case ID_REMOTE_DROP_COPY_REMOTE_BINARY:
+        DropData(data, target, 2);
+        break;
+    case ID_REMOTE_DROP_COPY_HERE:
+    case ID_REMOTE_DROP_MOVE_HERE:
+        // Items of this window onto this window: the server would copy them onto itself.
+        AfxMessageBox("Invalid target item.", MB_OK | MB_ICONEXCLAMATION);
+        break;
+    default:
+        break;
+    }
+    return command;
 }

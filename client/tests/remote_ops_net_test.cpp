@@ -25,6 +25,10 @@
 #include "testing/fixtures.h"
 #include "testing/message_pump.h"
 #include "transfer_frame.h"
+#include "framework/oledata.h"
+#include "resource.h"
+#include "testing/dialog_driver.h"
+#include "testing/screenshot.h"
 
 namespace {
 
@@ -250,3 +254,67 @@ TEST_F(RemoteOpsNetTest, RemoteItemsPastedIntoAnotherServersWindowTravelBetweenS
 }
 
 }  // namespace
+
+// Right-button drops: the window's own items give menu 4, another window's 7, local files 5;
+// "Upload Here as Binary" chosen from the menu uploads the file byte for byte.
+TEST_F(RemoteOpsNetTest, DropMenusFitTheDataAndCarryOutTheChoice)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* source = OpenWindow("vsftpd-login", "/data");
+    ASSERT_NE(source, nullptr);
+    RemoteDocument* target = OpenWindow("vsftpd-slow", "/upload");
+    ASSERT_NE(target, nullptr);
+
+    COleDataSource* remoteItems = source->CreateDataSource({ Child(source, "size-0") });
+    ASSERT_NE(remoteItems, nullptr);
+    COleDataObject remoteData;
+    remoteItems->AddRef();
+    remoteData.Attach(remoteItems);
+    EXPECT_EQ(source->GetDropMenuIndex(&remoteData), 4);
+    EXPECT_EQ(target->GetDropMenuIndex(&remoteData), 7);
+    // Own items never drop into their own folder.
+    EXPECT_EQ(source->GetDropEffect(&remoteData, source->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(target->GetDropEffect(&remoteData, target->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_COPY));
+
+    const std::string name = "drop-" + std::to_string(::GetCurrentProcessId()) + ".txt";
+    const std::string file = m_local + "\\" + name;
+    std::ofstream(file, std::ios::binary) << "line one\r\nline two\r\n";
+    std::string list = file + '\0' + '\0';
+    HGLOBAL drop = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size());
+    auto* base = static_cast<BYTE*>(::GlobalLock(drop));
+    reinterpret_cast<DROPFILES*>(base)->pFiles = sizeof(DROPFILES);
+    std::memcpy(base + sizeof(DROPFILES), list.data(), list.size());
+    ::GlobalUnlock(drop);
+    auto* localItems = new COleDataSource;
+    localItems->CacheGlobalData(CF_HDROP, drop);
+    COleDataObject localData;
+    localItems->AddRef();
+    localData.Attach(localItems);
+    EXPECT_EQ(target->GetDropMenuIndex(&localData), 5);
+
+    int menuItems = 0;
+    UINT command = 0;
+    testenv::DialogDriver driver;
+    driver.WaitUntil([](testenv::DialogDriver&) { return ::FindWindowA("#32768", nullptr) != nullptr; }, "drop menu")
+        .Check(
+            [&](testenv::DialogDriver&) {
+                HWND popup = ::FindWindowA("#32768", nullptr);
+                HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0));
+                menuItems = ::GetMenuItemCount(menu);
+                testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-drop-menu-local");
+            },
+            "read the menu")
+        .PickMenuItem("Upload Here as Binary");
+    driver.Run([&] {
+        command = target->DropMenu(m_main, &localData, target->GetShownFolder(), POINT{ 300, 300 });
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(menuItems, 5);  // three commands, a separator and Cancel
+    EXPECT_EQ(command, static_cast<UINT>(ID_REMOTE_DROP_UPLOAD_BINARY));
+    ASSERT_TRUE(WaitForTransfer(target));
+    EXPECT_EQ(ReadBytes(ServerFile("upload\\" + name)), "line one\r\nline two\r\n");  // binary: CR LF kept
+    EXPECT_TRUE(prompts.requests().empty());
+    ::DeleteFileA(ServerFile("upload\\" + name).c_str());
+}
