@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/session_configuration.h"
+#include "file_property_list.h"
 #include "file_system_cache.h"
 #include "framework/prompt_hook.h"
 #include "ftp/ops/connection_session.h"
@@ -445,6 +447,66 @@ TEST_F(RemoteOpsTest, CopyUrlNamesUserAndPortOnlyWhenNeeded)
         m_app->CloseAllDocuments(TRUE);
         Pump();
     }
+}
+
+}  // namespace
+
+namespace {
+
+HGLOBAL DamagedBlock()
+{
+    return ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 10);
+}
+
+// The paste reader leaves the block to its owner (the clipboard or the drop).
+BOOL PasteBlock(RemoteDocument* document, HGLOBAL block, FileSystemCacheNode* target)
+{
+    const BOOL ok = document->AcceptRemoteBlock(block, target, -1);
+    ::GlobalFree(block);
+    return ok;
+}
+
+// What a paste onto an item means, and the pastes refused before any transfer starts.
+TEST_F(RemoteOpsTest, PasteTargetsAndRefusals)
+{
+    ASSERT_TRUE(Start());
+    RemoteDocument* document = OpenReady();
+    ASSERT_NE(document, nullptr);
+    FileSystemCacheNode* folder = Child(document, "a");
+    FileSystemCacheNode* file = Child(document, "b.txt");
+    FileSystemCacheNode* link = Child(document, "l");
+    EXPECT_EQ(document->DropFolder(folder), folder);
+    EXPECT_EQ(document->DropFolder(file), document->GetShownFolder());  // a file means its folder
+    EXPECT_EQ(document->DropFolder(link), nullptr);                     // an unresolved link: nothing
+
+    struct Case
+    {
+        const char* name;
+        std::function<BOOL()> paste;
+        const char* text;
+    };
+    const std::vector<const FileObject*> own = { &file->GetItem() };
+    const Case cases[] = {
+        { "own items", [&] { return PasteBlock(document, MakeFilePropertyListBlock(document->GetHandleId(), own), folder); },
+          "Invalid target item." },
+        { "closed source", [&] { return PasteBlock(document, MakeFilePropertyListBlock(0x7FFFFFF0, own), folder); },
+          "Invalid data: source session no longer exists." },
+        { "damaged block", [&] { return PasteBlock(document, DamagedBlock(), folder); },
+          "Invalid data: the list of remote items is damaged." },
+        { "missing local file", [&] { return document->UploadLocalFiles({ CString("C:\\no\\such\\file.txt") }, folder, -1); },
+          "Failed to resolve local path to file object.\n" },
+        { "onto a link", [&] { return document->UploadLocalFiles({ CString("C:\\windows\\win.ini") }, link, -1); },
+          "Invalid target item." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts prompts({}, IDOK);
+        EXPECT_FALSE(c.paste());
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text), c.text);
+        EXPECT_EQ(document->GetTransferCount(), 0);
+    }
+    EXPECT_TRUE(TakeCalls().empty());
 }
 
 }  // namespace
