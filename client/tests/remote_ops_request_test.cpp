@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <deque>
 #include <functional>
@@ -12,12 +13,15 @@
 #include <vector>
 
 #include "config/session_configuration.h"
+#include "explorer_frame.h"
+#include "explorer_views.h"
 #include "file_property_list.h"
 #include "file_system_cache.h"
 #include "framework/prompt_hook.h"
 #include "ftp/ops/connection_session.h"
 #include "ftp/ops/ftp_connection.h"
 #include "remote_document.h"
+#include "resource.h"
 #include "shell_harness.h"
 
 using shelltest::Pump;
@@ -507,6 +511,67 @@ TEST_F(RemoteOpsTest, PasteTargetsAndRefusals)
         EXPECT_EQ(document->GetTransferCount(), 0);
     }
     EXPECT_TRUE(TakeCalls().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string ClipboardText()
+{
+    std::string text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+// The window's commands act on the list's selected rows: Copy URL, Copy Path, Set Initial
+// Directory, and Delete after its dialog.
+TEST_F(RemoteOpsTest, CommandsActOnTheSelectedRow)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* document = OpenReady(2121, "joe");
+    ASSERT_NE(document, nullptr);
+    POSITION pos = document->GetFirstViewPosition();
+    CView* view = pos != nullptr ? document->GetNextView(pos) : nullptr;
+    auto* frame = view != nullptr ? dynamic_cast<ExplorerFrame*>(view->GetParentFrame()) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    auto* list = dynamic_cast<ExplorerListView*>(frame->GetListView());
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int i = 0; i < list->GetRowCount(); ++i) {
+        if (std::string(list->GetRowItem(i)->GetItem().GetName()) == "b.txt")
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    LVITEMA state = {};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list->GetSafeHwnd(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+    frame->SetActiveView(list);
+    ASSERT_EQ(document->GetSelectedItems().size(), 1u);
+
+    frame->SendMessage(WM_COMMAND, ID_EDIT_COPY_URL, 0);
+    EXPECT_EQ(ClipboardText(), "ftp://joe@h.example:2121/home/b.txt");
+    frame->SendMessage(WM_COMMAND, ID_EDIT_COPY_PATH, 0);
+    EXPECT_EQ(ClipboardText(), "/home/b.txt");
+    frame->SendMessage(WM_COMMAND, ID_FILE_SET_INITIAL_DIRECTORY, 0);
+    EXPECT_EQ(std::string(document->GetSession()->m_configuration.m_initialDirectory), "/home/b.txt");
+    EXPECT_TRUE(TakeCalls().empty());
+
+    frame->SendMessage(WM_COMMAND, ID_FILE_DELETE, 0);
+    ASSERT_EQ(prompts.requests().size(), 1u);
+    EXPECT_EQ(prompts.requests()[0].kind, PromptKind::Dialog);  // the Delete dialog, answered OK
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "DELE b.txt" });
+    Send({ ConnectionEvent::Deleted, 0 });
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
 }
 
 }  // namespace
