@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config/global_configuration.h"
 #include "config/session_configuration.h"
 #include "file_system_cache.h"
 #include "framework/prompt_hook.h"
@@ -317,4 +318,30 @@ TEST_F(RemoteOpsNetTest, DropMenusFitTheDataAndCarryOutTheChoice)
     EXPECT_EQ(ReadBytes(ServerFile("upload\\" + name)), "line one\r\nline two\r\n");  // binary: CR LF kept
     EXPECT_TRUE(prompts.requests().empty());
     ::DeleteFileA(ServerFile("upload\\" + name).c_str());
+}
+
+// Download goes to the default download folder without asking when it exists, byte for byte;
+// the window lends its connection and has it back.
+TEST_F(RemoteOpsNetTest, DownloadLandsInTheDefaultDownloadFolder)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    const std::string folder = m_local + "\\downloads";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    m_app->GetGlobalConfiguration()->m_defaultDownloadDirectory.m_value = folder.c_str();
+    RemoteDocument* remote = OpenWindow("vsftpd-login", "/data");
+    ASSERT_NE(remote, nullptr);
+    FileSystemCacheNode* file = Child(remote, "size-1023");
+    ASSERT_NE(file, nullptr);
+    CString chosen;
+    ASSERT_TRUE(remote->ChooseDownloadFolder({ file }, chosen));
+    EXPECT_EQ(std::string(chosen), folder);
+    ASSERT_TRUE(remote->DownloadItems({ file }, chosen, kPurposeDownload, -1));
+    EXPECT_EQ(remote->GetTransferCount(), 1);
+    EXPECT_EQ(remote->GetConnection(), nullptr);  // lent to the transfer
+    ASSERT_TRUE(WaitForTransfer(remote));
+    EXPECT_NE(remote->GetConnection(), nullptr);  // and back
+    EXPECT_EQ(ReadBytes(folder + "\\size-1023"), ReadBytes(ServerFile("data\\size-1023")));
+    EXPECT_EQ(ReadBytes(folder + "\\size-1023").size(), 1023u);
+    EXPECT_TRUE(prompts.requests().empty());
 }
