@@ -5,6 +5,7 @@
 #include "archiver/ui/ui.h"
 #include "archiver/ui/print/print.h"
 #include "archiver/ui/viewer/viewer.h"
+#include "archiver/ui/wizard/wizard.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
@@ -12,5 +13,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     ui_install();
     print_install();
     viewer_install();
+    wizard_install();
     return app_main(instance, prev, cmdline, show);
 }

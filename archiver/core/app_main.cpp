@@ -136,6 +136,16 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
         unload_libraries();
         return 0;
     }
+    /* A plain argument may be a browser download the support library takes over. */
+    if (!r.text.empty() && r.text[0] != '-' && r.text[0] != '/' && r.text.size() <= 260) {
+        char argument[MAX_PATH + 1];
+        lstrcpynA(argument, r.text.c_str(), sizeof argument);
+        if (g_ops.is_download(argument))
+            r.text = argument;
+    }
+    g_coffer.setup_no_icon = st.no_icon || st.no_group;
+    g_coffer.setup_no_uninstall = st.no_uninstall;
+    g_coffer.setup_quiet = st.auto_install || st.clean_install;
     if (st.action)
         g_coffer.wizard_mode = false;
     if (st.wizard)

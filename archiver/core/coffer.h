@@ -28,6 +28,9 @@ struct coffer_globals {
     bool win98;         /* gfWin98 */
     bool win_nt;        /* gfWinNT */
     bool win_nt_common_controls;  /* gfWinNTCommonControls */
+    /* Setup switches of the command line ("/noicon" or a clean install, "/nouninstall", an
+     * automatic or clean install: setup without pages). */
+    bool setup_no_icon, setup_no_uninstall, setup_quiet;
 
     /* Messages, dialogs and busy state */
     WORD help_topic;            /* current help topic, 0 when none */

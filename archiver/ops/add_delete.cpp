@@ -512,6 +512,22 @@ bool add_names_to_archive(HWND, const std::vector<std::string> &names)
     return done;
 }
 
+/* Names dropped on the window go into the open archive with the drop's choices (the drop
+ * dialog's, or the options' when it was not shown), which stay the options for later adds as the
+ * add dialogs' do; a password given there becomes the archive's. */
+void add_dropped_names(HWND owner, const char *const *names, int count, const char *, int action, bool recurse,
+                       bool save_path, const char *password)
+{
+    if (!g_current_archive.type || names == nullptr || count <= 0)
+        return;
+    g_options.add_action = static_cast<uint16_t>(action);
+    g_options.add_recurse = recurse ? 1 : 0;
+    g_options.add_save_path = save_path ? 1 : 0;
+    if (password != nullptr && password[0] != '\0')
+        lstrcpynA(g_current_archive.password, password, sizeof g_current_archive.password);
+    add_names_to_archive(owner, std::vector<std::string>(names, names + count));
+}
+
 /**********************************************************************
  * add_command
  */

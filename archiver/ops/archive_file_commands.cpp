@@ -474,4 +474,5 @@ void ops_install_add_delete(void)
     g_ops.move_archive = move_archive_command;
     g_ops.rename_archive = rename_archive_command;
     g_ops.delete_archive = delete_archive_command;
+    g_ops.add_dropped = add_dropped_names;
 }

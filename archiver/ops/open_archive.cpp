@@ -3,6 +3,7 @@
  * gzip file, closing, and the facts the window asks of it. */
 #include "ops.h"
 #include "dos_archivers.h"
+#include "whole_archive.h"
 
 #include <cstdio>
 #include <cctype>
@@ -431,4 +432,5 @@ void ops_install(void)
     g_coffer.hooks.stop_prompt = [] { return stop_question_dialog(g_coffer.main_window); };
     ops_install_dos_archivers();
     g_ops.make_exe = make_exe_command;
+    ops_install_whole_archive_commands();
 }

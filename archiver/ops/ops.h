@@ -301,6 +301,9 @@ int zip_entries(int kind, const char *single_name, const NameNode *names, int *r
 bool add_names_to_archive(HWND owner, const std::vector<std::string> &names);
 /* Actions/Add. */
 void add_command(HWND owner);
+/* The add of names dropped on the window (the window's drop hook): action as AddAction. */
+void add_dropped_names(HWND owner, const char *const *names, int count, const char *drop_folder, int action,
+                       bool recurse, bool save_path, const char *password);
 /* Actions/Delete (dialog 600). */
 void delete_entries_command(HWND owner);
 /* The seams of the add dialogs: tests hand names over without a common dialog. */

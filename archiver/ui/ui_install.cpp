@@ -5,6 +5,7 @@
 #include "hooks/ops_hooks.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
+#include "setup/setup.h"
 #include "shell/shell.h"
 #include "tips.h"
 
@@ -40,4 +41,18 @@ void ui_install(void)
             ibs_uninstall(g_coffer.main_window, true);
     };
     g_ops.program_locations = [](HWND owner) { g_ops.config_sheet(owner, IDD_PROGRAMS_PAGE); };
+
+    /* Setup and uninstall: the pages (or a quiet setup) at start-up, the actions of a quiet
+     * setup once the window shows, and the uninstall switches. */
+    g_ops.run_setup = [](HWND owner) { return setup_run(owner); };
+    g_ops.complete_setup = [](HWND owner) {
+        if (g_setup.quiet)
+            complete_setup(owner);
+        if (!g_setup.finished)
+            setup_finish();
+    };
+    g_ops.uninstall = [](bool quiet) { return uninstall_run(quiet); };
+    g_ops.addon_uninstall = [](const char *name) { uninstall_addon(name, 1); };   /* quiet */
+    g_ops.is_download = [](char *argument) { return ibs_is_download(g_coffer.main_window, argument, 0, 0); };
+    g_ops.listview_styles = [] { return ieopts_listview_styles(); };
 }

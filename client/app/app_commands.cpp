@@ -3,6 +3,7 @@
 
 #include "about_dialog.h"
 #include "sync_dialogs.h"
+#include "synchronize_frame.h"
 #include "config/global_configuration.h"
 #include "config/options_dialogs/global_config_dialog.h"
 #include "config/path_utils.h"
@@ -168,8 +169,37 @@ void ClientApp::OnQuickSynchronize()
         AfxMessageBox("Failed to initiate Quick Synchronize operation.", MB_OK | MB_ICONEXCLAMATION);
 }
 
-BOOL ClientApp::OpenSynchronizeWindow(const SynchronizeProfile&)
+BOOL ClientApp::OpenSynchronizeWindow(const SynchronizeProfile& profile)
 {
-    // The synchronize window comes with its frame and views; until then none can be opened.
-    return FALSE;
+    SynchronizeFrame* frame = nullptr;
+    if (SynchronizeFrame::s_failAllocation)
+        SynchronizeFrame::s_failAllocation = false;
+    else
+        frame = new (std::nothrow) SynchronizeFrame;
+    if (frame == nullptr) {
+        AfxMessageBox("Failed to instantiate the synchronize window.", MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    if (!frame->CreateOperations(profile)) {
+        delete frame;
+        AfxMessageBox("Failed to initialize synchronize window.", MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    if (!frame->CreateFrameWindow()) {
+        delete frame;
+        AfxMessageBox("Failed to create synchronize window.", MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    // The stored placement counts only with positive right and bottom edges.
+    const WINDOWPLACEMENT& saved = m_globalConfiguration != nullptr
+                                       ? m_globalConfiguration->m_synchronizeWindowPlacement.m_placement
+                                       : WINDOWPLACEMENT{};
+    if (saved.rcNormalPosition.right > 0 && saved.rcNormalPosition.bottom > 0) {
+        WINDOWPLACEMENT placement = saved;
+        placement.length = sizeof placement;
+        placement.showCmd = SW_HIDE;
+        ::SetWindowPlacement(frame->m_hWnd, &placement);
+    }
+    frame->InitialUpdateFrame(nullptr, TRUE);
+    return TRUE;
 }

@@ -3,8 +3,11 @@
 
 #include "client_app.h"
 #include "config/global_configuration.h"
+#include "explorer_frame.h"
+#include "explorer_views.h"
 #include "file_system_cache.h"
 #include "framework/module_state.h"
+#include "framework/oledata.h"
 
 IMPLEMENT_DYNAMIC(FileSystemDocument, CDocument)
 
@@ -39,17 +42,67 @@ BOOL FileSystemDocument::OnNewDocument()
     return TRUE;
 }
 
+// The first view's frame as an Explorer frame (null without one).
+static ExplorerFrame* FirstExplorerFrame(CDocument* document)
+{
+    POSITION pos = document->GetFirstViewPosition();
+    CView* view = pos != nullptr ? document->GetNextView(pos) : nullptr;
+    return view != nullptr ? dynamic_cast<ExplorerFrame*>(view->GetParentFrame()) : nullptr;
+}
+
+static ExplorerListView* ListPane(ExplorerFrame* frame)
+{
+    return frame != nullptr ? dynamic_cast<ExplorerListView*>(frame->GetListView()) : nullptr;
+}
+
 void FileSystemDocument::OnCloseDocument()
 {
+    // The layout as the user left it: widths, header order, view mode and sort.
+    if (ExplorerListView* list = ListPane(FirstExplorerFrame(this)))
+        list->SaveColumnState(m_listViewState);
     if (ProfileListViewState* stored = GetListViewStateSetting())
         m_listViewState.Store(*stored);
     CDocument::OnCloseDocument();
 }
 
-void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration&, const GlobalConfiguration&)
+void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current)
 {
     ++m_settingsChanges;
+    if (previous.m_displayPathInTitleBar.m_value != current.m_displayPathInTitleBar.m_value)
+        UpdateFrameTitle(nullptr);
+    if (previous.m_displayAttributesColumn.m_value != current.m_displayAttributesColumn.m_value) {
+        const bool show = current.m_displayAttributesColumn.m_value != 0;
+        if (ExplorerListView* list = ListPane(FirstExplorerFrame(this)))
+            list->ShowColumn(ListViewState::kAttributesColumn, show);
+        m_listViewState.columnCount = show ? 5 : 4;
+    }
     UpdateAllViews(nullptr, 7, nullptr);  // hint 7: the settings changed
+}
+
+void FileSystemDocument::UpdateFrameTitle(FileSystemCacheNode* folder)
+{
+    ExplorerFrame* frame = FirstExplorerFrame(this);
+    if (frame == nullptr)
+        return;
+    CString text = GetTitleText();
+    if (!text.IsEmpty())
+        text += " - ";
+    if (folder == nullptr)
+        folder = frame->GetCurrentFolder();
+    if (folder != nullptr) {
+        ClientApp* app = GetClientApp();
+        GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+        text += config != nullptr && config->m_displayPathInTitleBar.m_value != 0 ? GetFolderTitleLong(folder)
+                                                                                 : GetFolderTitleShort(folder);
+    } else if (text.GetLength() >= 3) {
+        text = text.Left(text.GetLength() - 3);  // no folder: the title alone
+    }
+    frame->SetWindowText(text);
+}
+
+CString FileSystemDocument::GetFolderTitleShort(FileSystemCacheNode* folder)
+{
+    return folder != nullptr ? CString(folder->GetItem().GetName()) : CString();
 }
 
 void FileSystemDocument::GetItemInfo(FileSystemCacheNode* item, ItemInfo& info)
@@ -80,6 +133,17 @@ BOOL FileSystemDocument::IsContainer(FileSystemCacheNode* item)
 COleDataSource* FileSystemDocument::CreateDataSource(const std::vector<FileSystemCacheNode*>&)
 {
     return nullptr;  // the local and remote documents offer their own formats
+}
+
+BOOL FileSystemDocument::CanAcceptData(COleDataObject* data)
+{
+    ClientApp* app = GetClientApp();
+    if (data == nullptr || app == nullptr)
+        return FALSE;
+    return (app->m_localClipboardFormat != 0 &&
+            data->IsDataAvailable(static_cast<CLIPFORMAT>(app->m_localClipboardFormat))) ||
+           (app->m_remoteClipboardFormat != 0 &&
+            data->IsDataAvailable(static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat)));
 }
 
 BOOL FileSystemDocument::HasSubContainers(FileSystemCacheNode* item)

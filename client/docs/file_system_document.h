@@ -7,9 +7,10 @@
 
 #include "framework/cstring.h"
 #include "framework/document.h"
+#include "framework/geometry.h"
+#include "framework/oledata.h"
 #include "list_view_state.h"
 
-class COleDataSource;
 class FileSystemCacheNode;
 class GlobalConfiguration;
 class ProfileListViewState;
@@ -32,6 +33,9 @@ public:
     // The list pane's column layout: read from the document's setting when the document is
     // made, written back to it when the document closes.
     const ListViewState& GetListViewState() const { return m_listViewState; }
+    // The list pane keeps its view mode, sort order and column layout here as the user changes
+    // them.
+    ListViewState& GetListViewStateForUpdate() { return m_listViewState; }
     // The setting that holds it ("Local ListView State v2", "Remote ListView State v2"); null:
     // none (the defaults, nothing stored).
     virtual ProfileListViewState* GetListViewStateSetting() { return nullptr; }
@@ -43,6 +47,13 @@ public:
 
     // The settings changed from previous to current (Global Configuration, Hide Dot Files).
     virtual void OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current);
+    // The frame's caption: the title text, then " - " and the folder's long title (with "Display
+    // Path in Title Bar") or short title; folder null: the frame's current folder.
+    void UpdateFrameTitle(FileSystemCacheNode* folder);
+    // "Local (<computer>)", the session's name, ...; empty: the caption is the folder's title.
+    virtual CString GetTitleText() const { return CString(); }
+    virtual CString GetFolderTitleLong(FileSystemCacheNode* folder) { return GetFolderTitleShort(folder); }
+    virtual CString GetFolderTitleShort(FileSystemCacheNode* folder);
     // How many times OnSettingsChanged was called (the views' refresh comes with them).
     int GetSettingsChangeCount() const { return m_settingsChanges; }
 
@@ -62,6 +73,40 @@ public:
     // A new data source holding the items for the clipboard or a drag (the caller owns it);
     // null when they cannot be offered.
     virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);
+    // --- Drops ---------------------------------------------------------------------------
+    // Whether a drag of the data may go on over the document's panes: it offers "Shell
+    // IDList Array" or "FilePropertyList".
+    virtual BOOL CanAcceptData(COleDataObject* data);
+    // The effect of dropping the data on target (a row's item or the shown folder) with the
+    // keys held (MK_ flags); isFolder (may be null): whether the target is a folder the pane
+    // highlights.
+    virtual DROPEFFECT GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState,
+                                     BOOL* isFolder)
+    {
+        (void)target, (void)data, (void)keyState;
+        if (isFolder != nullptr)
+            *isFolder = FALSE;
+        return DROPEFFECT_NONE;
+    }
+    // The data dropped on target; kind 0 copy, 1 move, 2 link (a copy).
+    virtual BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind)
+    {
+        (void)target, (void)data, (void)kind;
+        return FALSE;
+    }
+    // A drop with the right button: the drop menu at point (screen), owned by the pane (no
+    // frame greys its commands), chooses what happens; the effect carried out.
+    virtual DROPEFFECT DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner)
+    {
+        (void)target, (void)data, (void)point, (void)owner;
+        return DROPEFFECT_NONE;
+    }
+    // Whether the items may be renamed (a pane's label edit starts only then).
+    virtual BOOL CanRename(const std::vector<FileSystemCacheNode*>& items)
+    {
+        (void)items;
+        return FALSE;
+    }
     // The list's label edit ended with a new name: renames the item (E_NOTIMPL where items
     // cannot be renamed). The views are refreshed by the document, not by the edit.
     virtual HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName)

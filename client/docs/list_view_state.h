@@ -17,6 +17,7 @@ class ProfileListViewState;
 struct ListViewState
 {
     static constexpr int kColumns = 5;
+    static constexpr int kAttributesColumn = 4;  // the one column that may be hidden
     struct Column
     {
         int order;
@@ -25,7 +26,10 @@ struct ListViewState
         const char* title;
     };
 
+    // View mode (the list's style word: its low two bits), auto arrange, sort order (0 none,
+    // 1 ascending, 2 descending), sort column.
     unsigned long words[4] = { 1, 1, 1, 0 };
+    enum Word { kViewMode = 0, kAutoArrange = 1, kSortOrder = 2, kSortColumn = 3 };
     int columnCount = 4;
     Column columns[kColumns] = {
         { 0, -1, 0, "Name" },          { 1, -1, 1, "Size" },         { 2, -1, 0, "Type" },

@@ -196,13 +196,19 @@ public:
     int GetDropMenuIndex(COleDataObject* data) const;
     // The drop target test: a file stands for its folder; own items never drop on their own
     // folder or on one of the dragged folders. DROPEFFECT_COPY or DROPEFFECT_NONE.
-    DWORD GetDropEffect(COleDataObject* data, FileSystemCacheNode* target);
+    DWORD GetRemoteDropEffect(COleDataObject* data, FileSystemCacheNode* target);
     // A drop on target: local files upload, another window's items transfer server to server,
     // with the transfer type (1 ASCII, 2 binary, -1 by file type).
     BOOL DropData(COleDataObject* data, FileSystemCacheNode* target, int transferType);
     // A right-button drop: the fitting drop menu at point (screen), then its choice carried
     // out. The command chosen (0: none).
-    UINT DropMenu(CWnd* owner, COleDataObject* data, FileSystemCacheNode* target, POINT point);
+    UINT ShowDropMenu(HWND owner, COleDataObject* data, FileSystemCacheNode* target, POINT point);
+    // The panes' drop interface over the above.
+    BOOL CanAcceptData(COleDataObject* data) override;
+    DROPEFFECT GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState, BOOL* isFolder) override;
+    BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind) override;
+    DROPEFFECT DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner) override;
+    BOOL CanRename(const std::vector<FileSystemCacheNode*>& items) override { return CanRenameItems(items); }
 
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;

@@ -51,6 +51,16 @@ ProfileFrameState* ExplorerFrame::GetFrameState() const
     return m_isLocal ? &config->m_localExplorerFrameState : &config->m_remoteExplorerFrameState;
 }
 
+FileSystemCacheNode* ExplorerFrame::GetCurrentFolder() const
+{
+    auto* tree = dynamic_cast<ExplorerTreeView*>(GetTreeView());
+    if (tree == nullptr || tree->GetSafeHwnd() == nullptr)
+        return nullptr;
+    auto* selected = reinterpret_cast<HTREEITEM>(
+        ::SendMessageA(tree->GetSafeHwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    return selected != nullptr ? tree->GetNodeItem(selected) : nullptr;
+}
+
 BOOL ExplorerFrame::PreCreateWindow(CREATESTRUCTA& cs)
 {
     if (!CMDIChildWnd::PreCreateWindow(cs))

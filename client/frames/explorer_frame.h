@@ -12,6 +12,7 @@
 #include "framework/splitter.h"
 #include "framework/statusbar.h"
 
+class FileSystemCacheNode;
 class ProfileFrameState;
 class ProfileWindowPlacement;
 
@@ -27,6 +28,8 @@ public:
     CWnd* GetTreeView() const { return m_panes.GetPane(0, 0); }
     CWnd* GetListView() const { return m_panes.GetPane(0, 1); }
     void SetStatusBarText(LPCSTR text);
+    // The item of the tree's selected node (null without one).
+    FileSystemCacheNode* GetCurrentFolder() const;
     // Sets whether accelerators work (label editing clears it); the previous value.
     BOOL EnableAccelerators(BOOL enable);
 

@@ -39,6 +39,8 @@ BEGIN_MESSAGE_MAP(LocalDocument, FileSystemDocument)
     ON_COMMAND(ID_FILE_OPEN_WITH, OnOpenWith)
     ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_WITH, OnUpdateOpenWith)
     ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+    ON_COMMAND(ID_FILE_PROPERTIES, OnProperties)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateHasSelection)
 END_MESSAGE_MAP()
 
 namespace {
@@ -231,6 +233,26 @@ CString LocalDocument::GetFolderPathForSaving() const
     return LocalFolderMarker(ItemOf(m_current));
 }
 
+CString LocalDocument::GetFolderTitleLong(FileSystemCacheNode* folder)
+{
+    ShellItem* item = ItemOf(folder);
+    CString text;
+    if (item != nullptr && !item->GetDisplayName(text, SHGDN_FORPARSING))
+        text.Empty();
+    if (item != nullptr && (text.IsEmpty() || text.Left(2) == "::"))
+        return GetFolderTitleShort(folder);  // a special folder's class id says nothing
+    return text;
+}
+
+CString LocalDocument::GetFolderTitleShort(FileSystemCacheNode* folder)
+{
+    ShellItem* item = ItemOf(folder);
+    CString text;
+    if (item == nullptr || !item->GetDisplayName(text, SHGDN_INFOLDER))
+        text.Empty();
+    return text;
+}
+
 void LocalDocument::SetStatusText(LPCSTR text)
 {
     if (m_frame != nullptr)
@@ -294,6 +316,7 @@ void LocalDocument::ShowInList(FileSystemCacheNode* folder)
             tree = view;
     }
     UpdateAllViews(tree, kHintShowFolder, &hint);  // the sender hears nothing
+    UpdateFrameTitle(folder);
 }
 
 BOOL LocalDocument::Navigate(LPCSTR path)
@@ -501,7 +524,13 @@ BOOL LocalDocument::IsContainer(FileSystemCacheNode* node)
 BOOL LocalDocument::HasSubContainers(FileSystemCacheNode* node)
 {
     ShellItem* item = ItemOf(node);
-    return item != nullptr && (item->IsDesktop() || item->HasSubfolders());
+    if (item == nullptr)
+        return FALSE;
+    // A plain folder may have subfolders until it is listed (its first fill then sets its
+    // button): asking the shell made it enumerate every folder of each listing.
+    if (item->IsFileSystemFolderNoAncestor())
+        return TRUE;
+    return item->IsDesktop() || item->HasSubfolders();
 }
 
 BOOL LocalDocument::IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b)
@@ -579,12 +608,18 @@ void LocalDocument::OnUpdateCreateDirectory(CCmdUI* pCmdUI)
 
 std::vector<FileSystemCacheNode*> LocalDocument::SelectedItems() const
 {
-    // Only while the list is the active pane: Delete pressed in the tree must not remove the
+    // The active pane's items: Delete pressed in the tree acts on its folder, never on the
     // files still selected in the list.
-    auto* list = m_frame != nullptr ? dynamic_cast<ExplorerListView*>(m_frame->GetListView()) : nullptr;
-    if (list == nullptr || m_frame->GetActiveView() != list)
+    if (m_frame == nullptr)
         return std::vector<FileSystemCacheNode*>();
-    return list->GetSelectedItems();
+    CView* active = m_frame->GetActiveView();
+    if (auto* list = dynamic_cast<ExplorerListView*>(active); list != nullptr && list == m_frame->GetListView())
+        return list->GetSelectedItems();
+    if (auto* tree = dynamic_cast<ExplorerTreeView*>(active); tree != nullptr && tree == m_frame->GetTreeView()) {
+        if (FileSystemCacheNode* item = tree->GetNodeItem(tree->GetTargetNode()))
+            return { item };
+    }
+    return std::vector<FileSystemCacheNode*>();
 }
 
 void LocalDocument::AttachSystemImageLists()
@@ -619,8 +654,11 @@ void LocalDocument::OnUpdateDelete(CCmdUI* pCmdUI)
 void LocalDocument::OnRename()
 {
     const std::vector<FileSystemCacheNode*> items = SelectedItems();
-    auto* list = m_frame != nullptr ? dynamic_cast<ExplorerListView*>(m_frame->GetListView()) : nullptr;
-    if (list != nullptr && items.size() == 1 && CanRename(items))
+    if (items.size() != 1 || !CanRename(items))
+        return;
+    if (auto* tree = dynamic_cast<ExplorerTreeView*>(m_frame->GetActiveView()))
+        tree->EditLabel(tree->GetTargetNode());
+    else if (auto* list = dynamic_cast<ExplorerListView*>(m_frame->GetListView()))
         list->EditLabel(items[0]);
 }
 
@@ -653,8 +691,32 @@ void LocalDocument::OnPaste()
 void LocalDocument::OnOpenItem()
 {
     const std::vector<FileSystemCacheNode*> items = SelectedItems();
-    if (!items.empty())
+    if (items.empty())
+        AfxMessageBox("Nothing selected to open.", MB_OK | MB_ICONEXCLAMATION);
+    else
         OpenItem(items[0]);
+}
+
+void LocalDocument::OnProperties()
+{
+    const std::vector<FileSystemCacheNode*> items = SelectedItems();
+    if (!items.empty())
+        ShowProperties(items[0]);
+}
+
+BOOL LocalDocument::ShowProperties(FileSystemCacheNode* node)
+{
+    ShellItem* item = ItemOf(node);
+    if (item == nullptr)
+        return FALSE;
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_INVOKEIDLIST;
+    info.hwnd = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
+    info.lpVerb = "properties";
+    info.lpIDList = const_cast<ITEMIDLIST*>(item->GetIdList());
+    info.nShow = SW_SHOWNORMAL;
+    return m_shellExecute ? m_shellExecute(&info) : ::ShellExecuteExA(&info);
 }
 
 void LocalDocument::OnOpenWith()

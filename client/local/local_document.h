@@ -14,6 +14,9 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <functional>
 #include <vector>
 
 #include "file_system_document.h"
@@ -74,7 +77,11 @@ public:
     ExplorerFrame* GetFrame() const { return m_frame; }
     int GetOperation() const { return m_operation; }
     // "Local", and " (<computer>)" when the computer's name is known.
-    CString GetTitleText() const;
+    CString GetTitleText() const override;
+    // The folder's path (its parsing name for a folder outside the file system), and its name
+    // as the shell shows it in its parent.
+    CString GetFolderTitleLong(FileSystemCacheNode* folder) override;
+    CString GetFolderTitleShort(FileSystemCacheNode* folder) override;
     // The current folder as stored in "Last Local Directory" (markers for the special folders).
     CString GetFolderPathForSaving() const;
     // How many listings ran (tests and the benchmark read it).
@@ -86,7 +93,7 @@ public:
     // Nothing else running, at least one item, each a file-system entry that may be deleted
     // (renamed).
     BOOL CanDelete(const std::vector<FileSystemCacheNode*>& items);
-    BOOL CanRename(const std::vector<FileSystemCacheNode*>& items);
+    BOOL CanRename(const std::vector<FileSystemCacheNode*>& items) override;
     // The shell deletes the items: to the recycle bin while "Move Files To Recycle Bin" is on
     // and Shift is not held. Refreshes after success.
     BOOL DeleteItems(const std::vector<FileSystemCacheNode*>& items, bool shiftHeld);
@@ -101,11 +108,37 @@ public:
     // Starts the program on the item, in the item's folder; the system error (also shown).
     DWORD OpenWith(FileSystemCacheNode* item, LPCSTR program);
     DWORD GetLastStartedProcess() const { return m_lastProcess; }
+    // The shell's own property sheet of the item ("properties" verb on its id list); FALSE when
+    // the shell refused.
+    BOOL ShowProperties(FileSystemCacheNode* item);
+    // Where shell verbs go (tests record them); null: ShellExecuteExA.
+    std::function<BOOL(SHELLEXECUTEINFOA*)> m_shellExecute;
     COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override;
     BOOL CopyToClipboard(const std::vector<FileSystemCacheNode*>& items);
     // Local items from the clipboard copied into the target folder (a plain file: its folder).
     BOOL PasteFromClipboard(FileSystemCacheNode* target);
     BOOL AcceptItemIdArray(HGLOBAL block, FileSystemCacheNode* target, bool move);
+
+    // --- Drops (local_drop.cpp) ---------------------------------------------------------
+    // Remote items, local items (item-id array) or other programs' files (file-drop list).
+    BOOL CanAcceptData(COleDataObject* data) override;
+    // No drop unless target is a plain file (its folder is meant) or a file-system folder;
+    // remote items copy; local items not already in that folder copy with no key or Ctrl and
+    // move with Shift or Alt; other keys or data: no drop.
+    DROPEFFECT GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState,
+                             BOOL* isFolder) override;
+    BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind) override;
+    // The right-button drop's menu: "Copy Here" (default), "Move Here" (only where a move may
+    // go), "Cancel" for local items; the three "Download Here" choices for remote items.
+    DROPEFFECT DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner) override;
+    // A paste or drop of the data onto target (kind 1 moves; transferType for downloads: -1 by
+    // file type, 1 ASCII, 2 binary). Remote items go to AcceptRemoteItems first.
+    BOOL AcceptData(COleDataObject* data, FileSystemCacheNode* target, int kind, int transferType);
+    // A "FilePropertyList" block dropped or pasted onto target: 1 taken, 0 refused (the user
+    // was told), -1 not handled here (the local formats are tried next).
+    virtual int AcceptRemoteItems(HGLOBAL block, FileSystemCacheNode* target, int kind, int transferType);
+    // The folder a drop on target goes into (empty: none).
+    CString DropDestination(FileSystemCacheNode* target);
 
     // A new node carrying item (the node takes over the caller's reference).
     static FileSystemCacheNode* MakeNode(ShellItem* item);
@@ -139,6 +172,7 @@ protected:
     void OnUpdateHasSelection(CCmdUI* pCmdUI);
     void OnPaste();
     void OnOpenItem();
+    void OnProperties();
     void OnOpenWith();
     void OnRefresh();
     void OnUpdateOpenWith(CCmdUI* pCmdUI);
@@ -147,6 +181,8 @@ protected:
 
 private:
     void StoreLastFolder() const;
+    // The shell copies (or moves) the paths into the folder; refreshes after success.
+    BOOL TransferPaths(const std::vector<CString>& paths, const CString& destination, bool move);
     std::vector<FileSystemCacheNode*> SelectedItems() const;
     // Gives the list and tree the shell's image lists (shared: the system owns them).
     void AttachSystemImageLists();

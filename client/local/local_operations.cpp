@@ -14,7 +14,6 @@
 #include "file_system_cache.h"
 #include "framework/oledata.h"
 #include "framework/prompt_hook.h"
-#include "remote_items.h"
 #include "shell_item.h"
 #include "string_zz.h"
 
@@ -302,80 +301,4 @@ BOOL LocalDocument::CopyToClipboard(const std::vector<FileSystemCacheNode*>& nod
         return FALSE;
     source->SetClipboard();
     return TRUE;
-}
-
-// Local items pasted or dropped onto target (a plain file means its folder): the shell copies
-// (or moves) the paths the item-id array names into the target folder.
-BOOL LocalDocument::AcceptItemIdArray(HGLOBAL block, FileSystemCacheNode* target, bool move)
-{
-    ShellItem* targetItem = ItemOf(target);
-    CString destination;
-    if (targetItem == nullptr || !GetShellItemPath(targetItem, destination) || destination.IsEmpty())
-        return FALSE;
-    if (targetItem->IsPlainFile()) {
-        CString name;
-        SplitLocalPath(CString(destination), destination, name);
-    } else if (!targetItem->IsFileSystemFolder()) {
-        return FALSE;
-    }
-    const SIZE_T size = ::GlobalSize(block);
-    auto* base = static_cast<const BYTE*>(::GlobalLock(block));
-    if (base == nullptr)
-        return FALSE;
-    StringZZ paths;
-    bool formed = size >= sizeof(UINT) * 2;
-    const UINT count = formed ? reinterpret_cast<const CIDA*>(base)->cidl : 0;
-    formed = formed && count != 0 && count < size / sizeof(UINT) && sizeof(UINT) * (count + 2) <= size;
-    LPCITEMIDLIST parent = nullptr;
-    for (UINT i = 0; formed && i <= count; ++i) {
-        const UINT offset = reinterpret_cast<const CIDA*>(base)->aoffset[i];
-        formed = offset + sizeof(USHORT) <= size;
-        if (!formed)
-            break;
-        auto* list = reinterpret_cast<LPCITEMIDLIST>(base + offset);
-        if (i == 0) {
-            parent = list;
-            continue;
-        }
-        LPITEMIDLIST absolute = ConcatIdLists(parent, list);
-        char path[MAX_PATH];
-        formed = absolute != nullptr && ::SHGetPathFromIDListA(absolute, path) && path[0] != '\0';
-        if (formed)
-            paths.Add(path);
-        ::CoTaskMemFree(absolute);
-    }
-    ::GlobalUnlock(block);
-    if (!formed) {
-        AfxMessageBox("Failed to form the list of selected items.\n\nThe file operation cannot continue.",
-                      MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    StringZZ to;
-    to.Add(destination);
-    SHFILEOPSTRUCTA operation = {};
-    operation.hwnd = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
-    operation.wFunc = move ? FO_MOVE : FO_COPY;
-    operation.pFrom = paths.GetBlock();
-    operation.pTo = to.GetBlock();
-    operation.fFlags = FOF_NOCONFIRMMKDIR;
-    operation.lpszProgressTitle = "Transferring...";
-    if (::SHFileOperationA(&operation) != 0 || operation.fAnyOperationsAborted)
-        return FALSE;
-    RefreshFolder();
-    return TRUE;
-}
-
-BOOL LocalDocument::PasteFromClipboard(FileSystemCacheNode* target)
-{
-    ClientApp* app = GetClientApp();
-    if (app == nullptr || target == nullptr || !::OpenClipboard(nullptr))
-        return FALSE;
-    BOOL ok = FALSE;
-    // Remote items: a download into the folder the target means (transfer/remote_items.h).
-    if (HGLOBAL remote = ::GetClipboardData(app->m_remoteClipboardFormat))
-        ok = AcceptRemoteItems(remote, target, -1);
-    else if (HGLOBAL block = ::GetClipboardData(app->m_localClipboardFormat))
-        ok = AcceptItemIdArray(block, target, false);
-    ::CloseClipboard();
-    return ok;
 }

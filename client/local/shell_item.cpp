@@ -375,6 +375,23 @@ void ShellItem::SetFindData(const WIN32_FIND_DATAA& data)
 
 BOOL ShellItem::IsSameShellItem(const ShellItem& other) const
 {
+    if (m_list == nullptr || other.m_list == nullptr)
+        return FALSE;
+    // The same bytes name the same item; two children of the same parent are compared by that
+    // parent alone. Only other pairs are compared level by level from the desktop, which binds
+    // into every folder on the way (a tree revealing a path compares each node's siblings).
+    const UINT size = IdListSize(m_list);
+    const UINT otherSize = IdListSize(other.m_list);
+    if (size == otherSize && std::memcmp(m_list, other.m_list, size) == 0)
+        return TRUE;
+    if (m_parent != nullptr && m_lastOffset == other.m_lastOffset && m_lastOffset < size &&
+        other.m_lastOffset < otherSize && std::memcmp(m_list, other.m_list, m_lastOffset) == 0) {
+        auto* own = reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(m_list) + m_lastOffset);
+        auto* theirs = reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(other.m_list) + other.m_lastOffset);
+        const HRESULT hr = m_parent->CompareIDs(0, own, theirs);
+        if (SUCCEEDED(hr))
+            return HRESULT_CODE(hr) == 0;
+    }
     return ::ILIsEqual(m_list, other.m_list);
 }
 
@@ -591,7 +608,11 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
             pattern += '\\';
         pattern += '*';
         WIN32_FIND_DATAA data;
-        HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
+        // Without short names, in large batches where the system offers it.
+        HANDLE find = ::FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+        if (find == INVALID_HANDLE_VALUE)
+            find = ::FindFirstFileA(pattern.c_str(), &data);
         if (find != INVALID_HANDLE_VALUE) {
             do {
                 std::string key = data.cFileName;
@@ -605,14 +626,25 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
     LPITEMIDLIST id = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {
-        const DWORD mask = kShellFileSystem | kShellFileSystemAncestor;
+        // The two bits that admit a child, and in the same call the folder and link bits
+        // that the rows, the tree and the order ask of every child.
+        const DWORD admit = kShellFileSystem | kShellFileSystemAncestor;
+        const DWORD mask = admit | kShellFolder | kShellLink;
         SFGAOF bits = mask;
         LPCITEMIDLIST child = id;
-        if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && (bits & mask) != 0) {
+        if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && (bits & admit) != 0) {
             auto* item = new ShellItem(shellFolder, folder->GetIdList(), id, bits, mask);
+            // The child's file name as its id holds it (no call into the folder); its
+            // parsing name when the id does not say.
             CString name;
+            WIN32_FIND_DATAA own = {};
             if (!entries.empty() && (bits & kShellFileSystem) &&
-                item->GetDisplayName(name, SHGDN_INFOLDER | SHGDN_FORPARSING)) {
+                SUCCEEDED(::SHGetDataFromIDListA(shellFolder, child, SHGDFIL_FINDDATA, &own, sizeof own)) &&
+                own.cFileName[0] != '\0')
+                name = own.cFileName;
+            else if (!entries.empty() && (bits & kShellFileSystem))
+                item->GetDisplayName(name, SHGDN_INFOLDER | SHGDN_FORPARSING);
+            if (!name.IsEmpty()) {
                 std::string key = static_cast<LPCSTR>(name);
                 for (char& c : key)
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -443,7 +443,7 @@ int RemoteDocument::GetDropMenuIndex(COleDataObject* data) const
     return data->IsDataAvailable(CF_HDROP) ? 5 : -1;
 }
 
-DWORD RemoteDocument::GetDropEffect(COleDataObject* data, FileSystemCacheNode* target)
+DWORD RemoteDocument::GetRemoteDropEffect(COleDataObject* data, FileSystemCacheNode* target)
 {
     FileSystemCacheNode* folder = DropFolder(target);
     const int kind = GetDropMenuIndex(data);
@@ -497,7 +497,7 @@ BOOL RemoteDocument::DropData(COleDataObject* data, FileSystemCacheNode* target,
     return UploadLocalFiles(paths, target, transferType);
 }
 
-UINT RemoteDocument::DropMenu(CWnd* owner, COleDataObject* data, FileSystemCacheNode* target, POINT point)
+UINT RemoteDocument::ShowDropMenu(HWND owner, COleDataObject* data, FileSystemCacheNode* target, POINT point)
 {
     const int index = GetDropMenuIndex(data);
     if (index < 0 || owner == nullptr)
@@ -510,7 +510,7 @@ UINT RemoteDocument::DropMenu(CWnd* owner, COleDataObject* data, FileSystemCache
     HMENU popup = ::GetSubMenu(menu, index);
     ::SetMenuDefaultItem(popup, 0, TRUE);
     const UINT command = static_cast<UINT>(::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
-                                                            point.x, point.y, 0, owner->GetSafeHwnd(), nullptr));
+                                                            point.x, point.y, 0, owner, nullptr));
     ::DestroyMenu(menu);
     switch (command) {
     case ID_REMOTE_DROP_UPLOAD_HERE:
@@ -534,4 +534,43 @@ UINT RemoteDocument::DropMenu(CWnd* owner, COleDataObject* data, FileSystemCache
         break;
     }
     return command;
+}
+
+BOOL RemoteDocument::CanAcceptData(COleDataObject* data)
+{
+    return GetDropMenuIndex(data) >= 0;
+}
+
+DROPEFFECT RemoteDocument::GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState,
+                                         BOOL* isFolder)
+{
+    (void)keyState;  // drops always copy
+    FileSystemCacheNode* folder = DropFolder(target);
+    if (isFolder != nullptr)
+        *isFolder = folder != nullptr && folder == target;
+    return GetRemoteDropEffect(data, target);
+}
+
+BOOL RemoteDocument::Drop(FileSystemCacheNode* target, COleDataObject* data, int kind)
+{
+    (void)kind;  // a move between machines is a copy
+    if (GetRemoteDropEffect(data, target) == DROPEFFECT_NONE)
+        return FALSE;
+    return DropData(data, target, -1);
+}
+
+DROPEFFECT RemoteDocument::DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner)
+{
+    const UINT command = ShowDropMenu(owner, data, target, POINT{ point.x, point.y });
+    switch (command) {
+    case ID_REMOTE_DROP_UPLOAD_HERE:
+    case ID_REMOTE_DROP_UPLOAD_ASCII:
+    case ID_REMOTE_DROP_UPLOAD_BINARY:
+    case ID_REMOTE_DROP_COPY_REMOTE_HERE:
+    case ID_REMOTE_DROP_COPY_REMOTE_ASCII:
+    case ID_REMOTE_DROP_COPY_REMOTE_BINARY:
+        return DROPEFFECT_COPY;
+    default:
+        return DROPEFFECT_NONE;
+    }
 }

@@ -121,3 +121,5 @@
 #define ID_REMOTE_DROP_COPY_REMOTE_HERE   32868
 #define ID_REMOTE_DROP_COPY_REMOTE_ASCII  32869
 #define ID_REMOTE_DROP_COPY_REMOTE_BINARY 32870
+// The synchronize window.
+#include "sync_window_ids.h"

@@ -12,6 +12,7 @@
 #include "explorer_views.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
+#include "config/profile_settings.h"
 #include "framework/doctemplate.h"
 #include "framework/oledata.h"
 #include "shell_harness.h"
@@ -46,6 +47,13 @@ public:
         return source;
     }
     size_t offered = 0;
+    // Rows stay in the order of the hints until a column is clicked.
+    ProfileListViewState* GetListViewStateSetting() override
+    {
+        m_unsorted.m_view2 = 0;
+        return &m_unsorted;
+    }
+    ProfileListViewState m_unsorted;
 };
 IMPLEMENT_DYNCREATE(MemoryDocument, FileSystemDocument)
 
@@ -223,6 +231,20 @@ TEST_F(ExplorerListTest, TheDragFlagIsSetWhileItemsAreDragged)
     EXPECT_EQ(m_document->offered, 2u);
     EXPECT_EQ(dropSource.flagDuringDrag, 1) << "set while the drag runs";
     EXPECT_EQ(m_app->m_dragInProgress, 0) << "cleared after it";
+
+    // A tree node drags out its own folder, whatever node is selected.
+    Fill(m_root);
+    HWND tree = Tree()->m_hWnd;
+    HTREEITEM root = TreeView_GetRoot(tree);
+    HTREEITEM child = TreeView_GetChild(tree, root);
+    ASSERT_NE(child, nullptr);
+    ObservingDropSource treeSource;
+    m_document->offered = 0;
+    EXPECT_EQ(Tree()->DragOut(child, &treeSource), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(m_document->offered, 1u);
+    EXPECT_EQ(treeSource.flagDuringDrag, 1);
+    EXPECT_EQ(m_app->m_dragInProgress, 0);
+    EXPECT_EQ(TreeView_GetSelection(tree), root) << "the selection stays";
 }
 
 // The tree: hint 1 makes a root, the fill hints give it its containers (files are left out),

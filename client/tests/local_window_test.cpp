@@ -7,7 +7,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "file_system_cache.h"
 #include "file_system_document.h"
 #include "framework/cmdids.h"
+#include "framework/oledata.h"
 #include "ftp/fileobject.h"
 #include "local_document.h"
 #include "shell_harness.h"
@@ -108,6 +111,10 @@ protected:
     void TearDown() override
     {
         ::SetFileAttributesA((m_folder + "\\secret.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+        // The window makes the shown folder current: leave it, or it cannot be removed.
+        char temp[MAX_PATH];
+        ::GetTempPathA(sizeof temp, temp);
+        ::SetCurrentDirectoryA(temp);
         ShellTest::TearDown();
         ::CoUninitialize();
     }
@@ -365,10 +372,14 @@ TEST_F(LocalWindowTest, OpensOnTheInitialFolderWithTitleAndCounts)
     EXPECT_EQ(m_list->GetRowCount(), 5);
     EXPECT_EQ(StatusText(), "5 entries");
     EXPECT_TRUE(HasRow("jump") && HasRow("big.bin") && HasRow("sub"));
-    // Sorted by name: the folder first, then the link, then the files.
-    m_list->ClickColumn(0);
+    // Sorted by name as the default list state says: the folder first, then the link, then
+    // the files; a click on the name column reverses that.
     EXPECT_EQ(RowNames().front(), "sub");
     EXPECT_EQ(RowNames()[1], "jump");
+    m_list->ClickColumn(0);
+    EXPECT_EQ(RowNames().back(), "sub");
+    m_list->ClickColumn(0);
+    EXPECT_EQ(RowNames().front(), "sub");
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-window").empty());
 
     // Hidden files hidden: the second status form; the view follows the setting change.
@@ -427,6 +438,127 @@ TEST_F(LocalWindowTest, ListLayoutReadAndWrittenBackWithFiveColumns)
     std::string stored;
     ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
     EXPECT_EQ(stored, "2,3,7,0,5,100,1,3,90,1,2,80,1,1,70,1,0,-1,1,4");
+}
+
+// The header's order array and texts of the list pane.
+std::vector<int> HeaderOrder(HWND list)
+{
+    HWND header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
+    const int count = static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+    std::vector<int> order(static_cast<size_t>(count));
+    if (count > 0)
+        ::SendMessageA(list, LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order.data()));
+    return order;
+}
+
+std::string CellText(HWND list, int row, int column)
+{
+    char text[MAX_PATH] = "";
+    ListView_GetItemText(list, row, column, text, MAX_PATH);
+    return text;
+}
+
+// Stored orders put the shown columns in the header in their relative order: a hidden
+// Attributes column is left out whatever its order, a negative order goes last.
+TEST_F(LocalWindowTest, HeaderOrderFromTheStoredStateAsATable)
+{
+    const struct
+    {
+        const char* stored;
+        int attributes;
+        std::vector<int> header;
+    } cases[] = {
+        { "1,0,1,0,5,100,1,3,90,1,2,80,1,1,70,1,0,60,1,4", 0, { 3, 2, 1, 0 } },
+        { "1,0,1,0,5,100,1,3,90,1,2,80,1,1,70,1,0,60,1,4", 1, { 3, 2, 1, 0, 4 } },
+        { "1,0,1,0,5,100,1,4,90,1,-1,80,1,1,70,1,0,60,1,2", 1, { 3, 2, 4, 0, 1 } },
+        { "1,0,1,0,5,100,1,4,90,1,1,80,1,2,70,1,3,60,1,0", 0, { 1, 2, 3, 0 } },
+        { "1,0,1,0,3,100,1,2,90,1,1,80,1,0", 1, { 0, 1, 2, 3, 4 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " attributes " + std::to_string(c.attributes));
+        SetString("Global", "Local ListView State v2", c.stored);
+        SetDword("Global", "Display Attributes Column", static_cast<DWORD>(c.attributes));
+        ASSERT_TRUE(StartLocal());
+        EXPECT_EQ(HeaderOrder(m_list->GetSafeHwnd()), c.header);
+        EXPECT_EQ(m_list->GetColumnCount(), c.attributes != 0 ? 5 : 4);
+        EXPECT_EQ(Exit(), 0);
+    }
+}
+
+// The user's layout goes back into the setting when the window closes: widths, header order
+// and sort; the Attributes column follows its setting while the window is open, with its texts.
+TEST_F(LocalWindowTest, ColumnLayoutFollowsTheUserAndTheAttributesSetting)
+{
+    SetString("Global", "Local ListView State v2", "1,1,1,0,5,100,1,0,90,1,1,80,1,2,70,1,3,60,1,4");
+    ASSERT_TRUE(StartLocal());
+    HWND list = m_list->GetSafeHwnd();
+    ASSERT_EQ(m_list->GetColumnCount(), 4);
+    EXPECT_EQ(RowNames().front(), "sub") << "sorted by name from the stored state";
+
+    GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
+    m_app->GetGlobalConfiguration()->m_displayAttributesColumn.m_value = 1;
+    m_app->NotifySettingsChanged(previous);
+    Pump();
+    ASSERT_EQ(m_list->GetColumnCount(), 5);
+    const std::vector<std::string> names = RowNames();
+    const size_t secret = static_cast<size_t>(std::find(names.begin(), names.end(), "secret.dat") - names.begin());
+    ASSERT_LT(secret, names.size());
+    EXPECT_EQ(CellText(list, static_cast<int>(secret), 4), "RHSA");
+    EXPECT_EQ(m_document->GetListViewState().columnCount, 5);
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-attributes-column").empty());
+
+    // The user widens Name, puts Date first and sorts by size, descending.
+    ::SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, 150);
+    ::SendMessageA(list, LVM_SETCOLUMNWIDTH, 4, 55);
+    int order[] = { 3, 0, 1, 2, 4 };
+    ::SendMessageA(list, LVM_SETCOLUMNORDERARRAY, 5, reinterpret_cast<LPARAM>(order));
+    m_list->ClickColumn(1);
+    m_list->ClickColumn(1);
+    EXPECT_EQ(Exit(), 0);
+    std::string stored;
+    ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
+    EXPECT_EQ(stored, "1,2,1,1,5,150,1,1,90,1,2,80,1,3,70,1,0,55,1,4");
+
+    // Hidden again while open: the column goes, its order is written as -1, and the next
+    // start without the setting shows four columns.
+    SetDword("Global", "Display Attributes Column", 1);
+    ASSERT_TRUE(StartLocal());
+    ASSERT_EQ(m_list->GetColumnCount(), 5);
+    previous = *m_app->GetGlobalConfiguration();
+    m_app->GetGlobalConfiguration()->m_displayAttributesColumn.m_value = 0;
+    m_app->NotifySettingsChanged(previous);
+    Pump();
+    EXPECT_EQ(m_list->GetColumnCount(), 4);
+    EXPECT_EQ(HeaderOrder(m_list->GetSafeHwnd()), (std::vector<int>{ 3, 0, 1, 2 }));
+    EXPECT_EQ(Exit(), 0);
+    ASSERT_TRUE(GetString("Global", "Local ListView State v2", stored));
+    EXPECT_EQ(stored, "1,2,1,1,5,150,1,1,90,1,2,80,1,3,70,1,0,55,1,-1");
+}
+
+// The caption: the title, " - " and the shown folder's name, or its path with "Display Path
+// in Title Bar"; the setting's change shows at once.
+TEST_F(LocalWindowTest, TitleShowsTheFolderByNameOrPath)
+{
+    ASSERT_TRUE(StartLocal());
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof computer;
+    ::GetComputerNameA(computer, &length);
+    const std::string title = "Local (" + std::string(computer) + ") - ";
+    const std::string name = m_folder.substr(m_folder.rfind('\\') + 1);
+    EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + name).c_str()), 0) << FrameTitle();
+
+    GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
+    m_app->GetGlobalConfiguration()->m_displayPathInTitleBar.m_value = 1;
+    m_app->NotifySettingsChanged(previous);
+    Pump();
+    EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + m_folder).c_str()), 0) << FrameTitle();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-title-path").empty());
+
+    // A folder chosen later is in the caption too.
+    ASSERT_TRUE(m_document->Navigate((m_folder + "\\sub").c_str()));
+    Pump();
+    EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + m_folder + "\\sub").c_str()), 0) << FrameTitle();
+    EXPECT_EQ(Exit(), 0);
 }
 
 TEST_F(LocalWindowTest, AllHiddenShowsZeroWithTheHiddenCount)
@@ -925,17 +1057,20 @@ TEST_F(LocalCommandsTest, DeleteKeyAndDeleteCommand)
     EXPECT_FALSE(HasRow("trashed-" + tag));
     EXPECT_EQ(TrashEntries("trashed-" + tag), 1);
 
-    // Delete while the tree is the active pane leaves the files selected in the list alone.
+    // Delete while the tree is the active pane asks about the tree's folder and leaves the
+    // files selected in the list alone (declined here: nothing goes).
     Select({ "plain.txt" });
     m_document->GetFrame()->GetTreeView()->SetFocus();
     ASSERT_EQ(m_document->GetFrame()->GetActiveView(), m_document->GetFrame()->GetTreeView());
     testenv::DialogDriver inTree;
+    inTree.ExpectPrompt("", IDNO);
     inTree.Run([&] {
         FrameCommand(ID_FILE_DELETE);
         return 0;
     });
-    EXPECT_TRUE(inTree.Succeeded() && inTree.Prompts().empty()) << inTree.Report();
+    EXPECT_TRUE(inTree.Succeeded()) << inTree.Report();
     EXPECT_TRUE(Exists("plain.txt"));
+    EXPECT_TRUE(::GetFileAttributesA(m_folder.c_str()) != INVALID_FILE_ATTRIBUTES);
     m_list->SetFocus();
 
     // Nothing selected: the command is refused and nothing is asked.
@@ -1110,6 +1245,473 @@ TEST_F(LocalCommandsTest, PanesShowTheSystemIcons)
     m_main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Pump();
     EXPECT_FALSE(testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-icons").empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The tree's "Folder" menu acts on the node under the cursor (not on the selected one):
+// Properties asks the shell for the folder's sheet, Rename edits the node's name in place,
+// Delete (Shift held) removes the folder; the menu's texts are those of the list's folders.
+TEST_F(LocalCommandsTest, TreeFolderMenuActsOnItsNode)
+{
+    ::CreateDirectoryA((m_folder + "\\sub\\inner").c_str(), nullptr);
+    ASSERT_TRUE(StartLocalFocused());
+    auto* tree = dynamic_cast<ExplorerTreeView*>(m_document->GetFrame()->GetTreeView());
+    ASSERT_NE(tree, nullptr);
+    HWND hwnd = tree->GetSafeHwnd();
+    auto child = [&](const std::string& name) -> HTREEITEM {
+        for (HTREEITEM node = TreeView_GetChild(hwnd, TreeView_GetSelection(hwnd)); node != nullptr;
+             node = TreeView_GetNextSibling(hwnd, node)) {
+            char text[MAX_PATH] = "";
+            TVITEMA item = {};
+            item.mask = TVIF_TEXT;
+            item.hItem = node;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            TreeView_GetItem(hwnd, &item);
+            if (name == text)
+                return node;
+        }
+        return nullptr;
+    };
+    auto pointOf = [&](HTREEITEM node) {
+        TreeView_EnsureVisible(hwnd, node);
+        RECT bounds = {};
+        TreeView_GetItemRect(hwnd, node, &bounds, TRUE);
+        POINT point = { (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2 };
+        ::ClientToScreen(hwnd, &point);
+        return point;
+    };
+    std::vector<std::string> shown;
+    auto menuOn = [&](HTREEITEM node, const std::string& pick, const std::string& screenshot, int confirm = 0) {
+        testenv::DialogDriver driver;
+        driver.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "menu shown")
+            .Check(
+                [&](testenv::DialogDriver&) {
+                    shown = MenuTexts(TrackedMenu());
+                    if (!screenshot.empty())
+                        testenv::save_screenshot(m_main->GetSafeHwnd(), screenshot);
+                },
+                "read the items")
+            .PickMenuItem(pick);
+        if (confirm != 0)
+            driver.ExpectPrompt("", confirm);  // the shell's question
+        const POINT at = pointOf(node);
+        driver.Run([&] {
+            ::SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x, at.y));
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    };
+    HTREEITEM selected = TreeView_GetSelection(hwnd);
+    HTREEITEM sub = child("sub");
+    ASSERT_NE(sub, nullptr);
+
+    std::string asked;
+    std::string verb;
+    m_document->m_shellExecute = [&](SHELLEXECUTEINFOA* info) {
+        char path[MAX_PATH] = "";
+        ::SHGetPathFromIDListA(static_cast<LPCITEMIDLIST>(info->lpIDList), path);
+        asked = path;
+        verb = info->lpVerb != nullptr ? info->lpVerb : "";
+        return (info->fMask & SEE_MASK_INVOKEIDLIST) != 0 ? TRUE : FALSE;
+    };
+    menuOn(sub, "Properties", "quillon-local-tree-menu");
+    EXPECT_EQ(shown, (std::vector<std::string>{ "Open", "", "Download", "", "Copy", "Paste", "", "Delete", "Rename", "",
+                                                "Properties" }));
+    EXPECT_EQ(verb, "properties");
+    EXPECT_EQ(lstrcmpiA(asked.c_str(), (m_folder + "\\sub").c_str()), 0) << asked;
+    EXPECT_EQ(TreeView_GetSelection(hwnd), selected) << "the menu does not move the selection";
+    EXPECT_EQ(TreeView_GetDropHilight(hwnd), nullptr) << "the node's mark goes with the menu";
+
+    // Properties of a list row asks the same of the row's item.
+    m_list->SetFocus();
+    Select({ "plain.txt" });
+    FrameCommand(ID_FILE_PROPERTIES);
+    EXPECT_EQ(lstrcmpiA(asked.c_str(), (m_folder + "\\plain.txt").c_str()), 0) << asked;
+
+    menuOn(sub, "Rename", "");
+    HWND editor = TreeView_GetEditControl(hwnd);
+    ASSERT_NE(editor, nullptr) << "the node's name is edited in place";
+    ::SetWindowTextA(editor, "moved");
+    ::SetFocus(editor);
+    ASSERT_TRUE(PressKey(VK_RETURN, [&] { return Exists("moved\\inner"); }));
+    EXPECT_FALSE(Exists("sub"));
+    Pump();
+
+    HTREEITEM moved = child("moved");
+    ASSERT_NE(moved, nullptr) << "the tree lists the renamed folder";
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    menuOn(moved, "Delete", "", IDYES);
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_FALSE(Exists("moved"));
+    EXPECT_TRUE(Exists("plain.txt"));
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A plain folder gets its expand button without the shell enumerating it; its first listing
+// takes the button away when it holds no folders.
+TEST_F(LocalCommandsTest, TreeButtonOfAFolderFollowsItsFirstListing)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    HWND hwnd = m_document->GetFrame()->GetTreeView()->GetSafeHwnd();
+    HTREEITEM sub = nullptr;
+    for (HTREEITEM node = TreeView_GetChild(hwnd, TreeView_GetSelection(hwnd)); node != nullptr && sub == nullptr;
+         node = TreeView_GetNextSibling(hwnd, node)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = node;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(hwnd, &item);
+        if (std::string(text) == "sub")
+            sub = node;
+    }
+    ASSERT_NE(sub, nullptr);
+    auto children = [&] {
+        TVITEMA item = {};
+        item.mask = TVIF_CHILDREN;
+        item.hItem = sub;
+        TreeView_GetItem(hwnd, &item);
+        return item.cChildren;
+    };
+    EXPECT_EQ(children(), 1);
+    TreeView_SelectItem(hwnd, sub);
+    Pump();
+    EXPECT_EQ(RowNames().size(), 0u) << "sub is listed";
+    EXPECT_EQ(children(), 0);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Open with nothing selected says so and opens nothing.
+TEST_F(LocalCommandsTest, OpenWithNothingSelectedSaysSo)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    Select({});
+    testenv::DialogDriver driver;
+    driver.ExpectPrompt("Nothing selected to open.", IDOK);
+    driver.Run([&] {
+        m_document->OnCmdMsg(ID_FILE_OPEN_ITEM, CN_COMMAND, nullptr, nullptr);
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(m_document->GetLastStartedProcess(), 0u);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// --- Drops onto the local window ----------------------------------------------------------------
+
+// A file-drop list as other programs offer it (wide names).
+HGLOBAL WideFileDropList(const std::vector<std::string>& paths)
+{
+    std::wstring names;
+    for (const std::string& path : paths) {
+        WCHAR wide[MAX_PATH];
+        ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        names += wide;
+        names += L'\0';
+    }
+    names += L'\0';
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(WCHAR));
+    auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(header + 1, names.data(), names.size() * sizeof(WCHAR));
+    ::GlobalUnlock(block);
+    return block;
+}
+
+COleDataSource* SourceWith(CLIPFORMAT format, HGLOBAL block)
+{
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(format, block);
+    return source;
+}
+
+class LocalDropTest : public LocalCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalCommandsTest::SetUp();
+        m_outside = m_folder + "-outside";
+        ::CreateDirectoryA(m_outside.c_str(), nullptr);
+        WriteFile(m_folder + "\\a.txt", "a");
+        WriteFile(m_folder + "\\b.txt", "b");
+    }
+    void TearDown() override
+    {
+        LocalCommandsTest::TearDown();
+        RemoveFolder(m_outside);
+    }
+    // Enter and move over point (screen) with keys; the effect the pane answers.
+    DWORD DragOver(IDropTarget* target, IDataObject* data, POINT point, DWORD keys)
+    {
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        const POINTL at = { point.x, point.y };
+        target->DragEnter(data, keys, at, &effect);
+        DWORD over = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        target->DragOver(keys, at, &over);
+        EXPECT_EQ(effect, over) << "enter and over agree";
+        return over;
+    }
+    DWORD DropAt(IDropTarget* target, IDataObject* data, POINT point, DWORD keys)
+    {
+        DragOver(target, data, point, keys);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        target->Drop(data, keys, POINTL{ point.x, point.y }, &effect);
+        Pump();
+        return effect;
+    }
+    IDropTarget* ListTarget() { return &m_list->GetDropTarget(); }
+    // A point of the list's whitespace, below the rows.
+    POINT Whitespace() const
+    {
+        RECT client;
+        ::GetClientRect(m_list->GetSafeHwnd(), &client);
+        POINT point = { client.right / 2, client.bottom - 10 };
+        ::ClientToScreen(m_list->GetSafeHwnd(), &point);
+        return point;
+    }
+    int RowIndex(const std::string& name) const
+    {
+        const std::vector<std::string> rows = RowNames();
+        return static_cast<int>(std::find(rows.begin(), rows.end(), name) - rows.begin());
+    }
+    bool ExistsAt(const std::string& path) const { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    std::string m_outside;
+};
+
+// Another program's files dropped on the list: on whitespace they are copied into the shown
+// folder, on a folder row with Shift moved into it (the row highlighted meanwhile); a plain
+// file row means its folder; plain text is not taken at all.
+TEST_F(LocalDropTest, OtherProgramsFilesCopyOrMoveByKeys)
+{
+    WriteFile(m_outside + "\\ext1.txt", "1");
+    WriteFile(m_outside + "\\ext2.txt", "2");
+    ASSERT_TRUE(StartLocalFocused());
+    COleDataSource* files = SourceWith(CF_HDROP, WideFileDropList({ m_outside + "\\ext1.txt" }));
+    EXPECT_EQ(DropAt(ListTarget(), files, Whitespace(), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(ExistsAt(m_folder + "\\ext1.txt"));
+    EXPECT_TRUE(ExistsAt(m_outside + "\\ext1.txt")) << "a copy";
+    EXPECT_TRUE(HasRow("ext1.txt")) << "the folder is listed again";
+    delete files;
+
+    files = SourceWith(CF_HDROP, WideFileDropList({ m_outside + "\\ext2.txt" }));
+    EXPECT_EQ(DragOver(ListTarget(), files, RowPoint("sub"), MK_LBUTTON | MK_SHIFT), static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_EQ(m_list->GetDropHighlight(), RowIndex("sub"));
+    EXPECT_TRUE(ListView_GetItemState(m_list->GetSafeHwnd(), RowIndex("sub"), LVIS_DROPHILITED) & LVIS_DROPHILITED);
+    Pump();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-drop-highlight").empty());
+    // Over a plain file: its folder is meant, nothing is highlighted.
+    EXPECT_EQ(DragOver(ListTarget(), files, RowPoint("a.txt"), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(m_list->GetDropHighlight(), -1);
+    ListTarget()->DragLeave();
+    EXPECT_EQ(DropAt(ListTarget(), files, RowPoint("sub"), MK_LBUTTON | MK_SHIFT), static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_TRUE(ExistsAt(m_folder + "\\sub\\ext2.txt"));
+    EXPECT_FALSE(ExistsAt(m_outside + "\\ext2.txt")) << "moved";
+    EXPECT_EQ(m_list->GetDropHighlight(), -1);
+    delete files;
+
+    HGLOBAL text = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8);
+    COleDataSource* plain = SourceWith(CF_TEXT, text);
+    EXPECT_EQ(DragOver(ListTarget(), plain, RowPoint("sub"), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_NONE));
+    delete plain;
+    EXPECT_EQ(Exit(), 0);
+}
+
+// The window's own items: no drop into the folder they come from; into another folder the
+// keys decide (none or Ctrl copy, Shift or Alt move, other mixes nothing), as a table.
+TEST_F(LocalDropTest, OwnItemsByKeysAsATable)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    const struct
+    {
+        const char* name;
+        const char* where;  // "sub" row or whitespace ("")
+        DWORD keys;
+        DWORD effect;
+    } cases[] = {
+        { "a.txt", "", MK_LBUTTON, DROPEFFECT_NONE },
+        { "a.txt", "a.txt", MK_LBUTTON, DROPEFFECT_NONE },
+        { "a.txt", "sub", MK_LBUTTON, DROPEFFECT_COPY },
+        { "a.txt", "sub", MK_LBUTTON | MK_CONTROL, DROPEFFECT_COPY },
+        { "a.txt", "sub", MK_LBUTTON | MK_SHIFT, DROPEFFECT_MOVE },
+        { "a.txt", "sub", MK_LBUTTON | MK_ALT, DROPEFFECT_MOVE },
+        { "a.txt", "sub", MK_LBUTTON | MK_CONTROL | MK_SHIFT, DROPEFFECT_NONE },
+        { "a.txt", "sub", MK_RBUTTON | MK_ALT | MK_SHIFT, DROPEFFECT_NONE },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + " keys " + std::to_string(c.keys));
+        std::unique_ptr<COleDataSource> items(m_document->CreateDataSource({ Row(c.name) }));
+        ASSERT_NE(items, nullptr);
+        const POINT at = *c.where != '\0' ? RowPoint(c.where) : Whitespace();
+        EXPECT_EQ(DragOver(ListTarget(), items.get(), at, c.keys), c.effect);
+        ListTarget()->DragLeave();
+    }
+    // Dropped with Ctrl: copied; with Shift: moved; each into sub.
+    for (const auto& drop : { std::make_pair(std::string("a.txt"), static_cast<DWORD>(MK_CONTROL)),
+                              std::make_pair(std::string("b.txt"), static_cast<DWORD>(MK_SHIFT)) }) {
+        std::unique_ptr<COleDataSource> items(m_document->CreateDataSource({ Row(drop.first) }));
+        DropAt(ListTarget(), items.get(), RowPoint("sub"), MK_LBUTTON | drop.second);
+        EXPECT_TRUE(Exists("sub\\" + drop.first)) << drop.first;
+    }
+    EXPECT_TRUE(Exists("a.txt")) << "copied";
+    EXPECT_FALSE(Exists("b.txt")) << "moved";
+    EXPECT_FALSE(HasRow("b.txt"));
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Onto the tree: a folder node takes the files; empty tree space takes nothing.
+TEST_F(LocalDropTest, TreeFoldersTakeDropsEmptySpaceDoesNot)
+{
+    WriteFile(m_outside + "\\tree.txt", "t");
+    ASSERT_TRUE(StartLocalFocused());
+    auto* tree = dynamic_cast<ExplorerTreeView*>(m_document->GetFrame()->GetTreeView());
+    ASSERT_NE(tree, nullptr);
+    HWND hwnd = tree->GetSafeHwnd();
+    HTREEITEM sub = nullptr;
+    HTREEITEM selected = TreeView_GetSelection(hwnd);
+    for (HTREEITEM child = TreeView_GetChild(hwnd, selected); child != nullptr && sub == nullptr;
+         child = TreeView_GetNextSibling(hwnd, child)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = child;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(hwnd, &item);
+        if (std::string(text) == "sub")
+            sub = child;
+    }
+    ASSERT_NE(sub, nullptr);
+    TreeView_EnsureVisible(hwnd, sub);
+    RECT bounds = {};
+    ASSERT_TRUE(TreeView_GetItemRect(hwnd, sub, &bounds, TRUE));
+    POINT onSub = { (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2 };
+    ::ClientToScreen(hwnd, &onSub);
+    RECT client;
+    ::GetClientRect(hwnd, &client);
+    POINT empty = { client.right - 5, client.bottom - 5 };
+    ::ClientToScreen(hwnd, &empty);
+
+    COleDataSource* files = SourceWith(CF_HDROP, WideFileDropList({ m_outside + "\\tree.txt" }));
+    IDropTarget* target = &tree->GetDropTarget();
+    if (TreeView_HitTest(hwnd, &empty) == nullptr) {
+        EXPECT_EQ(DropAt(target, files, empty, MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_FALSE(ExistsAt(m_folder + "\\tree.txt"));
+    }
+    EXPECT_EQ(DragOver(target, files, onSub, MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(tree->GetDropHighlight(), sub);
+    EXPECT_EQ(DropAt(target, files, onSub, MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(ExistsAt(m_folder + "\\sub\\tree.txt"));
+    EXPECT_TRUE(ExistsAt(m_outside + "\\tree.txt"));
+    EXPECT_EQ(tree->GetDropHighlight(), nullptr);
+    delete files;
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Blocks that lie about their sizes are refused with the message, nothing copied or read
+// past their end: a file-drop list whose names start outside it or never end, an item-id
+// array whose id runs past it.
+TEST_F(LocalDropTest, MalformedBlocksAreRefused)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    auto dropList = [](DWORD offset, const std::string& tail) {
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + tail.size());
+        auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+        header->pFiles = offset;
+        std::memcpy(header + 1, tail.data(), tail.size());
+        ::GlobalUnlock(block);
+        return block;
+    };
+    HGLOBAL overrun = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 32);
+    auto* words = static_cast<UINT*>(::GlobalLock(overrun));
+    words[0] = 1;          // one item
+    words[1] = 12;         // the parent: an empty list at 12
+    words[2] = 16;         // the item's id at 16 claims 200 bytes
+    reinterpret_cast<BYTE*>(words)[16] = 200;
+    ::GlobalUnlock(overrun);
+    const struct
+    {
+        const char* what;
+        CLIPFORMAT format;
+        HGLOBAL block;
+    } cases[] = {
+        { "names past the end", CF_HDROP, dropList(4000, std::string("x.txt\0\0", 7)) },
+        { "a name without its NUL", CF_HDROP, dropList(sizeof(DROPFILES), std::string(8, 'x')) },
+        { "an id past the end", static_cast<CLIPFORMAT>(m_app->m_localClipboardFormat), overrun },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        COleDataSource* source = SourceWith(c.format, c.block);
+        testenv::DialogDriver driver;
+        driver.ExpectPrompt("Failed to form the list of selected items.", IDOK);
+        BOOL accepted = TRUE;
+        COleDataObject data;
+        data.Attach(source, FALSE);
+        driver.Run([&] {
+            accepted = m_document->AcceptData(&data, Row("sub"), 0, -1);
+            return 0;
+        });
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(DragOver(ListTarget(), source, RowPoint("sub"), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_NONE));
+        ListTarget()->DragLeave();
+        delete source;
+    }
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A drag with the right button ends in the drop menu: Copy Here (the default), Move Here,
+// Cancel; the choice is carried out, Cancel does nothing. Move Here is greyed where a move
+// cannot go.
+TEST_F(LocalDropTest, RightButtonDropAsksWhatToDo)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    auto rightDrop = [&](const std::string& name, const std::string& pick, std::vector<std::string>* texts,
+                         bool* moveEnabled) {
+        std::unique_ptr<COleDataSource> items(m_document->CreateDataSource({ Row(name) }));
+        const POINT at = RowPoint("sub");
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        ListTarget()->DragEnter(items.get(), MK_RBUTTON, POINTL{ at.x, at.y }, &effect);
+        testenv::DialogDriver driver;
+        driver.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "drop menu shown")
+            .Check(
+                [&](testenv::DialogDriver&) {
+                    HMENU menu = TrackedMenu();
+                    *texts = MenuTexts(menu);
+                    *moveEnabled = !(::GetMenuState(menu, 1, MF_BYPOSITION) & MF_GRAYED);
+                    testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-drop-menu");
+                },
+                "read the items")
+            .PickMenuItem(pick);
+        DWORD dropped = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        driver.Run([&] {
+            ListTarget()->Drop(items.get(), 0, POINTL{ at.x, at.y }, &dropped);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        Pump();
+        return dropped;
+    };
+    std::vector<std::string> texts;
+    bool moveEnabled = false;
+    EXPECT_EQ(rightDrop("a.txt", "Cancel", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(texts, (std::vector<std::string>{ "Copy Here", "Move Here", "", "Cancel" }));
+    EXPECT_TRUE(moveEnabled);
+    EXPECT_FALSE(Exists("sub\\a.txt"));
+    EXPECT_EQ(rightDrop("a.txt", "Move Here", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_TRUE(Exists("sub\\a.txt"));
+    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_EQ(rightDrop("b.txt", "Copy Here", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(Exists("sub\\b.txt"));
+    EXPECT_TRUE(Exists("b.txt"));
     EXPECT_EQ(Exit(), 0);
 }
 

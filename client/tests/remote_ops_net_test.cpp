@@ -275,8 +275,8 @@ TEST_F(RemoteOpsNetTest, DropMenusFitTheDataAndCarryOutTheChoice)
     EXPECT_EQ(source->GetDropMenuIndex(&remoteData), 4);
     EXPECT_EQ(target->GetDropMenuIndex(&remoteData), 7);
     // Own items never drop into their own folder.
-    EXPECT_EQ(source->GetDropEffect(&remoteData, source->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_NONE));
-    EXPECT_EQ(target->GetDropEffect(&remoteData, target->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(source->GetRemoteDropEffect(&remoteData, source->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(target->GetRemoteDropEffect(&remoteData, target->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_COPY));
 
     const std::string name = "drop-" + std::to_string(::GetCurrentProcessId()) + ".txt";
     const std::string file = m_local + "\\" + name;
@@ -308,7 +308,7 @@ TEST_F(RemoteOpsNetTest, DropMenusFitTheDataAndCarryOutTheChoice)
             "read the menu")
         .PickMenuItem("Upload Here as Binary");
     driver.Run([&] {
-        command = target->DropMenu(m_main, &localData, target->GetShownFolder(), POINT{ 300, 300 });
+        command = target->ShowDropMenu(m_main->m_hWnd, &localData, target->GetShownFolder(), POINT{ 300, 300 });
         return 0;
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();

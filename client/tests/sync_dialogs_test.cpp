@@ -12,6 +12,7 @@
 #include "shell_harness.h"
 #include "string_zz.h"
 #include "sync_dialogs.h"
+#include "synchronize_frame.h"
 #include "testing/dialog_driver.h"
 #include "testing/dialog_driver_prompts.h"
 #include "testing/screenshot.h"
@@ -225,23 +226,27 @@ TEST_F(SyncDialogTest, ManualUploadRefusesBadPathsAndGivesTheType)
     EXPECT_EQ(type, 2);
 }
 
-// The Quick Synchronize command edits the stored profile; without a synchronize window it says
-// that the operation could not be started.
+// The Quick Synchronize command edits the stored profile; when the synchronize window cannot be
+// made it says so, then that the operation could not be started, and no window is left.
 TEST_F(SyncDialogTest, QuickSynchronizeCommandEditsTheStoredProfile)
 {
     DriverPrompts prompts;
     testenv::DialogDriver driver;
+    SynchronizeFrame::s_failCreateWindow = true;
     driver.WaitDialog("Quick Synchronize")
         .Type(IDC_QS_LOCAL_PATH, m_folder)
         .Type(IDC_QS_SESSION, "/Work/A")
         .Type(IDC_QS_REMOTE_PATH, "/incoming")
         .Click(IDOK)
+        .ExpectPrompt("Failed to create synchronize window.", IDOK)
         .ExpectPrompt("Failed to initiate Quick Synchronize operation.", IDOK);
     driver.Run([&] {
         Command(ID_TOOLS_QUICK_SYNCHRONIZE);
         return 0;
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_FALSE(SynchronizeFrame::s_failCreateWindow);
+    EXPECT_EQ(::FindWindowExA(m_main->m_hWndMDIClient, nullptr, SynchronizeFrame::kClassName, nullptr), nullptr);
     const SynchronizeProfile& stored = m_app->GetGlobalConfiguration()->m_quickSynchronize;
     ASSERT_EQ(stored.m_items.GetSize(), 1);
     EXPECT_EQ(std::string(stored.m_items[0].m_targets[0].m_fileObjectPath), "/incoming");

@@ -3,9 +3,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "client_app.h"
+#include "explorer_frame.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
+#include "list_view_state.h"
 #include "resource.h"
 #include "framework/frame.h"
 #include "framework/module_state.h"
@@ -19,17 +23,16 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINDRAG, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(LVN_BEGINLABELEDITA, OnBeginLabelEdit)
     ON_NOTIFY_REFLECT_EX(LVN_ENDLABELEDITA, OnEndLabelEdit)
     ON_NOTIFY_REFLECT_EX(NM_RETURN, OnOpenRow)
     ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnOpenRow)
     ON_WM_CONTEXTMENU()
+    ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 namespace {
 
-const char* const kColumnTitles[] = { "Name", "Size", "Type", "Modified" };
-const int kColumnWidths[] = { 180, 80, 120, 130 };
-const int kColumnFormats[] = { LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_LEFT, LVCFMT_LEFT };
 
 struct SortContext
 {
@@ -62,7 +65,219 @@ int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
 BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDA, OnSelectionChanged)
+    ON_NOTIFY_REFLECT_EX(TVN_BEGINLABELEDITA, OnBeginLabelEdit)
+    ON_NOTIFY_REFLECT_EX(TVN_BEGINDRAGA, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(TVN_BEGINRDRAGA, OnBeginDrag)
+    ON_NOTIFY_REFLECT_EX(TVN_ENDLABELEDITA, OnEndLabelEdit)
+    ON_WM_CREATE()
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
+
+// While a name is edited in place the frame's accelerators are off, so Delete, Backspace and F2
+// reach the edit control.
+static void EnableFrameAccelerators(CWnd* view, BOOL enable)
+{
+    if (auto* frame = dynamic_cast<ExplorerFrame*>(view->GetParentFrame()))
+        frame->EnableAccelerators(enable);
+}
+
+DWORD ExplorerTreeView::DragOut(HTREEITEM node, COleDropSource* dropSource)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetNodeItem(node);
+    if (document == nullptr || item == nullptr)
+        return DROPEFFECT_NONE;
+    COleDataSource* source = document->CreateDataSource({ item });
+    if (source == nullptr)
+        return DROPEFFECT_NONE;
+    ClientApp* app = GetClientApp();
+    if (app != nullptr)
+        app->m_dragInProgress = 1;  // prompts wait while a drag runs
+    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
+    if (app != nullptr)
+        app->m_dragInProgress = 0;
+    delete source;
+    return effect;
+}
+
+BOOL ExplorerTreeView::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    DragOut(reinterpret_cast<NMTREEVIEWA*>(pNMHDR)->itemNew.hItem);
+    *pResult = 0;
+    return TRUE;
+}
+
+HTREEITEM ExplorerTreeView::GetTargetNode() const
+{
+    if (m_menuNode != nullptr)
+        return m_menuNode;
+    return reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+}
+
+BOOL ExplorerTreeView::EditLabel(HTREEITEM node)
+{
+    if (node == nullptr)
+        return FALSE;
+    SetFocus();
+    return ::SendMessageA(m_hWnd, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(node)) != 0;
+}
+
+BOOL ExplorerTreeView::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetNodeItem(edit->item.hItem);
+    const BOOL allowed = document != nullptr && item != nullptr && document->CanRename({ item });
+    *pResult = allowed ? FALSE : TRUE;  // TRUE refuses the edit
+    if (allowed)
+        EnableFrameAccelerators(this, FALSE);
+    return TRUE;
+}
+
+BOOL ExplorerTreeView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
+    *pResult = FALSE;  // the node is not changed here: the document lists again
+    EnableFrameAccelerators(this, TRUE);
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetNodeItem(edit->item.hItem);
+    if (document != nullptr && item != nullptr && edit->item.pszText != nullptr) {
+        document->AddItemReference(item);
+        document->RenameItem(item, edit->item.pszText);
+        document->ReleaseItem(item);
+    }
+    return TRUE;
+}
+
+void ExplorerTreeView::OnContextMenu(CWnd*, CPoint point)
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr || GetExplorerDocument() == nullptr)
+        return;
+    HTREEITEM node = nullptr;
+    if (point.x == -1 && point.y == -1) {
+        node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        RECT bounds = {};
+        if (node != nullptr && TreeView_GetItemRect(m_hWnd, node, &bounds, TRUE))
+            point = CPoint(bounds.left, bounds.bottom);
+        else
+            point = CPoint(0, 0);
+        ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
+    } else {
+        TVHITTESTINFO hit = {};
+        hit.pt = point;
+        ::ScreenToClient(m_hWnd, &hit.pt);
+        node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (node != nullptr && !(hit.flags & TVHT_ONITEM))
+            node = nullptr;
+    }
+    if (node == nullptr || GetNodeItem(node) == nullptr)
+        return;
+    if (frame->GetActiveView() != this)
+        frame->SetActiveView(this);
+    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
+    if (menu == nullptr)
+        return;
+    // The node stays marked while its menu is open and its command runs.
+    m_menuNode = node;
+    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(node));
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(::GetSubMenu(menu, 0),
+        TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, frame->GetSafeHwnd(), nullptr));
+    ::DestroyMenu(menu);
+    if (command != 0)
+        frame->SendMessage(WM_COMMAND, command, 0);
+    if (::IsWindow(m_hWnd)) {
+        ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+        m_menuNode = nullptr;
+    }
+}
+
+int ExplorerTreeView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    if (CTreeView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_dropTarget.Register(this);  // without OLE the pane still works, it only takes no drops
+    return 0;
+}
+
+void ExplorerTreeView::SetDropNode(HTREEITEM node)
+{
+    if (node == m_dropNode)
+        return;
+    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(node));
+    m_dropNode = node;
+}
+
+DROPEFFECT ExplorerTreeView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    m_lastKeys = m_enterKeys = dwKeyState;
+    m_dragAccepted = document != nullptr && document->CanAcceptData(pDataObject);
+    m_dragEntered = false;
+    SetDropNode(nullptr);
+    m_lastEffect = DROPEFFECT_NONE;
+    return m_dragAccepted ? OnDragOver(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
+}
+
+DROPEFFECT ExplorerTreeView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (!m_dragAccepted || document == nullptr)
+        return DROPEFFECT_NONE;
+    TVHITTESTINFO hit = {};
+    hit.pt = point;
+    auto node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (node != nullptr && !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON)))
+        node = nullptr;
+    const bool moved = !m_dragEntered || node != m_dropNode;
+    if (!moved && dwKeyState == m_lastKeys)
+        return m_lastEffect;
+    m_dragEntered = true;
+    m_lastKeys = dwKeyState;
+    FileSystemCacheNode* item = node != nullptr ? GetNodeItem(node) : nullptr;
+    BOOL isFolder = FALSE;
+    m_lastEffect = item != nullptr ? document->GetDropEffect(item, pDataObject, dwKeyState, &isFolder)
+                                   : DROPEFFECT_NONE;  // empty space takes nothing
+    SetDropNode(m_lastEffect != DROPEFFECT_NONE ? node : nullptr);
+    UpdateWindow();
+    return m_lastEffect;
+}
+
+DROPEFFECT ExplorerTreeView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT, CPoint point)
+{
+    if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
+        return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
+    OnDragLeave();
+    if (target == nullptr || document == nullptr)
+        return DROPEFFECT_NONE;
+    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
+    document->AddItemReference(target);
+    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
+    document->ReleaseItem(target);
+    return effect;
+}
+
+void ExplorerTreeView::OnDragLeave()
+{
+    SetDropNode(nullptr);
+    m_dragEntered = false;
+}
+
+BOOL ExplorerTreeView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
+    OnDragLeave();
+    if (target == nullptr || document == nullptr)
+        return FALSE;  // a drop needs a highlighted node
+    document->AddItemReference(target);
+    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
+    const BOOL dropped = document->Drop(target, pDataObject, kind);
+    document->ReleaseItem(target);
+    return dropped;
+}
 
 // A folder the user selects is handed to the document, which lists it; a selection the
 // document itself made (a navigation) is not handed back.
@@ -311,21 +526,241 @@ FileSystemDocument* ExplorerListView::GetExplorerDocument() const
     return dynamic_cast<FileSystemDocument*>(m_pDocument);
 }
 
+int ExplorerListView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    if (OwnerDrawListView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_dropTarget.Register(this);  // without OLE the pane still works, it only takes no drops
+    return 0;
+}
+
+void ExplorerListView::SetDropRow(int row)
+{
+    if (row == m_dropRow)
+        return;
+    LVITEMA state = {};
+    state.stateMask = LVIS_DROPHILITED;
+    if (m_dropRow >= 0)
+        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(m_dropRow), reinterpret_cast<LPARAM>(&state));
+    const int previous = m_dropRow;
+    m_dropRow = row;
+    if (row >= 0) {
+        state.state = LVIS_DROPHILITED;
+        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    }
+    // The control does not repaint for the drop mark: the rows are drawn here.
+    for (int changed : { previous, row }) {
+        if (changed >= 0)
+            ::SendMessageA(m_hWnd, LVM_REDRAWITEMS, static_cast<WPARAM>(changed), static_cast<LPARAM>(changed));
+    }
+}
+
+DROPEFFECT ExplorerListView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    m_lastKeys = m_enterKeys = dwKeyState;
+    m_dragAccepted = document != nullptr && !m_busy && document->CanAcceptData(pDataObject);
+    m_dragEntered = false;
+    SetDropRow(-1);
+    m_lastEffect = DROPEFFECT_NONE;
+    return m_dragAccepted ? OnDragOver(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
+}
+
+DROPEFFECT ExplorerListView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (!m_dragAccepted || document == nullptr)
+        return DROPEFFECT_NONE;
+    LVHITTESTINFO hit = {};
+    hit.pt = point;
+    int row = static_cast<int>(::SendMessageA(m_hWnd, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (row >= 0 && !(hit.flags & LVHT_ONITEM))
+        row = -1;
+    FileSystemCacheNode* item = row >= 0 ? GetRowItem(row) : nullptr;
+    // The row asked last stays highlighted only while it is a folder that takes the data.
+    const int asked = item != nullptr ? row : -1;
+    if (m_dragEntered && asked == m_hitRowAsked && dwKeyState == m_lastKeys)
+        return m_lastEffect;
+    m_dragEntered = true;
+    m_lastKeys = dwKeyState;
+    m_hitRowAsked = asked;
+    FileSystemCacheNode* target = item != nullptr ? item : m_shownFolder;
+    BOOL isFolder = FALSE;
+    m_lastEffect = target != nullptr ? document->GetDropEffect(target, pDataObject, dwKeyState, &isFolder)
+                                     : DROPEFFECT_NONE;
+    SetDropRow(item != nullptr && isFolder && m_lastEffect != DROPEFFECT_NONE ? row : -1);
+    UpdateWindow();
+    return m_lastEffect;
+}
+
+DROPEFFECT ExplorerListView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT, CPoint point)
+{
+    if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
+        return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
+    OnDragLeave();
+    if (document == nullptr || target == nullptr)
+        return DROPEFFECT_NONE;
+    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
+    document->AddItemReference(target);
+    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
+    document->ReleaseItem(target);
+    return effect;
+}
+
+void ExplorerListView::OnDragLeave()
+{
+    SetDropRow(-1);
+    m_dragEntered = false;
+    m_hitRowAsked = -1;
+}
+
+BOOL ExplorerListView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
+    if (document == nullptr || target == nullptr) {
+        OnDragLeave();
+        return FALSE;
+    }
+    document->AddItemReference(target);
+    OnDragLeave();
+    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
+    const BOOL dropped = document->Drop(target, pDataObject, kind);
+    document->ReleaseItem(target);
+    return dropped;
+}
+
 void ExplorerListView::OnInitialUpdate()
 {
     ::SendMessageA(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
     ModifyStyle(0, LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS | LVS_EDITLABELS);
+    if (GetColumnCount() == 0)
+        ApplyListViewState();
+}
+
+int ExplorerListView::GetColumnCount() const
+{
     HWND header = reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_GETHEADER, 0, 0));
-    if (header != nullptr && ::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) == 0) {
-        for (int i = 0; i < 4; ++i) {
-            LVCOLUMNA column = {};
-            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-            column.pszText = const_cast<char*>(kColumnTitles[i]);
-            column.cx = kColumnWidths[i];
-            column.fmt = kColumnFormats[i];
-            ::SendMessageA(m_hWnd, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-        }
+    return header != nullptr ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+// A stored width of -1: the client width shared by the columns and one more.
+static int ColumnWidth(const ListViewState& state, int column, HWND list)
+{
+    if (state.columns[column].width >= 0)
+        return state.columns[column].width;
+    RECT client = {};
+    ::GetClientRect(list, &client);
+    const int width = (client.right - client.left) / (state.columnCount + 1);
+    return width > 20 ? width : 100;
+}
+
+static void InsertStateColumn(HWND list, const ListViewState& state, int column)
+{
+    LVCOLUMNA info = {};
+    info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    info.pszText = const_cast<char*>(state.columns[column].title);
+    info.cx = ColumnWidth(state, column, list);
+    info.fmt = state.columns[column].alignment == 1 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    info.iSubItem = column;
+    ::SendMessageA(list, LVM_INSERTCOLUMNA, column, reinterpret_cast<LPARAM>(&info));
+}
+
+void ExplorerListView::ApplyListViewState()
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr)
+        return;
+    const ListViewState& state = document->GetListViewState();
+    const DWORD mode = state.words[ListViewState::kViewMode] & LVS_TYPEMASK;
+    ModifyStyle(LVS_TYPEMASK | LVS_AUTOARRANGE,
+                mode | (state.words[ListViewState::kAutoArrange] != 0 ? LVS_AUTOARRANGE : 0));
+    const int count = state.columnCount < ListViewState::kColumns ? state.columnCount : ListViewState::kColumns;
+    for (int column = 0; column < count; ++column)
+        InsertStateColumn(m_hWnd, state, column);
+    // The header order of the shown columns: by their stored orders (a negative one goes last),
+    // so the shown columns keep their relative order whatever is hidden.
+    std::vector<int> order;
+    for (int column = 0; column < count; ++column)
+        order.push_back(column);
+    auto key = [&](int column) { return state.columns[column].order < 0 ? count : state.columns[column].order; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    if (count > 0)
+        ::SendMessageA(m_hWnd, LVM_SETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order.data()));
+    const unsigned long sortOrder = state.words[ListViewState::kSortOrder];
+    const unsigned long sortColumn = state.words[ListViewState::kSortColumn];
+    m_sortOrder = sortOrder == kAscending || sortOrder == kDescending ? static_cast<int>(sortOrder) : kUnsorted;
+    m_sortColumn = sortColumn < static_cast<unsigned long>(ListViewState::kColumns) ? static_cast<int>(sortColumn) : 0;
+}
+
+void ExplorerListView::StoreSort()
+{
+    if (FileSystemDocument* document = GetExplorerDocument()) {
+        ListViewState& state = document->GetListViewStateForUpdate();
+        state.words[ListViewState::kSortOrder] = static_cast<unsigned long>(m_sortOrder);
+        state.words[ListViewState::kSortColumn] = static_cast<unsigned long>(m_sortColumn);
     }
+}
+
+void ExplorerListView::SaveColumnState(ListViewState& state) const
+{
+    if (m_hWnd == nullptr)
+        return;
+    const LONG_PTR style = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+    state.words[ListViewState::kViewMode] =
+        (state.words[ListViewState::kViewMode] & ~static_cast<unsigned long>(LVS_TYPEMASK)) |
+        static_cast<unsigned long>(style & LVS_TYPEMASK);
+    const int count = GetColumnCount();
+    if (count <= 0 || count > ListViewState::kColumns)
+        return;
+    std::vector<int> order(static_cast<size_t>(count));
+    if (!::SendMessageA(m_hWnd, LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(order.data())))
+        return;
+    for (int position = 0; position < count; ++position) {
+        if (order[position] >= 0 && order[position] < ListViewState::kColumns)
+            state.columns[order[position]].order = position;
+    }
+    // The header's widths (LVM_GETCOLUMNWIDTH answers the list mode's one width there).
+    for (int column = 0; column < count; ++column) {
+        LVCOLUMNA info = {};
+        info.mask = LVCF_WIDTH;
+        if (::SendMessageA(m_hWnd, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(&info)))
+            state.columns[column].width = info.cx;
+    }
+}
+
+void ExplorerListView::ShowColumn(int column, bool show)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr || m_hWnd == nullptr || column <= 0 || column >= ListViewState::kColumns)
+        return;
+    ListViewState& state = document->GetListViewStateForUpdate();
+    const bool shown = column < GetColumnCount();
+    if (show == shown || (show && column != GetColumnCount()))
+        return;  // only the last column comes and goes
+    if (!show) {
+        SaveColumnState(state);  // keeps the width the user gave it
+        ::SendMessageA(m_hWnd, LVM_DELETECOLUMN, column, 0);
+        state.columns[column].order = -1;
+        Invalidate();
+        return;
+    }
+    InsertStateColumn(m_hWnd, state, column);
+    state.columns[column].order = column;
+    for (int row = 0; row < GetRowCount(); ++row) {
+        FileSystemCacheNode* node = GetRowItem(row);
+        if (node == nullptr)
+            continue;
+        ItemInfo info;
+        document->GetItemInfo(node, info);
+        LVITEMA sub = {};
+        sub.iSubItem = column;
+        sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
+        ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    }
+    Invalidate();
 }
 
 int ExplorerListView::GetRowCount() const
@@ -432,7 +867,8 @@ void ExplorerListView::AppendRow(FileSystemCacheNode* node)
         document->ReleaseItem(node);
         return;
     }
-    for (int column = 1; column < 4; ++column) {
+    const int columns = GetColumnCount();
+    for (int column = 1; column < columns && column < 8; ++column) {
         LVITEMA sub = {};
         sub.iSubItem = column;
         sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
@@ -506,10 +942,12 @@ void ExplorerListView::ClickColumn(int column)
         SortRows(static_cast<DWORD>(column));
         m_sortColumn = column;
         m_sortOrder = kAscending;
+        StoreSort();
         return;
     }
     m_sortOrder = m_sortOrder == kDescending ? kAscending : kDescending;
     ReverseRows();
+    StoreSort();
 }
 
 BOOL ExplorerListView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
@@ -587,10 +1025,18 @@ BOOL ExplorerListView::EditLabel(FileSystemCacheNode* item)
     return FALSE;
 }
 
+BOOL ExplorerListView::OnBeginLabelEdit(NMHDR*, LRESULT* pResult)
+{
+    *pResult = FALSE;
+    EnableFrameAccelerators(this, FALSE);
+    return TRUE;
+}
+
 BOOL ExplorerListView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 {
     const auto* edit = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
     *pResult = FALSE;  // the row is not changed here: the document lists the folder again
+    EnableFrameAccelerators(this, TRUE);
     FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* item = GetRowItem(edit->item.iItem);
     if (document != nullptr && item != nullptr && edit->item.pszText != nullptr) {

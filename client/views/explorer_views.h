@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include "framework/ctrlview.h"
+#include "framework/droptarget.h"
 #include "owner_draw_list_view.h"
 
 #include <vector>
@@ -18,6 +19,7 @@
 class COleDropSource;
 class FileSystemCacheNode;
 class FileSystemDocument;
+struct ListViewState;
 
 // Hint codes the Explorer views answer (see ExplorerUpdateHint).
 enum ExplorerHint
@@ -35,21 +37,48 @@ enum ExplorerHint
 // item. Hint 1 inserts a root and selects it; hints 3 and 4 reveal a path from a root (nodes
 // inserted on the way), 3 selecting the end, 4 only remembering it as the node to fill; hint 9
 // fills the pending (or selected) node's children with the containers among the hint's items.
-class ExplorerTreeView : public CTreeView
+class ExplorerTreeView : public CTreeView, public CDropTargetWindow
 {
     DECLARE_DYNCREATE(ExplorerTreeView)
 public:
     ExplorerTreeView() = default;
 
+    // Drops: only onto a node (its folder); empty space takes nothing. The node under the
+    // point is drop-highlighted while the document accepts the data there.
+    COleDropTarget& GetDropTarget() { return m_dropTarget; }
+    HTREEITEM GetDropHighlight() const { return m_dropNode; }
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    DROPEFFECT OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                        CPoint point) override;
+
     // The item of a tree node (null for none).
     FileSystemCacheNode* GetNodeItem(HTREEITEM node) const;
+    // The node the item commands act on: the one marked for a context menu (drop-highlighted),
+    // else the selected one; null without either.
+    HTREEITEM GetTargetNode() const;
+    // Starts editing the node's name in place (its end renames through the document).
+    BOOL EditLabel(HTREEITEM node);
+    // Drags the node's folder out with the document's data source (copy, move and link
+    // allowed), the application's drag flag set meanwhile; the selection stays where it is.
+    // The effect, or DROPEFFECT_NONE.
+    DWORD DragOut(HTREEITEM node, COleDropSource* dropSource = nullptr);
     HTREEITEM GetPendingFill() const { return m_pendingFill; }
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+    // The "Folder" menu for the node under the point; its command goes to the frame with the
+    // node marked as the target meanwhile. From the keyboard (-1, -1): the selected node.
+    void OnContextMenu(CWnd* pWnd, CPoint point);
     FileSystemDocument* GetExplorerDocument() const;
 
     DECLARE_MESSAGE_MAP()
@@ -65,13 +94,23 @@ private:
     NodeCell* CellOf(HTREEITEM node) const;
     void SelectByProgram(HTREEITEM node);
 
+    void SetDropNode(HTREEITEM node);
+
+    COleDropTarget m_dropTarget;
+    HTREEITEM m_dropNode = nullptr;
+    HTREEITEM m_menuNode = nullptr;  // the node a context menu's command acts on
+    bool m_dragAccepted = false;
+    bool m_dragEntered = false;
+    DWORD m_lastKeys = 0;
+    DWORD m_enterKeys = 0;
+    DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
     HTREEITEM m_pendingFill = nullptr;
     bool m_expandOnFill = false;
     int m_inserted = 0;
     bool m_selectingByProgram = false;
 };
 
-class ExplorerListView : public OwnerDrawListView
+class ExplorerListView : public OwnerDrawListView, public CDropTargetWindow
 {
     DECLARE_DYNCREATE(ExplorerListView)
 public:
@@ -86,8 +125,16 @@ public:
     int GetSortColumn() const { return m_sortColumn; }
     int GetSortOrder() const { return m_sortOrder; }
     BOOL IsBusy() const { return m_busy; }
-    // As a click on the column's header.
+    // As a click on the column's header (the sort is kept in the document's list state).
     void ClickColumn(int column);
+    // Reads the columns' widths and header order, the view mode and the sort into state
+    // (before the document stores it). A hidden column keeps what state says of it.
+    void SaveColumnState(ListViewState& state) const;
+    // Shows a column (inserted at its index with the state's width and every row's text) or
+    // hides it (removed; its order becomes -1).
+    void ShowColumn(int column, bool show);
+    // How many columns the header shows.
+    int GetColumnCount() const;
     // Starts editing the row's label in place (its end renames through the document).
     BOOL EditLabel(FileSystemCacheNode* item);
     // The items of the selected rows.
@@ -97,6 +144,18 @@ public:
     // (null: the mouse button that started it). The effect, or DROPEFFECT_NONE.
     DWORD DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource = nullptr);
 
+    // Drops: onto the row under the point (the document decides what that means), else the
+    // shown folder; a folder row is drop-highlighted while the document accepts the data there.
+    COleDropTarget& GetDropTarget() { return m_dropTarget; }
+    int GetDropHighlight() const { return m_dropRow; }
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    // A drag begun with the right button ends in the document's drop menu.
+    DROPEFFECT OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                        CPoint point) override;
+
     // The comparator that always answers 1: the control then reverses the rows. Whether it
     // does is checked once (SortReversesRows); otherwise the rows are sorted again descending.
     static bool SortReversesRows();
@@ -104,10 +163,12 @@ public:
 protected:
     FileSystemDocument* GetExplorerDocument() const;
     void OnInitialUpdate() override;
+    int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnOpenRow(NMHDR* pNMHDR, LRESULT* pResult);
     // The item menus: "File" or "Folder" on a row (selected alone unless it already was),
@@ -120,10 +181,24 @@ protected:
 private:
     void ShowFolder(FileSystemCacheNode* folder);
     void AppendRow(FileSystemCacheNode* item);
+    // Columns, header order, view mode and sort from the document's list state.
+    void ApplyListViewState();
+    // Records the sort in the document's list state.
+    void StoreSort();
     void EndOfFill();
     void SortRows(DWORD column);
     void ReverseRows();
 
+    void SetDropRow(int row);
+
+    COleDropTarget m_dropTarget;
+    int m_dropRow = -1;
+    int m_hitRowAsked = -1;  // the row the effect was last asked for (-1: none or whitespace)
+    bool m_dragAccepted = false;
+    bool m_dragEntered = false;
+    DWORD m_lastKeys = 0;
+    DWORD m_enterKeys = 0;
+    DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
     FileSystemCacheNode* m_shownFolder = nullptr;
     int m_savedTop = 0;
     int m_savedFocus = 0;

@@ -81,6 +81,23 @@ struct ops_hooks {
     /* The window became active: copies handed to other programs are checked for changes
      * (without asking: a changed copy not in use is offered back). */
     void (*check_viewed_files)(void);
+
+    /* Drag and drop. A drop received with its message (WM_DROPFILES, or the private 1380 and
+     * 1381, whose lists are freed with GlobalFree); the add of dropped names (action as
+     * AddAction; the drop folder "" when no folder was dropped); the names a second start
+     * handed over (its file text). */
+    void (*drop_message)(HWND owner, UINT message, HDROP drop);
+    void (*add_dropped)(HWND owner, const char *const *names, int count, const char *drop_folder, int action,
+                        bool recurse, bool save_path, const char *password);
+    void (*handed_over)(HWND owner, const char *text);
+    /* A drag begun in the archive list (press: screen point; whole_archive: the archive itself). */
+    void (*list_drag)(HWND list, bool whole_archive, POINT press);
+    /* A plain command-line argument (at most 260 characters, in a buffer of MAX_PATH + 1)
+     * offered to the browser-download support, which may put the downloaded file's name in its
+     * place; nonzero: it took the argument. */
+    int (*is_download)(char *argument);
+    /* The list's activation styles from the shell's folder settings (0 when it has none). */
+    DWORD (*listview_styles)(void);
 };
 extern ops_hooks g_ops;
 

@@ -120,6 +120,32 @@ void ops_reset_hooks(void)
         record("set_pending_extract", args);
     };
     g_ops.check_viewed_files = [] { record("check_viewed_files"); };
+
+    /* Drag and drop: a drop goes to drop_files; handed-over names are opened. */
+    g_ops.drop_message = [](HWND owner, UINT message, HDROP drop) {
+        if (message == WM_DROPFILES) {
+            g_ops.drop_files(owner, drop);
+        } else {
+            record_int("drop_message", int(message));
+            GlobalFree(drop);
+        }
+    };
+    g_ops.add_dropped = [](HWND, const char *const *names, int count, const char *folder, int action, bool recurse,
+                           bool save_path, const char *) {
+        std::string args;
+        for (int i = 0; i < count; i++)
+            args += std::string(i ? "|" : "") + names[i];
+        char tail[MAX_PATH + 32];
+        snprintf(tail, sizeof tail, " [%s] %d %d %d", folder ? folder : "", action, recurse, save_path);
+        record("add_dropped", (args + tail).c_str());
+    };
+    g_ops.handed_over = [](HWND, const char *text) { g_ops.open_file(text, false); };
+    g_ops.list_drag = [](HWND, bool whole, POINT) { record_int("list_drag", whole ? 1 : 0); };
+    g_ops.is_download = [](char *argument) {
+        record("is_download", argument);
+        return 0;
+    };
+    g_ops.listview_styles = []() -> DWORD { return 0; };
 }
 
 /* Filled before main() so the hooks are never null. */

@@ -162,9 +162,13 @@ LRESULT ArchiveListView::on_notify(NMHDR *nm)
         }
         return 0;
     case LVN_BEGINDRAG:
-    case LVN_BEGINRDRAG:
+    case LVN_BEGINRDRAG: {
         refresh_status_summary(true);
+        POINT press = reinterpret_cast<const NMLISTVIEW *>(nm)->ptAction;
+        ClientToScreen(nm->hwndFrom, &press);
+        g_ops.list_drag(nm->hwndFrom, false, press);
         return 0;
+    }
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "coffer.h"
 #include "common/common.h"
 #include "common/services.h"
+#include "hooks/ops_hooks.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 #include "system/system.h"
@@ -115,7 +116,9 @@ void ArchiveListView::apply_extended_styles(void)
         ex |= LVS_EX_FULLROWSELECT;
     if (flags.grid_lines)
         ex |= LVS_EX_GRIDLINES;
-    if (g_comctl32_version.at_least_4_71() && !flags.use_explorer_settings) {
+    if (g_comctl32_version.at_least_4_71() && flags.use_explorer_settings) {
+        ex |= g_ops.listview_styles();
+    } else if (g_comctl32_version.at_least_4_71()) {
         if (flags.one_click) {
             ex |= LVS_EX_ONECLICKACTIVATE;
             if (flags.always_underline)

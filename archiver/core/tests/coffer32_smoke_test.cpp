@@ -1,12 +1,42 @@
 // coffer32 starts, shows its main window with the Spanish menu, and ends cleanly when closed.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <string>
+
 #include "testing/fixtures.h"
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"
 
+namespace {
+// Settings of its own for the child, with the version stamp of an installed copy (without it
+// the first start runs setup) and the start-up questions off.
+class SmokeSettings {
+public:
+    SmokeSettings()
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBase);
+        RegSetKeyValueA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\WinIni").c_str(), "win32_version", REG_SZ, "7.0", 4);
+        for (const char *key : {"Wizard", "AutoOpen", "AssocMsg", "ShowTips"})
+            RegSetKeyValueA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\Coffer").c_str(), key, REG_SZ, "0", 2);
+        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", kRoot);
+    }
+    ~SmokeSettings()
+    {
+        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBase);
+    }
+
+private:
+    static constexpr const char *kBase = "Software\\CofferTests\\smoke";
+    static constexpr const char *kRoot = "Software\\CofferTests\\smoke\\Coffer";
+};
+}  // namespace
+
 TEST(Coffer32Smoke, StartsShowsMainWindowAndClosesCleanly)
 {
+    SmokeSettings settings;
     testenv::ProgramRunner app;
     ASSERT_TRUE(app.start("coffer32.exe"));
     HWND main = app.wait_for_window("CofferWClass");

@@ -105,30 +105,37 @@ TEST(Coffer32Startup, CasesByProgramFolder)
     }
 }
 
-// "/uninstallx" and "/uninstall" reach the uninstall before any window; a syntax error gives 644.
+// "/uninstallx" and "/uninstall" reach the uninstall before any window (run from a folder of
+// their own: the uninstall removes files beside the program); a syntax error gives 644.
 TEST(Coffer32Startup, CommandLinesWithoutWindow)
 {
     ChildRoot root("startup-cmdline");
+    make_program_folder("uninstall", {}, "");
     struct Case {
+        const char *program;
         const char *args;
-        const char *box_text;
+        std::vector<std::pair<const char *, int>> boxes;   // text part, button pressed
+        long exit_code;
     } cases[] = {
-        {"/uninstallxyz", nullptr},
-        {"/uninstall", nullptr},
-        {"-a -eq arc", "Coffer parameter validation error"},
-        {"/inichange", nullptr},
+        {"..\\artifacts\\startup-uninstall\\coffer32.exe", "/uninstallxyz", {}, 1},
+        {"..\\artifacts\\startup-uninstall\\coffer32.exe", "/uninstall",
+         {{"desinstalar Coffer?", IDNO}, {"Uninstall of Coffer canceled", IDOK}}, 0},
+        {"coffer32.exe", "-a -eq arc", {{"Coffer parameter validation error", IDOK}}, 0},
+        {"coffer32.exe", "/inichange", {}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
         testenv::ProgramRunner app;
-        ASSERT_TRUE(app.start("coffer32.exe", c.args));
-        if (c.box_text) {
+        ASSERT_TRUE(app.start(c.program, c.args));
+        for (const auto &[text, button] : c.boxes) {
             coffertest::ChildBox box = coffertest::wait_child_box(app.process_id());
             ASSERT_NE(box.window, nullptr);
-            EXPECT_NE(box.text.find(c.box_text), std::string::npos) << box.text;
-            coffertest::press_child_box(box, IDOK);
+            EXPECT_NE(box.text.find(text), std::string::npos) << box.text;
+            coffertest::press_child_box(box, button);
+            for (DWORD start = GetTickCount(); IsWindow(box.window) && GetTickCount() - start < 15000;)
+                Sleep(20);   // the next box is another window
         }
-        EXPECT_EQ(app.wait_for_exit(), 0);
+        EXPECT_EQ(app.wait_for_exit(), c.exit_code);
         EXPECT_EQ(FindWindowA("CofferWClass", nullptr), nullptr);
     }
 }

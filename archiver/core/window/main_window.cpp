@@ -177,7 +177,7 @@ static BOOL query_end_session(HWND hwnd)
 }
 
 /* Drops: refused while busy, during another drop (301) or while a dialog is up (1425). */
-static void on_drop(HWND hwnd, HDROP drop)
+static void on_drop(HWND hwnd, HDROP drop, UINT message = WM_DROPFILES)
 {
     if (s_holding_drops) {
         if (s_held_drop)
@@ -205,7 +205,7 @@ static void on_drop(HWND hwnd, HDROP drop)
         return;
     }
     g_drop_in_progress = true;
-    g_ops.drop_files(hwnd, drop);
+    g_ops.drop_message(hwnd, message, drop);
     g_drop_in_progress = false;
 }
 
@@ -216,7 +216,7 @@ static void on_handed_over(HWND hwnd, const char *text)
     if (g_coffer.busy_count > 0 || g_drop_in_progress || (popup && popup != hwnd))
         return;
     g_drop_in_progress = true;
-    g_ops.open_file(text, false);
+    g_ops.handed_over(hwnd, text);
     g_drop_in_progress = false;
 }
 
@@ -392,7 +392,7 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DROPFILES:
     case WM_COFFER_OWN_DROP1:
     case WM_COFFER_OWN_DROP2:
-        on_drop(hwnd, reinterpret_cast<HDROP>(wp));
+        on_drop(hwnd, reinterpret_cast<HDROP>(wp), msg);
         return 0;
     case WM_COPYDATA: {
         const COPYDATASTRUCT *cd = reinterpret_cast<const COPYDATASTRUCT *>(lp);
@@ -491,7 +491,9 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
     g_options_env.status_bar_height = status_bar_height;
     g_options_env.list_font_height = env_list_font_height;
     g_options_env.reset_window_to_defaults = env_reset_window;
-    load_all_options();
+    /* a first run (or settings that cannot be upgraded) goes through setup */
+    if (load_all_options())
+        g_setup_mode = true;
 
     g_coffer.hooks.busy_lamp_on = hook_busy_lamp_on;
     g_coffer.hooks.set_busy_lamps = hook_set_busy_lamps;

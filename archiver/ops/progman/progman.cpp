@@ -13,7 +13,7 @@
 
 void (*g_progman_connected)(HCONV conversation);
 
-enum { IDS_PM_UNINSTALL = 649, IDS_PM_MANUAL = 650, IDS_PM_WHATS_NEW = 651, IDS_PM_SFX = 793, IDS_PM_SKIPPED = 21110 };
+enum { IDS_PM_BROWSER_UNINSTALL = 1262, IDS_PM_BROWSER_CONFIG = 1270, IDS_PM_UNINSTALL = 649, IDS_PM_MANUAL = 650, IDS_PM_WHATS_NEW = 651, IDS_PM_SFX = 793, IDS_PM_SKIPPED = 21110 };
 
 static const DWORD kTimeoutMs = 7000;
 static const size_t kAnswerMax = 4096;
@@ -179,29 +179,59 @@ int progman_send_commands(const std::vector<std::string> &commands)
     return acknowledged;
 }
 
-/* A program path for an item's command line: quoted when it holds a blank, so that the
- * arguments after it are not taken for part of it. */
-static std::string program_command(const std::string &path, const char *arguments)
+/* Every argument quoted, so that a folder with blanks, commas or parentheses ("Program Files
+ * (x86)") stays one argument; a command that cannot be carried is left out (logged). */
+static void add_command(std::vector<std::string> &commands, const char *verb, const std::vector<std::string> &args,
+                        const char *tail = nullptr)
 {
-    std::string command = path.find(' ') != std::string::npos ? "\"" + path + "\"" : path;
-    if (arguments)
-        command += std::string(" ") + arguments;
-    return command;
+    std::string command;
+    if (progman_build_command(verb, args, command, tail))
+        commands.push_back(command);
 }
 
 std::vector<std::string> progman_setup_commands(const progman_setup &s)
 {
-    std::string program = s.program_folder + s.program_file;
+    const std::string &folder = s.program_folder;
+    std::string program = folder + s.program_file;
     std::vector<std::string> c = {"[DeleteGroup(Coffer)]", "[CreateGroup(Coffer)]", "[ShowGroup(1)]"};
-    c.push_back("[AddItem(" + program_command(program, nullptr) + ", Coffer 7.0)]");
+    add_command(c, "AddItem", {program, "Coffer 7.0"});
     if (s.uninstall_item)
-        c.push_back("[AddItem(" + program_command(program, "/uninstall") + "," + load_res_string(IDS_PM_UNINSTALL) + "," +
-                    program + ",7)]");
-    c.push_back("[AddItem(" + s.program_folder + "Coffer.HLP," + load_res_string(IDS_PM_MANUAL) + ")]");
-    c.push_back("[AddItem(" + s.program_folder + "README.TXT, ReadMe.txt)]");
-    c.push_back("[AddItem(" + s.program_folder + "WhatsNew.Txt, " + load_res_string(IDS_PM_WHATS_NEW) + ")]");
+        add_command(c, "AddItem", {program + " /uninstall", load_res_string(IDS_PM_UNINSTALL), program}, ",7");
+    add_command(c, "AddItem", {folder + "Coffer.HLP", load_res_string(IDS_PM_MANUAL)});
+    add_command(c, "AddItem", {folder + "README.TXT", "ReadMe.txt"});
+    add_command(c, "AddItem", {folder + "WhatsNew.Txt", load_res_string(IDS_PM_WHATS_NEW)});
     if (s.sfx_item)
-        c.push_back("[AddItem(" + s.program_folder + "cysepe32.exe, " + load_res_string(IDS_PM_SFX) + ")]");
+        add_command(c, "AddItem", {folder + "cysepe32.exe", load_res_string(IDS_PM_SFX)});
+    if (s.browser_items) {
+        std::vector<std::string> items = progman_browser_commands(s, true, true, false);
+        c.insert(c.end(), items.begin() + 1, items.end());   /* the group is shown already */
+    }
+    return c;
+}
+
+std::vector<std::string> progman_browser_commands(const progman_setup &s, bool add, bool group_exists,
+                                                  bool old_shell)
+{
+    std::vector<std::string> c;
+    if (add && !group_exists)
+        add_command(c, "CreateGroup", {"Coffer"});
+    else if (old_shell)
+        add_command(c, "ShowGroup", {"Coffer"}, ",2");
+    add_command(c, "ShowGroup", {"Coffer"}, ",1");
+    const std::string program = s.program_folder + s.program_file, library = s.program_folder + "CYINET32.DLL";
+    const struct {
+        UINT title;
+        const char *argument, *icon;
+    } items[] = {{IDS_PM_BROWSER_CONFIG, " /inetconfig", ",0"}, {IDS_PM_BROWSER_UNINSTALL, " /inetuninstall", ",1"}};
+    for (const auto &item : items) {
+        std::string title = load_res_string(item.title);
+        if (add) {
+            add_command(c, "ReplaceItem", {title});
+            add_command(c, "AddItem", {program + item.argument, title, library}, item.icon);
+        } else {
+            add_command(c, "DeleteItem", {title});
+        }
+    }
     return c;
 }
 

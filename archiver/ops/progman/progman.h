@@ -32,8 +32,13 @@ struct progman_setup {
     std::string program_file;     /* "coffer32.exe" */
     bool uninstall_item = true;   /* false with "/nouninstall" */
     bool sfx_item = false;        /* the self-extractor maker's item */
+    bool browser_items = false;   /* the browser-support library lies in the program folder */
 };
 int progman_group_operation(int operation, const progman_setup &setup, const std::vector<std::string> &commands);
+/* The browser-support items: add (operation 5; the group is created when it did not exist,
+ * else shown first on the old shell) or remove (operation 6). Every argument quoted. */
+std::vector<std::string> progman_browser_commands(const progman_setup &setup, bool add, bool group_exists,
+                                                  bool old_shell);
 /* The commands of operation 1, in order. */
 std::vector<std::string> progman_setup_commands(const progman_setup &setup);
 

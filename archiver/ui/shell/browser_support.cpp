@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "archiver/ops/progman/progman.h"
 #include "coffer.h"
 #include "common/common.h"
 #include "common/services.h"
@@ -93,10 +94,24 @@ int ibs_configure(HWND owner)
     return load(lib, true, true) ? lib.config(owner, 0) : 0;
 }
 
+static progman_setup browser_group(void)
+{
+    progman_setup s;
+    s.program_folder = g_program_folder;
+    s.program_file = g_program_file;
+    return s;
+}
+
+/* The library's items go into the "Coffer" group (made when missing), then it configures. */
 int ibs_install(HWND owner)
 {
     ibs_library lib;
-    return load(lib, true, true) ? lib.config(owner, 1) : 0;
+    if (!load(lib, true, true))
+        return 0;
+    const bool group_exists = progman_group_exists("Coffer");
+    progman_group_operation(5, browser_group(),
+                            progman_browser_commands(browser_group(), true, group_exists, !g_coffer.chicago));
+    return lib.config(owner, 1);
 }
 
 /**********************************************************************
@@ -121,8 +136,17 @@ int ibs_uninstall(HWND owner, bool interactive)
         snprintf(path, sizeof path, "%s%s", g_program_folder, name);
         DeleteFileA(path);
     }
-    if (interactive)
+    for (const char *ext : {"gid", "fts"}) {
+        snprintf(path, sizeof path, "%scyinet.%s", g_program_folder, ext);
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path);
+    }
+    if (interactive) {
+        if (progman_group_exists("Coffer"))
+            progman_group_operation(6, browser_group(),
+                                    progman_browser_commands(browser_group(), false, true, !g_coffer.chicago));
         message_box(0, owner, load_res_string(1263), MB_OK | MB_ICONINFORMATION);
+    }
     return result;
 }
 

@@ -113,33 +113,67 @@ TEST_F(Progman, SetupGroupCommandsReachTheStandInInOrder)
     s.sfx_item = true;
     EXPECT_EQ(progman_group_operation(1, s, {}), 1);
     ASSERT_EQ(g_partner_pid, pm.process_id()) << "another PROGMAN server answered";
-    std::string program = "C:\\Archivos de programa\\Coffer\\coffer32.exe";
+    std::string folder = "C:\\Archivos de programa\\Coffer\\";
+    std::string program = folder + "coffer32.exe";
     std::vector<std::string> expected = {
         "execute [DeleteGroup(Coffer)]",
         "execute [CreateGroup(Coffer)]",
         "execute [ShowGroup(1)]",
-        "execute [AddItem(\"" + program + "\", Coffer 7.0)]",
-        "execute [AddItem(\"" + program + "\" /uninstall,Desinstalar Coffer," + program + ",7)]",
-        "execute [AddItem(C:\\Archivos de programa\\Coffer\\Coffer.HLP,Online Manual)]",
-        "execute [AddItem(C:\\Archivos de programa\\Coffer\\README.TXT, ReadMe.txt)]",
-        "execute [AddItem(C:\\Archivos de programa\\Coffer\\WhatsNew.Txt, Novedades)]",
-        "execute [AddItem(C:\\Archivos de programa\\Coffer\\cysepe32.exe, Crear auto-extractores)]",
+        "execute [AddItem(\"" + program + "\",\"Coffer 7.0\")]",
+        "execute [AddItem(\"" + program + " /uninstall\",\"Desinstalar Coffer\",\"" + program + "\",7)]",
+        "execute [AddItem(\"" + folder + "Coffer.HLP\",\"Online Manual\")]",
+        "execute [AddItem(\"" + folder + "README.TXT\",\"ReadMe.txt\")]",
+        "execute [AddItem(\"" + folder + "WhatsNew.Txt\",\"Novedades\")]",
+        "execute [AddItem(\"" + folder + "cysepe32.exe\",\"Crear auto-extractores\")]",
     };
     EXPECT_EQ(pm.executes(), expected);
 
+    // "/nouninstall", no self-extractor; a folder with a comma and parentheses stays one argument
     s.uninstall_item = false;
     s.sfx_item = false;
-    s.program_folder = "C:\\COFFER\\";
+    s.program_folder = "C:\\Program Files (x86)\\Coffer, 7\\";
     EXPECT_EQ(progman_group_operation(1, s, {}), 1);
     EXPECT_EQ(progman_group_operation(4, s, {}), 1);
     std::vector<std::string> all = pm.executes();
     std::vector<std::string> later(all.begin() + expected.size(), all.end());
+    const std::string f = "C:\\Program Files (x86)\\Coffer, 7\\";
     EXPECT_EQ(later, (std::vector<std::string>{"execute [DeleteGroup(Coffer)]", "execute [CreateGroup(Coffer)]",
-                                               "execute [ShowGroup(1)]", "execute [AddItem(C:\\COFFER\\coffer32.exe, Coffer 7.0)]",
-                                               "execute [AddItem(C:\\COFFER\\Coffer.HLP,Online Manual)]",
-                                               "execute [AddItem(C:\\COFFER\\README.TXT, ReadMe.txt)]",
-                                               "execute [AddItem(C:\\COFFER\\WhatsNew.Txt, Novedades)]",
+                                               "execute [ShowGroup(1)]",
+                                               "execute [AddItem(\"" + f + "coffer32.exe\",\"Coffer 7.0\")]",
+                                               "execute [AddItem(\"" + f + "Coffer.HLP\",\"Online Manual\")]",
+                                               "execute [AddItem(\"" + f + "README.TXT\",\"ReadMe.txt\")]",
+                                               "execute [AddItem(\"" + f + "WhatsNew.Txt\",\"Novedades\")]",
                                                "execute [DeleteGroup(Coffer)]"}));
+}
+
+// The browser-support items: the group made when missing (else shown first on the old shell),
+// each item replaced then added with every argument quoted; removal deletes both; operation 1
+// carries them when the library lies beside the program.
+TEST_F(Progman, BrowserSupportItemsAreQuoted)
+{
+    progman_setup s;
+    s.program_folder = "C:\\Program Files (x86)\\Coffer\\";
+    s.program_file = "coffer32.exe";
+    const std::string p = "\"C:\\Program Files (x86)\\Coffer\\coffer32.exe", lib = "\"C:\\Program Files (x86)\\Coffer\\CYINET32.DLL\"";
+    const std::vector<std::string> items = {
+        "[ReplaceItem(\"Configurar soporte del navegador\")]",
+        "[AddItem(" + p + " /inetconfig\",\"Configurar soporte del navegador\"," + lib + ",0)]",
+        "[ReplaceItem(\"Desinstalar soporte del navegador\")]",
+        "[AddItem(" + p + " /inetuninstall\",\"Desinstalar soporte del navegador\"," + lib + ",1)]"};
+    auto with = [&](std::vector<std::string> head) {
+        head.insert(head.end(), items.begin(), items.end());
+        return head;
+    };
+    EXPECT_EQ(progman_browser_commands(s, true, false, true), with({"[CreateGroup(\"Coffer\")]", "[ShowGroup(\"Coffer\",1)]"}));
+    EXPECT_EQ(progman_browser_commands(s, true, true, true), with({"[ShowGroup(\"Coffer\",2)]", "[ShowGroup(\"Coffer\",1)]"}));
+    EXPECT_EQ(progman_browser_commands(s, true, true, false), with({"[ShowGroup(\"Coffer\",1)]"}));
+    EXPECT_EQ(progman_browser_commands(s, false, true, false),
+              (std::vector<std::string>{"[ShowGroup(\"Coffer\",1)]", "[DeleteItem(\"Configurar soporte del navegador\")]",
+                                        "[DeleteItem(\"Desinstalar soporte del navegador\")]"}));
+    s.browser_items = true;
+    std::vector<std::string> group = progman_setup_commands(s);
+    ASSERT_GE(group.size(), items.size());
+    EXPECT_EQ(std::vector<std::string>(group.end() - items.size(), group.end()), items);
 }
 
 TEST_F(Progman, CheckOutCommandsAreSentAsBuiltAndOverlongOnesAreNot)

@@ -1,0 +1,37 @@
+#!/usr/bin/python3
+"""Archives of the wizard tests, made with Debian's zip into <out>:
+
+  install.zip   disk1/SETUP.EXE (the setup fixture program) and readme.txt
+  docs.zip      notas.txt, then FILE_ID.DIZ (the description wins over the earlier text)
+  nodoc.zip     data.bin alone (nothing to read)
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+
+def main():
+    out, setup = sys.argv[1], sys.argv[2]
+    shutil.rmtree(out, ignore_errors=True)
+    src = os.path.join(out, 'src')
+    os.makedirs(os.path.join(src, 'disk1'))
+    shutil.copy(setup, os.path.join(src, 'disk1', 'SETUP.EXE'))
+    with open(os.path.join(src, 'readme.txt'), 'w') as f:
+        f.write('Programa de prueba\r\n')
+    env = dict(os.environ, TZ='UTC')
+    subprocess.run(['zip', '-r', '-X', '-q', os.path.join(out, 'install.zip'), 'disk1', 'readme.txt'], cwd=src,
+                   check=True, env=env)
+    with open(os.path.join(src, 'notas.txt'), 'w') as f:
+        f.write('Notas\r\n')
+    with open(os.path.join(src, 'FILE_ID.DIZ'), 'w') as f:
+        f.write('Programa de prueba v1.0\r\n')
+    with open(os.path.join(src, 'data.bin'), 'wb') as f:
+        f.write(bytes(range(256)))
+    subprocess.run(['zip', '-X', '-q', os.path.join(out, 'docs.zip'), 'notas.txt', 'FILE_ID.DIZ'], cwd=src,
+                   check=True, env=env)
+    subprocess.run(['zip', '-X', '-q', os.path.join(out, 'nodoc.zip'), 'data.bin'], cwd=src, check=True, env=env)
+
+
+if __name__ == '__main__':
+    main()

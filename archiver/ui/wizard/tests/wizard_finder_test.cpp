@@ -1,0 +1,152 @@
+// The found-archive list over a temporary tree: only matching files directly in a folder, dated
+// by their last write; sorts by name, date and folder, each reversible.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/fixtures.h"
+#include "wizard_internal.h"
+
+namespace {
+
+void make_file(const std::string &path, int day)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD n;
+    WriteFile(h, "PK", 2, &n, nullptr);
+    SYSTEMTIME st = {2020, 3, 0, WORD(day), 12, 0, 0, 0};
+    FILETIME local, utc;
+    SystemTimeToFileTime(&st, &local);
+    LocalFileTimeToFileTime(&local, &utc);
+    SetFileTime(h, nullptr, nullptr, &utc);
+    CloseHandle(h);
+}
+
+std::vector<std::string> names(const std::vector<found_archive> &list)
+{
+    std::vector<std::string> out;
+    for (const found_archive &a : list)
+        out.push_back(a.name);
+    return out;
+}
+
+TEST(WizardFinder, ListsAndSorts)
+{
+    const std::string root = testenv::artifact_path("wizard-finder");
+    testenv::remove_tree(root);
+    CreateDirectoryA(root.c_str(), nullptr);
+    const std::string one = root + "\\uno", two = root + "\\Dos";
+    CreateDirectoryA(one.c_str(), nullptr);
+    CreateDirectoryA(two.c_str(), nullptr);
+    CreateDirectoryA((one + "\\sub.zip").c_str(), nullptr);   // a folder, never listed
+    CreateDirectoryA((one + "\\deep").c_str(), nullptr);
+    make_file(one + "\\b.zip", 5);
+    make_file(one + "\\A.zip", 20);
+    make_file(one + "\\nota.txt", 1);
+    make_file(one + "\\deep\\hidden.zip", 2);
+    make_file(two + "\\c.zip", 10);
+
+    std::vector<found_archive> list;
+    find_archives_in_folder(one.c_str(), "*.zip", &list);
+    find_archives_in_folder(two.c_str(), "*.zip", &list);
+    ASSERT_EQ(list.size(), 3u) << "files directly in the folders only";
+    for (const found_archive &a : list) {
+        if (a.name == "A.zip") {
+            EXPECT_EQ(a.time.wDay, 20);
+            EXPECT_EQ(a.time.wHour, 12) << "local time";
+            EXPECT_EQ(a.size, 2u);
+        }
+    }
+
+    const struct {
+        int column;
+        bool reverse;
+        std::vector<std::string> want;
+    } sorts[] = {
+        {kSortDate, true, {"A.zip", "c.zip", "b.zip"}},    // newest first, the list's start
+        {kSortDate, false, {"b.zip", "c.zip", "A.zip"}},
+        {kSortName, false, {"A.zip", "b.zip", "c.zip"}},   // case ignored
+        {kSortName, true, {"c.zip", "b.zip", "A.zip"}},
+        {kSortFolder, false, {"c.zip", "A.zip", "b.zip"}}, // "Dos" before "uno", then by name
+    };
+    for (const auto &s : sorts) {
+        SCOPED_TRACE(std::to_string(s.column) + (s.reverse ? " reversed" : ""));
+        sort_found_archives(&list, s.column, s.reverse);
+        EXPECT_EQ(names(list), s.want);
+    }
+    testenv::remove_tree(root);
+}
+
+}  // namespace
+
+namespace {
+
+void touch(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+}
+
+// The walk below a root: RECYCLED passed over right below the root only, "cache*" folders
+// anywhere; download folders go to the likely list, folders holding archives once each.
+TEST(WizardSearch, WalksTheTree)
+{
+    const std::string root = testenv::artifact_path("wizard-search");
+    testenv::remove_tree(root);
+    for (const char *dir : {"", "\\RECYCLED", "\\DATA", "\\DATA\\RECYCLED", "\\Cache1", "\\DATA\\cachedir",
+                            "\\Download", "\\net", "\\net\\DNLOAD", "\\zips", "\\zips\\inner"})
+        CreateDirectoryA((root + dir).c_str(), nullptr);
+    for (const char *file : {"\\RECYCLED\\a.zip", "\\DATA\\RECYCLED\\b.zip", "\\Cache1\\c.zip",
+                             "\\DATA\\cachedir\\d.zip", "\\zips\\e.zip", "\\zips\\f.ZIP", "\\zips\\inner\\g.txt"})
+        touch(root + file);
+
+    folder_search s;
+    ASSERT_TRUE(search_walk_tree(root, true, &s));
+    EXPECT_EQ(s.archive_folders, (std::vector<std::string>{root + "\\DATA\\RECYCLED", root + "\\zips"}));
+    EXPECT_EQ(s.archive_folders_seen, 2);
+    EXPECT_EQ(s.likely, (std::vector<std::string>{root + "\\Download", root + "\\net\\DNLOAD"}));
+    EXPECT_EQ(s.folders, 8) << "the root, DATA, DATA\\RECYCLED, Download, net, net\\DNLOAD, zips, zips\\inner";
+
+    // A stop asked at the third folder ends the walk there.
+    folder_search stopped;
+    stopped.stop = [](folder_search *f) { return f->folders >= 2; };
+    EXPECT_FALSE(search_walk_tree(root, true, &stopped));
+    EXPECT_EQ(stopped.folders, 2);
+    testenv::remove_tree(root);
+}
+
+// Each list keeps 200 folders; every archive folder is still counted.
+TEST(WizardSearch, ListsStopAtTwoHundred)
+{
+    const std::string root = testenv::artifact_path("wizard-search-cap");
+    testenv::remove_tree(root);
+    CreateDirectoryA(root.c_str(), nullptr);
+    for (int i = 0; i < 205; i++) {
+        std::string dir = root + "\\d" + std::to_string(i);
+        CreateDirectoryA(dir.c_str(), nullptr);
+        touch(dir + "\\a.zip");
+    }
+    folder_search s;
+    ASSERT_TRUE(search_walk_tree(root, true, &s));
+    EXPECT_EQ(s.archive_folders.size(), 200u);
+    EXPECT_EQ(s.archive_folders_seen, 205);
+    testenv::remove_tree(root);
+}
+
+// SearchMaxDrive 4 walks C: and D: only (0 is A:); C: is always a fixed drive here.
+TEST(WizardSearch, DrivesUpToSearchMaxDrive)
+{
+    std::vector<std::string> roots = search_drive_roots(4);
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots[0], "C:\\");
+    for (const std::string &r : roots)
+        EXPECT_TRUE(r == "C:\\" || r == "D:\\") << r;
+    EXPECT_TRUE(search_drive_roots(2).empty()) << "A: and B: are never walked";
+}
+
+}  // namespace
