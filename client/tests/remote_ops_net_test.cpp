@@ -293,6 +293,17 @@ TEST_F(RemoteOpsNetTest, DropMenusFitTheDataAndCarryOutTheChoice)
     localItems->AddRef();
     localData.Attach(localItems);
     EXPECT_EQ(target->GetDropMenuIndex(&localData), 5);
+    // The panes' drop interface: both kinds accepted; a file row means its folder, which the
+    // pane does not highlight as the target.
+    EXPECT_TRUE(target->CanAcceptData(&localData));
+    EXPECT_TRUE(target->CanAcceptData(&remoteData));
+    BOOL isFolder = TRUE;
+    EXPECT_EQ(source->GetDropEffect(Child(source, "size-1023"), &localData, 0, &isFolder),
+              static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+    EXPECT_FALSE(isFolder);
+    EXPECT_EQ(target->GetDropEffect(target->GetShownFolder(), &localData, MK_SHIFT, &isFolder),
+              static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+    EXPECT_TRUE(isFolder);
 
     int menuItems = 0;
     UINT command = 0;
