@@ -20,9 +20,12 @@
 #include "framework/oledate.h"
 #include "ftp/fileobject.h"
 #include "ftp/result_codes.h"
+#include "transfer_job.h"
 
 class CCmdUI;
 class CFrameWnd;
+class COleDataObject;
+class CWnd;
 class Connection;
 class ConnectionSession;
 class FTPConnection;
@@ -30,6 +33,7 @@ class FileObject;
 class FileSystemCache;
 class FileSystemCacheNode;
 class RemoteDocument;
+class RemoteFileOperation;
 struct LineEntry;
 struct ReplyRecord;
 
@@ -76,7 +80,7 @@ constexpr FtpResult kRequestStarted = 0xE0000017;
 constexpr FtpResult kRequestNoTarget = 0xE0000001;
 constexpr FtpResult kRequestUnknown = 0xE000000E;
 
-class RemoteDocument : public FileSystemDocument
+class RemoteDocument : public FileSystemDocument, public TransferEndpoint
 {
     DECLARE_DYNCREATE(RemoteDocument)
 public:
@@ -135,6 +139,77 @@ public:
     virtual void ResumeTransfer() { ++m_resumeRequests; }
     int GetResumeRequests() const { return m_resumeRequests; }
 
+    // --- Item operations (remote_file_ops.cpp) -------------------------------------------
+    // Delete (folders recursively), rename, permissions and link resolution run as the
+    // embedded RemoteFileOperation; its report (events 27-30) ends the request. Each start
+    // answers kRequestStarted, or the refusal (kRequestNoTarget while a request runs).
+    BOOL CanDeleteItems(const std::vector<FileSystemCacheNode*>& items) const;
+    BOOL CanRenameItems(const std::vector<FileSystemCacheNode*>& items) const;
+    // One item on a UNIX server, no request running.
+    BOOL CanChangePermissions(const std::vector<FileSystemCacheNode*>& items) const;
+    FtpResult DeleteItems(const std::vector<FileSystemCacheNode*>& items);
+    HRESULT RenameItem(FileSystemCacheNode* item, LPCSTR newName) override;
+    FtpResult StartRename(FileSystemCacheNode* item, LPCSTR newName);
+    FtpResult ChangePermissions(const std::vector<FileSystemCacheNode*>& items, DWORD bits, DWORD mask);
+    FtpResult ResolveLink(FileSystemCacheNode* link);
+    // MKD of name in the shown folder.
+    FtpResult MakeDirectory(LPCSTR name);
+    // "ftp://" [user "@" unless anonymous] host [":" port unless 0 or 21] [the full path when
+    // it begins with "/"].
+    CString MakeItemUrl(const FileObject& item) const;
+    CString GetItemPath(const FileObject& item) const;
+    // The selected rows of the list pane while it is the active one.
+    std::vector<FileSystemCacheNode*> GetSelectedItems() const;
+    // Opens an item: a folder is shown, an unresolved link resolved, a file handed to
+    // OpenRemoteFile.
+    void OpenItem(FileSystemCacheNode* item);
+    int GetOperationKind() const;
+
+    // --- Transfers (remote_transfers.cpp) --------------------------------------------------
+    // The transfer window borrows the connection (only while no request runs) and gives it back.
+    ConnectionSession* GetTransferSession() override;
+    FTPConnection* BeginTransferOperation() override;
+    void EndTransferOperation(FTPConnection* connection) override;
+    void OnTransferFinished(const TransferJob& job, bool asSource, int result) override;
+    void AddTransferLogLine(const LineEntry& line) override;
+    // The items as a "FilePropertyList" block (clipboard and drags).
+    COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override;
+    BOOL CopyToClipboard(const std::vector<FileSystemCacheNode*>& items);
+    // The folder a paste or drop onto target means: a folder itself, a file or a resolved file
+    // link its parent, a link to a folder its node; null for anything else.
+    FileSystemCacheNode* DropFolder(FileSystemCacheNode* target) const;
+    // Local files (full paths) uploaded into the folder target means, with the transfer type.
+    BOOL UploadLocalFiles(const std::vector<CString>& paths, FileSystemCacheNode* target, int transferType);
+    // A "FilePropertyList" block of another remote window: a server-to-server transfer into
+    // the folder target means. Items of this window are refused.
+    BOOL AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* target, int transferType);
+    // Paste: local files (file-drop list) upload, another window's remote items transfer.
+    BOOL PasteFromClipboard(FileSystemCacheNode* target);
+    // The folder downloads go to: the session's, else the global "Default Download Directory";
+    // when neither is set or it does not exist, asked (stored in "Download Directory").
+    // FALSE on Cancel.
+    BOOL ChooseDownloadFolder(const std::vector<FileSystemCacheNode*>& items, CString& folder);
+    BOOL DownloadItems(const std::vector<FileSystemCacheNode*>& items, LPCSTR folder, int purpose, int transferType);
+    // What a dragged block is to this window: 4 its own items, 7 another remote window's, 5
+    // local files, -1 nothing it takes (the sub-menu of the context menus a right-button drop
+    // shows).
+    int GetDropMenuIndex(COleDataObject* data) const;
+    // The drop target test: a file stands for its folder; own items never drop on their own
+    // folder or on one of the dragged folders. DROPEFFECT_COPY or DROPEFFECT_NONE.
+    DWORD GetRemoteDropEffect(COleDataObject* data, FileSystemCacheNode* target);
+    // A drop on target: local files upload, another window's items transfer server to server,
+    // with the transfer type (1 ASCII, 2 binary, -1 by file type).
+    BOOL DropData(COleDataObject* data, FileSystemCacheNode* target, int transferType);
+    // A right-button drop: the fitting drop menu at point (screen), then its choice carried
+    // out. The command chosen (0: none).
+    UINT ShowDropMenu(HWND owner, COleDataObject* data, FileSystemCacheNode* target, POINT point);
+    // The panes' drop interface over the above.
+    BOOL CanAcceptData(COleDataObject* data) override;
+    DROPEFFECT GetDropEffect(FileSystemCacheNode* target, COleDataObject* data, DWORD keyState, BOOL* isFolder) override;
+    BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind) override;
+    DROPEFFECT DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner) override;
+    BOOL CanRename(const std::vector<FileSystemCacheNode*>& items) override { return CanRenameItems(items); }
+
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;
 
@@ -175,6 +250,34 @@ protected:
     void OnQuoteDone(const ReplyRecord* reply, FtpResult result);
     void OnListItemDone(const FileObject* item, FtpResult result);
     void OnKeepAliveDone(FtpResult result);
+    // Item operation reports (remote_file_ops.cpp).
+    void OnRenameDone(FtpResult result);
+    void OnDeleteDone(FtpResult result);
+    void OnChangePermissionsDone(FtpResult result);
+    void OnResolveLinkDone(FtpResult result, const FileObject* item);
+    FtpResult StartFileOperation(int kind, FileSystemCacheNode* refresh);
+    void EndFileOperation(BOOL succeeded);
+    void ReleaseOperationItems();
+    void UpdateCachedItem(FileSystemCacheNode* node, DWORD attributes, const FileObject* from);
+    void OnDeleteCommand();
+    void OnUpdateDelete(CCmdUI* pCmdUI);
+    void OnRenameCommand();
+    void OnUpdateRename(CCmdUI* pCmdUI);
+    void OnCreateDirectoryCommand();
+    void OnPropertiesCommand();
+    void OnUpdateProperties(CCmdUI* pCmdUI);
+    void OnCopyUrl();
+    void OnCopyPath();
+    void OnUpdateOneItem(CCmdUI* pCmdUI);
+    void OnSetInitialDirectory();
+    void OnOpenItemCommand();
+    void OnCopyCommand();
+    void OnPasteCommand();
+    void OnDownloadCommand();
+    void OnManualDownloadCommand();
+    void OnManualUploadCommand();
+    void OnUpdateHasItems(CCmdUI* pCmdUI);
+
     void ChooseInitialRequest();
     void ResetAfterFailure();
     void PostDeferredNotice(DWORD flag);
@@ -244,5 +347,11 @@ private:
     CString m_status;
     BOOL m_closePosted = FALSE;
     std::vector<FileObject> m_offeredFiles;
+    // Item operations: the operation, copies of its items (the operation points into them),
+    // their nodes and the folder to refresh (each holding a reference).
+    RemoteFileOperation* m_fileOperation = nullptr;
+    std::vector<FileObject> m_operationItems;
+    std::vector<FileSystemCacheNode*> m_operationNodes;
+    FileSystemCacheNode* m_refreshItem = nullptr;
     int m_resumeRequests = 0;
 };

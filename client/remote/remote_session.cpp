@@ -18,6 +18,7 @@
 #include "framework/prompt_hook.h"
 #include "ftp/line_splitter.h"
 #include "ftp/ops/connection_session.h"
+#include "ftp/ops/remote_file_operation.h"
 #include "ftp/ops/ftp_connection.h"
 #include "resource.h"
 
@@ -38,6 +39,32 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_RECONNECT, OnUpdateReconnect)
     ON_COMMAND(ID_COMMANDS_ENABLE_LOG_FILE, OnEnableLogFile)
     ON_UPDATE_COMMAND_UI(ID_COMMANDS_ENABLE_LOG_FILE, OnUpdateEnableLogFile)
+    // Item operations (remote_file_ops.cpp).
+    ON_COMMAND(ID_FILE_DELETE, OnDeleteCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_DELETE, OnUpdateDelete)
+    ON_COMMAND(ID_FILE_RENAME, OnRenameCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_RENAME, OnUpdateRename)
+    ON_COMMAND(ID_FILE_CREATE_DIRECTORY, OnCreateDirectoryCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CREATE_DIRECTORY, OnUpdateIdle)
+    ON_COMMAND(ID_FILE_PROPERTIES, OnPropertiesCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateProperties)
+    ON_COMMAND(ID_EDIT_COPY_URL, OnCopyUrl)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY_URL, OnUpdateOneItem)
+    ON_COMMAND(ID_EDIT_COPY_PATH, OnCopyPath)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY_PATH, OnUpdateOneItem)
+    ON_COMMAND(ID_FILE_SET_INITIAL_DIRECTORY, OnSetInitialDirectory)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SET_INITIAL_DIRECTORY, OnUpdateOneItem)
+    ON_COMMAND(ID_FILE_OPEN_ITEM, OnOpenItemCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_ITEM, OnUpdateOneItem)
+    // Transfers (remote_transfers.cpp).
+    ON_COMMAND(ID_EDIT_COPY, OnCopyCommand)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateHasItems)
+    ON_COMMAND(ID_EDIT_PASTE, OnPasteCommand)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateIdle)
+    ON_COMMAND(ID_FILE_DOWNLOAD, OnDownloadCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_DOWNLOAD, OnUpdateHasItems)
+    ON_COMMAND(ID_FILE_MANUAL_DOWNLOAD, OnManualDownloadCommand)
+    ON_COMMAND(ID_FILE_MANUAL_UPLOAD, OnManualUploadCommand)
 END_MESSAGE_MAP()
 
 namespace {
@@ -112,10 +139,17 @@ private:
 RemoteDocument::RemoteDocument()
 {
     m_lastKeepAlive = m_lastActivity = COleDateTime::GetCurrentTime();
+    m_fileOperation = new RemoteFileOperation(&m_session, &m_connection);
 }
 
 RemoteDocument::~RemoteDocument()
 {
+    // The operation gives the callback back before the connection goes.
+    if (m_fileOperation != nullptr && m_fileOperation->GetKind() != RemoteFileOperation::KIND_IDLE)
+        m_fileOperation->End();
+    delete m_fileOperation;
+    m_fileOperation = nullptr;
+    ReleaseOperationItems();
     if (m_connection != nullptr) {
         m_connection->SetCallback(0, nullptr);
         delete m_connection;
@@ -497,7 +531,25 @@ void RemoteDocument::OnConnectionEvent(int event, FtpResult result, DWORD_PTR da
     m_lastActivity = COleDateTime::GetCurrentTime();
     switch (event) {
     case ConnectionEvent::Connect:
+        // While an item operation connects, its own report tells a failure; only the
+        // progress texts are shown.
+        if (m_pendingRequest >= kRequestRename && m_pendingRequest <= kRequestResolveLink &&
+            (result == 0 || ((result & 0xE0000000u) == 0xE0000000u && result != FTP_S_CONNECTED &&
+                             result != 0xE000000C && result != 0xE000000D && result != kLoggingIn)))
+            break;
         OnConnectEvent(result);
+        break;
+    case RemoteFileOperation::EVENT_RENAMED:
+        OnRenameDone(result);
+        break;
+    case RemoteFileOperation::EVENT_DELETED:
+        OnDeleteDone(result);
+        break;
+    case RemoteFileOperation::EVENT_PERMISSIONS_CHANGED:
+        OnChangePermissionsDone(result);
+        break;
+    case RemoteFileOperation::EVENT_LINK_RESOLVED:
+        OnResolveLinkDone(result, reinterpret_cast<const FileObject*>(data));
         break;
     case ConnectionEvent::Closed:
         OnDisconnectEvent(result);

@@ -108,5 +108,18 @@
 
 // Remote window session commands (33000-33099).
 #define ID_COMMANDS_ENABLE_LOG_FILE 33000
+
+// Remote window item commands (33100-33149).
+#define ID_FILE_SET_INITIAL_DIRECTORY 33100
+#define ID_FILE_MANUAL_UPLOAD       33101
+// The commands of the remote window's drop menus (their values are those of the menu resource).
+#define ID_REMOTE_DROP_COPY_HERE          32860
+#define ID_REMOTE_DROP_MOVE_HERE          32861
+#define ID_REMOTE_DROP_UPLOAD_HERE        32862
+#define ID_REMOTE_DROP_UPLOAD_ASCII       32863
+#define ID_REMOTE_DROP_UPLOAD_BINARY      32864
+#define ID_REMOTE_DROP_COPY_REMOTE_HERE   32868
+#define ID_REMOTE_DROP_COPY_REMOTE_ASCII  32869
+#define ID_REMOTE_DROP_COPY_REMOTE_BINARY 32870
 // The synchronize window.
 #include "sync_window_ids.h"

@@ -73,7 +73,7 @@ bool IsProgress(FtpResult r)
 
 // A remote window's document as the transfer sees it: a session loaded from the session
 // database, logged in, lending its connection and recording what it is told.
-class SessionDocument : public RemoteDocument, public TransferEndpoint
+class SessionDocument : public RemoteDocument
 {
 public:
     ~SessionDocument() override

@@ -1,0 +1,358 @@
+// The remote window's item operations and transfers against vsftpd on loopback, the server's
+// files checked after each step: make directory, local files pasted into a remote folder
+// (uploaded byte-exact), rename, permissions, a remote file copied and pasted into the local
+// window (byte-exact), recursive delete; and remote items pasted from one server's window into
+// another's (server to server).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/global_configuration.h"
+#include "config/session_configuration.h"
+#include "file_system_cache.h"
+#include "framework/prompt_hook.h"
+#include "ftp/ops/connection_prompts.h"
+#include "local_document.h"
+#include "remote_document.h"
+#include "shell_harness.h"
+#include "testing/fixtures.h"
+#include "testing/message_pump.h"
+#include "transfer_frame.h"
+#include "framework/oledata.h"
+#include "resource.h"
+#include "testing/dialog_driver.h"
+#include "testing/screenshot.h"
+
+namespace {
+
+const char* const kFixture = "client-servers";
+
+int ServerPort(const char* server)
+{
+    std::ifstream in(testenv::fixture_dir(kFixture) + "\\" + server + "\\port");
+    int port = 0;
+    in >> port;
+    return port;
+}
+
+// Both servers serve the same files (the login server's home).
+std::string ServerFile(const std::string& relative)
+{
+    return testenv::fixture_dir(kFixture) + "\\vsftpd-login\\home\\" + relative;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path)
+{
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+struct BinaryPrompts : ConnectionPrompts
+{
+    int PromptForCredential(CredentialPrompt&) override { return IDCANCEL; }
+    int EditSessionConfiguration(SessionConfiguration&) override { return IDCANCEL; }
+    int AskTransferType(TransferTypePrompt& prompt) override
+    {
+        prompt.transferType = 2;
+        prompt.useForAll = TRUE;
+        return IDOK;
+    }
+};
+
+class RemoteOpsNetTest : public shelltest::ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        RemoteDocument::SetSessionHandler(nullptr);
+        m_previousPrompts = SetConnectionPrompts(&m_prompts);
+        m_local = m_folder + "\\local";
+        ::CreateDirectoryA(m_local.c_str(), nullptr);
+        SetString("Global", "Initial Local Folder", "  " + m_local);
+    }
+    void TearDown() override
+    {
+        ::OpenClipboard(nullptr);
+        ::EmptyClipboard();
+        ::CloseClipboard();
+        ShellTest::TearDown();
+        SetConnectionPrompts(m_previousPrompts);
+    }
+
+    bool WaitFor(const std::function<bool()>& condition, DWORD limit = 30000)
+    {
+        return testenv::pump_until(condition, limit);
+    }
+    static bool Idle(RemoteDocument* document)
+    {
+        return document->GetPendingRequest() == kRequestNone && !document->IsBusy();
+    }
+    // A window on the server, logged in and showing folder.
+    RemoteDocument* OpenWindow(const char* server, const char* folder)
+    {
+        SessionConfiguration session(1);
+        session.m_hostAddress = "127.0.0.1";
+        session.m_useSpecifiedHostPort = 1;
+        session.m_hostPort = ServerPort(server);
+        session.m_userName = "quillftp";
+        session.m_password = "quillpass";
+        session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
+        if (document == nullptr || !WaitFor([&] { return document->IsSessionReady() && Idle(document); }))
+            return nullptr;
+        if (!document->ChangeDirectory(folder) ||
+            !WaitFor([&] { return Idle(document) && std::string(document->GetCurrentPath()) == folder; }))
+            return nullptr;
+        return document;
+    }
+    static FileSystemCacheNode* Child(RemoteDocument* document, const char* name)
+    {
+        FileSystemCacheNode* folder = document->GetShownFolder();
+        for (int i = 0; folder != nullptr && i < folder->GetChildCount(); ++i) {
+            if (std::string(folder->GetChild(i)->GetItem().GetName()) == name)
+                return folder->GetChild(i);
+        }
+        return nullptr;
+    }
+    HWND TransferWindow() const
+    {
+        return ::FindWindowExA(m_main->m_hWndMDIClient, nullptr, TransferFrame::kWindowClass, nullptr);
+    }
+    // A transfer started, then ended with its window closed and the documents idle again.
+    bool WaitForTransfer(RemoteDocument* document)
+    {
+        return WaitFor([&] { return TransferWindow() == nullptr && document->GetTransferCount() == 0 && Idle(document); },
+                       60000);
+    }
+    // Local files on the clipboard as the shell's file-drop list.
+    static bool PutFileDropList(const std::vector<std::string>& paths)
+    {
+        std::string list;
+        for (const std::string& path : paths)
+            list += path + '\0';
+        list += '\0';
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size());
+        auto* base = static_cast<BYTE*>(::GlobalLock(block));
+        reinterpret_cast<DROPFILES*>(base)->pFiles = sizeof(DROPFILES);
+        std::memcpy(base + sizeof(DROPFILES), list.data(), list.size());
+        ::GlobalUnlock(block);
+        if (!::OpenClipboard(nullptr))
+            return false;
+        ::EmptyClipboard();
+        const bool set = ::SetClipboardData(CF_HDROP, block) != nullptr;
+        ::CloseClipboard();
+        return set;
+    }
+
+    BinaryPrompts m_prompts;
+    ConnectionPrompts* m_previousPrompts = nullptr;
+    std::string m_local;
+};
+
+TEST_F(RemoteOpsNetTest, ItemOperationsAndTransfersChangeTheServersFiles)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* remote = OpenWindow("vsftpd-login", "/upload");
+    ASSERT_NE(remote, nullptr);
+    const std::string work = "upload\\ops-" + std::to_string(::GetCurrentProcessId());
+
+    // Make directory.
+    const std::string name = "ops-" + std::to_string(::GetCurrentProcessId());
+    ASSERT_EQ(remote->MakeDirectory(name.c_str()), kRequestStarted);
+    ASSERT_TRUE(WaitFor([&] { return Idle(remote) && Child(remote, name.c_str()) != nullptr; }));
+    EXPECT_TRUE(Exists(ServerFile(work)));
+
+    // Local files pasted onto the new folder upload into it.
+    const std::string one = m_local + "\\one.bin", two = m_local + "\\two.txt";
+    {
+        std::ofstream(one, std::ios::binary) << std::string(70000, '\x5A') << "end";
+        std::ofstream(two, std::ios::binary) << "second file\r\n";
+    }
+    ASSERT_TRUE(PutFileDropList({ one, two }));
+    ASSERT_TRUE(remote->PasteFromClipboard(Child(remote, name.c_str())));
+    ASSERT_TRUE(WaitForTransfer(remote));
+    EXPECT_EQ(ReadBytes(ServerFile(work + "\\one.bin")), ReadBytes(one));
+    EXPECT_EQ(ReadBytes(ServerFile(work + "\\two.txt")), ReadBytes(two));
+
+    // Into the folder: rename and permissions.
+    ASSERT_TRUE(remote->ChangeDirectory(("/upload/" + name).c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Idle(remote) && Child(remote, "two.txt") != nullptr; }));
+    ASSERT_EQ(remote->RenameItem(Child(remote, "two.txt"), "renamed.txt"), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Idle(remote) && Child(remote, "renamed.txt") != nullptr; }));
+    EXPECT_FALSE(Exists(ServerFile(work + "\\two.txt")));
+    EXPECT_EQ(ReadBytes(ServerFile(work + "\\renamed.txt")), "second file\r\n");
+
+    ASSERT_TRUE(remote->CanChangePermissions({ Child(remote, "renamed.txt") }));
+    ASSERT_EQ(remote->ChangePermissions({ Child(remote, "renamed.txt") }, 0600, 0777), kRequestStarted);
+    ASSERT_TRUE(WaitFor([&] {
+        FileSystemCacheNode* node = Idle(remote) ? Child(remote, "renamed.txt") : nullptr;
+        return node != nullptr && (node->GetItem().mode & 0777) == 0600;
+    })) << "the listing does not show the new permissions";
+
+    // A remote file copied and pasted into the local window arrives byte-exact.
+    auto* local = dynamic_cast<LocalDocument*>(m_app->GetLocalDocument());
+    ASSERT_NE(local, nullptr);
+    ASSERT_TRUE(remote->CopyToClipboard({ Child(remote, "one.bin") }));
+    ::DeleteFileA(one.c_str());
+    ASSERT_TRUE(local->PasteFromClipboard(local->GetCurrentFolder()));
+    ASSERT_TRUE(WaitForTransfer(remote));
+    EXPECT_EQ(ReadBytes(one), ReadBytes(ServerFile(work + "\\one.bin")));
+    EXPECT_EQ(ReadBytes(one).size(), 70003u);
+
+    // Recursive delete of the folder from its parent.
+    ASSERT_TRUE(remote->ChangeDirectory("/upload"));
+    ASSERT_TRUE(WaitFor([&] { return Idle(remote) && Child(remote, name.c_str()) != nullptr; }));
+    ASSERT_EQ(remote->DeleteItems({ Child(remote, name.c_str()) }), kRequestStarted);
+    ASSERT_TRUE(WaitFor([&] { return Idle(remote) && Child(remote, name.c_str()) == nullptr; }));
+    EXPECT_FALSE(Exists(ServerFile(work)));
+    EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
+}
+
+// Remote items of one server's window pasted into another server's window travel server to
+// server; the target window lists its folder again.
+TEST_F(RemoteOpsNetTest, RemoteItemsPastedIntoAnotherServersWindowTravelBetweenServers)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* source = OpenWindow("vsftpd-login", "/data");
+    ASSERT_NE(source, nullptr);
+    RemoteDocument* target = OpenWindow("vsftpd-slow", "/upload");
+    ASSERT_NE(target, nullptr);
+    const std::string name = "fxp-" + std::to_string(::GetCurrentProcessId());
+    ASSERT_EQ(target->MakeDirectory(name.c_str()), kRequestStarted);
+    ASSERT_TRUE(WaitFor([&] { return Idle(target) && Child(target, name.c_str()) != nullptr; }));
+
+    ASSERT_TRUE(source->CopyToClipboard({ Child(source, "size-1025") }));
+    ASSERT_TRUE(target->PasteFromClipboard(Child(target, name.c_str())));
+    ASSERT_TRUE(WaitForTransfer(target));
+    ASSERT_TRUE(WaitFor([&] { return source->GetTransferCount() == 0 && Idle(source); }));
+    EXPECT_EQ(ReadBytes(ServerFile("upload\\" + name + "\\size-1025")), ReadBytes(ServerFile("data\\size-1025")));
+    EXPECT_EQ(ReadBytes(ServerFile("upload\\" + name + "\\size-1025")).size(), 1025u);
+
+    // A window's own items pasted into itself are refused.
+    ASSERT_TRUE(target->CopyToClipboard({ Child(target, name.c_str()) }));
+    EXPECT_FALSE(target->PasteFromClipboard(target->GetShownFolder()));
+    ASSERT_FALSE(prompts.requests().empty());
+    EXPECT_EQ(std::string(prompts.requests().back().text), "Invalid target item.");
+
+    ASSERT_EQ(target->DeleteItems({ Child(target, name.c_str()) }), kRequestStarted);
+    ASSERT_TRUE(WaitFor([&] { return Idle(target) && Child(target, name.c_str()) == nullptr; }));
+}
+
+}  // namespace
+
+// Right-button drops: the window's own items give menu 4, another window's 7, local files 5;
+// "Upload Here as Binary" chosen from the menu uploads the file byte for byte.
+TEST_F(RemoteOpsNetTest, DropMenusFitTheDataAndCarryOutTheChoice)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    RemoteDocument* source = OpenWindow("vsftpd-login", "/data");
+    ASSERT_NE(source, nullptr);
+    RemoteDocument* target = OpenWindow("vsftpd-slow", "/upload");
+    ASSERT_NE(target, nullptr);
+
+    COleDataSource* remoteItems = source->CreateDataSource({ Child(source, "size-0") });
+    ASSERT_NE(remoteItems, nullptr);
+    COleDataObject remoteData;
+    remoteItems->AddRef();
+    remoteData.Attach(remoteItems);
+    EXPECT_EQ(source->GetDropMenuIndex(&remoteData), 4);
+    EXPECT_EQ(target->GetDropMenuIndex(&remoteData), 7);
+    // Own items never drop into their own folder.
+    EXPECT_EQ(source->GetRemoteDropEffect(&remoteData, source->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(target->GetRemoteDropEffect(&remoteData, target->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_COPY));
+
+    const std::string name = "drop-" + std::to_string(::GetCurrentProcessId()) + ".txt";
+    const std::string file = m_local + "\\" + name;
+    std::ofstream(file, std::ios::binary) << "line one\r\nline two\r\n";
+    std::string list = file + '\0' + '\0';
+    HGLOBAL drop = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size());
+    auto* base = static_cast<BYTE*>(::GlobalLock(drop));
+    reinterpret_cast<DROPFILES*>(base)->pFiles = sizeof(DROPFILES);
+    std::memcpy(base + sizeof(DROPFILES), list.data(), list.size());
+    ::GlobalUnlock(drop);
+    auto* localItems = new COleDataSource;
+    localItems->CacheGlobalData(CF_HDROP, drop);
+    COleDataObject localData;
+    localItems->AddRef();
+    localData.Attach(localItems);
+    EXPECT_EQ(target->GetDropMenuIndex(&localData), 5);
+    // The panes' drop interface: both kinds accepted; a file row means its folder, which the
+    // pane does not highlight as the target.
+    EXPECT_TRUE(target->CanAcceptData(&localData));
+    EXPECT_TRUE(target->CanAcceptData(&remoteData));
+    BOOL isFolder = TRUE;
+    EXPECT_EQ(source->GetDropEffect(Child(source, "size-1023"), &localData, 0, &isFolder),
+              static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+    EXPECT_FALSE(isFolder);
+    EXPECT_EQ(target->GetDropEffect(target->GetShownFolder(), &localData, MK_SHIFT, &isFolder),
+              static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+    EXPECT_TRUE(isFolder);
+
+    int menuItems = 0;
+    UINT command = 0;
+    testenv::DialogDriver driver;
+    driver.WaitUntil([](testenv::DialogDriver&) { return ::FindWindowA("#32768", nullptr) != nullptr; }, "drop menu")
+        .Check(
+            [&](testenv::DialogDriver&) {
+                HWND popup = ::FindWindowA("#32768", nullptr);
+                HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0));
+                menuItems = ::GetMenuItemCount(menu);
+                testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-drop-menu-local");
+            },
+            "read the menu")
+        .PickMenuItem("Upload Here as Binary");
+    driver.Run([&] {
+        command = target->ShowDropMenu(m_main->m_hWnd, &localData, target->GetShownFolder(), POINT{ 300, 300 });
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(menuItems, 5);  // three commands, a separator and Cancel
+    EXPECT_EQ(command, static_cast<UINT>(ID_REMOTE_DROP_UPLOAD_BINARY));
+    ASSERT_TRUE(WaitForTransfer(target));
+    EXPECT_EQ(ReadBytes(ServerFile("upload\\" + name)), "line one\r\nline two\r\n");  // binary: CR LF kept
+    EXPECT_TRUE(prompts.requests().empty());
+    ::DeleteFileA(ServerFile("upload\\" + name).c_str());
+}
+
+// Download goes to the default download folder without asking when it exists, byte for byte;
+// the window lends its connection and has it back.
+TEST_F(RemoteOpsNetTest, DownloadLandsInTheDefaultDownloadFolder)
+{
+    ASSERT_TRUE(Start());
+    ScriptedPrompts prompts({}, IDOK);
+    const std::string folder = m_local + "\\downloads";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    m_app->GetGlobalConfiguration()->m_defaultDownloadDirectory.m_value = folder.c_str();
+    RemoteDocument* remote = OpenWindow("vsftpd-login", "/data");
+    ASSERT_NE(remote, nullptr);
+    FileSystemCacheNode* file = Child(remote, "size-1023");
+    ASSERT_NE(file, nullptr);
+    CString chosen;
+    ASSERT_TRUE(remote->ChooseDownloadFolder({ file }, chosen));
+    EXPECT_EQ(std::string(chosen), folder);
+    ASSERT_TRUE(remote->DownloadItems({ file }, chosen, kPurposeDownload, -1));
+    EXPECT_EQ(remote->GetTransferCount(), 1);
+    EXPECT_EQ(remote->GetConnection(), nullptr);  // lent to the transfer
+    ASSERT_TRUE(WaitForTransfer(remote));
+    EXPECT_NE(remote->GetConnection(), nullptr);  // and back
+    EXPECT_EQ(ReadBytes(folder + "\\size-1023"), ReadBytes(ServerFile("data\\size-1023")));
+    EXPECT_EQ(ReadBytes(folder + "\\size-1023").size(), 1023u);
+    EXPECT_TRUE(prompts.requests().empty());
+}
