@@ -34,6 +34,11 @@ struct comment_state {
     std::string text;
     bool changed = false;
     HFONT font = nullptr;
+    /* The library polls the window while it rewrites the archive: a second save in that time
+     * would rewrite the archive the first one still holds, and a close would end the window
+     * under it. A save then is dropped; a close waits until the save is over. */
+    bool saving = false;
+    bool close_after_save = false;
 };
 
 /* The edit control wants CR LF; a comment written elsewhere may hold bare LF. */
@@ -113,14 +118,25 @@ void choose_font(HWND dialog, comment_state *st)
     apply_font(dialog, st, lf);
 }
 
+void close_window(HWND dialog, comment_state *st);
+
 bool save(HWND dialog, comment_state *st)
 {
-    std::string text = comment_text_to_store(edit_text(dialog));
-    if (!engine_write_comment(text.c_str()))
+    if (st->saving)
         return false;
-    st->changed = false;
-    update_buttons(dialog, st);
-    return true;
+    std::string text = comment_text_to_store(edit_text(dialog));
+    st->saving = true;
+    const bool written = engine_write_comment(text.c_str());
+    st->saving = false;
+    if (written) {
+        st->changed = false;
+        update_buttons(dialog, st);
+    }
+    if (st->close_after_save) {
+        st->close_after_save = false;
+        close_window(dialog, st);
+    }
+    return written;
 }
 
 void keep_placement(HWND dialog)
@@ -137,6 +153,10 @@ void keep_placement(HWND dialog)
 /* Closing: with changes 1406 (Yes saves, a failed save stays; Cancel stays). */
 void close_window(HWND dialog, comment_state *st)
 {
+    if (st->saving) {
+        st->close_after_save = true;
+        return;
+    }
     if (st->changed) {
         int answer = message_box(0, dialog, load_res_string(1406), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL || (answer == IDYES && !save(dialog, st)))
