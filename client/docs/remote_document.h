@@ -13,6 +13,7 @@
 // FTPConnection the session would make (a scripted connection).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "config/session_configuration.h"
@@ -30,7 +31,9 @@ class FileObject;
 class FileSystemCache;
 class FileSystemCacheNode;
 class RemoteDocument;
+struct EditedFileRecord;
 struct LineEntry;
+struct TransferJob;
 struct ReplyRecord;
 
 class RemoteSessionHandler
@@ -134,6 +137,23 @@ public:
     // The resume command (a transfer of the file operations); until they exist it is counted.
     virtual void ResumeTransfer() { ++m_resumeRequests; }
     int GetResumeRequests() const { return m_resumeRequests; }
+
+    // --- Editing remote files (client/remote/remote_editing.cpp) ------------------------------
+    // The session's text that keys this document's copies in the remote-file cache.
+    CString GetCacheSessionText() const;
+    // Starts program on the cached copy local of remote (in the copy's folder): "%1" in program
+    // is replaced by the path, else the path follows it (quoted when it holds a blank). On
+    // success the copy is registered with the cache and watched as an edited file; FALSE after
+    // the failure was shown (or, for an over-long expansion, silently).
+    BOOL LaunchEditor(LPCSTR program, CFrameWnd* frame, const FileObject& remote, const FileObject& local,
+                      int transferType);
+    // An edited file's program has ended: handles closed, cache reference released, and a copy
+    // written since launch uploaded by "Remote Edit Upload Action" (1 upload, 2 not, else asked).
+    void CheckEditedFile(EditedFileRecord& record);
+    // Starts the upload of an edited copy to the remote item's folder (purpose 8).
+    BOOL UploadEditedFile(const EditedFileRecord& record);
+    // Tests take the edited copies' uploads here instead of the transfer window.
+    std::function<BOOL(const TransferJob& job)> m_editedUploadHook;
 
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;

@@ -110,3 +110,8 @@
 #define ID_COMMANDS_ENABLE_LOG_FILE 33000
 // The synchronize window.
 #include "sync_window_ids.h"
+
+// Editing remote files through the remote-file cache (4150-4199).
+#define IDS_EDIT_INVALID_LOCAL_PATH 4150
+#define IDS_EDIT_CACHED_COPY        4151
+#define IDS_EDIT_NO_CACHE_NAME      4152
