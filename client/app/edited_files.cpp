@@ -19,12 +19,14 @@ int EditedFileList::FindEnded() const
         const DWORD n = count - first < kChunk ? count - first : kChunk;
         for (DWORD i = 0; i < n; ++i)
             handles[i] = m_records[first + i].process;
-        const DWORD result = ::MsgWaitForMultipleObjects(n, handles, FALSE, 0, QS_ALLINPUT);
+        // A plain wait: a poll that also watches the message queue reports waiting input
+        // instead of a process that has ended, and the ended program would go unseen for as long
+        // as input keeps coming.
+        const DWORD result = ::WaitForMultipleObjects(n, handles, FALSE, 0);
         if (result < WAIT_OBJECT_0 + n)
             return static_cast<int>(first + (result - WAIT_OBJECT_0));
         if (result == WAIT_FAILED)
             return -1;
-        // WAIT_TIMEOUT, or input waiting (WAIT_OBJECT_0 + n): go on with the next chunk.
     }
     return -1;
 }

@@ -2,9 +2,9 @@
 // files, watched from the application's idle work until they end.
 //
 // A record owns the process and thread handles of its program. The list polls the processes
-// without waiting, in chunks: one MsgWaitForMultipleObjects takes at most
-// MAXIMUM_WAIT_OBJECTS - 1 handles, so a single wait over every record would fail (and check
-// nothing) as soon as there were 64 of them.
+// without waiting, in chunks of MAXIMUM_WAIT_OBJECTS - 1 (what a wait that also watches the
+// message queue takes): a single wait over every record would fail, and check nothing, as soon
+// as there were too many of them.
 #pragma once
 
 #include <windows.h>

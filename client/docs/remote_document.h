@@ -150,6 +150,14 @@ public:
     // An edited file's program has ended: handles closed, cache reference released, and a copy
     // written since launch uploaded by "Remote Edit Upload Action" (1 upload, 2 not, else asked).
     void CheckEditedFile(EditedFileRecord& record);
+    // With a cached copy of the item, asks whether to view it: Yes opens it with its type's
+    // program (TRUE: nothing more to do), No drops the copy (FALSE, as without one).
+    BOOL OfferCachedCopy(const FileObject& remote, CFrameWnd* frame);
+    // A download into the cache (purpose 2 or 3) has ended: a completed one launches program
+    // (null: the file type's) on the copy, its first target item.
+    BOOL OpenDownloadedCopy(const TransferJob& job, int result, LPCSTR program, CFrameWnd* frame);
+    // The file type's program for a remote item; empty when its type has none.
+    static CString ProgramForItem(const FileObject& item);
     // Starts the upload of an edited copy to the remote item's folder (purpose 8).
     BOOL UploadEditedFile(const EditedFileRecord& record);
     // Tests take the edited copies' uploads here instead of the transfer window.

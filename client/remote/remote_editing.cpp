@@ -5,6 +5,7 @@
 
 #include "client_app.h"
 #include "config/global_configuration.h"
+#include "config/mime_type_manager.h"
 #include "config/options_dialogs/upload_resume_dialogs.h"
 #include "edited_files.h"
 #include "framework/frame.h"
@@ -156,4 +157,44 @@ BOOL RemoteDocument::UploadEditedFile(const EditedFileRecord& record)
         return m_editedUploadHook(*job);
     ClientApp* app = GetClientApp();
     return app != nullptr && app->StartTransfer(nullptr, this, std::move(job));
+}
+
+CString RemoteDocument::ProgramForItem(const FileObject& item)
+{
+    ClientApp* app = GetClientApp();
+    MIMETypeManager* types = app != nullptr ? app->GetMIMETypeManager() : nullptr;
+    const FileTypeRecord* type = types != nullptr ? types->FindByExtension(item.GetExtension()) : nullptr;
+    return type != nullptr ? type->m_application.m_value : CString();
+}
+
+BOOL RemoteDocument::OfferCachedCopy(const FileObject& remote, CFrameWnd* frame)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr)
+        return FALSE;
+    const CString session = GetCacheSessionText();
+    FileObject local;
+    LONG references = 0;
+    DWORD word = 0;
+    if (!app->FindCachedFile(session, remote, local, references, word))
+        return FALSE;
+    if (AfxMessageBox(IDS_EDIT_CACHED_COPY, MB_YESNO | MB_ICONINFORMATION) != IDYES) {
+        app->RemoveCachedFile(session, remote);
+        return FALSE;
+    }
+    const CString program = ProgramForItem(remote);
+    if (!program.IsEmpty())
+        LaunchEditor(program, frame, remote, local, static_cast<int>(word));
+    return TRUE;
+}
+
+BOOL RemoteDocument::OpenDownloadedCopy(const TransferJob& job, int result, LPCSTR program, CFrameWnd* frame)
+{
+    if (result != 0 || job.sourceItems.empty() || job.targetItems.empty())
+        return FALSE;
+    const FileObject& remote = job.sourceItems[0];
+    const CString chosen = program != nullptr ? CString(program) : ProgramForItem(remote);
+    if (chosen.IsEmpty())
+        return FALSE;
+    return LaunchEditor(chosen, frame, remote, job.targetItems[0], job.transferType);
 }

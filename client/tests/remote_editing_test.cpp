@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "config/global_configuration.h"
+#include "config/mime_type_manager.h"
 #include "config/options_dialogs/options_dialogs_ids.h"
 #include "edited_files.h"
 #include "remote_file_cache.h"
@@ -178,6 +180,14 @@ TEST(EditedFileList, PollsEveryRecordInChunks)
         list.Add(record);
     }
     EXPECT_EQ(list.FindEnded(), -1);
+    // Input waiting in the queue does not hide an ended program.
+    ::PostThreadMessageA(::GetCurrentThreadId(), WM_USER, 0, 0);
+    ::SetEvent(events[70]);
+    EXPECT_EQ(list.FindEnded(), 70);
+    ::ResetEvent(events[70]);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_REMOVE)) {
+    }
     const int ends[] = { 0, 62, 63, 64, 126, 139 };
     for (int end : ends) {
         SCOPED_TRACE(end);
@@ -465,4 +475,86 @@ TEST_F(RemoteEditingTest, FailedLaunchesRegisterNothing)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(m_app->GetEditedFiles().GetCount(), 0);
     EXPECT_EQ(m_app->GetRemoteFileCache().GetCount(), 0);
+}
+
+// Opening a remote file that has a cached copy asks first: Yes opens the copy with the file
+// type's program, No deletes the copy and goes on as without one. A finished download into the
+// cache opens its copy the same way; a failed one opens nothing.
+TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
+{
+    ASSERT_TRUE(Start());
+    FileTypeRecord type;
+    type.SetName("Edit Test");
+    type.Add("edt");
+    type.m_application.m_value = (m_editor + " append").c_str();
+    ASSERT_GE(m_app->GetMIMETypeManager()->Merge(type), 0);
+    m_app->GetGlobalConfiguration()->m_cacheDirectory.m_value = m_cacheFolder.c_str();
+    m_app->GetGlobalConfiguration()->m_remoteEditUploadAction.m_value = 2;
+    RemoteDocument* document = OpenWindow("edit.example");
+    ASSERT_NE(document, nullptr);
+    const CString session = document->GetCacheSessionText();
+    const FileObject remote = Item("/pub", "doc.edt");
+
+    // A new copy's name lies in the cache folder and avoids the copies there.
+    const CString name = m_app->MakeCacheFileName(remote);
+    EXPECT_STREQ(name, (m_cacheFolder + "\\doc.edt").c_str());
+
+    // Not cached: no question, the file is offered on.
+    document->OpenRemoteFile(remote, nullptr, -1);
+    EXPECT_EQ(document->GetOfferedFiles().size(), 1u);
+
+    // Yes: the copy opens with the type's program; nothing more is offered.
+    m_app->GetRemoteFileCache().Add(session, remote, MakeCopy("doc.edt", "cached\r\n"), 2);
+    EXPECT_STREQ(m_app->MakeCacheFileName(remote), (m_cacheFolder + "\\doc (2).edt").c_str());
+    {
+        testenv::DialogDriver driver;
+        driver.ExpectPrompt("A copy of this file exists in cache.\n\nWould you like to view the cached copy?\n", IDYES);
+        driver.Run([&] {
+            document->OpenRemoteFile(remote, nullptr, -1);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    EXPECT_EQ(document->GetOfferedFiles().size(), 1u);
+    ASSERT_EQ(m_app->GetEditedFiles().GetCount(), 1);
+    EXPECT_STREQ(m_app->GetEditedFiles().Get(0).local.GetName(), "doc.edt");
+    WaitForEditors();
+    Idle();
+    EXPECT_EQ(m_app->GetEditedFiles().GetCount(), 0);
+    std::ifstream edited(m_cacheFolder + "\\doc.edt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(edited), {}), "cached\r\nedited line\r\n");
+    edited.close();
+
+    // No: the copy is deleted and the file offered on.
+    {
+        testenv::DialogDriver driver;
+        driver.ExpectPrompt("A copy of this file exists in cache.", IDNO);
+        driver.Run([&] {
+            document->OpenRemoteFile(remote, nullptr, -1);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    EXPECT_FALSE(Exists(m_cacheFolder + "\\doc.edt"));
+    EXPECT_EQ(m_app->GetRemoteFileCache().GetCount(), 0);
+    EXPECT_EQ(document->GetOfferedFiles().size(), 2u);
+
+    // A download into the cache that completed opens its copy; a failed one does not.
+    TransferJob job;
+    job.purpose = kPurposeOpenByType;
+    job.transferType = 1;
+    job.sourceItems.push_back(remote);
+    job.targetItems.push_back(MakeCopy("doc.edt", "downloaded\r\n"));
+    EXPECT_FALSE(document->OpenDownloadedCopy(job, 2, nullptr, nullptr));
+    EXPECT_EQ(m_app->GetEditedFiles().GetCount(), 0);
+    ASSERT_TRUE(document->OpenDownloadedCopy(job, 0, nullptr, nullptr));
+    ASSERT_EQ(m_app->GetEditedFiles().GetCount(), 1);
+    EXPECT_EQ(m_app->GetEditedFiles().Get(0).transferType, 1u);
+    WaitForEditors();
+    Idle();
+    FileObject cached;
+    LONG references = -1;
+    DWORD word = 0;
+    EXPECT_TRUE(m_app->FindCachedFile(session, remote, cached, references, word));
+    EXPECT_EQ(references, 0);
 }
