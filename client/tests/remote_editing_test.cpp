@@ -385,6 +385,11 @@ TEST_F(RemoteEditingTest, ConfirmUploadAsksAndStoresItsAnswer)
         EXPECT_EQ(m_uploads.size(), c.uploads);
         EXPECT_EQ(m_app->GetGlobalConfiguration()->m_remoteEditUploadAction.m_value, c.stored);
     }
+    // The stored answer reaches the registry with the settings at exit.
+    Exit();
+    DWORD stored = 0;
+    ASSERT_TRUE(GetDword("Global", "Remote Edit Upload Action", stored));
+    EXPECT_EQ(stored, 1u);
 }
 
 // Two programs that ended together are handled one per idle pass.
