@@ -42,9 +42,17 @@ void ShowInvalidLocalPath(const CString& path)
 
 }  // namespace
 
+// The title alone would let two sessions of one name (two quick connections to different servers)
+// take each other's copies: the login names the server.
 CString RemoteDocument::GetCacheSessionText() const
 {
-    return GetTitle();
+    if (m_session == nullptr)
+        return GetTitle();
+    const SessionConfiguration& configuration = m_session->m_configuration;
+    CString text;
+    text.Format("%s|%s@%s:%d", static_cast<LPCSTR>(GetTitle()), static_cast<LPCSTR>(configuration.m_userName),
+                static_cast<LPCSTR>(configuration.m_hostAddress), configuration.m_hostPort);
+    return text;
 }
 
 BOOL RemoteDocument::LaunchEditor(LPCSTR program, CFrameWnd* frame, const FileObject& remote, const FileObject& local,
