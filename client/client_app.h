@@ -21,6 +21,8 @@
 #include "framework/cstring.h"
 #include "framework/imagelist.h"
 #include "framework/winapp.h"
+#include "app/edited_files.h"
+#include "app/remote_file_cache.h"
 
 class CCmdUI;
 class CDocument;
@@ -184,6 +186,33 @@ public:
     // local window refreshes it.
     void OnTransferFinished(const TransferOperationRequest& record, const TransferJob& job, int result);
 
+    // --- Edited remote files and the remote-file cache (app/app_idle.cpp) ---------------------
+    // Cached copies of remote files, keyed by the session's text and the remote item.
+    RemoteFileCache& GetRemoteFileCache() { return m_remoteFileCache; }
+    BOOL FindCachedFile(LPCSTR session, const FileObject& remote, FileObject& local, LONG& references,
+                        DWORD& word)
+    {
+        return m_remoteFileCache.Find(session, remote, local, references, word);
+    }
+    BOOL RemoveCachedFile(LPCSTR session, const FileObject& remote) { return m_remoteFileCache.Remove(session, remote); }
+    BOOL AddCachedFileReference(LPCSTR session, const FileObject& remote)
+    {
+        return m_remoteFileCache.AddReference(session, remote);
+    }
+    BOOL ReleaseCachedFileReference(LPCSTR session, const FileObject& remote)
+    {
+        return m_remoteFileCache.ReleaseReference(session, remote);
+    }
+    // A path for a new cached copy of the remote item inside "Cache Directory"; empty when none.
+    CString MakeCacheFileName(const FileObject& remote) const;
+    // Watches a launched editor until its process ends (the record's handles are the list's).
+    void AddEditedFile(const EditedFileRecord& record) { m_editedFiles.Add(record); }
+    EditedFileList& GetEditedFiles() { return m_editedFiles; }
+    // Idle stage 5: the first record whose program has ended goes to its document's upload check,
+    // or, with that document closed, is dropped with its handles closed and its copy released.
+    // TRUE when a record was handled.
+    BOOL CheckEditedFiles();
+
 protected:
     DECLARE_MESSAGE_MAP()
 
@@ -218,6 +247,8 @@ private:
     DWORD m_platformId = 0;
     DWORD m_majorVersion = 0;
     CString m_programDirectory;
+    RemoteFileCache m_remoteFileCache;
+    EditedFileList m_editedFiles;
 };
 
 // The one application object; null when the application is not a ClientApp (or not made yet).

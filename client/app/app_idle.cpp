@@ -5,6 +5,7 @@
 #include "framework/doctemplate.h"
 #include "local_document.h"
 #include "remote_document.h"
+#include "remote_file_cache.h"
 
 namespace {
 constexpr UINT kTimerPeriod = 3000;
@@ -102,8 +103,37 @@ BOOL ClientApp::OnIdle(LONG lCount)
         CheckLocalFolderChange();
         return TRUE;
     case 5:
+        CheckEditedFiles();
         return TRUE;
     default:
         return FALSE;
     }
+}
+
+CString ClientApp::MakeCacheFileName(const FileObject& remote) const
+{
+    if (m_globalConfiguration == nullptr)
+        return CString();
+    return m_remoteFileCache.MakeFileName(m_globalConfiguration->m_cacheDirectory.m_value, remote);
+}
+
+// One ended program per pass; a second one waits for the next pass.
+BOOL ClientApp::CheckEditedFiles()
+{
+    if (m_editedFiles.GetCount() == 0)
+        return FALSE;
+    const int index = m_editedFiles.FindEnded();
+    if (index < 0)
+        return FALSE;
+    EditedFileRecord record = m_editedFiles.Take(index);
+    auto* document = dynamic_cast<RemoteDocument*>(FindRemoteDocument(record.documentId));
+    if (document != nullptr) {
+        document->CheckEditedFile(record);
+    } else {
+        // The window that launched the program has gone: nothing is offered, the copy stays
+        // cached until exit.
+        record.CloseHandles();
+        m_remoteFileCache.ReleaseReference(record.session, record.remote);
+    }
+    return TRUE;
 }

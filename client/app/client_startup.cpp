@@ -213,7 +213,8 @@ int ClientApp::ExitInstance()
     }
     Trace("exit:change-notification");
     WatchLocalFolder(nullptr, false);
-    Trace("exit:remote-file-cache");  // downloaded copies come with the remote documents
+    Trace("exit:remote-file-cache");
+    m_remoteFileCache.DeleteAll();
     Trace("exit:session-database");
     CKeyRegistry::Shutdown();
     Trace("exit:window-class");

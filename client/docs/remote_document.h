@@ -13,6 +13,7 @@
 // FTPConnection the session would make (a scripted connection).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "config/session_configuration.h"
@@ -34,7 +35,9 @@ class FileSystemCache;
 class FileSystemCacheNode;
 class RemoteDocument;
 class RemoteFileOperation;
+struct EditedFileRecord;
 struct LineEntry;
+struct TransferJob;
 struct ReplyRecord;
 
 class RemoteSessionHandler
@@ -209,6 +212,30 @@ public:
     BOOL Drop(FileSystemCacheNode* target, COleDataObject* data, int kind) override;
     DROPEFFECT DropMenu(FileSystemCacheNode* target, COleDataObject* data, CPoint point, HWND owner) override;
     BOOL CanRename(const std::vector<FileSystemCacheNode*>& items) override { return CanRenameItems(items); }
+    // --- Editing remote files (client/remote/remote_editing.cpp) ------------------------------
+    // The session's text that keys this document's copies in the remote-file cache.
+    CString GetCacheSessionText() const;
+    // Starts program on the cached copy local of remote (in the copy's folder): "%1" in program
+    // is replaced by the path, else the path follows it (quoted when it holds a blank). On
+    // success the copy is registered with the cache and watched as an edited file; FALSE after
+    // the failure was shown (or, for an over-long expansion, silently).
+    BOOL LaunchEditor(LPCSTR program, CFrameWnd* frame, const FileObject& remote, const FileObject& local,
+                      int transferType);
+    // An edited file's program has ended: handles closed, cache reference released, and a copy
+    // written since launch uploaded by "Remote Edit Upload Action" (1 upload, 2 not, else asked).
+    void CheckEditedFile(EditedFileRecord& record);
+    // With a cached copy of the item, asks whether to view it: Yes opens it with its type's
+    // program (TRUE: nothing more to do), No drops the copy (FALSE, as without one).
+    BOOL OfferCachedCopy(const FileObject& remote, CFrameWnd* frame);
+    // A download into the cache (purpose 2 or 3) has ended: a completed one launches program
+    // (null: the file type's) on the copy, its first target item.
+    BOOL OpenDownloadedCopy(const TransferJob& job, int result, LPCSTR program, CFrameWnd* frame);
+    // The file type's program for a remote item; empty when its type has none.
+    static CString ProgramForItem(const FileObject& item);
+    // Starts the upload of an edited copy to the remote item's folder (purpose 8).
+    BOOL UploadEditedFile(const EditedFileRecord& record);
+    // Tests take the edited copies' uploads here instead of the transfer window.
+    std::function<BOOL(const TransferJob& job)> m_editedUploadHook;
 
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;

@@ -686,9 +686,10 @@ void RemoteDocument::OnListItemDone(const FileObject* item, FtpResult result)
 
 void RemoteDocument::OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType)
 {
-    // Opening and downloading a remote file come with the file operations; until then the
-    // document remembers what it was offered.
-    (void)frame;
+    // A copy already cached may be viewed as it is; otherwise the download into the cache comes
+    // with the file operations, and until then the document remembers what it was offered.
+    if (OfferCachedCopy(item, frame))
+        return;
     (void)transferType;
     m_offeredFiles.push_back(item);
 }

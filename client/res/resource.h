@@ -123,3 +123,8 @@
 #define ID_REMOTE_DROP_COPY_REMOTE_BINARY 32870
 // The synchronize window.
 #include "sync_window_ids.h"
+
+// Editing remote files through the remote-file cache (4150-4199).
+#define IDS_EDIT_INVALID_LOCAL_PATH 4150
+#define IDS_EDIT_CACHED_COPY        4151
+#define IDS_EDIT_NO_CACHE_NAME      4152
