@@ -204,3 +204,27 @@ TEST_F(SyncWindowTest, CloseWhileAFolderIsReadAgainStopsTheReading)
     const std::string waiting = rootFirst ? "\\sub\\c.txt" : "\\a.txt";
     EXPECT_EQ(ReadFileText(m_remote + waiting), "<missing>");
 }
+
+// Quitting while a synchronize window transfers: the window is stopped and closed first, then
+// the main frame closes by itself; nothing was freed under a running transfer.
+TEST_F(SyncWindowTest, QuittingStopsARunningSynchronizeWindowFirst)
+{
+    MakeFile(m_local + "\\big.bin", 40u * 1000 * 1000, 0, 'q');
+    SynchronizeFrame* frame = Open(Profile(0));
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
+    TransferQueue* queue = frame->GetTransferQueue();
+    ASSERT_TRUE(StepUntil([&] {
+        const TransferOperationBase* running = queue->GetCurrentTransfer();
+        return running != nullptr && running->GetBytesDone64() > 0;
+    })) << Describe(frame);
+
+    const HWND mainWindow = m_main->m_hWnd, window = frame->m_hWnd;
+    m_main->SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(::IsWindow(mainWindow)) << "the quit waits for the synchronize window";
+    ASSERT_TRUE(::IsWindow(window));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(mainWindow); }, 30000)) << "the quit goes on";
+    m_main = nullptr;
+    EXPECT_TRUE(HeapsAreSound());
+}
