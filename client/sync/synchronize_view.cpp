@@ -208,6 +208,17 @@ void SynchronizeView::UpdateElapsed()
 {
     if (!m_redrawOff)
         return;
+    // Turning drawing on costs time in proportion to the rows (the list measures them all): once
+    // the page is full only the scroll bar changes, so a full list is drawn every few seconds.
+    const int rows = GetRowCount();
+    if (rows == m_drawnRows)
+        return;
+    const ULONGLONG now = ::GetTickCount64();
+    const int page = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETCOUNTPERPAGE, 0, 0));
+    if (m_drawnRows > page && now - m_drawnTick < kFullListDrawPeriod)
+        return;
+    m_drawnRows = rows;
+    m_drawnTick = now;
     SetRedraw(true);
     ::UpdateWindow(m_hWnd);
     SetRedraw(false);

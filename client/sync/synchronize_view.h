@@ -132,4 +132,8 @@ private:
     bool m_stopAsked = false;
     bool m_stopping = false;  // inside Stop's requests
     bool m_redrawOff = false;
+    // The comparison's drawing of the list: rows drawn at the last tick that drew, and when.
+    int m_drawnRows = 0;
+    ULONGLONG m_drawnTick = 0;
+    enum { kFullListDrawPeriod = 2000 };
 };
