@@ -6,14 +6,18 @@
 //   - window: Quillon's synchronize window opened on the same profile (a saved session on the
 //     server, account quillftp / quillpass), from the open to "Ready." with every row shown and
 //     sorted.
-// Each is run <runs> times (default 2), keeping the best. Goal: the window at most 1.5x the
-// engine. Run under Wine with a display (bench/sync_window_bench.sh makes the trees).
+// Each is run <runs> times (default 2), alternating which goes first; the medians are compared.
+// After each window run the list's sort and a full repaint are timed on their own, the share of
+// the window's extra time they explain. Goal: the window at most 1.5x the engine. Files of
+// unknown type go as binary without a question (the global "Transfer Type"). Run under Wine
+// with a display (bench/sync_window_bench.sh makes the trees).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "client_app.h"
 #include "config/global_configuration.h"
@@ -25,6 +29,7 @@
 #include "main_frame.h"
 #include "synchronize_frame.h"
 #include "synchronize_view.h"
+#include "sync_rules.h"
 
 namespace {
 
@@ -152,6 +157,7 @@ int main(int argc, char** argv)
     int status = 1;
     if (app->InitInstance()) {
         app->GetGlobalConfiguration()->m_retryAttempts.Set(0);
+        app->GetGlobalConfiguration()->m_transferType.Set(2);
         SessionConfiguration config(0);
         config.m_name = "bench";
         config.m_hostAddress = argv[1];
@@ -181,52 +187,73 @@ int main(int argc, char** argv)
         profile.m_items.Add(item);
 
         auto* main = dynamic_cast<MainFrame*>(app->m_pMainWnd);
-        double bestEngine = 1e9, bestWindow = 1e9;
+        std::vector<double> engineTimes, windowTimes, sortTimes, paintTimes;
         unsigned long engineRows = 0;
         int windowRows = 0;
         status = 0;
-        for (int run = 0; run < runs && status == 0; ++run) {
-            {
-                Sessions sessions(config);
-                Counter counter;
-                CompareOperation operation(&sessions);
-                operation.Create(profile);
-                operation.SetObserver(&counter);
-                const double start = Now();
-                operation.Start();
-                if (!PumpUntil([&] { return counter.finished; })) {
-                    std::fprintf(stderr, "the engine's comparison did not end\n");
-                    status = 1;
-                    break;
-                }
-                bestEngine = std::min(bestEngine, Now() - start);
-                engineRows = counter.rows;
-            }
-
+        auto runEngine = [&]() {
+            Sessions sessions(config);
+            Counter counter;
+            CompareOperation operation(&sessions);
+            operation.Create(profile);
+            operation.SetObserver(&counter);
             const double start = Now();
-            if (!app->OpenSynchronizeWindow(profile)) {
-                status = 1;
-                break;
+            operation.Start();
+            if (!PumpUntil([&] { return counter.finished; })) {
+                std::fprintf(stderr, "the engine's comparison did not end\n");
+                return false;
             }
+            engineTimes.push_back(Now() - start);
+            engineRows = counter.rows;
+            return true;
+        };
+        auto runWindow = [&]() {
+            const double start = Now();
+            if (!app->OpenSynchronizeWindow(profile))
+                return false;
             auto* frame = main != nullptr ? dynamic_cast<SynchronizeFrame*>(main->MDIGetActive()) : nullptr;
             SynchronizeView* view = frame != nullptr ? frame->GetListView() : nullptr;
             if (view == nullptr ||
                 !PumpUntil([&] { return !frame->GetCompareOperation()->IsRunning() && !view->IsBusy(); })) {
                 std::fprintf(stderr, "the window's comparison did not end\n");
-                status = 1;
-                break;
+                return false;
             }
             ::UpdateWindow(view->GetSafeHwnd());
-            bestWindow = std::min(bestWindow, Now() - start);
+            windowTimes.push_back(Now() - start);
             windowRows = view->GetRowCount();
+            // The parts the window adds, each again on its own.
+            double mark = Now();
+            ::SendMessageA(view->GetSafeHwnd(), LVM_SORTITEMS, syncrules::SortWord(0, 1),
+                           reinterpret_cast<LPARAM>(CompareOperation::GetItemComparator()));
+            sortTimes.push_back(Now() - mark);
+            mark = Now();
+            ::InvalidateRect(view->GetSafeHwnd(), nullptr, TRUE);
+            ::UpdateWindow(view->GetSafeHwnd());
+            paintTimes.push_back(Now() - mark);
             const HWND window = frame->GetSafeHwnd();
             frame->PostMessage(WM_CLOSE, 0, 0);
             PumpUntil([&] { return !::IsWindow(window); });
+            return true;
+        };
+        for (int run = 0; run < runs && status == 0; ++run) {
+            // Alternated, so that neither always meets a warmer cache or a quieter machine.
+            const bool engineFirst = run % 2 == 0;
+            if (!(engineFirst ? runEngine() : runWindow()) || !(engineFirst ? runWindow() : runEngine()))
+                status = 1;
         }
+        auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            const size_t n = values.size();
+            return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        };
         if (status == 0) {
-            std::printf("engine compare: %.3f s, %lu rows\n", bestEngine, engineRows);
-            std::printf("window compare: %.3f s, %d rows shown and sorted\n", bestWindow, windowRows);
-            std::printf("window / engine: %.2fx (goal: at most 1.5x)\n", bestWindow / bestEngine);
+            const double engine = median(engineTimes), window = median(windowTimes);
+            std::printf("runs: %d each, alternated\n", runs);
+            std::printf("engine compare: median %.3f s, %lu rows\n", engine, engineRows);
+            std::printf("window compare: median %.3f s, %d rows shown and sorted\n", window, windowRows);
+            std::printf("  of the window: sort again %.3f s, full repaint %.3f s (medians)\n", median(sortTimes),
+                        median(paintTimes));
+            std::printf("window / engine: %.2fx (goal: at most 1.5x)\n", window / engine);
         }
         if (app->m_pMainWnd != nullptr)
             app->m_pMainWnd->DestroyWindow();

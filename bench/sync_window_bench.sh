@@ -5,7 +5,8 @@
 # Starts a vsftpd on 127.0.0.2 (tools/servers/vsftpd-pair-start), makes the same tree twice (a
 # local one and one in the server's root, equal names, sizes and times) and runs
 # sync_window_bench.exe under Wine with Xvfb (tools/test-session), which times both in one run,
-# <runs> times each (default 2), keeping the best. Goal: the window at most 1.5x the engine.
+# <runs> times each (default 2), alternating which goes first, and prints the medians. Goal: the
+# window at most 1.5x the engine.
 #
 # Build first:  cmake --build <build-tree> --target sync_window_bench
 # Needs root (vsftpd).

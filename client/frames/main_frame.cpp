@@ -4,12 +4,14 @@
 #include "client_app.h"
 #include "config/global_configuration.h"
 #include "resource.h"
+#include "synchronize_frame.h"
 
 IMPLEMENT_DYNCREATE(MainFrame, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
+    ON_WM_CLOSE()
     ON_COMMAND(ID_VIEW_CUSTOMIZE_TOOLBAR, OnCustomizeToolbar)
     ON_COMMAND(ID_TOOLBAR_FLAT, OnToolbarFlat)
     ON_UPDATE_COMMAND_UI(ID_TOOLBAR_FLAT, OnUpdateToolbarFlat)
@@ -82,4 +84,13 @@ LRESULT MainFrame::OnRefreshRemoteViews(WPARAM, LPARAM)
 {
     // The remote documents' views come with the remote windows; nothing to refresh before.
     return 0;
+}
+
+void MainFrame::OnClose()
+{
+    // A synchronize window with transfers under way stops them first; it closes this frame again
+    // once it has gone.
+    if (!SynchronizeFrame::StopAllForExit(this))
+        return;
+    CMDIFrameWnd::OnClose();
 }

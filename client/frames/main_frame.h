@@ -22,6 +22,7 @@ protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnDestroy();
+    void OnClose();
     void OnCustomizeToolbar();
     void OnToolbarFlat();
     void OnUpdateToolbarFlat(CCmdUI* pCmdUI);

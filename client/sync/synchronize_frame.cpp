@@ -323,8 +323,32 @@ void SynchronizeFrame::OnClose()
     CMDIChildWnd::OnClose();
 }
 
+BOOL SynchronizeFrame::StopAllForExit(CMDIFrameWnd* mainFrame)
+{
+    if (mainFrame == nullptr || mainFrame->m_hWndMDIClient == nullptr)
+        return TRUE;
+    BOOL none = TRUE;
+    for (HWND child = ::GetWindow(mainFrame->m_hWndMDIClient, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        auto* frame = dynamic_cast<SynchronizeFrame*>(CWnd::FromHandlePermanent(child));
+        SynchronizeView* view = frame != nullptr ? frame->GetListView() : nullptr;
+        if (view == nullptr || !view->CanStop())
+            continue;
+        none = FALSE;
+        if (!frame->m_closeMainAfter) {
+            frame->m_closeMainAfter = TRUE;
+            frame->PostMessage(WM_CLOSE, 0, 0);
+        }
+    }
+    return none;
+}
+
 void SynchronizeFrame::OnDestroy()
 {
+    if (m_closeMainAfter) {
+        if (CMDIFrameWnd* mainFrame = GetMDIFrame())
+            mainFrame->PostMessage(WM_CLOSE, 0, 0);
+    }
     // The views go after this: the operations must not report to them any more.
     if (m_compare != nullptr)
         m_compare->SetObserver(nullptr);

@@ -94,6 +94,10 @@ public:
     DebugView* GetLogView() const;
     BOOL IsLogShown() const { return m_logShown; }
     BOOL IsRunning() const { return m_running; }
+    // Quitting the application: every synchronize window of the main frame with a comparison or
+    // transfer under way is asked to stop and close, and asks the main frame to close again once
+    // it has gone. TRUE when none runs (the quit may go on).
+    static BOOL StopAllForExit(CMDIFrameWnd* mainFrame);
     CStatusBar& GetStatusLine() { return m_statusLine; }
     PaneStatusBar& GetPaneBar() { return m_paneBar; }
     CToolBar& GetToolBar() { return m_toolBar; }
@@ -139,6 +143,7 @@ private:
     PaneStatusBar m_paneBar;
     BOOL m_logShown = TRUE;
     BOOL m_running = TRUE;
+    BOOL m_closeMainAfter = FALSE;  // a quit waits for this window's stop
     struct PendingLine
     {
         std::string text;

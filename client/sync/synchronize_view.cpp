@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(SynchronizeView, OwnerDrawListView)
     ON_WM_SETCURSOR()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_QUEUE_SETTLED, OnQueueSettled)
+    ON_WM_TIMER()
     ON_COMMAND_RANGE(ID_SYNC_ALL, ID_SYNC_DIFFERENT, OnMaskCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SYNC_ALL, ID_SYNC_DIFFERENT, OnUpdateMaskCommand)
     ON_COMMAND(ID_SYNC_ITEMS, OnItemSynchronize)
@@ -207,6 +208,17 @@ void SynchronizeView::UpdateElapsed()
 {
     if (!m_redrawOff)
         return;
+    // Turning drawing on costs time in proportion to the rows (the list measures them all): once
+    // the page is full only the scroll bar changes, so a full list is drawn every few seconds.
+    const int rows = GetRowCount();
+    if (rows == m_drawnRows)
+        return;
+    const ULONGLONG now = ::GetTickCount64();
+    const int page = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETCOUNTPERPAGE, 0, 0));
+    if (m_drawnRows > page && now - m_drawnTick < kFullListDrawPeriod)
+        return;
+    m_drawnRows = rows;
+    m_drawnTick = now;
     SetRedraw(true);
     ::UpdateWindow(m_hWnd);
     SetRedraw(false);
@@ -597,17 +609,46 @@ void SynchronizeView::Stop(BOOL closing)
     CompareOperation* compare = Compare();
     TransferQueue* queue = Queue();
     bool comparePending = false, queuePending = false;
+    // A refresh may end inside the compare operation's Stop: it must not start the queue again.
+    m_stopping = true;
     if (compare != nullptr && compare->IsRunning()) {
         comparePending = compare->Stop() != FALSE;
         SetRedraw(true);
+        WatchRefreshStop();
     }
     if (queue != nullptr && !queue->IsIdle()) {
         // A running transfer reports its end (QueueStopped, or EntryFinished refused below);
         // a queue with nothing running yet is left with its start post and goes idle with it.
         queuePending = queue->Cancel() != FALSE;
     }
+    m_stopping = false;
     m_stopAsked = m_stopAsked || queuePending;
     ApplyStopOutcome(m_stop.Stop(closing != FALSE, comparePending, queuePending));
+}
+
+// The compare operation's closing watchdog runs on its elapsed-time timer, which a folder read
+// again after a transfer does not start: without ticks a stopped refresh never ends. The view
+// ticks it itself until the operation has ended (extra ticks are harmless: the watchdog's stages
+// go by elapsed time).
+void SynchronizeView::WatchRefreshStop()
+{
+    CompareOperation* compare = Compare();
+    if (compare != nullptr && compare->IsRunning() && compare->IsRefreshing())
+        SetTimer(kRefreshStopTimer, 500, nullptr);
+}
+
+void SynchronizeView::OnTimer(UINT_PTR id)
+{
+    if (id != kRefreshStopTimer) {
+        OwnerDrawListView::OnTimer(id);
+        return;
+    }
+    CompareOperation* compare = Compare();
+    if (compare == nullptr || !compare->IsRunning()) {
+        KillTimer(kRefreshStopTimer);
+        return;
+    }
+    compare->OnTimer(CompareOperation::TIMER_ELAPSED);
 }
 
 void SynchronizeView::ApplyStopOutcome(syncrules::StopTracker::Outcome outcome)
@@ -698,6 +739,14 @@ void SynchronizeView::UpdateCompareItem(void* item)
 
 void SynchronizeView::StartQueue()
 {
+    // A folder read again after its last transfer: the queue goes on, unless a stop is under way.
+    // A refresh that ends during a stop (stopped or not) reports here rather than through
+    // CompareStopped: it settles the comparison's part of the stop.
+    if (m_stopping || m_stopAsked || m_stop.IsPending()) {
+        if (m_stop.IsPending() && !m_stopping)
+            ApplyStopOutcome(m_stop.CompareStopped());
+        return;
+    }
     if (TransferQueue* queue = Queue())
         queue->Start();
 }
@@ -737,14 +786,20 @@ void SynchronizeView::RequestAttention(BOOL flash)
 
 void SynchronizeView::UpdateProgress(TransferRequest* entry, BOOL detail)
 {
-    const int row = entry != nullptr ? FindRow(entry->entry) : -1;
     TransferQueue* queue = Queue();
-    if (row < 0 || queue == nullptr)
+    if (entry != nullptr && queue != nullptr)
+        ShowProgress(entry->entry, queue->GetCurrentTransfer(), detail);
+}
+
+void SynchronizeView::ShowProgress(const TransferNode* item, const TransferOperationBase* operation, BOOL detail)
+{
+    const int row = FindRow(item);
+    if (row < 0)
         return;
     ULONGLONG done = 0, total = 0;
-    if (const TransferOperationBase* operation = queue->GetCurrentTransfer()) {
-        done = operation->GetBytesDone();
-        total = operation->GetTotalBytes();
+    if (operation != nullptr) {
+        done = operation->GetBytesDone64();
+        total = operation->GetTotalBytes64();
     }
     const CString text = syncrules::ProgressText(detail != FALSE, done, total);
     LVITEMA cell = {};
@@ -760,30 +815,52 @@ int SynchronizeView::EntryFinished(TransferRequest* entry, int outcome)
     const int row = FindRow(node);
     if (row < 0)
         return m_stopAsked ? 0 : 1;
+    LONG state;
     switch (outcome) {
     case TransferQueue::OUTCOME_CANCELLED:
-        node->m_transferState = CompareState::Cancelled;
+        state = CompareState::Cancelled;
         break;
     case TransferQueue::OUTCOME_FAILED:
-        node->m_transferState = CompareState::Failed;
+        state = CompareState::Failed;
         break;
     default:
-        node->m_transferState = outcome == 2 ? CompareState::Transferred : CompareState::TransferredBack;
+        state = outcome == 2 ? CompareState::Transferred : CompareState::TransferredBack;
         break;
     }
+    // The compare operation stores the state; the last finished row of a folder has the folder
+    // read again, and the queue waits for it (StartQueue).
+    CompareOperation* compare = Compare();
+    int answer = CompareOperation::ITEM_STATE_STORED;
+    if (compare != nullptr)
+        answer = compare->SetItemState(node, state);
+    else
+        node->m_transferState = state;
     CString description;
-    CompareItem::Compare(node, description);
+    if (answer == CompareOperation::ITEM_STATE_REFRESHING)
+        description = "Pending ...";
+    else if (answer == CompareOperation::ITEM_STATE_WAITING)
+        description = "Delayed ...";
+    else
+        CompareItem::Compare(node, description);
     LVITEMA cell = {};
     cell.iSubItem = 1;
     cell.pszText = const_cast<char*>(static_cast<LPCSTR>(description));
     ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&cell));
     SetStatusColumn(row, node);
     if (m_stopAsked) {
+        // A refresh started as the stop came is stopped with it.
+        if (answer == CompareOperation::ITEM_STATE_REFRESHING && compare != nullptr) {
+            m_stopping = true;
+            const bool pending = compare->Stop() != FALSE;
+            m_stopping = false;
+            WatchRefreshStop();
+            ApplyStopOutcome(m_stop.Stop(false, pending, false));
+        }
         // The queue goes idle without a report when told not to go on: settle the stop after it.
         PostMessage(WM_QUEUE_SETTLED, 0, 0);
         return 0;
     }
-    return 1;
+    return answer == CompareOperation::ITEM_STATE_REFRESHING ? 0 : 1;
 }
 
 void SynchronizeView::QueueStopped(BOOL stopped)

@@ -21,6 +21,7 @@
 class CompareOperation;
 class SynchronizeFrame;
 class TransferQueue;
+class TransferOperationBase;
 
 class SynchronizeView : public OwnerDrawListView, public OperationObserver, public TransferQueueObserver
 {
@@ -73,6 +74,8 @@ public:
     void UpdateProgress(TransferRequest* entry, BOOL detail) override;
     int EntryFinished(TransferRequest* entry, int outcome) override;
     void QueueStopped(BOOL stopped) override;
+    // The row's Status column from the operation's 64-bit counts (none: "Transferring ...").
+    void ShowProgress(const TransferNode* item, const TransferOperationBase* operation, BOOL detail);
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
@@ -82,6 +85,7 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     void OnDestroy();
     LRESULT OnQueueSettled(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
 
     void OnMaskCommand(UINT id);
     void OnUpdateMaskCommand(CCmdUI* pCmdUI);
@@ -113,6 +117,9 @@ private:
     // Drawing of the list on or off (WM_SETREDRAW); on again invalidates it.
     void SetRedraw(bool on);
     void ApplyStopOutcome(syncrules::StopTracker::Outcome outcome);
+    // Ticks the compare operation's closing watchdog while a stopped refresh ends.
+    void WatchRefreshStop();
+    enum { kRefreshStopTimer = 0x5C01 };
     // The item properties of one row; FALSE when there are none to show (a directory).
     BOOL ShowProperties(const syncrules::ActionRow& row, bool show);
 
@@ -123,5 +130,10 @@ private:
     int m_hitRow = -1;
     syncrules::StopTracker m_stop;
     bool m_stopAsked = false;
+    bool m_stopping = false;  // inside Stop's requests
     bool m_redrawOff = false;
+    // The comparison's drawing of the list: rows drawn at the last tick that drew, and when.
+    int m_drawnRows = 0;
+    ULONGLONG m_drawnTick = 0;
+    enum { kFullListDrawPeriod = 2000 };
 };

@@ -5,6 +5,7 @@
 #include "sync_window_harness.h"
 
 #include "ftp/ops/compare_item.h"
+#include "ftp/ops/compare_operation.h"
 #include "ftp/ops/transfer_queue.h"
 #include "resource.h"
 #include "sync_rules.h"
@@ -121,7 +122,10 @@ TEST_F(SyncViewTest, SynchronizeAllThenASecondCompareFindsNothingToSend)
     for (const char* name : { "newer.txt", "only-local.dat", "inner.txt" })
         EXPECT_EQ(std::string(view->GetCellText(RowNamed(view, name), 2)).find("Queued"), 0u) << name << Describe(frame);
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-queued");
-    ASSERT_TRUE(WaitFor([&] { return queue->IsIdle(); })) << Describe(frame);
+    // The queue also rests while a folder is read again after its last transfer.
+    CompareOperation* compare = frame->GetCompareOperation();
+    ASSERT_TRUE(WaitFor([&] { return queue->IsIdle() && queue->GetCount() == 0 && !compare->IsRunning(); }))
+        << Describe(frame);
     EXPECT_FALSE(view->CanStop());
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-synchronized");
 
