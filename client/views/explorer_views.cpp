@@ -445,6 +445,19 @@ void ExplorerTreeView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         if (cell == nullptr)
             break;
         auto deleteChildren = [this, target] {
+            // A selection inside the subtree moves to the target first: left there, the control
+            // would hand it on from sibling to sibling as they go, and each would be listed.
+            for (auto node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+                 node != nullptr && node != target;
+                 node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                                    reinterpret_cast<LPARAM>(node)))) {
+                const auto parent = reinterpret_cast<HTREEITEM>(
+                    ::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(node)));
+                if (parent == target) {
+                    SelectByProgram(target);
+                    break;
+                }
+            }
             HTREEITEM child;
             while ((child = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CHILD,
                                                                          reinterpret_cast<LPARAM>(target)))) != nullptr)
