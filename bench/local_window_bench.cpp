@@ -5,7 +5,8 @@
 //     window asks for (file system, file-system ancestor) per child;
 //   - bare fill: a report list-view control of the same size filled with the same rows' texts;
 //   - re-sort: a click on the Size header of the filled window (the local order).
-// Each is run <runs> times (default 3), keeping the best. Goals: window listing at most 1.5x the
+// Each is run <runs> times (default 3), the four alternating within each run; the best and the
+// median of each are printed, the ratios from the medians. Goals: window listing at most 1.5x the
 // bare enumeration plus the bare fill's 2x (printed as the two ratios), re-sort under the listing.
 //
 // Run under Wine with a display (bench/local_window_bench.sh):
@@ -68,6 +69,20 @@ void SetDword(const std::string& key, const char* name, DWORD value)
         ::RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
         ::RegCloseKey(handle);
     }
+}
+
+double Best(std::vector<double> times)
+{
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+double Median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0.0;
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    return times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
 // The shell enumeration alone, with the two attribute bits per child; the children counted.
@@ -179,7 +194,7 @@ int main(int argc, char** argv)
         if (list != nullptr) {
             document->GetFrame()->MDIMaximize();
             Pump();
-            double bestWindow = 1e9, bestEnumeration = 1e9, bestFill = 1e9, bestSort = 1e9;
+            std::vector<double> windowTimes, enumerationTimes, fillTimes, sortTimes;
             int rows = 0, enumerated = 0;
             for (int run = 0; run < runs; ++run) {
                 document->Navigate("\\\\\\\\\\D");  // away, so that each run lists afresh
@@ -187,17 +202,17 @@ int main(int argc, char** argv)
                 double start = Now();
                 document->Navigate(folder.c_str());
                 ::UpdateWindow(list->GetSafeHwnd());
-                bestWindow = std::min(bestWindow, Now() - start);
+                windowTimes.push_back(Now() - start);
                 rows = list->GetRowCount();
 
                 start = Now();
                 enumerated = BareEnumeration(folder);
-                bestEnumeration = std::min(bestEnumeration, Now() - start);
+                enumerationTimes.push_back(Now() - start);
 
                 start = Now();
                 list->ClickColumn(1);
                 ::UpdateWindow(list->GetSafeHwnd());
-                bestSort = std::min(bestSort, Now() - start);
+                sortTimes.push_back(Now() - start);
 
                 std::vector<std::vector<std::string>> texts;
                 for (int row = 0; row < rows; ++row) {
@@ -216,7 +231,7 @@ int main(int argc, char** argv)
                 RECT area;
                 ::GetWindowRect(list->GetSafeHwnd(), &area);
                 ::MapWindowPoints(nullptr, document->GetFrame()->GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
-                bestFill = std::min(bestFill, BareFill(document->GetFrame()->GetSafeHwnd(), texts, area));
+                fillTimes.push_back(BareFill(document->GetFrame()->GetSafeHwnd(), texts, area));
                 Pump();
             }
             // Where the window's time goes: each of the shell's per-item answers over the folder.
@@ -250,16 +265,18 @@ int main(int argc, char** argv)
                 DeleteItemArray(items);
                 shown->Release();
             }
-            std::printf("local window, %d files (%d rows, %d enumerated), best of %d runs\n", files, rows, enumerated,
-                        runs);
-            std::printf("  window (navigate to end of fill) %8.3f s\n", bestWindow);
-            std::printf("  bare IShellFolder enumeration    %8.3f s\n", bestEnumeration);
-            std::printf("  bare list-view fill              %8.3f s\n", bestFill);
-            std::printf("  header-click re-sort (Size)      %8.3f s\n", bestSort);
+            std::printf("local window, %d files (%d rows, %d enumerated), %d runs: best, median\n", files, rows,
+                        enumerated, runs);
+            const double medianWindow = Median(windowTimes), medianEnumeration = Median(enumerationTimes);
+            const double medianFill = Median(fillTimes), medianSort = Median(sortTimes);
+            std::printf("  window (navigate to end of fill) %8.3f %8.3f s\n", Best(windowTimes), medianWindow);
+            std::printf("  bare IShellFolder enumeration    %8.3f %8.3f s\n", Best(enumerationTimes), medianEnumeration);
+            std::printf("  bare list-view fill              %8.3f %8.3f s\n", Best(fillTimes), medianFill);
+            std::printf("  header-click re-sort (Size)      %8.3f %8.3f s\n", Best(sortTimes), medianSort);
             std::printf("  window / (enumeration + fill)    %8.2f  (goal: at most 1.5 x enumeration + 2 x fill)\n",
-                        bestWindow / (bestEnumeration + bestFill));
-            std::printf("  window / enumeration             %8.2f\n", bestWindow / bestEnumeration);
-            std::printf("  re-sort / window listing         %8.2f  (goal: below 1)\n", bestSort / bestWindow);
+                        medianWindow / (medianEnumeration + medianFill));
+            std::printf("  window / enumeration             %8.2f\n", medianWindow / medianEnumeration);
+            std::printf("  re-sort / window listing         %8.2f  (goal: below 1)\n", medianSort / medianWindow);
             status = rows == files ? 0 : 2;
         }
     }

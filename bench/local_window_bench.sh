@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # local_window_bench.sh <build-tree> [files] [runs]: the local window on a folder of <files>
 # (default 10,000) files beside a bare IShellFolder enumeration and a bare list-view fill, in one
-# run under Wine with Xvfb (tools/test-session). Prints the best of <runs> (default 3).
+# run under Wine with Xvfb (tools/test-session). Prints the best and the median of <runs> (default 3).
 # Build first:  cmake --build <build-tree> --target local_window_bench
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -600,7 +600,7 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         return FALSE;
     }
     // The folder's directory entries, read once, by name without regard to case.
-    std::map<std::string, WIN32_FIND_DATAA> entries;
+    std::unordered_map<std::string, WIN32_FIND_DATAA> entries;
     char folderPath[MAX_PATH];
     if (!folder->IsDesktop() && ::SHGetPathFromIDListA(folder->GetIdList(), folderPath) && folderPath[0] != '\0') {
         std::string pattern = folderPath;
@@ -614,8 +614,10 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         if (find == INVALID_HANDLE_VALUE)
             find = ::FindFirstFileA(pattern.c_str(), &data);
         if (find != INVALID_HANDLE_VALUE) {
+            entries.reserve(1024);
+            std::string key;
             do {
-                std::string key = data.cFileName;
+                key = data.cFileName;
                 for (char& c : key)
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 entries.emplace(key, data);
@@ -623,6 +625,7 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
             ::FindClose(find);
         }
     }
+    items.reserve(items.size() + entries.size());
     LPITEMIDLIST id = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {

@@ -425,6 +425,28 @@ TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
     EXPECT_EQ(Exit(), 0);
 }
 
+// A navigation lists each folder of its chain once: re-filling an ancestor in the tree must not
+// hand the selection from one deleted sibling to the next, listing each of them on the way.
+TEST_F(LocalWindowTest, NavigationListsOnlyTheFoldersOfItsChain)
+{
+    ::CreateDirectoryA((m_folder + "\\sub\\deeper").c_str(), nullptr);
+    ASSERT_TRUE(StartLocal());
+    // The chain: the desktop, My Computer, then one folder per component of the drive path.
+    auto levels = [](const std::string& path) {
+        return 2 + static_cast<int>(std::count(path.begin(), path.end(), '\\')) + (path.back() == '\\' ? 0 : 1);
+    };
+    for (const std::string& path : { m_folder + "\\sub\\deeper", m_folder, m_folder + "\\sub", m_folder }) {
+        SCOPED_TRACE(path);
+        const int listings = m_document->GetListingCount();
+        ASSERT_TRUE(m_document->Navigate(path.c_str()));
+        Pump();
+        EXPECT_EQ(m_document->GetListingCount() - listings, levels(path));
+        EXPECT_EQ(lstrcmpiA(m_document->GetFolderPathForSaving(), path.c_str()), 0);
+    }
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{ "sub", "jump", "big.bin", "plain.txt", "secret.dat" }));
+    EXPECT_EQ(Exit(), 0);
+}
+
 TEST_F(LocalWindowTest, ListLayoutReadAndWrittenBackWithFiveColumns)
 {
     SetString("Global", "Local ListView State v2", "2,3,7,0,4,100,1,3,90,1,2,80,1,1,70,1,0");

@@ -21,6 +21,7 @@ IMPLEMENT_DYNCREATE(ExplorerListView, OwnerDrawListView)
 BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
     ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
+    ON_NOTIFY_REFLECT_EX(LVN_GETDISPINFOA, OnGetDispInfo)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINDRAG, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINLABELEDITA, OnBeginLabelEdit)
@@ -445,6 +446,19 @@ void ExplorerTreeView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         if (cell == nullptr)
             break;
         auto deleteChildren = [this, target] {
+            // A selection inside the subtree moves to the target first: left there, the control
+            // would hand it on from sibling to sibling as they go, and each would be listed.
+            for (auto node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+                 node != nullptr && node != target;
+                 node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                                    reinterpret_cast<LPARAM>(node)))) {
+                const auto parent = reinterpret_cast<HTREEITEM>(
+                    ::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(node)));
+                if (parent == target) {
+                    SelectByProgram(target);
+                    break;
+                }
+            }
             HTREEITEM child;
             while ((child = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CHILD,
                                                                          reinterpret_cast<LPARAM>(target)))) != nullptr)
@@ -781,6 +795,7 @@ FileSystemCacheNode* ExplorerListView::GetRowItem(int row) const
 void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
 {
     auto* hint = dynamic_cast<ExplorerUpdateHint*>(pHint);
+    m_infoNode = nullptr;
     switch (lHint) {
     case kHintRedraw:
         if (hint == nullptr)
@@ -854,32 +869,53 @@ void ExplorerListView::AppendRow(FileSystemCacheNode* node)
     if (node == nullptr || document == nullptr)
         return;
     document->AddItemReference(node);
-    ItemInfo info;
-    document->GetItemInfo(node, info);
+    // Texts and image are asked when the control shows or reads the row (OnGetDispInfo): a
+    // folder of thousands of files costs only the rows on screen.
     LVITEMA item = {};
     item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
     item.iItem = GetRowCount();
-    item.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[0]));
-    item.iImage = info.image;
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    item.iImage = I_IMAGECALLBACK;
     item.lParam = reinterpret_cast<LPARAM>(node);
     const int row = static_cast<int>(::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) {
+    if (row < 0)
         document->ReleaseItem(node);
-        return;
+}
+
+BOOL ExplorerListView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = 0;
+    auto* request = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
+    LVITEMA& item = request->item;
+    auto* node = reinterpret_cast<FileSystemCacheNode*>(item.lParam);
+    if (node == nullptr)
+        node = GetRowItem(item.iItem);
+    FileSystemDocument* document = GetExplorerDocument();
+    if (node == nullptr || document == nullptr)
+        return TRUE;
+    if (m_info == nullptr)
+        m_info = std::make_unique<ItemInfo>();
+    if (node != m_infoNode) {
+        *m_info = ItemInfo();
+        document->GetItemInfo(node, *m_info);
+        m_infoNode = node;
     }
-    const int columns = GetColumnCount();
-    for (int column = 1; column < columns && column < 8; ++column) {
-        LVITEMA sub = {};
-        sub.iSubItem = column;
-        sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
-        ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    if ((item.mask & LVIF_TEXT) && item.pszText != nullptr && item.cchTextMax > 0) {
+        const int column = item.iSubItem;
+        ::lstrcpynA(item.pszText, column >= 0 && column < 8 ? static_cast<LPCSTR>(m_info->texts[column]) : "",
+                    item.cchTextMax);
     }
+    if (item.mask & LVIF_IMAGE)
+        item.iImage = m_info->image;
+    return TRUE;
 }
 
 BOOL ExplorerListView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
 {
     const auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
     auto* node = reinterpret_cast<FileSystemCacheNode*>(info->lParam);
+    if (node == m_infoNode)
+        m_infoNode = nullptr;
     FileSystemDocument* document = GetExplorerDocument();
     if (node != nullptr) {
         if (document != nullptr)

@@ -14,11 +14,13 @@
 #include "framework/droptarget.h"
 #include "owner_draw_list_view.h"
 
+#include <memory>
 #include <vector>
 
 class COleDropSource;
 class FileSystemCacheNode;
 class FileSystemDocument;
+struct ItemInfo;
 struct ListViewState;
 
 // Hint codes the Explorer views answer (see ExplorerUpdateHint).
@@ -167,6 +169,8 @@ protected:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    // A row's texts and image, asked of the document when the control needs them.
+    BOOL OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
@@ -205,4 +209,8 @@ private:
     int m_sortColumn = 0;
     int m_sortOrder = kUnsorted;
     BOOL m_busy = FALSE;
+    // The last row whose texts were asked (a painted row asks for each column in turn); forgotten
+    // on every update and row deletion, so a changed or freed item is never answered from it.
+    FileSystemCacheNode* m_infoNode = nullptr;
+    std::unique_ptr<ItemInfo> m_info;
 };
