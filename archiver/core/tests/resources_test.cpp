@@ -139,6 +139,24 @@ TEST_F(ResourcesTest, EveryIdOfTheHeaderLoads)
             EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(value)), nullptr) << name;
         }
     }
+    // Templates named by a string (the wizard's pages) hold controls of the header too.
+    std::vector<std::string> named;
+    EnumResourceNamesA(
+        nullptr, MAKEINTRESOURCEA(5),
+        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) -> BOOL {
+            if (!IS_INTRESOURCE(name))
+                reinterpret_cast<std::vector<std::string> *>(param)->push_back(name);
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&named));
+    for (const std::string &name : named) {
+        HWND host = CreateWindowExA(0, "#32770", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+        HWND page = CreateDialogParamA(GetModuleHandleA(nullptr), name.c_str(), host, plain_proc, 0);
+        EXPECT_NE(page, nullptr) << name;
+        for (HWND c = page ? GetWindow(page, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+            template_controls.insert(GetDlgCtrlID(c));
+        DestroyWindow(host);
+    }
     for (const auto &[name, value] : ids) {
         if (name.rfind("IDC_", 0) == 0 && name != "IDC_VIEW_COLUMN_LAST") {
             EXPECT_TRUE(template_controls.count(value)) << name << " is in no template";

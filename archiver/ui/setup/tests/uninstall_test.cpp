@@ -94,6 +94,16 @@ protected:
         lstrcpyA(g_restart_env.windows_folder, m_windows.c_str());
         m_links = m_folder + "links";
         CreateDirectoryA(m_links.c_str(), nullptr);
+        // shortcuts an earlier run of the test left in its folder would read as not removed
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((m_links + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA((m_links + "\\" + found.cFileName).c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
         lstrcpyA(g_shortcut_folder_override, m_links.c_str());
         write_file(m_folder + "coffer32.exe");
     }
