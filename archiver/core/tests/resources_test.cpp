@@ -114,6 +114,14 @@ BOOL CALLBACK collect_string_ids(HMODULE, LPCSTR, LPSTR name, LONG_PTR param)
     return TRUE;
 }
 
+// RT_DIALOG names given as strings.
+BOOL CALLBACK collect_named_templates(HMODULE, LPCSTR, LPSTR name, LONG_PTR param)
+{
+    if (!IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<std::string> *>(param)->push_back(name);
+    return TRUE;
+}
+
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override { coffertest::reset_program_state(); }
@@ -141,14 +149,7 @@ TEST_F(ResourcesTest, EveryIdOfTheHeaderLoads)
     }
     // Templates named by a string (the wizard's pages) hold controls of the header too.
     std::vector<std::string> named;
-    EnumResourceNamesA(
-        nullptr, MAKEINTRESOURCEA(5),
-        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) -> BOOL {
-            if (!IS_INTRESOURCE(name))
-                reinterpret_cast<std::vector<std::string> *>(param)->push_back(name);
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&named));
+    EnumResourceNamesA(nullptr, MAKEINTRESOURCEA(5), collect_named_templates, reinterpret_cast<LONG_PTR>(&named));
     for (const std::string &name : named) {
         HWND host = CreateWindowExA(0, "#32770", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
         HWND page = CreateDialogParamA(GetModuleHandleA(nullptr), name.c_str(), host, plain_proc, 0);

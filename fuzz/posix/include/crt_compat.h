@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 
@@ -95,4 +97,14 @@ inline int _stricmp(const char *a, const char *b)
 inline int _strnicmp(const char *a, const char *b, size_t n)
 {
     return strncasecmp(a, b, n);
+}
+
+// _chmod: a path with '\' separators gets '/'.
+inline int _chmod(const char *path, int mode)
+{
+    std::string native(path);
+    for (char &c : native)
+        if (c == '\\')
+            c = '/';
+    return chmod(native.c_str(), mode);
 }
