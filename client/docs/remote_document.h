@@ -131,9 +131,13 @@ public:
     FileSystemCacheNode* GetShownFolder() const { return m_shownNode; }
     FileSystemCache* GetCache() const { return m_cache; }
 
-    // A file named by the open request (a URL's file): handed to the file operations to open
-    // or download; until they exist it is remembered (GetOfferedFiles).
+    // Opens a remote file: a cached copy is offered first; a file whose type names a program is
+    // downloaded into the cache and opened when the download ends. Files without one wait for
+    // the open dialogs and are remembered (GetOfferedFiles).
     virtual void OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType);
+    // Downloads item into a new copy in the cache folder (purpose 2: opened with its type's
+    // program, 3: with program). FALSE when no copy name or transfer could be had.
+    BOOL DownloadIntoCache(const FileObject& item, int transferType, int purpose, LPCSTR program);
     const std::vector<FileObject>& GetOfferedFiles() const { return m_offeredFiles; }
     // After login: offers to resume the session's interrupted transfer ("Prompt to Resume on
     // Connect"): now runs ResumeTransfer, never clears the record and saves the session.

@@ -159,6 +159,10 @@ BOOL RemoteDocument::UploadEditedFile(const EditedFileRecord& record)
     auto job = std::make_unique<TransferJob>();
     job->purpose = kPurposeEditedFile;
     job->transferType = static_cast<int>(record.transferType);
+    // The upload was chosen to replace the server's file: no overwrite question. The target is
+    // the remote file item itself, so the copy lands in its folder under the server's name
+    // (the cached copy's name may differ).
+    job->overwriteAction = 1;
     job->sourceItems.push_back(record.local);
     job->targetItems.push_back(record.remote);
     if (m_editedUploadHook)

@@ -686,11 +686,14 @@ void RemoteDocument::OnListItemDone(const FileObject* item, FtpResult result)
 
 void RemoteDocument::OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType)
 {
-    // A copy already cached may be viewed as it is; otherwise the download into the cache comes
-    // with the file operations, and until then the document remembers what it was offered.
+    // A copy already cached may be viewed as it is; otherwise a file whose type has a program is
+    // downloaded into the cache and opened from there.
     if (OfferCachedCopy(item, frame))
         return;
-    (void)transferType;
+    if (!ProgramForItem(item).IsEmpty()) {
+        DownloadIntoCache(item, transferType, kPurposeOpenByType, nullptr);
+        return;
+    }
     m_offeredFiles.push_back(item);
 }
 

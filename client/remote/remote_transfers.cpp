@@ -24,6 +24,7 @@
 #include "ftp/ops/connection_session.h"
 #include "ftp/ops/ftp_connection.h"
 #include "local_file_helpers.h"
+#include "remote_file_cache.h"
 #include "resource.h"
 
 namespace {
@@ -90,13 +91,16 @@ void RemoteDocument::EndTransferOperation(FTPConnection* connection)
 
 void RemoteDocument::OnTransferFinished(const TransferJob& job, bool asSource, int result)
 {
-    (void)result;
-    bool refresh = false;
-    if (asSource)
-        refresh = job.purpose == kPurposeUpload || job.purpose == kPurposeRemoteToRemote ||
-                  job.purpose == kPurposeEditedFile;
-    else
-        refresh = job.purpose == kPurposeUpload || job.purpose == kPurposeRemoteToRemote;
+    if (asSource && (job.purpose == kPurposeOpenByType || job.purpose == kPurposeOpenWith)) {
+        // A copy that was not opened (failed download or launch) is not registered: it goes.
+        const LPCSTR program = job.purpose == kPurposeOpenWith ? static_cast<LPCSTR>(job.text) : nullptr;
+        if (!OpenDownloadedCopy(job, result, program, GetFirstFrame()) && !job.targetItems.empty())
+            ::DeleteFileA(JoinLocalPath(job.targetItems[0].GetPath(), job.targetItems[0].GetName()));
+        return;
+    }
+    // Uploads (edited copies too) have this document as their target.
+    const bool refresh = job.purpose == kPurposeUpload || job.purpose == kPurposeRemoteToRemote ||
+                         (!asSource && job.purpose == kPurposeEditedFile);
     // The shown folder is listed again (its cached children are stale) once the connection is
     // back and idle.
     if (refresh && m_pendingRequest == kRequestNone && m_connection != nullptr) {
@@ -287,6 +291,42 @@ BOOL RemoteDocument::ChooseDownloadFolder(const std::vector<FileSystemCacheNode*
         return FALSE;
     if (config != nullptr)
         config->m_downloadDirectory.m_value = folder;
+    return TRUE;
+}
+
+BOOL RemoteDocument::DownloadIntoCache(const FileObject& item, int transferType, int purpose, LPCSTR program)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr)
+        return FALSE;
+    const CString path = app->MakeCacheFileName(item);
+    // The copy's name is claimed on disk so that the download writes that very file (the cache
+    // may have chosen another name than the server's).
+    HANDLE file = path.IsEmpty() ? INVALID_HANDLE_VALUE
+                                 : ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                                 nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        AfxMessageBox(IDS_EDIT_NO_CACHE_NAME, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    ::CloseHandle(file);
+    FileObject local;
+    if (!LocalPathToItem(path, local)) {
+        ::DeleteFileA(path);
+        AfxMessageBox(IDS_EDIT_NO_CACHE_NAME, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    auto job = std::make_unique<TransferJob>();
+    job->purpose = purpose;
+    job->transferType = transferType;
+    job->overwriteAction = 1;  // the empty placeholder is replaced without a question
+    job->text = program != nullptr ? program : "";
+    job->sourceItems.push_back(item);
+    job->targetItems.push_back(local);
+    if (!app->StartTransfer(this, nullptr, std::move(job))) {
+        ::DeleteFileA(path);
+        return FALSE;
+    }
     return TRUE;
 }
 

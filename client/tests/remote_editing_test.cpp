@@ -13,6 +13,7 @@
 #include "config/mime_type_manager.h"
 #include "config/options_dialogs/options_dialogs_ids.h"
 #include "edited_files.h"
+#include "framework/prompt_hook.h"
 #include "remote_file_cache.h"
 #include "shell_harness.h"
 #include "testing/dialog_driver.h"
@@ -504,9 +505,16 @@ TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
     const CString name = m_app->MakeCacheFileName(remote);
     EXPECT_STREQ(name, (m_cacheFolder + "\\doc.edt").c_str());
 
-    // Not cached: no question, the file is offered on.
-    document->OpenRemoteFile(remote, nullptr, -1);
-    EXPECT_EQ(document->GetOfferedFiles().size(), 1u);
+    // Not cached: no question; the download into the cache is tried. This window cannot lend a
+    // connection, so the transfer fails and its placeholder copy goes again.
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        document->OpenRemoteFile(remote, nullptr, -1);
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text), "Failed to initialize transfer window.");
+    }
+    EXPECT_FALSE(Exists(m_cacheFolder + "\\doc.edt"));
+    EXPECT_TRUE(document->GetOfferedFiles().empty());
 
     // Yes: the copy opens with the type's program; nothing more is offered.
     m_app->GetRemoteFileCache().Add(session, remote, MakeCopy("doc.edt", "cached\r\n"), 2);
@@ -520,7 +528,7 @@ TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
         });
         EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     }
-    EXPECT_EQ(document->GetOfferedFiles().size(), 1u);
+    EXPECT_TRUE(document->GetOfferedFiles().empty());
     ASSERT_EQ(m_app->GetEditedFiles().GetCount(), 1);
     EXPECT_STREQ(m_app->GetEditedFiles().Get(0).local.GetName(), "doc.edt");
     WaitForEditors();
@@ -532,17 +540,15 @@ TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
 
     // No: the copy is deleted and the file offered on.
     {
-        testenv::DialogDriver driver;
-        driver.ExpectPrompt("A copy of this file exists in cache.", IDNO);
-        driver.Run([&] {
-            document->OpenRemoteFile(remote, nullptr, -1);
-            return 0;
-        });
-        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        ScriptedPrompts prompts({ IDNO }, IDOK);
+        document->OpenRemoteFile(remote, nullptr, -1);
+        ASSERT_EQ(prompts.requests().size(), 2u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text).rfind("A copy of this file exists in cache.", 0), 0u);
+        EXPECT_EQ(std::string(prompts.requests()[1].text), "Failed to initialize transfer window.");
     }
     EXPECT_FALSE(Exists(m_cacheFolder + "\\doc.edt"));
     EXPECT_EQ(m_app->GetRemoteFileCache().GetCount(), 0);
-    EXPECT_EQ(document->GetOfferedFiles().size(), 2u);
+    EXPECT_TRUE(document->GetOfferedFiles().empty());
 
     // A download into the cache that completed opens its copy; a failed one does not.
     TransferJob job;

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "config/global_configuration.h"
+#include "config/mime_type_manager.h"
 #include "config/session_configuration.h"
 #include "file_system_cache.h"
 #include "framework/prompt_hook.h"
 #include "ftp/ops/connection_prompts.h"
+#include "edited_files.h"
 #include "local_document.h"
 #include "remote_document.h"
 #include "shell_harness.h"
@@ -355,4 +357,81 @@ TEST_F(RemoteOpsNetTest, DownloadLandsInTheDefaultDownloadFolder)
     EXPECT_EQ(ReadBytes(folder + "\\size-1023"), ReadBytes(ServerFile("data\\size-1023")));
     EXPECT_EQ(ReadBytes(folder + "\\size-1023").size(), 1023u);
     EXPECT_TRUE(prompts.requests().empty());
+}
+
+// Opening a remote file whose type names a program: the file is downloaded into "Cache
+// Directory", the program (the test editor, appending a line) runs on the copy, and after it
+// ends the idle passes upload the changed copy ("Remote Edit Upload Action" 1) over the server's
+// file. A second open asks about the cached copy; No downloads the file afresh.
+TEST_F(RemoteOpsNetTest, OpenedFileIsEditedInTheCacheAndUploadedBack)
+{
+    ASSERT_TRUE(Start());
+    char module[MAX_PATH];
+    const std::string self(module, ::GetModuleFileNameA(nullptr, module, MAX_PATH));
+    const std::string editor = self.substr(0, self.find_last_of('\\') + 1) + "test_editor.exe append";
+    MIMETypeManager* types = m_app->GetMIMETypeManager();
+    FileTypeRecord* text = types->FindByExtension("txt");
+    if (text == nullptr) {
+        FileTypeRecord type;
+        type.SetName("Edit Test Text");
+        type.Add("txt");
+        ASSERT_GE(types->Merge(type), 0);
+        text = types->FindByExtension("txt");
+        ASSERT_NE(text, nullptr);
+    }
+    text->m_application.m_value = editor.c_str();
+    const std::string cache = m_local + "\\cache";
+    ::CreateDirectoryA(cache.c_str(), nullptr);
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+    config->m_cacheDirectory.m_value = cache.c_str();
+    config->m_remoteEditUploadAction.m_value = 1;
+
+    const std::string name = "edit-" + std::to_string(::GetCurrentProcessId()) + ".txt";
+    const std::string server = ServerFile("upload\\" + name);
+    const std::string original = m_local + "\\" + name;
+    std::ofstream(original, std::ios::binary) << "first line\r\n";
+    RemoteDocument* remote = OpenWindow("vsftpd-login", "/upload");
+    ASSERT_NE(remote, nullptr);
+    // Uploaded first, so that the server's login owns the file it later replaces.
+    ASSERT_TRUE(PutFileDropList({ original }));
+    ASSERT_TRUE(remote->PasteFromClipboard(remote->GetShownFolder()));
+    ASSERT_TRUE(WaitForTransfer(remote));
+    ASSERT_TRUE(WaitFor([&] { return Idle(remote) && Child(remote, name.c_str()) != nullptr; }));
+    ASSERT_EQ(ReadBytes(server), "first line\r\n");
+    ASSERT_NE(Child(remote, name.c_str()), nullptr);
+    const FileObject item = Child(remote, name.c_str())->GetItem();
+    EditedFileList& edited = m_app->GetEditedFiles();
+
+    // Runs one open to its end: download, editor, upload; the server's copy is then checked.
+    auto editOnce = [&](const std::string& expected) {
+        ASSERT_TRUE(WaitFor([&] { return edited.GetCount() == 1 && TransferWindow() == nullptr; }, 60000));
+        EXPECT_EQ(std::string(edited.Get(0).local.GetPath()), cache);
+        ASSERT_EQ(::WaitForSingleObject(edited.Get(0).process, 30000), WAIT_OBJECT_0);
+        ASSERT_TRUE(WaitFor([&] {
+            ShellTest::Idle();
+            return edited.GetCount() == 0;
+        }));
+        ASSERT_TRUE(WaitFor([&] { return TransferWindow() == nullptr && Idle(remote) && ReadBytes(server) == expected; },
+                            60000))
+            << ReadBytes(server);
+        EXPECT_EQ(ReadBytes(cache + "\\" + name), expected);
+    };
+
+    {
+        ScriptedPrompts prompts({}, IDOK);
+        remote->OpenRemoteFile(item, nullptr, 2);
+        editOnce("first line\r\nedited line\r\n");
+        for (const PromptRequest& request : prompts.requests())
+            ADD_FAILURE() << static_cast<LPCSTR>(request.text);
+        EXPECT_TRUE(remote->GetOfferedFiles().empty());
+    }
+    {
+        ScriptedPrompts prompts({ IDNO }, IDOK);
+        remote->OpenRemoteFile(item, nullptr, 2);
+        editOnce("first line\r\nedited line\r\nedited line\r\n");
+        ASSERT_EQ(prompts.requests().size(), 1u);
+        EXPECT_EQ(std::string(prompts.requests()[0].text),
+                  "A copy of this file exists in cache.\n\nWould you like to view the cached copy?\n");
+    }
+    ::DeleteFileA(server.c_str());
 }
