@@ -23,11 +23,14 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 # Default time-out of one test case, in seconds. A hung or crashed test fails; it never stalls the run.
 set(PROJECT_TEST_TIMEOUT 60)
 
-# add_wine_test(<name> SOURCES ... [LIBS ...] [FIXTURES ...] [TIMEOUT s] [ENVIRONMENT ...] [GUI] [SERIAL])
+# add_wine_test(<name> SOURCES ... [LIBS ...] [FIXTURES ...] [TIMEOUT s] [ENVIRONMENT ...] [GUI] [SERIAL]
+#               [LOCK <resource>])
 # Builds a GoogleTest binary and registers its cases with CTest. FIXTURES names the server
-# fixtures the cases need (see add_server_fixture); GUI marks tests that show windows.
+# fixtures the cases need (see add_server_fixture); GUI marks tests that show windows; LOCK
+# names a resource the cases take in turns (cases that share one server's folders), beside the
+# other tests.
 function(add_wine_test name)
-  cmake_parse_arguments(T "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI;SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE testsupport ${T_LIBS})
   # A module's tests see its private headers (the folder that declares them).
@@ -56,11 +59,18 @@ function(add_wine_test name)
     endif()
     list(APPEND props FIXTURES_REQUIRED ${T_FIXTURES})
   endif()
+  if(T_GUI AND T_LOCK)
+    # Discovered cases carry one value per property (see FIXTURES above).
+    message(FATAL_ERROR "add_wine_test(${name}): a GUI test already takes the desktop in turns; give no LOCK")
+  endif()
   if(T_GUI)
     # GUI tests share one desktop: they take turns, beside the other tests.
     list(APPEND props LABELS gui RESOURCE_LOCK desktop)
   else()
     list(APPEND props LABELS unit)
+    if(T_LOCK)
+      list(APPEND props RESOURCE_LOCK ${T_LOCK})
+    endif()
   endif()
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
