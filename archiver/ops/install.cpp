@@ -1,7 +1,8 @@
 /* Install: the open archive extracted into a temporary install folder of its own and its setup
  * program started from there (by its full name, quoted); the folder is removed once the program
- * has ended, unless the user stops waiting. Change tracking belongs to the setup-support
- * library; without it the tracking box stays hidden. */
+ * has ended, unless the user stops waiting. Change tracking belongs to the setup-support library
+ * (g_ops.install_tracking_*): without it the tracking box stays hidden; when the box is ticked
+ * its save runs before the setup program starts and its post-setup step once it has ended. */
 #include <windows.h>
 
 #include <cstdio>
@@ -16,8 +17,6 @@
 #include "archiver/core/settings/options.h"
 #include "ops.h"
 #include "whole_archive.h"
-
-bool (*g_setup_tracking_available)(void) = [] { return false; };
 
 namespace {
 
@@ -42,7 +41,7 @@ INT_PTR CALLBACK install_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         SetPropA(dialog, kDialogTemplateProperty, reinterpret_cast<HANDLE>(UINT_PTR(kDialog)));
         SetDlgItemTextA(dialog, kText, rq->text.c_str());
         CheckDlgButton(dialog, kMinimize, g_options.install_minimize ? BST_CHECKED : BST_UNCHECKED);
-        bool tracking = g_setup_tracking_available();
+        bool tracking = g_ops.install_tracking_available();
         ShowWindow(GetDlgItem(dialog, kTrack), tracking ? SW_SHOW : SW_HIDE);
         ShowWindow(GetDlgItem(dialog, kTrackText), tracking ? SW_SHOW : SW_HIDE);
         CheckDlgButton(dialog, kTrack, tracking ? BST_CHECKED : BST_UNCHECKED);
@@ -109,11 +108,12 @@ void remove_folder_tree(const char *folder)
     RemoveDirectoryA(folder);
 }
 
-/* Before the clean-up: while the program runs, 681 (OK waits on, Cancel leaves the folder). */
-bool wait_before_clean_up(HWND owner, HANDLE process, const std::string &program, const char *folder)
+/* Before the clean-up: while the program runs, 681 (497 when its changes are tracked; OK waits
+ * on, Cancel leaves the folder). */
+bool wait_before_clean_up(HWND owner, HANDLE process, const std::string &program, const char *folder, bool tracked)
 {
     char text[900];
-    snprintf(text, sizeof text, load_res_string(681), file_name_part(program.c_str()));
+    snprintf(text, sizeof text, load_res_string(tracked ? 497 : 681), file_name_part(program.c_str()));
     while (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
         if (message_box(0, owner, text, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
             message_box_printf(0, owner, MB_ICONINFORMATION, load_res_string(543), folder);
@@ -122,6 +122,72 @@ bool wait_before_clean_up(HWND owner, HANDLE process, const std::string &program
         wait_for_process(process, 30000);
     }
     return true;
+}
+
+/* The install after OK: the folder, the tracking's save, the extraction, the setup program and
+ * the clean-up, with the post-setup step once the program has ended. */
+void install_run(HWND owner, const install_request &rq)
+{
+    const current_archive &a = g_current_archive;
+    char folder[MAX_PATH] = "";
+    std::string program;
+    if (a.run_directly) {
+        program = a.path;
+        folder_of_path(a.path, folder);
+    } else {
+        char setup[MAX_PATH];
+        if (!make_install_folder(folder)) {
+            message_box(0, owner, load_res_string(358), MB_ICONEXCLAMATION);
+            return;
+        }
+        if (!safe_target_path(folder, a.setup_program, setup)) {
+            remove_folder_tree(folder);
+            return;
+        }
+        program = setup;
+    }
+    /* the library saves the configuration before anything is extracted or run */
+    bool tracked = false;
+    if (rq.track && !g_ops.install_tracking_before(owner, program.c_str(), &tracked)) {
+        if (!a.run_directly)
+            remove_folder_tree(folder);
+        return;
+    }
+    if (!a.run_directly) {
+        output_log_printf(load_res_string(531), folder);
+        char status[MAX_PATH + 100];
+        snprintf(status, sizeof status, load_res_string(498), folder);
+        if (g_coffer.hooks.set_status_text)
+            g_coffer.hooks.set_status_text(status);
+        bool failed = false;
+        extract_entries(false, nullptr, folder, true, true, &failed);
+        if (failed) {
+            remove_folder_tree(folder);
+            return;
+        }
+    }
+    if (rq.minimize && g_coffer.main_window)
+        ShowWindow(g_coffer.main_window, SW_MINIMIZE);
+    HANDLE process = start_setup(program, folder);
+    if (!process) {
+        DWORD error = GetLastError();
+        if (rq.minimize && g_coffer.main_window)
+            ShowWindow(g_coffer.main_window, SW_RESTORE);
+        SetLastError(error);
+        show_last_error_box(owner);
+        if (!a.run_directly)
+            remove_folder_tree(folder);
+        return;
+    }
+    bool clean = wait_before_clean_up(owner, process, program, folder, tracked);
+    if (rq.minimize && g_coffer.main_window)
+        ShowWindow(g_coffer.main_window, SW_RESTORE);
+    if (clean && !a.run_directly)
+        remove_folder_tree(folder);
+    /* a program the user stopped waiting for is not followed: its changes are not recorded */
+    if (tracked && clean)
+        g_ops.install_tracking_after(owner, process, false);
+    CloseHandle(process);
 }
 
 }  // namespace
@@ -168,52 +234,7 @@ void install_command(HWND owner)
         return;
 
     s_installing = true;
-    char folder[MAX_PATH] = "";
-    std::string program;
-    if (a.run_directly) {
-        program = a.path;
-        folder_of_path(a.path, folder);
-    } else {
-        if (!make_install_folder(folder)) {
-            message_box(0, owner, load_res_string(358), MB_ICONEXCLAMATION);
-            s_installing = false;
-            return;
-        }
-        output_log_printf(load_res_string(531), folder);
-        char status[MAX_PATH + 100];
-        snprintf(status, sizeof status, load_res_string(498), folder);
-        if (g_coffer.hooks.set_status_text)
-            g_coffer.hooks.set_status_text(status);
-        bool failed = false;
-        extract_entries(false, nullptr, folder, true, true, &failed);
-        char setup[MAX_PATH];
-        if (failed || !safe_target_path(folder, a.setup_program, setup)) {
-            remove_folder_tree(folder);
-            s_installing = false;
-            return;
-        }
-        program = setup;
-    }
-    if (rq.minimize && g_coffer.main_window)
-        ShowWindow(g_coffer.main_window, SW_MINIMIZE);
-    HANDLE process = start_setup(program, folder);
-    if (!process) {
-        DWORD error = GetLastError();
-        if (rq.minimize && g_coffer.main_window)
-            ShowWindow(g_coffer.main_window, SW_RESTORE);
-        SetLastError(error);
-        show_last_error_box(owner);
-        if (!a.run_directly)
-            remove_folder_tree(folder);
-        s_installing = false;
-        return;
-    }
-    bool clean = wait_before_clean_up(owner, process, program, folder);
-    CloseHandle(process);
-    if (rq.minimize && g_coffer.main_window)
-        ShowWindow(g_coffer.main_window, SW_RESTORE);
-    if (clean && !a.run_directly)
-        remove_folder_tree(folder);
+    install_run(owner, rq);
     if (g_coffer.hooks.set_status_text)
         g_coffer.hooks.set_status_text("");
     s_installing = false;

@@ -42,8 +42,6 @@ bool install_running(void);
 /* The temporary install folder: temp + "install", else "install1".."install99"; created. False
  * when none is free (358 shown by the caller). */
 bool make_install_folder(char *folder /* OUT: MAX_PATH */);
-/* Whether Install's change tracking is available (the setup-support library answers). */
-extern bool (*g_setup_tracking_available)(void);
 
 /* A path below `folder` for an entry name, sanitised (no "..", no drive, no root): false when the
  * name is refused. */

@@ -101,6 +101,14 @@ struct ops_hooks {
     /* A text shown read-only in the viewer window under a title (the system information of the
      * About box). */
     void (*view_text)(HWND owner, const char *title, const char *text);
+
+    /* Install's change tracking (the setup part's, over the setup-support library): whether it
+     * can track (the install dialog's tracking box); the steps before the setup program starts
+     * (false: the install stops; *tracking: this install is tracked) and once it has ended
+     * (false while it still runs or nothing tracks). */
+    bool (*install_tracking_available)(void);
+    bool (*install_tracking_before)(HWND owner, const char *setup_program, bool *tracking);
+    bool (*install_tracking_after)(HWND owner, HANDLE setup_process, bool view_changes);
 };
 extern ops_hooks g_ops;
 

@@ -147,6 +147,14 @@ void ops_reset_hooks(void)
     };
     g_ops.listview_styles = []() -> DWORD { return 0; };
     g_ops.view_text = [](HWND, const char *title, const char *) { record("view_text", title); };
+
+    /* Install without the setup part: nothing tracks. */
+    g_ops.install_tracking_available = [] { return false; };
+    g_ops.install_tracking_before = [](HWND, const char *, bool *tracking) {
+        *tracking = false;
+        return true;
+    };
+    g_ops.install_tracking_after = [](HWND, HANDLE, bool) { return false; };
 }
 
 /* Filled before main() so the hooks are never null. */

@@ -1,0 +1,206 @@
+// Install with the setup-support library (the cyun95 stand-in) as the program wires it: the
+// tracking box, the save before setup.exe runs and the post-setup step after it ended. The
+// stand-in and the setup fixture append to one log, so its lines show the order of the calls
+// around the setup program's run.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archiver/core/app/startup.h"
+#include "archiver/ui/ui.h"
+#include "ops_test_support.h"
+#include "testing/screenshot.h"
+#include "whole_archive.h"
+
+using opstest::OpsWorld;
+using opstest::PromptRecorder;
+
+namespace {
+
+std::string env_set(const char *name, const std::string &value)
+{
+    SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+    return value;
+}
+
+// The log's calls of the library and the setup program's start and end, in order.
+std::vector<std::string> events(const std::string &log)
+{
+    static const char *const kept[] = {"is_version_ok", "already_running", "pre_setup_save", "post_setup_uninstall",
+                                       "post_setup_cleanup", "run", "exit"};
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string word = line.substr(0, line.find(' '));
+        for (const char *k : kept)
+            if (word == k)
+                out.push_back(line);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + "\n";
+    return text;
+}
+
+class InstallTracking : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world = std::make_unique<OpsWorld>("install-tracking");
+        ui_install();   // the program's wiring of the setup part
+        dir = opstest::scratch_dir("install-tracking-run");
+        log = env_set("CYUN95_LOG", dir + "\\calls.log");
+        env_set("SETUP_FIXTURE_LOG", log);
+        hold = env_set("SETUP_FIXTURE_HOLD", dir + "\\hold");
+        env_set("CYUN95_ANSWERS", "");
+        module = LoadLibraryA((testenv::bin_dir() + "\\cyun95.dll").c_str());
+        ASSERT_NE(module, nullptr);
+        ASSERT_TRUE(bind_setup_support(module, &g_setup_support));
+        archive = dir + "\\setup.zip";
+        ASSERT_TRUE(CopyFileA((testenv::fixture_dir("arcdrop") + "\\inst\\setup.zip").c_str(), archive.c_str(), FALSE));
+        ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+        folder = std::string(g_coffer.temp_prefix) + "install";
+    }
+    void TearDown() override
+    {
+        DeleteFileA(hold.c_str());
+        g_setup_support = setup_support();
+        if (module)
+            FreeLibrary(module);
+        for (const char *name : {"CYUN95_LOG", "CYUN95_ANSWERS", "SETUP_FIXTURE_LOG", "SETUP_FIXTURE_HOLD"})
+            env_set(name, "");
+        testenv::remove_tree(folder);
+        world.reset();
+    }
+    // Waits (bounded) until setup.exe has written its end.
+    std::string log_after_setup_ended()
+    {
+        std::string text;
+        for (int i = 0; i < 400 && (text = opstest::read_file(log)).find("exit 0") == std::string::npos; i++)
+            Sleep(25);
+        return text;
+    }
+    std::unique_ptr<OpsWorld> world;
+    HMODULE module = nullptr;
+    std::string dir, log, hold, archive, folder;
+};
+
+}  // namespace
+
+// The box shown and ticked: is_version_ok for the dialog, then the instance check and the save
+// with setup.exe's full name before it runs, and the post-setup step after it ended (497 asked
+// while it ran). Unticked, or without a library that can track, nothing but the dialog's question.
+TEST_F(InstallTracking, CallsInOrderAroundTheSetupProgram)
+{
+    const std::string setup = folder + "\\setup.exe";
+    struct Case {
+        const char *name;
+        const char *answers;
+        bool untick;
+        bool box_shown;
+        const char *still_running;   // the question while setup.exe runs
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"tracked", "", false, true, "setup.exe is still running and must be closed before uninstalling",
+         {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0",
+          "post_setup_uninstall 0", "post_setup_cleanup"}},
+        {"box unticked", "", true, true, "setup.exe is still running.  It must be closed",
+         {"is_version_ok", "run", "exit 0"}},
+        {"library cannot track", "is_version_ok=0", false, false, "setup.exe is still running.  It must be closed",
+         {"is_version_ok", "run", "exit 0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env_set("CYUN95_ANSWERS", c.answers);
+        DeleteFileA(log.c_str());
+        opstest::write_file(hold, "");
+        PromptRecorder boxes;
+        testenv::DialogDriver driver;
+        driver.WaitDialog("Instalar").Check(
+            [&](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.IsVisible(1202), c.box_shown);
+                EXPECT_EQ(d.CheckState(1202) == BST_CHECKED, c.box_shown);
+                if (c.box_shown && !c.untick)
+                    testenv::save_screenshot(d.Dialog(), "coffer_ops_install_tracking");
+            },
+            "tracking box");
+        if (c.untick)
+            driver.SetCheck(1202, BST_UNCHECKED);
+        driver.Click(IDOK)
+            .ExpectPrompt(c.still_running, IDOK)
+            .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
+        driver.Run([&] {
+            g_ops.install(world->main());
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        std::string text = log_after_setup_ended();
+        EXPECT_EQ(joined(events(text)), joined(c.calls)) << text;
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "cleaned up";
+    }
+}
+
+// The library's refusals stop before anything is extracted or run: another instance tracking
+// (494), a failed save answered No (549). A failed save answered Yes installs untracked (681, no
+// post-setup step). Cancel while a tracked setup runs keeps the folder (543) and records nothing
+// after the save.
+TEST_F(InstallTracking, RefusalsAndStoppingTheWait)
+{
+    const std::string setup = folder + "\\setup.exe";
+    struct Case {
+        const char *name;
+        const char *answers;
+        std::vector<std::pair<std::string, int>> prompts;
+        bool runs;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"another instance tracks", "already_running=1", {{"Otra copia de Coffer", IDOK}}, false,
+         {"is_version_ok", "is_version_ok", "already_running"}},
+        {"save fails, stop", "pre_setup_save=0", {{"Could not save configuration info", IDNO}}, false,
+         {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup}},
+        {"save fails, go on",
+         "pre_setup_save=0",
+         {{"Could not save configuration info", IDYES}, {"setup.exe is still running.  It must be closed", IDOK}},
+         true,
+         {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0"}},
+        {"tracked, waiting stopped",
+         "",
+         {{"setup.exe is still running and must be closed", IDCANCEL}, {"Ficheros en carpeta " + folder, IDOK}},
+         true,
+         {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env_set("CYUN95_ANSWERS", c.answers);
+        DeleteFileA(log.c_str());
+        opstest::write_file(hold, "");
+        PromptRecorder boxes;
+        testenv::DialogDriver driver;
+        driver.WaitDialog("Instalar").Click(IDOK);
+        for (const auto &[text, answer] : c.prompts)
+            driver.ExpectPrompt(text, answer);
+        driver.Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup may end");
+        driver.Run([&] {
+            g_ops.install(world->main());
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        std::string text = c.runs ? log_after_setup_ended() : opstest::read_file(log);
+        EXPECT_EQ(joined(events(text)), joined(c.calls)) << text;
+        bool kept = std::string(c.name) == "tracked, waiting stopped";
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES, kept);
+        testenv::remove_tree(folder);
+    }
+}
