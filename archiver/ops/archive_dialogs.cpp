@@ -94,6 +94,9 @@ void open_archive_dialog(HWND owner)
             show_common_dialog_error(error);
         return;
     }
+    /* another archive: a pending CheckOut is finished first (302) */
+    if (!g_ops.checkout_allows())
+        return;
     open_archive_file(name, false);
 }
 

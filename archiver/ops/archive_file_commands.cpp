@@ -2,7 +2,8 @@
  * Delete (89). On the new shell the shell's file operations do the work; otherwise the file is
  * copied or moved here. Either way another spelling of the archive's own name (short form, case,
  * ".\", a second drive letter for the same folder) is recognised as the same file and refused,
- * and an existing target is replaced only once the new copy is whole. */
+ * and an existing target is replaced only once the new copy is whole. A pending CheckOut is
+ * finished first (302). */
 #include "ops.h"
 
 #include <shellapi.h>
@@ -138,7 +139,7 @@ uint32_t dos_stamp_of(const char *path, int64_t *size)
 /* Copy (87) or Move (85): the folder chosen, the archive's name kept. */
 void copy_or_move(HWND owner, int code)
 {
-    if (!g_current_archive.type || !g_current_archive.path[0])
+    if (!g_current_archive.type || !g_current_archive.path[0] || !g_ops.checkout_allows())
         return;
     char source[MAX_PATH];
     lstrcpynA(source, g_current_archive.path, sizeof source);
@@ -381,7 +382,8 @@ void move_archive_command(HWND owner)
  */
 void rename_archive_command(HWND owner)
 {
-    if (!g_current_archive.type || GetFileAttributesA(g_current_archive.path) == INVALID_FILE_ATTRIBUTES)
+    if (!g_current_archive.type || GetFileAttributesA(g_current_archive.path) == INVALID_FILE_ATTRIBUTES ||
+        !g_ops.checkout_allows())
         return;
     rename_state st = {};
     const char *path = g_current_archive.path;
@@ -440,7 +442,7 @@ void rename_archive_command(HWND owner)
  */
 void delete_archive_command(HWND owner)
 {
-    if (!g_current_archive.type)
+    if (!g_current_archive.type || !g_ops.checkout_allows())
         return;
     char path[MAX_PATH];
     lstrcpynA(path, g_current_archive.path, sizeof path);
