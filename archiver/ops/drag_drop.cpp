@@ -402,7 +402,7 @@ bool button_down(void)
 }
 
 /* The drag's cursors: the program's own when its resources hold them, else the system's. */
-enum drag_cursor_kind { kNotAllowed, kSingle, kMultiple };
+enum drag_cursor_kind { kNotAllowed, kSingle, kMultiple, kDragCursorCount };
 HCURSOR drag_cursor(drag_cursor_kind kind)
 {
     static const char *const names[] = {"DRPFIL_NOTALLOWED", "DRPFIL_SINGLE", "DRPFIL_MULTIPLE"};
@@ -470,17 +470,28 @@ int track_list_drag(HWND, bool whole_archive, POINT press)
             Sleep(10);
     }
     drag_cursor_kind over = !whole_archive && g_list.selected_count() > 1 ? kMultiple : kSingle;
-    /* the drop goes where the cursor was last seen with the button down */
+    HCURSOR cursors[kDragCursorCount];
+    for (int k = 0; k < kDragCursorCount; k++)
+        cursors[k] = drag_cursor(drag_cursor_kind(k));
+    /* the drop goes where the cursor was last seen with the button down; set on every turn, as
+     * no message loop runs to keep it */
     HWND target = nullptr;
+    HCURSOR before = nullptr;
+    bool first = true;
     while (g_drag_button_down()) {
         g_drag_cursor_pos(&pt);
         target = drop_target_at(pt, owner);
-        g_drag_set_cursor(drag_cursor(target ? over : kNotAllowed));
+        HCURSOR previous = g_drag_set_cursor(cursors[target ? over : kNotAllowed]);
+        if (first)
+            before = previous;
+        first = false;
         if (g_drag_poll)
             g_drag_poll();
         else
             Sleep(10);
     }
+    if (!first)
+        g_drag_set_cursor(before);
     if (!target)
         return 0;
     LRESULT hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
