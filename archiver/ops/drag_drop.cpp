@@ -3,6 +3,7 @@
  * entries dragged out of the list are posted to the window under the cursor as a drop list. */
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -64,8 +65,42 @@ bool in_checkout_folder(const std::string &name)
            name[folder.size()] == '\\';
 }
 
+/* A shell link (".lnk") named at start-up stands for its target: the target's path through the
+ * shell's link object; any other name, or a link without a file-system target, as it is. */
+std::string resolve_shell_link(const std::string &name)
+{
+    size_t n = name.size();
+    if (n < 5 || _stricmp(name.c_str() + n - 4, ".lnk") != 0)
+        return name;
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return name;
+    wchar_t wide[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, MAX_PATH))
+        return name;
+    std::string resolved = name;
+    HRESULT init = CoInitialize(nullptr);
+    IShellLinkA *link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void **>(&link)))) {
+        IPersistFile *file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)))) {
+            char target[MAX_PATH] = "";
+            if (SUCCEEDED(file->Load(wide, STGM_READ)) &&
+                link->GetPath(target, MAX_PATH, nullptr, 0) == S_OK && target[0])
+                resolved = target;
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return resolved;
+}
+
 /* The names of a drop list: 300 characters each, a trailing '\' dropped, a folder or drive root
- * remembered and given "\*.*". */
+ * remembered and given "\*.*". A list without a point (x = -1: start-up names, "/addx") has its
+ * shell links resolved first. */
 bool read_drop(HDROP drop, dropped *out)
 {
     DragQueryPoint(drop, &out->point);
@@ -74,6 +109,8 @@ bool read_drop(HDROP drop, dropped *out)
         char name[301] = "";
         if (DragQueryFileA(drop, i, name, sizeof name) >= sizeof name)
             continue;
+        if (out->point.x == -1)
+            lstrcpynA(name, resolve_shell_link(name).c_str(), sizeof name);
         size_t n = strlen(name);
         if (n > 3 && name[n - 1] == '\\')
             name[--n] = '\0';
@@ -310,7 +347,7 @@ void open_startup_names(HWND owner, const char *names)
     dropped d;
     d.point = {-1, -1};
     for (NameNode *n = list; n; n = name_node_next(n)) {
-        std::string name = n->text;
+        std::string name = resolve_shell_link(n->text);
         DWORD attributes = GetFileAttributesA(name.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             while (name.size() > 3 && name.back() == '\\')
