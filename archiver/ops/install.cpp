@@ -15,6 +15,7 @@
 #include "archiver/core/hooks/ops_hooks.h"
 #include "archiver/core/paths/paths.h"
 #include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 #include "ops.h"
 #include "whole_archive.h"
 
@@ -146,7 +147,12 @@ void install_run(HWND owner, const install_request &rq)
         }
         program = setup;
     }
-    /* the library saves the configuration before anything is extracted or run */
+    /* the library saves the configuration before anything is extracted or run; the first tracked
+     * install says once what the user should know about it */
+    if (rq.track && !settings_get_int("Coffer", "NoInstallCaution", 0, kSettingsFile)) {
+        message_box(0, owner, load_res_string(1277), MB_ICONINFORMATION);
+        settings_write_int("Coffer", "NoInstallCaution", 1, kSettingsFile);
+    }
     bool tracked = false;
     if (rq.track && !g_ops.install_tracking_before(owner, program.c_str(), &tracked)) {
         if (!a.run_directly)

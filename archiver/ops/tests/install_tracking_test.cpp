@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archiver/core/app/startup.h"
+#include "archiver/core/settings/settings.h"
 #include "archiver/ui/ui.h"
 #include "ops_test_support.h"
 #include "testing/screenshot.h"
@@ -101,25 +102,30 @@ protected:
 
 // The box shown and ticked: is_version_ok for the dialog, then the instance check and the save
 // with setup.exe's full name before it runs, and the post-setup step after it ended (497 asked
-// while it ran). Unticked, or without a library that can track, nothing but the dialog's question.
+// while it ran); the first tracked install only shows the caution (1277). Unticked, or without
+// a library that can track, nothing but the dialog's question.
 TEST_F(InstallTracking, CallsInOrderAroundTheSetupProgram)
 {
     const std::string setup = folder + "\\setup.exe";
+    const std::vector<std::string> tracked = {"is_version_ok", "is_version_ok", "already_running",
+                                              "pre_setup_save " + setup, "run", "exit 0",
+                                              "post_setup_uninstall 0", "post_setup_cleanup"};
     struct Case {
         const char *name;
         const char *answers;
         bool untick;
         bool box_shown;
+        bool caution;
         const char *still_running;   // the question while setup.exe runs
         std::vector<std::string> calls;
     } cases[] = {
-        {"tracked", "", false, true, "setup.exe is still running and must be closed before uninstalling",
-         {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0",
-          "post_setup_uninstall 0", "post_setup_cleanup"}},
-        {"box unticked", "", true, true, "setup.exe is still running.  It must be closed",
+        {"box unticked", "", true, true, false, "setup.exe is still running.  It must be closed",
          {"is_version_ok", "run", "exit 0"}},
-        {"library cannot track", "is_version_ok=0", false, false, "setup.exe is still running.  It must be closed",
-         {"is_version_ok", "run", "exit 0"}},
+        {"tracked", "", false, true, true, "setup.exe is still running and must be closed before uninstalling",
+         tracked},
+        {"tracked again", "", false, true, false, "setup.exe is still running and must be closed", tracked},
+        {"library cannot track", "is_version_ok=0", false, false, false,
+         "setup.exe is still running.  It must be closed", {"is_version_ok", "run", "exit 0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +144,10 @@ TEST_F(InstallTracking, CallsInOrderAroundTheSetupProgram)
             "tracking box");
         if (c.untick)
             driver.SetCheck(1202, BST_UNCHECKED);
-        driver.Click(IDOK)
-            .ExpectPrompt(c.still_running, IDOK)
+        driver.Click(IDOK);
+        if (c.caution)
+            driver.ExpectPrompt("Este aviso no se volver", IDOK);
+        driver.ExpectPrompt(c.still_running, IDOK)
             .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
         driver.Run([&] {
             g_ops.install(world->main());
@@ -158,6 +166,7 @@ TEST_F(InstallTracking, CallsInOrderAroundTheSetupProgram)
 // after the save.
 TEST_F(InstallTracking, RefusalsAndStoppingTheWait)
 {
+    settings_write_int("Coffer", "NoInstallCaution", 1, kSettingsFile);   // the caution was seen
     const std::string setup = folder + "\\setup.exe";
     struct Case {
         const char *name;
