@@ -1,9 +1,11 @@
 /* Install: the open archive extracted into a temporary install folder of its own and its setup
  * program started from there (by its full name, quoted); the folder is removed once the program
- * has ended, unless the user stops waiting. Change tracking belongs to the setup-support library
- * (g_ops.install_tracking_*): without it the tracking box stays hidden; when the box is ticked
- * its save runs before the setup program starts and its post-setup step once it has ended. */
+ * (and any "_isdel.exe" it left running) has ended, unless the user stops waiting. Change
+ * tracking belongs to the setup-support library (g_ops.install_tracking_*): without it the
+ * tracking box stays hidden; when the box is ticked its save runs before the setup program
+ * starts and its post-setup step once it has ended. */
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -109,18 +111,55 @@ void remove_folder_tree(const char *folder)
     RemoveDirectoryA(folder);
 }
 
-/* Before the clean-up: while the program runs, 681 (497 when its changes are tracked; OK waits
- * on, Cancel leaves the folder). */
-bool wait_before_clean_up(HWND owner, HANDLE process, const std::string &program, const char *folder, bool tracked)
+/* While the program runs, 681 (497 when its changes are tracked; OK waits on, Cancel leaves the
+ * folder: false). */
+bool wait_for_program(HWND owner, HANDLE process, const char *name, const char *folder, bool tracked)
 {
     char text[900];
-    snprintf(text, sizeof text, load_res_string(tracked ? 497 : 681), file_name_part(program.c_str()));
+    snprintf(text, sizeof text, load_res_string(tracked ? 497 : 681), name);
     while (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
         if (message_box(0, owner, text, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
             message_box_printf(0, owner, MB_ICONINFORMATION, load_res_string(543), folder);
             return false;
         }
         wait_for_process(process, 30000);
+    }
+    return true;
+}
+
+/* The helper some setup programs leave behind to delete their files once they have ended
+ * ("_isdel.exe"): a handle to wait on while one still runs, else null. */
+HANDLE running_setup_helper(void)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return nullptr;
+    HANDLE found = nullptr;
+    PROCESSENTRY32 pe = {};
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snapshot, &pe); more && !found; more = Process32Next(snapshot, &pe)) {
+        if (_stricmp(file_name_part(pe.szExeFile), "_isdel.exe") != 0)
+            continue;
+        found = OpenProcess(SYNCHRONIZE, FALSE, pe.th32ProcessID);
+        if (found && WaitForSingleObject(found, 0) != WAIT_TIMEOUT) {   /* already ended */
+            CloseHandle(found);
+            found = nullptr;
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+/* Before the clean-up: the setup program, then any "_isdel.exe" it left running, must end. */
+bool wait_before_clean_up(HWND owner, HANDLE process, const std::string &program, const char *folder, bool tracked)
+{
+    if (!wait_for_program(owner, process, file_name_part(program.c_str()), folder, tracked))
+        return false;
+    while (HANDLE helper = running_setup_helper()) {
+        bool ended = wait_for_program(owner, helper, "_isdel.exe", folder, tracked);
+        CloseHandle(helper);
+        if (!ended)
+            return false;
     }
     return true;
 }

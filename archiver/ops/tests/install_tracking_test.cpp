@@ -213,3 +213,63 @@ TEST_F(InstallTracking, RefusalsAndStoppingTheWait)
         testenv::remove_tree(folder);
     }
 }
+
+// A setup program's "_isdel.exe" still running after it is waited for as well (497 with its
+// name), before the clean-up and the post-setup step; Cancel there keeps the folder (543) and
+// records nothing more.
+TEST_F(InstallTracking, WaitsForTheHelperTheSetupLeftRunning)
+{
+    settings_write_int("Coffer", "NoInstallCaution", 1, kSettingsFile);
+    const std::string setup = folder + "\\setup.exe";
+    const std::string helper = dir + "\\_isdel.exe";
+    ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\setup.exe").c_str(), helper.c_str(), FALSE));
+    const std::string helper_hold = dir + "\\hold-helper";
+    for (int answer : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDOK ? "waited for" : "waiting stopped");
+        DeleteFileA(log.c_str());
+        opstest::write_file(hold, "");
+        opstest::write_file(helper_hold, "");
+        // the helper runs with a hold file of its own
+        env_set("SETUP_FIXTURE_HOLD", helper_hold);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        std::string command = "\"" + helper + "\"";
+        ASSERT_TRUE(CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
+                                   &pi));
+        CloseHandle(pi.hThread);
+        env_set("SETUP_FIXTURE_HOLD", hold);
+        for (int i = 0; i < 400 && opstest::read_file(log).find("run") == std::string::npos; i++)
+            Sleep(25);
+
+        PromptRecorder boxes;
+        testenv::DialogDriver driver;
+        driver.WaitDialog("Instalar")
+            .Click(IDOK)
+            .ExpectPrompt("setup.exe is still running and must be closed", IDOK)
+            .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends")
+            .ExpectPrompt("_isdel.exe is still running and must be closed", answer);
+        if (answer == IDCANCEL)
+            driver.ExpectPrompt("Ficheros en carpeta " + folder + " no borrados", IDOK);
+        else
+            driver.Check([&](testenv::DialogDriver &) { DeleteFileA(helper_hold.c_str()); }, "helper ends");
+        driver.Run([&] {
+            g_ops.install(world->main());
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        DeleteFileA(helper_hold.c_str());
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+        CloseHandle(pi.hProcess);
+        std::vector<std::string> calls = {"run",    "is_version_ok", "is_version_ok", "already_running",
+                                          "pre_setup_save " + setup, "run", "exit 0", "exit 0"};
+        if (answer == IDOK) {
+            calls.push_back("post_setup_uninstall 0");
+            calls.push_back("post_setup_cleanup");
+        }
+        std::string text = opstest::read_file(log);
+        EXPECT_EQ(joined(events(text)), joined(calls)) << text;
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES, answer == IDCANCEL);
+        testenv::remove_tree(folder);
+    }
+}
