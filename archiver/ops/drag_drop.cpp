@@ -17,6 +17,7 @@
 #include "archiver/core/list/list_view.h"
 #include "archiver/core/paths/paths.h"
 #include "archiver/core/settings/options.h"
+#include "archiver/ui/viewer/viewer.h"
 #include "ops.h"
 #include "whole_archive.h"
 
@@ -303,6 +304,10 @@ void open_or_add_dropped(HWND owner, UINT message, const dropped &d)
             return;
         }
     }
+    /* a viewed copy dropped back is no longer followed: its changes are not offered back later */
+    for (const std::string &name : d.names)
+        view_untrack_file(name.c_str());
+    view_update_chain_property();
     if (message == kOwnDropOpen) {
         if (d.names.size() != 1 || !is_archive_name(d.names[0]) || !g_ops.checkout_allows() ||
             !open_archive_file(d.names[0].c_str(), false))

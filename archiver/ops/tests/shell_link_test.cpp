@@ -1,6 +1,7 @@
 // Shell links among the names given at start-up (the command line, "/addx" lists: drops without
 // a point) stand for their targets, read through Wine's own shell link object; links made here
 // through IShellLink. A drop with a point (a real drop on the window) keeps its names as given.
+// A viewed copy dropped back on the window is no longer followed by the viewer's tracking.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/ui/viewer/viewer.h"
 #include "ops_test_support.h"
 #include "whole_archive.h"
 
@@ -38,7 +40,7 @@ bool make_link(const std::string &link, const std::string &target)
 std::vector<std::string> s_added;   // the names the add of dropped names received
 std::string s_added_folder;
 
-class ShellLinks : public ::testing::Test {
+class StartupAndDroppedNames : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -76,7 +78,7 @@ protected:
 
 // A link to an archive named alone on the command line opens the archive, by the start-up entry
 // and by the start-up names.
-TEST_F(ShellLinks, ALinkToAnArchiveOpensTheArchive)
+TEST_F(StartupAndDroppedNames, ALinkToAnArchiveOpensTheArchive)
 {
     PromptRecorder boxes;
     EXPECT_TRUE(g_ops.open_file((dir + "\\archivo.lnk").c_str(), true)) << boxes.all();
@@ -90,7 +92,7 @@ TEST_F(ShellLinks, ALinkToAnArchiveOpensTheArchive)
 
 // Links among names to add go to the add as their targets (a folder's as the drop folder with
 // "\*.*"); an "/addx" list resolves them too. A drop with a point keeps the link's own name.
-TEST_F(ShellLinks, LinksAmongNamesToAddAreTheirTargets)
+TEST_F(StartupAndDroppedNames, LinksAmongNamesToAddAreTheirTargets)
 {
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(archive.c_str(), false));
@@ -113,4 +115,25 @@ TEST_F(ShellLinks, LinksAmongNamesToAddAreTheirTargets)
     ASSERT_NE(drop, nullptr);
     on_drop_files(world->main(), WM_DROPFILES, drop);
     EXPECT_EQ(s_added, (std::vector<std::string>{dir + "\\texto.lnk", other})) << boxes.all();
+}
+
+// Dropped names that the viewer follows (copies handed to a program) are closed there first; a
+// followed file not dropped stays followed.
+TEST_F(StartupAndDroppedNames, AViewedCopyDroppedBackIsNoLongerFollowed)
+{
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_archive_file(archive.c_str(), false));
+    const std::string kept = dir + "\\visto.txt";
+    ASSERT_TRUE(opstest::write_file(kept, "visto"));
+    ASSERT_TRUE(view_track_file(other.c_str(), false, "otro.txt"));
+    ASSERT_TRUE(view_track_file(kept.c_str(), false, "visto.txt"));
+    POINT pt = {5, 5};
+    HGLOBAL drop = engine_drag_create_files(&pt, FALSE);
+    drop = engine_drag_append_file(drop, other.c_str());
+    ASSERT_NE(drop, nullptr);
+    on_drop_files(world->main(), WM_DROPFILES, drop);
+    EXPECT_EQ(s_added, std::vector<std::string>{other}) << boxes.all();
+    EXPECT_FALSE(view_is_tracked(other.c_str()));
+    EXPECT_TRUE(view_is_tracked(kept.c_str()));
+    view_stop_tracking(false);
 }
