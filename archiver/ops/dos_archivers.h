@@ -110,10 +110,17 @@ bool arj_version_matches(const std::vector<std::string> &output_lines, bool long
 /* An arj archive on a removable drive missing under its name: the first "<base>.A*". */
 bool find_multivolume_arj(const char *path, char *out /* OUT: MAX_PATH */);
 
-/* Program-wide flags other parts set: the batch file first changes to the current drive and
- * folder; ARJ extracts without "-b5 ". */
+/* Program-wide flags: the batch file first changes to the current drive and folder; ARJ
+ * extracts without "-b5 ". Set for each run by dos_set_run_flags. */
 extern bool g_dos_batch_changes_folder;
 extern bool g_arj_without_b5;
+/* Sets both flags for the next run: "-b5" dropped when the options restore attributes; the
+ * batch's "cd" when the line names something relative to the current folder. */
+void dos_set_run_flags(bool names_relative_to_current_folder);
+
+/* Debug mode ([Coffer] "DebugX"): each run's batch text, password masked, is kept here (the
+ * temporary folder's "cydebug.bat"), replacing the previous run's. */
+std::string debug_batch_path(void);
 
 /* The archiver's configured path ([Programs] lha/arj/arc; "(none)" is none) for a type. */
 bool dos_archiver_program(int type, char *out /* OUT: MAX_PATH */);

@@ -23,6 +23,20 @@
 bool g_dos_batch_changes_folder = false;
 bool g_arj_without_b5 = false;
 
+/**********************************************************************
+ * dos_set_run_flags
+ *
+ * ARJ's "-b5" restores no file attributes: it goes when the options restore them ([Coffer]
+ * "ExtractRestoreAttr"). The batch changes to the current drive and folder first when its line
+ * names something relative to that folder (the retry's archive named alone, the ARC family's
+ * extraction), so that the DOS program finds it wherever its box starts.
+ */
+void dos_set_run_flags(bool names_relative_to_current_folder)
+{
+    g_arj_without_b5 = g_settings.extract_restore_attr != 0;
+    g_dos_batch_changes_folder = names_relative_to_current_folder;
+}
+
 namespace {
 
 constexpr int kStatusReported = 219;
@@ -150,10 +164,16 @@ void program_name_of(int type, std::string *name)
 
 /* The archive as the type takes it: the long form when it keeps long names, else 8.3. A
  * multivolume arj on a removable drive is named by its first volume found. */
+std::string s_archive_copy;   /* the run's short-name copy of the archive, "" when none */
+
 std::string archive_form(bool long_names, bool without_folder)
 {
     char form[MAX_PATH];
     char path[MAX_PATH];
+    if (!s_archive_copy.empty()) {
+        const std::string &copy = s_archive_copy;
+        return without_folder ? std::string(file_name_part(copy.c_str())) : copy;
+    }
     lstrcpynA(path, g_current_archive.path, sizeof path);
     if (g_current_archive.type == 3)
         find_multivolume_arj(g_current_archive.path, path);
@@ -170,6 +190,36 @@ std::string short_form(const char *path)
     return form;
 }
 
+/* In debug mode ([Coffer] "DebugX") the last run's batch text stays behind for a look as
+ * "cydebug.bat". Not in a drive's root under a fixed name, which another file or another
+ * instance may hold: in the temporary folder, written under a name of its own and renamed over
+ * the previous copy, with the ARJ password masked. The batch that runs is the run's own. */
+void keep_debug_batch(const std::string &batch_text)
+{
+    if (!settings_get_int("Coffer", "DebugX", 0, kSettingsFile))
+        return;
+    char written[MAX_PATH];
+    if (!make_temp_name(written, "CYD"))
+        return;
+    std::string target = debug_batch_path();
+    if (!fill_file(written, mask_arj_password(batch_text)) ||
+        !MoveFileExA(written, target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileA(written);
+}
+
+/* Whether the line holds the folder, in its long or its short form (any case). */
+bool line_holds_folder(const std::string &line, const char *folder)
+{
+    std::string l = line;
+    CharUpperBuffA(&l[0], DWORD(l.size()));
+    for (std::string f : {std::string(folder), short_form(folder)}) {
+        CharUpperBuffA(&f[0], DWORD(f.size()));
+        if (!f.empty() && l.find(f) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 bool show_refused_name(const std::string &line)
 {
     message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(IDS_DOS_NAME_REFUSED),
@@ -178,6 +228,20 @@ bool show_refused_name(const std::string &line)
 }
 
 }  // namespace
+
+/**********************************************************************
+ * debug_batch_path
+ */
+std::string debug_batch_path(void)
+{
+    char folder[MAX_PATH];
+    if (g_coffer.temp_prefix[0])
+        lstrcpynA(folder, g_coffer.temp_prefix, sizeof folder);
+    else
+        GetTempPathA(sizeof folder, folder);
+    add_trailing_backslash(folder);
+    return std::string(folder) + "cydebug.bat";
+}
 
 /**********************************************************************
  * choose_dos_temp_names
@@ -335,12 +399,15 @@ int run_dos_archiver(const std::string &command, const std::string &program_name
     GetCurrentDirectoryA(sizeof cwd, cwd);
     char batch[MAX_PATH];
     std::string oem_command = to_oem(command);
-    if (!write_batch_file(dos_batch_text(oem_command, g_dos_batch_changes_folder, cwd[0], to_oem(cwd)), batch)) {
+    /* a DOS "cd" takes the folder's 8.3 form */
+    std::string batch_text = dos_batch_text(oem_command, g_dos_batch_changes_folder, cwd[0], to_oem(short_form(cwd)));
+    if (!write_batch_file(batch_text, batch)) {
         DeleteFileA(names.output);
         delete_given_files();
         message_box(0, g_coffer.main_window, load_res_string(359), MB_ICONEXCLAMATION);
         return -1;
     }
+    keep_debug_batch(batch_text);
     lstrcpynA(g_coffer.command, batch, sizeof g_coffer.command);
     lstrcpynA(g_dos_status_file, names.status, sizeof g_dos_status_file);
     log_printf("%s", mask_arj_password(command).c_str());
@@ -587,7 +654,7 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
         ok = arj_response_line(p, name, line);
     } else {
         /* arc: no list files; the names inline, each checked */
-        p.archive = g_current_archive.path;
+        p.archive = s_archive_copy.empty() ? std::string(g_current_archive.path) : s_archive_copy;
         ok = arc_extract_line(p, job.names, line);
     }
     if (!ok) {
@@ -614,6 +681,100 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
     return true;
 }
 
+bool has_high_bytes(const std::string &text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+/* The short-name copy of the archive for one run. A name holding bytes of 0x80 and above is not
+ * carried by every OEM code page nor by a DOS program's 8.3 rules: the program then works on a
+ * copy under a plain name ("CYA" + number + the archive's extension) in the temporary folder
+ * (its 8.3 form; the temp drive's root when even that is not plain). A copy the program changed
+ * replaces the archive afterwards, through a temporary beside it; the copy is deleted. */
+class archive_copy {
+public:
+    bool make(const char *archive)
+    {
+        m_archive = archive;
+        char folder[MAX_PATH];
+        lstrcpynA(folder, short_form(g_coffer.temp_prefix[0] ? g_coffer.temp_prefix : ".").c_str(), sizeof folder);
+        if (!g_coffer.temp_prefix[0] || has_high_bytes(folder))
+            snprintf(folder, sizeof folder, "%c:\\", temp_drive());
+        add_trailing_backslash(folder);
+        const char *dot = strrchr(file_name_part(archive), '.');
+        std::string extension = dot ? std::string(dot).substr(0, 4) : std::string();
+        if (has_high_bytes(extension))
+            extension.clear();
+        unsigned start = GetTickCount() & 0xFFFF;
+        for (unsigned i = 0; i < 0x10000 && m_copy.empty(); ++i) {
+            char name[MAX_PATH];
+            snprintf(name, sizeof name, "%sCYA%x%s", folder, (start + i) & 0xFFFF, extension.c_str());
+            if (try_create_new_file(name) == 0)
+                m_copy = name;
+            else if (!path_exists(name))
+                break;
+        }
+        if (m_copy.empty())
+            return false;
+        m_existed = path_exists(archive);
+        if (m_existed && !CopyFileA(archive, m_copy.c_str(), FALSE)) {
+            DeleteFileA(m_copy.c_str());
+            m_copy.clear();
+            return false;
+        }
+        if (!m_existed)
+            DeleteFileA(m_copy.c_str());   /* the archiver makes it */
+        m_before = stamp();
+        return true;
+    }
+    const std::string &path() const { return m_copy; }
+    /* After the run: a changed (or newly made) copy replaces the archive; the copy goes. */
+    void finish(bool changes_archive)
+    {
+        if (m_copy.empty())
+            return;
+        bool keep = false;
+        if (changes_archive && path_exists(m_copy.c_str()) && (!m_existed || stamp() != m_before)) {
+            if (!put_back()) {
+                keep = true;
+                message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION,
+                                   load_res_string(IDS_DOS_COPY_NOT_PUT_BACK), m_archive.c_str(), m_copy.c_str());
+            }
+        }
+        if (!keep && path_exists(m_copy.c_str()) && !DeleteFileA(m_copy.c_str()))
+            message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(459), m_copy.c_str());
+        m_copy.clear();
+    }
+
+private:
+    std::string stamp() const
+    {
+        WIN32_FILE_ATTRIBUTE_DATA d;
+        if (!GetFileAttributesExA(m_copy.c_str(), GetFileExInfoStandard, &d))
+            return std::string();
+        char text[64];
+        snprintf(text, sizeof text, "%lx.%lx.%lx.%lx", d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime.dwHighDateTime,
+                 d.ftLastWriteTime.dwLowDateTime);
+        return text;
+    }
+    bool put_back()
+    {
+        char folder[MAX_PATH], temporary[MAX_PATH];
+        if (!folder_of_path(m_archive.c_str(), folder) || !GetTempFileNameA(folder, "cyr", 0, temporary))
+            return false;
+        if (CopyFileA(m_copy.c_str(), temporary, FALSE) &&
+            MoveFileExA(temporary, m_archive.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        DeleteFileA(temporary);
+        return false;
+    }
+    std::string m_archive, m_copy, m_before;
+    bool m_existed = false;
+};
+
 int run_job(const dos_job &job)
 {
     int type = g_current_archive.type;
@@ -632,6 +793,18 @@ int run_job(const dos_job &job)
         }
     char archive_folder[MAX_PATH] = "";
     folder_of_path(g_current_archive.path, archive_folder);
+    archive_copy copy;
+    /* the archive as the line would name it (the ARC family: by its full name) */
+    std::string named = type == 4 ? std::string(g_current_archive.path)
+                                  : archive_form(archive_type_table[type]->long_names != 0, false);
+    if (has_high_bytes(named)) {
+        if (!copy.make(g_current_archive.path)) {
+            message_box(0, g_coffer.main_window, load_res_string(359), MB_ICONEXCLAMATION);
+            return -1;
+        }
+        s_archive_copy = copy.path();
+        folder_of_path(copy.path().c_str(), archive_folder);
+    }
     char saved_cwd[MAX_PATH] = "";
     GetCurrentDirectoryA(sizeof saved_cwd, saved_cwd);
     int status = -1;
@@ -643,6 +816,7 @@ int run_job(const dos_job &job)
         }
         std::string line, response_file;
         bool too_long = false;
+        dos_set_run_flags(attempt == 1 || type == 4);
         dos_command_parts parts = p;
         bool built = build_job(type, job, attempt == 1, list_file, parts, &line, &response_file, &too_long);
         if (!built) {
@@ -675,6 +849,8 @@ int run_job(const dos_job &job)
         break;
     }
     SetCurrentDirectoryA(saved_cwd);
+    s_archive_copy.clear();
+    copy.finish(job.op != dos_op::extract);
     return status;
 }
 
@@ -736,6 +912,10 @@ void ops_install_dos_archivers(void)
         int type = g_current_archive.type;
         std::string name;
         program_name_of(type, &name);
+        /* the test line names the archive alone when its full path did not fit */
+        char folder[MAX_PATH] = "";
+        folder_of_path(g_current_archive.path, folder);
+        dos_set_run_flags(!folder[0] || !line_holds_folder(oem_free, folder));
         int status = run_dos_archiver(oem_free, name, std::string(), std::string());
         if (status == kStatusReported || status < 0)
             return false;

@@ -82,6 +82,7 @@ std::string archive_for_maker(bool long_form)
  * output). */
 bool run_maker_line(int type, const std::string &line, const std::string &program_name)
 {
+    dos_set_run_flags(false);   /* the maker's lines name the archive by its full path */
     int status = run_dos_archiver(line, program_name, std::string(), std::string());
     if (status == 0)
         return true;
