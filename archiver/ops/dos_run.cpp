@@ -915,8 +915,20 @@ void ops_install_dos_archivers(void)
         /* the test line names the archive alone when its full path did not fit */
         char folder[MAX_PATH] = "";
         folder_of_path(g_current_archive.path, folder);
-        dos_set_run_flags(!folder[0] || !line_holds_folder(oem_free, folder));
+        bool alone = !folder[0] || !line_holds_folder(oem_free, folder);
+        /* a name the DOS program cannot take: the test reads a short-name copy */
+        archive_copy copy;
+        if (has_high_bytes(oem_free)) {
+            std::string named = alone ? std::string(file_name_part(g_current_archive.path)) : g_current_archive.path;
+            size_t at = oem_free.rfind(named);
+            if (at != std::string::npos && copy.make(g_current_archive.path)) {
+                oem_free.replace(at, named.size(), copy.path());
+                alone = false;
+            }
+        }
+        dos_set_run_flags(alone);
         int status = run_dos_archiver(oem_free, name, std::string(), std::string());
+        copy.finish(false);
         if (status == kStatusReported || status < 0)
             return false;
         if (type == 3 && status == 0 &&

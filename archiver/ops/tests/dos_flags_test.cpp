@@ -152,7 +152,7 @@ TEST(DosFlags, TheBatchChangesFolderWhenItsLineNamesRelativeNames)
 
 // An archive whose name, as the DOS program would get it, holds bytes of 0x80 and above runs
 // through a plain 8.3 copy in the temporary folder: a delete or add the program made on the copy
-// replaces the archive, an extract leaves it as it was; no copy is left behind.
+// replaces the archive, an extract or a test leaves it as it was; no copy is left behind.
 TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
 {
     DosWorld w("oemname");
@@ -191,6 +191,17 @@ TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
     EXPECT_EQ(opstest::read_file(archive), before);
     EXPECT_TRUE(copies().empty());
 
+    // test: the line names the copy; the archive stays as it was
+    w.forget_runs();
+    test_archive_command(w.world.main());
+    runs = w.runs();
+    ASSERT_EQ(runs.size(), 1u) << boxes.all();
+    EXPECT_EQ(runs[0].args.size(), 4u) << runs[0].cmdline;
+    EXPECT_TRUE(plain_ascii(runs[0].cmdline)) << runs[0].cmdline;
+    EXPECT_NE(runs[0].cmdline.find("CYA"), std::string::npos) << runs[0].cmdline;
+    EXPECT_EQ(opstest::read_file(archive), before);
+    EXPECT_TRUE(copies().empty());
+
     // add to an archive that does not exist yet: the program makes the copy, which becomes it
     std::string fresh = folder + "\\nuevo \xf1.lzh";
     ASSERT_TRUE(open_archive_file(fresh.c_str(), false)) << boxes.all();
@@ -201,8 +212,8 @@ TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
     EXPECT_EQ(opstest::read_file(fresh), "CAMBIO");
     EXPECT_TRUE(copies().empty());
     runs = w.runs();
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_TRUE(plain_ascii(runs[2].cmdline)) << runs[2].cmdline;
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(plain_ascii(runs[1].cmdline)) << runs[1].cmdline;
 
     SetEnvironmentVariableA("FAKEARC_APPEND", nullptr);
     archive_type_table[2]->long_names = long_names;
