@@ -122,6 +122,34 @@ void dos_set_run_flags(bool names_relative_to_current_folder);
  * temporary folder's "cydebug.bat"), replacing the previous run's. */
 std::string debug_batch_path(void);
 
+/* Whether the text holds bytes of 0x80 and above. */
+bool dos_has_high_bytes(const std::string &text);
+
+/* The short-name copy of the open archive for one run, for a name a DOS program cannot take
+ * (bytes of 0x80 and above): a plain 8.3 name ("CYA" + number + the extension) in the temporary
+ * folder, made with CREATE_NEW. */
+class dos_archive_copy {
+public:
+    /* Copies the archive (reserves the name only when it does not exist yet); false when no
+     * copy could be made. */
+    bool make(const char *archive);
+    const std::string &path() const { return m_copy; }
+    std::string folder(void) const;
+    /* After the run: a copy the program changed (or made) replaces the archive when
+     * `changes_archive`; the copy is deleted (459 when it cannot be; 17232 keeps it when the
+     * archive could not be replaced). */
+    void finish(bool changes_archive);
+    /* Make .EXE: the maker's "<copy base>.EXE" beside the copy becomes "<archive base>.exe"
+     * beside the archive; false when there is none. */
+    bool take_made_exe(void);
+
+private:
+    std::string stamp(void) const;
+    static bool replace_from(const std::string &source, const std::string &target);
+    std::string m_archive, m_copy, m_before;
+    bool m_existed = false;
+};
+
 /* The archiver's configured path ([Programs] lha/arj/arc; "(none)" is none) for a type. */
 bool dos_archiver_program(int type, char *out /* OUT: MAX_PATH */);
 

@@ -182,6 +182,12 @@ std::string archive_form(bool long_names, bool without_folder)
     return without_folder ? std::string(file_name_part(form)) : std::string(form);
 }
 
+std::string base_of(const std::string &name)
+{
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 std::string short_form(const char *path)
 {
     char form[MAX_PATH];
@@ -552,6 +558,126 @@ std::vector<std::string> selected_entry_names(void)
 }
 
 /**********************************************************************
+ * dos_has_high_bytes
+ */
+bool dos_has_high_bytes(const std::string &text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+/**********************************************************************
+ * dos_archive_copy
+ *
+ * A name holding bytes of 0x80 and above is not carried by every OEM code page nor by a DOS
+ * program's 8.3 rules: the program then works on a copy under a plain name ("CYA" + number +
+ * the archive's extension) in the temporary folder (its 8.3 form; the temp drive's root when
+ * even that is not plain). A copy the program changed replaces the archive afterwards, through a
+ * temporary beside it; the copy is deleted.
+ */
+bool dos_archive_copy::make(const char *archive)
+{
+    m_archive = archive;
+    char folder[MAX_PATH];
+    lstrcpynA(folder, short_form(g_coffer.temp_prefix[0] ? g_coffer.temp_prefix : ".").c_str(), sizeof folder);
+    if (!g_coffer.temp_prefix[0] || dos_has_high_bytes(folder))
+        snprintf(folder, sizeof folder, "%c:\\", temp_drive());
+    add_trailing_backslash(folder);
+    const char *dot = strrchr(file_name_part(archive), '.');
+    std::string extension = dot ? std::string(dot).substr(0, 4) : std::string();
+    if (dos_has_high_bytes(extension))
+        extension.clear();
+    unsigned start = GetTickCount() & 0xFFFF;
+    for (unsigned i = 0; i < 0x10000 && m_copy.empty(); ++i) {
+        char name[MAX_PATH];
+        snprintf(name, sizeof name, "%sCYA%x%s", folder, (start + i) & 0xFFFF, extension.c_str());
+        if (try_create_new_file(name) == 0)
+            m_copy = name;
+        else if (!path_exists(name))
+            break;
+    }
+    if (m_copy.empty())
+        return false;
+    m_existed = path_exists(archive);
+    if (m_existed && !CopyFileA(archive, m_copy.c_str(), FALSE)) {
+        DeleteFileA(m_copy.c_str());
+        m_copy.clear();
+        return false;
+    }
+    if (!m_existed)
+        DeleteFileA(m_copy.c_str());   /* the archiver makes it */
+    m_before = stamp();
+    return true;
+}
+
+std::string dos_archive_copy::folder(void) const
+{
+    char out[MAX_PATH] = "";
+    folder_of_path(m_copy.c_str(), out);
+    return out;
+}
+
+void dos_archive_copy::finish(bool changes_archive)
+{
+    if (m_copy.empty())
+        return;
+    bool keep = false;
+    if (changes_archive && path_exists(m_copy.c_str()) && (!m_existed || stamp() != m_before)) {
+        if (!replace_from(m_copy, m_archive)) {
+            keep = true;
+            message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(IDS_DOS_COPY_NOT_PUT_BACK),
+                               m_archive.c_str(), m_copy.c_str());
+        }
+    }
+    if (!keep && path_exists(m_copy.c_str()) && !DeleteFileA(m_copy.c_str()))
+        message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(459), m_copy.c_str());
+    m_copy.clear();
+}
+
+bool dos_archive_copy::take_made_exe(void)
+{
+    if (m_copy.empty())
+        return false;
+    std::string made = m_copy.substr(0, m_copy.size() - strlen(file_name_part(m_copy.c_str())));
+    made += base_of(file_name_part(m_copy.c_str())) + ".EXE";
+    if (!path_exists(made.c_str()))
+        return false;
+    char folder[MAX_PATH] = "";
+    folder_of_path(m_archive.c_str(), folder);
+    add_trailing_backslash(folder);
+    std::string target = std::string(folder) + base_of(file_name_part(m_archive.c_str())) + ".exe";
+    bool moved = replace_from(made, target);
+    DeleteFileA(made.c_str());
+    return moved;
+}
+
+std::string dos_archive_copy::stamp(void) const
+{
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExA(m_copy.c_str(), GetFileExInfoStandard, &d))
+        return std::string();
+    char text[64];
+    snprintf(text, sizeof text, "%lx.%lx.%lx.%lx", d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime.dwHighDateTime,
+             d.ftLastWriteTime.dwLowDateTime);
+    return text;
+}
+
+/* The source's bytes take the target's place: copied to a temporary beside the target, renamed
+ * over it. */
+bool dos_archive_copy::replace_from(const std::string &source, const std::string &target)
+{
+    char folder[MAX_PATH], temporary[MAX_PATH];
+    if (!folder_of_path(target.c_str(), folder) || !GetTempFileNameA(folder, "cyr", 0, temporary))
+        return false;
+    if (CopyFileA(source.c_str(), temporary, FALSE) && MoveFileExA(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileA(temporary);
+    return false;
+}
+
+/**********************************************************************
  * The open archive's external operations
  *
  * Each builds its line with the archive by its full path; a line that reaches the limit is
@@ -681,100 +807,6 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
     return true;
 }
 
-bool has_high_bytes(const std::string &text)
-{
-    for (unsigned char c : text)
-        if (c >= 0x80)
-            return true;
-    return false;
-}
-
-/* The short-name copy of the archive for one run. A name holding bytes of 0x80 and above is not
- * carried by every OEM code page nor by a DOS program's 8.3 rules: the program then works on a
- * copy under a plain name ("CYA" + number + the archive's extension) in the temporary folder
- * (its 8.3 form; the temp drive's root when even that is not plain). A copy the program changed
- * replaces the archive afterwards, through a temporary beside it; the copy is deleted. */
-class archive_copy {
-public:
-    bool make(const char *archive)
-    {
-        m_archive = archive;
-        char folder[MAX_PATH];
-        lstrcpynA(folder, short_form(g_coffer.temp_prefix[0] ? g_coffer.temp_prefix : ".").c_str(), sizeof folder);
-        if (!g_coffer.temp_prefix[0] || has_high_bytes(folder))
-            snprintf(folder, sizeof folder, "%c:\\", temp_drive());
-        add_trailing_backslash(folder);
-        const char *dot = strrchr(file_name_part(archive), '.');
-        std::string extension = dot ? std::string(dot).substr(0, 4) : std::string();
-        if (has_high_bytes(extension))
-            extension.clear();
-        unsigned start = GetTickCount() & 0xFFFF;
-        for (unsigned i = 0; i < 0x10000 && m_copy.empty(); ++i) {
-            char name[MAX_PATH];
-            snprintf(name, sizeof name, "%sCYA%x%s", folder, (start + i) & 0xFFFF, extension.c_str());
-            if (try_create_new_file(name) == 0)
-                m_copy = name;
-            else if (!path_exists(name))
-                break;
-        }
-        if (m_copy.empty())
-            return false;
-        m_existed = path_exists(archive);
-        if (m_existed && !CopyFileA(archive, m_copy.c_str(), FALSE)) {
-            DeleteFileA(m_copy.c_str());
-            m_copy.clear();
-            return false;
-        }
-        if (!m_existed)
-            DeleteFileA(m_copy.c_str());   /* the archiver makes it */
-        m_before = stamp();
-        return true;
-    }
-    const std::string &path() const { return m_copy; }
-    /* After the run: a changed (or newly made) copy replaces the archive; the copy goes. */
-    void finish(bool changes_archive)
-    {
-        if (m_copy.empty())
-            return;
-        bool keep = false;
-        if (changes_archive && path_exists(m_copy.c_str()) && (!m_existed || stamp() != m_before)) {
-            if (!put_back()) {
-                keep = true;
-                message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION,
-                                   load_res_string(IDS_DOS_COPY_NOT_PUT_BACK), m_archive.c_str(), m_copy.c_str());
-            }
-        }
-        if (!keep && path_exists(m_copy.c_str()) && !DeleteFileA(m_copy.c_str()))
-            message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(459), m_copy.c_str());
-        m_copy.clear();
-    }
-
-private:
-    std::string stamp() const
-    {
-        WIN32_FILE_ATTRIBUTE_DATA d;
-        if (!GetFileAttributesExA(m_copy.c_str(), GetFileExInfoStandard, &d))
-            return std::string();
-        char text[64];
-        snprintf(text, sizeof text, "%lx.%lx.%lx.%lx", d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime.dwHighDateTime,
-                 d.ftLastWriteTime.dwLowDateTime);
-        return text;
-    }
-    bool put_back()
-    {
-        char folder[MAX_PATH], temporary[MAX_PATH];
-        if (!folder_of_path(m_archive.c_str(), folder) || !GetTempFileNameA(folder, "cyr", 0, temporary))
-            return false;
-        if (CopyFileA(m_copy.c_str(), temporary, FALSE) &&
-            MoveFileExA(temporary, m_archive.c_str(), MOVEFILE_REPLACE_EXISTING))
-            return true;
-        DeleteFileA(temporary);
-        return false;
-    }
-    std::string m_archive, m_copy, m_before;
-    bool m_existed = false;
-};
-
 int run_job(const dos_job &job)
 {
     int type = g_current_archive.type;
@@ -793,11 +825,11 @@ int run_job(const dos_job &job)
         }
     char archive_folder[MAX_PATH] = "";
     folder_of_path(g_current_archive.path, archive_folder);
-    archive_copy copy;
+    dos_archive_copy copy;
     /* the archive as the line would name it (the ARC family: by its full name) */
     std::string named = type == 4 ? std::string(g_current_archive.path)
                                   : archive_form(archive_type_table[type]->long_names != 0, false);
-    if (has_high_bytes(named)) {
+    if (dos_has_high_bytes(named)) {
         if (!copy.make(g_current_archive.path)) {
             message_box(0, g_coffer.main_window, load_res_string(359), MB_ICONEXCLAMATION);
             return -1;
@@ -917,8 +949,8 @@ void ops_install_dos_archivers(void)
         folder_of_path(g_current_archive.path, folder);
         bool alone = !folder[0] || !line_holds_folder(oem_free, folder);
         /* a name the DOS program cannot take: the test reads a short-name copy */
-        archive_copy copy;
-        if (has_high_bytes(oem_free)) {
+        dos_archive_copy copy;
+        if (dos_has_high_bytes(oem_free)) {
             std::string named = alone ? std::string(file_name_part(g_current_archive.path)) : g_current_archive.path;
             size_t at = oem_free.rfind(named);
             if (at != std::string::npos && copy.make(g_current_archive.path)) {

@@ -22,7 +22,8 @@
  *
  * Change (%FAKEARC_APPEND%, optional): its text is appended to the archive argument (the first
  * argument after the command that is no switch, list or folder), standing for the change an
- * add or delete makes. */
+ * add or delete makes. Self-extractor (%FAKEARC_EXE%, optional): its text is written as
+ * "<archive argument without extension>.EXE", as LHA "s" and ARJ "y -je" make one. */
 #include <windows.h>
 
 #include <cctype>
@@ -191,21 +192,35 @@ int main(void)
     for (size_t i = 1; i < args.size(); ++i)
         if (args[i].size() > 1 && (args[i][0] == '@' || args[i][0] == '!'))
             record_file(record, args[i], args[i].substr(1));
+    std::string archive_arg;
+    for (size_t i = 2; i < args.size() && archive_arg.empty(); ++i) {
+        const std::string &arg = args[i];
+        if (!arg.empty() && arg[0] != '/' && arg[0] != '-' && arg[0] != '@' && arg[0] != '!' && arg.back() != '\\')
+            archive_arg = arg;
+    }
     char change[512];
     DWORD change_size = GetEnvironmentVariableA("FAKEARC_APPEND", change, sizeof change);
-    if (change_size > 0 && change_size < sizeof change) {
-        for (size_t i = 2; i < args.size(); ++i) {
-            const std::string &arg = args[i];
-            if (arg.empty() || arg[0] == '/' || arg[0] == '-' || arg[0] == '@' || arg[0] == '!' || arg.back() == '\\')
-                continue;
-            FILE *archive = fopen(arg.c_str(), "ab");
-            if (archive) {
-                fwrite(change, 1, change_size, archive);
-                fclose(archive);
-            }
-            record += "changed " + arg + "\n";
-            break;
+    if (!archive_arg.empty() && change_size > 0 && change_size < sizeof change) {
+        FILE *archive = fopen(archive_arg.c_str(), "ab");
+        if (archive) {
+            fwrite(change, 1, change_size, archive);
+            fclose(archive);
         }
+        record += "changed " + archive_arg + "\n";
+    }
+    DWORD exe_size = GetEnvironmentVariableA("FAKEARC_EXE", change, sizeof change);
+    if (!archive_arg.empty() && exe_size > 0 && exe_size < sizeof change) {
+        size_t slash = archive_arg.find_last_of("\\/:");
+        size_t dot = archive_arg.rfind('.');
+        std::string exe = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                              ? archive_arg : archive_arg.substr(0, dot);
+        exe += ".EXE";
+        FILE *made = fopen(exe.c_str(), "wb");
+        if (made) {
+            fwrite(change, 1, exe_size, made);
+            fclose(made);
+        }
+        record += "made " + exe + "\n";
     }
     record += "exit " + std::to_string(a.exit_code) + "\nend\n";
     if (h != INVALID_HANDLE_VALUE) {

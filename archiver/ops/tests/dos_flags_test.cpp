@@ -152,12 +152,13 @@ TEST(DosFlags, TheBatchChangesFolderWhenItsLineNamesRelativeNames)
 
 // An archive whose name, as the DOS program would get it, holds bytes of 0x80 and above runs
 // through a plain 8.3 copy in the temporary folder: a delete or add the program made on the copy
-// replaces the archive, an extract or a test leaves it as it was; no copy is left behind.
+// replaces the archive, an extract or a test leaves it as it was, Make .EXE puts what the maker
+// made beside the archive under its name; no copy is left behind.
 TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
 {
     DosWorld w("oemname");
     PromptRecorder boxes;
-    const int long_names = archive_type_table[2]->long_names;
+    const int long_names = archive_type_table[2]->long_names, arj_long_names = archive_type_table[3]->long_names;
     archive_type_table[2]->long_names = 1;   // an LHA that takes long names: the name goes as it is
     std::string folder = w.dir + "\\a\xf1o";          // "año"
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
@@ -202,6 +203,32 @@ TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
     EXPECT_EQ(opstest::read_file(archive), before);
     EXPECT_TRUE(copies().empty());
 
+    // Make .EXE of an arj that keeps long names (its name goes whole): the maker works on the
+    // copy; what it made lands beside the archive, named after it
+    SetEnvironmentVariableA("FAKEARC_APPEND", nullptr);
+    std::string arj = folder + "\\ca\xf1" "a.arj";
+    std::string arj_bytes = opstest::read_file(opstest::source_corpus("arj/Arj.store.arj"));
+    ASSERT_TRUE(opstest::write_file(arj, arj_bytes));
+    archive_type_table[3]->long_names = 1;   // as the fake ARJ's date gives outside NT: opened by its long name
+    ASSERT_TRUE(open_archive_file(arj.c_str(), false));
+    ASSERT_EQ(std::string(g_current_archive.path), arj);
+    SetEnvironmentVariableA("FAKEARC_EXE", "SFX");
+    boxes.clear();
+    w.forget_runs();
+    make_exe_command(w.world.main());
+    SetEnvironmentVariableA("FAKEARC_EXE", nullptr);
+    EXPECT_TRUE(archive_type_table[3]->long_names);
+    EXPECT_EQ(opstest::read_file(folder + "\\ca\xf1" "a.exe"), "SFX") << boxes.all();
+    EXPECT_EQ(boxes.count("ca\xf1" "a.exe"), 1) << boxes.all();
+    EXPECT_EQ(opstest::read_file(arj), arj_bytes);
+    EXPECT_TRUE(files_named(w.temp_folder, {"CYA"}).empty());
+    runs = w.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].args.size(), 3u) << runs[0].cmdline;
+    EXPECT_TRUE(plain_ascii(runs[0].cmdline)) << runs[0].cmdline;
+    w.forget_runs();
+    SetEnvironmentVariableA("FAKEARC_APPEND", "CAMBIO");
+
     // add to an archive that does not exist yet: the program makes the copy, which becomes it
     std::string fresh = folder + "\\nuevo \xf1.lzh";
     ASSERT_TRUE(open_archive_file(fresh.c_str(), false)) << boxes.all();
@@ -212,11 +239,12 @@ TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
     EXPECT_EQ(opstest::read_file(fresh), "CAMBIO");
     EXPECT_TRUE(copies().empty());
     runs = w.runs();
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_TRUE(plain_ascii(runs[1].cmdline)) << runs[1].cmdline;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(plain_ascii(runs[0].cmdline)) << runs[0].cmdline;
 
     SetEnvironmentVariableA("FAKEARC_APPEND", nullptr);
     archive_type_table[2]->long_names = long_names;
+    archive_type_table[3]->long_names = arj_long_names;
     close_archive();
     w.expect_nothing_left("after the runs on copies");
 }
