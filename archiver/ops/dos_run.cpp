@@ -624,7 +624,10 @@ void dos_archive_copy::finish(bool changes_archive)
     if (m_copy.empty())
         return;
     bool keep = false;
-    if (changes_archive && path_exists(m_copy.c_str()) && (!m_existed || stamp() != m_before)) {
+    if (changes_archive && m_existed && !path_exists(m_copy.c_str())) {
+        /* the program removed the archive it emptied: so goes the archive */
+        DeleteFileA(m_archive.c_str());
+    } else if (changes_archive && path_exists(m_copy.c_str()) && (!m_existed || stamp() != m_before)) {
         if (!replace_from(m_copy, m_archive)) {
             keep = true;
             message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(IDS_DOS_COPY_NOT_PUT_BACK),

@@ -23,7 +23,8 @@
  * Change (%FAKEARC_APPEND%, optional): its text is appended to the archive argument (the first
  * argument after the command that is no switch, list or folder), standing for the change an
  * add or delete makes. Self-extractor (%FAKEARC_EXE%, optional): its text is written as
- * "<archive argument without extension>.EXE", as LHA "s" and ARJ "y -je" make one. */
+ * "<archive argument without extension>.EXE", as LHA "s" and ARJ "y -je" make one. Removal
+ * (%FAKEARC_REMOVE% set): the archive argument is deleted, as a delete that empties it does. */
 #include <windows.h>
 
 #include <cctype>
@@ -207,6 +208,10 @@ int main(void)
             fclose(archive);
         }
         record += "changed " + archive_arg + "\n";
+    }
+    if (!archive_arg.empty() && GetEnvironmentVariableA("FAKEARC_REMOVE", change, sizeof change) > 0) {
+        DeleteFileA(archive_arg.c_str());
+        record += "removed " + archive_arg + "\n";
     }
     DWORD exe_size = GetEnvironmentVariableA("FAKEARC_EXE", change, sizeof change);
     if (!archive_arg.empty() && exe_size > 0 && exe_size < sizeof change) {

@@ -152,8 +152,8 @@ TEST(DosFlags, TheBatchChangesFolderWhenItsLineNamesRelativeNames)
 
 // An archive whose name, as the DOS program would get it, holds bytes of 0x80 and above runs
 // through a plain 8.3 copy in the temporary folder: a delete or add the program made on the copy
-// replaces the archive, an extract or a test leaves it as it was, Make .EXE puts what the maker
-// made beside the archive under its name; no copy is left behind.
+// replaces the archive (an archive it removed goes), an extract or a test leaves it as it was,
+// Make .EXE puts what the maker made beside the archive under its name; no copy is left behind.
 TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
 {
     DosWorld w("oemname");
@@ -242,7 +242,17 @@ TEST(DosFlags, NonAsciiArchiveNamesRunThroughAShortNameCopy)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(plain_ascii(runs[0].cmdline)) << runs[0].cmdline;
 
+    // a delete that empties the archive: the program removes the copy, and so the archive goes
+    std::string emptied = folder + "\\vac\xed" "o.lzh";   // "vacío.lzh"
+    ASSERT_TRUE(opstest::write_file(emptied, original));
+    ASSERT_TRUE(open_archive_file(emptied.c_str(), false));
     SetEnvironmentVariableA("FAKEARC_APPEND", nullptr);
+    SetEnvironmentVariableA("FAKEARC_REMOVE", "1");
+    EXPECT_EQ(external_delete_with_retry({first}), 0) << boxes.all();
+    SetEnvironmentVariableA("FAKEARC_REMOVE", nullptr);
+    EXPECT_EQ(GetFileAttributesA(emptied.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(copies().empty());
+
     archive_type_table[2]->long_names = long_names;
     archive_type_table[3]->long_names = arj_long_names;
     close_archive();
