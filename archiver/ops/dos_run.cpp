@@ -170,10 +170,10 @@ std::string archive_form(bool long_names, bool without_folder)
 {
     char form[MAX_PATH];
     char path[MAX_PATH];
-    if (!s_archive_copy.empty()) {
-        const std::string &copy = s_archive_copy;
-        return without_folder ? std::string(file_name_part(copy.c_str())) : copy;
-    }
+    /* the copy is named whole: its path is short, and the retry's current folder (where an
+     * extract without a target goes) stays the archive's */
+    if (!s_archive_copy.empty())
+        return s_archive_copy;
     lstrcpynA(path, g_current_archive.path, sizeof path);
     if (g_current_archive.type == 3)
         find_multivolume_arj(g_current_archive.path, path);
@@ -838,7 +838,6 @@ int run_job(const dos_job &job)
             return -1;
         }
         s_archive_copy = copy.path();
-        folder_of_path(copy.path().c_str(), archive_folder);
     }
     char saved_cwd[MAX_PATH] = "";
     GetCurrentDirectoryA(sizeof saved_cwd, saved_cwd);
