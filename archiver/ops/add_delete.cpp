@@ -453,11 +453,14 @@ void reload_after_change(bool existed_before)
     refresh_status_summary(true);
 }
 
+char g_last_add_archive[MAX_PATH];
+
 /* lzh and arj: the names go to the external archiver in a list file. With subfolders but
  * without full paths the names are given relative to a base folder (the first name's), so that
  * the archive keeps the folders below it; with full paths a relative name gets the current
- * folder. True when the archiver reported success. */
-static bool add_external(const std::vector<std::string> &names)
+ * folder. Names dropped with a folder are listed with that folder cut from their front, which
+ * then becomes the base folder. True when the archiver reported success. */
+static bool add_external(const std::vector<std::string> &names, const char *drop_folder)
 {
     external_add_request rq;
     rq.action = g_options.add_action;
@@ -468,7 +471,9 @@ static bool add_external(const std::vector<std::string> &names)
     GetCurrentDirectoryA(sizeof current, current);
     std::string base;
     char folder[MAX_PATH];
-    if (rq.recurse && !rq.full_paths && folder_of_path(names.front().c_str(), folder))
+    if (drop_folder && drop_folder[0])
+        base = drop_folder;
+    else if (rq.recurse && !rq.full_paths && folder_of_path(names.front().c_str(), folder))
         base = folder;
     std::string prefix = base;
     if (!prefix.empty() && prefix.back() != '\\')
@@ -489,7 +494,17 @@ static bool add_external(const std::vector<std::string> &names)
 /**********************************************************************
  * add_names_to_archive
  */
-bool add_names_to_archive(HWND, const std::vector<std::string> &names)
+bool add_names_to_archive(HWND owner, const std::vector<std::string> &names)
+{
+    return add_names_from_folder(owner, names, nullptr);
+}
+
+/**********************************************************************
+ * add_names_from_folder
+ *
+ * The add itself; an archive added to becomes the drop dialog's next proposal.
+ */
+bool add_names_from_folder(HWND, const std::vector<std::string> &names, const char *drop_folder)
 {
     if (!g_current_archive.type || names.empty())
         return false;
@@ -506,8 +521,10 @@ bool add_names_to_archive(HWND, const std::vector<std::string> &names)
         name_list_free(&list);
         done = result == 0 || result == 1;
     } else if (g_current_archive.type == 2 || g_current_archive.type == 3) {
-        done = add_external(names);
+        done = add_external(names, drop_folder);
     }
+    if (done)
+        lstrcpynA(g_last_add_archive, g_current_archive.path, sizeof g_last_add_archive);
     reload_after_change(existed);
     return done;
 }
@@ -515,8 +532,8 @@ bool add_names_to_archive(HWND, const std::vector<std::string> &names)
 /* Names dropped on the window go into the open archive with the drop's choices (the drop
  * dialog's, or the options' when it was not shown), which stay the options for later adds as the
  * add dialogs' do; a password given there becomes the archive's. */
-void add_dropped_names(HWND owner, const char *const *names, int count, const char *, int action, bool recurse,
-                       bool save_path, const char *password)
+void add_dropped_names(HWND owner, const char *const *names, int count, const char *drop_folder, int action,
+                       bool recurse, bool save_path, const char *password)
 {
     if (!g_current_archive.type || names == nullptr || count <= 0)
         return;
@@ -525,7 +542,7 @@ void add_dropped_names(HWND owner, const char *const *names, int count, const ch
     g_options.add_save_path = save_path ? 1 : 0;
     if (password != nullptr && password[0] != '\0')
         lstrcpynA(g_current_archive.password, password, sizeof g_current_archive.password);
-    add_names_to_archive(owner, std::vector<std::string>(names, names + count));
+    add_names_from_folder(owner, std::vector<std::string>(names, names + count), drop_folder);
 }
 
 /**********************************************************************

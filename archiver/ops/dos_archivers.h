@@ -110,10 +110,45 @@ bool arj_version_matches(const std::vector<std::string> &output_lines, bool long
 /* An arj archive on a removable drive missing under its name: the first "<base>.A*". */
 bool find_multivolume_arj(const char *path, char *out /* OUT: MAX_PATH */);
 
-/* Program-wide flags other parts set: the batch file first changes to the current drive and
- * folder; ARJ extracts without "-b5 ". */
+/* Program-wide flags: the batch file first changes to the current drive and folder; ARJ
+ * extracts without "-b5 ". Set for each run by dos_set_run_flags. */
 extern bool g_dos_batch_changes_folder;
 extern bool g_arj_without_b5;
+/* Sets both flags for the next run: "-b5" dropped when the options restore attributes; the
+ * batch's "cd" when the line names something relative to the current folder. */
+void dos_set_run_flags(bool names_relative_to_current_folder);
+
+/* Debug mode ([Coffer] "DebugX"): each run's batch text, password masked, is kept here (the
+ * temporary folder's "cydebug.bat"), replacing the previous run's. */
+std::string debug_batch_path(void);
+
+/* Whether the text holds bytes of 0x80 and above. */
+bool dos_has_high_bytes(const std::string &text);
+
+/* The short-name copy of the open archive for one run, for a name a DOS program cannot take
+ * (bytes of 0x80 and above): a plain 8.3 name ("CYA" + number + the extension) in the temporary
+ * folder, made with CREATE_NEW. */
+class dos_archive_copy {
+public:
+    /* Copies the archive (reserves the name only when it does not exist yet); false when no
+     * copy could be made. */
+    bool make(const char *archive);
+    const std::string &path() const { return m_copy; }
+    std::string folder(void) const;
+    /* After the run: a copy the program changed (or made) replaces the archive when
+     * `changes_archive`; the copy is deleted (459 when it cannot be; 17232 keeps it when the
+     * archive could not be replaced). */
+    void finish(bool changes_archive);
+    /* Make .EXE: the maker's "<copy base>.EXE" beside the copy becomes "<archive base>.exe"
+     * beside the archive; false when there is none. */
+    bool take_made_exe(void);
+
+private:
+    std::string stamp(void) const;
+    static bool replace_from(const std::string &source, const std::string &target);
+    std::string m_archive, m_copy, m_before;
+    bool m_existed = false;
+};
 
 /* The archiver's configured path ([Programs] lha/arj/arc; "(none)" is none) for a type. */
 bool dos_archiver_program(int type, char *out /* OUT: MAX_PATH */);

@@ -23,6 +23,20 @@
 bool g_dos_batch_changes_folder = false;
 bool g_arj_without_b5 = false;
 
+/**********************************************************************
+ * dos_set_run_flags
+ *
+ * ARJ's "-b5" restores no file attributes: it goes when the options restore them ([Coffer]
+ * "ExtractRestoreAttr"). The batch changes to the current drive and folder first when its line
+ * names something relative to that folder (the retry's archive named alone, the ARC family's
+ * extraction), so that the DOS program finds it wherever its box starts.
+ */
+void dos_set_run_flags(bool names_relative_to_current_folder)
+{
+    g_arj_without_b5 = g_settings.extract_restore_attr != 0;
+    g_dos_batch_changes_folder = names_relative_to_current_folder;
+}
+
 namespace {
 
 constexpr int kStatusReported = 219;
@@ -150,16 +164,28 @@ void program_name_of(int type, std::string *name)
 
 /* The archive as the type takes it: the long form when it keeps long names, else 8.3. A
  * multivolume arj on a removable drive is named by its first volume found. */
+std::string s_archive_copy;   /* the run's short-name copy of the archive, "" when none */
+
 std::string archive_form(bool long_names, bool without_folder)
 {
     char form[MAX_PATH];
     char path[MAX_PATH];
+    /* the copy is named whole: its path is short, and the retry's current folder (where an
+     * extract without a target goes) stays the archive's */
+    if (!s_archive_copy.empty())
+        return s_archive_copy;
     lstrcpynA(path, g_current_archive.path, sizeof path);
     if (g_current_archive.type == 3)
         find_multivolume_arj(g_current_archive.path, path);
     if (long_names || !get_short_name(path, form, 1))
         lstrcpynA(form, path, sizeof form);
     return without_folder ? std::string(file_name_part(form)) : std::string(form);
+}
+
+std::string base_of(const std::string &name)
+{
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 std::string short_form(const char *path)
@@ -170,6 +196,36 @@ std::string short_form(const char *path)
     return form;
 }
 
+/* In debug mode ([Coffer] "DebugX") the last run's batch text stays behind for a look as
+ * "cydebug.bat". Not in a drive's root under a fixed name, which another file or another
+ * instance may hold: in the temporary folder, written under a name of its own and renamed over
+ * the previous copy, with the ARJ password masked. The batch that runs is the run's own. */
+void keep_debug_batch(const std::string &batch_text)
+{
+    if (!settings_get_int("Coffer", "DebugX", 0, kSettingsFile))
+        return;
+    char written[MAX_PATH];
+    if (!make_temp_name(written, "CYD"))
+        return;
+    std::string target = debug_batch_path();
+    if (!fill_file(written, mask_arj_password(batch_text)) ||
+        !MoveFileExA(written, target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileA(written);
+}
+
+/* Whether the line holds the folder, in its long or its short form (any case). */
+bool line_holds_folder(const std::string &line, const char *folder)
+{
+    std::string l = line;
+    CharUpperBuffA(&l[0], DWORD(l.size()));
+    for (std::string f : {std::string(folder), short_form(folder)}) {
+        CharUpperBuffA(&f[0], DWORD(f.size()));
+        if (!f.empty() && l.find(f) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 bool show_refused_name(const std::string &line)
 {
     message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(IDS_DOS_NAME_REFUSED),
@@ -178,6 +234,20 @@ bool show_refused_name(const std::string &line)
 }
 
 }  // namespace
+
+/**********************************************************************
+ * debug_batch_path
+ */
+std::string debug_batch_path(void)
+{
+    char folder[MAX_PATH];
+    if (g_coffer.temp_prefix[0])
+        lstrcpynA(folder, g_coffer.temp_prefix, sizeof folder);
+    else
+        GetTempPathA(sizeof folder, folder);
+    add_trailing_backslash(folder);
+    return std::string(folder) + "cydebug.bat";
+}
 
 /**********************************************************************
  * choose_dos_temp_names
@@ -335,12 +405,15 @@ int run_dos_archiver(const std::string &command, const std::string &program_name
     GetCurrentDirectoryA(sizeof cwd, cwd);
     char batch[MAX_PATH];
     std::string oem_command = to_oem(command);
-    if (!write_batch_file(dos_batch_text(oem_command, g_dos_batch_changes_folder, cwd[0], to_oem(cwd)), batch)) {
+    /* a DOS "cd" takes the folder's 8.3 form */
+    std::string batch_text = dos_batch_text(oem_command, g_dos_batch_changes_folder, cwd[0], to_oem(short_form(cwd)));
+    if (!write_batch_file(batch_text, batch)) {
         DeleteFileA(names.output);
         delete_given_files();
         message_box(0, g_coffer.main_window, load_res_string(359), MB_ICONEXCLAMATION);
         return -1;
     }
+    keep_debug_batch(batch_text);
     lstrcpynA(g_coffer.command, batch, sizeof g_coffer.command);
     lstrcpynA(g_dos_status_file, names.status, sizeof g_dos_status_file);
     log_printf("%s", mask_arj_password(command).c_str());
@@ -485,6 +558,129 @@ std::vector<std::string> selected_entry_names(void)
 }
 
 /**********************************************************************
+ * dos_has_high_bytes
+ */
+bool dos_has_high_bytes(const std::string &text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+/**********************************************************************
+ * dos_archive_copy
+ *
+ * A name holding bytes of 0x80 and above is not carried by every OEM code page nor by a DOS
+ * program's 8.3 rules: the program then works on a copy under a plain name ("CYA" + number +
+ * the archive's extension) in the temporary folder (its 8.3 form; the temp drive's root when
+ * even that is not plain). A copy the program changed replaces the archive afterwards, through a
+ * temporary beside it; the copy is deleted.
+ */
+bool dos_archive_copy::make(const char *archive)
+{
+    m_archive = archive;
+    char folder[MAX_PATH];
+    lstrcpynA(folder, short_form(g_coffer.temp_prefix[0] ? g_coffer.temp_prefix : ".").c_str(), sizeof folder);
+    if (!g_coffer.temp_prefix[0] || dos_has_high_bytes(folder))
+        snprintf(folder, sizeof folder, "%c:\\", temp_drive());
+    add_trailing_backslash(folder);
+    const char *dot = strrchr(file_name_part(archive), '.');
+    std::string extension = dot ? std::string(dot).substr(0, 4) : std::string();
+    if (dos_has_high_bytes(extension))
+        extension.clear();
+    unsigned start = GetTickCount() & 0xFFFF;
+    for (unsigned i = 0; i < 0x10000 && m_copy.empty(); ++i) {
+        char name[MAX_PATH];
+        snprintf(name, sizeof name, "%sCYA%x%s", folder, (start + i) & 0xFFFF, extension.c_str());
+        if (try_create_new_file(name) == 0)
+            m_copy = name;
+        else if (!path_exists(name))
+            break;
+    }
+    if (m_copy.empty())
+        return false;
+    m_existed = path_exists(archive);
+    if (m_existed && !CopyFileA(archive, m_copy.c_str(), FALSE)) {
+        DeleteFileA(m_copy.c_str());
+        m_copy.clear();
+        return false;
+    }
+    if (!m_existed)
+        DeleteFileA(m_copy.c_str());   /* the archiver makes it */
+    m_before = stamp();
+    return true;
+}
+
+std::string dos_archive_copy::folder(void) const
+{
+    char out[MAX_PATH] = "";
+    folder_of_path(m_copy.c_str(), out);
+    return out;
+}
+
+void dos_archive_copy::finish(bool changes_archive)
+{
+    if (m_copy.empty())
+        return;
+    bool keep = false;
+    if (changes_archive && m_existed && !path_exists(m_copy.c_str())) {
+        /* the program removed the archive it emptied: so goes the archive */
+        DeleteFileA(m_archive.c_str());
+    } else if (changes_archive && path_exists(m_copy.c_str()) && (!m_existed || stamp() != m_before)) {
+        if (!replace_from(m_copy, m_archive)) {
+            keep = true;
+            message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(IDS_DOS_COPY_NOT_PUT_BACK),
+                               m_archive.c_str(), m_copy.c_str());
+        }
+    }
+    if (!keep && path_exists(m_copy.c_str()) && !DeleteFileA(m_copy.c_str()))
+        message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(459), m_copy.c_str());
+    m_copy.clear();
+}
+
+bool dos_archive_copy::take_made_exe(void)
+{
+    if (m_copy.empty())
+        return false;
+    std::string made = m_copy.substr(0, m_copy.size() - strlen(file_name_part(m_copy.c_str())));
+    made += base_of(file_name_part(m_copy.c_str())) + ".EXE";
+    if (!path_exists(made.c_str()))
+        return false;
+    char folder[MAX_PATH] = "";
+    folder_of_path(m_archive.c_str(), folder);
+    add_trailing_backslash(folder);
+    std::string target = std::string(folder) + base_of(file_name_part(m_archive.c_str())) + ".exe";
+    bool moved = replace_from(made, target);
+    DeleteFileA(made.c_str());
+    return moved;
+}
+
+std::string dos_archive_copy::stamp(void) const
+{
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExA(m_copy.c_str(), GetFileExInfoStandard, &d))
+        return std::string();
+    char text[64];
+    snprintf(text, sizeof text, "%lx.%lx.%lx.%lx", d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime.dwHighDateTime,
+             d.ftLastWriteTime.dwLowDateTime);
+    return text;
+}
+
+/* The source's bytes take the target's place: copied to a temporary beside the target, renamed
+ * over it. */
+bool dos_archive_copy::replace_from(const std::string &source, const std::string &target)
+{
+    char folder[MAX_PATH], temporary[MAX_PATH];
+    if (!folder_of_path(target.c_str(), folder) || !GetTempFileNameA(folder, "cyr", 0, temporary))
+        return false;
+    if (CopyFileA(source.c_str(), temporary, FALSE) && MoveFileExA(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileA(temporary);
+    return false;
+}
+
+/**********************************************************************
  * The open archive's external operations
  *
  * Each builds its line with the archive by its full path; a line that reaches the limit is
@@ -587,7 +783,7 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
         ok = arj_response_line(p, name, line);
     } else {
         /* arc: no list files; the names inline, each checked */
-        p.archive = g_current_archive.path;
+        p.archive = s_archive_copy.empty() ? std::string(g_current_archive.path) : s_archive_copy;
         ok = arc_extract_line(p, job.names, line);
     }
     if (!ok) {
@@ -632,6 +828,17 @@ int run_job(const dos_job &job)
         }
     char archive_folder[MAX_PATH] = "";
     folder_of_path(g_current_archive.path, archive_folder);
+    dos_archive_copy copy;
+    /* the archive as the line would name it (the ARC family: by its full name) */
+    std::string named = type == 4 ? std::string(g_current_archive.path)
+                                  : archive_form(archive_type_table[type]->long_names != 0, false);
+    if (dos_has_high_bytes(named)) {
+        if (!copy.make(g_current_archive.path)) {
+            message_box(0, g_coffer.main_window, load_res_string(359), MB_ICONEXCLAMATION);
+            return -1;
+        }
+        s_archive_copy = copy.path();
+    }
     char saved_cwd[MAX_PATH] = "";
     GetCurrentDirectoryA(sizeof saved_cwd, saved_cwd);
     int status = -1;
@@ -643,6 +850,7 @@ int run_job(const dos_job &job)
         }
         std::string line, response_file;
         bool too_long = false;
+        dos_set_run_flags(attempt == 1 || type == 4);
         dos_command_parts parts = p;
         bool built = build_job(type, job, attempt == 1, list_file, parts, &line, &response_file, &too_long);
         if (!built) {
@@ -675,6 +883,8 @@ int run_job(const dos_job &job)
         break;
     }
     SetCurrentDirectoryA(saved_cwd);
+    s_archive_copy.clear();
+    copy.finish(job.op != dos_op::extract);
     return status;
 }
 
@@ -736,7 +946,23 @@ void ops_install_dos_archivers(void)
         int type = g_current_archive.type;
         std::string name;
         program_name_of(type, &name);
+        /* the test line names the archive alone when its full path did not fit */
+        char folder[MAX_PATH] = "";
+        folder_of_path(g_current_archive.path, folder);
+        bool alone = !folder[0] || !line_holds_folder(oem_free, folder);
+        /* a name the DOS program cannot take: the test reads a short-name copy */
+        dos_archive_copy copy;
+        if (dos_has_high_bytes(oem_free)) {
+            std::string named = alone ? std::string(file_name_part(g_current_archive.path)) : g_current_archive.path;
+            size_t at = oem_free.rfind(named);
+            if (at != std::string::npos && copy.make(g_current_archive.path)) {
+                oem_free.replace(at, named.size(), copy.path());
+                alone = false;
+            }
+        }
+        dos_set_run_flags(alone);
         int status = run_dos_archiver(oem_free, name, std::string(), std::string());
+        copy.finish(false);
         if (status == kStatusReported || status < 0)
             return false;
         if (type == 3 && status == 0 &&

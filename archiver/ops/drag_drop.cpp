@@ -142,6 +142,8 @@ std::string proposed_archive(const drop_dialog_state *st)
 {
     if (type_can_add(g_current_archive.type))
         return g_current_archive.path;
+    if (g_last_add_archive[0])
+        return g_last_add_archive;
     const std::vector<std::string> &names = st->drop->names;
     if (st->from_startup && !g_current_archive.type && names.size() == 1) {
         std::string name = names[0];

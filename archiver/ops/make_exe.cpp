@@ -82,6 +82,7 @@ std::string archive_for_maker(bool long_form)
  * output). */
 bool run_maker_line(int type, const std::string &line, const std::string &program_name)
 {
+    dos_set_run_flags(false);   /* the maker's lines name the archive by its full path */
     int status = run_dos_archiver(line, program_name, std::string(), std::string());
     if (status == 0)
         return true;
@@ -90,6 +91,26 @@ bool run_maker_line(int type, const std::string &line, const std::string &progra
         g_ops.view_last_output(g_coffer.main_window);
     }
     return false;
+}
+
+/* The maker's run, on the short-name copy when there is one: from the copy's folder, its
+ * "<copy>.EXE" then moved beside the archive under the archive's name (314 when none was made). */
+bool run_maker_on(dos_archive_copy &copy, int type, const std::string &line, const std::string &program_name)
+{
+    if (copy.path().empty())
+        return run_maker_line(type, line, program_name);
+    char saved[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof saved, saved);
+    SetCurrentDirectoryA(copy.folder().c_str());
+    bool made = run_maker_line(type, line, program_name);
+    SetCurrentDirectoryA(saved);
+    if (made && !copy.take_made_exe()) {
+        std::string expected = base_name_of(copy.path().c_str()) + ".EXE";
+        message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, load_res_string(314), expected.c_str());
+        made = false;
+    }
+    copy.finish(false);
+    return made;
 }
 
 bool make_zip_exe(HWND owner)
@@ -111,12 +132,21 @@ bool make_zip_exe(HWND owner)
         message_box(0, owner, load_res_string(608), MB_ICONEXCLAMATION);
     std::string archive = archive_for_maker(false);
     if (lstrcmpiA(base.c_str(), "zip2exe") == 0) {
+        dos_archive_copy copy;
+        if (dos_has_high_bytes(archive)) {
+            if (!copy.make(g_current_archive.path)) {
+                message_box(0, owner, load_res_string(359), MB_ICONEXCLAMATION);
+                return false;
+            }
+            archive = copy.path();
+        }
         std::string line = dos_inline_name(short_form_of(maker)) + " " + dos_inline_name(archive);
         if (dos_inline_name(archive).empty()) {
+            copy.finish(false);
             message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(IDS_DOS_NAME_REFUSED), archive.c_str());
             return false;
         }
-        return run_maker_line(1, line, "ZIP2EXE");
+        return run_maker_on(copy, 1, line, "ZIP2EXE");
     }
     std::string line = "\"" + std::string(maker) + "\" " + dos_inline_name(archive);
     if ((lstrcmpiA(base.c_str(), "cyipsepe") == 0 || lstrcmpiA(base.c_str(), "cysepe16") == 0) &&
@@ -148,16 +178,25 @@ bool make_dos_exe(HWND owner, int type)
     p.long_names = type == 3 && archive_type_table[3]->long_names;
     p.archive = archive_for_maker(p.long_names);
     p.entry_has_folder = entry_names_hold_folders();
+    dos_archive_copy copy;
+    if (dos_has_high_bytes(p.archive)) {
+        if (!copy.make(g_current_archive.path)) {
+            message_box(0, owner, load_res_string(359), MB_ICONEXCLAMATION);
+            return false;
+        }
+        p.archive = copy.path();
+    }
     std::string line;
     bool ok = type == 2 ? lha_make_exe_line(p, &line) : arj_make_exe_line(p, &line);
     if (!ok) {
+        copy.finish(false);
         if (int(line.size()) >= kDosCommandLimit)
             message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(395), line.c_str());
         else
             message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(IDS_DOS_NAME_REFUSED), p.archive.c_str());
         return false;
     }
-    return run_maker_line(type, line, name);
+    return run_maker_on(copy, type, line, name);
 }
 
 }  // namespace

@@ -300,6 +300,12 @@ const char *add_action_wildcard_caption(int action);
 int zip_entries(int kind, const char *single_name, const NameNode *names, int *result /* OUT */, intptr_t extra);
 /* Adds the names to the open archive with the options' action; the list is reloaded. */
 bool add_names_to_archive(HWND owner, const std::vector<std::string> &names);
+/* The same for names dropped with a folder: lzh and arj list them with the folder cut from their
+ * front, the folder being the base folder of the command. */
+bool add_names_from_folder(HWND owner, const std::vector<std::string> &names, const char *drop_folder);
+/* The archive last added to ("" before the first add): the drop dialog proposes it when the
+ * open archive takes no additions. Kept for the program's run. */
+extern char g_last_add_archive[MAX_PATH];
 /* Actions/Add. */
 void add_command(HWND owner);
 /* The add of names dropped on the window (the window's drop hook): action as AddAction. */

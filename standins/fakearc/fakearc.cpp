@@ -10,6 +10,7 @@
  *   file <argument> <path>                      an argument "@x" or "!x" naming a file, then
  *   | <line>                                    its lines, bytes as they are (OEM); a
  *                                               response file's "!x" lines are recorded so too
+ *   hex <bytes>                                 the whole file, two hex digits a byte
  *   exit <code>
  *   end
  *
@@ -17,7 +18,13 @@
  *   <name> <exit code> [output]
  * The first line whose name is the program's base name (no extension, any case) or "*" gives
  * the exit code and the text written to standard output ("\n" starts a new line). No line
- * matching: exit 0, no output. '#' starts a comment line. */
+ * matching: exit 0, no output. '#' starts a comment line.
+ *
+ * Change (%FAKEARC_APPEND%, optional): its text is appended to the archive argument (the first
+ * argument after the command that is no switch, list or folder), standing for the change an
+ * add or delete makes. Self-extractor (%FAKEARC_EXE%, optional): its text is written as
+ * "<archive argument without extension>.EXE", as LHA "s" and ARJ "y -je" make one. Removal
+ * (%FAKEARC_REMOVE% set): the archive argument is deleted, as a delete that empties it does. */
 #include <windows.h>
 
 #include <cctype>
@@ -147,6 +154,15 @@ static void record_file(std::string &record, const std::string &arg, const std::
         if (arg[0] == '@' && line[0] == '!' && line[1])
             lists.push_back(line);
     }
+    rewind(f);
+    record += "hex ";
+    int c;
+    while ((c = fgetc(f)) != EOF) {
+        char two[3];
+        snprintf(two, sizeof two, "%02x", c);
+        record += two;
+    }
+    record += "\n";
     fclose(f);
     for (const std::string &list : lists)
         record_file(record, list, list.substr(1));
@@ -177,6 +193,40 @@ int main(void)
     for (size_t i = 1; i < args.size(); ++i)
         if (args[i].size() > 1 && (args[i][0] == '@' || args[i][0] == '!'))
             record_file(record, args[i], args[i].substr(1));
+    std::string archive_arg;
+    for (size_t i = 2; i < args.size() && archive_arg.empty(); ++i) {
+        const std::string &arg = args[i];
+        if (!arg.empty() && arg[0] != '/' && arg[0] != '-' && arg[0] != '@' && arg[0] != '!' && arg.back() != '\\')
+            archive_arg = arg;
+    }
+    char change[512];
+    DWORD change_size = GetEnvironmentVariableA("FAKEARC_APPEND", change, sizeof change);
+    if (!archive_arg.empty() && change_size > 0 && change_size < sizeof change) {
+        FILE *archive = fopen(archive_arg.c_str(), "ab");
+        if (archive) {
+            fwrite(change, 1, change_size, archive);
+            fclose(archive);
+        }
+        record += "changed " + archive_arg + "\n";
+    }
+    if (!archive_arg.empty() && GetEnvironmentVariableA("FAKEARC_REMOVE", change, sizeof change) > 0) {
+        DeleteFileA(archive_arg.c_str());
+        record += "removed " + archive_arg + "\n";
+    }
+    DWORD exe_size = GetEnvironmentVariableA("FAKEARC_EXE", change, sizeof change);
+    if (!archive_arg.empty() && exe_size > 0 && exe_size < sizeof change) {
+        size_t slash = archive_arg.find_last_of("\\/:");
+        size_t dot = archive_arg.rfind('.');
+        std::string exe = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                              ? archive_arg : archive_arg.substr(0, dot);
+        exe += ".EXE";
+        FILE *made = fopen(exe.c_str(), "wb");
+        if (made) {
+            fwrite(change, 1, exe_size, made);
+            fclose(made);
+        }
+        record += "made " + exe + "\n";
+    }
     record += "exit " + std::to_string(a.exit_code) + "\nend\n";
     if (h != INVALID_HANDLE_VALUE) {
         DWORD put;
