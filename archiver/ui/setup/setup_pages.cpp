@@ -13,6 +13,7 @@
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "settings/settings.h"
+#include "setup_wizard.h"
 #include "shell/shell.h"
 
 enum {
@@ -208,8 +209,9 @@ INT_PTR show(UINT page, HWND owner)
 /**********************************************************************
  * setup_run_pages
  *
- * Intro, start-up interface, express or custom, the custom pages, finish. The wizard start-up
- * and express run the setup actions quietly. Cancel on any page before the finish declines the
+ * Intro, start-up interface, express or custom, the custom pages, finish. Express runs the
+ * setup actions quietly; the wizard start-up goes on in the wizard's frame (its result is
+ * whether Classic ended it). Cancel on any page before the finish declines the
  * setup; the finish page ends it either way.
  */
 bool setup_run_pages(HWND owner)
@@ -238,6 +240,9 @@ bool setup_run_pages(HWND owner)
             } else if (r == IDC_TYPE_WIZARD) {
                 g_setup.quiet = true;
                 g_setup.wizard_start = true;
+                /* the wizard's frame takes over: the favourite folders, the actions, the wizard */
+                if (g_setup_wizard_branch)
+                    return g_setup_wizard_branch(owner);
                 complete_setup(owner);
                 page = IDD_SETUP_FINISH;
             } else {

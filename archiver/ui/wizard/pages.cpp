@@ -127,6 +127,15 @@ BOOL welcome_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
         wizard_set_bold_font(frame, IDC_WIZ_WELCOME_HEADING);
         EnableWindow(GetDlgItem(frame, IDC_WIZ_BACK), FALSE);
         DragAcceptFiles(frame, TRUE);
+        if (g_wizard.setup_just_completed) {
+            /* straight from the setup: the classic window is offered again */
+            g_wizard.setup_just_completed = false;
+            HWND classic = GetDlgItem(frame, IDC_WIZ_CLASSIC);
+            ShowWindow(classic, SW_SHOW);
+            EnableWindow(classic, TRUE);
+            g_wizard.named_at_start = false;
+            g_wizard.setup_finished = true;
+        }
         if (wizard_search_done() && g_wizard.named_at_start) {
             if (!archive_usable()) {
                 g_wizard.named_at_start = false;
