@@ -94,6 +94,21 @@ void init_page(HWND page)
         EnableWindow(GetDlgItem(page, IDC_FM_START), IsDlgButtonChecked(page, IDC_FM_INCLUDE) == BST_CHECKED);
 }
 
+/* The help topic of a page: the shell pages and the finish page their own, the others the
+ * setup's. */
+WORD page_help_topic(UINT page)
+{
+    switch (page) {
+    case IDD_SETUPEXPLORER:
+        return 182;
+    case IDD_SETUP_FILEMAN:
+        return 134;
+    case IDD_SETUP_FINISH:
+        return g_setup.first_install ? 5 : 226;
+    }
+    return 20000;
+}
+
 void follow_checks(HWND page)
 {
     if (s_page.page == IDD_SETUP_FILEMAN)
@@ -158,6 +173,10 @@ INT_PTR CALLBACK page_proc(HWND page, UINT msg, WPARAM wp, LPARAM)
         if (HFONT bold = static_cast<HFONT>(RemovePropA(page, "setup.bold")))
             DeleteObject(bold);
         return FALSE;
+    case WM_COFFER_F1:
+    case WM_HELP:
+        show_help(page, HELP_CONTEXT, page_help_topic(s_page.page));
+        return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDC_SETUP_NEXT:
@@ -199,10 +218,15 @@ INT_PTR CALLBACK page_proc(HWND page, UINT msg, WPARAM wp, LPARAM)
     return FALSE;
 }
 
+/* While a page shows, F1 routed through the program's help asks for the page's topic. */
 INT_PTR show(UINT page, HWND owner)
 {
     s_page.page = page;
-    return run_dialog(g_coffer.instance, page, owner, page_proc);
+    const WORD saved_topic = g_coffer.help_topic;
+    g_coffer.help_topic = page_help_topic(page);
+    INT_PTR r = run_dialog(g_coffer.instance, page, owner, page_proc);
+    g_coffer.help_topic = saved_topic;
+    return r;
 }
 }  // namespace
 
