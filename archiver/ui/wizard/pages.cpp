@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archiver/ops/ops.h"
+#include "bars/status_bar.h"
 #include "coffer.h"
 #include "common/common.h"
 #include "hooks/ops_hooks.h"
@@ -430,7 +431,10 @@ static void run_extraction(HWND frame)
     g_stop_requested = false;
     char target[MAX_PATH];
     lstrcpynA(target, s_target, sizeof target);
+    /* the operation's progress meter shows in the page */
+    g_status.meter.redirect_to(GetDlgItem(frame, IDC_WIZ_PROGRESS));
     bool ok = g_wizard_seams.extract_all(target, g_wiz_options.overwrite);
+    g_status.meter.redirect_to(nullptr);
     g_stop_requested = false;
     set_running(frame, false);
     if (!IsWindow(frame))
@@ -734,7 +738,9 @@ static void prepare_installation(HWND frame)
     }
     set_running(frame, true);
     g_stop_requested = false;
+    g_status.meter.redirect_to(GetDlgItem(frame, IDC_WIZ_PROGRESS));
     bool ok = g_wizard_seams.extract_all(s_install_folder, true);
+    g_status.meter.redirect_to(nullptr);
     g_stop_requested = false;
     set_running(frame, false);
     if (!IsWindow(frame))

@@ -4,8 +4,11 @@
   install.zip   disk1/SETUP.EXE (the setup fixture program) and readme.txt
   docs.zip      notas.txt, then FILE_ID.DIZ (the description wins over the earlier text)
   nodoc.zip     data.bin alone (nothing to read)
+  big.zip       part0.bin ... part7.bin, 64 KiB of seeded random bytes each (an extraction long
+                enough for the progress meter to move)
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -31,6 +34,14 @@ def main():
     subprocess.run(['zip', '-X', '-q', os.path.join(out, 'docs.zip'), 'notas.txt', 'FILE_ID.DIZ'], cwd=src,
                    check=True, env=env)
     subprocess.run(['zip', '-X', '-q', os.path.join(out, 'nodoc.zip'), 'data.bin'], cwd=src, check=True, env=env)
+    rng = random.Random(7)
+    parts = []
+    for i in range(8):
+        name = 'part%d.bin' % i
+        with open(os.path.join(src, name), 'wb') as f:
+            f.write(rng.randbytes(64 * 1024))
+        parts.append(name)
+    subprocess.run(['zip', '-X', '-q', os.path.join(out, 'big.zip')] + parts, cwd=src, check=True, env=env)
 
 
 if __name__ == '__main__':
