@@ -165,6 +165,16 @@ std::string found_list_get_selection(HWND list);
 int found_list_select_path(HWND list, const std::string &path);
 
 /* side_bitmap.cpp */
+/* A set of pictures: the large 256-colour one, replaced by the normal one when it is more than
+ * `slack` pixels wider or taller than the control; the 16-colour one for small displays. */
+struct picture_set {
+    const char *large, *normal, *colours16;
+    int slack;
+};
+const char *picture_choice(const picture_set &set, bool draw_colour, bool low_res, int bits, int control_cx,
+                           int control_cy);
+const char *about_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy);
+const char *about_bitmap_show(HWND control);
 const char *side_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy);
 const char *wizard_bitmap_show(bool reload, HWND control);
 void wizard_bitmap_paint(HWND control, HDC dc);

@@ -1,7 +1,7 @@
 // The favourite-folder search of the classic interface (dialog 5400, run by the favourites
 // dialog 11000 while there is no favourite folder) and the file-type filter of both dialogs,
-// over a temporary tree standing for the hard disks; and the setup's wizard branch, driven from
-// the setup's first page through the wizard frame into the wizard.
+// over a temporary tree standing for the hard disks; the setup's wizard branch, driven from the
+// setup's first page through the wizard frame into the wizard; the About box's pictures.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,11 +12,13 @@
 #include "../../../ops/tests/ops_test_support.h"
 #include "../../tests/ui_test_util.h"
 #include "archiver/ui/setup/setup_wizard.h"
+#include "archiver/ui/ui.h"
 #include "resource_ids.h"
 #include "settings/settings.h"
 #include "setup/setup.h"
 #include "testing/files.h"
 #include "testing/screenshot.h"
+#include "tips.h"
 #include "wizard_internal.h"
 
 using opstest::OpsWorld;
@@ -340,4 +342,82 @@ TEST_F(WizardSearchSetup, SetupWizardBranchLeftEarlyOrAtTheEnd)
     }
     g_setup_wizard_branch = nullptr;
     setup_reset_steps();
+}
+
+namespace {
+
+// The About box's picture pair by the settings, the display depth and the control's size: the
+// large picture (96x180) only where it fits the control less 12 pixels.
+TEST(WizardAboutPicture, ChoiceByDepthSettingsAndSize)
+{
+    g_coffer.instance = GetModuleHandleA(nullptr);
+    const struct {
+        bool colour, low_res;
+        int bits, cx, cy;
+        const char *want;
+    } cases[] = {
+        {true, false, 24, 108, 192, "ABOUT_BMP256B"},   // exactly 12 to spare
+        {true, false, 24, 107, 200, "ABOUT_BMP256"},
+        {true, false, 24, 120, 191, "ABOUT_BMP256"},
+        {true, false, 8, 120, 200, "ABOUT_BMP256B"},
+        {true, true, 24, 120, 200, "ABOUT_BMP16"},      // LowRes
+        {true, false, 4, 120, 200, "ABOUT_BMP16"},
+        {false, false, 24, 120, 200, "ABOUT_BMP16"},    // "bmp" 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits " + std::to_string(c.cx) + "x" + std::to_string(c.cy));
+        EXPECT_STREQ(about_bitmap_choice(c.colour, c.low_res, c.bits, c.cx, c.cy), c.want);
+    }
+}
+
+}  // namespace
+
+// The About box in the wizard interface shows the wizard's picture of its pair (the depth
+// through the seam) in 11019, without the classic picture and caption line; in the classic
+// interface the classic picture "about" is drawn in 713 with the caption line.
+TEST_F(WizardSearchSetup, AboutBoxPictureByInterfaceAndDepth)
+{
+    g_about_wizard_picture = about_bitmap_show;
+    const struct {
+        const char *name;
+        bool wizard;
+        int bits;
+        const char *want;   // the wizard picture, null for the classic one
+    } cases[] = {
+        {"wizard_24bits", true, 24, "ABOUT_BMP256"},
+        {"wizard_4bits", true, 4, "ABOUT_BMP16"},
+        {"classic", false, 24, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_coffer.wizard_mode = c.wizard;
+        static int s_bits;
+        s_bits = c.bits;
+        g_wizard_seams.display_bits = [] { return s_bits; };
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_ABOUT)
+            .Check([&](testenv::DialogDriver &d) {
+                HWND side = GetDlgItem(d.Dialog(), IDC_ABOUT_SIDE);
+                HWND classic = GetDlgItem(d.Dialog(), IDC_ABOUT_BITMAP);
+                EXPECT_EQ(IsWindowVisible(side) != FALSE, c.wizard);
+                EXPECT_EQ(IsWindowVisible(classic) != FALSE, !c.wizard);
+                EXPECT_EQ(d.IsVisible(IDC_ABOUT_CAPTION), !c.wizard);
+                if (c.wizard) {
+                    EXPECT_NE(GetPropA(side, "wiz.about"), nullptr) << "painted by the wizard's loader";
+                    EXPECT_STREQ(about_bitmap_show(side), c.want);
+                } else {
+                    EXPECT_NE(GetPropA(classic, "about.bmp"), nullptr) << "the classic picture is loaded";
+                }
+                testenv::save_screenshot(d.Dialog(), std::string("coffer_about_") + c.name);
+            }, "picture")
+            .Click(IDOK)
+            .ExpectClosed();
+        driver.Run([] {
+            about_show_dialog(nullptr);
+            return INT_PTR(0);
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    g_coffer.wizard_mode = false;
+    g_about_wizard_picture = nullptr;
 }
