@@ -6,7 +6,11 @@
   nodoc.zip     data.bin alone (nothing to read)
   big.zip       part0.bin ... part7.bin, 64 KiB of seeded random bytes each (an extraction long
                 enough for the progress meter to move)
+  zero-time.txt the Windows path of a folder on tmpfs (/dev/shm, one per fixture folder) holding
+                cero.zip, whose last-write time is 1601-01-01 00:00:00 UTC: Wine reports it as a
+                zero FILETIME (ext4 cannot hold a time before 1901)
 """
+import hashlib
 import os
 import random
 import shutil
@@ -42,6 +46,14 @@ def main():
             f.write(rng.randbytes(64 * 1024))
         parts.append(name)
     subprocess.run(['zip', '-X', '-q', os.path.join(out, 'big.zip')] + parts, cwd=src, check=True, env=env)
+    shm = '/dev/shm/coffer-wizard-' + hashlib.md5(os.path.abspath(out).encode()).hexdigest()[:12]
+    shutil.rmtree(shm, ignore_errors=True)
+    os.makedirs(shm)
+    shutil.copy(os.path.join(out, 'nodoc.zip'), os.path.join(shm, 'cero.zip'))
+    zero = -11644473600 * 10 ** 9   # 1601-01-01, FILETIME 0
+    os.utime(os.path.join(shm, 'cero.zip'), ns=(zero, zero))
+    with open(os.path.join(out, 'zero-time.txt'), 'w') as f:
+        f.write('Z:' + shm.replace('/', '\\'))
 
 
 if __name__ == '__main__':

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,49 @@ TEST(WizardFinder, ListsAndSorts)
         EXPECT_EQ(names(list), s.want);
     }
     testenv::remove_tree(root);
+}
+
+// A file whose last-write time is zero is never listed as of 1601: it is dated by its creation
+// time, or by the current time when that is zero too. The fixture script made it on tmpfs (a
+// time before 1901 does not fit ext4), where Wine reads a last write on 1601-01-01 as a zero
+// time; this Wine reports the same zero as its creation time, so the current time is the one
+// reached here.
+TEST(WizardFinder, ZeroWriteTimeIsNotListedAs1601)
+{
+    char folder[MAX_PATH] = "";
+    FILE *f = fopen((testenv::fixture_dir("wizard") + "\\zero-time.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    size_t n = fread(folder, 1, sizeof folder - 1, f);
+    fclose(f);
+    folder[n] = '\0';
+    const std::string path = std::string(folder) + "\\cero.zip";
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+    ASSERT_EQ(data.ftLastWriteTime.dwLowDateTime | data.ftLastWriteTime.dwHighDateTime, 0u)
+        << "the fixture's last-write time did not reach the program as zero";
+    const bool creation_zero = (data.ftCreationTime.dwLowDateTime | data.ftCreationTime.dwHighDateTime) == 0;
+
+    auto local_ticks = [](const SYSTEMTIME &st) {
+        FILETIME ft;
+        SystemTimeToFileTime(&st, &ft);
+        return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    };
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    std::vector<found_archive> list;
+    find_archives_in_folder(folder, "*.zip", &list);
+    GetLocalTime(&after);
+    ASSERT_EQ(list.size(), 1u);
+    const uint64_t got = local_ticks(list[0].time);
+    if (creation_zero) {
+        EXPECT_GE(got, local_ticks(before)) << "both times zero: the current time";
+        EXPECT_LE(got, local_ticks(after));
+    } else {
+        FILETIME local;
+        SYSTEMTIME want;
+        ASSERT_TRUE(FileTimeToLocalFileTime(&data.ftCreationTime, &local) && FileTimeToSystemTime(&local, &want));
+        EXPECT_EQ(got, local_ticks(want)) << "dated by the creation time";
+    }
 }
 
 }  // namespace
