@@ -116,18 +116,26 @@ bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s)
     return true;
 }
 
+static std::vector<std::string> all_drive_roots(void)
+{
+    return search_drive_roots(26);
+}
+std::vector<std::string> (*g_search_quick_roots)(void) = all_drive_roots;
+const char *g_cserve_ini = "cserve.ini";
+
 /**********************************************************************
  * search_quick_folders
  *
- * "c:\download", CompuServe's download folder from cserve.ini, then on each drive the download
- * folders of the usual mail and online-service programs, those that exist.
+ * "c:\download", CompuServe's download folder from cserve.ini, then on each drive C: to Z:
+ * (removable or fixed) the download folders of the usual mail and online-service programs,
+ * those that exist.
  */
 void search_quick_folders(folder_search *s)
 {
     if (folder_exists("c:\\download"))
         add_unique(&s->likely, "C:\\download");
     char cserve[MAX_PATH] = "";
-    GetPrivateProfileStringA("General", "cserve", "", cserve, sizeof cserve, "cserve.ini");
+    GetPrivateProfileStringA("General", "cserve", "", cserve, sizeof cserve, g_cserve_ini);
     if (cserve[0]) {
         std::string path = cserve;
         if (path.back() != '\\')
@@ -138,7 +146,7 @@ void search_quick_folders(folder_search *s)
     }
     static const char *const kLikely[] = {"cserve\\download", "tapcis\\download", "aol\\download",
                                           "prodigy\\download", "eudora\\attach"};
-    for (const std::string &root : search_drive_roots(26))
+    for (const std::string &root : g_search_quick_roots())
         for (const char *sub : kLikely)
             if (folder_exists(root + sub))
                 add_unique(&s->likely, root + sub);

@@ -196,6 +196,10 @@ struct folder_search {
 std::vector<std::string> search_drive_roots(int max_drive);
 /* The roots a search of the hard disks walks: C: up to [Coffer] "SearchMaxDrive" (a seam). */
 extern std::vector<std::string> (*g_search_disk_roots)(void);
+/* The drives the quick search looks at (C: to Z:, removable or fixed) and CompuServe's settings
+ * file: seams. */
+extern std::vector<std::string> (*g_search_quick_roots)(void);
+extern const char *g_cserve_ini;
 bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s);
 void search_quick_folders(folder_search *s);
 void search_store_favourites(HWND owner, const folder_search &s);

@@ -182,6 +182,38 @@ TEST(WizardSearch, ListsStopAtTwoHundred)
     testenv::remove_tree(root);
 }
 
+// The quick search: CompuServe's download folder named in cserve.ini, then on each drive the
+// usual download folders in their order, only those that exist (the drive and the settings file
+// through their seams; "c:\download" itself is left out of the comparison).
+TEST(WizardSearch, QuickSearchFolders)
+{
+    static std::string s_root;
+    s_root = testenv::artifact_path("wizard-quick");
+    testenv::remove_tree(s_root);
+    for (const char *dir : {"", "\\cis", "\\cis\\download", "\\cserve", "\\cserve\\download", "\\tapcis",
+                            "\\aol", "\\aol\\download", "\\prodigy", "\\prodigy\\download", "\\eudora",
+                            "\\eudora\\attach"})
+        CreateDirectoryA((s_root + dir).c_str(), nullptr);
+    const std::string ini = s_root + "\\cserve.ini";
+    WritePrivateProfileStringA("General", "cserve", (s_root + "\\cis").c_str(), ini.c_str());
+    auto *saved_roots = g_search_quick_roots;
+    const char *saved_ini = g_cserve_ini;
+    g_search_quick_roots = [] { return std::vector<std::string>{s_root + "\\"}; };
+    g_cserve_ini = ini.c_str();
+    folder_search s;
+    search_quick_folders(&s);
+    g_search_quick_roots = saved_roots;
+    g_cserve_ini = saved_ini;
+    std::vector<std::string> mine;
+    for (const std::string &f : s.likely)
+        if (f.rfind(s_root, 0) == 0)
+            mine.push_back(f.substr(s_root.size()));
+    EXPECT_EQ(mine, (std::vector<std::string>{"\\cis\\download", "\\cserve\\download", "\\aol\\download",
+                                              "\\prodigy\\download", "\\eudora\\attach"}));
+    EXPECT_EQ(s.folders, 0) << "no folder walked";
+    testenv::remove_tree(s_root);
+}
+
 // SearchMaxDrive 4 walks C: and D: only (0 is A:); C: is always a fixed drive here.
 TEST(WizardSearch, DrivesUpToSearchMaxDrive)
 {
