@@ -211,11 +211,14 @@ static bool open_selected(HWND frame)
     return g_wizard_seams.open_archive(selected.c_str());
 }
 
+/* Posted by the list page when it lists nothing: the search dialog follows. */
+constexpr UINT WM_WIZ_NOTHING_LISTED = WM_APP + 41;
+
 /**********************************************************************
  * getfile_page_proc
  *
  * The list is filled from the favourites unless it is current; an open archive outside every
- * favourite folder is listed alone.
+ * favourite folder is listed alone. When nothing is listed the search dialog opens (8023).
  */
 BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -252,8 +255,18 @@ BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
         found_list_show(list);
         found_list_select_path(list, current);
         update_getfile_state(frame);
+        if (g_found.rows.empty())
+            PostMessageA(frame, WM_WIZ_NOTHING_LISTED, 0, 0);
         return TRUE;
     }
+    case WM_WIZ_NOTHING_LISTED:
+        /* still this page, still empty: where to look is asked */
+        if (list && g_found.rows.empty() && search_dialog(frame, 8023)) {
+            found_list_show(list);
+            found_list_select_path(list, "");
+            update_getfile_state(frame);
+        }
+        return TRUE;
     case WM_NOTIFY: {
         const NMHDR *hdr = reinterpret_cast<const NMHDR *>(lp);
         if (hdr->idFrom != IDC_WIZ_FOUND_LIST)

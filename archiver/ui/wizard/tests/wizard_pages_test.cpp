@@ -70,6 +70,16 @@ protected:
     {
         driver.WaitUntil([name](testenv::DialogDriver &) { return name == g_wizard.page_name; }, "page " + name);
     }
+    // The list page listing nothing asks where to look (the search dialog with 8023); declined.
+    static void decline_search_of_empty_list(testenv::DialogDriver &driver)
+    {
+        driver.WaitDialogId(IDD_WIZ_SEARCH)
+            .Check([](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.Text(IDC_WIZ_FIND_TEXT), "No se encontraron archivos Zip. \xbf" "D\xf3nde desea buscar?");
+            }, "nothing listed")
+            .Click(IDCANCEL)
+            .WaitDialogId(IDD_WIZARD_FRAME);
+    }
     OpsWorld m_world;
     PromptRecorder m_boxes;
     std::string m_extract_to;
@@ -446,6 +456,7 @@ TEST_F(WizardFlow, FirstRunSearchesForFavourites)
         .Click(IDC_WIZ_SEARCH_QUICK)
         .Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_GETFILE");
+    decline_search_of_empty_list(driver);
     driver.Check([](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT)) << "nothing listed";
             EXPECT_EQ(d.Text(IDC_WIZ_LIST_CAPTION), "No hay ning\xfan archivo seleccionado.");
@@ -713,6 +724,7 @@ TEST_F(WizardFlow, SearchDialogFromTheListPage)
     wait_page(driver, "WIZ_WELCOME");
     driver.Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_GETFILE");
+    decline_search_of_empty_list(driver);
     driver.Check([&](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT));
             // a favourite made behind the page's back: only the search dialog lists it
