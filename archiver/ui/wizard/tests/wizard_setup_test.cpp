@@ -421,3 +421,32 @@ TEST_F(WizardSearchSetup, AboutBoxPictureByInterfaceAndDepth)
     g_coffer.wizard_mode = false;
     g_about_wizard_picture = nullptr;
 }
+
+// Without the new shell or Windows NT the wizard cannot be the start-up interface: choosing it
+// at setup answers 9056 and the setup stays on its page (no frame, nothing run).
+TEST_F(WizardSearchSetup, SetupWizardBranchNeedsTheNewShellOrNT)
+{
+    g_steps.clear();
+    record_setup_steps();
+    g_setup_wizard_branch = setup_run_wizard;
+    g_coffer.chicago = false;
+    g_coffer.win_nt = false;
+    testenv::DialogDriver driver;
+    to_the_wizard_branch(driver);
+    driver.ExpectPrompt("necesita Windows 95 o Windows NT", IDOK)
+        .WaitDialogId(10100)
+        .Check([](testenv::DialogDriver &d) { EXPECT_EQ(d.CheckState(10101), BST_CHECKED); }, "still the choice")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    bool ran = true;
+    driver.Run([&] {
+        ran = setup_run(nullptr);
+        return INT_PTR(0);
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report() << m_boxes.all();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(g_steps.empty());
+    EXPECT_EQ(setting("Coffer", "Setup"), "1");
+    g_setup_wizard_branch = nullptr;
+    setup_reset_steps();
+}
