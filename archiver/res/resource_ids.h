@@ -465,3 +465,4 @@
 /* Favourite-folder search dialog 5400 (also the filter box of 11000) */
 #define IDD_WIZ_FAVOURITE_SEARCH 5400
 #define IDC_WIZ_FAV_FILTER      5401
+#define IDD_WIZ_SEARCH_AGAIN    8800

@@ -183,7 +183,8 @@ bool search_dialog(HWND owner, UINT message_id)
 /**********************************************************************
  * search_dialog_repeat
  *
- * After the filter changed: the same kind of search again, started without a click.
+ * After the filter changed: the same kind of search again, started without a click, in the
+ * dialog that replaces the results (8800).
  */
 bool search_dialog_repeat(HWND owner)
 {
@@ -191,7 +192,7 @@ bool search_dialog_repeat(HWND owner)
     s_repeat = true;
     const WORD saved_topic = g_wizard.help_override;
     g_wizard.help_override = 20008;
-    INT_PTR r = run_dialog(g_coffer.instance, IDD_WIZ_SEARCH, owner, search_dialog_proc);
+    INT_PTR r = run_dialog(g_coffer.instance, IDD_WIZ_SEARCH_AGAIN, owner, search_dialog_proc);
     g_wizard.help_override = saved_topic;
     s_repeat = false;
     return r == IDOK;

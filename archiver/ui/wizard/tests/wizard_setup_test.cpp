@@ -84,10 +84,17 @@ int combo_selection(testenv::DialogDriver &d, int id)
 // Without favourite folders the favourites dialog first runs the favourite-folder search
 // (5400); its filter chooses the file type (stored as FilterIndex) and the folders holding such
 // files become favourites, counted by 9041. In 11000 another type lists the favourites again;
-// search results are searched again after 694.
+// search results are searched again after 694, in the dialog that replaces results (8800).
 TEST_F(WizardSearchSetup, FavouriteSearchDialogAndTheFilter)
 {
     const std::string lzh = g_disk + "\\lzh\\b.lzh", zip = g_disk + "\\zips\\a.zip";
+    // the dialog each walk of the disks ran in
+    static std::vector<UINT_PTR> s_walked_in;
+    s_walked_in.clear();
+    g_search_disk_roots = [] {
+        s_walked_in.push_back(reinterpret_cast<UINT_PTR>(GetPropA(GetActiveWindow(), "Fw.DialogTemplate")));
+        return std::vector<std::string>{g_disk};
+    };
     testenv::DialogDriver driver;
     driver.WaitDialogId(IDD_WIZ_FAVOURITE_SEARCH)
         .Check([](testenv::DialogDriver &d) {
@@ -136,6 +143,8 @@ TEST_F(WizardSearchSetup, FavouriteSearchDialogAndTheFilter)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report() << m_boxes.all();
     EXPECT_EQ(std::string(path), lzh);
     EXPECT_EQ(settings_get_int("Coffer", "FilterIndex", 0, kSettingsFile), 5);
+    EXPECT_EQ(s_walked_in, (std::vector<UINT_PTR>{IDD_WIZ_FAVOURITE_SEARCH, IDD_WIZ_SEARCH, IDD_WIZ_SEARCH_AGAIN}))
+        << "5400, the search dialog, then the one that replaces its results";
 }
 
 // Cancel on 5400 leaves the favourites empty and the dialog listing nothing; a search stopped
