@@ -137,6 +137,20 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         break;
+    case WM_ACTIVATE:
+    case WM_PALETTECHANGED:
+    case WM_QUERYNEWPALETTE:
+    case WM_SYSCOLORCHANGE:
+    {
+        /* the wizard's picture realises its palette when it paints; a change it caused itself
+           is not answered, or the two would repaint each other for ever */
+        HWND side = GetDlgItem(dialog, IDC_ABOUT_SIDE);
+        const bool own_change = msg == WM_PALETTECHANGED && (HWND(wp) == side || HWND(wp) == dialog);
+        const bool inactive = msg == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE;
+        if (side && IsWindowVisible(side) && !own_change && !inactive)
+            InvalidateRect(side, nullptr, FALSE);
+        break;
+    }
     case WM_DESTROY:
         g_coffer.help_topic = 0;
         break;
