@@ -51,7 +51,10 @@ def main():
     os.makedirs(shm)
     shutil.copy(os.path.join(out, 'nodoc.zip'), os.path.join(shm, 'cero.zip'))
     zero = -11644473600 * 10 ** 9   # 1601-01-01, FILETIME 0
-    os.utime(os.path.join(shm, 'cero.zip'), ns=(zero, zero))
+    try:
+        os.utime(os.path.join(shm, 'cero.zip'), ns=(zero, zero))
+    except OSError as e:   # the test then says the time did not reach the program as zero
+        print('cero.zip keeps its time: %s' % e, file=sys.stderr)
     with open(os.path.join(out, 'zero-time.txt'), 'w') as f:
         f.write('Z:' + shm.replace('/', '\\'))
 
