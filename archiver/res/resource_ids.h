@@ -462,3 +462,7 @@
 #define IDC_WIZ_MANY_TEXT       3801
 #define IDC_WIZ_MANY_LIKELY     3802
 #define IDC_WIZ_MANY_ALL        3803
+/* Favourite-folder search dialog 5400 (also the filter box of 11000) */
+#define IDD_WIZ_FAVOURITE_SEARCH 5400
+#define IDC_WIZ_FAV_FILTER      5401
+#define IDD_WIZ_SEARCH_AGAIN    8800

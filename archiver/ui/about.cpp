@@ -13,8 +13,61 @@
 #include "settings/settings.h"
 #include "shell/reg.h"
 #include "shell/shell.h"
+#include "ui.h"
+
+const char *(*g_about_wizard_picture)(HWND control);
 
 namespace {
+
+/* The classic picture: the bitmap resource "about" stretched over the control. */
+LRESULT CALLBACK classic_picture_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetPropA(hwnd, "about.old"));
+    HBITMAP picture = static_cast<HBITMAP>(GetPropA(hwnd, "about.bmp"));
+    if (msg == WM_PAINT && picture) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        BITMAP bm;
+        GetObjectA(picture, sizeof bm, &bm);
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ previous = SelectObject(memory, picture);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, 0, 0, r.right, r.bottom, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        RemovePropA(hwnd, "about.old");
+        if (HBITMAP b = static_cast<HBITMAP>(RemovePropA(hwnd, "about.bmp")))
+            DeleteObject(b);
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    }
+    return CallWindowProcA(old, hwnd, msg, wp, lp);
+}
+
+/* In the wizard interface the wizard's picture in 11019; otherwise (or when it cannot be
+ * shown) the classic picture in 713 with the caption line 714. */
+void show_about_picture(HWND dialog)
+{
+    HWND side = GetDlgItem(dialog, IDC_ABOUT_SIDE);
+    HWND classic = GetDlgItem(dialog, IDC_ABOUT_BITMAP);
+    const bool wizard = g_coffer.wizard_mode && g_about_wizard_picture && side && g_about_wizard_picture(side);
+    ShowWindow(side, wizard ? SW_SHOW : SW_HIDE);
+    ShowWindow(classic, wizard ? SW_HIDE : SW_SHOW);
+    ShowWindow(GetDlgItem(dialog, IDC_ABOUT_CAPTION), wizard ? SW_HIDE : SW_SHOW);
+    if (wizard || !classic)
+        return;
+    if (HBITMAP picture = LoadBitmapA(g_coffer.instance, "about")) {
+        SetPropA(classic, "about.bmp", picture);
+        LONG_PTR old = SetWindowLongPtrA(classic, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classic_picture_proc));
+        SetPropA(classic, "about.old", reinterpret_cast<HANDLE>(old));
+        InvalidateRect(classic, nullptr, TRUE);
+    }
+}
 
 std::string printf_text(const char *format, ...)
 {
@@ -54,6 +107,7 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         char caption[64];
         snprintf(caption, sizeof caption, "Coffer %s", kProgramVersion);
         SetDlgItemTextA(dialog, IDC_ABOUT_CAPTION, caption);
+        show_about_picture(dialog);
         g_coffer.help_topic = 1;
         char browser[MAX_PATH];
         if (!find_web_browser(browser))
@@ -83,6 +137,20 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         break;
+    case WM_ACTIVATE:
+    case WM_PALETTECHANGED:
+    case WM_QUERYNEWPALETTE:
+    case WM_SYSCOLORCHANGE:
+    {
+        /* the wizard's picture realises its palette when it paints; a change it caused itself
+           is not answered, or the two would repaint each other for ever */
+        HWND side = GetDlgItem(dialog, IDC_ABOUT_SIDE);
+        const bool own_change = msg == WM_PALETTECHANGED && (HWND(wp) == side || HWND(wp) == dialog);
+        const bool inactive = msg == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE;
+        if (side && IsWindowVisible(side) && !own_change && !inactive)
+            InvalidateRect(side, nullptr, FALSE);
+        break;
+    }
     case WM_DESTROY:
         g_coffer.help_topic = 0;
         break;

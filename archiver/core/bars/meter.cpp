@@ -163,6 +163,8 @@ void ProgressMeter::attach_to(HWND parent)
 void ProgressMeter::set_visible(bool visible)
 {
     m_visible = visible;
+    if (m_redirected)
+        return;
     if (visible && !m_window && m_parent) {
         RECT rc = {};
         SendMessageA(m_parent, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&rc));
@@ -179,8 +181,30 @@ void ProgressMeter::set_visible(bool visible)
         ShowWindow(m_window, visible ? SW_SHOWNA : SW_HIDE);
 }
 
+void ProgressMeter::redirect_to(HWND progress_control)
+{
+    if (progress_control) {
+        if (!m_redirected) {
+            m_own_window = m_window;
+            m_own_native = m_native;
+        }
+        m_redirected = true;
+        m_window = progress_control;
+        m_native = true;
+        /* empty until the next operation moves it: the last one's value is not this one's */
+        SendMessageA(m_window, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        SendMessageA(m_window, PBM_SETPOS, 0, 0);
+    } else if (m_redirected) {
+        m_redirected = false;
+        m_window = m_own_window;
+        m_native = m_own_native;
+        m_own_window = nullptr;
+    }
+}
+
 void ProgressMeter::destroy(void)
 {
+    redirect_to(nullptr);
     if (m_window && IsWindow(m_window))
         DestroyWindow(m_window);
     m_window = nullptr;

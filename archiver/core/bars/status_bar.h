@@ -35,6 +35,9 @@ public:
     uint64_t total(void) const { return m_total; }
     HWND window(void) const { return m_window; }
     void destroy(void);
+    /* Shows the meter in another window's progress control (the wizard's page) until called
+     * with null; meanwhile showing and hiding leave that control alone. */
+    void redirect_to(HWND progress_control);
 
 private:
     void show_value(void);
@@ -47,6 +50,9 @@ private:
     bool m_native = true;
     bool m_visible = false;
     int m_step = 10;
+    HWND m_own_window = nullptr;   /* the status bar's meter while redirected */
+    bool m_own_native = true;
+    bool m_redirected = false;
 };
 extern DWORD (WINAPI *g_meter_tick)(void);   /* GetTickCount; tests pin it */
 

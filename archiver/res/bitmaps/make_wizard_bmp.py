@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 # Writes the wizard's side pictures: wizside256b.bmp (164x314, 8 bits, for large fonts),
 # wizside256.bmp (128x262, 8 bits) and wizside16.bmp (128x262, 4 bits, the standard 16 colours):
-# a night-blue gradient with an archive box and a descending arrow. Run it again after a change.
+# a night-blue gradient with an archive box and a descending arrow. The About box's pictures are
+# the same drawing: aboutw256b.bmp (96x180, 8 bits, for large fonts), aboutw256.bmp (72x140),
+# aboutw16.bmp (72x140, 4 bits) and the classic box's about.bmp (64x64, 8 bits, drawn stretched).
+# Run it again after a change.
 import struct
 
 VGA = [
@@ -66,3 +69,7 @@ if __name__ == '__main__':
     write_bmp(os.path.join(here, 'wizside256b.bmp'), 164, 314, 8)
     write_bmp(os.path.join(here, 'wizside256.bmp'), 128, 262, 8)
     write_bmp(os.path.join(here, 'wizside16.bmp'), 128, 262, 4)
+    write_bmp(os.path.join(here, 'aboutw256b.bmp'), 96, 180, 8)
+    write_bmp(os.path.join(here, 'aboutw256.bmp'), 72, 140, 8)
+    write_bmp(os.path.join(here, 'aboutw16.bmp'), 72, 140, 4)
+    write_bmp(os.path.join(here, 'about.bmp'), 64, 64, 8)

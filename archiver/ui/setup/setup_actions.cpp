@@ -181,7 +181,9 @@ void setup_run_quiet(HWND owner)
  */
 bool setup_run(HWND owner)
 {
+    const bool first_install = g_setup.first_install;   /* given by start-up */
     g_setup = setup_state();
+    g_setup.first_install = first_install;
     setup_enter_mode();
     if (g_coffer.setup_quiet) {
         g_setup.quiet = true;

@@ -13,6 +13,7 @@
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "settings/settings.h"
+#include "setup_wizard.h"
 #include "shell/shell.h"
 
 enum {
@@ -93,6 +94,21 @@ void init_page(HWND page)
         EnableWindow(GetDlgItem(page, IDC_FM_START), IsDlgButtonChecked(page, IDC_FM_INCLUDE) == BST_CHECKED);
 }
 
+/* The help topic of a page: the shell pages and the finish page their own, the others the
+ * setup's. */
+WORD page_help_topic(UINT page)
+{
+    switch (page) {
+    case IDD_SETUPEXPLORER:
+        return 182;
+    case IDD_SETUP_FILEMAN:
+        return 134;
+    case IDD_SETUP_FINISH:
+        return g_setup.first_install ? 5 : 226;
+    }
+    return 20000;
+}
+
 void follow_checks(HWND page)
 {
     if (s_page.page == IDD_SETUP_FILEMAN)
@@ -157,6 +173,10 @@ INT_PTR CALLBACK page_proc(HWND page, UINT msg, WPARAM wp, LPARAM)
         if (HFONT bold = static_cast<HFONT>(RemovePropA(page, "setup.bold")))
             DeleteObject(bold);
         return FALSE;
+    case WM_COFFER_F1:
+    case WM_HELP:
+        show_help(page, HELP_CONTEXT, page_help_topic(s_page.page));
+        return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDC_SETUP_NEXT:
@@ -198,18 +218,24 @@ INT_PTR CALLBACK page_proc(HWND page, UINT msg, WPARAM wp, LPARAM)
     return FALSE;
 }
 
+/* While a page shows, F1 routed through the program's help asks for the page's topic. */
 INT_PTR show(UINT page, HWND owner)
 {
     s_page.page = page;
-    return run_dialog(g_coffer.instance, page, owner, page_proc);
+    const WORD saved_topic = g_coffer.help_topic;
+    g_coffer.help_topic = page_help_topic(page);
+    INT_PTR r = run_dialog(g_coffer.instance, page, owner, page_proc);
+    g_coffer.help_topic = saved_topic;
+    return r;
 }
 }  // namespace
 
 /**********************************************************************
  * setup_run_pages
  *
- * Intro, start-up interface, express or custom, the custom pages, finish. The wizard start-up
- * and express run the setup actions quietly. Cancel on any page before the finish declines the
+ * Intro, start-up interface, express or custom, the custom pages, finish. Express runs the
+ * setup actions quietly; the wizard start-up goes on in the wizard's frame (its result is
+ * whether Classic ended it). Cancel on any page before the finish declines the
  * setup; the finish page ends it either way.
  */
 bool setup_run_pages(HWND owner)
@@ -238,6 +264,9 @@ bool setup_run_pages(HWND owner)
             } else if (r == IDC_TYPE_WIZARD) {
                 g_setup.quiet = true;
                 g_setup.wizard_start = true;
+                /* the wizard's frame takes over: the favourite folders, the actions, the wizard */
+                if (g_setup_wizard_branch)
+                    return g_setup_wizard_branch(owner);
                 complete_setup(owner);
                 page = IDD_SETUP_FINISH;
             } else {

@@ -9,9 +9,60 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archiver/ops/ops.h"
 #include "common/common.h"
+#include "paths/paths.h"
+#include "settings/settings.h"
 
 found_list_state g_found;
+
+/**********************************************************************
+ * wizard_current_filter
+ *
+ * The file-type filter of [Coffer] "FilterIndex" (the first when the index is out of range):
+ * its patterns and a short name for the texts ("Zip" of "Archivos Zip (*.zip)").
+ */
+archive_filter wizard_current_filter(void)
+{
+    archive_filter f;
+    if (!filter_by_index(1, nullptr))
+        load_archive_filters();
+    f.index = settings_get_int("Coffer", "FilterIndex", 1, kSettingsFile);
+    const char *patterns = nullptr;
+    const char *display = filter_by_index(f.index, &patterns);
+    if (!display) {
+        f.index = 1;
+        display = filter_by_index(1, &patterns);
+    }
+    if (!display || !patterns || !*patterns)
+        return f;
+    f.patterns = patterns;
+    std::string name = display;
+    size_t paren = name.find(" (");
+    if (paren != std::string::npos)
+        name.erase(paren);
+    static const char kPrefix[] = "Archivos ";
+    if (name.compare(0, sizeof kPrefix - 1, kPrefix) == 0 && name.size() > sizeof kPrefix - 1)
+        name.erase(0, sizeof kPrefix - 1);
+    f.name = name;
+    return f;
+}
+
+/* Whether `name` matches one of the ";"-separated patterns; "*.*" matches every name. */
+bool filter_matches(const char *patterns, const char *name)
+{
+    const char *p = patterns;
+    while (*p) {
+        const char *end = strchr(p, ';');
+        std::string one(p, end ? size_t(end - p) : strlen(p));
+        if (one == "*.*" || one == "*" || wildcard_match(one.c_str(), name))
+            return true;
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    return false;
+}
 
 static bool file_time_is_zero(const FILETIME &t)
 {
@@ -21,19 +72,19 @@ static bool file_time_is_zero(const FILETIME &t)
 /**********************************************************************
  * find_archives_in_folder
  *
- * Files only, not subfolders. A zero last-write time falls back to the creation time, both zero
+ * Files matching one of the ";"-separated patterns, not subfolders. A zero last-write time falls back to the creation time, both zero
  * to the current time.
  */
-void find_archives_in_folder(const char *folder, const char *pattern, std::vector<found_archive> *out)
+void find_archives_in_folder(const char *folder, const char *patterns, std::vector<found_archive> *out)
 {
     char spec[MAX_PATH + 16];
-    snprintf(spec, sizeof spec, "%s\\%s", folder, pattern);
+    snprintf(spec, sizeof spec, "%s\\*", folder);
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA(spec, &fd);
     if (h == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !filter_matches(patterns, fd.cFileName))
             continue;
         found_archive a;
         a.name = fd.cFileName;
@@ -87,11 +138,12 @@ void found_list_fill_from_favourites(void)
 {
     wizard_load_options();
     g_found.rows.clear();
+    const archive_filter filter = wizard_current_filter();
     char folder[MAX_PATH];
     for (const retlist_entry *e = retlist_first(&g_wiz_options.favourites); e;
          e = retlist_next(&g_wiz_options.favourites)) {
         retlist_entry_text(e, folder, sizeof folder);
-        find_archives_in_folder(folder, "*.zip", &g_found.rows);
+        find_archives_in_folder(folder, filter.patterns.c_str(), &g_found.rows);
     }
     g_found.kind = 1;
     sort_found_archives(&g_found.rows, g_found.sort_column, g_found.reverse);

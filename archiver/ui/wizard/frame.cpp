@@ -192,8 +192,11 @@ static void on_init(HWND frame)
             center_window_over(frame, g_coffer.main_window);
     }
     if (g_wizard.setup_mode) {
-        ShowWindow(GetDlgItem(frame, IDC_WIZ_HELP), SW_HIDE);
-        EnableWindow(GetDlgItem(frame, IDC_WIZ_HELP), FALSE);
+        /* the setup's pages lead into the wizard, never to the classic window */
+        for (int id : {IDC_WIZ_HELP, IDC_WIZ_CLASSIC}) {
+            ShowWindow(GetDlgItem(frame, id), SW_HIDE);
+            EnableWindow(GetDlgItem(frame, id), FALSE);
+        }
     }
     wizard_bitmap_show(false, GetDlgItem(frame, IDC_WIZ_BITMAP));
     if (g_coffer.chicago)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archiver/ops/ops.h"
+#include "bars/status_bar.h"
 #include "coffer.h"
 #include "common/common.h"
 #include "hooks/ops_hooks.h"
@@ -127,6 +128,15 @@ BOOL welcome_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
         wizard_set_bold_font(frame, IDC_WIZ_WELCOME_HEADING);
         EnableWindow(GetDlgItem(frame, IDC_WIZ_BACK), FALSE);
         DragAcceptFiles(frame, TRUE);
+        if (g_wizard.setup_just_completed) {
+            /* straight from the setup: the classic window is offered again */
+            g_wizard.setup_just_completed = false;
+            HWND classic = GetDlgItem(frame, IDC_WIZ_CLASSIC);
+            ShowWindow(classic, SW_SHOW);
+            EnableWindow(classic, TRUE);
+            g_wizard.named_at_start = false;
+            g_wizard.setup_finished = true;
+        }
         if (wizard_search_done() && g_wizard.named_at_start) {
             if (!archive_usable()) {
                 g_wizard.named_at_start = false;
@@ -201,11 +211,14 @@ static bool open_selected(HWND frame)
     return g_wizard_seams.open_archive(selected.c_str());
 }
 
+/* Posted by the list page when it lists nothing: the search dialog follows. */
+constexpr UINT WM_WIZ_NOTHING_LISTED = WM_APP + 41;
+
 /**********************************************************************
  * getfile_page_proc
  *
  * The list is filled from the favourites unless it is current; an open archive outside every
- * favourite folder is listed alone.
+ * favourite folder is listed alone. When nothing is listed the search dialog opens (8023).
  */
 BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -242,8 +255,18 @@ BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
         found_list_show(list);
         found_list_select_path(list, current);
         update_getfile_state(frame);
+        if (g_found.rows.empty())
+            PostMessageA(frame, WM_WIZ_NOTHING_LISTED, 0, 0);
         return TRUE;
     }
+    case WM_WIZ_NOTHING_LISTED:
+        /* still this page, still empty: where to look is asked */
+        if (list && g_found.rows.empty() && search_dialog(frame, 8023)) {
+            found_list_show(list);
+            found_list_select_path(list, "");
+            update_getfile_state(frame);
+        }
+        return TRUE;
     case WM_NOTIFY: {
         const NMHDR *hdr = reinterpret_cast<const NMHDR *>(lp);
         if (hdr->idFrom != IDC_WIZ_FOUND_LIST)
@@ -421,7 +444,10 @@ static void run_extraction(HWND frame)
     g_stop_requested = false;
     char target[MAX_PATH];
     lstrcpynA(target, s_target, sizeof target);
+    /* the operation's progress meter shows in the page */
+    g_status.meter.redirect_to(GetDlgItem(frame, IDC_WIZ_PROGRESS));
     bool ok = g_wizard_seams.extract_all(target, g_wiz_options.overwrite);
+    g_status.meter.redirect_to(nullptr);
     g_stop_requested = false;
     set_running(frame, false);
     if (!IsWindow(frame))
@@ -725,7 +751,9 @@ static void prepare_installation(HWND frame)
     }
     set_running(frame, true);
     g_stop_requested = false;
+    g_status.meter.redirect_to(GetDlgItem(frame, IDC_WIZ_PROGRESS));
     bool ok = g_wizard_seams.extract_all(s_install_folder, true);
+    g_status.meter.redirect_to(nullptr);
     g_stop_requested = false;
     set_running(frame, false);
     if (!IsWindow(frame))

@@ -51,6 +51,12 @@ std::vector<std::string> search_drive_roots(int max_drive)
     return roots;
 }
 
+static std::vector<std::string> disk_roots(void)
+{
+    return search_drive_roots(settings_get_int("Coffer", "SearchMaxDrive", 26, kSettingsFile));
+}
+std::vector<std::string> (*g_search_disk_roots)(void) = disk_roots;
+
 /* Names compared without case: whether `name` begins with `prefix`. */
 static bool begins_with(const char *name, const char *prefix)
 {
@@ -87,7 +93,7 @@ bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s)
                 if (begins_with(name, "cache") || (at_root && !lstrcmpiA(name, "recycled")))
                     continue;
                 subfolders.push_back(name);
-            } else if (!has_archive && wildcard_match(s->pattern, name)) {
+            } else if (!has_archive && filter_matches(s->pattern.c_str(), name)) {
                 has_archive = true;
             }
         } while (FindNextFileA(h, &fd));
@@ -102,7 +108,7 @@ bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s)
         s->archive_folders_seen++;
         add_unique(&s->archive_folders, self);
         if (s->files)
-            find_archives_in_folder(self.c_str(), s->pattern, s->files);
+            find_archives_in_folder(self.c_str(), s->pattern.c_str(), s->files);
     }
     for (const std::string &sub : subfolders)
         if (!search_walk_tree(base + sub, false, s))
@@ -110,18 +116,26 @@ bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s)
     return true;
 }
 
+static std::vector<std::string> all_drive_roots(void)
+{
+    return search_drive_roots(26);
+}
+std::vector<std::string> (*g_search_quick_roots)(void) = all_drive_roots;
+const char *g_cserve_ini = "cserve.ini";
+
 /**********************************************************************
  * search_quick_folders
  *
- * "c:\download", CompuServe's download folder from cserve.ini, then on each drive the download
- * folders of the usual mail and online-service programs, those that exist.
+ * "c:\download", CompuServe's download folder from cserve.ini, then on each drive C: to Z:
+ * (removable or fixed) the download folders of the usual mail and online-service programs,
+ * those that exist.
  */
 void search_quick_folders(folder_search *s)
 {
     if (folder_exists("c:\\download"))
         add_unique(&s->likely, "C:\\download");
     char cserve[MAX_PATH] = "";
-    GetPrivateProfileStringA("General", "cserve", "", cserve, sizeof cserve, "cserve.ini");
+    GetPrivateProfileStringA("General", "cserve", "", cserve, sizeof cserve, g_cserve_ini);
     if (cserve[0]) {
         std::string path = cserve;
         if (path.back() != '\\')
@@ -132,7 +146,7 @@ void search_quick_folders(folder_search *s)
     }
     static const char *const kLikely[] = {"cserve\\download", "tapcis\\download", "aol\\download",
                                           "prodigy\\download", "eudora\\attach"};
-    for (const std::string &root : search_drive_roots(26))
+    for (const std::string &root : g_search_quick_roots())
         for (const char *sub : kLikely)
             if (folder_exists(root + sub))
                 add_unique(&s->likely, root + sub);
@@ -149,7 +163,8 @@ static INT_PTR CALLBACK many_folders_proc(HWND dialog, UINT msg, WPARAM wp, LPAR
     switch (msg) {
     case WM_INITDIALOG: {
         char text[1200], part[400];
-        snprintf(text, sizeof text, load_res_string(685), likely, s.archive_folders_seen, "Zip");
+        snprintf(text, sizeof text, load_res_string(685), likely, s.archive_folders_seen,
+                 wizard_current_filter().name.c_str());
         if (likely + s.archive_folders_seen > kSearchListMax)
             lstrcatA(text, load_res_string(686));
         SetDlgItemTextA(dialog, IDC_WIZ_MANY_TEXT, text);
@@ -208,21 +223,57 @@ void search_store_favourites(HWND owner, const folder_search &s)
 
 static bool s_searching;
 static bool s_stop_asked;
+static HWND s_progress_window;
 
-static bool page_stop(folder_search *s)
+static bool search_stop(folder_search *)
 {
     pump_messages_during_operation(nullptr, 0);
-    (void)s;
-    return s_stop_asked;
+    return s_stop_asked || !IsWindow(s_progress_window);
 }
 
-static void page_progress(folder_search *s, const char *folder)
+static void search_progress(folder_search *s, const char *folder)
 {
     char text[MAX_PATH + 64];
     snprintf(text, sizeof text, load_res_string(9029), s->folders);
-    SetDlgItemTextA(g_wizard.window, IDC_WIZ_SEARCH_COUNT, text);
+    SetDlgItemTextA(s_progress_window, IDC_WIZ_SEARCH_COUNT, text);
     snprintf(text, sizeof text, load_res_string(9027), folder);
-    SetDlgItemTextA(g_wizard.window, IDC_WIZ_SEARCH_FOLDER, text);
+    SetDlgItemTextA(s_progress_window, IDC_WIZ_SEARCH_FOLDER, text);
+}
+
+bool favourite_search_running(void)
+{
+    return s_searching;
+}
+
+void favourite_search_ask_stop(HWND owner)
+{
+    if (message_box(0, owner, load_res_string(9028), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        s_stop_asked = true;
+}
+
+/**********************************************************************
+ * favourite_search_run
+ *
+ * The section "WIZDIR" goes first; the quick folders, then with `full` every hard disk up to
+ * SearchMaxDrive. Pending messages are dispatched after every folder.
+ */
+bool favourite_search_run(HWND window, bool full, folder_search *s)
+{
+    s->stop = search_stop;
+    s->progress = search_progress;
+    settings_write_string("WIZDIR", nullptr, nullptr, kSettingsFile);
+    s_searching = true;
+    s_stop_asked = false;
+    s_progress_window = window;
+    search_quick_folders(s);
+    bool completed = true;
+    if (full)
+        for (const std::string &root : g_search_disk_roots())
+            if (!(completed = search_walk_tree(root, true, s)))
+                break;
+    s_searching = false;
+    s_progress_window = nullptr;
+    return completed;
 }
 
 /**********************************************************************
@@ -242,27 +293,13 @@ BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
             if (s_searching)
                 return TRUE;
             folder_search s;
-            s.pattern = "*.zip";
-            s.stop = page_stop;
-            s.progress = page_progress;
+            s.pattern = wizard_current_filter().patterns;
             const bool full = IsDlgButtonChecked(frame, IDC_WIZ_SEARCH_FULL) == BST_CHECKED;
-            settings_write_string("WIZDIR", nullptr, nullptr, kSettingsFile);
-            s_searching = true;
-            s_stop_asked = false;
             HWND close = GetDlgItem(frame, IDC_WIZ_CLOSE);
             SetPropA(close, kCancelProperty, reinterpret_cast<HANDLE>(1));
-            EnableWindow(GetDlgItem(frame, IDC_WIZ_NEXT), FALSE);
-            EnableWindow(GetDlgItem(frame, IDC_WIZ_SEARCH_FULL), FALSE);
-            EnableWindow(GetDlgItem(frame, IDC_WIZ_SEARCH_QUICK), FALSE);
-            search_quick_folders(&s);
-            bool completed = true;
-            if (full) {
-                const int max_drive = settings_get_int("Coffer", "SearchMaxDrive", 26, kSettingsFile);
-                for (const std::string &root : search_drive_roots(max_drive))
-                    if (!(completed = search_walk_tree(root, true, &s)))
-                        break;
-            }
-            s_searching = false;
+            for (int id : {IDC_WIZ_NEXT, IDC_WIZ_SEARCH_FULL, IDC_WIZ_SEARCH_QUICK})
+                EnableWindow(GetDlgItem(frame, id), FALSE);
+            const bool completed = favourite_search_run(frame, full, &s);
             if (!IsWindow(frame))
                 return TRUE;
             RemovePropA(close, kCancelProperty);
@@ -271,14 +308,17 @@ BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
                 return TRUE;
             }
             search_store_favourites(frame, s);
-            wizard_load_page("WIZ_GETFILE", getfile_page_proc);
+            /* in setup the count of favourite folders comes next, in the wizard the list */
+            if (g_wizard.setup_mode)
+                wizard_load_page("WIZ_GENERIC", setup_favourites_count_page_proc);
+            else
+                wizard_load_page("WIZ_GETFILE", getfile_page_proc);
             return TRUE;
         }
         case IDC_WIZ_CLOSE:
         case IDCANCEL:
             if (s_searching) {
-                if (message_box(0, frame, load_res_string(9028), MB_YESNO | MB_ICONQUESTION) == IDYES)
-                    s_stop_asked = true;
+                favourite_search_ask_stop(frame);
                 return TRUE;
             }
             break;

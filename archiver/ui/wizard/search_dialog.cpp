@@ -17,6 +17,7 @@ static bool s_running, s_stop;
 static HWND s_dialog;
 static char s_last_drive = 'C';
 static UINT s_message_id;
+static bool s_repeat;   /* start the last search at once */
 
 static bool dialog_stop(folder_search *)
 {
@@ -41,6 +42,7 @@ static bool run_search(HWND dialog, const std::vector<std::string> &roots, int k
         EnableWindow(GetDlgItem(dialog, id), FALSE);
     std::vector<found_archive> files;
     folder_search s;
+    s.pattern = wizard_current_filter().patterns;
     s.files = &files;
     s.stop = dialog_stop;
     s.progress = dialog_progress;
@@ -58,6 +60,7 @@ static bool run_search(HWND dialog, const std::vector<std::string> &roots, int k
         return false;
     g_found.rows = files;
     g_found.kind = kind;
+    g_found.search_roots = roots;
     sort_found_archives(&g_found.rows, g_found.sort_column, g_found.reverse);
     g_found.current = true;
     return true;
@@ -101,9 +104,10 @@ static INT_PTR CALLBACK search_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPA
     case WM_INITDIALOG: {
         s_dialog = dialog;
         char text[600];
-        snprintf(text, sizeof text, load_res_string(s_message_id), "Zip");
+        snprintf(text, sizeof text, load_res_string(s_message_id), wizard_current_filter().name.c_str());
         SetDlgItemTextA(dialog, IDC_WIZ_FIND_TEXT, text);
-        CheckRadioButton(dialog, IDC_WIZ_FIND_DISKS, IDC_WIZ_FIND_DRIVE, IDC_WIZ_FIND_DISKS);
+        const bool one_drive = s_repeat && g_found.kind == 4;
+        CheckRadioButton(dialog, IDC_WIZ_FIND_DISKS, IDC_WIZ_FIND_DRIVE, one_drive ? IDC_WIZ_FIND_DRIVE : IDC_WIZ_FIND_DISKS);
         HWND combo = GetDlgItem(dialog, IDC_WIZ_FIND_DRIVES);
         for (const std::string &root : search_drive_roots(26)) {
             int i = int(SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(root.c_str())));
@@ -112,6 +116,8 @@ static INT_PTR CALLBACK search_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPA
         }
         if (SendMessageA(combo, CB_GETCURSEL, 0, 0) < 0)
             SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        if (s_repeat)
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         return TRUE;
     }
     case WM_COMMAND:
@@ -135,7 +141,7 @@ static INT_PTR CALLBACK search_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPA
                 roots.push_back(drive);
                 kind = 4;
             } else {
-                roots = search_drive_roots(settings_get_int("Coffer", "SearchMaxDrive", 26, kSettingsFile));
+                roots = g_search_disk_roots();
             }
             bool done = run_search(dialog, roots, kind);
             if (IsWindow(dialog))
@@ -166,9 +172,28 @@ static INT_PTR CALLBACK search_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPA
 bool search_dialog(HWND owner, UINT message_id)
 {
     s_message_id = message_id;
+    s_repeat = false;
     const WORD saved_topic = g_wizard.help_override;
     g_wizard.help_override = 20008;
     INT_PTR r = run_dialog(g_coffer.instance, IDD_WIZ_SEARCH, owner, search_dialog_proc);
     g_wizard.help_override = saved_topic;
+    return r == IDOK;
+}
+
+/**********************************************************************
+ * search_dialog_repeat
+ *
+ * After the filter changed: the same kind of search again, started without a click, in the
+ * dialog that replaces the results (8800).
+ */
+bool search_dialog_repeat(HWND owner)
+{
+    s_message_id = 693;
+    s_repeat = true;
+    const WORD saved_topic = g_wizard.help_override;
+    g_wizard.help_override = 20008;
+    INT_PTR r = run_dialog(g_coffer.instance, IDD_WIZ_SEARCH_AGAIN, owner, search_dialog_proc);
+    g_wizard.help_override = saved_topic;
+    s_repeat = false;
     return r == IDOK;
 }

@@ -1,16 +1,29 @@
-/* The frame's side picture: which bitmap resource suits the display (the "bmp" and "LowRes"
- * settings, the display depth, the control's size), loaded with a palette made from its own
- * colour table, kept in a memory context and drawn centred on black inside the control. */
+/* The frame's side picture (and the About box's, from a pair of its own): which bitmap resource
+ * suits the display (the "bmp" and "LowRes" settings, the display depth, the control's size),
+ * loaded with a palette made from its own colour table, kept in a memory context and drawn
+ * centred on black inside the control. */
 #include "wizard_internal.h"
 
 #include "coffer.h"
 #include "settings/settings.h"
 
-static HBITMAP s_bitmap;
-static HPALETTE s_palette;
-static HDC s_memory;
-static HGDIOBJ s_old_bitmap;
-static SIZE s_size;
+/* One loaded picture. */
+struct side_picture {
+    HBITMAP bitmap;
+    HPALETTE palette;
+    HDC memory;
+    HGDIOBJ old_bitmap;
+    SIZE size;
+    const char *name;
+};
+static side_picture s_frame;   /* the frame's */
+static side_picture s_about;   /* the About box's, while it is open */
+
+/* The frame's pictures: the large one replaced when it is more than 2 pixels wider or taller
+ * than the control. The About box's: the large one replaced when it does not fit the control
+ * less a 6-pixel margin on each side. */
+static const picture_set kFramePictures = {"WIZ_DEFAULT_BMP256B", "WIZ_DEFAULT_BMP", "WIZ_DEFAULT_BMP16", 2};
+static const picture_set kAboutPictures = {"ABOUT_BMP256B", "ABOUT_BMP256", "ABOUT_BMP16", -12};
 
 static const BITMAPINFOHEADER *bitmap_resource(const char *name)
 {
@@ -28,14 +41,25 @@ static const BITMAPINFOHEADER *bitmap_resource(const char *name)
  * picture, or the normal one when the large is more than 2 pixels wider or taller than the
  * control. Otherwise the 16-colour picture with its palette.
  */
-const char *side_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy)
+const char *picture_choice(const picture_set &set, bool draw_colour, bool low_res, int bits, int control_cx,
+                           int control_cy)
 {
     if (!draw_colour || bits < 8 || low_res)
-        return "WIZ_DEFAULT_BMP16";
-    const BITMAPINFOHEADER *large = bitmap_resource("WIZ_DEFAULT_BMP256B");
-    if (!large || large->biWidth > control_cx + 2 || large->biHeight > control_cy + 2)
-        return "WIZ_DEFAULT_BMP";
-    return "WIZ_DEFAULT_BMP256B";
+        return set.colours16;
+    const BITMAPINFOHEADER *large = bitmap_resource(set.large);
+    if (!large || large->biWidth > control_cx + set.slack || large->biHeight > control_cy + set.slack)
+        return set.normal;
+    return set.large;
+}
+
+const char *side_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy)
+{
+    return picture_choice(kFramePictures, draw_colour, low_res, bits, control_cx, control_cy);
+}
+
+const char *about_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy)
+{
+    return picture_choice(kAboutPictures, draw_colour, low_res, bits, control_cx, control_cy);
 }
 
 /* A palette of the bitmap's colour table: 2^bits entries up to 8 bits, red-green-blue, flags 0. */
@@ -58,19 +82,59 @@ static HPALETTE palette_of(const BITMAPINFOHEADER *info)
     return palette;
 }
 
+static void picture_free(side_picture *p)
+{
+    if (p->memory) {
+        SelectObject(p->memory, p->old_bitmap);
+        DeleteDC(p->memory);
+    }
+    if (p->bitmap)
+        DeleteObject(p->bitmap);
+    if (p->palette)
+        DeleteObject(p->palette);
+    p->memory = nullptr;
+    p->bitmap = nullptr;
+    p->palette = nullptr;
+}
+
 void wizard_bitmap_free(void)
 {
-    if (s_memory) {
-        SelectObject(s_memory, s_old_bitmap);
-        DeleteDC(s_memory);
+    picture_free(&s_frame);
+}
+
+/* Loads the picture of `set` that suits `control`; its name. */
+static const char *picture_load(side_picture *p, const picture_set &set, HWND control)
+{
+    picture_free(p);
+    RECT r = {0, 0, 0, 0};
+    if (control)
+        GetClientRect(control, &r);
+    const bool colour = settings_get_int("Coffer", "bmp", 1, kSettingsFile) != 0;
+    const bool low_res = settings_get_int("Coffer", "LowRes", 0, kSettingsFile) != 0;
+    p->name = picture_choice(set, colour, low_res, g_wizard_seams.display_bits(), r.right - 2, r.bottom - 2);
+    HDC screen = GetDC(nullptr);
+    if (!colour) {
+        p->bitmap = LoadBitmapA(g_coffer.instance, p->name);
+    } else if (const BITMAPINFOHEADER *info = bitmap_resource(p->name)) {
+        p->palette = palette_of(info);
+        HPALETTE old = p->palette ? SelectPalette(screen, p->palette, FALSE) : nullptr;
+        RealizePalette(screen);
+        const BYTE *bits = reinterpret_cast<const BYTE *>(info) + info->biSize +
+                           (info->biBitCount <= 8 ? (1 << info->biBitCount) * sizeof(RGBQUAD) : 0);
+        p->bitmap = CreateDIBitmap(screen, info, CBM_INIT, bits, reinterpret_cast<const BITMAPINFO *>(info),
+                                   DIB_RGB_COLORS);
+        if (old)
+            SelectPalette(screen, old, FALSE);
     }
-    if (s_bitmap)
-        DeleteObject(s_bitmap);
-    if (s_palette)
-        DeleteObject(s_palette);
-    s_memory = nullptr;
-    s_bitmap = nullptr;
-    s_palette = nullptr;
+    if (p->bitmap) {
+        BITMAP bm;
+        GetObjectA(p->bitmap, sizeof bm, &bm);
+        p->size = {bm.bmWidth, bm.bmHeight};
+        p->memory = CreateCompatibleDC(screen);
+        p->old_bitmap = SelectObject(p->memory, p->bitmap);
+    }
+    ReleaseDC(nullptr, screen);
+    return p->name;
 }
 
 /**********************************************************************
@@ -80,66 +144,41 @@ void wizard_bitmap_free(void)
  */
 const char *wizard_bitmap_show(bool reload, HWND control)
 {
-    static const char *s_name;
-    if (s_bitmap && !reload)
-        return s_name;
-    wizard_bitmap_free();
-    RECT r = {0, 0, 0, 0};
-    if (control)
-        GetClientRect(control, &r);
-    const bool colour = settings_get_int("Coffer", "bmp", 1, kSettingsFile) != 0;
-    const bool low_res = settings_get_int("Coffer", "LowRes", 0, kSettingsFile) != 0;
-    s_name = side_bitmap_choice(colour, low_res, g_wizard_seams.display_bits(), r.right - 2, r.bottom - 2);
-    HDC screen = GetDC(nullptr);
-    if (!colour) {
-        s_bitmap = LoadBitmapA(g_coffer.instance, s_name);
-    } else if (const BITMAPINFOHEADER *info = bitmap_resource(s_name)) {
-        s_palette = palette_of(info);
-        HPALETTE old = s_palette ? SelectPalette(screen, s_palette, FALSE) : nullptr;
-        RealizePalette(screen);
-        const BYTE *bits = reinterpret_cast<const BYTE *>(info) + info->biSize +
-                           (info->biBitCount <= 8 ? (1 << info->biBitCount) * sizeof(RGBQUAD) : 0);
-        s_bitmap = CreateDIBitmap(screen, info, CBM_INIT, bits, reinterpret_cast<const BITMAPINFO *>(info),
-                                  DIB_RGB_COLORS);
-        if (old)
-            SelectPalette(screen, old, FALSE);
-    }
-    if (s_bitmap) {
-        BITMAP bm;
-        GetObjectA(s_bitmap, sizeof bm, &bm);
-        s_size = {bm.bmWidth, bm.bmHeight};
-        s_memory = CreateCompatibleDC(screen);
-        s_old_bitmap = SelectObject(s_memory, s_bitmap);
-    }
-    ReleaseDC(nullptr, screen);
-    return s_name;
+    if (s_frame.bitmap && !reload)
+        return s_frame.name;
+    return picture_load(&s_frame, kFramePictures, control);
 }
 
 /* Black inside a 1-pixel border around the picture, which is centred and cut to the control. */
-void wizard_bitmap_paint(HWND control, HDC dc)
+static void picture_paint(const side_picture &p, HWND control, HDC dc)
 {
     RECT r;
     GetClientRect(control, &r);
     InflateRect(&r, -1, -1);
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    if (!s_memory)
+    if (!p.memory)
         return;
-    HPALETTE old = s_palette ? SelectPalette(dc, s_palette, FALSE) : nullptr;
+    HPALETTE old = p.palette ? SelectPalette(dc, p.palette, FALSE) : nullptr;
     RealizePalette(dc);
     int cx = r.right - r.left, cy = r.bottom - r.top;
-    int w = s_size.cx < cx ? s_size.cx : cx, h = s_size.cy < cy ? s_size.cy : cy;
-    BitBlt(dc, r.left + (cx - w) / 2, r.top + (cy - h) / 2, w, h, s_memory, (s_size.cx - w) / 2, (s_size.cy - h) / 2,
-           SRCCOPY);
+    int w = p.size.cx < cx ? p.size.cx : cx, h = p.size.cy < cy ? p.size.cy : cy;
+    BitBlt(dc, r.left + (cx - w) / 2, r.top + (cy - h) / 2, w, h, p.memory, (p.size.cx - w) / 2,
+           (p.size.cy - h) / 2, SRCCOPY);
     if (old)
         SelectPalette(dc, old, FALSE);
 }
 
+void wizard_bitmap_paint(HWND control, HDC dc)
+{
+    picture_paint(s_frame, control, dc);
+}
+
 void wizard_bitmap_realize(HWND frame)
 {
-    if (!s_palette)
+    if (!s_frame.palette)
         return;
     HDC dc = GetDC(frame);
-    HPALETTE old = SelectPalette(dc, s_palette, FALSE);
+    HPALETTE old = SelectPalette(dc, s_frame.palette, FALSE);
     if (RealizePalette(dc))
         InvalidateRect(GetDlgItem(frame, 8106), nullptr, FALSE);
     SelectPalette(dc, old, FALSE);
@@ -172,4 +211,44 @@ void wizard_subclass_side_bitmap(HWND control)
     LONG_PTR old = SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(side_bitmap_proc));
     SetPropA(control, "wiz.side", reinterpret_cast<HANDLE>(old));
     InvalidateRect(control, nullptr, TRUE);
+}
+
+/* The About box's picture control: painted from its own picture, freed with the control. */
+static LRESULT CALLBACK about_picture_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetPropA(hwnd, "wiz.about"));
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        picture_paint(s_about, hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        RemovePropA(hwnd, "wiz.about");
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+        picture_free(&s_about);
+    }
+    return CallWindowProcA(old, hwnd, msg, wp, lp);
+}
+
+/**********************************************************************
+ * about_bitmap_show
+ *
+ * The About pair's picture in `control` (the About box's 11019); null when none could be
+ * loaded, and the box then shows its classic picture.
+ */
+const char *about_bitmap_show(HWND control)
+{
+    if (!control)
+        return nullptr;
+    const char *name = picture_load(&s_about, kAboutPictures, control);
+    if (!s_about.bitmap)
+        return nullptr;
+    if (!GetPropA(control, "wiz.about")) {
+        LONG_PTR old = SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(about_picture_proc));
+        SetPropA(control, "wiz.about", reinterpret_cast<HANDLE>(old));
+    }
+    InvalidateRect(control, nullptr, TRUE);
+    return name;
 }

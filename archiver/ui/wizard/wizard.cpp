@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "archiver/ops/ops.h"
+#include "archiver/ui/setup/setup_wizard.h"
+#include "archiver/ui/ui.h"
 #include "coffer.h"
 #include "common/common.h"
 #include "hooks/ops_hooks.h"
@@ -65,6 +67,8 @@ void wizard_reset_seams(void)
 void wizard_install(void)
 {
     g_ops.wizard = wizard_run;
+    g_setup_wizard_branch = setup_run_wizard;
+    g_about_wizard_picture = about_bitmap_show;
     g_ops.wizard_may_run = [] {
         if (g_coffer.chicago || g_coffer.win_nt)
             return true;

@@ -81,6 +81,7 @@ struct wizard_frame {
     const char *start_name;
     wizard_page_proc start_page;
     bool setup_mode, setup_finished, named_at_start, centred;
+    bool setup_just_completed;   /* the setup's wizard branch ran its actions */
     WORD help_override;
 };
 extern wizard_frame g_wizard;
@@ -99,6 +100,9 @@ extern wizard_seams g_wizard_seams;
 void wizard_reset_seams(void);
 /* Runs the frame from the welcome page; true when the user left with Classic. */
 bool wizard_run(HWND owner);
+/* The setup's wizard branch (setup_branch.cpp): the frame in setup mode from the favourite-
+ * folder search; true when Classic ended it. */
+bool setup_run_wizard(HWND owner);
 /* Runs the frame modally from the start page set in g_wizard; the button that ended it. */
 INT_PTR wizard_run_frame(HWND owner);
 /* Replaces the current page; false when its template is missing or unusable (shown). */
@@ -130,8 +134,16 @@ struct found_archive {
     uint64_t size;
 };
 enum { kSortName = 0, kSortDate = 1, kSortFolder = 2 };
-/* The archives matching `pattern` directly in `folder`, appended. */
-void find_archives_in_folder(const char *folder, const char *pattern, std::vector<found_archive> *out);
+/* The archive kinds that count as found: the filter of [Coffer] "FilterIndex". */
+struct archive_filter {
+    int index = 1;
+    std::string name = "Zip";        /* for the texts: "Zip" */
+    std::string patterns = "*.zip";  /* ";"-separated */
+};
+archive_filter wizard_current_filter(void);
+bool filter_matches(const char *patterns, const char *name);
+/* The files matching one of `patterns` (";"-separated) directly in `folder`, appended. */
+void find_archives_in_folder(const char *folder, const char *patterns, std::vector<found_archive> *out);
 /* Sorts by column; reverse flips the order. Name and folder compare case-insensitively (a
  * folder sort then by name). */
 void sort_found_archives(std::vector<found_archive> *list, int column, bool reverse);
@@ -142,6 +154,7 @@ struct found_list_state {
     bool reverse = true;
     bool current = false;
     int kind = 1;
+    std::vector<std::string> search_roots;   /* the roots of the last search (kinds 2 and 4) */
 };
 extern found_list_state g_found;
 void found_list_reset(void);
@@ -152,6 +165,16 @@ std::string found_list_get_selection(HWND list);
 int found_list_select_path(HWND list, const std::string &path);
 
 /* side_bitmap.cpp */
+/* A set of pictures: the large 256-colour one, replaced by the normal one when it is more than
+ * `slack` pixels wider or taller than the control; the 16-colour one for small displays. */
+struct picture_set {
+    const char *large, *normal, *colours16;
+    int slack;
+};
+const char *picture_choice(const picture_set &set, bool draw_colour, bool low_res, int bits, int control_cx,
+                           int control_cy);
+const char *about_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy);
+const char *about_bitmap_show(HWND control);
 const char *side_bitmap_choice(bool draw_colour, bool low_res, int bits, int control_cx, int control_cy);
 const char *wizard_bitmap_show(bool reload, HWND control);
 void wizard_bitmap_paint(HWND control, HDC dc);
@@ -161,7 +184,7 @@ void wizard_subclass_side_bitmap(HWND control);
 
 /* search.cpp */
 struct folder_search {
-    const char *pattern = "*.zip";
+    std::string pattern = "*.zip";              /* ";"-separated */
     int folders = 0;
     int archive_folders_seen = 0;               /* every folder holding an archive, counted */
     std::vector<std::string> likely;            /* download folders, at most 200 */
@@ -171,10 +194,25 @@ struct folder_search {
     void (*progress)(folder_search *, const char *folder) = nullptr;
 };
 std::vector<std::string> search_drive_roots(int max_drive);
+/* The roots a search of the hard disks walks: C: up to [Coffer] "SearchMaxDrive" (a seam). */
+extern std::vector<std::string> (*g_search_disk_roots)(void);
+/* The drives the quick search looks at (C: to Z:, removable or fixed) and CompuServe's settings
+ * file: seams. */
+extern std::vector<std::string> (*g_search_quick_roots)(void);
+extern const char *g_cserve_ini;
 bool search_walk_tree(const std::string &folder, bool at_root, folder_search *s);
 void search_quick_folders(folder_search *s);
 void search_store_favourites(HWND owner, const folder_search &s);
+/* The favourite-folder search of the page and of dialog 5400: the quick folders, then with
+ * `full` the walk of the hard disks, the progress in `window`'s 8604 and 8605. False when
+ * stopped. */
+bool favourite_search_run(HWND window, bool full, folder_search *s);
+bool favourite_search_running(void);
+/* Close or Cancel during the search: 9028; Yes stops it after the current folder. */
+void favourite_search_ask_stop(HWND owner);
 BOOL wizsearch_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
+/* The setup's page after the search: how many favourite folders there are now. */
+BOOL setup_favourites_count_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp);
 
 /* options_sheet.cpp */
 bool wizard_options_sheet(HWND owner, bool full);
@@ -185,6 +223,13 @@ extern bool (*g_wizard_browse_folder)(HWND owner, UINT title_id, char *out /* OU
 /* The search dialog (8600) over the page: the found list replaced by its result; false when
  * cancelled or stopped. `message_id` is the text shown with the filter's name. */
 bool search_dialog(HWND owner, UINT message_id);
+/* The search dialog again on the roots of the last search (kind 2 or 4), started at once. */
+bool search_dialog_repeat(HWND owner);
+
+/* favourite_search_dialog.cpp */
+/* Dialog 5400: the favourite-folder search with its file-type filter; true when it ran to the
+ * end (the favourites stored, 9041 told). */
+bool favourite_search_dialog(HWND owner);
 
 /* favourites_dialog.cpp */
 /* The classic interface's favourites dialog (11000): 1 with the chosen archive in `path`. */

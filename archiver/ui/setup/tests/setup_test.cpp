@@ -14,6 +14,7 @@
 #include "../../../core/tests/core_test_util.h"
 #include "../../tests/ui_test_util.h"
 #include "archiver/ops/progman/progman.h"
+#include "common/services.h"
 #include "hooks/ops_hooks.h"
 #include "progman_standin.h"
 #include "resource_ids.h"
@@ -471,4 +472,74 @@ TEST_F(SetupTest, FinishNamesBrowserSupportRegisteredElsewhere)
             EXPECT_NE(prompts.boxes()[0].text.find("C:\\Program Files (x86)\\Coffer\\"), std::string::npos);
         }
     }
+}
+
+namespace {
+std::vector<ULONG_PTR> g_help_topics;
+
+BOOL WINAPI record_help(HWND, LPCSTR, UINT, ULONG_PTR topic)
+{
+    g_help_topics.push_back(topic);
+    return TRUE;
+}
+}  // namespace
+
+// F1 on each page of a custom setup opens the page's topic: the shell pages their own (182 on
+// the new shell, 134 for File Manager), the finish page 5 on a first installation and 226
+// otherwise, the rest the setup's 20000; the topic is also the one the program's F1 routing
+// asks for while the page shows.
+TEST_F(SetupTest, F1OnThePagesOpensTheirTopics)
+{
+    record_steps();
+    auto *saved_help = g_win_help;
+    g_win_help = record_help;
+    char links[MAX_PATH];
+    GetTempPathA(sizeof links, links);
+    lstrcatA(links, "setup-f1-links");
+    CreateDirectoryA(links, nullptr);
+    lstrcpyA(g_shortcut_folder_override, links);
+    char ini[MAX_PATH];
+    snprintf(ini, sizeof ini, "%s\\winfile.ini", links);
+    lstrcpyA(g_shell.winfile_ini, ini);
+    struct Case {
+        bool chicago, first_install;
+        UINT shell_page;
+        std::vector<ULONG_PTR> want;   // intro, type, express/custom, shell page, group, finish
+    } cases[] = {
+        {true, true, 10120, {20000, 20000, 20000, 182, 20000, 5}},
+        {false, false, 10130, {20000, 20000, 20000, 134, 20000, 226}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chicago ? "new shell" : "old shell");
+        g_coffer.chicago = c.chicago;
+        g_setup = setup_state();
+        g_setup.first_install = c.first_install;
+        g_help_topics.clear();
+        std::vector<ULONG_PTR> routed;   // what the program's F1 routing asks for
+        auto f1 = [&](testenv::DialogDriver &d) {
+            const size_t before = g_help_topics.size();
+            SendMessageA(d.Dialog(), WM_COFFER_F1, 0, 0);
+            EXPECT_EQ(g_help_topics.size(), before + 1);
+            routed.push_back(g_coffer.help_topic);
+        };
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(10090).Check(f1, "intro").Click(12324)
+            .WaitDialogId(10100).Check(f1, "type").Click(12324)
+            .WaitDialogId(10110).Check(f1, "express or custom").Click(10103).Click(12324)
+            .WaitDialogId(c.shell_page).Check(f1, "shell page");
+        if (c.chicago)
+            driver.Click(IDC_SYS_STARTMENU).Click(IDC_SYS_DESKTOP);
+        driver.Click(12324)
+            .WaitDialogId(10300).Check(f1, "group page").Click(10302).Click(12324)
+            .WaitDialogId(10091).Check(f1, "finish").Click(12324)
+            .ExpectClosed();
+        driver.Run([] { return INT_PTR(setup_run(nullptr)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(g_help_topics, c.want);
+        EXPECT_EQ(routed, c.want);
+    }
+    g_win_help = saved_help;
+    g_shortcut_folder_override[0] = 0;
+    DeleteFileA(ini);
+    RemoveDirectoryA(links);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,49 @@ TEST(WizardFinder, ListsAndSorts)
     testenv::remove_tree(root);
 }
 
+// A file whose last-write time is zero is never listed as of 1601: it is dated by its creation
+// time, or by the current time when that is zero too. The fixture script made it on tmpfs (a
+// time before 1901 does not fit ext4), where Wine reads a last write on 1601-01-01 as a zero
+// time; this Wine reports the same zero as its creation time, so the current time is the one
+// reached here.
+TEST(WizardFinder, ZeroWriteTimeIsNotListedAs1601)
+{
+    char folder[MAX_PATH] = "";
+    FILE *f = fopen((testenv::fixture_dir("wizard") + "\\zero-time.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    size_t n = fread(folder, 1, sizeof folder - 1, f);
+    fclose(f);
+    folder[n] = '\0';
+    const std::string path = std::string(folder) + "\\cero.zip";
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+    ASSERT_EQ(data.ftLastWriteTime.dwLowDateTime | data.ftLastWriteTime.dwHighDateTime, 0u)
+        << "the fixture's last-write time did not reach the program as zero";
+    const bool creation_zero = (data.ftCreationTime.dwLowDateTime | data.ftCreationTime.dwHighDateTime) == 0;
+
+    auto local_ticks = [](const SYSTEMTIME &st) {
+        FILETIME ft;
+        SystemTimeToFileTime(&st, &ft);
+        return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    };
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    std::vector<found_archive> list;
+    find_archives_in_folder(folder, "*.zip", &list);
+    GetLocalTime(&after);
+    ASSERT_EQ(list.size(), 1u);
+    const uint64_t got = local_ticks(list[0].time);
+    if (creation_zero) {
+        EXPECT_GE(got, local_ticks(before)) << "both times zero: the current time";
+        EXPECT_LE(got, local_ticks(after));
+    } else {
+        FILETIME local;
+        SYSTEMTIME want;
+        ASSERT_TRUE(FileTimeToLocalFileTime(&data.ftCreationTime, &local) && FileTimeToSystemTime(&local, &want));
+        EXPECT_EQ(got, local_ticks(want)) << "dated by the creation time";
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -136,6 +180,38 @@ TEST(WizardSearch, ListsStopAtTwoHundred)
     EXPECT_EQ(s.archive_folders.size(), 200u);
     EXPECT_EQ(s.archive_folders_seen, 205);
     testenv::remove_tree(root);
+}
+
+// The quick search: CompuServe's download folder named in cserve.ini, then on each drive the
+// usual download folders in their order, only those that exist (the drive and the settings file
+// through their seams; "c:\download" itself is left out of the comparison).
+TEST(WizardSearch, QuickSearchFolders)
+{
+    static std::string s_root;
+    s_root = testenv::artifact_path("wizard-quick");
+    testenv::remove_tree(s_root);
+    for (const char *dir : {"", "\\cis", "\\cis\\download", "\\cserve", "\\cserve\\download", "\\tapcis",
+                            "\\aol", "\\aol\\download", "\\prodigy", "\\prodigy\\download", "\\eudora",
+                            "\\eudora\\attach"})
+        CreateDirectoryA((s_root + dir).c_str(), nullptr);
+    const std::string ini = s_root + "\\cserve.ini";
+    WritePrivateProfileStringA("General", "cserve", (s_root + "\\cis").c_str(), ini.c_str());
+    auto *saved_roots = g_search_quick_roots;
+    const char *saved_ini = g_cserve_ini;
+    g_search_quick_roots = [] { return std::vector<std::string>{s_root + "\\"}; };
+    g_cserve_ini = ini.c_str();
+    folder_search s;
+    search_quick_folders(&s);
+    g_search_quick_roots = saved_roots;
+    g_cserve_ini = saved_ini;
+    std::vector<std::string> mine;
+    for (const std::string &f : s.likely)
+        if (f.rfind(s_root, 0) == 0)
+            mine.push_back(f.substr(s_root.size()));
+    EXPECT_EQ(mine, (std::vector<std::string>{"\\cis\\download", "\\cserve\\download", "\\aol\\download",
+                                              "\\prodigy\\download", "\\eudora\\attach"}));
+    EXPECT_EQ(s.folders, 0) << "no folder walked";
+    testenv::remove_tree(s_root);
 }
 
 // SearchMaxDrive 4 walks C: and D: only (0 is A:); C: is always a fixed drive here.

@@ -9,11 +9,13 @@
 #include <prsht.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../../ops/tests/ops_test_support.h"
+#include "bars/status_bar.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
 #include "wizard_internal.h"
@@ -67,6 +69,16 @@ protected:
     static void wait_page(testenv::DialogDriver &driver, const std::string &name)
     {
         driver.WaitUntil([name](testenv::DialogDriver &) { return name == g_wizard.page_name; }, "page " + name);
+    }
+    // The list page listing nothing asks where to look (the search dialog with 8023); declined.
+    static void decline_search_of_empty_list(testenv::DialogDriver &driver)
+    {
+        driver.WaitDialogId(IDD_WIZ_SEARCH)
+            .Check([](testenv::DialogDriver &d) {
+                EXPECT_EQ(d.Text(IDC_WIZ_FIND_TEXT), "No se encontraron archivos Zip. \xbf" "D\xf3nde desea buscar?");
+            }, "nothing listed")
+            .Click(IDCANCEL)
+            .WaitDialogId(IDD_WIZARD_FRAME);
     }
     OpsWorld m_world;
     PromptRecorder m_boxes;
@@ -444,6 +456,7 @@ TEST_F(WizardFlow, FirstRunSearchesForFavourites)
         .Click(IDC_WIZ_SEARCH_QUICK)
         .Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_GETFILE");
+    decline_search_of_empty_list(driver);
     driver.Check([](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT)) << "nothing listed";
             EXPECT_EQ(d.Text(IDC_WIZ_LIST_CAPTION), "No hay ning\xfan archivo seleccionado.");
@@ -711,6 +724,7 @@ TEST_F(WizardFlow, SearchDialogFromTheListPage)
     wait_page(driver, "WIZ_WELCOME");
     driver.Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_GETFILE");
+    decline_search_of_empty_list(driver);
     driver.Check([&](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT));
             // a favourite made behind the page's back: only the search dialog lists it
@@ -943,4 +957,54 @@ TEST_F(WizardFlow, OldShellUnzip)
     driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_TRUE(g_started.empty()) << "no folder window";
+}
+
+namespace {
+
+std::vector<int> g_progress_positions;   // what the page's progress control was set to
+WNDPROC g_progress_proc;
+
+LRESULT CALLBACK record_progress(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == PBM_SETPOS)
+        g_progress_positions.push_back(int(wp));
+    return CallWindowProcA(g_progress_proc, w, msg, wp, lp);
+}
+
+}  // namespace
+
+// A real extraction of a 512 KiB zip from the extract page: the operation's progress meter
+// moves the page's progress control (8130) step by step, and the meter is the status bar's own
+// again afterwards.
+TEST_F(WizardFlow, ExtractionProgressShowsInThePage)
+{
+    ASSERT_TRUE(open(testenv::fixture_dir("wizard") + "\\big.zip")) << m_boxes.all();
+    g_progress_positions.clear();
+    HWND control = nullptr;
+    const HWND meter_before = g_status.meter.window();
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_EXTRACT1");
+    driver.Check([&](testenv::DialogDriver &d) {
+            control = GetDlgItem(d.Dialog(), IDC_WIZ_PROGRESS);   // hidden until the extraction
+            ASSERT_NE(control, nullptr);
+            g_progress_proc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_progress)));
+        }, "watch 8130")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_GENERIC");
+    driver.Click(IDC_WIZ_CLOSE).ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report() << m_boxes.all();
+    std::vector<int> between;
+    for (int p : g_progress_positions)
+        if (p > 0 && p < 100 && (between.empty() || between.back() != p))
+            between.push_back(p);
+    EXPECT_GE(between.size(), 3u) << "positions seen: " << ::testing::PrintToString(g_progress_positions);
+    EXPECT_TRUE(std::is_sorted(between.begin(), between.end())) << ::testing::PrintToString(between);
+    EXPECT_EQ(g_status.meter.window(), meter_before);
+    EXPECT_NE(g_status.meter.window(), control);
+    EXPECT_EQ(opstest::read_file(m_extract_to + "\\big\\part7.bin").size(), 65536u);
 }

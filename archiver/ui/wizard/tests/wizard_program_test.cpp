@@ -1,7 +1,8 @@
 // The real program: with the wizard as the start-up interface coffer32 opens in the wizard
 // (the main window hidden, its property "wizard" naming the frame); Classic hands over to the
 // main window, and the main window's wizard command comes back to it; Close in the wizard ends
-// the program.
+// the program. The setup of a first start, told to start with the wizard, goes on in the
+// frame.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,8 +18,8 @@
 
 namespace {
 
-// The wizard frame of process `pid`, waited for.
-HWND wait_frame(DWORD pid)
+// A visible dialog of process `pid` holding a visible control `id` (and not `previous`).
+HWND wait_dialog_with(DWORD pid, int id, HWND previous = nullptr)
 {
     HWND found = nullptr;
     testenv::pump_until(
@@ -26,7 +27,8 @@ HWND wait_frame(DWORD pid)
             for (HWND w = FindWindowA("#32770", nullptr); w; w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
                 DWORD owner_pid = 0;
                 GetWindowThreadProcessId(w, &owner_pid);
-                if (owner_pid == pid && IsWindowVisible(w) && GetDlgItem(w, IDC_WIZ_CLASSIC) && GetDlgItem(w, 8201)) {
+                HWND control = GetDlgItem(w, id);
+                if (owner_pid == pid && w != previous && IsWindowVisible(w) && control && IsWindowVisible(control)) {
                     found = w;
                     return true;
                 }
@@ -35,6 +37,12 @@ HWND wait_frame(DWORD pid)
         },
         20000);
     return found;
+}
+
+// The wizard frame of process `pid` on its welcome page, waited for.
+HWND wait_frame(DWORD pid)
+{
+    return wait_dialog_with(pid, 8201);
 }
 
 TEST(WizardProgram, StartsInTheWizardAndSwitches)
@@ -70,6 +78,54 @@ TEST(WizardProgram, StartsInTheWizardAndSwitches)
     PostMessageA(frame, WM_COMMAND, IDC_WIZ_CLOSE, 0);
     EXPECT_EQ(app.wait_for_exit(), 1) << "Close in the wizard ends the program";
     SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+}
+
+// A first start's setup told to start with the wizard goes on in the wizard frame in setup mode
+// ("Coffer Setup", the favourite-folder search); leaving it there asks whether to end the
+// unfinished installation, and Yes ends the program with the setup still pending.
+TEST(WizardProgram, SetupChoosingTheWizardGoesOnInTheFrame)
+{
+    coffertest::ScratchSettings settings("wizard-setup-branch");
+    settings_write_string("Coffer", "ShowTips", "0", kSettingsFile);
+    const std::string folder = testenv::artifact_path("wizard-setup-branch");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string bin = testenv::bin_dir();
+    for (const char *f : {"coffer32.exe", "coffer.hlp", "cywizard.hlp", "cy.com", "cycab.dll", "cy.pif", "cy32.dll"})
+        ASSERT_TRUE(CopyFileA((bin + "\\" + f).c_str(), (folder + "\\" + f).c_str(), FALSE)) << f;
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", settings.root().c_str());
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("..\\artifacts\\wizard-setup-branch\\coffer32.exe"));
+    SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
+    const DWORD pid = app.process_id();
+    auto press = [](HWND dialog, int id) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    };
+    HWND intro = wait_dialog_with(pid, 10092);
+    ASSERT_NE(intro, nullptr) << "no setup intro";
+    press(intro, 12324);
+    HWND type = wait_dialog_with(pid, 10101, intro);
+    ASSERT_NE(type, nullptr) << "no start-up interface page";
+    SendMessageA(GetDlgItem(type, 10102), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(GetDlgItem(type, 10101), BM_SETCHECK, BST_CHECKED, 0);
+    press(type, 12324);
+    HWND frame = wait_dialog_with(pid, IDC_WIZ_SEARCH_FULL);
+    ASSERT_NE(frame, nullptr) << "the frame's search page";
+    char caption[100] = "";
+    GetWindowTextA(frame, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Coffer Setup");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame, IDC_WIZ_CLASSIC)));
+    testenv::save_screenshot(frame, "coffer_wizard_program_setup_search");
+    press(frame, IDC_WIZ_CLOSE);
+    HWND question = wait_dialog_with(pid, 0xFFFF, frame);
+    ASSERT_NE(question, nullptr) << "no question";
+    char text[300] = "";
+    GetDlgItemTextA(question, 0xFFFF, text, sizeof text);
+    EXPECT_NE(std::string(text).find("Setup is not complete"), std::string::npos) << text;
+    press(question, IDYES);
+    EXPECT_EQ(app.wait_for_exit(), 0);
+    char pending[8] = "";
+    settings_get_string("Coffer", "Setup", "", pending, sizeof pending, kSettingsFile);
+    EXPECT_STREQ(pending, "1") << "still pending";
 }
 
 }  // namespace
