@@ -80,7 +80,8 @@ TEST(Comment, SavedTextRoundTrips)
             "changed")
         .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_ops_comment"); }, "shot")
         .Click(9203)
-        .Check([](testenv::DialogDriver &d) { EXPECT_FALSE(d.IsEnabled(9203)) << "saved"; }, "saved")
+        // The save rewrites the archive while the window keeps answering: wait for its end.
+        .WaitUntil([](testenv::DialogDriver &d) { return !d.IsEnabled(9203); }, "saved")
         .Click(9201)
         .ExpectClosed();
     driver.Run([&] {
