@@ -3,9 +3,10 @@
 // A set remembers, per index, its definition and the current key (the full key of the current
 // record, suffix included, or nothing for a null key), and the current record's position.
 // Adding writes the record first and then its keys index by index; rewriting adds a changed key
-// before deleting the old one; deleting removes the keys before the record. Each step that
-// changed something pushes its inverse on an undo list, run newest first when a later step fails,
-// so a failed operation leaves the set as it was (105 when an undo step fails as well).
+// before deleting the old one; deleting removes the keys before the record. Each step pushes its
+// inverse on an undo list before it is tried (a step that fails on a write may have made its
+// change in the cache all the same), run newest first when a step fails, so a failed operation
+// leaves the set as it was (105 when an undo step fails as well).
 #include "kr_isam.h"
 
 #include <algorithm>
@@ -285,12 +286,23 @@ KeyValues CurrentValues(const IsamSet* set)
     return out;
 }
 
+// rc, or 0 when it is one of the answers that say the wanted state is already there.
+int Settled(int rc, int already, int orAlready = 0)
+{
+    return rc == already || (orAlready && rc == orAlready) ? 0 : rc;
+}
+
 // Moves every index from the keys before (the record at oldPos) to the keys after (the record
 // at newPos): adding a record is all null before, deleting one all null after. An index whose
 // key stays is left alone; a unique value that stays while the record moved has its position
 // replaced; otherwise the new key is added before the old one is deleted, so that a record is
-// never missing from an index. Each change pushes its inverse on undo. 0, or the first error
-// with *failedFile naming its index (the caller runs the undo).
+// never missing from an index. 0, or the first error with *failedFile naming its index (the
+// caller runs the undo).
+// Each change pushes its inverse on undo before it is tried: a change that fails on a write may
+// still have been made in the cache (a write-through node keeps its change when the write
+// fails). So the inverse accepts the state it wants being there already: an added key that is
+// not there (or is another record's, when the add was refused as a duplicate), a deleted key
+// that is there.
 int ChangeKeys(const IsamSet* set, const KeyValues& before, uint32_t oldPos, const KeyValues& after,
                uint32_t newPos, Undo& undo, int* failedFile)
 {
@@ -304,20 +316,22 @@ int ChangeKeys(const IsamSet* set, const KeyValues& before, uint32_t oldPos, con
             continue;   // this index's key does not change
         *failedFile = file;
         if (sameValue && !x.dups) {
+            undo.Add([file, oldValue, oldPos] { return AddKeyEx(file, oldValue.data(), oldPos, kKeyReplace | kKeyMustBeIndex); });
             if (int rc = AddKeyEx(file, newValue.data(), newPos, kKeyReplace | kKeyMustBeIndex))
                 return rc;
-            undo.Add([file, oldValue, oldPos] { return AddKeyEx(file, oldValue.data(), oldPos, kKeyReplace | kKeyMustBeIndex); });
             continue;
         }
         if (!newValue.empty()) {
+            undo.Add([file, newValue, newPos] {
+                return Settled(DeleteIndexKey(file, newValue.data(), newPos), kErrKeyNotFound, kErrKeyOtherRecord);
+            });
             if (int rc = AddKey(file, newValue.data(), newPos, 0))
                 return rc;
-            undo.Add([file, newValue, newPos] { return DeleteIndexKey(file, newValue.data(), newPos); });
         }
         if (!oldValue.empty()) {
+            undo.Add([file, oldValue, oldPos] { return Settled(AddKey(file, oldValue.data(), oldPos, 0), kErrDuplicateKey); });
             if (int rc = DeleteIndexKey(file, oldValue.data(), oldPos))
                 return rc;
-            undo.Add([file, oldValue, oldPos] { return AddKey(file, oldValue.data(), oldPos, 0); });
         }
     }
     return 0;
@@ -469,7 +483,8 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
             return Fail(EngineError(), dataFile);
         undo.Add([fc, pos] { return ReleaseSpaceOf(fc, pos); });
         rc = WriteRecordBytes(fc, pos, rec, length);
-    } else if (rc == 0) {
+    } else {
+        // Also after a failed write: the new bytes may be in the cache already.
         undo.Add([fc, oldPos, oldRecord] {
             return WriteRecordBytes(fc, oldPos, oldRecord.data(), static_cast<uint32_t>(oldRecord.size()));
         });
