@@ -32,20 +32,17 @@ FORMATETC format_of(CLIPFORMAT cf)
     return f;
 }
 
-/* The enumerator of the two formats (allocated through the COM task allocator). */
-class FormatEnumerator : public IEnumFORMATETC {
+/* IUnknown of an object reached through one interface I: QueryInterface answers IUnknown and I,
+ * and the last Release calls destroy() (delete, unless the object was allocated otherwise). */
+template <class I>
+class Unknown : public I {
 public:
-    static FormatEnumerator *create(ULONG position)
-    {
-        void *memory = CoTaskMemAlloc(sizeof(FormatEnumerator));
-        return memory ? new (memory) FormatEnumerator(position) : nullptr;
-    }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **out) override
     {
         if (!out)
             return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumFORMATETC)) {
-            *out = static_cast<IEnumFORMATETC *>(this);
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(I))) {
+            *out = static_cast<I *>(this);
             AddRef();
             return S_OK;
         }
@@ -56,11 +53,27 @@ public:
     ULONG STDMETHODCALLTYPE Release() override
     {
         LONG left = InterlockedDecrement(&m_refs);
-        if (left == 0) {
-            this->~FormatEnumerator();
-            CoTaskMemFree(this);
-        }
+        if (left == 0)
+            destroy();
         return ULONG(left);
+    }
+
+protected:
+    Unknown() = default;
+    virtual ~Unknown() = default;
+    virtual void destroy() { delete this; }
+
+private:
+    LONG m_refs = 1;
+};
+
+/* The enumerator of the two formats (allocated through the COM task allocator). */
+class FormatEnumerator : public Unknown<IEnumFORMATETC> {
+public:
+    static FormatEnumerator *create(ULONG position)
+    {
+        void *memory = CoTaskMemAlloc(sizeof(FormatEnumerator));
+        return memory ? new (memory) FormatEnumerator(position) : nullptr;
     }
     HRESULT STDMETHODCALLTYPE Next(ULONG wanted, FORMATETC *out, ULONG *fetched) override
     {
@@ -93,34 +106,18 @@ public:
 
 private:
     explicit FormatEnumerator(ULONG position) : m_position(position) {}
-    virtual ~FormatEnumerator() = default;
-    LONG m_refs = 1;
+    ~FormatEnumerator() override = default;
+    void destroy() override
+    {
+        this->~FormatEnumerator();
+        CoTaskMemFree(this);
+    }
     ULONG m_position;
 };
 
-class DragDataObject : public IDataObject {
+class DragDataObject : public Unknown<IDataObject> {
 public:
     explicit DragDataObject(DragProvider *provider) : m_provider(provider) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-            *out = static_cast<IDataObject *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_refs)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        LONG left = InterlockedDecrement(&m_refs);
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC *format, STGMEDIUM *medium) override
     {
         if (!format || !medium)
@@ -175,7 +172,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA **) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    virtual ~DragDataObject()
+    ~DragDataObject() override
     {
         if (m_drop_list)
             GlobalFree(m_drop_list);
@@ -254,35 +251,14 @@ private:
         return result;
     }
 
-    LONG m_refs = 1;
     DragProvider *m_provider;
     bool m_extracted = false, m_tried = false;
     HGLOBAL m_drop_list = nullptr;
 };
 
-class DropSource : public IDropSource {
+class DropSource : public Unknown<IDropSource> {
 public:
     explicit DropSource(bool (*allowed)(void)) : m_allowed(allowed) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropSource)) {
-            *out = static_cast<IDropSource *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_refs)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        LONG left = InterlockedDecrement(&m_refs);
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
         if (escape)
@@ -299,8 +275,7 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
-    virtual ~DropSource() = default;
-    LONG m_refs = 1;
+    ~DropSource() override = default;
     bool (*m_allowed)(void);
     bool m_cancelled = false;
 };

@@ -45,10 +45,35 @@ DWORD from_errno(int e)
     }
 }
 
+BOOL fail(DWORD code)
+{
+    g_lastError = code;
+    return FALSE;
+}
+
 BOOL fail_errno()
 {
-    g_lastError = from_errno(errno);
-    return FALSE;
+    return fail(from_errno(errno));
+}
+
+// Runs a POSIX call that changes the file system at path (0 on success), after the sandbox's
+// check: what names the change in the sandbox's report.
+BOOL change_path(LPCSTR path, const char *what, int (*call)(const char *))
+{
+    fuzz_sandbox::check_write(path, what);
+    if (call(fuzz_sandbox::native_path(path).c_str()) != 0)
+        return fail_errno();
+    return TRUE;
+}
+
+// Copies text (n bytes and its NUL) to a caller's buffer of size bytes: n, or the size it needs
+// (NUL included) when it does not fit, as the Win32 string getters answer.
+DWORD copy_out(const char *text, size_t n, LPSTR buffer, DWORD size)
+{
+    if (n + 1 > size)
+        return DWORD(n + 1);
+    std::memcpy(buffer, text, n + 1);
+    return DWORD(n);
 }
 
 struct FileHandle {
@@ -66,13 +91,22 @@ struct FindHandle {
 // FILETIME counts 100 ns since 1601-01-01; Unix time seconds since 1970-01-01.
 const int64_t kUnixEpochIn100ns = 116444736000000000LL;
 
+uint64_t filetime_value(const FILETIME &ft)
+{
+    return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+FILETIME filetime_of(uint64_t v)
+{
+    FILETIME ft;
+    ft.dwLowDateTime = DWORD(v);
+    ft.dwHighDateTime = DWORD(v >> 32);
+    return ft;
+}
+
 FILETIME to_filetime(const struct timespec &t)
 {
-    int64_t v = int64_t(t.tv_sec) * 10000000 + t.tv_nsec / 100 + kUnixEpochIn100ns;
-    FILETIME ft;
-    ft.dwLowDateTime = DWORD(uint64_t(v));
-    ft.dwHighDateTime = DWORD(uint64_t(v) >> 32);
-    return ft;
+    return filetime_of(uint64_t(int64_t(t.tv_sec) * 10000000 + t.tv_nsec / 100 + kUnixEpochIn100ns));
 }
 
 DWORD attributes_of(const struct stat &st)
@@ -196,11 +230,7 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size)
         g_lastError = 203;  // ERROR_ENVVAR_NOT_FOUND
         return 0;
     }
-    DWORD n = DWORD(std::strlen(v));
-    if (n + 1 > size)
-        return n + 1;
-    std::memcpy(buffer, v, n + 1);
-    return n;
+    return copy_out(v, std::strlen(v), buffer, size);
 }
 
 DWORD FormatMessageA(DWORD, LPCVOID, DWORD id, DWORD, LPSTR buffer, DWORD size, void *)
@@ -212,10 +242,7 @@ DWORD FormatMessageA(DWORD, LPCVOID, DWORD id, DWORD, LPSTR buffer, DWORD size, 
 DWORD GetTempPathA(DWORD size, LPSTR buffer)
 {
     std::string t = fuzz_sandbox::temp_folder() + "/";
-    if (t.size() + 1 > size)
-        return DWORD(t.size() + 1);
-    std::memcpy(buffer, t.c_str(), t.size() + 1);
-    return DWORD(t.size());
+    return copy_out(t.c_str(), t.size(), buffer, size);
 }
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD attributes,
@@ -266,16 +293,17 @@ BOOL CloseHandle(HANDLE handle)
     return TRUE;
 }
 
+// The result of a read or write that moved n bytes (-1: errno says why) into *count.
+static BOOL transferred(ssize_t n, LPDWORD count)
+{
+    *count = n < 0 ? 0 : DWORD(n);
+    return n < 0 ? fail_errno() : TRUE;
+}
+
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void *)
 {
     auto *h = static_cast<FileHandle *>(file);
-    ssize_t n = ::read(h->fd, buffer, toRead);
-    if (n < 0) {
-        *read = 0;
-        return fail_errno();
-    }
-    *read = DWORD(n);
-    return TRUE;
+    return transferred(::read(h->fd, buffer, toRead), read);
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void *)
@@ -283,13 +311,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void
     auto *h = static_cast<FileHandle *>(file);
     fuzz_sandbox::check_write(h->path.c_str(), "file written");
     fuzz_sandbox::count_written(toWrite);
-    ssize_t n = ::write(h->fd, buffer, toWrite);
-    if (n < 0) {
-        *written = 0;
-        return fail_errno();
-    }
-    *written = DWORD(n);
-    return TRUE;
+    return transferred(::write(h->fd, buffer, toWrite), written);
 }
 
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method)
@@ -329,7 +351,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME *, const FILETIME *, const FILETIME
     fuzz_sandbox::check_write(h->path.c_str(), "file time set");
     if (!write)
         return TRUE;
-    int64_t v = int64_t((uint64_t(write->dwHighDateTime) << 32) | write->dwLowDateTime) - kUnixEpochIn100ns;
+    int64_t v = int64_t(filetime_value(*write)) - kUnixEpochIn100ns;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -344,26 +366,17 @@ BOOL SetFileTime(HANDLE file, const FILETIME *, const FILETIME *, const FILETIME
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
 {
-    fuzz_sandbox::check_write(path, "folder created");
-    if (mkdir(fuzz_sandbox::native_path(path).c_str(), 0777) != 0)
-        return fail_errno();
-    return TRUE;
+    return change_path(path, "folder created", [](const char *p) { return mkdir(p, 0777); });
 }
 
 BOOL RemoveDirectoryA(LPCSTR path)
 {
-    fuzz_sandbox::check_write(path, "folder removed");
-    if (rmdir(fuzz_sandbox::native_path(path).c_str()) != 0)
-        return fail_errno();
-    return TRUE;
+    return change_path(path, "folder removed", rmdir);
 }
 
 BOOL DeleteFileA(LPCSTR path)
 {
-    fuzz_sandbox::check_write(path, "file deleted");
-    if (unlink(fuzz_sandbox::native_path(path).c_str()) != 0)
-        return fail_errno();
-    return TRUE;
+    return change_path(path, "file deleted", unlink);
 }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
@@ -372,10 +385,8 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
     fuzz_sandbox::check_write(to, "file moved");
     std::string a = fuzz_sandbox::native_path(from), b = fuzz_sandbox::native_path(to);
     struct stat st;
-    if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(b.c_str(), &st) == 0) {
-        g_lastError = ERROR_ALREADY_EXISTS;
-        return FALSE;
-    }
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(b.c_str(), &st) == 0)
+        return fail(ERROR_ALREADY_EXISTS);
     if (rename(a.c_str(), b.c_str()) != 0)
         return fail_errno();
     return TRUE;
@@ -453,8 +464,7 @@ static BOOL next_match(FindHandle *f, WIN32_FIND_DATAA *data)
         std::snprintf(data->cFileName, sizeof data->cFileName, "%s", e->d_name);
         return TRUE;
     }
-    g_lastError = 18;  // ERROR_NO_MORE_FILES
-    return FALSE;
+    return fail(18);  // ERROR_NO_MORE_FILES
 }
 
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *data)
@@ -495,11 +505,9 @@ BOOL FindClose(HANDLE find)
 
 BOOL FileTimeToSystemTime(const FILETIME *fileTime, LPSYSTEMTIME st)
 {
-    uint64_t v = (uint64_t(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
-    if (v >= 0x8000000000000000ULL) {
-        g_lastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
+    uint64_t v = filetime_value(*fileTime);
+    if (v >= 0x8000000000000000ULL)
+        return fail(ERROR_INVALID_PARAMETER);
     uint64_t ms = v / 10000;
     int64_t days = int64_t(ms / 86400000) - 134774;  // 1601-01-01 to 1970-01-01
     uint64_t inDay = ms % 86400000;
@@ -522,21 +530,15 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME *st, LPFILETIME fileTime)
     static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
         st->wDay > kDays[st->wMonth - 1] || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 ||
-        st->wMilliseconds > 999) {
-        g_lastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
+        st->wMilliseconds > 999)
+        return fail(ERROR_INVALID_PARAMETER);
     bool leap = (st->wYear % 4 == 0 && st->wYear % 100 != 0) || st->wYear % 400 == 0;
-    if (st->wMonth == 2 && st->wDay == 29 && !leap) {
-        g_lastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
+    if (st->wMonth == 2 && st->wDay == 29 && !leap)
+        return fail(ERROR_INVALID_PARAMETER);
     int64_t days = days_from_civil(st->wYear, st->wMonth, st->wDay) + 134774;
     uint64_t ms = uint64_t(days) * 86400000 + uint64_t(st->wHour) * 3600000 + uint64_t(st->wMinute) * 60000 +
                   uint64_t(st->wSecond) * 1000 + st->wMilliseconds;
-    uint64_t v = ms * 10000;
-    fileTime->dwLowDateTime = DWORD(v);
-    fileTime->dwHighDateTime = DWORD(v >> 32);
+    *fileTime = filetime_of(ms * 10000);
     return TRUE;
 }
 
@@ -547,14 +549,10 @@ static BOOL shift_minutes(const SYSTEMTIME *in, LPSYSTEMTIME out, int64_t minute
     FILETIME ft;
     if (!SystemTimeToFileTime(in, &ft))
         return FALSE;
-    uint64_t v = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    int64_t shifted = int64_t(v) + minutes * 600000000LL;
-    if (shifted < 0) {
-        g_lastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
-    ft.dwLowDateTime = DWORD(uint64_t(shifted));
-    ft.dwHighDateTime = DWORD(uint64_t(shifted) >> 32);
+    int64_t shifted = int64_t(filetime_value(ft)) + minutes * 600000000LL;
+    if (shifted < 0)
+        return fail(ERROR_INVALID_PARAMETER);
+    ft = filetime_of(uint64_t(shifted));
     return FileTimeToSystemTime(&ft, out);
 }
 
@@ -570,9 +568,8 @@ BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION *zone, const SY
 
 void GetSystemTime(LPSYSTEMTIME st)
 {
-    struct timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
-    FILETIME ft = to_filetime(t);
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
     FileTimeToSystemTime(&ft, st);
 }
 
@@ -694,18 +691,23 @@ static unsigned char lower_1252(unsigned char c)
     }
 }
 
-DWORD CharUpperBuffA(LPSTR text, DWORD length)
+// Maps every character of text[0..length) through map: length.
+template <class Char, class Map>
+static DWORD map_buffer(Char *text, DWORD length, Map map)
 {
     for (DWORD i = 0; i < length; ++i)
-        text[i] = char(upper_1252((unsigned char)text[i]));
+        text[i] = map(text[i]);
     return length;
+}
+
+DWORD CharUpperBuffA(LPSTR text, DWORD length)
+{
+    return map_buffer(text, length, [](char c) { return char(upper_1252((unsigned char)c)); });
 }
 
 DWORD CharLowerBuffA(LPSTR text, DWORD length)
 {
-    for (DWORD i = 0; i < length; ++i)
-        text[i] = char(lower_1252((unsigned char)text[i]));
-    return length;
+    return map_buffer(text, length, [](char c) { return char(lower_1252((unsigned char)c)); });
 }
 
 // The C runtime's _open and _write (crt_compat.h).
@@ -734,16 +736,12 @@ BOOL GetCPInfo(UINT, LPCPINFO info)
 
 DWORD CharUpperBuffW(LPWSTR text, DWORD length)
 {
-    for (DWORD i = 0; i < length; ++i)
-        text[i] = WCHAR(std::towupper(wint_t(text[i])));
-    return length;
+    return map_buffer(text, length, [](WCHAR c) { return WCHAR(std::towupper(wint_t(c))); });
 }
 
 DWORD CharLowerBuffW(LPWSTR text, DWORD length)
 {
-    for (DWORD i = 0; i < length; ++i)
-        text[i] = WCHAR(std::towlower(wint_t(text[i])));
-    return length;
+    return map_buffer(text, length, [](WCHAR c) { return WCHAR(std::towlower(wint_t(c))); });
 }
 
 static int compare_bytes(const unsigned char *a, const unsigned char *b, size_t n, bool fold)

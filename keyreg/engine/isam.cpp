@@ -3,9 +3,10 @@
 // A set remembers, per index, its definition and the current key (the full key of the current
 // record, suffix included, or nothing for a null key), and the current record's position.
 // Adding writes the record first and then its keys index by index; rewriting adds a changed key
-// before deleting the old one; deleting removes the keys before the record. Each step that
-// changed something pushes its inverse on an undo list, run newest first when a later step fails,
-// so a failed operation leaves the set as it was (105 when an undo step fails as well).
+// before deleting the old one; deleting removes the keys before the record. Each step pushes its
+// inverse on an undo list before it is tried (a step that fails on a write may have made its
+// change in the cache all the same), run newest first when a step fails, so a failed operation
+// leaves the set as it was (105 when an undo step fails as well).
 #include "kr_isam.h"
 
 #include <algorithm>
@@ -249,6 +250,93 @@ private:
     std::vector<std::function<int()>> m_steps;
 };
 
+// One key value per index (Value() bytes, no duplicate suffix); empty: a null key, which is in
+// no index. A non-null value is never empty (every index has at least one segment byte).
+using KeyValues = std::vector<std::vector<uint8_t>>;
+
+// Builds every index's key value of the record into out. 0, or the error with *failedFile
+// naming the index whose key could not be built.
+int BuildValues(FileControl* fc, const IsamSet* set, const uint8_t* rec, uint32_t len, KeyValues& out,
+                int* failedFile)
+{
+    out.assign(set->idx.size(), {});
+    uint8_t value[kMaxKeyBuffer];
+    for (size_t i = 0; i < set->idx.size(); ++i) {
+        const IsamIndexState& x = set->idx[i];
+        bool isNull = false;
+        if (int rc = BuildValue(fc, x, rec, len, value, &isNull)) {
+            *failedFile = x.def.file;
+            return rc;
+        }
+        if (!isNull)
+            out[i].assign(value, value + x.Value());
+    }
+    return 0;
+}
+
+// The key values of the current record, from every index's current key.
+KeyValues CurrentValues(const IsamSet* set)
+{
+    KeyValues out(set->idx.size());
+    for (size_t i = 0; i < set->idx.size(); ++i) {
+        const IsamIndexState& x = set->idx[i];
+        if (!x.current.empty())
+            out[i].assign(x.current.begin(), x.current.begin() + x.Value());
+    }
+    return out;
+}
+
+// rc, or 0 when it is one of the answers that say the wanted state is already there.
+int Settled(int rc, int already, int orAlready = 0)
+{
+    return rc == already || (orAlready && rc == orAlready) ? 0 : rc;
+}
+
+// Moves every index from the keys before (the record at oldPos) to the keys after (the record
+// at newPos): adding a record is all null before, deleting one all null after. An index whose
+// key stays is left alone; a unique value that stays while the record moved has its position
+// replaced; otherwise the new key is added before the old one is deleted, so that a record is
+// never missing from an index. 0, or the first error with *failedFile naming its index (the
+// caller runs the undo).
+// Each change pushes its inverse on undo before it is tried: a change that fails on a write may
+// still have been made in the cache (a write-through node keeps its change when the write
+// fails). So the inverse accepts the state it wants being there already: an added key that is
+// not there (or is another record's, when the add was refused as a duplicate), a deleted key
+// that is there.
+int ChangeKeys(const IsamSet* set, const KeyValues& before, uint32_t oldPos, const KeyValues& after,
+               uint32_t newPos, Undo& undo, int* failedFile)
+{
+    for (size_t i = 0; i < set->idx.size(); ++i) {
+        const IsamIndexState& x = set->idx[i];
+        const int file = x.def.file;
+        const std::vector<uint8_t>& oldValue = before[i];
+        const std::vector<uint8_t>& newValue = after[i];
+        const bool sameValue = !oldValue.empty() && oldValue == newValue;
+        if ((oldValue.empty() && newValue.empty()) || (sameValue && newPos == oldPos))
+            continue;   // this index's key does not change
+        *failedFile = file;
+        if (sameValue && !x.dups) {
+            undo.Add([file, oldValue, oldPos] { return AddKeyEx(file, oldValue.data(), oldPos, kKeyReplace | kKeyMustBeIndex); });
+            if (int rc = AddKeyEx(file, newValue.data(), newPos, kKeyReplace | kKeyMustBeIndex))
+                return rc;
+            continue;
+        }
+        if (!newValue.empty()) {
+            undo.Add([file, newValue, newPos] {
+                return Settled(DeleteIndexKey(file, newValue.data(), newPos), kErrKeyNotFound, kErrKeyOtherRecord);
+            });
+            if (int rc = AddKey(file, newValue.data(), newPos, 0))
+                return rc;
+        }
+        if (!oldValue.empty()) {
+            undo.Add([file, oldValue, oldPos] { return Settled(AddKey(file, oldValue.data(), oldPos, 0), kErrDuplicateKey); });
+            if (int rc = DeleteIndexKey(file, oldValue.data(), oldPos))
+                return rc;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int IsamError() { return Current() ? Current()->isamErr : 0; }
@@ -331,16 +419,11 @@ uint32_t AddRecord(int dataFile, const void* record, uint32_t length)
         return 0;
     }
     // Every key is built before anything is written: a record that cannot give its keys is refused whole.
-    std::vector<std::vector<uint8_t>> values(set->idx.size());
-    std::vector<bool> nulls(set->idx.size());
-    for (size_t i = 0; i < set->idx.size(); ++i) {
-        values[i].assign(static_cast<size_t>(set->idx[i].Value()), 0);
-        bool isNull = false;
-        if (int rc = BuildValue(fc, set->idx[i], rec, length, values[i].data(), &isNull)) {
-            Fail(rc, set->idx[i].def.file);
-            return 0;
-        }
-        nulls[i] = isNull;
+    KeyValues values;
+    int failedFile = dataFile;
+    if (int rc = BuildValues(fc, set, rec, length, values, &failedFile)) {
+        Fail(rc, failedFile);
+        return 0;
     }
     uint32_t pos = NewSpace(fc, length);
     if (!pos) {
@@ -354,17 +437,10 @@ uint32_t AddRecord(int dataFile, const void* record, uint32_t length)
         Fail(u ? u : rc, dataFile);
         return 0;
     }
-    for (size_t i = 0; i < set->idx.size(); ++i) {
-        if (nulls[i])
-            continue;
-        const int file = set->idx[i].def.file;
-        if (int rc = AddKey(file, values[i].data(), pos, 0)) {
-            int u = undo.Run();
-            Fail(u ? u : rc, file);
-            return 0;
-        }
-        std::vector<uint8_t> v = values[i];
-        undo.Add([file, v, pos] { return DeleteIndexKey(file, v.data(), pos); });
+    if (int rc = ChangeKeys(set, KeyValues(set->idx.size()), 0, values, pos, undo, &failedFile)) {
+        int u = undo.Run();
+        Fail(u ? u : rc, failedFile);
+        return 0;
     }
     std::vector<uint8_t> copy(rec, rec + length);
     CurrentKeys(fc, set, copy.data(), length, pos);
@@ -390,15 +466,10 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
     std::vector<uint8_t> oldRecord;
     if (int rc = ReadRecordBytes(fc, oldPos, oldRecord))
         return Fail(rc, dataFile);
-    std::vector<std::vector<uint8_t>> values(set->idx.size());
-    std::vector<bool> nulls(set->idx.size());
-    for (size_t i = 0; i < set->idx.size(); ++i) {
-        values[i].assign(static_cast<size_t>(set->idx[i].Value()), 0);
-        bool isNull = false;
-        if (int rc = BuildValue(fc, set->idx[i], rec, length, values[i].data(), &isNull))
-            return Fail(rc, set->idx[i].def.file);
-        nulls[i] = isNull;
-    }
+    KeyValues values;
+    int failedFile = dataFile;
+    if (int rc = BuildValues(fc, set, rec, length, values, &failedFile))
+        return Fail(rc, failedFile);
 
     // The record: in place when it fits, else moved to new space. In place it keeps its whole
     // space until every key is done, so that the undo can write the old record back there.
@@ -412,7 +483,8 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
             return Fail(EngineError(), dataFile);
         undo.Add([fc, pos] { return ReleaseSpaceOf(fc, pos); });
         rc = WriteRecordBytes(fc, pos, rec, length);
-    } else if (rc == 0) {
+    } else {
+        // Also after a failed write: the new bytes may be in the cache already.
         undo.Add([fc, oldPos, oldRecord] {
             return WriteRecordBytes(fc, oldPos, oldRecord.data(), static_cast<uint32_t>(oldRecord.size()));
         });
@@ -422,36 +494,7 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
         return Fail(u ? u : rc, dataFile);
     }
 
-    int failedFile = dataFile;
-    for (size_t i = 0; i < set->idx.size(); ++i) {
-        const IsamIndexState& x = set->idx[i];
-        const int file = x.def.file;
-        failedFile = file;
-        const int V = x.Value();
-        const bool oldNull = x.current.empty();
-        const bool sameValue = !oldNull && !nulls[i] && memcmp(x.current.data(), values[i].data(), static_cast<size_t>(V)) == 0;
-        if ((oldNull && nulls[i]) || (sameValue && pos == oldPos))
-            continue;   // this index's key does not change
-        std::vector<uint8_t> oldValue(x.current.begin(), x.current.begin() + (oldNull ? 0 : V));
-        std::vector<uint8_t> newValue = values[i];
-        if (sameValue && !x.dups) {
-            // The value stays, the record moved: the key's position is replaced.
-            if ((rc = AddKeyEx(file, newValue.data(), pos, kKeyReplace | kKeyMustBeIndex)) != 0)
-                break;
-            undo.Add([file, oldValue, oldPos] { return AddKeyEx(file, oldValue.data(), oldPos, kKeyReplace | kKeyMustBeIndex); });
-            continue;
-        }
-        if (!nulls[i]) {
-            if ((rc = AddKey(file, newValue.data(), pos, 0)) != 0)
-                break;
-            undo.Add([file, newValue, pos] { return DeleteIndexKey(file, newValue.data(), pos); });
-        }
-        if (!oldNull) {
-            if ((rc = DeleteIndexKey(file, oldValue.data(), oldPos)) != 0)
-                break;
-            undo.Add([file, oldValue, oldPos] { return AddKey(file, oldValue.data(), oldPos, 0); });
-        }
-    }
+    rc = ChangeKeys(set, CurrentValues(set), oldPos, values, pos, undo, &failedFile);
     if (rc) {
         int u = undo.Run();
         return Fail(u ? u : rc, u ? dataFile : failedFile);
@@ -477,16 +520,10 @@ int DeleteRecord(int dataFile)
         return Fail(kErrNoCurrent, dataFile);
     const uint32_t pos = set->current;
     Undo undo;
-    for (const IsamIndexState& x : set->idx) {
-        if (x.current.empty())
-            continue;
-        const int file = x.def.file;
-        std::vector<uint8_t> value(x.current.begin(), x.current.begin() + x.Value());
-        if (int rc = DeleteIndexKey(file, value.data(), pos)) {
-            int u = undo.Run();
-            return Fail(u ? u : rc, file);
-        }
-        undo.Add([file, value, pos] { return AddKey(file, value.data(), pos, 0); });
+    int failedFile = dataFile;
+    if (int rc = ChangeKeys(set, CurrentValues(set), pos, KeyValues(set->idx.size()), 0, undo, &failedFile)) {
+        int u = undo.Run();
+        return Fail(u ? u : rc, failedFile);
     }
     if (int rc = ReleaseSpaceOf(fc, pos)) {
         int u = undo.Run();

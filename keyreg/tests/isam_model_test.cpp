@@ -429,7 +429,8 @@ TEST_F(IsamErrors, CurrentMissingDeletedAndMismatchedRecords)
 }
 
 // An add refused by its second index is taken back; when a step of that undo fails (the index
-// file writes every node through, and the Nth write fails from then on) the result is 105.
+// file writes every node through, and the Nth write fails from then on) the result is 105. No
+// key is left behind for the record that was not added.
 TEST_F(IsamErrors, FailedUndoOfAnAddIs105)
 {
     ASSERT_EQ(kr::CreateIndexFile(2, "w.idx", 4, 0, 0, 1, 0, kr::kFilePermanent | kr::kFileWriteThrough), 0);
@@ -451,9 +452,14 @@ TEST_F(IsamErrors, FailedUndoOfAnAddIs105)
         EXPECT_EQ(kr::AddRecord(0, clash.data(), kFixedLength), 0u);
         kr::os::DisarmFaults();
         results.push_back(kr::IsamError());
+        Bytes key = IdKey(clash[0]), buf(kFixedLength);
+        uint32_t len = 0;
+        EXPECT_EQ(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), kFixedLength, &len), 0u) << n;
+        EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "write " << n << ": no key left for the refused record";
     }
-    // Write 1 is the id key's node (the add fails with the write error); write 2 is the undo's.
-    EXPECT_EQ(results[0], kr::kErrWrite);
+    // Write 1 is the id key's node: the key is in the cache even so, and taking it back needs a
+    // write as well (105). With write 1 done, write 2 is the undo's.
+    EXPECT_EQ(results[0], kr::kErrUndoFailed);
     EXPECT_EQ(results[1], kr::kErrUndoFailed);
     EXPECT_EQ(results[2], kr::kErrDuplicateKey) << "later writes fail nothing: the undo went through";
 }
@@ -499,6 +505,187 @@ TEST_F(IsamRewrite, RefusedShorterRewriteKeepsTheRecord)
     EXPECT_GT(next, pos);
     EXPECT_LT(next, pos + 300) << "the slack of the shortened record was given back";
     ASSERT_EQ(kr::StopEngine(), 0);
+}
+
+// Every write of an add, a rewrite (in place, and moved to new space) and a delete fails once in
+// turn, over a set of write-through files (every step reaches the disk, so the fault lands
+// inside the operation). A failed operation reports the write error and leaves every index and
+// record exactly as they were; only a moved rewrite whose old space could not be released keeps
+// its new state (every key already names the new record). The first attempt that meets no fault
+// gives the new state.
+class IsamUndo : public krtest::FolderTest {
+protected:
+    // Per index, its records in key order as "position id name tag length sum" lines.
+    using Listing = std::vector<std::vector<std::string>>;
+
+    static std::string Describe(uint32_t pos, const Bytes& r)
+    {
+        unsigned sum = 0;
+        for (uint8_t b : r)
+            sum = sum * 31 + b;
+        return std::to_string(pos) + " " + std::to_string(IdOf(r)) + " " + std::string(r.begin() + 4, r.begin() + 16) +
+               " " + std::to_string(r.size()) + " " + std::to_string(sum);
+    }
+
+    static Bytes Record(uint32_t id, const char* name, const char* tag, size_t length)
+    {
+        Bytes r(length, static_cast<uint8_t>('0' + id));
+        for (int i = 0; i < 4; ++i)
+            r[static_cast<size_t>(i)] = static_cast<uint8_t>(id >> (8 * i));
+        memcpy(r.data() + 4, name, 8);
+        memcpy(r.data() + 12, tag, 4);
+        return r;
+    }
+    // A variable-length data file with unique ids, duplicate names and unique tags (null when
+    // blank), each index a write-through file of its own, named after attempt.
+    static void Create(const std::string& attempt)
+    {
+        const int mode = kr::kFilePermanent | kr::kFileWriteThrough;
+        ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), 36, 0, mode | kr::kFileVariable), 0);
+        ASSERT_EQ(kr::CreateIndexFile(1, (attempt + ".id").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        ASSERT_EQ(kr::CreateIndexFile(2, (attempt + ".nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
+        ASSERT_EQ(kr::CreateIndexFile(3, (attempt + ".tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        std::vector<kr::IsamIndexDef> defs(3);
+        defs[0].file = 1;
+        defs[0].segments = {{0, 4, 1}};
+        defs[1].file = 2;
+        defs[1].segments = {{4, 8, 2}};
+        defs[2].file = 3;
+        defs[2].nullKey = true;
+        defs[2].segments = {{12, 4, 0}};
+        ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
+    }
+    static Listing List()
+    {
+        Listing out(3);
+        Bytes buf(400);
+        for (int index = 0; index < 3; ++index) {
+            uint32_t len = 0;
+            kr::IsamRead mode = kr::kIsamFirst;
+            for (int guard = 0; guard < 100; ++guard, mode = kr::kIsamNext) {
+                const uint32_t pos = kr::ReadRecord(0, index, mode, nullptr, buf.data(), 400, &len);
+                if (pos == 0)
+                    break;
+                out[static_cast<size_t>(index)].push_back(Describe(pos, Bytes(buf.begin(), buf.begin() + len)));
+            }
+        }
+        return out;
+    }
+    // The position the id index gives record id ("" when it lists none).
+    static std::string PositionOf(const Listing& listing, uint32_t id)
+    {
+        const std::string key = std::to_string(id) + " ";
+        for (const std::string& entry : listing[0]) {
+            const size_t space = entry.find(' ');
+            if (entry.compare(space + 1, key.size(), key) == 0)
+                return entry.substr(0, space);
+        }
+        return "";
+    }
+    // Per index, the records it lists, sorted, positions left out.
+    static Listing Content(const Listing& listing)
+    {
+        Listing out;
+        for (const auto& index : listing) {
+            std::vector<std::string> records;
+            for (const std::string& entry : index)
+                records.push_back(entry.substr(entry.find(' ') + 1));
+            std::sort(records.begin(), records.end());
+            out.push_back(records);
+        }
+        return out;
+    }
+};
+
+TEST_F(IsamUndo, EveryFailedWriteOfAnUpdateIsTakenBack)
+{
+    const std::vector<Bytes> base = {
+        Record(1, "alpha   ", "1001", 24),
+        Record(2, "beta    ", "1002", 24),
+        Record(3, "alpha   ", "    ", 24),
+    };
+    enum Kind { Add, Rewrite, Delete };
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint32_t current;   // the id made current first; 0: none
+        Bytes record;       // added or written
+        bool moved;   // a rewrite that does not fit where the record is; it may keep its new state
+    };
+    const std::vector<Case> cases = {
+        {"add", Add, 0, Record(4, "gamma   ", "1004", 24), false},
+        {"rewrite in place", Rewrite, 2, Record(2, "alpha   ", "    ", 24), false},
+        {"rewrite moved", Rewrite, 1, Record(1, "delta   ", "1001", 240), true},
+        {"delete", Delete, 3, {}, false},
+    };
+    int attempt = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The expected new content: the base with the change made.
+        std::map<uint32_t, Bytes> model;
+        for (const Bytes& r : base)
+            model[IdOf(r)] = r;
+        if (c.kind == Delete)
+            model.erase(c.current);
+        else
+            model[IdOf(c.record)] = c.record;
+        Listing expected(3);
+        for (const auto& [id, r] : model) {
+            expected[0].push_back(Describe(0, r));
+            expected[1].push_back(Describe(0, r));
+            if (HasTag(r))
+                expected[2].push_back(Describe(0, r));
+        }
+        bool succeeded = false;
+        const bool mayKeepNewState = c.moved;
+        for (int n = 1; n <= 60 && !succeeded; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n) + " fails");
+            ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+            Create("u" + std::to_string(++attempt));
+            for (const Bytes& r : base)
+                ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
+            const Listing before = List();
+            if (c.current) {
+                Bytes key = IdKey(c.current), buf(400);
+                uint32_t len = 0;
+                ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+            }
+            kr::os::ArmFaults({0, n, false});
+            int rc = 0;
+            switch (c.kind) {
+            case Add:
+                rc = kr::AddRecord(0, c.record.data(), static_cast<uint32_t>(c.record.size())) ? 0 : kr::IsamError();
+                break;
+            case Rewrite:
+                rc = kr::RewriteRecord(0, c.record.data(), static_cast<uint32_t>(c.record.size()));
+                break;
+            case Delete:
+                rc = kr::DeleteRecord(0);
+                break;
+            }
+            const bool faulted = kr::os::FaultsTriggered() > 0;
+            kr::os::DisarmFaults();
+            const Listing after = List();
+            if (rc == 0) {
+                EXPECT_EQ(Content(after), Content(expected));
+                if (c.kind == Rewrite) {
+                    EXPECT_NE(PositionOf(after, c.current), "");
+                    EXPECT_EQ(PositionOf(after, c.current) != PositionOf(before, c.current), c.moved);
+                }
+                succeeded = !faulted;
+            } else {
+                EXPECT_EQ(rc, kr::kErrWrite) << "a fault met once is taken back without a failing undo";
+                if (after != before) {
+                    EXPECT_TRUE(mayKeepNewState) << "the set is not as it was:\n"
+                                                   << ::testing::PrintToString(before) << "\nnow\n"
+                                                   << ::testing::PrintToString(after);
+                    EXPECT_EQ(Content(after), Content(expected));
+                }
+            }
+            ASSERT_EQ(kr::StopEngine(), 0);
+        }
+        EXPECT_TRUE(succeeded) << "the operation got through once no write failed";
+    }
 }
 
 }  // namespace

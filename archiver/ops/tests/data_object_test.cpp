@@ -240,3 +240,41 @@ TEST_F(OleObjects, DropSourceAnswers)
     EXPECT_EQ(source->GiveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);
     EXPECT_EQ(source->Release(), 0u);
 }
+
+// Each object (data object, its format enumerator, drop source) answers IUnknown and its own
+// interface with itself, counting the reference, and refuses another; the last Release ends it.
+TEST_F(OleObjects, EachObjectAnswersItsOwnInterface)
+{
+    ProviderLog log;
+    IDataObject *data = create_drag_data_object(new FakeProvider(&log, {}, false));
+    ASSERT_NE(data, nullptr);
+    IEnumFORMATETC *formats = nullptr;
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    IDropSource *source = create_drop_source(nullptr);
+    ASSERT_NE(source, nullptr);
+    const struct {
+        const char *name;
+        IUnknown *object;
+        const IID &own;
+        const IID &other;
+    } rows[] = {
+        {"data object", data, IID_IDataObject, IID_IDropSource},
+        {"format enumerator", formats, IID_IEnumFORMATETC, IID_IDataObject},
+        {"drop source", source, IID_IDropSource, IID_IEnumFORMATETC},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const IID *iid : {&IID_IUnknown, &row.own}) {
+            void *out = nullptr;
+            ASSERT_EQ(row.object->QueryInterface(*iid, &out), S_OK);
+            EXPECT_EQ(out, static_cast<void *>(row.object));
+            EXPECT_EQ(row.object->Release(), 1u) << "the answer counted one reference";
+        }
+        void *out = reinterpret_cast<void *>(1);
+        EXPECT_EQ(row.object->QueryInterface(row.other, &out), E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(row.object->QueryInterface(row.own, nullptr), E_POINTER);
+        EXPECT_EQ(row.object->Release(), 0u);
+    }
+    EXPECT_TRUE(log.destroyed);
+}

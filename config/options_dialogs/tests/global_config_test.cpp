@@ -251,39 +251,43 @@ TEST_F(GlobalOptions, FirewallKindChangesPortAndFields)
 // and focus; a kind without login may be left with both empty.
 TEST_F(GlobalOptions, FirewallChecksInOrder)
 {
+    // Each row is refused in turn; its valid text (if any) goes in before the next row.
+    struct Refusal
+    {
+        int control;
+        const char* bad;
+        const char* message;
+        const char* good;   // null: left as it is
+    };
+    const std::vector<Refusal> refusals = {
+        { IDC_FW_ADDRESS, "   ", "You must fill in the firewall address field with a hostname or IP address.", "  socks.example  " },
+        { IDC_FW_PORT, "0", "The firewall port must be between 1 and 65535.", nullptr },
+        { IDC_FW_PORT, "65536", "The firewall port must be between 1 and 65535.", "1081" },
+        { IDC_FW_USER, "", "You must fill in the user field with a valid firewall login ID.", "bob" },
+        { IDC_FW_PASSWORD, "", "You must fill in the password field with a valid password.", nullptr },
+    };
     PromptRouter router;
     DialogDriver driver;
-    auto stays = [](int focus) {
-        return [focus](DialogDriver& d) {
-            EXPECT_EQ(d.FocusId(), focus);
-            EXPECT_EQ(d.ActivePageTemplate(), static_cast<UINT>(IDD_GLOBAL_FIREWALL));
-        };
-    };
     driver.WaitDialog("Global Configuration")
         .WaitPage(IDD_GLOBAL_FIREWALL)
-        .PickCombo(IDC_FW_KIND, "SOCKS version 5 (username/password)")
-        .Type(IDC_FW_ADDRESS, "   ")
-        .Click(IDOK)
-        .ExpectPrompt("You must fill in the firewall address field with a hostname or IP address.", IDOK)
-        .Check(stays(IDC_FW_ADDRESS), "address")
-        .Type(IDC_FW_ADDRESS, "  socks.example  ")
-        .Type(IDC_FW_PORT, "0")
-        .Click(IDOK)
-        .ExpectPrompt("The firewall port must be between 1 and 65535.", IDOK)
-        .Check(stays(IDC_FW_PORT), "port 0")
-        .Type(IDC_FW_PORT, "65536")
-        .Click(IDOK)
-        .ExpectPrompt("The firewall port must be between 1 and 65535.", IDOK)
-        .Type(IDC_FW_PORT, "1081")
-        .Click(IDOK)
-        .ExpectPrompt("You must fill in the user field with a valid firewall login ID.", IDOK)
-        .Check(stays(IDC_FW_USER), "user")
-        .Type(IDC_FW_USER, "bob")
-        .Click(IDOK)
-        .ExpectPrompt("You must fill in the password field with a valid password.", IDOK)
-        .Check(stays(IDC_FW_PASSWORD), "password")
-        // Empty user and password are fine without authentication.
-        .Type(IDC_FW_USER, "")
+        .PickCombo(IDC_FW_KIND, "SOCKS version 5 (username/password)");
+    for (const Refusal& r : refusals) {
+        const std::string name = "control " + std::to_string(r.control) + " '" + r.bad + "'";
+        driver.Type(r.control, r.bad)
+            .Click(IDOK)
+            .ExpectPrompt(r.message, IDOK)
+            .Check(
+                [r, name](DialogDriver& d) {
+                    SCOPED_TRACE(name);
+                    EXPECT_EQ(d.FocusId(), r.control);
+                    EXPECT_EQ(d.ActivePageTemplate(), static_cast<UINT>(IDD_GLOBAL_FIREWALL));
+                },
+                name);
+        if (r.good)
+            driver.Type(r.control, r.good);
+    }
+    // Empty user and password are fine without authentication.
+    driver.Type(IDC_FW_USER, "")
         .PickCombo(IDC_FW_KIND, "SOCKS version 5 (no authentication)")
         .Type(IDC_FW_PORT, "1081")
         .SelectTab(0)
@@ -379,44 +383,55 @@ TEST_F(GlobalOptions, DomainExclusionList)
 TEST_F(GlobalOptions, FieldChecksKeepThePage)
 {
     const std::string missing = Folder() + "\\no\\such\\folder";
+    // Each row: its page is brought up, the bad text typed, the page left (by a tab, or by OK),
+    // and the refusal must keep the page with the focus on the field; then the good text goes in.
+    struct Refusal
+    {
+        const char* name;
+        int tab;
+        UINT page;
+        int control;
+        std::string bad;
+        int leaveTo;   // the tab selected to leave the page; -1: OK
+        const char* message;
+        std::string good;
+        const char* screenshot;   // null: none
+    };
+    const std::vector<Refusal> refusals = {
+        { "retries", 0, IDD_GLOBAL_GENERAL, IDC_GEN_RETRY_ATTEMPTS, "40000", 1, "between 0 and 32000", "3", nullptr },
+        { "download", 0, IDD_GLOBAL_GENERAL, IDC_GEN_DOWNLOAD_DIRECTORY, missing, 1, "Invalid directory specified.", "", "options-general" },
+        { "initial folder", 1, IDD_GLOBAL_VIEW, IDC_VIEW_INITIAL_FOLDER, missing, -1, "Invalid directory specified.", Folder(), "options-view" },
+        { "empty cache", 4, IDD_GLOBAL_ADVANCED, IDC_ADV_CACHE_DIRECTORY, "", 0, "Invalid directory specified.", Folder(), nullptr },
+    };
     PromptRouter router;
     DialogDriver driver;
-    auto stays = [](UINT page, int focus) {
-        return [page, focus](DialogDriver& d) {
-            EXPECT_EQ(d.ActivePageTemplate(), page);
-            EXPECT_EQ(d.FocusId(), focus);
-        };
-    };
-    driver.WaitDialog("Global Configuration")
-        .WaitPage(IDD_GLOBAL_GENERAL)
-        .Type(IDC_GEN_RETRY_ATTEMPTS, "40000")
-        .SelectTab(1)
-        .ExpectPrompt("between 0 and 32000", IDOK)
-        .Check(stays(IDD_GLOBAL_GENERAL, IDC_GEN_RETRY_ATTEMPTS), "retries")
-        .Type(IDC_GEN_RETRY_ATTEMPTS, "3")
-        .Type(IDC_GEN_DOWNLOAD_DIRECTORY, missing)
-        .SelectTab(1)
-        .ExpectPrompt("Invalid directory specified.", IDOK)
-        .Check(stays(IDD_GLOBAL_GENERAL, IDC_GEN_DOWNLOAD_DIRECTORY), "download")
-        .Check([](DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "options-general"); }, "picture")
-        .Type(IDC_GEN_DOWNLOAD_DIRECTORY, "")
-        .SelectTab(1)
-        .WaitPage(IDD_GLOBAL_VIEW)
-        .Type(IDC_VIEW_INITIAL_FOLDER, missing)
-        .Click(IDOK)
-        .ExpectPrompt("Invalid directory specified.", IDOK)
-        .Check(stays(IDD_GLOBAL_VIEW, IDC_VIEW_INITIAL_FOLDER), "initial folder")
-        .Check([](DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "options-view"); }, "picture")
-        .Type(IDC_VIEW_INITIAL_FOLDER, Folder())
-        .SelectTab(4)
-        .WaitPage(IDD_GLOBAL_ADVANCED)
-        .Type(IDC_ADV_CACHE_DIRECTORY, "")
-        .SelectTab(0)
-        .ExpectPrompt("Invalid directory specified.", IDOK)
-        .Check(stays(IDD_GLOBAL_ADVANCED, IDC_ADV_CACHE_DIRECTORY), "empty cache")
-        .Type(IDC_ADV_CACHE_DIRECTORY, Folder())
-        .Click(IDOK)
-        .ExpectClosed();
+    driver.WaitDialog("Global Configuration").WaitPage(IDD_GLOBAL_GENERAL);
+    UINT page = IDD_GLOBAL_GENERAL;
+    for (const Refusal& r : refusals) {
+        if (r.page != page) {
+            page = r.page;
+            driver.SelectTab(r.tab).WaitPage(r.page);
+        }
+        driver.Type(r.control, r.bad);
+        if (r.leaveTo >= 0)
+            driver.SelectTab(r.leaveTo);
+        else
+            driver.Click(IDOK);
+        driver.ExpectPrompt(r.message, IDOK)
+            .Check(
+                [r](DialogDriver& d) {
+                    SCOPED_TRACE(r.name);
+                    EXPECT_EQ(d.ActivePageTemplate(), r.page);
+                    EXPECT_EQ(d.FocusId(), r.control);
+                },
+                r.name);
+        if (r.screenshot) {
+            const std::string shot = r.screenshot;
+            driver.Check([shot](DialogDriver& d) { testenv::save_screenshot(d.Dialog(), shot); }, "picture");
+        }
+        driver.Type(r.control, r.good);
+    }
+    driver.Click(IDOK).ExpectClosed();
     GlobalConfigDlg sheet(&Config(), "Global Configuration");
     EXPECT_EQ(driver.Run([&] { return sheet.DoModal(); }), IDOK);
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();

@@ -51,6 +51,54 @@ char PasswordChar(testenv::DialogDriver& d, int id)
     return static_cast<char>(SendMessageA(d.Control(id), EM_GETPASSWORDCHAR, 0, 0));
 }
 
+// Runs the dialog built from args under the driver: the dialog's result; the driver's script
+// must have gone through.
+template <class Dialog, class... Args>
+INT_PTR RunDialog(testenv::DialogDriver& driver, Args&... args)
+{
+    const INT_PTR result = driver.Run([&] {
+        Dialog dialog(args...);
+        return dialog.DoModal();
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    return result;
+}
+
+// What Quick Connect leaves in the record at OK: the login and the initial directory.
+struct QuickConnectRecord
+{
+    const char* host;
+    int port;
+    int useSpecifiedPort;
+    int anonymous;
+    const char* user;
+    std::string password;
+    int promptForUserName;
+    int promptForPassword;
+    int promptForAccount = -1;                // -1: not checked
+    const char* initialDirectory = nullptr;   // null: not checked
+    int useInitialDirectory = 0;
+};
+
+void ExpectRecord(const QuickConnectRecord& want, const SessionConfiguration& got)
+{
+    EXPECT_STREQ(want.host, got.m_hostAddress);
+    EXPECT_EQ(want.port, got.m_hostPort);
+    EXPECT_EQ(want.useSpecifiedPort, got.m_useSpecifiedHostPort);
+    EXPECT_EQ(want.anonymous, got.m_anonymous);
+    EXPECT_STREQ(want.user, got.m_userName);
+    EXPECT_EQ(want.password, std::string(got.m_password));
+    EXPECT_EQ(want.promptForUserName, got.m_promptForUserName);
+    EXPECT_EQ(want.promptForPassword, got.m_promptForPassword);
+    if (want.promptForAccount >= 0) {
+        EXPECT_EQ(want.promptForAccount, got.m_promptForAccount);
+    }
+    if (want.initialDirectory) {
+        EXPECT_STREQ(want.initialDirectory, got.m_initialDirectory);
+    }
+    EXPECT_EQ(want.useInitialDirectory, got.m_useInitialDirectory);
+}
+
 }  // namespace
 
 // Opening: anonymous login filled in, port 21, the record's initial directory; OK on a host alone
@@ -84,21 +132,18 @@ TEST_F(SmallDialogsTest, QuickConnectAnonymousAndLastHost)
         .Type(IDC_INITIAL_DIRECTORY, "")
         .Click(IDOK)
         .ExpectClosed();
-    EXPECT_EQ(IDOK, driver.Run([&] {
-        QuickConnectDialog dialog(record);
-        return dialog.DoModal();
-    }));
-    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-    EXPECT_STREQ("ftp.first.example", record.m_hostAddress);
-    EXPECT_EQ(21, record.m_hostPort);
-    EXPECT_EQ(0, record.m_useSpecifiedHostPort);
-    EXPECT_EQ(1, record.m_anonymous);
-    EXPECT_STREQ("anonymous", record.m_userName);
-    EXPECT_EQ(AnonymousPassword(), std::string(record.m_password));
-    EXPECT_EQ(0, record.m_promptForUserName);
-    EXPECT_EQ(0, record.m_promptForPassword);
-    EXPECT_EQ(1, record.m_promptForAccount);
-    EXPECT_EQ(0, record.m_useInitialDirectory);
+    EXPECT_EQ(IDOK, RunDialog<QuickConnectDialog>(driver, record));
+    ExpectRecord({ .host = "ftp.first.example",
+                   .port = 21,
+                   .useSpecifiedPort = 0,
+                   .anonymous = 1,
+                   .user = "anonymous",
+                   .password = AnonymousPassword(),
+                   .promptForUserName = 0,
+                   .promptForPassword = 0,
+                   .promptForAccount = 1,
+                   .useInitialDirectory = 0 },
+                 record);
 
     SessionConfiguration second;
     second.m_hostAddress = "ignored.example";
@@ -107,11 +152,7 @@ TEST_F(SmallDialogsTest, QuickConnectAnonymousAndLastHost)
         .Check([](testenv::DialogDriver& d) { EXPECT_EQ("ftp.first.example", d.Text(IDC_HOST)); }, "last host")
         .Click(IDCANCEL)
         .ExpectClosed();
-    EXPECT_EQ(IDCANCEL, again.Run([&] {
-        QuickConnectDialog dialog(second);
-        return dialog.DoModal();
-    }));
-    EXPECT_TRUE(again.Succeeded()) << again.Report();
+    EXPECT_EQ(IDCANCEL, RunDialog<QuickConnectDialog>(again, second));
 }
 
 // A named login typed by hand, a port other than 21, an initial directory: the record at OK.
@@ -140,21 +181,18 @@ TEST_F(SmallDialogsTest, QuickConnectNamedLoginRecord)
         .Type(IDC_INITIAL_DIRECTORY, "/pub/incoming")
         .Click(IDOK)
         .ExpectClosed();
-    EXPECT_EQ(IDOK, driver.Run([&] {
-        QuickConnectDialog dialog(record);
-        return dialog.DoModal();
-    }));
-    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-    EXPECT_STREQ("files.example.net", record.m_hostAddress);
-    EXPECT_EQ(2121, record.m_hostPort);
-    EXPECT_EQ(1, record.m_useSpecifiedHostPort);
-    EXPECT_EQ(0, record.m_anonymous);
-    EXPECT_STREQ("bob", record.m_userName);
-    EXPECT_STREQ("", record.m_password);
-    EXPECT_EQ(0, record.m_promptForUserName);
-    EXPECT_EQ(1, record.m_promptForPassword);
-    EXPECT_STREQ("/pub/incoming", record.m_initialDirectory);
-    EXPECT_EQ(1, record.m_useInitialDirectory);
+    EXPECT_EQ(IDOK, RunDialog<QuickConnectDialog>(driver, record));
+    ExpectRecord({ .host = "files.example.net",
+                   .port = 2121,
+                   .useSpecifiedPort = 1,
+                   .anonymous = 0,
+                   .user = "bob",
+                   .password = "",
+                   .promptForUserName = 0,
+                   .promptForPassword = 1,
+                   .initialDirectory = "/pub/incoming",
+                   .useInitialDirectory = 1 },
+                 record);
 }
 
 // URLs in the host field: a pasted ftp URL with a user fills the login and clears the box; a
@@ -185,11 +223,7 @@ TEST_F(SmallDialogsTest, QuickConnectUrlInHostField)
         .Check([](testenv::DialogDriver& d) { SetFocus(d.Control(IDCANCEL)); }, "focus to Cancel")
         .Click(IDCANCEL)
         .ExpectClosed();
-    EXPECT_EQ(IDCANCEL, driver.Run([&] {
-        QuickConnectDialog dialog(record);
-        return dialog.DoModal();
-    }));
-    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(IDCANCEL, RunDialog<QuickConnectDialog>(driver, record));
     int boxes = 0;
     for (const auto& seen : driver.Prompts())
         boxes += seen.prompt.isDialog ? 0 : 1;
@@ -238,11 +272,7 @@ TEST_F(SmallDialogsTest, QuickConnectRefusals)
                 name);
     }
     driver.Type(IDC_HOST, "host.example").Type(IDC_PORT, "65535").Click(IDOK).ExpectClosed();
-    EXPECT_EQ(IDOK, driver.Run([&] {
-        QuickConnectDialog dialog(record);
-        return dialog.DoModal();
-    }));
-    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(IDOK, RunDialog<QuickConnectDialog>(driver, record));
     EXPECT_EQ(65535, record.m_hostPort);
 }
 
@@ -311,11 +341,7 @@ TEST_F(SmallDialogsTest, QuickConnectColoursOnOldSystems)
                 "colours")
             .Click(IDCANCEL)
             .ExpectClosed();
-        EXPECT_EQ(IDCANCEL, driver.Run([&] {
-            QuickConnectDialog dialog(record);
-            return dialog.DoModal();
-        }));
-        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(IDCANCEL, RunDialog<QuickConnectDialog>(driver, record));
     }
     app().SetPlatform(real.dwPlatformId, real.dwMajorVersion);
 }
@@ -361,11 +387,7 @@ TEST_F(SmallDialogsTest, OpenUrlChecks)
         .Type(IDC_HOST, "ftp://ftp.example.org/pub")
         .Click(IDOK)
         .ExpectClosed();
-    EXPECT_EQ(IDOK, driver.Run([&] {
-        OpenURLDialog dialog(text);
-        return dialog.DoModal();
-    }));
-    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(IDOK, RunDialog<OpenURLDialog>(driver, text));
     EXPECT_STREQ("ftp://ftp.example.org/pub", text);
 }
 
@@ -392,10 +414,7 @@ TEST_F(SmallDialogsTest, ShortcutNameTrimsAndRefusesEmpty)
         .Type(IDC_SHORTCUT_LABEL, "  Work server  ")
         .Click(IDOK)
         .ExpectClosed();
-    EXPECT_EQ(IDOK, driver.Run([&] {
-        ShortcutNameDialog dialog(name, "Create Shortcut");
-        return dialog.DoModal();
-    }));
-    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    const char* caption = "Create Shortcut";
+    EXPECT_EQ(IDOK, RunDialog<ShortcutNameDialog>(driver, name, caption));
     EXPECT_STREQ("Work server", name);
 }
