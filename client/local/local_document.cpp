@@ -45,6 +45,14 @@ END_MESSAGE_MAP()
 
 namespace {
 
+double Seconds()
+{
+    LARGE_INTEGER frequency, counter;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 GlobalConfiguration* Configuration()
 {
     ClientApp* app = GetClientApp();
@@ -416,6 +424,7 @@ BOOL LocalDocument::ListFolder(FileSystemCacheNode* folder, int flags)
     std::vector<ShellItem*> children;
     m_operation = kLocalListing;
     HWND owner = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
+    const double enumerationStart = Seconds();
     if (!EnumerateShellFolder(item, children, owner, foldersOnly)) {
         m_operation = kLocalIdle;
         return FALSE;
@@ -436,11 +445,14 @@ BOOL LocalDocument::ListFolder(FileSystemCacheNode* folder, int flags)
     }
     children.clear();
 
+    const double fillStart = Seconds();
+    m_lastEnumerationSeconds = fillStart - enumerationStart;
     SendFill(folder, 0);
     SendFill(folder, 2);
     SendFill(folder, 3, &rows);
     SendFill(folder, 4);
     SendFill(folder, 5);
+    m_lastFillSeconds = Seconds() - fillStart;
     for (void* row : rows)
         static_cast<FileSystemCacheNode*>(row)->Release();  // the views hold their own
 

@@ -86,6 +86,9 @@ public:
     CString GetFolderPathForSaving() const;
     // How many listings ran (tests and the benchmark read it).
     int GetListingCount() const { return m_listings; }
+    // Seconds the last listing spent reading the folder and filling the views (benchmarks).
+    double GetLastEnumerationSeconds() const { return m_lastEnumerationSeconds; }
+    double GetLastFillSeconds() const { return m_lastFillSeconds; }
     // When the last listing ran (GetTickCount64); tests move it to either side of the interval.
     void SetLastListingTime(ULONGLONG time) { m_lastListing = time; }
 
@@ -198,5 +201,7 @@ private:
     int m_operation = kLocalIdle;
     ULONGLONG m_lastListing = 0;
     int m_listings = 0;
+    double m_lastEnumerationSeconds = 0;
+    double m_lastFillSeconds = 0;
     DWORD m_lastProcess = 0;
 };
