@@ -4,6 +4,9 @@
 //     folder's listing into the cache and its fill of the views, as the document times them;
 //   - bare enumeration: IShellFolder::EnumObjects over the same folder with the attributes the
 //     window asks for (file system, file-system ancestor) per child;
+//   - bare directory read: FindFirstFileEx/FindNextFile over the folder, the second read the
+//     listing makes for exact sizes and times (read on a thread of its own beside the shell's
+//     enumeration, it gained nothing under Wine: the two reads do not overlap);
 //   - bare fill: a report list-view control of the same size filled with the same rows' texts;
 //   - re-sort: a click on the Size header of the filled window (the local order).
 // Each is run <runs> times (default 3), the four alternating within each run; the best and the
@@ -113,6 +116,23 @@ int BareEnumeration(const std::string& folder)
     return count;
 }
 
+// The folder's directory entries read once, as the listing reads them for the rows' exact
+// sizes and times (the shell's ids round both); the entries counted.
+int BareDirectoryRead(const std::string& folder)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileExA((folder + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    int count = 0;
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        ++count;
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return count;
+}
+
 // A report list-view of the window's list size filled with the rows' texts (four columns).
 double BareFill(HWND parent, const std::vector<std::vector<std::string>>& rows, RECT area)
 {
@@ -195,7 +215,7 @@ int main(int argc, char** argv)
         if (list != nullptr) {
             document->GetFrame()->MDIMaximize();
             Pump();
-            std::vector<double> windowTimes, enumerationTimes, fillTimes, sortTimes, listingTimes, ownFillTimes;
+            std::vector<double> windowTimes, enumerationTimes, fillTimes, sortTimes, listingTimes, ownFillTimes, readTimes;
             int rows = 0, enumerated = 0;
             for (int run = 0; run < runs; ++run) {
                 document->Navigate("\\\\\\\\\\D");  // away, so that each run lists afresh
@@ -211,6 +231,10 @@ int main(int argc, char** argv)
                 start = Now();
                 enumerated = BareEnumeration(folder);
                 enumerationTimes.push_back(Now() - start);
+
+                start = Now();
+                BareDirectoryRead(folder);
+                readTimes.push_back(Now() - start);
 
                 start = Now();
                 list->ClickColumn(1);
@@ -273,13 +297,17 @@ int main(int argc, char** argv)
             const double medianWindow = Median(windowTimes), medianEnumeration = Median(enumerationTimes);
             const double medianFill = Median(fillTimes), medianSort = Median(sortTimes);
             const double medianListing = Median(listingTimes), medianOwnFill = Median(ownFillTimes);
+            const double medianRead = Median(readTimes);
             std::printf("  window (navigate to end of fill) %8.3f %8.3f s\n", Best(windowTimes), medianWindow);
             std::printf("  bare IShellFolder enumeration    %8.3f %8.3f s\n", Best(enumerationTimes), medianEnumeration);
+            std::printf("  bare directory read (find data)  %8.3f %8.3f s\n", Best(readTimes), medianRead);
             std::printf("  bare list-view fill              %8.3f %8.3f s\n", Best(fillTimes), medianFill);
             std::printf("  window's folder listing          %8.3f %8.3f s\n", Best(listingTimes), medianListing);
             std::printf("  window's list fill (with sort)   %8.3f %8.3f s\n", Best(ownFillTimes), medianOwnFill);
             std::printf("  header-click re-sort (Size)      %8.3f %8.3f s\n", Best(sortTimes), medianSort);
             std::printf("  listing / enumeration            %8.2f  (goal: at most 1.5)\n", medianListing / medianEnumeration);
+            std::printf("  listing / (enumeration + read)   %8.2f  (the floor under Wine for exact sizes and times)\n",
+                        medianListing / (medianEnumeration + medianRead));
             std::printf("  fill / bare fill                 %8.2f  (goal: at most 2)\n", medianOwnFill / medianFill);
             std::printf("  navigate / (enumeration + fill)  %8.2f  (with the ancestors' folder listings and the tree)\n",
                         medianWindow / (medianEnumeration + medianFill));

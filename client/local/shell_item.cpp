@@ -8,8 +8,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "config/path_utils.h"
 #include "ftp/fileobject.h"
@@ -589,87 +587,8 @@ IShellFolder* BindShellFolder(ShellItem* folder)
     return result;
 }
 
-namespace {
-
-// A folder's directory entries read on a thread of their own while the shell enumerates the
-// same folder: under Wine each entry costs a status call in both reads, and the two overlap.
-struct DirectoryRead {
-    std::string pattern;
-    std::vector<WIN32_FIND_DATAA> entries;
-    std::unordered_map<std::string, size_t> byName;  // lower-case name -> index in entries
-    HANDLE thread = nullptr;
-
-    static std::string Lower(const char* name)
-    {
-        std::string key = name;
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return key;
-    }
-
-    void Read()
-    {
-        WIN32_FIND_DATAA data;
-        // Without short names, in large batches where the system offers it.
-        HANDLE find = ::FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE)
-            find = ::FindFirstFileA(pattern.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return;
-        entries.reserve(1024);
-        do {
-            entries.push_back(data);
-        } while (::FindNextFileA(find, &data));
-        ::FindClose(find);
-        byName.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            byName.emplace(Lower(entries[i].cFileName), i);
-    }
-
-    static DWORD WINAPI Run(LPVOID self)
-    {
-        static_cast<DirectoryRead*>(self)->Read();
-        return 0;
-    }
-
-    // Starts the read (on this thread when no thread can be made).
-    void Start(const char* folderPath)
-    {
-        pattern = folderPath;
-        if (pattern.back() != '\\')
-            pattern += '\\';
-        pattern += '*';
-        thread = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
-        if (thread == nullptr)
-            Read();
-    }
-
-    void Finish()
-    {
-        if (thread != nullptr) {
-            ::WaitForSingleObject(thread, INFINITE);
-            ::CloseHandle(thread);
-            thread = nullptr;
-        }
-    }
-
-    ~DirectoryRead() { Finish(); }
-};
-
-}  // namespace
-
 BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWND owner, bool foldersOnly)
 {
-    // The folder's directory entries, read once, by name without regard to case: they give the
-    // rows their exact sizes and times, which the shell's ids round.
-    DirectoryRead directory;
-    char folderPath[MAX_PATH];
-    const bool inFileSystem =
-        !folder->IsDesktop() && ::SHGetPathFromIDListA(folder->GetIdList(), folderPath) && folderPath[0] != '\0';
-    if (inFileSystem)
-        directory.Start(folderPath);
-
     IShellFolder* shellFolder = BindShellFolder(folder);
     if (shellFolder == nullptr)
         return FALSE;
@@ -680,8 +599,33 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         shellFolder->Release();
         return FALSE;
     }
-    // The children first, each with the key of its file name; the entries matched afterwards.
-    std::vector<std::pair<ShellItem*, std::string>> found;
+    // The folder's directory entries, read once, by name without regard to case.
+    std::unordered_map<std::string, WIN32_FIND_DATAA> entries;
+    char folderPath[MAX_PATH];
+    if (!folder->IsDesktop() && ::SHGetPathFromIDListA(folder->GetIdList(), folderPath) && folderPath[0] != '\0') {
+        std::string pattern = folderPath;
+        if (pattern.back() != '\\')
+            pattern += '\\';
+        pattern += '*';
+        WIN32_FIND_DATAA data;
+        // Without short names, in large batches where the system offers it.
+        HANDLE find = ::FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+        if (find == INVALID_HANDLE_VALUE)
+            find = ::FindFirstFileA(pattern.c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            entries.reserve(1024);
+            std::string key;
+            do {
+                key = data.cFileName;
+                for (char& c : key)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                entries.emplace(key, data);
+            } while (::FindNextFileA(find, &data));
+            ::FindClose(find);
+        }
+    }
+    items.reserve(items.size() + entries.size());
     LPITEMIDLIST id = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {
@@ -695,35 +639,28 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
             auto* item = new ShellItem(shellFolder, folder->GetIdList(), id, bits, mask);
             // The child's file name as its id holds it (no call into the folder); its
             // parsing name when the id does not say.
-            std::string key;
-            if (inFileSystem && (bits & kShellFileSystem)) {
-                WIN32_FIND_DATAA own = {};
-                if (SUCCEEDED(::SHGetDataFromIDListA(shellFolder, child, SHGDFIL_FINDDATA, &own, sizeof own)) &&
-                    own.cFileName[0] != '\0') {
-                    key = DirectoryRead::Lower(own.cFileName);
-                } else {
-                    CString name;
-                    item->GetDisplayName(name, SHGDN_INFOLDER | SHGDN_FORPARSING);
-                    key = DirectoryRead::Lower(name);
-                }
+            CString name;
+            WIN32_FIND_DATAA own = {};
+            if (!entries.empty() && (bits & kShellFileSystem) &&
+                SUCCEEDED(::SHGetDataFromIDListA(shellFolder, child, SHGDFIL_FINDDATA, &own, sizeof own)) &&
+                own.cFileName[0] != '\0')
+                name = own.cFileName;
+            else if (!entries.empty() && (bits & kShellFileSystem))
+                item->GetDisplayName(name, SHGDN_INFOLDER | SHGDN_FORPARSING);
+            if (!name.IsEmpty()) {
+                std::string key = static_cast<LPCSTR>(name);
+                for (char& c : key)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                auto found = entries.find(key);
+                if (found != entries.end())
+                    item->SetFindData(found->second);
             }
-            found.emplace_back(item, std::move(key));
+            items.push_back(item);
         }
         ::CoTaskMemFree(id);
     }
     children->Release();
     shellFolder->Release();
-
-    directory.Finish();
-    items.reserve(items.size() + found.size());
-    for (auto& [item, key] : found) {
-        if (!key.empty()) {
-            auto match = directory.byName.find(key);
-            if (match != directory.byName.end())
-                item->SetFindData(directory.entries[match->second]);
-        }
-        items.push_back(item);
-    }
     return TRUE;
 }
 
