@@ -395,18 +395,25 @@ public:
         ::ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
         POINT at = { rect.left + 8, (rect.top + rect.bottom) / 2 };
         ::ClientToScreen(list, &at);
-        ::SetCursorPos(at.x, at.y);
-        INPUT clicks[2] = {};
-        clicks[0].type = clicks[1].type = INPUT_MOUSE;
-        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(2, clicks, sizeof(INPUT));
-        return Poll([&] {
+        ::SetForegroundWindow(::GetAncestor(list, GA_ROOT));
+        auto selected = [&] {
             DWORD_PTR state = 0;
             ::SendMessageTimeoutA(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED, SMTO_ABORTIFHUNG,
                                   5000, &state);
             return (state & LVIS_SELECTED) != 0;
-        }, 5000);
+        };
+        // A click that only activated the window is repeated, as a person would.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ::SetCursorPos(at.x, at.y);
+            INPUT clicks[2] = {};
+            clicks[0].type = clicks[1].type = INPUT_MOUSE;
+            clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+            clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            ::SendInput(2, clicks, sizeof(INPUT));
+            if (Poll(selected, 2000))
+                return true;
+        }
+        return false;
     }
 
     // The text of the selected item of a tree view; empty when none.

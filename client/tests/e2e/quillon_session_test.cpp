@@ -397,3 +397,83 @@ TEST_F(QuillonSession, ScriptedSession)
     EXPECT_EQ(ReadLastDirectory(), m_remoteUnix);
     EXPECT_TRUE(FilesIn(Join(m_base, "cache")).empty());
 }
+
+// Windows made for a remote window and a synchronize window all go with them: ten rounds of
+// opening and closing both leave the process with the windows it had.
+TEST_F(QuillonSession, OpeningAndClosingWindowsLeavesNoWindows)
+{
+    WriteSettings();
+    WriteSession();
+    e2e::WriteBytes(Join(m_remote, "a.txt"), "a\r\n");
+    const std::string local = Join(m_base, "sync");
+    e2e::WriteBytes(Join(local, "a.txt"), "a\r\n");
+    // The stored Quick Synchronize profile: the local folder against the served folder.
+    const std::string profile = "Global\\Quick Synchronize\\Task 1";
+    e2e::SetString(profile, "Name", "Task 1");
+    e2e::SetDword(profile, "Type", 0);
+    e2e::SetString(profile + "\\Sources\\Source0", "FileObjectPath", local);
+    e2e::SetDword(profile + "\\Sources\\Source0", "IncludeSubdirectories", 1);
+    e2e::SetString(profile + "\\Targets\\Target0", "SessionPath", std::string("/") + kSessionName);
+    e2e::SetString(profile + "\\Targets\\Target0", "FileObjectPath", m_remoteUnix);
+
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe"));
+    e2e::Program quillon(app);
+    HWND main = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(quillon.Attach(main));
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(testenv::fixture_port(kFixture)) + m_remoteUnix;
+
+    auto openAndCloseRemote = [&](int round) {
+        ::PostMessageA(main, WM_COMMAND, ID_FILE_OPEN_URL, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(Poll([&] { return (dialog = quillon.DialogCaptioned("Open URL")) != nullptr; })) << quillon.Describe();
+        quillon.SetText(dialog, IDC_HOST, url);
+        quillon.Press(dialog, IDOK);
+        HWND window = nullptr;
+        ASSERT_TRUE(Poll([&] {
+            window = quillon.MdiChildWithCaption("127.0.0.1");
+            return window != nullptr && quillon.ListShowing(window, "a.txt") != nullptr;
+        })) << "round " << round << quillon.Describe();
+        if (round == 0) {
+            app.wait_until_painted(main, 5000);
+            EXPECT_FALSE(testenv::save_screenshot(main, "e2e-windows-remote").empty());
+        }
+        ::PostMessageA(window, WM_CLOSE, 0, 0);
+        HWND question = nullptr;
+        ASSERT_TRUE(Poll([&] { return !::IsWindow(window) || (question = quillon.MessageBoxWith("close the connection")); }))
+            << quillon.Describe();
+        if (question != nullptr)
+            quillon.Press(question, IDYES);
+        ASSERT_TRUE(Poll([&] { return !::IsWindow(window); })) << "round " << round << quillon.Describe();
+    };
+    auto openAndCloseSync = [&](int round) {
+        ::PostMessageA(main, WM_COMMAND, ID_TOOLS_QUICK_SYNCHRONIZE, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(Poll([&] { return (dialog = quillon.DialogCaptioned("Quick Synchronize")) != nullptr; }))
+            << quillon.Describe();
+        quillon.Press(dialog, IDOK);
+        HWND sync = nullptr;
+        ASSERT_TRUE(Poll([&] { return (sync = quillon.SyncFrame()) != nullptr && quillon.SyncStatus(sync) == "Ready."; }))
+            << "round " << round << quillon.Describe();
+        if (round == 0) {
+            app.wait_until_painted(main, 5000);
+            EXPECT_FALSE(testenv::save_screenshot(main, "e2e-windows-sync").empty());
+        }
+        ::PostMessageA(sync, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(Poll([&] { return !::IsWindow(sync); })) << "round " << round << quillon.Describe();
+    };
+
+    ASSERT_TRUE(app.wait_until_painted(main));
+    const size_t before = quillon.Windows().size();
+    ASSERT_GT(before, 3u);
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_NO_FATAL_FAILURE(openAndCloseRemote(round));
+        ASSERT_NO_FATAL_FAILURE(openAndCloseSync(round));
+    }
+    ASSERT_TRUE(app.wait_until_painted(main));
+    EXPECT_EQ(quillon.Windows().size(), before) << quillon.Describe();
+
+    ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_EQ(app.wait_for_exit(30000), 0) << quillon.Describe();
+}
