@@ -169,29 +169,8 @@ public:
     // Every window of the process: top-level windows and all their descendants.
     std::vector<HWND> Windows() const
     {
-        struct Search
-        {
-            DWORD pid;
-            std::vector<HWND> found;
-        } search{ m_pid, {} };
-        ::EnumWindows(
-            [](HWND hwnd, LPARAM lp) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(lp);
-                DWORD owner = 0;
-                ::GetWindowThreadProcessId(hwnd, &owner);
-                if (owner == s->pid) {
-                    s->found.push_back(hwnd);
-                    ::EnumChildWindows(
-                        hwnd,
-                        [](HWND child, LPARAM inner) -> BOOL {
-                            reinterpret_cast<Search*>(inner)->found.push_back(child);
-                            return TRUE;
-                        },
-                        lp);
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        WindowSearch search{ m_pid, {} };
+        ::EnumWindows(CollectProcessWindows, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
@@ -506,14 +485,31 @@ private:
     static std::vector<HWND> Descendants(HWND parent)
     {
         std::vector<HWND> found;
-        ::EnumChildWindows(
-            parent,
-            [](HWND child, LPARAM lp) -> BOOL {
-                reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        ::EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&found));
         return found;
+    }
+
+    struct WindowSearch
+    {
+        DWORD pid;
+        std::vector<HWND> found;
+    };
+    // Enumeration callbacks (the system's calling convention, so no lambdas).
+    static BOOL CALLBACK CollectChild(HWND child, LPARAM lp)
+    {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
+        return TRUE;
+    }
+    static BOOL CALLBACK CollectProcessWindows(HWND hwnd, LPARAM lp)
+    {
+        auto* search = reinterpret_cast<WindowSearch*>(lp);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == search->pid) {
+            search->found.push_back(hwnd);
+            ::EnumChildWindows(hwnd, CollectChild, reinterpret_cast<LPARAM>(&search->found));
+        }
+        return TRUE;
     }
 
     DWORD m_pid;
