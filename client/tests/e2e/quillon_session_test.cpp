@@ -81,6 +81,21 @@ int EditorProcesses()
     return count;
 }
 
+// The comma-separated numbers of a stored state.
+std::vector<int> Numbers(const std::string& text)
+{
+    std::vector<int> numbers;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t comma = text.find(',', at);
+        numbers.push_back(std::atoi(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str()));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return numbers;
+}
+
 // Every string value below a key, as "path\name=value" lines (for the profile check).
 void CollectStrings(HKEY key, const std::string& path, std::vector<std::string>& out)
 {
@@ -380,6 +395,18 @@ TEST_F(QuillonSession, ScriptedSession)
     for (const char* value : { "MainFrame Window Size", "Local ExplorerFrame State", "Remote ExplorerFrame State",
                                "Synchronize ExplorerFrame State", "Synchronize Window Placement" })
         EXPECT_FALSE(e2e::GetString("Global", value).empty()) << value;
+    // Placements of windows that were shown: right and bottom edges past the left and top ones.
+    for (const char* value : { "MainFrame Window Size", "Synchronize Window Placement" }) {
+        const std::vector<int> numbers = Numbers(e2e::GetString("Global", value));
+        ASSERT_EQ(numbers.size(), 6u) << value;
+        EXPECT_GT(numbers[4], numbers[2]) << value;
+        EXPECT_GT(numbers[5], numbers[3]) << value;
+    }
+    // The synchronize window closed with its status line and its log row: the list's height.
+    const std::vector<int> syncState = Numbers(e2e::GetString("Global", "Synchronize ExplorerFrame State"));
+    ASSERT_GE(syncState.size(), 2u);
+    EXPECT_EQ(syncState[0], 1);
+    EXPECT_GT(syncState[1], 0);
     EXPECT_EQ(e2e::GetString("Recent File List", "File1"), std::string("/") + kSessionName);
     std::vector<std::string> profile;
     HKEY key = nullptr;
