@@ -5,6 +5,7 @@
 #include "config/mime_type_manager.h"
 #include "config/system_utils.h"
 #include "keyreg/key_registry.h"
+#include "recent_session_list.h"
 
 IMPLEMENT_DYNAMIC(ClientApp, CWinApp)
 
@@ -170,4 +171,10 @@ BOOL HasShellNamespace()
 {
     ClientApp* app = GetClientApp();
     return app != nullptr && app->HasShellNamespace();
+}
+
+void ClientApp::AddToRecentFileList(LPCSTR lpszPathName)
+{
+    if (m_recentSessions != nullptr && lpszPathName != nullptr && *lpszPathName != '\0')
+        m_recentSessions->Add(lpszPathName);
 }

@@ -72,6 +72,8 @@ public:
     UINT m_localClipboardFormat = 0;   // "Shell IDList Array"
 
     RecentSessionList* GetRecentSessionList() const { return m_recentSessions; }
+    // A saved session opened in a window goes to the top of the recent-session list.
+    void AddToRecentFileList(LPCSTR lpszPathName);
 
     // --- Documents and windows (app/app_documents.cpp) -------------------------------------
     // A remote window on the saved session (null: an empty remote document), through the remote

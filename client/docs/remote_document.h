@@ -92,6 +92,8 @@ public:
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCSTR lpszPathName) override;
+    // Stores no path: an opened session's path goes to the application's recent list.
+    void SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
     void OnCloseDocument() override;
     BOOL SaveModified() override;
     ProfileListViewState* GetListViewStateSetting() override;

@@ -236,6 +236,13 @@ BOOL RemoteDocument::OnOpenDocument(LPCSTR lpszPathName)
     return LoadSession(configuration);
 }
 
+void RemoteDocument::SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU)
+{
+    ClientApp* app = GetClientApp();
+    if (bAddToMRU && app != nullptr)
+        app->AddToRecentFileList(lpszPathName);
+}
+
 BOOL RemoteDocument::OpenUrl(LPCSTR url)
 {
     if (s_handler != nullptr)

@@ -192,11 +192,14 @@ BOOL SynchronizeFrame::OnCreateClient(LPCREATESTRUCTA, CCreateContext* pContext)
         !m_panes.CreateView(0, 0, RUNTIME_CLASS(SynchronizeView), CSize(10, 10), &context) ||
         !m_panes.CreateView(1, 0, RUNTIME_CLASS(DebugView), CSize(10, 10), &context))
         return FALSE;
+    m_listWindow = m_panes.GetPane(0, 0)->GetSafeHwnd();
+    m_logWindow = m_panes.GetPane(1, 0)->GetSafeHwnd();
 
     const int stored = state != nullptr ? state->m_values[kRowHeight] : 0;
     const CRect client = ClientOf(this);
     if (stored < 0) {
         m_panes.DeleteRow(1);
+        m_logWindow = nullptr;
         m_logShown = FALSE;
     } else {
         const int height = syncrules::ListRowHeight(stored, client.Height());
@@ -211,12 +214,13 @@ BOOL SynchronizeFrame::OnCreateClient(LPCREATESTRUCTA, CCreateContext* pContext)
 
 SynchronizeView* SynchronizeFrame::GetListView() const
 {
-    return m_panes.m_hWnd != nullptr ? dynamic_cast<SynchronizeView*>(m_panes.GetPane(0, 0)) : nullptr;
+    return m_panes.m_hWnd != nullptr ? dynamic_cast<SynchronizeView*>(CWnd::FromHandlePermanent(m_listWindow)) : nullptr;
 }
 
 DebugView* SynchronizeFrame::GetLogView() const
 {
-    return m_logShown && m_panes.m_hWnd != nullptr ? dynamic_cast<DebugView*>(m_panes.GetPane(1, 0)) : nullptr;
+    return m_logShown && m_panes.m_hWnd != nullptr ? dynamic_cast<DebugView*>(CWnd::FromHandlePermanent(m_logWindow))
+                                                   : nullptr;
 }
 
 // --- Services for the view ----------------------------------------------------------------------
@@ -376,6 +380,7 @@ void SynchronizeFrame::OnToggleLog()
         if (GetActiveView() == m_panes.GetPane(1, 0))
             SetActiveView(static_cast<CView*>(m_panes.GetPane(0, 0)));
         m_panes.DeleteRow(1);
+        m_logWindow = nullptr;
     } else {
         GlobalConfiguration* config = Config();
         const CRect client = ClientOf(&m_panes);
@@ -385,6 +390,7 @@ void SynchronizeFrame::OnToggleLog()
         if (!m_panes.AppendRow(RUNTIME_CLASS(DebugView), client.Height() - height > 0 ? client.Height() - height : 0,
                                &context))
             return;
+        m_logWindow = m_panes.GetPane(1, 0)->GetSafeHwnd();
         if (auto* log = dynamic_cast<DebugView*>(m_panes.GetPane(1, 0))) {
             if (config != nullptr)
                 log->SetMaxLines(config->m_logBufferSize.m_value);

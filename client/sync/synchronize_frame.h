@@ -142,6 +142,10 @@ private:
     CStatusBar m_statusLine;
     PaneStatusBar m_paneBar;
     BOOL m_logShown = TRUE;
+    // The panes' windows, kept when made: the splitter finds a pane by a child-window search,
+    // which under Wine asks the server each time, and the log pane is reached once per log line.
+    HWND m_listWindow = nullptr;
+    HWND m_logWindow = nullptr;
     BOOL m_running = TRUE;
     BOOL m_closeMainAfter = FALSE;  // a quit waits for this window's stop
     struct PendingLine

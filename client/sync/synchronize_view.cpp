@@ -835,6 +835,11 @@ int SynchronizeView::EntryFinished(TransferRequest* entry, int outcome)
         answer = compare->SetItemState(node, state);
     else
         node->m_transferState = state;
+    // A failed or cancelled row has its folder read by no one; when it was the folder's last
+    // queued row, the rows that finished before it still wait for that ("Delayed ...").
+    if (answer == CompareOperation::ITEM_STATE_STORED && compare != nullptr && !m_stopAsked &&
+        (state == CompareState::Cancelled || state == CompareState::Failed))
+        answer = RefreshWaitingFolder(node);
     CString description;
     if (answer == CompareOperation::ITEM_STATE_REFRESHING)
         description = "Pending ...";
@@ -861,6 +866,27 @@ int SynchronizeView::EntryFinished(TransferRequest* entry, int outcome)
         return 0;
     }
     return answer == CompareOperation::ITEM_STATE_REFRESHING ? 0 : 1;
+}
+
+int SynchronizeView::RefreshWaitingFolder(TransferNode* node)
+{
+    TransferNode* folder = node->m_parent;
+    if (folder == nullptr)
+        return CompareOperation::ITEM_STATE_STORED;
+    TransferNode* waiting = nullptr;
+    for (int i = 0; i < folder->GetChildCount(); ++i) {
+        TransferNode* child = folder->GetChild(i);
+        const LONG state = child->m_transferState;
+        if (state == CompareState::QueuedUpload || state == CompareState::QueuedDownload)
+            return CompareOperation::ITEM_STATE_STORED;  // the folder's last row asks for it
+        const int row = waiting == nullptr ? FindRow(child) : -1;
+        if (row >= 0 && (state == CompareState::Transferred || state == CompareState::TransferredBack) &&
+            GetCellText(row, 1) == "Delayed ...")
+            waiting = child;
+    }
+    // Stored again as it is: with nothing of the folder queued, that starts the reading.
+    return waiting != nullptr ? Compare()->SetItemState(waiting, waiting->m_transferState)
+                              : CompareOperation::ITEM_STATE_STORED;
 }
 
 void SynchronizeView::QueueStopped(BOOL stopped)

@@ -120,6 +120,10 @@ private:
     // Ticks the compare operation's closing watchdog while a stopped refresh ends.
     void WatchRefreshStop();
     enum { kRefreshStopTimer = 0x5C01 };
+    // After a failed or cancelled row: when nothing of its folder is queued any more and rows of
+    // it wait for the folder to be read again, that reading starts. The compare operation's
+    // answer (ITEM_STATE_REFRESHING when it started).
+    int RefreshWaitingFolder(TransferNode* node);
     // The item properties of one row; FALSE when there are none to show (a directory).
     BOOL ShowProperties(const syncrules::ActionRow& row, bool show);
 

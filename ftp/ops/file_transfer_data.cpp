@@ -213,6 +213,7 @@ void FileTransferOperation::OnTransferOpened(FtpResult result)
         Status(IDS_OPS_XFER_OPEN_FAILED);
     }
     Message(text, MB_ICONEXCLAMATION);
+    ++m_itemsRefused;
     PostStep(WM_NEXT_ITEM, 0);
 }
 

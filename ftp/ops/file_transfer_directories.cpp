@@ -124,6 +124,7 @@ void FileTransferOperation::OnDirectoryMade(FtpResult result)
     m_fillLevel = -1;
     if (result == FTP_E_REPLY_550 || result == ERROR_ALREADY_EXISTS) {
         MessageId(IDS_OPS_XFER_MKD_DENIED, MB_ICONEXCLAMATION);
+        ++m_itemsRefused;
         PostStep(WM_NEXT_ITEM, 0);
         return;
     }

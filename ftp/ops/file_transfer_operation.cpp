@@ -254,6 +254,7 @@ BOOL FileTransferOperation::Start()
     StartProgress();
     m_totalBytes = m_bytesMoved = m_fileSize = m_fileMoved = m_restartSum = m_fileRestart = 0;
     m_totalFiles = m_filesDone = m_filesSkipped = 0;
+    m_itemsRefused = 0;
     m_accumulatedMs = 0;
     m_fileTiming = false;
     for (FileObject *item : m_levels[0].items) {

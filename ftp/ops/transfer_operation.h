@@ -76,6 +76,9 @@ public:
     virtual DWORD GetFilesDone() const { return m_filesDone; }
     virtual DWORD GetTotalFiles() const { return m_totalFiles; }
     virtual DWORD GetFilesSkipped() const { return m_filesSkipped; }
+    // Files and folders the server refused (not opened, not made); the operation goes on past
+    // them and still completes.
+    virtual DWORD GetItemsRefused() const { return m_itemsRefused; }
     // The byte counts whole (the 32-bit getters above cannot count past 4 GiB).
     virtual ULONGLONG GetTotalBytes64() const { return m_totalBytes; }
     virtual ULONGLONG GetBytesDone64() const { return m_bytesDone; }
@@ -151,6 +154,7 @@ protected:
     BOOL m_cancelling = FALSE;
     ULONGLONG m_totalBytes = 0, m_bytesDone = 0, m_bytesMoved = 0, m_fileSize = 0, m_fileBytesDone = 0;
     DWORD m_filesDone = 0, m_totalFiles = 0, m_filesSkipped = 0;
+    DWORD m_itemsRefused = 0;
 
     // Expires when the operation is deleted: a step that called out (the owner may delete the
     // operation from inside a notification) checks it before it goes on.

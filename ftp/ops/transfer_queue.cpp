@@ -154,7 +154,11 @@ void TransferQueue::OperationFinished(const TransferOperationRequest &record, in
         return;
     TransferRequest *request = m_current;
     int outcome;
-    if (result == TransferOperationBase::RESULT_COMPLETED)
+    // A request whose file (or a part of whose folder) the server refused has not been carried
+    // out, though the operation went on to its end.
+    if (result == TransferOperationBase::RESULT_COMPLETED && m_operation && m_operation->GetItemsRefused() > 0)
+        outcome = OUTCOME_FAILED;
+    else if (result == TransferOperationBase::RESULT_COMPLETED)
         outcome = request->kind == 2 ? 2 : 3;
     else if (result == TransferOperationBase::RESULT_CANCELLED)
         outcome = OUTCOME_CANCELLED;

@@ -114,6 +114,50 @@ TEST_F(SyncWindowTest, FolderIsReadAgainAfterItsLastTransferAndTheQueueGoesOn)
         GTEST_LOG_(INFO) << "the subfolder's file went before the pair";
 }
 
+// A real refusal as the last queued row of a folder: the server refuses files named *.refused,
+// so that row fails ("Transfer failed", its comparison kept), and the two files of the same
+// folder, which waited for it ("Delayed ..."), still get the folder read again and their new
+// comparison texts; the queue ends and the window is ready.
+TEST_F(SyncWindowTest, RefusedLastRowOfAFolderFailsAndTheFolderIsStillReadAgain)
+{
+    MakeFile(m_local + "\\a.txt", 10, 0, 'a');
+    MakeFile(m_local + "\\b.txt", 20, 0, 'b');
+    MakeFile(m_local + "\\z.refused", 5, 0, 'z');
+    SynchronizeFrame* frame = Open(Profile(0));
+    ASSERT_NE(frame, nullptr);
+    SynchronizeView* view = frame->GetListView();
+    const int rowA = RowNamed(view, "a.txt"), rowB = RowNamed(view, "b.txt"), rowZ = RowNamed(view, "z.refused");
+    ASSERT_TRUE(rowA >= 0 && rowB >= 0 && rowZ >= 0) << Describe(frame);
+    TransferQueue* queue = frame->GetTransferQueue();
+    CompareOperation* compare = frame->GetCompareOperation();
+
+    ScriptedPrompts prompts({}, IDOK);
+    // Queued in row order: the refused file is the folder's last.
+    std::vector<int> rows = { rowA, rowB, rowZ };
+    view->SetActionRowsForTest(rows);
+    frame->SendMessage(WM_COMMAND, ID_SYNC_ITEMS, 0);
+    ASSERT_EQ(queue->GetCount(), 3) << Describe(frame);
+    ASSERT_TRUE(WaitFor([&] {
+        return queue->IsIdle() && queue->GetCount() == 0 && !compare->IsRunning() && !view->CanStop();
+    }, 60000)) << Describe(frame) << Prompts(prompts);
+    testenv::save_screenshot(m_main->m_hWnd, "sync-window-refused-file");
+
+    EXPECT_EQ(view->GetRowItem(rowZ)->m_transferState, CompareState::Failed) << Describe(frame);
+    EXPECT_EQ(std::string(view->GetCellText(rowZ, 2)), "Transfer failed") << Describe(frame);
+    EXPECT_EQ(std::string(view->GetCellText(rowZ, 1)), "Source only") << Describe(frame);
+    for (int row : { rowA, rowB }) {
+        EXPECT_EQ(view->GetRowItem(row)->m_transferState, CompareState::Transferred) << Describe(frame);
+        CString text;
+        CompareItem::Compare(view->GetRowItem(row), text);
+        EXPECT_STRNE(text, "Source only");
+        EXPECT_EQ(Description(view, row), std::string(text)) << Describe(frame);
+    }
+    EXPECT_EQ(ReadFileText(m_remote + "\\a.txt"), std::string(10, 'a'));
+    EXPECT_EQ(ReadFileText(m_remote + "\\b.txt"), std::string(20, 'b'));
+    EXPECT_EQ(ReadFileText(m_remote + "\\z.refused"), "<missing>");
+    EXPECT_EQ(StatusLine(frame), "Ready.");
+}
+
 // The Status column from an operation's 64-bit counts near and past 4 GiB.
 TEST_F(SyncWindowTest, ProgressTextFromCountsNearFourGiB)
 {

@@ -1,0 +1,506 @@
+// Quillon.exe end to end, driven from outside as a user would: a fresh registry key and session
+// database, a saved session on a vsftpd in upload mode, the program started with "/S <session>";
+// commands are posted to its windows and its dialogs are filled through their controls. What it
+// did is checked on disk, on the server, in the registry and in the session database after it
+// has ended.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/session_configuration.h"
+#include "e2e_driver.h"
+#include "framework/cmdids.h"
+#include "keyreg/key_registry.h"
+#include "resource.h"
+#include "testing/fixtures.h"
+#include "testing/program_runner.h"
+#include "testing/screenshot.h"
+
+namespace {
+
+using e2e::Poll;
+
+const char kFixture[] = "quillon-e2e";
+const char kProductKey[] = "Software\\Ostrand Works\\Quillon";
+const char kSessionName[] = "E2E";
+
+// Bytes that a text-mode transfer would change: line ends, a NUL, every byte value.
+std::string BinaryBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+    for (size_t i = 0; i + 1 < size; i += 97) {
+        bytes[i] = '\r';
+        bytes[i + 1] = '\n';
+    }
+    return bytes;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder + "\\" + name;
+}
+
+// Plain files directly in a folder.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(data.cFileName);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return names;
+}
+
+// Processes whose image is the test editor.
+int EditorProcesses()
+{
+    int count = 0;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snapshot, &entry); more; more = ::Process32Next(snapshot, &entry))
+        if (_stricmp(entry.szExeFile, "test_editor.exe") == 0)
+            ++count;
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+// The comma-separated numbers of a stored state.
+std::vector<int> Numbers(const std::string& text)
+{
+    std::vector<int> numbers;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t comma = text.find(',', at);
+        numbers.push_back(std::atoi(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str()));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return numbers;
+}
+
+// Every string value below a key, as "path\name=value" lines (for the profile check).
+void CollectStrings(HKEY key, const std::string& path, std::vector<std::string>& out)
+{
+    char name[256];
+    BYTE data[2048];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
+        if (::RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+            break;
+        if (type == REG_SZ) {
+            data[dataSize] = 0;
+            out.push_back(path + "\\" + name + "=" + reinterpret_cast<const char*>(data));
+        }
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name;
+        if (::RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY child = nullptr;
+        if (::RegOpenKeyExA(key, name, 0, KEY_READ, &child) == ERROR_SUCCESS) {
+            CollectStrings(child, path + "\\" + name, out);
+            ::RegCloseKey(child);
+        }
+    }
+}
+
+class QuillonSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* fixture = std::getenv("PROJECT_FIXTURE_DIR");
+        ASSERT_NE(fixture, nullptr);
+        ASSERT_GT(testenv::fixture_port(kFixture), 0) << "the vsftpd fixture did not start";
+        // A shallow folder: the folder dialog of the download selects it without trouble.
+        m_base = "C:\\quillon-e2e-" + std::to_string(::GetCurrentProcessId());
+        e2e::RemoveTree(m_base);
+        ::CreateDirectoryA(m_base.c_str(), nullptr);
+        for (const char* sub : { "db", "download", "cache", "sync", "sync\\sub" })
+            ::CreateDirectoryA(Join(m_base, sub).c_str(), nullptr);
+
+        // The served folder: the server runs without a chroot, so its paths are the machine's.
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_remoteUnix = std::string(fixture) + "/" + kFixture + "/root/incoming/" + info->name();
+        m_remote = testenv::windows_path(m_remoteUnix);
+        e2e::RemoveTree(m_remote);
+        ::CreateDirectoryA(m_remote.c_str(), nullptr);
+        // Anonymous users may store files but not make folders: the mirror's folders exist.
+        ::CreateDirectoryA(Join(m_remote, "mirror").c_str(), nullptr);
+        ::CreateDirectoryA(Join(m_remote, "mirror\\sub").c_str(), nullptr);
+
+        // The program's whole key is set aside for the test and put back afterwards.
+        m_backup = std::string(kProductKey) + " (e2e backup " + std::to_string(::GetCurrentProcessId()) + ")";
+        HKEY product = nullptr;
+        if (::RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_ALL_ACCESS, &product) == ERROR_SUCCESS) {
+            HKEY backup = nullptr;
+            ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, m_backup.c_str(), 0, nullptr, 0,
+                                                       KEY_ALL_ACCESS, nullptr, &backup, nullptr));
+            ASSERT_EQ(ERROR_SUCCESS, ::RegCopyTreeA(product, nullptr, backup));
+            ::RegCloseKey(backup);
+            ::RegCloseKey(product);
+            m_restore = true;
+        }
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, kProductKey);
+    }
+
+    void TearDown() override
+    {
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, kProductKey);
+        if (m_restore) {
+            HKEY backup = nullptr, product = nullptr;
+            if (::RegOpenKeyExA(HKEY_CURRENT_USER, m_backup.c_str(), 0, KEY_ALL_ACCESS, &backup) == ERROR_SUCCESS) {
+                if (::RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &product,
+                                      nullptr) == ERROR_SUCCESS) {
+                    ::RegCopyTreeA(backup, nullptr, product);
+                    ::RegCloseKey(product);
+                }
+                ::RegCloseKey(backup);
+            }
+            ::RegDeleteTreeA(HKEY_CURRENT_USER, m_backup.c_str());
+        }
+        e2e::RemoveTree(m_base);
+        e2e::RemoveTree(m_remote);
+    }
+
+    // The settings a user would have chosen before: no Connect dialog, the folders, binary
+    // transfers, replacing without asking, edited copies uploaded without asking, and a file
+    // type for .txt whose program is the test editor.
+    void WriteSettings()
+    {
+        e2e::SetString("Global", "Session Database Path", Join(Join(m_base, "db"), "Quillon"));
+        e2e::SetDword("Global", "Connect Dialog on Startup", 0);
+        e2e::SetString("Global", "Download Directory", Join(m_base, "download"));
+        e2e::SetString("Global", "Cache Directory", Join(m_base, "cache"));
+        e2e::SetDword("Global", "Remote Edit Upload Action", 1);
+        e2e::SetDword("Global", "Transfer Type", 2);
+        e2e::SetDword("Global", "Overwrite Action", 1);
+        const std::string type = "File Types\\E2E Text";
+        e2e::SetString(type, "Application", testenv::bin_dir() + "\\test_editor.exe append");
+        e2e::SetString(type, "Extensions", "txt");
+        e2e::SetDword(type, "Transfer Type", 2);
+        e2e::SetDword(type, "Remote File Open Action", 1);
+    }
+
+    // The saved session: anonymous on the fixture's port, starting in the test's folder, keeping
+    // the last folder.
+    void WriteSession()
+    {
+        const std::string old = e2e::CurrentDirectory();
+        // The record engine writes its status log into the current folder.
+        ::SetCurrentDirectoryA(Join(m_base, "db").c_str());
+        {
+            CKeyRegistry database;
+            ASSERT_TRUE(database.Create(Join(Join(m_base, "db"), "Quillon").c_str()));
+            CKeyRegistryKey root = database.CreateKey("FTP Sites");
+            ASSERT_TRUE(root.IsValid());
+            root.SetIntValue("Is Folder", 1);
+            CKeyRegistryKey key = root.CreateKey(kSessionName);
+            ASSERT_TRUE(key.IsValid());
+            SessionConfiguration session(0);
+            session.m_name = kSessionName;
+            session.m_hostAddress = "127.0.0.1";
+            session.m_useSpecifiedHostPort = 1;
+            session.m_hostPort = testenv::fixture_port(kFixture);
+            session.m_userName = "anonymous";
+            session.m_password = "e2e@example.org";
+            session.m_promptForUserName = 0;
+            session.m_promptForPassword = 0;
+            session.m_promptForAccount = 0;
+            session.m_useInitialDirectory = 1;
+            session.m_initialDirectory = m_remoteUnix.c_str();
+            session.m_saveLastDirectory = 1;
+            ASSERT_TRUE(session.Save(key));
+        }
+        ::SetCurrentDirectoryA(old.c_str());
+    }
+
+    std::string ReadLastDirectory()
+    {
+        const std::string old = e2e::CurrentDirectory();
+        ::SetCurrentDirectoryA(Join(m_base, "db").c_str());
+        CString value;
+        {
+            CKeyRegistry database;
+            if (database.Open(Join(Join(m_base, "db"), "Quillon").c_str())) {
+                CKeyRegistryKey key = database.OpenKey((std::string("/FTP Sites/") + kSessionName).c_str());
+                if (key.IsValid())
+                    key.GetStringValue("Last Directory", value);
+            }
+        }
+        ::SetCurrentDirectoryA(old.c_str());
+        return static_cast<LPCSTR>(value);
+    }
+
+    std::string m_base, m_remote, m_remoteUnix, m_backup;
+    bool m_restore = false;
+};
+
+}  // namespace
+
+TEST_F(QuillonSession, ScriptedSession)
+{
+    WriteSettings();
+    WriteSession();
+    const std::string payload = BinaryBytes(300 * 1024 + 7);
+    e2e::WriteBytes(Join(m_remote, "data.bin"), payload);
+    e2e::WriteBytes(Join(m_remote, "notes.txt"), "first line\r\n");
+    const std::string local = Join(m_base, "sync");
+    e2e::WriteBytes(Join(local, "one.txt"), "one\r\n");
+    e2e::WriteBytes(Join(local, "two.bin"), BinaryBytes(70000));
+    e2e::WriteBytes(Join(local, "sub\\three.txt"), "three\r\n");
+    for (const char* name : { "one.txt", "two.bin", "sub\\three.txt" })
+        e2e::SetMinutesAgo(Join(local, name), 120);
+
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe", std::string("/S /") + kSessionName));
+    e2e::Program quillon(app);
+    HWND main = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(main, nullptr) << "no main frame";
+    ASSERT_TRUE(quillon.Attach(main));
+    int shot = 0;
+    auto screenshot = [&](const char* what) {
+        app.wait_until_painted(main, 5000);
+        char name[64];
+        std::snprintf(name, sizeof name, "e2e-%02d-%s", ++shot, what);
+        EXPECT_FALSE(testenv::save_screenshot(main, name).empty()) << name;
+    };
+
+    // The session's window shows the served folder.
+    HWND remote = nullptr, list = nullptr;
+    ASSERT_TRUE(Poll([&] {
+        remote = quillon.MdiChildWithCaption(kSessionName);
+        list = remote != nullptr ? quillon.ListShowing(remote, "notes.txt") : nullptr;
+        return list != nullptr && quillon.RowOf(list, "data.bin") >= 0;
+    })) << quillon.Describe();
+    screenshot("listing");
+    quillon.Activate(remote);
+
+    // Download into the chosen download folder: the folder dialog opens on it; OK takes it.
+    ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "data.bin")));
+    ::PostMessageA(main, WM_COMMAND, ID_FILE_DOWNLOAD, 0);
+    HWND browse = nullptr;
+    ASSERT_TRUE(Poll([&] { return (browse = quillon.DialogWith("SysTreeView32")) != nullptr; }))
+        << quillon.Describe() << testenv::save_screenshot(main, "e2e-fail-download");
+    HWND tree = quillon.ControlOf(browse, "SysTreeView32");
+    EXPECT_TRUE(Poll([&] { return quillon.SelectedTreeItem(tree) == "download"; }, 10000))
+        << "selected: " << quillon.SelectedTreeItem(tree);
+    app.wait_until_painted(browse, 5000);
+    EXPECT_FALSE(testenv::save_screenshot(browse, "e2e-02b-download-folder").empty());
+    quillon.Press(browse, IDOK);
+    const std::string downloaded = Join(Join(m_base, "download"), "data.bin");
+    EXPECT_TRUE(Poll([&] { return e2e::ReadBytes(downloaded) == payload; }))
+        << "downloaded " << e2e::ReadBytes(downloaded).size() << " bytes; " << quillon.Describe();
+    screenshot("downloaded");
+
+    // Open the text file: its type's program appends a line; the copy goes back to the server.
+    ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "notes.txt")));
+    ::PostMessageA(main, WM_COMMAND, ID_FILE_OPEN_ITEM, 0);
+    EXPECT_TRUE(Poll([&] { return e2e::ReadBytes(Join(m_remote, "notes.txt")) == "first line\r\nedited line\r\n"; },
+                     60000))
+        << "server copy: " << e2e::ReadBytes(Join(m_remote, "notes.txt")) << quillon.Describe();
+    screenshot("edited");
+
+    // Quick Synchronize the local folder into the served "mirror", upload only.
+    ::PostMessageA(main, WM_COMMAND, ID_TOOLS_QUICK_SYNCHRONIZE, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(Poll([&] { return (dialog = quillon.DialogCaptioned("Quick Synchronize")) != nullptr; }))
+        << quillon.Describe();
+    quillon.SetText(dialog, IDC_QS_LOCAL_PATH, local);
+    quillon.SetText(dialog, IDC_QS_SESSION, std::string("/") + kSessionName);
+    quillon.SetText(dialog, IDC_QS_REMOTE_PATH, m_remoteUnix + "/mirror");
+    ::SendMessageA(::GetDlgItem(dialog, IDC_QS_DIRECTION), CB_SETCURSEL, 0, 0);
+    ::SendMessageA(::GetDlgItem(dialog, IDC_QS_SUBDIRECTORIES), BM_SETCHECK, BST_CHECKED, 0);
+    app.wait_until_painted(dialog, 5000);
+    EXPECT_FALSE(testenv::save_screenshot(dialog, "e2e-05b-quick-synchronize").empty());
+    quillon.Press(dialog, IDOK);
+
+    HWND sync = nullptr;
+    ASSERT_TRUE(Poll([&] { return (sync = quillon.SyncFrame()) != nullptr && quillon.SyncStatus(sync) == "Ready."; },
+                     60000))
+        << quillon.Describe();
+    HWND rows = quillon.ListIn(sync);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_GE(quillon.RowOf(rows, "one.txt"), 0) << quillon.DescribeList(rows);
+    EXPECT_GE(quillon.RowOf(rows, "two.bin"), 0) << quillon.DescribeList(rows);
+    screenshot("compared");
+
+    ::PostMessageA(sync, WM_COMMAND, ID_SYNC_ALL, 0);
+    const std::string mirror = Join(m_remote, "mirror");
+    EXPECT_TRUE(Poll([&] {
+        return e2e::ReadBytes(Join(mirror, "one.txt")) == "one\r\n" &&
+               e2e::ReadBytes(Join(mirror, "two.bin")) == BinaryBytes(70000) &&
+               e2e::ReadBytes(Join(mirror, "sub\\three.txt")) == "three\r\n";
+    }, 60000)) << quillon.DescribeList(rows);
+    EXPECT_TRUE(Poll([&] { return quillon.SyncStatus(sync) == "Ready." && quillon.CountRowsWith(rows, 2, "Transferred") == 3; },
+                     60000))
+        << quillon.DescribeList(rows);
+    // Every uploaded file is on the server with its size; the server dates it by the upload.
+    EXPECT_TRUE(Poll([&] { return quillon.CountRowsWith(rows, 1, "Target is more recent, Identical sizes") == 3; }))
+        << quillon.DescribeList(rows);
+    screenshot("synchronized");
+    ::PostMessageA(sync, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(Poll([&] { return !::IsWindow(sync); })) << quillon.Describe();
+
+    // A second comparison, from the stored profile, finds nothing left to upload.
+    ::PostMessageA(main, WM_COMMAND, ID_TOOLS_QUICK_SYNCHRONIZE, 0);
+    ASSERT_TRUE(Poll([&] { return (dialog = quillon.DialogCaptioned("Quick Synchronize")) != nullptr; }));
+    EXPECT_EQ(quillon.GetText(dialog, IDC_QS_LOCAL_PATH), local);
+    quillon.Press(dialog, IDOK);
+    ASSERT_TRUE(Poll([&] { return (sync = quillon.SyncFrame()) != nullptr && quillon.SyncStatus(sync) == "Ready."; },
+                     60000))
+        << quillon.Describe();
+    rows = quillon.ListIn(sync);
+    ASSERT_NE(rows, nullptr);
+    // Upload only lists what it would act on: no file is left, and no row differs.
+    for (const char* name : { "one.txt", "two.bin", "three.txt" })
+        EXPECT_LT(quillon.RowOf(rows, name), 0) << name << quillon.DescribeList(rows);
+    for (const char* code : { "Source", "Target", "Invalid" })
+        EXPECT_EQ(quillon.CountRowsWith(rows, 1, code), 0) << code << quillon.DescribeList(rows);
+    screenshot("in-sync");
+
+    // File Exit with the synchronize window still open; the connection's question is answered Yes.
+    ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+    HWND question = nullptr;
+    EXPECT_TRUE(Poll([&] { return (question = quillon.MessageBoxWith("close the connection")) != nullptr; }))
+        << quillon.Describe();
+    if (question != nullptr) {
+        app.wait_until_painted(question, 5000);
+        EXPECT_FALSE(testenv::save_screenshot(question, "e2e-08b-exit-question").empty());
+        quillon.Press(question, IDYES);
+    }
+    EXPECT_EQ(app.wait_for_exit(60000), 0) << quillon.Describe();
+    EXPECT_TRUE(quillon.Windows().empty());
+    EXPECT_TRUE(Poll([] { return EditorProcesses() == 0; }));
+
+    // What the session left in the registry and in the database.
+    for (const char* value : { "MainFrame Window Size", "Local ExplorerFrame State", "Remote ExplorerFrame State",
+                               "Synchronize ExplorerFrame State", "Synchronize Window Placement" })
+        EXPECT_FALSE(e2e::GetString("Global", value).empty()) << value;
+    // Placements of windows that were shown: right and bottom edges past the left and top ones.
+    for (const char* value : { "MainFrame Window Size", "Synchronize Window Placement" }) {
+        const std::vector<int> numbers = Numbers(e2e::GetString("Global", value));
+        ASSERT_EQ(numbers.size(), 6u) << value;
+        EXPECT_GT(numbers[4], numbers[2]) << value;
+        EXPECT_GT(numbers[5], numbers[3]) << value;
+    }
+    // The synchronize window closed with its status line and its log row: the list's height.
+    const std::vector<int> syncState = Numbers(e2e::GetString("Global", "Synchronize ExplorerFrame State"));
+    ASSERT_GE(syncState.size(), 2u);
+    EXPECT_EQ(syncState[0], 1);
+    EXPECT_GT(syncState[1], 0);
+    EXPECT_EQ(e2e::GetString("Recent File List", "File1"), std::string("/") + kSessionName);
+    std::vector<std::string> profile;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\Global\\Quick Synchronize").c_str(), 0,
+                        KEY_READ, &key) == ERROR_SUCCESS) {
+        CollectStrings(key, "", profile);
+        ::RegCloseKey(key);
+    }
+    std::string joined;
+    for (const std::string& line : profile)
+        joined += line + "\n";
+    EXPECT_NE(joined.find("FileObjectPath=" + local), std::string::npos) << joined;
+    EXPECT_NE(joined.find("FileObjectPath=" + m_remoteUnix + "/mirror"), std::string::npos) << joined;
+    EXPECT_NE(joined.find(std::string("SessionPath=/") + kSessionName), std::string::npos) << joined;
+    EXPECT_EQ(ReadLastDirectory(), m_remoteUnix);
+    EXPECT_TRUE(FilesIn(Join(m_base, "cache")).empty());
+}
+
+// Windows made for a remote window and a synchronize window all go with them: ten rounds of
+// opening and closing both leave the process with the windows it had.
+TEST_F(QuillonSession, OpeningAndClosingWindowsLeavesNoWindows)
+{
+    WriteSettings();
+    WriteSession();
+    e2e::WriteBytes(Join(m_remote, "a.txt"), "a\r\n");
+    const std::string local = Join(m_base, "sync");
+    e2e::WriteBytes(Join(local, "a.txt"), "a\r\n");
+    // The stored Quick Synchronize profile: the local folder against the served folder.
+    const std::string profile = "Global\\Quick Synchronize\\Task 1";
+    e2e::SetString(profile, "Name", "Task 1");
+    e2e::SetDword(profile, "Type", 0);
+    e2e::SetString(profile + "\\Sources\\Source0", "FileObjectPath", local);
+    e2e::SetDword(profile + "\\Sources\\Source0", "IncludeSubdirectories", 1);
+    e2e::SetString(profile + "\\Targets\\Target0", "SessionPath", std::string("/") + kSessionName);
+    e2e::SetString(profile + "\\Targets\\Target0", "FileObjectPath", m_remoteUnix);
+
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe"));
+    e2e::Program quillon(app);
+    HWND main = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(quillon.Attach(main));
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(testenv::fixture_port(kFixture)) + m_remoteUnix;
+
+    auto openAndCloseRemote = [&](int round) {
+        ::PostMessageA(main, WM_COMMAND, ID_FILE_OPEN_URL, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(Poll([&] { return (dialog = quillon.DialogCaptioned("Open URL")) != nullptr; })) << quillon.Describe();
+        quillon.SetText(dialog, IDC_HOST, url);
+        quillon.Press(dialog, IDOK);
+        HWND window = nullptr;
+        ASSERT_TRUE(Poll([&] {
+            window = quillon.MdiChildWithCaption("127.0.0.1");
+            return window != nullptr && quillon.ListShowing(window, "a.txt") != nullptr;
+        })) << "round " << round << quillon.Describe();
+        if (round == 0) {
+            app.wait_until_painted(main, 5000);
+            EXPECT_FALSE(testenv::save_screenshot(main, "e2e-windows-remote").empty());
+        }
+        ::PostMessageA(window, WM_CLOSE, 0, 0);
+        HWND question = nullptr;
+        ASSERT_TRUE(Poll([&] { return !::IsWindow(window) || (question = quillon.MessageBoxWith("close the connection")); }))
+            << quillon.Describe();
+        if (question != nullptr)
+            quillon.Press(question, IDYES);
+        ASSERT_TRUE(Poll([&] { return !::IsWindow(window); })) << "round " << round << quillon.Describe();
+    };
+    auto openAndCloseSync = [&](int round) {
+        ::PostMessageA(main, WM_COMMAND, ID_TOOLS_QUICK_SYNCHRONIZE, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(Poll([&] { return (dialog = quillon.DialogCaptioned("Quick Synchronize")) != nullptr; }))
+            << quillon.Describe();
+        quillon.Press(dialog, IDOK);
+        HWND sync = nullptr;
+        ASSERT_TRUE(Poll([&] { return (sync = quillon.SyncFrame()) != nullptr && quillon.SyncStatus(sync) == "Ready."; }))
+            << "round " << round << quillon.Describe();
+        if (round == 0) {
+            app.wait_until_painted(main, 5000);
+            EXPECT_FALSE(testenv::save_screenshot(main, "e2e-windows-sync").empty());
+        }
+        ::PostMessageA(sync, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(Poll([&] { return !::IsWindow(sync); })) << "round " << round << quillon.Describe();
+    };
+
+    ASSERT_TRUE(app.wait_until_painted(main));
+    const size_t before = quillon.Windows().size();
+    ASSERT_GT(before, 3u);
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_NO_FATAL_FAILURE(openAndCloseRemote(round));
+        ASSERT_NO_FATAL_FAILURE(openAndCloseSync(round));
+    }
+    ASSERT_TRUE(app.wait_until_painted(main));
+    EXPECT_EQ(quillon.Windows().size(), before) << quillon.Describe();
+
+    ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_EQ(app.wait_for_exit(30000), 0) << quillon.Describe();
+}
