@@ -380,6 +380,8 @@ void CompareOperation::EndPair()
         // The folder has been read again: the transfer queue goes on.
         m_refresh = FALSE;
         m_running = FALSE;
+        if (m_sink && m_sink->m_hWnd)
+            m_sink->KillTimer(TIMER_ELAPSED);
         if (m_observer)
             m_observer->StartQueue();
         return;

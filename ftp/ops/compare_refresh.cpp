@@ -213,6 +213,10 @@ int CompareOperation::SetItemState(TransferNode *item, LONG state)
     m_refresh = TRUE;
     m_running = TRUE;
     m_connecting = FALSE;
+    // Timer 1 watches the refresh as it does a comparison: a stop needs its ticks to go
+    // through the closing watchdog.
+    if (m_sink && m_sink->m_hWnd)
+        m_sink->SetTimer(TIMER_ELAPSED, 500, nullptr);
     LPCSTR sessionPath = m_remoteSide == 1 ? profileItem.m_sources[position.source].m_sessionPath
                                            : profileItem.m_targets[position.target].m_sessionPath;
     ConnectPair(sessionPath);

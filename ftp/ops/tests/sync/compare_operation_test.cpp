@@ -29,7 +29,7 @@ public:
         if (std::string(path) != "/Remote")
             return FALSE;
         handle = 1;
-        out = &session;
+        out = later && opened.size() > 1 ? later : &session;
         connection = nullptr;
         return TRUE;
     }
@@ -40,6 +40,7 @@ public:
         delete connection;
     }
     ConnectionSession session;
+    ConnectionSession *later = nullptr;   // the session of every opening after the first
     std::vector<std::string> opened;
     int givenBack = 0;
 };
@@ -47,7 +48,8 @@ public:
 class Observer : public RecordingObserver {
 public:
     std::vector<TransferNode *> rows, updated;
-    int finished = 0, stopped = 0, queueStarts = 0;
+    int finished = 0, stopped = 0, queueStarts = 0, elapsedTicks = 0;
+    void UpdateElapsed() override { ++elapsedTicks; }
     void AddCompareItem(void *item) override { rows.push_back(static_cast<TransferNode *>(item)); }
     void UpdateCompareItem(void *item) override { updated.push_back(static_cast<TransferNode *>(item)); }
     void ComparisonFinished() override { ++finished; }
@@ -571,6 +573,47 @@ TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
     std::sort(updated.begin(), updated.end());
     EXPECT_EQ(updated, (std::vector<std::string>{"local-dir", "newer.txt", "older.txt", "only-local.dat", "only-remote.txt",
                                                  "same.txt", "sub"}));
+    // Timer 1 ended with the refresh.
+    int ticks = observer.elapsedTicks;
+    PumpFor(1200);
+    EXPECT_EQ(observer.elapsedTicks, ticks);
+}
+
+// A folder read again against a server that stops answering in the middle of its listing: the
+// refresh runs under timer 1 like a comparison, so a stop goes through the closing watchdog on
+// its own and ends the refresh (the queue is asked to go on, the connection destroyed).
+TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsThroughTheWatchdog)
+{
+    ConnectionSession frozen(FakeSession("cmp-refresh-frozen"));
+    sessions.later = &frozen;
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local), rows));
+    TransferNode *newer = observer.Row("newer.txt");
+    ASSERT_NE(newer, nullptr);
+    int ticks = observer.elapsedTicks;
+    ASSERT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
+    const std::string opened = observer.Prefix("Synchronize(%08X): ") + "150 Here comes the directory listing.";
+    ASSERT_TRUE(PumpUntil([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
+    ASSERT_TRUE(PumpUntil([&] { return observer.elapsedTicks > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
+    EXPECT_TRUE(op->IsRefreshing());
+    observer.statuses.clear();
+    EXPECT_TRUE(op->Stop());
+    ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
+    std::vector<std::string> closing;
+    for (const std::string &status : observer.statuses)
+        if (status.find("closure") != std::string::npos || status.find("Comparison operation") == 0)
+            closing.push_back(status);
+    EXPECT_EQ(closing, (std::vector<std::string>{"Comparison operation canceled.  Closing connections...",
+                                                 "Graceful closure failed.  Forcing connection closure...",
+                                                 "Forceful closure failed.  Destroying remote connection...",
+                                                 "Comparison operation stopped."}));
+    EXPECT_FALSE(op->IsRefreshing());
+    EXPECT_EQ(observer.queueStarts, 1);
+    EXPECT_EQ(observer.stopped, 1) << "the comparison's own report only";
+    EXPECT_EQ(sessions.givenBack, 1) << "the destroyed connection is not given back";
+    ticks = observer.elapsedTicks;
+    PumpFor(1200);
+    EXPECT_EQ(observer.elapsedTicks, ticks);
 }
 
 }  // namespace
