@@ -170,9 +170,11 @@ private:
     void OnListingData(FtpResult result);
     void OnListingDone(FtpResult result);
     void OnConnectionClosed(FtpResult result);
-    // fromReply: called from the engine's SIZE reply (the engine idle again), so the next file's
-    // SIZE goes out at once instead of through a posted step.
+    // fromReply: called from the engine's SIZE reply (the engine idle again after the last of a
+    // batch), so the next file's SIZE goes out at once instead of through a posted step.
     void OnSize(FtpResult result, DWORD size, bool fromReply = true);
+    // The files sized together with the first (see OnNextSize).
+    void GatherSizeBatch(TransferNode *first, int type);
     // The closing watchdog of a stop, and its end.
     void OnCloseStep();
     void EndStop();
@@ -249,6 +251,11 @@ private:
     TransferNode *m_sized = nullptr;
     BOOL m_pendingPrompt = FALSE;
     bool m_sizeFromReply = false;   // the size step runs inside the engine's SIZE reply
+    // The batch whose SIZE answers are awaited, in order (empty for a single SIZE), and how many
+    // have come.
+    static const size_t MaxSizeBatch = 64;
+    std::vector<TransferNode *> m_sizeBatch;
+    size_t m_sizeAnswered = 0;
     BOOL m_sameTypeForAll = FALSE;
     int m_rememberedType = 1;
     BOOL m_refresh = FALSE;          // a folder read again after transfers

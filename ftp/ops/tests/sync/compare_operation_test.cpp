@@ -620,6 +620,60 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsThroughTheWat
 
 namespace {
 
+// The files of a folder on both sides are sized in one batch of SIZE commands: each answer goes
+// to the file whose SIZE went out in that place, a 550 in the middle leaves only its own file
+// without a size, and a server that closes in the middle of the batch ends the run.
+TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
+{
+    const std::string folder = local + "\\batch";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        MakeFile(folder + "\\" + char('a' + i) + ".dat", size_t(i + 1), base, 0);
+    const struct {
+        const char *scenario;
+        std::vector<DWORD> sizes;   // the remote size word, by the place the file's SIZE went out
+        const char *status;
+    } cases[] = {
+        {"cmp-size-batch", {11, 0, 33, 44}, "Done."},
+        {"cmp-size-batch-drop", {11, 0, 0, 0}, "Connection closed by remote server."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Sessions fake(FakeSession(c.scenario));
+        observer = Observer();
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        SynchronizeProfile profile = Profile(folder);
+        profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
+        op = std::make_unique<CompareOperation>(&fake);
+        ASSERT_TRUE(op->Create(profile));
+        op->SetObserver(&observer);
+        op->Start();
+        ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        EXPECT_TRUE(observer.HasStatus(c.status)) << observer.Describe();
+        const std::string prefix = observer.Prefix("Synchronize(%08X): ") + "SIZE ";
+        std::vector<std::string> sent;
+        for (const auto &line : observer.lines)
+            if (line.second.rfind(prefix, 0) == 0)
+                sent.push_back(line.second.substr(prefix.size()));
+        ASSERT_EQ(sent.size(), 4u) << observer.Describe();
+        ASSERT_GE(op->GetTree().GetCount(), 1);
+        TransferNode *root = op->GetTree().GetItem(0)->m_root;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            TransferNode *file = nullptr;
+            for (int k = 0; k < root->GetChildCount(); ++k)
+                if (sent[i] == root->GetChild(k)->GetName())
+                    file = root->GetChild(k);
+            ASSERT_NE(file, nullptr) << sent[i];
+            EXPECT_EQ(file->m_side2Size, c.sizes[i]) << sent[i];
+            EXPECT_EQ(file->m_side1Size, 0u) << "the local size is the snapshot's";
+            EXPECT_EQ(file->m_transferType, 2) << sent[i];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        DeleteFileA((folder + "\\" + char('a' + i) + ".dat").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 SynchronizeProfile PairProfile(const char *sourceSession, const std::string &source, const char *targetSession,
                                const std::string &target)
 {
