@@ -20,7 +20,9 @@
 //                                 merged by name (case ignored) and kind; the rows reported
 //                                 (observer's AddCompareItem), sub-folders queued
 //   size step (WM_NEXT_SIZE)      each file on both sides: its transfer type settled (its file
-//                                 type, the global type, or asked) and SIZE on the remote side
+//                                 type, the global type, or asked) and SIZE on the remote side;
+//                                 the files that follow with the same type are sized in the same
+//                                 batch (commands back to back, answers in order)
 //   end of pair                   the connection given back, the next pair
 // After the comparison the synchronize window reports each finished transfer (SetItemState);
 // the last one of a folder has the folder read again (a refresh through the same steps, rows
