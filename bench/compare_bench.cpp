@@ -3,7 +3,8 @@
 // Times the compare operation of a local folder (a Windows path) against a folder of the FTP
 // server at <address>:<port> (account quillftp / quillpass, the fixture's vsftpd), from the
 // start of the run to its end: connecting, logging in, reading every local folder, listing
-// every remote folder, merging the entries, SIZE for every file on both sides. Prints, per run, the seconds, the rows reported,
+// every remote folder, merging the entries, SIZE for every file on both sides (in batches, the
+// commands of a batch sent back to back). Prints, per run, the seconds, the rows reported,
 // the files counted, and the process's peak working set. Driven by compare_bench.sh, which also
 // times lftp's mirror --dry-run on the same trees.
 #include <windows.h>

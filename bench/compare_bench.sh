@@ -6,8 +6,9 @@
 # local one and one in the server's root, with equal names, sizes and times. Then, in the same
 # run, times
 #   - the compare operation under Wine (compare_bench.exe: connect, log in, read every local
-#     folder, list every remote folder, merge, SIZE every file on both sides: one round trip
-#     each, which lftp does not make), and
+#     folder, list every remote folder, merge, SIZE every file on both sides, which lftp does
+#     not ask: the SIZE commands of a folder go out back to back, up to 64 in one batch, and
+#     their replies are read in order), and
 #   - lftp natively, "mirror --dry-run" of the remote tree onto the local one (it lists every
 #     remote folder and examines the local files, the same listing work),
 # each <runs> times (default 2), keeping the best. Prints seconds, files per second, the

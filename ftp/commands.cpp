@@ -325,7 +325,13 @@ void FTP::DispatchCommandReply(int state)
         m_owner->OnNoopReply(result);
         break;
     case CMD_SIZE:
-        SetIdle();
+        // A batch keeps the engine busy until its last reply.
+        if (m_sizesAwaited > 1) {
+            --m_sizesAwaited;
+        } else {
+            m_sizesAwaited = 0;
+            SetIdle();
+        }
         if (positive) {
             // The decimal number after the code, kept in full; the 32-bit value handed on
             // gives the largest value for anything larger. A reply without digits (or with a

@@ -200,6 +200,8 @@ FtpResult FTP::ConnectAddress(DWORD address, WORD port)
     m_controlPartial.Clear();
     m_replyTexts.clear();
     m_replyLineCount = 0;
+    m_sizeBatch.clear();
+    m_sizesAwaited = 0;
     m_replyPhase = PHASE_GREETING;
     m_commandState = CMD_NONE;
 

@@ -18,8 +18,9 @@
 // command; 0 idle.
 //   -1 --ConnectAddress--> 1 --greeting other than 1xx--> 0 --command sent--> 2 --final reply--> 0
 //   any --QUIT reply, close notification, forced disconnect, connect failure--> -1
-// At most one command is outstanding; every reply handler returns the phase to 0 before it
-// notifies the owner.
+// At most one command is outstanding, except for a batch of SIZE commands (SizeBatch), whose
+// replies are awaited in order; every reply handler returns the phase to 0 before it notifies the
+// owner of the last outstanding reply.
 #pragma once
 
 #include "connection_parameters.h"
@@ -170,6 +171,12 @@ public:
     FtpResult OpenTransfer(LPCSTR path, int flags, LPCSTR restartOffset);
     // SIZE of the path in the given representation type (TYPE first when it differs).
     FtpResult Size(LPCSTR path, int type);
+    // SIZE of each path in the given type, the commands written back to back in one send (after
+    // TYPE and its reply when the type differs) and their replies read in order: exactly one
+    // OnSizeReply per path, in the order given. The engine stays busy until the last reply, which
+    // it reports idle like any command. A failed TYPE reports every path failed. Nothing is sent
+    // for an empty list (FTP_E_INVALID_ARGUMENT) or a path with a line break.
+    FtpResult SizeBatch(const std::vector<std::string> &paths, int type);
     // One half of a server-to-server transfer: TYPE when needed, then PORT to the partner's
     // address record, or PASV without one. The outcome is OnServerToServerSetup.
     FtpResult ServerToServerSetup(int type, const SOCKADDR_IN *partner);
@@ -304,6 +311,10 @@ private:
     // The phase after a final reply of the transfer: idle, or awaiting the ABOR reply.
     void EndTransferReply();
     void CompleteListing(FtpResult result);
+    // Writes the SIZE commands of m_sizeBatch; 10035 once they went out.
+    FtpResult SendSizeBatch();
+    // Reports every path of m_sizeBatch failed (its TYPE was refused), busy until the last.
+    void FailSizeBatch(FtpResult result);
 
     // login.cpp
     // A 2xx to USER or PASS: the login is complete, or the firewall's part of it is done and
@@ -387,6 +398,8 @@ private:
     BOOL m_styleSwitched = FALSE;
     int m_sendBufferSize = 0, m_receiveBufferSize = 0;
     unsigned long long m_lastSize = 0;
+    std::vector<std::string> m_sizeBatch;       // SIZE paths waiting for their TYPE reply
+    int m_sizesAwaited = 0;                     // SIZE replies still to come of a batch
 
     // Listing lines.
     ReplyLineArray m_listingLines;

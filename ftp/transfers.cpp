@@ -132,6 +132,8 @@ FtpResult FTP::Size(LPCSTR path, int type)
     if (holds_line_break(path))
         return FTP_E_INVALID_ARGUMENT;
     m_path = path ? path : "";
+    m_sizeBatch.clear();
+    m_sizesAwaited = 0;
     if (m_currentType == type) {
         m_dataOperation = DATA_NONE;
         return SendCommand("SIZE", m_path.c_str(), CMD_SIZE);
@@ -139,6 +141,95 @@ FtpResult FTP::Size(LPCSTR path, int type)
     FtpResult result = SetType(type);
     m_dataOperation = result == FTP_PENDING ? DATA_SIZE : DATA_NONE;
     return result;
+}
+
+FtpResult FTP::SizeBatch(const std::vector<std::string> &paths, int type)
+{
+    if (m_replyPhase != PHASE_IDLE)
+        return FTP_E_BUSY;
+    if (paths.empty())
+        return FTP_E_INVALID_ARGUMENT;
+    for (const std::string &path : paths)
+        if (holds_line_break(path.c_str()) || path.find('\0') != std::string::npos)
+            return FTP_E_INVALID_ARGUMENT;
+    try {
+        m_sizeBatch = paths;
+    } catch (const std::bad_alloc &) {
+        return FTP_E_OUT_OF_MEMORY;
+    }
+    m_sizesAwaited = 0;
+    FtpResult result;
+    if (m_currentType == type) {
+        m_dataOperation = DATA_NONE;
+        result = SendSizeBatch();
+    } else {
+        result = SetType(type);
+        m_dataOperation = result == FTP_PENDING ? DATA_SIZE : DATA_NONE;
+    }
+    if (result != FTP_PENDING)
+        m_sizeBatch.clear();   // nothing went out: nothing will be reported
+    return result;
+}
+
+FtpResult FTP::SendSizeBatch()
+{
+    if (!m_control)
+        return FTP_E_FAILED;
+    // One write: the commands go out together or not at all, so the count of replies to await
+    // is always the count of paths.
+    std::string lines;
+    try {
+        for (size_t i = 0; i < m_sizeBatch.size(); ++i) {
+            if (i)
+                lines += "\r\n";
+            lines += "SIZE";
+            if (!m_sizeBatch[i].empty()) {
+                lines += ' ';
+                lines += m_sizeBatch[i];
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return FTP_E_OUT_OF_MEMORY;
+    }
+    if (lines.size() > static_cast<size_t>(INT_MAX))
+        return FTP_E_INVALID_ARGUMENT;
+    FtpResult result = m_control->SendLine(lines.data(), static_cast<int>(lines.size()));
+    if (result != FTP_OK)
+        return result;
+    std::vector<std::string> sent;
+    sent.swap(m_sizeBatch);
+    m_replyPhase = PHASE_COMMAND;
+    m_commandState = CMD_SIZE;
+    m_sizesAwaited = static_cast<int>(sent.size());
+    std::weak_ptr<int> alive = m_life;
+    for (const std::string &path : sent) {
+        std::string line = path.empty() ? std::string("SIZE") : "SIZE " + path;
+        Log(line.c_str(), LINE_SENT);
+        if (alive.expired())
+            break;   // the owner deleted the engine from its log
+    }
+    return FTP_PENDING;
+}
+
+void FTP::FailSizeBatch(FtpResult result)
+{
+    std::vector<std::string> paths;
+    paths.swap(m_sizeBatch);
+    std::weak_ptr<int> alive = m_life;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        bool last = i + 1 == paths.size();
+        if (last) {
+            SetIdle();
+        } else {
+            m_replyPhase = PHASE_COMMAND;
+            m_commandState = CMD_NONE;
+        }
+        m_owner->OnSizeReply(result, 0);
+        if (alive.expired())
+            return;
+        if (!last && m_replyPhase != PHASE_COMMAND)
+            return;   // the owner closed the connection
+    }
 }
 
 FtpResult FTP::ServerToServerSetup(int type, const SOCKADDR_IN *partner)
@@ -452,6 +543,13 @@ void FTP::OnTypeReply()
         return;
     case DATA_SIZE:
         m_dataOperation = DATA_NONE;
+        if (!m_sizeBatch.empty()) {
+            if (positive)
+                result = SendSizeBatch();
+            if (result != FTP_PENDING)
+                FailSizeBatch(result == FTP_OK ? FTP_E_FAILED : result);
+            return;
+        }
         if (positive)
             result = SendCommand("SIZE", m_path.c_str(), CMD_SIZE);
         if (result != FTP_PENDING)

@@ -374,12 +374,16 @@ void CompareOperation::EndPair()
     m_item = nullptr;
     m_current = nullptr;
     m_sized = nullptr;
+    m_sizeBatch.clear();
+    m_sizeAnswered = 0;
     m_folders.clear();
     m_folderIndex = 0;
     if (m_refresh) {
         // The folder has been read again: the transfer queue goes on.
         m_refresh = FALSE;
         m_running = FALSE;
+        if (m_sink && m_sink->m_hWnd)
+            m_sink->KillTimer(TIMER_ELAPSED);
         if (m_observer)
             m_observer->StartQueue();
         return;
@@ -506,6 +510,8 @@ void CompareOperation::OnNextFolder(LPARAM retry)
     m_current = node;
     m_sizeIndex = 0;
     m_sized = nullptr;
+    m_sizeBatch.clear();
+    m_sizeAnswered = 0;
     bool root = node->m_parent == nullptr;
     if (!first && (!node->m_side1 || !node->m_side2 || !m_includeSubdirectories)) {
         // Found on one side only, or below a source without subdirectories: shown, not entered.
@@ -753,6 +759,8 @@ void CompareOperation::OnListingDone(FtpResult result)
     // Every file on both sides is sized next; the size step reports the folder.
     m_sizeIndex = 0;
     m_sized = nullptr;
+    m_sizeBatch.clear();
+    m_sizeAnswered = 0;
     Post(WM_NEXT_SIZE, 0);
 }
 
@@ -844,6 +852,8 @@ void CompareOperation::Finish(bool report)
     m_item = nullptr;
     m_current = nullptr;
     m_sized = nullptr;
+    m_sizeBatch.clear();
+    m_sizeAnswered = 0;
     if (m_refresh) {
         // A refresh that could not end its folder: the rows keep what they show, and the
         // transfer queue goes on.

@@ -20,7 +20,9 @@
 //                                 merged by name (case ignored) and kind; the rows reported
 //                                 (observer's AddCompareItem), sub-folders queued
 //   size step (WM_NEXT_SIZE)      each file on both sides: its transfer type settled (its file
-//                                 type, the global type, or asked) and SIZE on the remote side
+//                                 type, the global type, or asked) and SIZE on the remote side;
+//                                 the files that follow with the same type are sized in the same
+//                                 batch (commands back to back, answers in order)
 //   end of pair                   the connection given back, the next pair
 // After the comparison the synchronize window reports each finished transfer (SetItemState);
 // the last one of a folder has the folder read again (a refresh through the same steps, rows
@@ -170,9 +172,11 @@ private:
     void OnListingData(FtpResult result);
     void OnListingDone(FtpResult result);
     void OnConnectionClosed(FtpResult result);
-    // fromReply: called from the engine's SIZE reply (the engine idle again), so the next file's
-    // SIZE goes out at once instead of through a posted step.
+    // fromReply: called from the engine's SIZE reply (the engine idle again after the last of a
+    // batch), so the next file's SIZE goes out at once instead of through a posted step.
     void OnSize(FtpResult result, DWORD size, bool fromReply = true);
+    // The files sized together with the first (see OnNextSize).
+    void GatherSizeBatch(TransferNode *first, int type);
     // The closing watchdog of a stop, and its end.
     void OnCloseStep();
     void EndStop();
@@ -249,6 +253,11 @@ private:
     TransferNode *m_sized = nullptr;
     BOOL m_pendingPrompt = FALSE;
     bool m_sizeFromReply = false;   // the size step runs inside the engine's SIZE reply
+    // The batch whose SIZE answers are awaited, in order (empty for a single SIZE), and how many
+    // have come.
+    static const size_t MaxSizeBatch = 64;
+    std::vector<TransferNode *> m_sizeBatch;
+    size_t m_sizeAnswered = 0;
     BOOL m_sameTypeForAll = FALSE;
     int m_rememberedType = 1;
     BOOL m_refresh = FALSE;          // a folder read again after transfers

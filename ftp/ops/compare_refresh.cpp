@@ -48,12 +48,15 @@ int CompareOperation::FileTransferType(LPCSTR name)
 /*
  * OnNextSize: the next file of the folder that exists on both sides gets its transfer type and
  * its exact remote size; after the last one the folder is reported and the next folder taken.
+ * The files that follow it with the same type, settled without a prompt, are asked in the same
+ * batch: their SIZE commands go out back to back and the answers come in order (a round trip per
+ * file would cost most of a comparison's time).
  */
 void CompareOperation::OnNextSize(LPARAM retry)
 {
     bool fromReply = m_sizeFromReply;
     m_sizeFromReply = false;
-    if (m_stopping || !m_running || !m_current || m_pendingPrompt)
+    if (m_stopping || !m_running || !m_current || m_pendingPrompt || !m_sizeBatch.empty())
         return;
     if (!retry) {
         int count = m_sourceIsFile ? 1 : m_current->GetChildCount();
@@ -92,9 +95,50 @@ void CompareOperation::OnNextSize(LPARAM retry)
     }
     item->m_transferType = type;
     SetStatus(IDS_CMP_RETRIEVING_SIZE);
-    FtpResult result = m_connection->Size(remote->GetName(), 0, type == 1 ? TRANSFER_ASCII : 0);
-    if (result != FTP_PENDING)
+    if (!m_sourceIsFile)
+        GatherSizeBatch(item, type);
+    if (m_sizeBatch.size() <= 1) {
+        m_sizeBatch.clear();
+        FtpResult result = m_connection->Size(remote->GetName(), 0, type == 1 ? TRANSFER_ASCII : 0);
+        if (result != FTP_PENDING)
+            OnSize(result, 0, false);
+        return;
+    }
+    std::vector<std::string> names;
+    names.reserve(m_sizeBatch.size());
+    for (TransferNode *node : m_sizeBatch)
+        names.emplace_back(RemoteObject(node)->GetName());
+    m_sizeAnswered = 0;
+    FtpResult result = m_connection->SizeBatch(names, type == 1 ? TRANSFER_ASCII : 0);
+    if (result != FTP_PENDING) {
+        // Nothing went out: the sizes stay as the listings gave them.
+        m_sizeBatch.clear();
         OnSize(result, 0, false);
+    }
+}
+
+// The batch of the sized item: it and the files after it, up to the first that needs another
+// type or a prompt. Children passed over by the size step (one side only, folders) are skipped.
+void CompareOperation::GatherSizeBatch(TransferNode *first, int type)
+{
+    m_sizeBatch.assign(1, first);
+    const int count = m_current->GetChildCount();
+    while (m_sizeIndex < count && m_sizeBatch.size() < MaxSizeBatch) {
+        TransferNode *next = m_current->GetChild(m_sizeIndex);
+        FileObject *remote = RemoteObject(next);
+        if (!next->m_side1 || !next->m_side2 || IsDirectoryEntry(remote)) {
+            ++m_sizeIndex;
+            continue;
+        }
+        int nextType = FileTransferType(remote->GetName());
+        if ((nextType != 1 && nextType != 2) && m_sameTypeForAll)
+            nextType = m_rememberedType;
+        if (nextType != type)
+            break;
+        next->m_transferType = type;
+        m_sizeBatch.push_back(next);
+        ++m_sizeIndex;
+    }
 }
 
 BOOL CompareOperation::AskTransferType(LPCSTR name, int &type)
@@ -151,12 +195,22 @@ void CompareOperation::OnSize(FtpResult result, DWORD size, bool fromReply)
 {
     if (result == FTP_PENDING || m_stopping || !m_running)
         return;
+    // The answers of a batch come in the order of its items.
+    TransferNode *sized = m_sized;
+    if (!m_sizeBatch.empty())
+        sized = m_sizeAnswered < m_sizeBatch.size() ? m_sizeBatch[m_sizeAnswered] : nullptr;
     // Only the remote side's word: the local size is the snapshot's.
-    if (result == FTP_OK && m_sized) {
+    if (result == FTP_OK && sized) {
         if (m_remoteSide == 2)
-            m_sized->m_side2Size = size;
+            sized->m_side2Size = size;
         else
-            m_sized->m_side1Size = size;
+            sized->m_side1Size = size;
+    }
+    if (!m_sizeBatch.empty()) {
+        if (++m_sizeAnswered < m_sizeBatch.size())
+            return;   // more answers to come; the engine takes no command before the last
+        m_sizeBatch.clear();
+        m_sizeAnswered = 0;
     }
     if (fromReply) {
         // One SIZE after the other without a message round between them (a round of the
@@ -209,10 +263,16 @@ int CompareOperation::SetItemState(TransferNode *item, LONG state)
     m_folderIndex = 0;
     m_sizeIndex = 0;
     m_sized = nullptr;
+    m_sizeBatch.clear();
+    m_sizeAnswered = 0;
     m_current = nullptr;
     m_refresh = TRUE;
     m_running = TRUE;
     m_connecting = FALSE;
+    // Timer 1 watches the refresh as it does a comparison: a stop needs its ticks to go
+    // through the closing watchdog.
+    if (m_sink && m_sink->m_hWnd)
+        m_sink->SetTimer(TIMER_ELAPSED, 500, nullptr);
     LPCSTR sessionPath = m_remoteSide == 1 ? profileItem.m_sources[position.source].m_sessionPath
                                            : profileItem.m_targets[position.target].m_sessionPath;
     ConnectPair(sessionPath);

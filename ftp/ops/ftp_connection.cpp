@@ -211,6 +211,11 @@ FtpResult FTPConnection::Size(LPCSTR path, DWORD_PTR, int flags)
     return m_engine ? m_engine->Size(path, (flags & TRANSFER_ASCII) ? TYPE_ASCII : TYPE_IMAGE) : FTP_E_FAILED;
 }
 
+FtpResult FTPConnection::SizeBatch(const std::vector<std::string> &paths, int flags)
+{
+    return m_engine ? m_engine->SizeBatch(paths, (flags & TRANSFER_ASCII) ? TYPE_ASCII : TYPE_IMAGE) : FTP_E_FAILED;
+}
+
 FtpResult FTPConnection::Site(LPCSTR text)
 {
     return m_engine ? m_engine->Site(text) : FTP_E_FAILED;

@@ -25,6 +25,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 class ConnectionSession;
 class ConnectionSink;
 class ServerDialect;
@@ -107,6 +110,10 @@ public:
     virtual FtpResult ReadData(const unsigned char **data, int *length);
     // SIZE in type "A" with TRANSFER_ASCII in flags, else "I".
     virtual FtpResult Size(LPCSTR path, DWORD_PTR ignored, int flags);
+    // SIZE of each path, flags as for Size, the commands sent back to back: one event 23 per
+    // path, in the order given; the connection takes a new command only from the last one
+    // (FTP::SizeBatch).
+    FtpResult SizeBatch(const std::vector<std::string> &paths, int flags);
     virtual FtpResult Site(LPCSTR text);
     virtual FtpResult System();
     virtual FtpResult Quote(LPCSTR line);

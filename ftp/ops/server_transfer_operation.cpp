@@ -934,6 +934,7 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
     m_sourceState = m_destinationState = SIDE_CLOSED;
     m_pending.clear();
     m_pendingOffset = 0;
+    m_relayDrained = FALSE;
     m_mode = m_fileMode;
     FtpResult started;
     switch (m_mode) {
@@ -1115,6 +1116,8 @@ void ServerTransferOperation::AfterOpenFailure()
  */
 void ServerTransferOperation::RelayLoop()
 {
+    if (m_relayDrained)
+        return;
     while (!m_cancelling && m_source && m_destination) {
         const unsigned char *block = nullptr;
         int length = 0;
@@ -1125,10 +1128,21 @@ void ServerTransferOperation::RelayLoop()
         } else {
             FtpResult read = m_source->ReadData(&block, &length);
             if (read == FTP_PEER_SHUTDOWN || read == FTP_E_NO_DATA_CONNECTION) {
-                if (m_sourceState != SIDE_FINISHED && m_sourceState != SIDE_DATA_CLOSED)
-                    m_sourceState = SIDE_WAITING;
+                bool closeReported = m_sourceState == SIDE_FINISHED || m_sourceState == SIDE_DATA_CLOSED ||
+                                     read == FTP_E_NO_DATA_CONNECTION;
                 SetStatus(IDS_S2S_FILE_COMPLETED);
-                EndTransfers();
+                if (closeReported) {
+                    EndTransfers();
+                    return;
+                }
+                // The end was read before the source's data close was reported. Closing the
+                // source now would drop that report, and with it the source's completion when
+                // its final reply has already come: the destination ends, the source waits for
+                // its close.
+                m_sourceState = SIDE_WAITING;
+                m_relayDrained = TRUE;
+                if (m_destination)
+                    m_destination->EndTransfer();
                 return;
             }
             if (read == FTP_PENDING || (read == FTP_OK && length <= 0)) {
@@ -1214,9 +1228,14 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
     if (result == FTP_E_DATA_CLOSED) {
         SideState(side) = SIDE_DATA_CLOSED;
         if (m_mode == MODE_RELAY) {
-            // What the source still holds is read to its end.
-            if (side == SIDE_SOURCE && (m_destinationState == SIDE_READY || m_destinationState == SIDE_OPEN))
+            // What the source still holds is read to its end; a source read to its end already
+            // is closed now that its close is reported.
+            if (side == SIDE_SOURCE && m_relayDrained) {
+                if (m_source)
+                    m_source->EndTransfer();
+            } else if (side == SIDE_SOURCE && (m_destinationState == SIDE_READY || m_destinationState == SIDE_OPEN)) {
                 RelayLoop();
+            }
         } else if (FTPConnection *connection = Connection(side)) {
             connection->EndTransfer();
         }

@@ -193,6 +193,9 @@ private:
     std::vector<unsigned char> m_pending;
     size_t m_pendingOffset = 0;
     DWORD m_heldBlocks = 0;
+    // The relayed file has been read to its end before the source's data close was reported:
+    // the source's data connection stays open for that report.
+    BOOL m_relayDrained = FALSE;
 
     ULONGLONG m_fileStart = 0;
     BOOL m_transferring = FALSE;

@@ -86,6 +86,8 @@ public:
         Event e{event, result, std::string()};
         if (event == ConnectionEvent::DirectoryPrinted && data)
             e.text = reinterpret_cast<LPCSTR>(data);
+        if (event == ConnectionEvent::SizeDone && data)
+            e.text = std::to_string(*reinterpret_cast<const DWORD *>(data));
         if (event == ConnectionEvent::ItemListed && data)
             e.text = reinterpret_cast<const FileObject *>(data)->GetName();
         if (event == ConnectionEvent::LogLine && data) {

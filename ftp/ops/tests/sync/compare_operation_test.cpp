@@ -29,7 +29,7 @@ public:
         if (std::string(path) != "/Remote")
             return FALSE;
         handle = 1;
-        out = &session;
+        out = later && opened.size() > 1 ? later : &session;
         connection = nullptr;
         return TRUE;
     }
@@ -40,6 +40,7 @@ public:
         delete connection;
     }
     ConnectionSession session;
+    ConnectionSession *later = nullptr;   // the session of every opening after the first
     std::vector<std::string> opened;
     int givenBack = 0;
 };
@@ -47,7 +48,8 @@ public:
 class Observer : public RecordingObserver {
 public:
     std::vector<TransferNode *> rows, updated;
-    int finished = 0, stopped = 0, queueStarts = 0;
+    int finished = 0, stopped = 0, queueStarts = 0, elapsedTicks = 0;
+    void UpdateElapsed() override { ++elapsedTicks; }
     void AddCompareItem(void *item) override { rows.push_back(static_cast<TransferNode *>(item)); }
     void UpdateCompareItem(void *item) override { updated.push_back(static_cast<TransferNode *>(item)); }
     void ComparisonFinished() override { ++finished; }
@@ -571,11 +573,106 @@ TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
     std::sort(updated.begin(), updated.end());
     EXPECT_EQ(updated, (std::vector<std::string>{"local-dir", "newer.txt", "older.txt", "only-local.dat", "only-remote.txt",
                                                  "same.txt", "sub"}));
+    // Timer 1 ended with the refresh.
+    int ticks = observer.elapsedTicks;
+    PumpFor(1200);
+    EXPECT_EQ(observer.elapsedTicks, ticks);
+}
+
+// A folder read again against a server that stops answering in the middle of its listing: the
+// refresh runs under timer 1 like a comparison, so a stop goes through the closing watchdog on
+// its own and ends the refresh (the queue is asked to go on, the connection destroyed).
+TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsThroughTheWatchdog)
+{
+    ConnectionSession frozen(FakeSession("cmp-refresh-frozen"));
+    sessions.later = &frozen;
+    std::map<std::string, std::string> rows;
+    ASSERT_TRUE(Run(Profile(local), rows));
+    TransferNode *newer = observer.Row("newer.txt");
+    ASSERT_NE(newer, nullptr);
+    int ticks = observer.elapsedTicks;
+    ASSERT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
+    const std::string opened = observer.Prefix("Synchronize(%08X): ") + "150 Here comes the directory listing.";
+    ASSERT_TRUE(PumpUntil([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
+    ASSERT_TRUE(PumpUntil([&] { return observer.elapsedTicks > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
+    EXPECT_TRUE(op->IsRefreshing());
+    observer.statuses.clear();
+    EXPECT_TRUE(op->Stop());
+    ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
+    std::vector<std::string> closing;
+    for (const std::string &status : observer.statuses)
+        if (status.find("closure") != std::string::npos || status.find("Comparison operation") == 0)
+            closing.push_back(status);
+    EXPECT_EQ(closing, (std::vector<std::string>{"Comparison operation canceled.  Closing connections...",
+                                                 "Graceful closure failed.  Forcing connection closure...",
+                                                 "Forceful closure failed.  Destroying remote connection...",
+                                                 "Comparison operation stopped."}));
+    EXPECT_FALSE(op->IsRefreshing());
+    EXPECT_EQ(observer.queueStarts, 1);
+    EXPECT_EQ(observer.stopped, 1) << "the comparison's own report only";
+    EXPECT_EQ(sessions.givenBack, 1) << "the destroyed connection is not given back";
+    ticks = observer.elapsedTicks;
+    PumpFor(1200);
+    EXPECT_EQ(observer.elapsedTicks, ticks);
 }
 
 }  // namespace
 
 namespace {
+
+// The files of a folder on both sides are sized in one batch of SIZE commands: each answer goes
+// to the file whose SIZE went out in that place, a 550 in the middle leaves only its own file
+// without a size, and a server that closes in the middle of the batch ends the run.
+TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
+{
+    const std::string folder = local + "\\batch";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        MakeFile(folder + "\\" + char('a' + i) + ".dat", size_t(i + 1), base, 0);
+    const struct {
+        const char *scenario;
+        std::vector<DWORD> sizes;   // the remote size word, by the place the file's SIZE went out
+        const char *status;
+    } cases[] = {
+        {"cmp-size-batch", {11, 0, 33, 44}, "Done."},
+        {"cmp-size-batch-drop", {11, 0, 0, 0}, "Connection closed by remote server."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Sessions fake(FakeSession(c.scenario));
+        observer = Observer();
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        SynchronizeProfile profile = Profile(folder);
+        profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
+        op = std::make_unique<CompareOperation>(&fake);
+        ASSERT_TRUE(op->Create(profile));
+        op->SetObserver(&observer);
+        op->Start();
+        ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        EXPECT_TRUE(observer.HasStatus(c.status)) << observer.Describe();
+        const std::string prefix = observer.Prefix("Synchronize(%08X): ") + "SIZE ";
+        std::vector<std::string> sent;
+        for (const auto &line : observer.lines)
+            if (line.second.rfind(prefix, 0) == 0)
+                sent.push_back(line.second.substr(prefix.size()));
+        ASSERT_EQ(sent.size(), 4u) << observer.Describe();
+        ASSERT_GE(op->GetTree().GetCount(), 1);
+        TransferNode *root = op->GetTree().GetItem(0)->m_root;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            TransferNode *file = nullptr;
+            for (int k = 0; k < root->GetChildCount(); ++k)
+                if (sent[i] == root->GetChild(k)->GetName())
+                    file = root->GetChild(k);
+            ASSERT_NE(file, nullptr) << sent[i];
+            EXPECT_EQ(file->m_side2Size, c.sizes[i]) << sent[i];
+            EXPECT_EQ(file->m_side1Size, 0u) << "the local size is the snapshot's";
+            EXPECT_EQ(file->m_transferType, 2) << sent[i];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        DeleteFileA((folder + "\\" + char('a' + i) + ".dat").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
 
 SynchronizeProfile PairProfile(const char *sourceSession, const std::string &source, const char *targetSession,
                                const std::string &target)

@@ -511,6 +511,27 @@ TEST_F(ServerTransferTest, SourceBreakingOffFailsOnceBothSidesClosed)
     EXPECT_FALSE(t.observer.Logged(1, t.Prefix() + "Opening file 'never.bin' for transfer as 'never.bin'."));
 }
 
+// A relayed source whose final reply comes before the file's bytes: the relay reads the file to
+// its end, most often before the data close is reported; the source's completion must still
+// come from that report (closing the source at once lost it, and the run never ended).
+TEST_F(ServerTransferTest, RelayedSourceAnsweringBeforeItsData)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    DeleteFileA((ServerHome("open-destination") + "\\dst2\\a.bin").c_str());
+    SessionConfiguration from = FakeSession("s2s-early-reply-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.bin");
+    t.To("/", "dst2");
+    ASSERT_TRUE(t.Run(30000)) << t.observer.Describe();
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_TRUE(BoxTexts(boxes).empty());
+    std::string copied = ReadText(ServerHome("open-destination") + "\\dst2\\a.bin");
+    ASSERT_EQ(copied.size(), 100000u) << t.observer.Describe();
+    for (size_t i = 0; i < copied.size(); ++i)
+        ASSERT_EQ(static_cast<unsigned char>(copied[i]), i % 251) << "byte " << i;
+    DeleteFileA((ServerHome("open-destination") + "\\dst2\\a.bin").c_str());
+}
+
 // The destination's server closes the control connection: the operation fails with the box
 // that names the close.
 TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
