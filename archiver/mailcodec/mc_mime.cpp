@@ -210,9 +210,11 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
     fill_from_header(part, h, outer);
     part->encoding = PT_ENCODED;
     part->mode = 0644;
+    long long inner_start = -1;
     if (h.partno == 1) {
         mc_header inner;
         skip_blank_lines(sc);
+        inner_start = mc_reader_tell(sc.r);
         read_header_block(sc, &inner, false, 10);
         if (!inner.subject.empty())
             part->subject = inner.subject;
@@ -220,11 +222,15 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
             part->from = inner.from;
         part->mimetype = inner.ctype.empty() ? "text/plain" : inner.ctype;
         if (names(inner.ctype, "multipart")) {
+            /* Kept as text with its own header: the joined pieces are the whole inner message,
+             * which a caller can load as a message of its own. */
             mc_message(MC_HERE, UUMSG_WARNING, MSG_PARTIAL_AS_TEXT);
-        } else if (names(inner.ctenc, "quoted-printable")) {
-            part->encoding = QP_ENCODED;
-        } else if (names(inner.ctenc, "base64")) {
-            part->encoding = B64ENCODED;
+        } else {
+            inner_start = -1;
+            if (names(inner.ctenc, "quoted-printable"))
+                part->encoding = QP_ENCODED;
+            else if (names(inner.ctenc, "base64"))
+                part->encoding = B64ENCODED;
         }
         part->filename = inner.fname;
         if (part->filename.empty())
@@ -237,8 +243,13 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
     /* A piece runs to its boundary or the end of its input: the inner message's own header
      * lines inside it are data, not the start of a new message. */
     args.watch_headers = false;
+    args.partial_piece = true;
     int enc = part->encoding;
     int rc = mc_scan_body(sc.r, args, part);
+    if (inner_start >= 0) {
+        part->length += part->start - inner_start;
+        part->start = inner_start;
+    }
     part->encoding = enc;
     part->has_data = part->length > 0;
     part->flags |= UUPART_EXACT;
@@ -652,7 +663,7 @@ int UULoadFile(const char *path, const char *fileid, int delflag)
             if (worth_keeping(*part)) {
                 ++found;
                 mc_message(MC_HERE, UUMSG_MESSAGE, MSG_LOADED, path, part->subname.c_str(),
-                           part->filename.c_str(), part->mimetype.c_str(), part->partno,
+                           part->filename.c_str(), mc_encoding_short_name(part->encoding), part->partno,
                            part->has_begin ? "begin" : "", part->has_end ? "end" : "",
                            mc_encoding_short_name(part->encoding));
                 mc_insert_part(part);

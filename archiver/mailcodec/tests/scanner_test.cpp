@@ -31,6 +31,27 @@ TEST(Scanner, NewsPostsMergeInAnyLoadOrder)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// The note of each loaded part names the encoding (not the MIME type) before the part number,
+// and its short name at the end.
+TEST(Scanner, LoadedNoteNamesTheEncoding)
+{
+    struct {
+        const char *input;
+        const char *fragment;
+    } cases[] = {
+        {"uu.txt", "(data.bin): UUdata part "},
+        {"single.eml", "(data.bin): Base64 part 1   Base64"},
+        {"news2.txt", "'data.bin' (): UUdata part "},
+        {"data.hqx", "(data.bin): Binhex part "},
+    };
+    for (const auto &c : cases) {
+        Session s;
+        ASSERT_EQ(UULoadFile(oracle(c.input).c_str(), nullptr, 0), UURET_OK) << c.input;
+        EXPECT_TRUE(s.saw(c.fragment)) << c.input << "\n" << s.dump();
+        EXPECT_FALSE(s.saw("application/")) << c.input << "\n" << s.dump();
+    }
+}
+
 TEST(Scanner, ListStates)
 {
     struct Case {
