@@ -485,6 +485,21 @@ static int scan_body_part(mc_scanner &sc, uu_part *part)
     return UURET_CONT;
 }
 
+/* The epilogue's text from start to the reader's position as a plain-text part (option 17). */
+static void make_epilogue_part(mc_scanner &sc, uu_part *part, long long start)
+{
+    part->start = start;
+    part->length = mc_reader_tell(sc.r) - start;
+    part->encoding = PT_ENCODED;
+    part->partno = 1;
+    part->mode = 0644;
+    part->has_data = true;
+    part->flags |= UUPART_TEXT | UUPART_EXACT;
+    part->mimetype = "text/plain";
+    next_text_name(part);
+    fill_from_header(part, sc.msg, sc.msg);
+}
+
 /* State 5: after a closing boundary. */
 static int scan_epilogue(mc_scanner &sc, uu_part *part)
 {
@@ -512,15 +527,33 @@ static int scan_epilogue(mc_scanner &sc, uu_part *part)
     }
     long long start = mc_reader_tell(sc.r);
     bool text = false;
+    if (g_mc.fast) {
+        /* Fast mode looks at ten lines only: any text there makes the rest of the input a
+         * plain-text part (option 17); nothing else follows. */
+        for (int i = 0; i < 10 && mc_reader_line(sc.r, line, MC_LINE) >= 0; ++i)
+            text = text || !mc_is_blank_line(line);
+        if (!text || !g_mc.preamble)
+            return UURET_OK;
+        while (mc_reader_line(sc.r, line, MC_LINE) >= 0) {
+        }
+        if (sc.r->error)
+            return -UURET_IOERR;
+        make_epilogue_part(sc, part, start);
+        return UURET_OK;
+    }
     int hdr_count = 0, hdr_since = 0, lines = 0;
     long long hdr_pos = 0;
     long long begin_pos = -1;
     int data_after_begin = 0;
     int bhflag = 0;
+    bool closed_binhex = false;
     for (;;) {
         long long at = mc_reader_tell(sc.r);
-        if (mc_reader_line(sc.r, line, MC_LINE) < 0)
+        if (mc_reader_line(sc.r, line, MC_LINE) < 0) {
+            if (sc.r->error)
+                return -UURET_IOERR;
             break;
+        }
         if (++lines % 50 == 0 && mc_busy()) {
             mc_message(MC_HERE, UUMSG_NOTE, MSG_SCAN_CANCEL);
             return -UURET_CANCEL;
@@ -546,6 +579,15 @@ static int scan_epilogue(mc_scanner &sc, uu_part *part)
         }
         if (hdr_count && ++hdr_since >= 11)
             hdr_count = 0;
+        if (line[0] == ':' || bhflag) {
+            /* a BinHex line that closes its run ends this piece; the next call goes on */
+            char copy[MC_LINEBUF];
+            std::memcpy(copy, line, sizeof copy);
+            if (mc_classify_line(copy, UU_NONE, &bhflag) == BH_ENCODED && line[0] && std::strchr(line + 1, ':')) {
+                closed_binhex = true;
+                break;
+            }
+        }
         if (is_begin_line_text(line)) {
             begin_pos = at;
             data_after_begin = 0;
@@ -563,19 +605,9 @@ static int scan_epilogue(mc_scanner &sc, uu_part *part)
                 begin_pos = -1;
         }
     }
-    if (text && g_mc.preamble) {
-        part->start = start;
-        part->length = mc_reader_tell(sc.r) - start;
-        part->encoding = PT_ENCODED;
-        part->partno = 1;
-        part->mode = 0644;
-        part->has_data = true;
-        part->flags |= UUPART_TEXT | UUPART_EXACT;
-        part->mimetype = "text/plain";
-        next_text_name(part);
-        fill_from_header(part, sc.msg, sc.msg);
-    }
-    return UURET_OK;
+    if (text && g_mc.preamble)
+        make_epilogue_part(sc, part, start);
+    return closed_binhex ? UURET_CONT : UURET_OK;
 }
 
 /* One step of the state machine: a part (maybe empty) and UURET_CONT to go on, UURET_OK, or a
