@@ -319,6 +319,7 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
                 continue;
             }
         }
+        const long long line_at = mc_reader_tell(r);
         int n = mc_reader_line(r, line, MC_LINE);
         if (n < 0) {
             if (r->error) {
@@ -393,7 +394,7 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
             }
             if (decoding && c.state == PS_DATA && (c.encoding == UU_ENCODED || c.encoding == XX_ENCODED)) {
                 gap = true;
-                gap_at = mc_reader_tell(r);
+                gap_at = line_at;
             }
             ++bad_since;
             held.clear();

@@ -109,6 +109,7 @@ TEST(Decoder, HeldBackLinesNoiseWarningAndGarbledLines)
         int rc;
         size_t expected_size;
         bool warning;
+        const char *where = nullptr;   // in the damaged message
     } cases[] = {
         {"three lines then noise are dropped",
          uu_line('#') + uu_line('#') + uu_line('#') + "this line is no data at all\n" + uu_line('$') +
@@ -120,7 +121,8 @@ TEST(Decoder, HeldBackLinesNoiseWarningAndGarbledLines)
          0, false},
         {"a cut line after a few good lines: damaged", runs(5, 1, "M!!!!!!!!!!!!!!!!!!!!\n"), false, UURET_ILLVAL, 0,
          false},
-        {"two noise lines: damaged", runs(12, 2, "noise noise noise\n"), false, UURET_ILLVAL, 0, false},
+        // the message names where the first garbled line starts: after the begin line and 12 lines
+        {"two noise lines: damaged", runs(12, 2, "noise noise noise\n"), false, UURET_ILLVAL, 0, false, "(byte 763 "},
         {"twenty noise lines do not warn", runs(12, 20, "noise noise noise\n"), false, UURET_OK, 16 * 45, false},
     };
     for (const Case &c : cases) {
@@ -138,6 +140,9 @@ TEST(Decoder, HeldBackLinesNoiseWarningAndGarbledLines)
         }
         EXPECT_FALSE(exists(target)) << c.name;
         EXPECT_TRUE(s.saw("ERROR: Datos da") && s.saw("ados en held.bin: ")) << c.name << "\n" << s.dump();
+        if (c.where) {
+            EXPECT_TRUE(s.saw(c.where)) << c.name << "\n" << s.dump();
+        }
         EXPECT_EQ(item->state & (UUFILE_ERROR | UUFILE_DECODED), UUFILE_ERROR) << c.name;
     }
 }
