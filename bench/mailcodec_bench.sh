@@ -11,7 +11,9 @@ mb="${2:-100}"
 items=("${@:3}")
 [ ${#items[@]} -gt 0 ] || items=(2000 20000)
 work="$tree/bench-mailcodec"
+rm -rf "$work"
 mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT   # everything written is deleted
 cd "$work"
 /usr/bin/python3 -c "
 import random, sys

@@ -2,12 +2,16 @@
 // its real list and extracts every file into the folder through the encoded-file front end;
 // prints the milliseconds of each step, the throughput over the batch's size and the peak
 // working set before and after (memory should stay flat: the batch is streamed).
+// mailfe_bench --ceiling <batch> <folder>: the plain file loop under Wine that no decoder can
+// beat: the batch read once in 64 KiB blocks, and three quarters of its size (about what
+// uudecode gives) written in 256 KiB blocks to a file that is then deleted.
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
@@ -37,8 +41,37 @@ static double peak_mb()
     return double(pmc.PeakWorkingSetSize) / 1048576.0;
 }
 
+static int ceiling(const char *batch, const char *folder)
+{
+    std::vector<char> in(64 * 1024), out(256 * 1024, 'x');
+    double t0 = now_ms();
+    FILE *f = std::fopen(batch, "rb");
+    if (!f)
+        return 1;
+    long long total = 0;
+    for (size_t n; (n = std::fread(in.data(), 1, in.size(), f)) > 0;)
+        total += (long long)n;
+    std::fclose(f);
+    double t1 = now_ms();
+    std::string target = std::string(folder) + "\\ceiling.out";
+    FILE *o = std::fopen(target.c_str(), "wb");
+    if (!o)
+        return 1;
+    for (long long left = total * 3 / 4; left > 0; left -= (long long)out.size())
+        std::fwrite(out.data(), 1, left < (long long)out.size() ? size_t(left) : out.size(), o);
+    std::fclose(o);
+    double t2 = now_ms();
+    DeleteFileA(target.c_str());
+    double mb = double(total) / 1048576.0;
+    std::printf("plain file loop: read %.0f ms, write %.0f ms, together %.0f ms, %.1f MB/s of batch\n", t1 - t0,
+                t2 - t1, t2 - t0, mb * 1000.0 / (t2 - t0));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--ceiling") == 0)
+        return ceiling(argv[2], argv[3]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: mailfe_bench <batch> <folder>\n");
         return 2;

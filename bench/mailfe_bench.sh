@@ -4,8 +4,10 @@
 #
 # Makes (fixed seed) a batch of about MB (default 100) megabytes: six files, each uuencoded and
 # split into posts of 5,000 lines with news headers and "name (i/N)" subjects, posts of all files
-# interleaved. Times uudecode on the same files' unsplit uuencoded form, then mailfe_bench.exe
-# under Wine (open and list, then extract all), and compares the outputs byte for byte.
+# interleaved. Times, in alternated runs (MAILFE_RUNS, default 3), uudecode on the same files'
+# unsplit uuencoded form, the plain Wine file loop (read the batch once, write what uudecode
+# writes) and mailfe_bench.exe under Wine (open and list, then extract all); prints the medians
+# and compares the outputs byte for byte.
 # Goal: at least half of uudecode's throughput, memory flat. Everything written is deleted.
 #
 # Build first:  cmake --build <build-tree> --target mailfe_bench
@@ -43,11 +45,33 @@ with open(os.path.join(work, "batch.txt"), "wb") as f:
 PY
 size=$(stat -c %s "$work/batch.txt")
 echo "batch: $((size / 1048576)) MB"
-start=$(date +%s.%N)
-for u in "$work"/src/*.uue; do uudecode -o "$work/native/$(basename "${u%.uue}")" "$u"; done
-native_ms=$(echo "($(date +%s.%N) - $start) * 1000" | bc | cut -d. -f1)
-echo "sharutils uudecode of the unsplit files: $native_ms ms, $(echo "scale=1; $size / 1048576 * 1000 / $native_ms" | bc) MB/s"
 winbatch="Z:${work//\//\\}\\batch.txt"
 winout="Z:${work//\//\\}\\coffer"
-"$here/../tools/test-session" "$tree" "$tree/wine-run" "$tree/bin/mailfe_bench.exe" "$winbatch" "$winout"
+runs="${MAILFE_RUNS:-3}"
+# Alternated runs on a shared machine: uudecode, the plain Wine file loop and coffer32 in turn,
+# each figure the median of its runs.
+"$here/../tools/test-session" "$tree" bash -c '
+  tree=$1 work=$2 winbatch=$3 winout=$4 runs=$5
+  for ((i = 1; i <= runs; i++)); do
+    rm -f "$work"/native/* "$work"/coffer/*
+    start=$(date +%s.%N)
+    for u in "$work"/src/*.uue; do uudecode -o "$work/native/$(basename "${u%.uue}")" "$u"; done
+    echo "uudecode: $(echo "($(date +%s.%N) - $start) * 1000" | bc | cut -d. -f1) ms"
+    "$tree/wine-run" "$tree/bin/mailfe_bench.exe" --ceiling "$winbatch" "$winout"
+    "$tree/wine-run" "$tree/bin/mailfe_bench.exe" "$winbatch" "$winout"
+  done' _ "$tree" "$work" "$winbatch" "$winout" "$runs" | tee "$work/runs.log" | grep -v "^batch "
 for f in "$work"/native/*; do cmp "$f" "$work/coffer/$(basename "$f")" && echo "$(basename "$f"): identical"; done
+/usr/bin/python3 - "$work/runs.log" "$size" <<'PY'
+import re, statistics, sys
+text = open(sys.argv[1]).read()
+mb = int(sys.argv[2]) / 1048576
+def med(pattern):
+    v = [float(x) for x in re.findall(pattern, text)]
+    return statistics.median(v) if v else float("nan")
+native = med(r"uudecode: (\d+) ms")
+loop = med(r"plain file loop: .*together (\d+) ms")
+ours = med(r"open \+ extract: (\d+) ms")
+print("medians: uudecode %.0f ms (%.0f MB/s), plain Wine file loop %.0f ms (%.0f MB/s), coffer32 %.0f ms (%.0f MB/s)"
+      % (native, mb * 1000 / native, loop, mb * 1000 / loop, ours, mb * 1000 / ours))
+print("coffer32 / uudecode throughput: %.2fx (goal 0.5x); plain loop / uudecode: %.2fx" % (native / ours, native / loop))
+PY

@@ -60,3 +60,4 @@
 #define IDS_UU_MSG_UNSAFE_NAME      1062
 #define IDS_UU_MSG_BINHEX_CRC       1063
 #define IDS_UU_MSG_BINHEX_HEADER    1064
+#define IDS_UU_MSG_DAMAGED          1065

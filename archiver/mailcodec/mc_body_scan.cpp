@@ -66,9 +66,9 @@ static bool count_line(scan_state &s)
 
 /* A "begin" line: "begin 644 name" (also after "<pre>"). Mode and name into the part; false
  * when the line has no octal mode (then it is prose, not a begin line). */
-static bool parse_begin(const char *line, uu_part *part)
+static bool parse_begin(const char *line, uu_part *part, bool base64_frame = false)
 {
-    const char *p = mc_starts(line, "begin ") ? line + 6 : line + 11;
+    const char *p = base64_frame ? line + 13 : mc_starts(line, "begin ") ? line + 6 : line + 11;
     while (*p == ' ')
         ++p;
     if (*p < '0' || *p > '7')
@@ -85,13 +85,21 @@ static bool parse_begin(const char *line, uu_part *part)
         name.pop_back();
     part->mode = mode;
     part->filename = name;
-    part->has_begin = true;
+    if (!base64_frame)
+        part->has_begin = true;
     return true;
 }
 
 static bool is_begin_line(const char *line)
 {
     return mc_starts(line, "begin ") || mc_istarts(line, "<pre>begin ");
+}
+
+/* The frame "uuencode -m" puts around Base64 data: "begin-base64 644 name" ... "====". Its
+ * line gives the name and mode only: a Base64 part counts no "begin" (it would turn xxencode). */
+static bool is_begin_base64_line(const char *line)
+{
+    return mc_starts(line, "begin-base64 ");
 }
 
 /* "number=", "total=", "name=" and "id=" on a line of text after a "Content-Type" line. */
@@ -261,7 +269,7 @@ static int pass_over(scan_state &s, char *line)
             mc_reader_seek(s.r, at);
             return 2;
         }
-        if (is_begin_line(line)) {
+        if (is_begin_line(line) || is_begin_base64_line(line)) {
             mc_reader_seek(s.r, at);
             return -1;
         }
@@ -283,6 +291,22 @@ static int pass_over(scan_state &s, char *line)
             return -1;
         }
     }
+}
+
+/* Whether the mail header line at `at` opens the header of a further message/partial piece (a
+ * file of pieces sent one after another): its block, up to a blank line, has such a type. The
+ * reader is left anywhere; the caller positions it. */
+static bool next_piece_starts(mc_reader *r, long long at)
+{
+    mc_reader_seek(r, at);
+    char line[MC_LINEBUF];
+    for (int i = 0; i < 40 && mc_reader_line(r, line, MC_LINE) >= 0 && !mc_is_blank_line(line); ++i) {
+        if (mc_istarts(line, "Content-Type:") && mc_istrstr(line, "message/partial"))
+            return true;
+        if (line[0] != ' ' && line[0] != '\t' && !mc_header_kind(line))
+            return false;
+    }
+    return false;
 }
 
 /* mc_scan_body: see mc_int.h. */
@@ -311,7 +335,8 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
             size_t len, taken;
             if (mc_reader_peek(r, MC_LINE, &text, &len, &taken) && len > 0) {
                 const unsigned char c0 = static_cast<unsigned char>(text[0]);
-                if (c0 != 0 && !std::isspace(c0) && c0 != '-' && !(args.watch_headers && mc_header_kind(text))) {
+                if (c0 != 0 && !std::isspace(c0) && c0 != '-' &&
+                    !((args.watch_headers || args.partial_piece) && mc_header_kind(text))) {
                     mc_reader_skip(r, taken);
                     if (!count_line(s))
                         return -UURET_CANCEL;
@@ -344,6 +369,15 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
             mc_reader_seek(r, at);
             result = 2;
             break;
+        }
+        if (args.partial_piece && mc_header_kind(line) == 1) {
+            const bool next = next_piece_starts(r, at);
+            mc_reader_seek(r, at);
+            if (next) {
+                result = 1;
+                break;
+            }
+            mc_reader_line(r, line, MC_LINE);   /* back after this line */
         }
         if (args.watch_headers && mc_header_kind(line)) {
             if (header_line(s, line, at, 2)) {
@@ -385,6 +419,18 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
             if (part->has_begin || part->has_end || part->encoding != UU_NONE) {
                 mc_reader_seek(r, at);
                 break;
+            }
+        }
+        if (is_begin_base64_line(line)) {
+            /* a second framed file ends this part; the first names it */
+            if (part->has_begin || part->has_end || part->encoding != UU_NONE || !part->filename.empty() ||
+                s.run_len > 0) {
+                mc_reader_seek(r, at);
+                break;
+            }
+            if (parse_begin(line, part, true)) {
+                non_header_line(s);
+                continue;
             }
         }
         if (mc_starts(line, "end") && part->encoding != BH_ENCODED) {

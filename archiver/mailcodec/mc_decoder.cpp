@@ -36,6 +36,8 @@ struct decode_ctx {
     int state = PS_BEGIN;
     FILE *out = nullptr;
     const char *temp_name = nullptr;
+    const char *item_name = "";     /* for messages */
+    const char *source_name = "";   /* the part being read */
     mc_line_decoder d;
     int bhflag = 0;
     long long written = 0;   /* bytes decoded, buffered ones included */
@@ -300,6 +302,10 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
     std::vector<std::string> held;
     line_counts k;
     int bad_since = 0;
+    /* One or two lines that are no data inside a run of uuencode or xxencode lines, with data
+     * going on after them: a line was garbled and its bytes are lost. */
+    bool gap = false;
+    long long gap_at = 0;
     bool decoding = false, dashdash = false, ctype = false, warned = false, last_valid = false;
     const bool exact = (flags & UUPART_EXACT) != 0;
 
@@ -313,6 +319,7 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
                 continue;
             }
         }
+        const long long line_at = mc_reader_tell(r);
         int n = mc_reader_line(r, line, MC_LINE);
         if (n < 0) {
             if (r->error) {
@@ -385,6 +392,10 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
                 c.state = PS_DONE;
                 break;
             }
+            if (decoding && c.state == PS_DATA && (c.encoding == UU_ENCODED || c.encoding == XX_ENCODED)) {
+                gap = true;
+                gap_at = line_at;
+            }
             ++bad_since;
             held.clear();
             decoding = false;
@@ -401,6 +412,13 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
         } else {
             held.emplace_back(line);
             if (held.size() >= 4) {
+                /* Data resumes after a garbled line: the file would miss its bytes. Only the
+                 * desperate option writes it (with the warning below). */
+                if (gap && bad_since >= 1 && bad_since <= 2 && !g_mc.desperate) {
+                    mc_message(MC_HERE, UUMSG_ERROR, MSG_DAMAGED, c.item_name, gap_at, c.source_name);
+                    return UURET_ILLVAL;
+                }
+                gap = false;
                 if (k.decoded > 10 && bad_since >= 1 && bad_since <= 2 && !warned) {
                     mc_message(MC_HERE, UUMSG_WARNING, MSG_SUSPICIOUS);
                     warned = true;
@@ -444,6 +462,7 @@ static int decode_to_temp(UUFileItem *item)
         return UURET_NOMEM;
     }
     c.temp_name = temp.c_str();
+    c.item_name = item->filename.empty() ? temp.c_str() : item->filename.c_str();
     bool text = c.encoding == PT_ENCODED || c.encoding == QP_ENCODED;
     if (c.encoding == B64ENCODED || text || ((item->state & UUFILE_NOBEGIN) && g_mc.desperate))
         c.state = PS_DATA;
@@ -475,6 +494,7 @@ static int decode_to_temp(UUFileItem *item)
         _fseeki64(in, p->start, SEEK_SET);
         mc_reader_init(r, in);
         g_mc.progress.partno = p->partno;
+        c.source_name = p->source.c_str();
         g_mc.progress.fsize = p->length > 0 && p->length < 0x7fffffff ? static_cast<int32_t>(p->length) : -1;
         /* A length of 0 is unknown (read on), except where the extent is exact: an empty part. */
         long long end = p->length > 0 ? p->start + p->length : (p->flags & UUPART_EXACT) ? p->start : -1;
@@ -585,10 +605,15 @@ static int copy_to_target(UUFileItem *item, const std::string &target)
         mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_FILE, item->temp_name.c_str(), mc_errno_text(errno));
         return UURET_IOERR;
     }
-    FILE *out = mc_create_exclusive(target.c_str(), g_mc.overwrite != 0, mode, &err);
+    bool no_stream = false;
+    FILE *out = mc_create_exclusive(target.c_str(), g_mc.overwrite != 0, mode, &err, &no_stream);
     if (!out) {
         g_mc.last_errno = err;
         std::fclose(in);
+        if (no_stream) {
+            mc_message(MC_HERE, UUMSG_ERROR, MSG_IO_TARGET, target.c_str(), mc_errno_text(err));
+            return UURET_IOERR;
+        }
         if (err == EEXIST) {
             mc_message(MC_HERE, UUMSG_ERROR, MSG_TARGET_EXISTS, target.c_str());
             return UURET_EXISTS;

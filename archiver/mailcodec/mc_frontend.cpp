@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "archiver/core/bars/status_bar.h"
 #include "archiver/core/coffer.h"
@@ -75,6 +76,48 @@ bool load_encoded_file(const char *path)
     snprintf(text, sizeof text, load_res_string(781), path, codec_error_text(rc));
     output_log_add_line(text);
     return message_box(0, g_coffer.main_window, text, MB_OKCANCEL) == IDOK;
+}
+
+/* Joined message/partial pieces whose inner message is multipart (the codec keeps them as text,
+ * header included): each is decoded into a temporary file that is loaded as a message of its
+ * own, so that its files become items; the joined text itself is no row. The temporary files
+ * are deleted by UUCleanUp. */
+std::vector<const UUFileItem *> unwrap_joined_messages(void)
+{
+    std::vector<const UUFileItem *> joined;
+    std::vector<UUFileItem *> candidates;
+    for (int i = 0;; i++) {
+        UUFileItem *item = UUGetFileListItem(i);
+        if (!item)
+            break;
+        if ((item->state & UUFILE_OK) && item->encoding == PT_ENCODED && !item->parts.empty() &&
+            (item->parts[0]->flags & UUPART_PARTIAL) && !_strnicmp(item->parts[0]->mimetype.c_str(), "multipart", 9))
+            candidates.push_back(item);
+    }
+    for (UUFileItem *item : candidates) {
+        char folder[MAX_PATH], temp[MAX_PATH];
+        DWORD n = GetTempPathA(sizeof folder, folder);
+        if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "cmj", 0, temp))
+            continue;
+        UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
+        int rc = UUDecodeFile(item, temp);
+        UUSetOption(UUOPT_OVERWRITE, 0, nullptr);
+        if (rc != UURET_OK || g_cancelled) {
+            DeleteFileA(temp);
+            continue;
+        }
+        joined.push_back(item);
+        UULoadFile(temp, nullptr, 1);
+    }
+    return joined;
+}
+
+bool is_joined(const UUFileItem *item, const std::vector<const UUFileItem *> &joined)
+{
+    for (const UUFileItem *j : joined)
+        if (j == item)
+            return true;
+    return false;
 }
 
 /* The row name of an item: its file name with '/' turned '\', last component only. */
@@ -182,10 +225,13 @@ bool uu_list_file(const char *path)
         UUSetOption(UUOPT_ENCEXT, 0, nullptr);
         meter_start();
         if (load_encoded_file(path)) {
+            const std::vector<const UUFileItem *> joined = unwrap_joined_messages();
             for (int i = 0;; i++) {
                 UUFileItem *item = UUGetFileListItem(i);
                 if (!item)
                     break;
+                if (is_joined(item, joined))
+                    continue;
                 if ((item->state & UUFILE_OK) && !item->filename.empty()) {
                     std::string name = row_name(*item);
                     if (g_list.add_entry(name.c_str(), false, info.last_write, kUnknownSize, kUnknownSize, 0, 128))
@@ -312,11 +358,14 @@ uu_result uu_extract_entries(const std::vector<std::string> &names, const char *
     if (!load_encoded_file(path)) {
         result = uu_cancelled;
     } else {
+        const std::vector<const UUFileItem *> joined = unwrap_joined_messages();
+        if (g_cancelled)
+            result = uu_cancelled;
         for (int i = 0; result == uu_ok; i++) {
             UUFileItem *item = UUGetFileListItem(i);
             if (!item)
                 break;
-            if (!(item->state & UUFILE_OK) || item->filename.empty())
+            if (!(item->state & UUFILE_OK) || item->filename.empty() || is_joined(item, joined))
                 continue;
             std::string name = row_name(*item);
             if (!name_chosen(name, names))

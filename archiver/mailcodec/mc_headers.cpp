@@ -3,6 +3,7 @@
 #include "mc_int.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,13 +18,39 @@ static const char *const kMimeHeaders[] = {"Mime-Version:", "Content-Transfer-En
                                            "Content-Type:", "Content-Disposition:",
                                            "Content-Description:", "Content-Length:"};
 
+static inline int ascii_lower(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+/* For each first letter of a known header name (a to z), the set of its second letters: a bit
+ * per letter. Every name starts with two letters. */
+struct header_letters {
+    uint32_t second[26] = {};
+    header_letters()
+    {
+        auto add = [this](const char *h) {
+            second[ascii_lower(static_cast<unsigned char>(h[0])) - 'a'] |=
+                1u << (ascii_lower(static_cast<unsigned char>(h[1])) - 'a');
+        };
+        for (const char *h : kMailHeaders)
+            add(h);
+        for (const char *h : kMimeHeaders)
+            add(h);
+    }
+};
+static const header_letters kHeaderLetters;
+
 /* mc_header_kind: 1 for a mail or news header line, 2 for a MIME header line, else 0. The scan
- * asks this of every line, so a line is first matched against the names' first letters (all
- * of them letters), and only the names that share its first letter are compared whole. */
+ * asks this of every line, so a line is first matched against the names' first two letters,
+ * and only the names that share them are compared whole. */
 int mc_header_kind(const char *line)
 {
-    const int first = std::tolower(static_cast<unsigned char>(line[0]));
+    const int first = ascii_lower(static_cast<unsigned char>(line[0]));
     if (first < 'a' || first > 'z')
+        return 0;
+    const int second = ascii_lower(static_cast<unsigned char>(line[1]));
+    if (second < 'a' || second > 'z' || !(kHeaderLetters.second[first - 'a'] & (1u << (second - 'a'))))
         return 0;
     for (const char *h : kMailHeaders)
         if ((h[0] | 0x20) == first && mc_istarts(line, h))

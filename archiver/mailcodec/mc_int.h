@@ -48,7 +48,8 @@ enum {
     MSG_UNSAFE_NAME = 34,     /* our own: a decoded name refused by the name sanitiser */
     MSG_BINHEX_CRC = 35,      /* our own: a BinHex check value that does not match */
     MSG_BINHEX_HEADER = 36,   /* our own: a BinHex header that does not fit its buffer */
-    MSG_COUNT = 37
+    MSG_DAMAGED = 37,         /* our own: a garbled line inside uuencode or xxencode data */
+    MSG_COUNT = 38
 };
 
 /* Files of one identity (sub-name) that a later part may still join, in list order: `open`
@@ -193,6 +194,7 @@ struct mc_body_args {
     bool is_mime = false;
     bool watch_headers = false;
     int preset_encoding = 0;          /* taken from a header: no data-line tests */
+    bool partial_piece = false;       /* a message/partial piece: ends where the next piece's header begins */
 };
 /* Scans one part. Returns 0, 1 (stopped at a known header line), 2 (at the boundary line),
  * or -UURET_IOERR / -UURET_CANCEL. */
@@ -224,7 +226,7 @@ bool mc_decode_qp_line(const char *line, std::string &out);
 bool mc_create_temp(std::string &name, FILE **f);   /* binary, read and write */
 /* mc_large_buffer: gives a stream a 64 KiB buffer (file calls are costly under Wine). */
 void mc_large_buffer(FILE *f);
-FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err);
+FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, bool *no_stream = nullptr);
 
 /* mc_binhex.cpp */
 unsigned short mc_binhex_crc(unsigned short crc, const unsigned char *p, size_t n);

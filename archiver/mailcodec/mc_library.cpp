@@ -76,9 +76,12 @@ void mc_large_buffer(FILE *f)
 
 /* mc_create_exclusive: opens path for writing in binary mode. Without overwrite the file must
  * not exist (created exclusively: no race between the test and the creation); err receives
- * errno, EEXIST for an existing file. */
-FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err)
+ * errno, EEXIST for an existing file. no_stream, when given, tells a file that was created but
+ * could not be given a stream (then removed again) from one that could not be created. */
+FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, bool *no_stream)
 {
+    if (no_stream)
+        *no_stream = false;
     int flags = _O_WRONLY | _O_CREAT | _O_BINARY | (overwrite ? _O_TRUNC : _O_EXCL);
     int pmode = (mode & 0200) ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
     int fd = _open(path, flags, pmode);
@@ -91,6 +94,8 @@ FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err)
         *err = errno;
         _close(fd);
         std::remove(path);
+        if (no_stream)
+            *no_stream = true;
         return nullptr;
     }
     mc_large_buffer(f);

@@ -210,9 +210,11 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
     fill_from_header(part, h, outer);
     part->encoding = PT_ENCODED;
     part->mode = 0644;
+    long long inner_start = -1;
     if (h.partno == 1) {
         mc_header inner;
         skip_blank_lines(sc);
+        inner_start = mc_reader_tell(sc.r);
         read_header_block(sc, &inner, false, 10);
         if (!inner.subject.empty())
             part->subject = inner.subject;
@@ -220,11 +222,15 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
             part->from = inner.from;
         part->mimetype = inner.ctype.empty() ? "text/plain" : inner.ctype;
         if (names(inner.ctype, "multipart")) {
+            /* Kept as text with its own header: the joined pieces are the whole inner message,
+             * which a caller can load as a message of its own. */
             mc_message(MC_HERE, UUMSG_WARNING, MSG_PARTIAL_AS_TEXT);
-        } else if (names(inner.ctenc, "quoted-printable")) {
-            part->encoding = QP_ENCODED;
-        } else if (names(inner.ctenc, "base64")) {
-            part->encoding = B64ENCODED;
+        } else {
+            inner_start = -1;
+            if (names(inner.ctenc, "quoted-printable"))
+                part->encoding = QP_ENCODED;
+            else if (names(inner.ctenc, "base64"))
+                part->encoding = B64ENCODED;
         }
         part->filename = inner.fname;
         if (part->filename.empty())
@@ -237,8 +243,13 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
     /* A piece runs to its boundary or the end of its input: the inner message's own header
      * lines inside it are data, not the start of a new message. */
     args.watch_headers = false;
+    args.partial_piece = true;
     int enc = part->encoding;
     int rc = mc_scan_body(sc.r, args, part);
+    if (inner_start >= 0) {
+        part->length += part->start - inner_start;
+        part->start = inner_start;
+    }
     part->encoding = enc;
     part->has_data = part->length > 0;
     part->flags |= UUPART_EXACT;
@@ -474,6 +485,21 @@ static int scan_body_part(mc_scanner &sc, uu_part *part)
     return UURET_CONT;
 }
 
+/* The epilogue's text from start to the reader's position as a plain-text part (option 17). */
+static void make_epilogue_part(mc_scanner &sc, uu_part *part, long long start)
+{
+    part->start = start;
+    part->length = mc_reader_tell(sc.r) - start;
+    part->encoding = PT_ENCODED;
+    part->partno = 1;
+    part->mode = 0644;
+    part->has_data = true;
+    part->flags |= UUPART_TEXT | UUPART_EXACT;
+    part->mimetype = "text/plain";
+    next_text_name(part);
+    fill_from_header(part, sc.msg, sc.msg);
+}
+
 /* State 5: after a closing boundary. */
 static int scan_epilogue(mc_scanner &sc, uu_part *part)
 {
@@ -501,15 +527,33 @@ static int scan_epilogue(mc_scanner &sc, uu_part *part)
     }
     long long start = mc_reader_tell(sc.r);
     bool text = false;
+    if (g_mc.fast) {
+        /* Fast mode looks at ten lines only: any text there makes the rest of the input a
+         * plain-text part (option 17); nothing else follows. */
+        for (int i = 0; i < 10 && mc_reader_line(sc.r, line, MC_LINE) >= 0; ++i)
+            text = text || !mc_is_blank_line(line);
+        if (!text || !g_mc.preamble)
+            return UURET_OK;
+        while (mc_reader_line(sc.r, line, MC_LINE) >= 0) {
+        }
+        if (sc.r->error)
+            return -UURET_IOERR;
+        make_epilogue_part(sc, part, start);
+        return UURET_OK;
+    }
     int hdr_count = 0, hdr_since = 0, lines = 0;
     long long hdr_pos = 0;
     long long begin_pos = -1;
     int data_after_begin = 0;
     int bhflag = 0;
+    bool closed_binhex = false;
     for (;;) {
         long long at = mc_reader_tell(sc.r);
-        if (mc_reader_line(sc.r, line, MC_LINE) < 0)
+        if (mc_reader_line(sc.r, line, MC_LINE) < 0) {
+            if (sc.r->error)
+                return -UURET_IOERR;
             break;
+        }
         if (++lines % 50 == 0 && mc_busy()) {
             mc_message(MC_HERE, UUMSG_NOTE, MSG_SCAN_CANCEL);
             return -UURET_CANCEL;
@@ -535,6 +579,15 @@ static int scan_epilogue(mc_scanner &sc, uu_part *part)
         }
         if (hdr_count && ++hdr_since >= 11)
             hdr_count = 0;
+        if (line[0] == ':' || bhflag) {
+            /* a BinHex line that closes its run ends this piece; the next call goes on */
+            char copy[MC_LINEBUF];
+            std::memcpy(copy, line, sizeof copy);
+            if (mc_classify_line(copy, UU_NONE, &bhflag) == BH_ENCODED && line[0] && std::strchr(line + 1, ':')) {
+                closed_binhex = true;
+                break;
+            }
+        }
         if (is_begin_line_text(line)) {
             begin_pos = at;
             data_after_begin = 0;
@@ -552,19 +605,9 @@ static int scan_epilogue(mc_scanner &sc, uu_part *part)
                 begin_pos = -1;
         }
     }
-    if (text && g_mc.preamble) {
-        part->start = start;
-        part->length = mc_reader_tell(sc.r) - start;
-        part->encoding = PT_ENCODED;
-        part->partno = 1;
-        part->mode = 0644;
-        part->has_data = true;
-        part->flags |= UUPART_TEXT | UUPART_EXACT;
-        part->mimetype = "text/plain";
-        next_text_name(part);
-        fill_from_header(part, sc.msg, sc.msg);
-    }
-    return UURET_OK;
+    if (text && g_mc.preamble)
+        make_epilogue_part(sc, part, start);
+    return closed_binhex ? UURET_CONT : UURET_OK;
 }
 
 /* One step of the state machine: a part (maybe empty) and UURET_CONT to go on, UURET_OK, or a
@@ -652,7 +695,7 @@ int UULoadFile(const char *path, const char *fileid, int delflag)
             if (worth_keeping(*part)) {
                 ++found;
                 mc_message(MC_HERE, UUMSG_MESSAGE, MSG_LOADED, path, part->subname.c_str(),
-                           part->filename.c_str(), part->mimetype.c_str(), part->partno,
+                           part->filename.c_str(), mc_encoding_short_name(part->encoding), part->partno,
                            part->has_begin ? "begin" : "", part->has_end ? "end" : "",
                            mc_encoding_short_name(part->encoding));
                 mc_insert_part(part);

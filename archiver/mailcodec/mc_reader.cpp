@@ -4,15 +4,27 @@
 
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-/* The index of the first CR or LF among the n characters at p, or n when there is none. Eight
- * characters at a time: xor with the searched character turns its bytes to zero, and the
- * borrow test below marks the lowest zero byte of a word exactly (it may also mark higher
- * ones, which do not matter). */
+/* The index of the first CR or LF among the n characters at p, or n when there is none.
+ * Sixteen characters at a time with SSE2 where the target has it; else eight at a time: xor
+ * with the searched character turns its bytes to zero, and the borrow test below marks the
+ * lowest zero byte of a word exactly (it may also mark higher ones, which do not matter). */
 static size_t find_line_end(const char *p, size_t n)
 {
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     size_t i = 0;
+#ifdef __SSE2__
+    const __m128i cr16 = _mm_set1_epi8('\r'), lf16 = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr16), _mm_cmpeq_epi8(v, lf16)));
+        if (hit)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+    }
+#endif
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, sizeof w);

@@ -5,9 +5,12 @@
 #include <cctype>
 #include <cstring>
 
-static int lower(char c)
+/* Case folding of the ASCII letters only, as the C run-time does in the "C" locale the program
+ * runs in; inline, because the run-time's tolower is a library call on every character. */
+static inline int lower(char c)
 {
-    return std::tolower(static_cast<unsigned char>(c));
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
 }
 
 /* mc_starts: s begins with prefix, exact case. */

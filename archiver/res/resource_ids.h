@@ -1,6 +1,6 @@
 /* Resource identifiers of coffer32: icons, bitmaps, menu commands, dialog templates and their
  * controls, and the string table. Menu command ids double as the ids of their status-bar help
- * strings; ids 1001-1064 of the string table belong to the mail codec (mailcodec_ids.h). */
+ * strings; ids 1001-1065 of the string table belong to the mail codec (mailcodec_ids.h). */
 #pragma once
 
 /* Icons */

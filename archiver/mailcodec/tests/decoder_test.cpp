@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace mctest;
 
@@ -83,41 +85,65 @@ static std::string uu_line(char fill)
     return "M" + std::string(60, fill) + "\n";   // 45 bytes
 }
 
-TEST(Decoder, HeldBackLinesAndNoiseWarning)
+// A run of data that stops for one or two lines and goes on is a garbled line: the item fails
+// (its bytes would be missing) unless the desperate option asks for the file with a warning.
+// Longer stretches of text between runs, and text before any data, are not data and pass.
+TEST(Decoder, HeldBackLinesNoiseWarningAndGarbledLines)
 {
     std::string dir = scratch("dec-held");
     // "5" decodes to 0x55 0x55... in every group: each M line gives 45 bytes of one value.
+    auto runs = [](int before, int noise, const char *noise_line) {
+        std::string b;
+        for (int i = 0; i < before; ++i)
+            b += uu_line('#');
+        for (int i = 0; i < noise; ++i)
+            b += noise_line;
+        for (int i = 0; i < 4; ++i)
+            b += uu_line('$');
+        return b + "`\nend\n";
+    };
     struct Case {
         const char *name;
         std::string body;
+        bool desperate;
+        int rc;
         size_t expected_size;
         bool warning;
+        const char *where = nullptr;   // in the damaged message
     } cases[] = {
         {"three lines then noise are dropped",
          uu_line('#') + uu_line('#') + uu_line('#') + "this line is no data at all\n" + uu_line('$') +
              uu_line('$') + uu_line('$') + uu_line('$') + "`\nend\n",
-         4 * 45, false},
-        {"one noise line after many good lines warns",
-         [] { std::string b; for (int i = 0; i < 12; ++i) b += uu_line('#');
-              b += "noise noise noise\n"; for (int i = 0; i < 4; ++i) b += uu_line('$');
-              return b + "`\nend\n"; }(),
-         16 * 45, true},
-        {"twenty noise lines do not warn",
-         [] { std::string b; for (int i = 0; i < 12; ++i) b += uu_line('#');
-              for (int i = 0; i < 20; ++i) b += "noise noise noise\n";
-              for (int i = 0; i < 4; ++i) b += uu_line('$');
-              return b + "`\nend\n"; }(),
-         16 * 45, false},
+         false, UURET_OK, 4 * 45, false},
+        {"one noise line after many good lines, desperate: written with the warning",
+         runs(12, 1, "noise noise noise\n"), true, UURET_OK, 16 * 45, true},
+        {"one noise line after many good lines: damaged", runs(12, 1, "noise noise noise\n"), false, UURET_ILLVAL,
+         0, false},
+        {"a cut line after a few good lines: damaged", runs(5, 1, "M!!!!!!!!!!!!!!!!!!!!\n"), false, UURET_ILLVAL, 0,
+         false},
+        // the message names where the first garbled line starts: after the begin line and 12 lines
+        {"two noise lines: damaged", runs(12, 2, "noise noise noise\n"), false, UURET_ILLVAL, 0, false, "(byte 763 "},
+        {"twenty noise lines do not warn", runs(12, 20, "noise noise noise\n"), false, UURET_OK, 16 * 45, false},
     };
     for (const Case &c : cases) {
         Session s;
+        UUSetOption(UUOPT_DESPERATE, c.desperate, nullptr);
         UUFileItem *item = load_text(s, dir, "begin 644 held.bin\n" + c.body);
         ASSERT_NE(item, nullptr) << c.name << "\n" << s.dump();
         std::string target = dir + "\\held.out";
         std::remove(target.c_str());
-        ASSERT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << c.name << "\n" << s.dump();
-        EXPECT_EQ(read_file(target).size(), c.expected_size) << c.name;
+        ASSERT_EQ(UUDecodeFile(item, target.c_str()), c.rc) << c.name << "\n" << s.dump();
         EXPECT_EQ(s.saw("Data looks suspicious"), c.warning) << c.name << "\n" << s.dump();
+        if (c.rc == UURET_OK) {
+            EXPECT_EQ(read_file(target).size(), c.expected_size) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(exists(target)) << c.name;
+        EXPECT_TRUE(s.saw("ERROR: Datos da") && s.saw("ados en held.bin: ")) << c.name << "\n" << s.dump();
+        if (c.where) {
+            EXPECT_TRUE(s.saw(c.where)) << c.name << "\n" << s.dump();
+        }
+        EXPECT_EQ(item->state & (UUFILE_ERROR | UUFILE_DECODED), UUFILE_ERROR) << c.name;
     }
 }
 
@@ -255,6 +281,7 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
         std::string text;
         std::string expected;
         bool warning;
+        bool desperate = false;
     } cases[] = {
         {"uuencode: a short line",
          [&] { std::string t = "begin 644 long.bin\n";
@@ -263,7 +290,9 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
                return t + "`\nend\n"; }(),
          data, false},
         {"uuencode: a line with a control character",
-         uu([&](std::vector<std::string> &l) { l[at][10] = '\x01'; }), without(at * 45, 45), true},
+         uu([&](std::vector<std::string> &l) { l[at][10] = '\x01'; }), "<rc 3>", false},
+        {"uuencode: a line with a control character, desperate",
+         uu([&](std::vector<std::string> &l) { l[at][10] = '\x01'; }), without(at * 45, 45), true, true},
         {"uuencode: a blank line", uu([&](std::vector<std::string> &l) { l.insert(l.begin() + at, ""); }), data,
          false},
         {"uuencode: one character too many", uu([&](std::vector<std::string> &l) { l[at] += "!"; }), data, false},
@@ -277,6 +306,7 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
     };
     for (const Case &c : cases) {
         Session s;
+        UUSetOption(UUOPT_DESPERATE, c.desperate, nullptr);
         std::string got = decode_text(s, dir, c.text);
         EXPECT_TRUE(got == c.expected) << c.name << ": " << got.size() << " bytes, " << c.expected.size()
                                        << " expected\n" << s.dump();
@@ -419,6 +449,39 @@ TEST(Decoder, TargetIsNeverReplacedWithoutOptionSeven)
     EXPECT_TRUE(s.saw("ERROR: Target file")) << s.dump();
     UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << s.dump();
+    EXPECT_EQ(read_file(target), read_file(oracle("uu.out")));
+}
+
+// A target that is created but gets no stream (the run-time's streams are used up) is an I/O
+// error on the target (message 7), not a failure to open it, and no half file is left.
+TEST(Decoder, TargetWithoutAStreamIsAnIoError)
+{
+    std::string dir = scratch("dec-nostream");
+    Session s;
+    ASSERT_EQ(UULoadFile(oracle("uu.txt").c_str(), nullptr, 0), UURET_OK);
+    UUFileItem *item = only_ok_item(s);
+    ASSERT_NE(item, nullptr);
+    std::string target = dir + "\\data.bin";
+    write_file(target, "already here");
+    ASSERT_EQ(UUDecodeFile(item, target.c_str()), UURET_EXISTS);   // the decoded data stays in its temporary file
+    ASSERT_FALSE(item->temp_name.empty());
+    UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
+    std::vector<FILE *> held;
+    const std::string filler = dir + "\\filler";
+    write_file(filler, "x");
+    for (FILE *f; held.size() < 5000 && (f = std::fopen(filler.c_str(), "rb")) != nullptr;)
+        held.push_back(f);
+    ASSERT_FALSE(held.empty());
+    std::fclose(held.back());   // one stream left: the temporary file's
+    held.pop_back();
+    int rc = UUDecodeFile(item, target.c_str());
+    for (FILE *f : held)
+        std::fclose(f);
+    EXPECT_EQ(rc, UURET_IOERR) << s.dump();
+    EXPECT_TRUE(s.saw("ERROR: I/O error on target file")) << s.dump();
+    EXPECT_FALSE(s.saw("Could not open target file")) << s.dump();
+    EXPECT_FALSE(exists(target));
+    EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << s.dump();   // with streams again
     EXPECT_EQ(read_file(target), read_file(oracle("uu.out")));
 }
 
@@ -607,7 +670,7 @@ TEST(Decoder, OtherShapesOfTheSameData)
     } cases[] = {
         {"b64-oneline.txt", "data.bin", "UNKNOWN.001"},
         {"b64-bigline.txt", "big.bin", "UNKNOWN.001"},
-        {"uum.txt", "data.bin", "UNKNOWN.001"},
+        {"uum.txt", "data.bin", "data.bin"},   // the begin-base64 line names it
         {"empty.uu", "empty.bin", "empty.bin"},
         {"empty.eml", "empty.bin", "empty.bin"},
         {"empty.hqx", "empty.bin", "empty.bin"},

@@ -69,11 +69,15 @@ TEST(MailFrontEnd, ListsAndExtractsLikeTheReferenceDecoders)
         const char *file, *expect, *rows;
         const char *row_of_one_bin;   // the row that holds the reference's one.bin, when renamed
         int asked;                    // 450 questions
+        int warned = 0;               // codec warnings shown in a box by each load
     } cases[] = {
         {"uu.uue", "uu", "one.bin;two.dat;", nullptr, 0},
-        // the begin-base64 header's name is not taken: the made-up name holds the data
-        {"b64frame.uue", "b64frame", "UNKNOWN.001;", "UNKNOWN.001", 0},
+        // the begin-base64 line names the file
+        {"b64frame.uue", "b64frame", "one.bin;", nullptr, 0},
         {"single.mim", "single", "two.dat;", nullptr, 0},
+        // mpack's pieces one after another in one file: joined, the inner message's file listed
+        // (the codec warns that it keeps the multipart inner message as text)
+        {"split.mim", "split", "big.bin;", nullptr, 0, 1},
         {"one.hqx", "hqx", "one.bin;", nullptr, 0},
         {"nested.mim", "nested", "0001.txt;0002.txt;one.bin;two.dat;", nullptr, 0},
         {"news.uue", "news", "big.bin;0001.txt;", nullptr, 1},
@@ -86,6 +90,7 @@ TEST(MailFrontEnd, ListsAndExtractsLikeTheReferenceDecoders)
         EXPECT_EQ(g_current_archive.type, 8);
         EXPECT_EQ(joined(row_names()), c.rows) << opstest::output_log_text();
         EXPECT_EQ(boxes.count("problemas"), c.asked) << boxes.all();
+        EXPECT_EQ(boxes.count("Handling partial multipart"), c.warned) << boxes.all();
         FileInfo info;
         ASSERT_TRUE(get_file_info(fx(c.file).c_str(), &info, 1));
         for (int i = 0; i < g_list.entry_count(); i++) {
@@ -107,7 +112,7 @@ TEST(MailFrontEnd, ListsAndExtractsLikeTheReferenceDecoders)
             std::string row = c.row_of_one_bin && name == "one.bin" ? c.row_of_one_bin : name;
             EXPECT_TRUE(got.count(row) && got[row] == data) << name;
         }
-        EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
+        EXPECT_EQ(boxes.boxes().size(), size_t(c.warned)) << boxes.all();
         close_archive();
     }
 }
@@ -296,6 +301,27 @@ TEST(MailFrontEnd, FailedDecodeIsShownOnceAndFails)
     EXPECT_NE(log.find("Error decoding one.bin"), std::string::npos) << log;
     EXPECT_EQ(opstest::read_file(locked), "old");
     EXPECT_EQ(GetFileAttributesA((target + "\\two.dat").c_str()), INVALID_FILE_ATTRIBUTES);   // the loop ended
+}
+
+// A garbled line inside uuencoded data (made by sharutils, one line cut): the item is not
+// written, one box tells, the log says why, and the command fails.
+TEST(MailFrontEnd, GarbledDataLineFailsTheItem)
+{
+    FrontWorld world("garbled");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_fixture("damaged.uue")) << boxes.all();
+    EXPECT_EQ(joined(row_names()), "damaged.dat;");
+    boxes.clear();
+    std::string target = opstest::scratch_dir("mailfe-garbled");
+    bool failed = false;
+    extract_entries(false, nullptr, target.c_str(), true, false, &failed);
+    EXPECT_TRUE(failed) << opstest::output_log_text();
+    ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
+    EXPECT_EQ(boxes.boxes()[0].help, 216);
+    std::string log = opstest::output_log_text();
+    EXPECT_NE(log.find("Error decoding damaged.dat"), std::string::npos) << log;
+    EXPECT_NE(log.find("damaged.dat: una l"), std::string::npos) << log;
+    EXPECT_EQ(GetFileAttributesA((target + "\\damaged.dat").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // An encoded file holding just one zip asks 615 and opens the decoded copy of the zip; No

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace mctest;
 
@@ -29,6 +31,27 @@ TEST(Scanner, NewsPostsMergeInAnyLoadOrder)
         ASSERT_EQ(UUDecodeFile(list[0], target.c_str()), UURET_OK) << label << "\n" << s.dump();
         EXPECT_TRUE(read_file(target) == read_file(oracle("data.bin"))) << label;
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// The note of each loaded part names the encoding (not the MIME type) before the part number,
+// and its short name at the end.
+TEST(Scanner, LoadedNoteNamesTheEncoding)
+{
+    struct {
+        const char *input;
+        const char *fragment;
+    } cases[] = {
+        {"uu.txt", "(data.bin): UUdata part "},
+        {"single.eml", "(data.bin): Base64 part 1   Base64"},
+        {"news2.txt", "'data.bin' (): UUdata part "},
+        {"data.hqx", "(data.bin): Binhex part "},
+    };
+    for (const auto &c : cases) {
+        Session s;
+        ASSERT_EQ(UULoadFile(oracle(c.input).c_str(), nullptr, 0), UURET_OK) << c.input;
+        EXPECT_TRUE(s.saw(c.fragment)) << c.input << "\n" << s.dump();
+        EXPECT_FALSE(s.saw("application/")) << c.input << "\n" << s.dump();
+    }
 }
 
 TEST(Scanner, ListStates)
@@ -136,6 +159,58 @@ TEST(Scanner, MimeStructureMessages)
                 found = found || (it->filename == c.item && (it->state & UUFILE_OK));
             EXPECT_TRUE(found) << c.name << "\n" << s.dump();
         }
+    }
+}
+
+// The epilogue after the closing boundary becomes text parts under option 17: in fast mode only
+// when one of its first ten lines is text (then the whole rest), and a BinHex line that closes
+// its run ends one piece of it (the next piece follows).
+TEST(Scanner, EpilogueTextParts)
+{
+    std::string dir = scratch("scan-epilogue");
+    const std::string message = "From: a@example.invalid\nMime-Version: 1.0\n"
+                                "Content-Type: multipart/mixed; boundary=\"zz\"\n\n--zz\n"
+                                "Content-Type: application/octet-stream; name=\"a.bin\"\n"
+                                "Content-Transfer-Encoding: base64\n\nQUJDREVG\n--zz--\n";
+    const std::string binhex = ":" + std::string(20, '!') + ":\n";
+    struct Case {
+        const char *name;
+        std::string epilogue;
+        bool fast;
+        std::vector<std::string> texts;   // the text parts' contents, in order
+    } cases[] = {
+        {"text in the tenth line, fast", std::string(9, '\n') + "late words\nmore\n", true, {std::string(9, '\n') + "late words\nmore\n"}},
+        {"text in the eleventh line, fast", std::string(10, '\n') + "late words\n", true, {}},
+        {"blank epilogue, fast", "\n\n", true, {}},
+        {"text in the eleventh line", std::string(10, '\n') + "late words\n", false, {std::string(10, '\n') + "late words\n"}},
+        {"a closing BinHex line ends a piece", "before\n" + binhex + "after\n", false, {"before\n" + binhex, "after\n"}},
+        {"an opening BinHex line does not", "before\n:" + std::string(63, '!') + "\nafter\n", false,
+         {"before\n:" + std::string(63, '!') + "\nafter\n"}},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        UUSetOption(UUOPT_PREAMB, 1, nullptr);
+        UUSetOption(UUOPT_USETEXT, 1, nullptr);
+        UUSetOption(UUOPT_FAST, c.fast, nullptr);
+        write_file(dir + "\\in.txt", message + c.epilogue);
+        ASSERT_EQ(UULoadFile((dir + "\\in.txt").c_str(), nullptr, 0), UURET_OK) << c.name;
+        std::vector<std::string> texts;
+        bool file = false;
+        for (UUFileItem *it : items()) {
+            file = file || it->filename == "a.bin";
+            if (it->encoding != PT_ENCODED)
+                continue;
+            std::string target = dir + "\\" + std::to_string(texts.size()) + ".txt";
+            std::remove(target.c_str());
+            EXPECT_EQ(UUDecodeFile(it, target.c_str()), UURET_OK) << c.name << "\n" << s.dump();
+            std::string got = read_file(target), plain;
+            for (char ch : got)
+                if (ch != '\r')
+                    plain += ch;
+            texts.push_back(plain);
+        }
+        EXPECT_TRUE(file) << c.name << "\n" << s.dump();
+        EXPECT_EQ(texts, c.texts) << c.name << "\n" << s.dump();
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <cstring>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "cycab2_api.h"
 
@@ -60,14 +63,35 @@ long long cab_find_header(const char *path)
     long long total = f.size();
     if (total < (long long)cfheader::size || total > 0x7fffffffLL)   /* FDI offsets are 32-bit */
         return -1;
-    const DWORD chunk = 1 << 16;
+    /* Large reads: under Wine a file call costs far more than the bytes it moves. */
+    const DWORD chunk = 1 << 20;
     std::vector<unsigned char> buf(chunk + cfheader::size);
     /* Each window overlaps the next by a header's length, so a header across two reads is seen. */
     for (long long at = 0; at < total; at += chunk) {
         long got = f.read_at(at, buf.data(), (DWORD)buf.size());
         if (got < (long)cfheader::size)
             return -1;
-        for (long i = 0; i + (long)cfheader::size <= got && i < (long)chunk; ++i) {
+        const long last = got - (long)cfheader::size < (long)chunk - 1 ? got - (long)cfheader::size : (long)chunk - 1;
+        long i = 0;
+#ifdef __SSE2__
+        /* Sixteen positions at a time: only those with "M" there and "F" three bytes on are
+         * looked at further. */
+        const __m128i m = _mm_set1_epi8('M'), fch = _mm_set1_epi8('F');
+        for (; i + 15 <= last; i += 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&buf[i]));
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&buf[i + 3]));
+            unsigned hits = (unsigned)_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, m), _mm_cmpeq_epi8(d, fch)));
+            for (; hits; hits &= hits - 1) {
+                long k = i + __builtin_ctz(hits);
+                if (memcmp(&buf[k], "MSCF", 4) != 0)
+                    continue;
+                long long offset = at + k;
+                if (cab_header_valid(&buf[k], got - k, offset == 0 ? 0 : (uint64_t)(total - offset)))
+                    return offset;
+            }
+        }
+#endif
+        for (; i <= last; ++i) {
             if (buf[i] != 'M' || memcmp(&buf[i], "MSCF", 4) != 0)
                 continue;
             long long offset = at + i;

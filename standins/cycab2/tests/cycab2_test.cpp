@@ -210,6 +210,30 @@ TEST(CabHelper, ProbesFindTheCabinetHeaderAndItsOffset)
     EXPECT_FALSE(h.is_cabinet(testenv::corpus_path("archives/cab-bad/bad_signature.cab").c_str(), &offset));
 }
 
+// The probe reads the file in large windows and looks at sixteen positions at a time: a cabinet
+// behind text full of "M" and decoy "MSCF" marks is found at any offset, also across a window's
+// edge and in a window's last positions.
+TEST(CabHelper, ProbeFindsACabinetBehindLargeTextAtAnyOffset)
+{
+    const helper &h = dll();
+    const std::string cab = read_file(fixture("stored.cab"));
+    ASSERT_FALSE(cab.empty());
+    const long window = 1L << 20;
+    std::string dir = scratch("probe-offsets");
+    for (long offset : {1L, 15L, 16L, 17L, window - 40, window - 10, window - 1, window + 3, 3 * window + 15}) {
+        std::string text;
+        for (long i = 0; (long)text.size() < offset; ++i)
+            text += i % 7 == 0 ? "MSCF-decoy\n" : "M!!!MSCFMMM(((((\n";
+        text.resize(size_t(offset));
+        std::string path = dir + "\\at" + std::to_string(offset) + ".bin";
+        std::ofstream(path, std::ios::binary) << text << cab;
+        long found = -7;
+        EXPECT_TRUE(h.is_cabinet(path.c_str(), &found)) << offset;
+        EXPECT_EQ(found, offset);
+        EXPECT_FALSE(h.quick_is_cab(path.c_str())) << offset;
+    }
+}
+
 TEST(CabHelper, InstallerKindsByTheirBuildersMarks)
 {
     for (const char *name : {"1-ishield", "2-pftw", "3-wise", "0-plain", "0-text"})
