@@ -142,9 +142,14 @@ public:
     // After login: offers to resume the session's interrupted transfer ("Prompt to Resume on
     // Connect"): now runs ResumeTransfer, never clears the record and saves the session.
     void OfferResumeTransfer();
-    // The resume command (a transfer of the file operations); until they exist it is counted.
-    virtual void ResumeTransfer() { ++m_resumeRequests; }
+    // The resume command: continues the session's interrupted transfer (its restart record:
+    // 1 downloads, 2 uploads) through the transfer window, then clears the record and saves the
+    // session. It waits for the connection to be idle: asked during a request (the offer comes
+    // while the first folder is found), it starts once that request has ended.
+    virtual void ResumeTransfer();
+    // How often a resume was asked (the command or the offer's "now").
     int GetResumeRequests() const { return m_resumeRequests; }
+    BOOL IsResumeWaiting() const { return m_resumeWanted; }
 
     // --- Item operations (remote_file_ops.cpp) -------------------------------------------
     // Delete (folders recursively), rename, permissions and link resolution run as the
@@ -308,6 +313,13 @@ protected:
     void OnManualDownloadCommand();
     void OnManualUploadCommand();
     void OnUpdateHasItems(CCmdUI* pCmdUI);
+    void OnResumeCommand();
+    void OnUpdateResume(CCmdUI* pCmdUI);
+    // Starts the transfer of the restart record now; FALSE when there is none or it could not
+    // start (the record is kept).
+    BOOL StartResume();
+    // Runs a resume that waited for the connection, once no request runs.
+    void RunWaitingResume();
 
     void ChooseInitialRequest();
     void ResetAfterFailure();
@@ -385,4 +397,5 @@ private:
     std::vector<FileSystemCacheNode*> m_operationNodes;
     FileSystemCacheNode* m_refreshItem = nullptr;
     int m_resumeRequests = 0;
+    BOOL m_resumeWanted = FALSE;
 };

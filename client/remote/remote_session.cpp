@@ -39,6 +39,8 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_RECONNECT, OnUpdateReconnect)
     ON_COMMAND(ID_COMMANDS_ENABLE_LOG_FILE, OnEnableLogFile)
     ON_UPDATE_COMMAND_UI(ID_COMMANDS_ENABLE_LOG_FILE, OnUpdateEnableLogFile)
+    ON_COMMAND(ID_FILE_RESUME, OnResumeCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_RESUME, OnUpdateResume)
     // Item operations (remote_file_ops.cpp).
     ON_COMMAND(ID_FILE_DELETE, OnDeleteCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_DELETE, OnUpdateDelete)
@@ -73,6 +75,7 @@ constexpr FtpResult kLoggingIn = 0xE0000042;
 constexpr FtpResult kWaitingToRetry = 0xE0000041;
 constexpr UINT kDeferredMessage = WM_APP + 0x31;
 constexpr LPARAM kDeferredClose = 2;
+constexpr LPARAM kDeferredResume = 3;
 
 RemoteSessionHandler* s_handler = nullptr;
 RemoteConnectionFactory s_factory = nullptr;
@@ -130,6 +133,8 @@ private:
             return 0;
         if (lParam == kDeferredClose)
             document->CloseDeferred();
+        else if (lParam == kDeferredResume)
+            document->RunWaitingResume();
         else
             document->OnConnectionStopped(static_cast<DWORD>(lParam));
         return 0;
@@ -593,6 +598,10 @@ void RemoteDocument::OnConnectionEvent(int event, FtpResult result, DWORD_PTR da
     default:
         break;
     }
+    // A resume that waited for the connection starts once the request has ended, after this
+    // callback has returned (the transfer takes the connection over).
+    if (m_resumeWanted && m_pendingRequest == kRequestNone)
+        RemoteDeferredWindow::Post(GetHandleId(), kDeferredResume);
 }
 
 void RemoteDocument::OnConnectEvent(FtpResult result)
@@ -776,6 +785,23 @@ void RemoteDocument::OfferResumeTransfer()
         record.Reset();
         m_session->SaveToDatabase();
     }
+}
+
+void RemoteDocument::ResumeTransfer()
+{
+    ++m_resumeRequests;
+    m_resumeWanted = TRUE;
+    // The offer is answered inside the connection's callback, while the first folder is still
+    // being found: the transfer starts from the message loop once no request runs.
+    RemoteDeferredWindow::Post(GetHandleId(), kDeferredResume);
+}
+
+void RemoteDocument::RunWaitingResume()
+{
+    if (!m_resumeWanted || m_pendingRequest != kRequestNone)
+        return;
+    m_resumeWanted = FALSE;
+    StartResume();
 }
 
 // --- Transfers borrowing the session ------------------------------------------------

@@ -614,3 +614,40 @@ DROPEFFECT RemoteDocument::DropMenu(FileSystemCacheNode* target, COleDataObject*
         return DROPEFFECT_NONE;
     }
 }
+
+// --- Resume ---------------------------------------------------------------------------------------
+
+BOOL RemoteDocument::StartResume()
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || m_session == nullptr)
+        return FALSE;
+    ProfileRestartParameters& record = m_session->m_configuration.m_restartParameters;
+    const bool download = record.m_direction == 1;
+    if (!download && record.m_direction != 2)
+        return FALSE;
+    // The operation takes the file, its offset and type from the session's record; with resume
+    // set it writes the record again at its end (cleared when complete, a new point when not).
+    auto job = std::make_unique<TransferJob>();
+    job->purpose = download ? kPurposeDownload : kPurposeUpload;
+    job->transferType = record.m_transferType;
+    job->mode = kTransferModeContinue;
+    job->resume = 1;
+    if (!app->StartTransfer(download ? this : nullptr, download ? nullptr : this, std::move(job)))
+        return FALSE;
+    record.Reset();
+    m_session->SaveToDatabase();
+    return TRUE;
+}
+
+void RemoteDocument::OnResumeCommand()
+{
+    if (m_session != nullptr && m_session->m_configuration.m_restartParameters.IsPending() && !m_resumeWanted)
+        ResumeTransfer();
+}
+
+void RemoteDocument::OnUpdateResume(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_session != nullptr && m_session->m_configuration.m_restartParameters.IsPending() &&
+                   !m_resumeWanted && m_transferCount == 0);
+}

@@ -1,8 +1,8 @@
 // The remote window's item operations and transfers against vsftpd on loopback, the server's
 // files checked after each step: make directory, local files pasted into a remote folder
 // (uploaded byte-exact), rename, permissions, a remote file copied and pasted into the local
-// window (byte-exact), recursive delete; and remote items pasted from one server's window into
-// another's (server to server).
+// window (byte-exact), recursive delete; remote items pasted from one server's window into
+// another's (server to server); an interrupted download resumed from the session's restart record.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "config/global_configuration.h"
+#include "config/options_dialogs/options_dialogs_ids.h"
 #include "config/mime_type_manager.h"
 #include "config/session_configuration.h"
 #include "file_system_cache.h"
+#include "framework/frame.h"
+#include "ftp/ops/connection_session.h"
 #include "framework/prompt_hook.h"
 #include "ftp/ops/connection_prompts.h"
 #include "edited_files.h"
@@ -103,8 +106,8 @@ protected:
     {
         return document->GetPendingRequest() == kRequestNone && !document->IsBusy();
     }
-    // A window on the server, logged in and showing folder.
-    RemoteDocument* OpenWindow(const char* server, const char* folder)
+    // The test account's login on the server.
+    static SessionConfiguration LoginSession(const char* server)
     {
         SessionConfiguration session(1);
         session.m_hostAddress = "127.0.0.1";
@@ -113,6 +116,12 @@ protected:
         session.m_userName = "quillftp";
         session.m_password = "quillpass";
         session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        return session;
+    }
+    // A window on the server, logged in and showing folder.
+    RemoteDocument* OpenWindow(const char* server, const char* folder)
+    {
+        const SessionConfiguration session = LoginSession(server);
         auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
         if (document == nullptr || !WaitFor([&] { return document->IsSessionReady() && Idle(document); }))
             return nullptr;
@@ -433,5 +442,121 @@ TEST_F(RemoteOpsNetTest, OpenedFileIsEditedInTheCacheAndUploadedBack)
         EXPECT_EQ(std::string(prompts.requests()[0].text),
                   "A copy of this file exists in cache.\n\nWould you like to view the cached copy?\n");
     }
+    ::DeleteFileA(server.c_str());
+}
+
+// An interrupted download of the session (its restart record names a part of the server's file
+// on disk) is offered after login: "later" keeps record and part, "never" drops the record,
+// "now" continues the part from its length through the transfer window (the server's bytes
+// after it, byte-exact), and the record is cleared. The Resume command continues a kept record the same way.
+TEST_F(RemoteOpsNetTest, InterruptedDownloadIsResumedFromTheRestartRecord)
+{
+    ASSERT_TRUE(Start());
+    // Message boxes are recorded (none is expected); the resume dialog shows for the driver.
+    std::vector<std::string> messages;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::Dialog)
+            return kPromptShowReal;
+        messages.push_back(static_cast<LPCSTR>(request.text));
+        return IDOK;
+    });
+    const std::string name = "resume-" + std::to_string(::GetCurrentProcessId()) + ".bin";
+    std::string bytes(300000, '\0');
+    unsigned value = 12345;
+    for (char& c : bytes) {
+        value = value * 1103515245u + 12345u;
+        c = static_cast<char>(value >> 16);
+    }
+    const std::string server = ServerFile("upload\\" + name);
+    std::ofstream(server, std::ios::binary) << bytes;
+    const std::string part = m_local + "\\" + name;
+    const std::size_t partSize = 100000;
+    // The part on disk differs from the server's first bytes: only a continuation from its
+    // length (REST) gives the expected file, a download afresh would not.
+    const std::string kept(partSize, 'P');
+    const std::string resumed = kept + bytes.substr(partSize);
+    auto writePart = [&] { std::ofstream(part, std::ios::binary | std::ios::trunc) << kept; };
+    const std::string record = "1\n2\n" + std::to_string(partSize) + "\n/upload/" + name + "\n" + part;
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+
+    // Opens a window with the record; with the offer on, answers it with button.
+    auto open = [&](int button) -> RemoteDocument* {
+        SessionConfiguration session = LoginSession("vsftpd-login");
+        session.m_restartParameters.Parse(record.c_str());
+        RemoteDocument* document = nullptr;
+        auto body = [&] {
+            document = dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
+            WaitFor([&] { return document == nullptr || (document->IsSessionReady() && Idle(document)); });
+            return INT_PTR(0);
+        };
+        if (button == 0) {
+            body();
+            return document;
+        }
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_RESUME_TRANSFER)
+            .Click(button)
+            .SetCheck(IDC_RES_SHOW_AGAIN, BST_CHECKED)
+            .Click(IDOK)
+            .ExpectClosed();
+        driver.Run(body);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        return document;
+    };
+    auto ended = [&](RemoteDocument* document) {
+        return WaitFor([&] {
+            return !document->IsResumeWaiting() && TransferWindow() == nullptr && document->GetTransferCount() == 0 &&
+                   Idle(document);
+        }, 60000);
+    };
+    auto pending = [](RemoteDocument* document) {
+        return document->GetSession()->m_configuration.m_restartParameters.IsPending();
+    };
+
+    config->m_promptToResumeOnConnect.m_value = 1;
+    struct Case
+    {
+        int button;
+        bool resumed;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        { IDC_RES_LATER, false, true },
+        { IDC_RES_NEVER, false, false },
+        { IDC_RES_NOW, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        writePart();
+        RemoteDocument* document = open(c.button);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(ended(document));
+        EXPECT_EQ(pending(document), c.recordKept);
+        EXPECT_EQ(ReadBytes(part) == resumed, c.resumed) << ReadBytes(part).size();
+        if (!c.resumed) {
+            EXPECT_EQ(ReadBytes(part).size(), partSize);
+        }
+        EXPECT_NE(document->GetConnection(), nullptr);  // the window has its connection back
+        document->OnCloseDocument();
+        shelltest::Pump();
+    }
+
+    // The Resume command of the window, with the offer off.
+    config->m_promptToResumeOnConnect.m_value = 0;
+    writePart();
+    RemoteDocument* document = open(0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(pending(document));
+    POSITION position = document->GetFirstViewPosition();
+    CFrameWnd* frame = document->GetNextView(position)->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_FILE_RESUME, 0);
+    EXPECT_EQ(document->GetResumeRequests(), 1);
+    ASSERT_TRUE(ended(document));
+    EXPECT_TRUE(ReadBytes(part) == resumed) << ReadBytes(part).size();
+    EXPECT_FALSE(pending(document));
+    for (const std::string& message : messages)
+        ADD_FAILURE() << message;
+    SetPromptHandler(previous);
     ::DeleteFileA(server.c_str());
 }
