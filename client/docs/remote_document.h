@@ -348,6 +348,7 @@ protected:
     void OnDisconnectCommand();
     void OnReconnectCommand();
     void OnEnableLogFile();
+    void OnSessionConfiguration();
     void OnUpdateIdle(CCmdUI* pCmdUI);
     void OnUpdateStop(CCmdUI* pCmdUI);
     void OnUpdateDisconnect(CCmdUI* pCmdUI);

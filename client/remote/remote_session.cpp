@@ -39,6 +39,7 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_RECONNECT, OnUpdateReconnect)
     ON_COMMAND(ID_COMMANDS_ENABLE_LOG_FILE, OnEnableLogFile)
     ON_UPDATE_COMMAND_UI(ID_COMMANDS_ENABLE_LOG_FILE, OnUpdateEnableLogFile)
+    ON_COMMAND(ID_FILE_SESSION_CONFIGURATION, OnSessionConfiguration)
     ON_COMMAND(ID_FILE_RESUME, OnResumeCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_RESUME, OnUpdateResume)
     // Item operations (remote_file_ops.cpp).
