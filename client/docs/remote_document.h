@@ -78,6 +78,15 @@ enum RemoteOpenMode
     kOpenListItem = 2,
 };
 
+// What opening a remote file does (a file type's "Remote File Open Action", the open dialogs).
+enum RemoteOpenAction
+{
+    kOpenActionAsk = 1,
+    kOpenActionOpen = 2,       // with the file type's program
+    kOpenActionOpenWith = 3,   // with a program the user picks
+    kOpenActionSaveAs = 4,
+};
+
 // ExecutePendingRequest's answers.
 constexpr FtpResult kRequestStarted = 0xE0000017;
 constexpr FtpResult kRequestNoTarget = 0xE0000001;
@@ -131,10 +140,23 @@ public:
     FileSystemCacheNode* GetShownFolder() const { return m_shownNode; }
     FileSystemCache* GetCache() const { return m_cache; }
 
-    // Opens a remote file: a cached copy is offered first; a file whose type names a program is
-    // downloaded into the cache and opened when the download ends. Files without one wait for
-    // the open dialogs and are remembered (GetOfferedFiles).
+    // Opens a remote file: a cached copy is offered first; then the file type's "Remote File Open
+    // Action" decides (1 or an unknown type: asked), and the file is downloaded into the cache and
+    // opened with the type's program or a chosen one, or saved where the user says.
     virtual void OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType);
+    // What opening item does: kOpenActionOpen, kOpenActionOpenWith, kOpenActionSaveAs, or 0
+    // (cancelled). Asks through the open dialogs where the type says so or there is no type; a
+    // choice to be remembered is written back into the type.
+    int ChooseOpenAction(const FileObject& item, CFrameWnd* frame);
+    // Open With: a program is chosen (with the transfer type unless transferType fixes it) and
+    // the file downloaded into the cache for it. FALSE when cancelled or nothing started.
+    BOOL OpenWithChosenProgram(const FileObject& item, CFrameWnd* frame, int transferType);
+    // The Open With command on one file: a cached copy is offered first (Yes: the chosen
+    // program runs on it).
+    void OpenWith(const FileObject& item, CFrameWnd* frame);
+    // Save as: the file dialog (its filter gives the transfer type) and a download to the chosen
+    // file. FALSE when cancelled or nothing started.
+    BOOL SaveRemoteFileAs(const FileObject& item, CFrameWnd* frame, int transferType);
     // Downloads item into a new copy in the cache folder (purpose 2: opened with its type's
     // program, 3: with program). FALSE when no copy name or transfer could be had.
     BOOL DownloadIntoCache(const FileObject& item, int transferType, int purpose, LPCSTR program);
@@ -312,6 +334,8 @@ protected:
     void OnDownloadCommand();
     void OnManualDownloadCommand();
     void OnManualUploadCommand();
+    void OnOpenWithCommand();
+    void OnUpdateOpenWith(CCmdUI* pCmdUI);
     void OnUpdateHasItems(CCmdUI* pCmdUI);
     void OnResumeCommand();
     void OnUpdateResume(CCmdUI* pCmdUI);

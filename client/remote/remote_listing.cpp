@@ -684,19 +684,6 @@ void RemoteDocument::OnListItemDone(const FileObject* item, FtpResult result)
     m_requestFrame = nullptr;
 }
 
-void RemoteDocument::OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType)
-{
-    // A copy already cached may be viewed as it is; otherwise a file whose type has a program is
-    // downloaded into the cache and opened from there.
-    if (OfferCachedCopy(item, frame))
-        return;
-    if (!ProgramForItem(item).IsEmpty()) {
-        DownloadIntoCache(item, transferType, kPurposeOpenByType, nullptr);
-        return;
-    }
-    m_offeredFiles.push_back(item);
-}
-
 void RemoteDocument::GetItemInfo(FileSystemCacheNode* node, ItemInfo& info)
 {
     const FileObject& item = node->GetItem();

@@ -59,6 +59,8 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_SET_INITIAL_DIRECTORY, OnUpdateOneItem)
     ON_COMMAND(ID_FILE_OPEN_ITEM, OnOpenItemCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_ITEM, OnUpdateOneItem)
+    ON_COMMAND(ID_FILE_OPEN_WITH, OnOpenWithCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_WITH, OnUpdateOpenWith)
     // Transfers (remote_transfers.cpp).
     ON_COMMAND(ID_EDIT_COPY, OnCopyCommand)
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateHasItems)

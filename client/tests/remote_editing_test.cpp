@@ -493,6 +493,7 @@ TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
     type.SetName("Edit Test");
     type.Add("edt");
     type.m_application.m_value = (m_editor + " append").c_str();
+    type.m_remoteOpenAction.m_value = kOpenActionOpen;  // opened without asking
     ASSERT_GE(m_app->GetMIMETypeManager()->Merge(type), 0);
     m_app->GetGlobalConfiguration()->m_cacheDirectory.m_value = m_cacheFolder.c_str();
     m_app->GetGlobalConfiguration()->m_remoteEditUploadAction.m_value = 2;

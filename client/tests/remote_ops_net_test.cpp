@@ -20,6 +20,7 @@
 #include "config/mime_type_manager.h"
 #include "config/session_configuration.h"
 #include "file_system_cache.h"
+#include "framework/commdialogs.h"
 #include "framework/frame.h"
 #include "ftp/ops/connection_session.h"
 #include "framework/prompt_hook.h"
@@ -389,6 +390,7 @@ TEST_F(RemoteOpsNetTest, OpenedFileIsEditedInTheCacheAndUploadedBack)
         ASSERT_NE(text, nullptr);
     }
     text->m_application.m_value = editor.c_str();
+    text->m_remoteOpenAction.m_value = kOpenActionOpen;
     const std::string cache = m_local + "\\cache";
     ::CreateDirectoryA(cache.c_str(), nullptr);
     GlobalConfiguration* config = m_app->GetGlobalConfiguration();
@@ -559,4 +561,158 @@ TEST_F(RemoteOpsNetTest, InterruptedDownloadIsResumedFromTheRestartRecord)
         ADD_FAILURE() << message;
     SetPromptHandler(previous);
     ::DeleteFileA(server.c_str());
+}
+
+// Opening a remote file whose type names no program asks what to do. A file of unknown type
+// shows the unknown-type dialog: Save As... downloads to the chosen file, ASCII or binary by
+// the chosen filter; Open With... downloads into the cache for the program picked (its type from
+// the dialog's radios) and runs it there; Cancel does nothing. A type whose action is "ask"
+// shows the open dialog, whose remembered answer is written back into the type.
+TEST_F(RemoteOpsNetTest, FilesOfNoProgramAreSavedOrOpenedAsTheDialogsSay)
+{
+    ASSERT_TRUE(Start());
+    char module[MAX_PATH];
+    const std::string self(module, ::GetModuleFileNameA(nullptr, module, MAX_PATH));
+    const std::string editor = self.substr(0, self.find_last_of('\\') + 1) + "test_editor.exe";
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+    const std::string cache = m_local + "\\cache";
+    ::CreateDirectoryA(cache.c_str(), nullptr);
+    config->m_cacheDirectory.m_value = cache.c_str();
+    config->m_remoteEditUploadAction.m_value = 2;
+    MIMETypeManager* types = m_app->GetMIMETypeManager();
+    FileTypeRecord asking;
+    asking.SetName("Open Test Asking");
+    asking.Add("oqt");
+    asking.m_application.m_value = (editor + " append").c_str();
+    asking.m_remoteOpenAction.m_value = kOpenActionAsk;
+    ASSERT_GE(types->Merge(asking), 0);
+
+    const std::string pid = std::to_string(::GetCurrentProcessId());
+    const std::string unknown = "open-" + pid + ".zzq", typed = "open-" + pid + ".oqt";
+    std::ofstream(ServerFile("upload\\" + unknown), std::ios::binary) << "one\ntwo\n";
+    std::ofstream(ServerFile("upload\\" + typed), std::ios::binary) << "typed\n";
+    RemoteDocument* remote = OpenWindow("vsftpd-login", "/upload");
+    ASSERT_NE(remote, nullptr);
+    ASSERT_NE(Child(remote, unknown.c_str()), nullptr);
+    ASSERT_NE(Child(remote, typed.c_str()), nullptr);
+    const FileObject unknownItem = Child(remote, unknown.c_str())->GetItem();
+    const FileObject typedItem = Child(remote, typed.c_str())->GetItem();
+
+    // The file dialogs answer through the seam; the dialogs of the program show for the driver.
+    std::vector<std::string> messages;
+    std::string chosenPath;
+    DWORD chosenFilter = 2;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::MessageBox) {
+            messages.push_back(static_cast<LPCSTR>(request.text));
+            return IDOK;
+        }
+        if (std::string(request.text) != "CFileDialog")
+            return kPromptShowReal;
+        auto* dialog = dynamic_cast<CFileDialog*>(static_cast<CCmdTarget*>(request.subject));
+        if (dialog == nullptr || chosenPath.empty())
+            return IDCANCEL;
+        dialog->SetResultPath(chosenPath.c_str());
+        dialog->m_ofn.nFilterIndex = chosenFilter;
+        return IDOK;
+    });
+    auto open = [&](const FileObject& item, testenv::DialogDriver& driver) {
+        driver.Run([&] {
+            remote->OpenRemoteFile(item, nullptr, -1);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    };
+
+    // Save As..., by the filter: ASCII (the server ends lines with CR LF) or binary.
+    struct SaveCase
+    {
+        DWORD filter;
+        const char* name;
+        const char* expected;
+    };
+    const SaveCase saves[] = { { 1, "saved-ascii.txt", "one\r\ntwo\r\n" }, { 2, "saved-binary.txt", "one\ntwo\n" } };
+    for (const SaveCase& c : saves) {
+        SCOPED_TRACE(c.name);
+        chosenPath = m_local + "\\" + c.name;
+        chosenFilter = c.filter;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_UNKNOWN_REMOTE)
+            .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "quillon-remote-open-unknown"); },
+                   "screenshot")
+            .Click(IDC_CMD_SAVE_AS)
+            .ExpectClosed();
+        open(unknownItem, driver);
+        ASSERT_TRUE(WaitForTransfer(remote));
+        EXPECT_EQ(ReadBytes(chosenPath), c.expected);
+    }
+
+    // Cancel: nothing is transferred.
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_UNKNOWN_REMOTE).Click(IDCANCEL).ExpectClosed();
+        open(unknownItem, driver);
+        EXPECT_EQ(TransferWindow(), nullptr);
+        EXPECT_EQ(remote->GetTransferCount(), 0);
+    }
+
+    // Open With...: "Other..." finds the program (the test editor, which leaves a file it is
+    // given without a mode as it is), binary; the copy in the cache is byte-exact and watched.
+    chosenPath = editor;
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_UNKNOWN_REMOTE)
+            .Click(IDC_CMD_OPEN_WITH)
+            .ExpectClosed()
+            .WaitDialogId(IDD_OPEN_WITH_TYPE)
+            .Click(IDC_OW_OTHER)
+            .Click(IDC_OW_BINARY)
+            .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "quillon-remote-open-with"); },
+                   "screenshot")
+            .Click(IDOK)
+            .ExpectClosed();
+        open(unknownItem, driver);
+    }
+    EditedFileList& edited = m_app->GetEditedFiles();
+    ASSERT_TRUE(WaitFor([&] { return edited.GetCount() == 1 && TransferWindow() == nullptr; }, 60000));
+    EXPECT_EQ(std::string(edited.Get(0).local.GetPath()), cache);
+    EXPECT_EQ(ReadBytes(cache + "\\" + unknown), "one\ntwo\n");
+    ASSERT_EQ(::WaitForSingleObject(edited.Get(0).process, 30000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(edited.Get(0).process, &exitCode);
+    EXPECT_EQ(exitCode, 2u);  // the picked program itself ran, given the copy's path alone
+    ASSERT_TRUE(WaitFor([&] {
+        ShellTest::Idle();
+        return edited.GetCount() == 0;
+    }));
+
+    // A type that asks: "Open it", remembered; the type's program edits the copy in the cache.
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_REMOTE_FILE)
+            .Click(IDC_CMD_OPEN_IT)
+            .SetCheck(IDC_CMD_REMEMBER, BST_CHECKED)
+            .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "quillon-remote-open-file"); },
+                   "screenshot")
+            .Click(IDOK)
+            .ExpectClosed();
+        open(typedItem, driver);
+    }
+    ASSERT_TRUE(WaitFor([&] { return edited.GetCount() == 1 && TransferWindow() == nullptr; }, 60000));
+    ASSERT_EQ(::WaitForSingleObject(edited.Get(0).process, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(ReadBytes(cache + "\\" + typed), "typed\nedited line\r\n");
+    ASSERT_TRUE(WaitFor([&] {
+        ShellTest::Idle();
+        return edited.GetCount() == 0;
+    }));
+    EXPECT_EQ(types->FindByExtension("oqt")->m_remoteOpenAction.m_value, kOpenActionOpen);
+    FileTypeRecord stored;
+    stored.Load("Open Test Asking");
+    EXPECT_EQ(stored.m_remoteOpenAction.m_value, kOpenActionOpen);
+
+    SetPromptHandler(previous);
+    for (const std::string& message : messages)
+        ADD_FAILURE() << message;
+    ::DeleteFileA(ServerFile("upload\\" + unknown).c_str());
+    ::DeleteFileA(ServerFile("upload\\" + typed).c_str());
 }

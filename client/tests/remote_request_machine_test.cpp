@@ -572,7 +572,11 @@ TEST_F(RequestMachineTest, UrlNamingAFileOpensItsParent)
     Send({ 11, 0, "/pub" });
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
     EXPECT_EQ(std::string(document->GetCurrentPath()), "/pub");
-    EXPECT_TRUE(prompts.requests().empty());
+    // The file was offered through an open dialog (of its type, or of an unknown type), and
+    // nothing else was asked.
+    ASSERT_EQ(prompts.requests().size(), 1u);
+    EXPECT_EQ(prompts.requests()[0].kind, PromptKind::Dialog);
+    EXPECT_TRUE(prompts.requests()[0].id == 192 || prompts.requests()[0].id == 193) << prompts.requests()[0].id;
 }
 
 // Entry counts: dot files hidden by the setting are counted apart; an empty folder is complete

@@ -72,6 +72,7 @@ struct TransferJob
     int overwriteAction = -1;              // other than 0-4: the global "Overwrite Action"
     int mode = 0;                          // kTransferModeContinue: the session's restart record
     int resume = 0;                        // nonzero: the operation keeps the session's restart record
+    CString claimedFile;                   // a file made for the download to write: deleted unless it completes
     CString text;
 
     // Whether both sides are remote sessions (a server-to-server transfer).
