@@ -14,6 +14,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "config/session_configuration.h"
@@ -124,8 +126,10 @@ public:
     // Disconnect and Reconnect commands.
     void Disconnect();
     BOOL Reconnect();
-    // Lines for the log file and the log pane (event 25; the transfer window too).
+    // Lines for the log file and the log pane (event 25; the transfer window too). They are
+    // written together once the message loop runs again (FlushCommandLog).
     void OnCommandLog(const LineEntry* lines, int count);
+    void FlushCommandLog();
 
     // --- Listing and navigation (remote_listing.cpp) ------------------------------------
     int ShowFolder(FileSystemCacheNode* folder, int flags);
@@ -356,6 +360,8 @@ protected:
     FtpResult StartList();
     // Hint 9 with a sub-code for the listed folder.
     void SendFill(FileSystemCacheNode* folder, int code, FileSystemCacheNode* item = nullptr);
+    // Sends 9/4 for an open batch of rows.
+    void CloseFillBatch();
     void ShowInList(FileSystemCacheNode* folder);
     // The frame's caption: the session's title and the shown folder.
     void UpdateFrameTitle(FileSystemCacheNode* folder);
@@ -363,6 +369,8 @@ protected:
     FileSystemCacheNode* NodeOfPath(LPCSTR path, BOOL create, std::vector<FileSystemCacheNode*>* chain);
     void FreeStaleItems();
     void CloseDeferred();
+    // m_lastActivity, with the latest event's stamp taken in.
+    const COleDateTime& ActivityTime();
 
     // Commands.
     void OnRefresh();
@@ -404,11 +412,26 @@ private:
     // (both hold a reference); freed on every path that abandons the listing.
     std::vector<FileSystemCacheNode*> m_staleItems;
     FileSystemCacheNode* m_staleNode = nullptr;
+    // The entries a listing has added to its folder, by the cache's sameness (kind, name in the
+    // cache's case rule, version): a server that names an entry twice gets one row, without a
+    // search of the growing folder per entry.
+    std::unordered_set<std::string> m_listedKeys;
+    FileSystemCacheNode* m_listedKeysNode = nullptr;  // the folder they belong to (no reference)
+    // The listed folder whose views take rows with redraw off (hint 9/2 sent, 9/4 not yet), and
+    // when that began: the views draw again at most every kFillBatchMs while entries arrive, and
+    // always when the listing ends or is abandoned.
+    FileSystemCacheNode* m_fillBatchNode = nullptr;  // the listing's node (held by it)
+    ULONGLONG m_fillBatchStart = 0;
     BOOL m_targetDiffers = FALSE;
     int m_openMode = kOpenNone;
     int m_urlTransferType = -1;
     COleDateTime m_lastKeepAlive;
     COleDateTime m_lastActivity;
+    // Every event restamps the activity; the instant is kept as it comes (a date conversion per
+    // event would cost a time-zone look-up for each of a listing's lines) and made the date
+    // m_lastActivity when it is read (ActivityTime).
+    FILETIME m_lastActivityUtc = {};
+    BOOL m_activityPending = FALSE;
     CString m_targetPath;
     CString m_requestArgument;
     BOOL m_busy = FALSE;
@@ -422,5 +445,14 @@ private:
     std::vector<FileSystemCacheNode*> m_operationNodes;
     FileSystemCacheNode* m_refreshItem = nullptr;
     int m_resumeRequests = 0;
+    // Log lines waiting for FlushCommandLog (copies: the connection's texts do not outlive its
+    // callback).
+    struct PendingLogLine
+    {
+        std::string text;
+        int kind;
+    };
+    std::vector<PendingLogLine> m_pendingLog;
+    BOOL m_logFlushPosted = FALSE;
     BOOL m_resumeWanted = FALSE;
 };

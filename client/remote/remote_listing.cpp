@@ -33,10 +33,31 @@ void EntriesText(CString& text, int shown, int hidden, bool retrieving)
         text.Format(retrieving ? "%d entries retrieved ..." : "%d entries", shown);
 }
 
+// While a listing's entries arrive, its rows are drawn at most this often.
+constexpr ULONGLONG kFillBatchMs = 250;
+
+// What makes two entries of one folder the same for the cache (FileSystemCache::SameItem with
+// the path ignored): kind bits, version and the name under the cache's case rule.
+std::string ListedKey(const FileObject& item, BOOL caseSensitive)
+{
+    std::string key = std::to_string(item.attributes) + ":" + std::to_string(item.version) + ":";
+    const char* name = item.GetName();
+    if (name == nullptr)
+        return key;
+    const size_t start = key.size();
+    key += name;
+    if (!caseSensitive)
+        ::CharLowerBuffA(&key[start], static_cast<DWORD>(key.size() - start));
+    return key;
+}
+
 }  // namespace
 
 void RemoteDocument::SendFill(FileSystemCacheNode* folder, int code, FileSystemCacheNode* item)
 {
+    // The end or abandon of a listing draws its rows first.
+    if ((code == 5 || code == 6) && folder == m_fillBatchNode)
+        CloseFillBatch();
     ExplorerUpdateHint hint;
     hint.value = code;
     hint.target = m_requestFrame;
@@ -44,6 +65,15 @@ void RemoteDocument::SendFill(FileSystemCacheNode* folder, int code, FileSystemC
     if (item != nullptr)
         hint.items.push_back(item);
     UpdateAllViews(nullptr, kHintFill, &hint);
+}
+
+void RemoteDocument::CloseFillBatch()
+{
+    FileSystemCacheNode* folder = m_fillBatchNode;
+    if (folder == nullptr)
+        return;
+    m_fillBatchNode = nullptr;
+    SendFill(folder, 4);
 }
 
 void RemoteDocument::ShowInList(FileSystemCacheNode* folder)
@@ -141,7 +171,10 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
             m_listNode->SetListState(FileSystemCacheNode::kNotListed);
         m_listNode->Release();
     }
+    CloseFillBatch();
     m_listNode = folder;
+    m_listedKeys.clear();
+    m_listedKeysNode = nullptr;
     folder->SetListState(FileSystemCacheNode::kListing);
     ShowWaitCursor(TRUE);
     m_pendingRequest = kRequestList;
@@ -164,6 +197,7 @@ FtpResult RemoteDocument::StartList()
 
 void RemoteDocument::EndListing()
 {
+    CloseFillBatch();
     if (m_connection == nullptr)
         return;
     m_connection->DiscardListing();
@@ -173,6 +207,8 @@ void RemoteDocument::EndListing()
         m_listNode->Release();
     }
     m_listNode = nullptr;
+    m_listedKeys.clear();
+    m_listedKeysNode = nullptr;
     // Abandoned stale children never reach another folder.
     FreeStaleItems();
     m_requestFrame = nullptr;
@@ -213,12 +249,23 @@ void RemoteDocument::OnEntriesArrived(FtpResult result)
         return;
     }
     FileSystemCacheNode* folder = m_listNode;
-    if (listing)
+    if (listing && m_fillBatchNode != folder) {
+        CloseFillBatch();
         SendFill(folder, 2);
+        m_fillBatchNode = folder;
+        m_fillBatchStart = ::GetTickCount64();
+    }
     CString folderPath;
     if (listing)
         m_session->m_dialect.GetFullPath(folder->GetItem(), folderPath);
     const bool hideDots = HideDotFiles();
+    const BOOL caseSensitive = m_cache->IsCaseSensitive();
+    if (listing && m_listedKeysNode != folder) {
+        m_listedKeys.clear();
+        for (int i = 0; i < folder->GetChildCount(); ++i)
+            m_listedKeys.insert(ListedKey(folder->GetChild(i)->GetItem(), caseSensitive));
+        m_listedKeysNode = folder;
+    }
     FileObject entry;
     FtpResult code;
     for (;;) {
@@ -233,7 +280,7 @@ void RemoteDocument::OnEntriesArrived(FtpResult result)
         if (!listing)
             continue;
         entry.SetPath(folderPath);
-        if (m_cache->FindChild(folder, entry) != nullptr)
+        if (!m_listedKeys.insert(ListedKey(entry, caseSensitive)).second)
             continue;
         FileSystemCacheNode* node = m_cache->AddNode(folder, entry);
         if (hideDots && entry.IsDotFile())
@@ -245,7 +292,10 @@ void RemoteDocument::OnEntriesArrived(FtpResult result)
         CString text;
         EntriesText(text, folder->GetChildCount() - m_hiddenCount, m_hiddenCount, true);
         SetStatusText(text);
-        SendFill(folder, 4);
+        // Drawing the list after every arrival of entries costs more than taking them; the rows
+        // show at a steady pace instead.
+        if (::GetTickCount64() - m_fillBatchStart >= kFillBatchMs)
+            CloseFillBatch();
     }
     if (code != FTP_E_END_OF_LISTING && code != FTP_PENDING)
         AfxMessageBox(FormatResultCode(code), MB_ICONEXCLAMATION);

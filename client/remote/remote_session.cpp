@@ -13,6 +13,7 @@
 #include "explorer_frame.h"
 #include "explorer_views.h"
 #include "file_system_cache.h"
+#include "framework/clock.h"
 #include "framework/doctemplate.h"
 #include "framework/frame.h"
 #include "framework/prompt_hook.h"
@@ -79,6 +80,7 @@ constexpr FtpResult kWaitingToRetry = 0xE0000041;
 constexpr UINT kDeferredMessage = WM_APP + 0x31;
 constexpr LPARAM kDeferredClose = 2;
 constexpr LPARAM kDeferredResume = 3;
+constexpr LPARAM kDeferredLog = 4;
 
 RemoteSessionHandler* s_handler = nullptr;
 RemoteConnectionFactory s_factory = nullptr;
@@ -138,6 +140,8 @@ private:
             document->CloseDeferred();
         else if (lParam == kDeferredResume)
             document->RunWaitingResume();
+        else if (lParam == kDeferredLog)
+            document->FlushCommandLog();
         else
             document->OnConnectionStopped(static_cast<DWORD>(lParam));
         return 0;
@@ -147,6 +151,7 @@ private:
 RemoteDocument::RemoteDocument()
 {
     m_lastKeepAlive = m_lastActivity = COleDateTime::GetCurrentTime();
+    m_activityPending = FALSE;
     m_fileOperation = new RemoteFileOperation(&m_session, &m_connection);
 }
 
@@ -319,6 +324,7 @@ BOOL RemoteDocument::LoadSession(const SessionConfiguration& configuration)
     m_currentPath.Empty();
     m_currentPathValid = FALSE;
     m_lastKeepAlive = m_lastActivity = COleDateTime::GetCurrentTime();
+    m_activityPending = FALSE;
     ChooseInitialRequest();
     const FtpResult result = ExecutePendingRequest(TRUE);
     return result == 0 || result == kRequestStarted;
@@ -536,7 +542,8 @@ void RemoteDocument::ConnectionCallback(DWORD_PTR context, int event, FtpResult 
 
 void RemoteDocument::OnConnectionEvent(int event, FtpResult result, DWORD_PTR data)
 {
-    m_lastActivity = COleDateTime::GetCurrentTime();
+    ::AfxGetSystemTimeAsFileTime(&m_lastActivityUtc);
+    m_activityPending = TRUE;
     switch (event) {
     case ConnectionEvent::Connect:
         // While an item operation connects, its own report tells a failure; only the
@@ -759,12 +766,21 @@ void RemoteDocument::KeepAlive()
     auto overAMinute = [&now](const COleDateTime& since) {
         return std::llround((now - since).GetTotalDays() * 86400000.0) > 60000;
     };
-    if (!overAMinute(m_lastKeepAlive) || !overAMinute(m_lastActivity))
+    if (!overAMinute(m_lastKeepAlive) || !overAMinute(ActivityTime()))
         return;
     ShowWaitCursor(TRUE);
     m_pendingRequest = kRequestKeepAlive;
     ExecutePendingRequest(TRUE);
     m_lastKeepAlive = now;
+}
+
+const COleDateTime& RemoteDocument::ActivityTime()
+{
+    if (m_activityPending) {
+        m_lastActivity = COleDateTime(m_lastActivityUtc);
+        m_activityPending = FALSE;
+    }
+    return m_lastActivity;
 }
 
 void RemoteDocument::OfferResumeTransfer()
@@ -910,6 +926,7 @@ BOOL RemoteDocument::SaveModified()
 
 void RemoteDocument::OnCloseDocument()
 {
+    FlushCommandLog();  // the last lines reach the log file and pane
     if (m_session != nullptr)
         m_session->SaveToDatabase();  // a quick-connect session is never written
     if (m_connection != nullptr) {
@@ -922,31 +939,60 @@ void RemoteDocument::OnCloseDocument()
 
 // --- Command log -------------------------------------------------------------------
 
+// The connection reports a listing's every line as an event of its own: the lines wait here
+// and go to the log file and the pane together once the message loop runs again (one file open
+// and one pane update for the whole batch instead of one per line).
 void RemoteDocument::OnCommandLog(const LineEntry* lines, int count)
 {
     if (lines == nullptr || count < 1)
         return;
+    for (int i = 0; i < count; ++i) {
+        const int length = lines[i].text == nullptr ? 0
+                           : lines[i].length >= 0 ? lines[i].length
+                                                  : static_cast<int>(std::strlen(lines[i].text));
+        m_pendingLog.push_back({ std::string(lines[i].text != nullptr ? lines[i].text : "", static_cast<size_t>(length)),
+                                 lines[i].kind });
+    }
+    if (!m_logFlushPosted) {
+        m_logFlushPosted = TRUE;
+        RemoteDeferredWindow::Post(GetHandleId(), kDeferredLog);
+    }
+}
+
+void RemoteDocument::FlushCommandLog()
+{
+    m_logFlushPosted = FALSE;
+    if (m_pendingLog.empty())
+        return;
+    std::vector<PendingLogLine> batch;
+    batch.swap(m_pendingLog);
+    std::vector<LineEntry> lines(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        lines[i].text = batch[i].text.c_str();
+        lines[i].length = static_cast<int>(batch[i].text.size());
+        lines[i].kind = batch[i].kind;
+    }
+    const int count = static_cast<int>(lines.size());
     GlobalConfiguration* config = Configuration();
     if (config != nullptr && config->m_enableLogFile.m_value != 0 && !config->m_logFile.m_value.IsEmpty()) {
         HANDLE file = ::CreateFileA(config->m_logFile.m_value, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             if (::SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER) {
+                // One write per line: a failed write is skipped and the next line tried.
+                std::string text;
                 for (int i = 0; i < count; ++i) {
                     DWORD written = 0;
-                    const int length = lines[i].text == nullptr ? 0
-                                       : lines[i].length >= 0 ? lines[i].length
-                                                              : static_cast<int>(std::strlen(lines[i].text));
-                    if (length > 0 && !::WriteFile(file, lines[i].text, static_cast<DWORD>(length), &written, nullptr))
-                        continue;
-                    ::WriteFile(file, "\r\n", 2, &written, nullptr);
+                    text.assign(lines[i].text, static_cast<size_t>(lines[i].length));
+                    text += "\r\n";
+                    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
                 }
             }
             ::CloseHandle(file);
         }
     }
     LogLinesHint hint;
-    hint.entries = lines;
+    hint.entries = lines.data();
     hint.count = count;
     UpdateAllViews(nullptr, kLogLinesHint, &hint);
 }

@@ -596,6 +596,7 @@ TEST_F(RequestMachineTest, ListingCounts)
         { 1, { ".a", "c", ".b", "d", "e" }, "3 entries retrieved (plus 2 hidden entries) ...", "3 entries (plus 2 hidden entries)" },
         { 0, { ".a", "c" }, "2 entries retrieved ...", "2 entries" },
         { 1, {}, nullptr, "0 entries" },
+        { 0, { "dup", "x", "dup" }, "2 entries retrieved ...", "2 entries" },  // a name listed twice: one row
     };
     for (const Case& c : cases) {
         m_app->GetGlobalConfiguration()->m_hideDotFiles.m_value = c.hideDots;
