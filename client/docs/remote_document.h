@@ -449,10 +449,12 @@ private:
     // callback).
     struct PendingLogLine
     {
-        std::string text;
+        size_t offset;  // in m_pendingLogText
+        int length;
         int kind;
     };
     std::vector<PendingLogLine> m_pendingLog;
+    std::string m_pendingLogText;
     BOOL m_logFlushPosted = FALSE;
     BOOL m_resumeWanted = FALSE;
 };

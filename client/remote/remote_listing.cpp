@@ -2,6 +2,8 @@
 // Command (see remote_document.h).
 #include "remote_document.h"
 
+#include <cstring>
+
 #include "client_app.h"
 #include "config/global_configuration.h"
 #include "config/options_dialogs/remote_command_dialogs.h"
@@ -40,14 +42,17 @@ constexpr ULONGLONG kFillBatchMs = 250;
 // the path ignored): kind bits, version and the name under the cache's case rule.
 std::string ListedKey(const FileObject& item, BOOL caseSensitive)
 {
-    std::string key = std::to_string(item.attributes) + ":" + std::to_string(item.version) + ":";
     const char* name = item.GetName();
-    if (name == nullptr)
-        return key;
-    const size_t start = key.size();
-    key += name;
-    if (!caseSensitive)
-        ::CharLowerBuffA(&key[start], static_cast<DWORD>(key.size() - start));
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    std::string key(sizeof item.attributes + sizeof item.version + length, '\0');
+    std::memcpy(&key[0], &item.attributes, sizeof item.attributes);
+    std::memcpy(&key[sizeof item.attributes], &item.version, sizeof item.version);
+    if (length > 0) {
+        char* text = &key[sizeof item.attributes + sizeof item.version];
+        std::memcpy(text, name, length);
+        if (!caseSensitive)
+            ::CharLowerBuffA(text, static_cast<DWORD>(length));
+    }
     return key;
 }
 

@@ -950,8 +950,9 @@ void RemoteDocument::OnCommandLog(const LineEntry* lines, int count)
         const int length = lines[i].text == nullptr ? 0
                            : lines[i].length >= 0 ? lines[i].length
                                                   : static_cast<int>(std::strlen(lines[i].text));
-        m_pendingLog.push_back({ std::string(lines[i].text != nullptr ? lines[i].text : "", static_cast<size_t>(length)),
-                                 lines[i].kind });
+        m_pendingLog.push_back({ m_pendingLogText.size(), length, lines[i].kind });
+        if (length > 0)
+            m_pendingLogText.append(lines[i].text, static_cast<size_t>(length));
     }
     if (!m_logFlushPosted) {
         m_logFlushPosted = TRUE;
@@ -965,11 +966,13 @@ void RemoteDocument::FlushCommandLog()
     if (m_pendingLog.empty())
         return;
     std::vector<PendingLogLine> batch;
+    std::string texts;
     batch.swap(m_pendingLog);
+    texts.swap(m_pendingLogText);
     std::vector<LineEntry> lines(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
-        lines[i].text = batch[i].text.c_str();
-        lines[i].length = static_cast<int>(batch[i].text.size());
+        lines[i].text = texts.data() + batch[i].offset;
+        lines[i].length = batch[i].length;
         lines[i].kind = batch[i].kind;
     }
     const int count = static_cast<int>(lines.size());
