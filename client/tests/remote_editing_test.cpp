@@ -13,6 +13,7 @@
 #include "config/mime_type_manager.h"
 #include "config/options_dialogs/options_dialogs_ids.h"
 #include "edited_files.h"
+#include "framework/commdialogs.h"
 #include "framework/prompt_hook.h"
 #include "remote_file_cache.h"
 #include "shell_harness.h"
@@ -569,4 +570,68 @@ TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
     DWORD word = 0;
     EXPECT_TRUE(m_app->FindCachedFile(session, remote, cached, references, word));
     EXPECT_EQ(references, 0);
+}
+
+// Open With on a file with a cached copy asks about the copy: Yes runs the program picked in the
+// Open With dialog on the copy; No drops the copy and goes on as without one (the dialog with
+// the transfer type, here cancelled: nothing is downloaded).
+TEST_F(RemoteEditingTest, OpenWithOffersTheCachedCopyFirst)
+{
+    ASSERT_TRUE(Start());
+    m_app->GetGlobalConfiguration()->m_cacheDirectory.m_value = m_cacheFolder.c_str();
+    m_app->GetGlobalConfiguration()->m_remoteEditUploadAction.m_value = 2;
+    RemoteDocument* document = OpenWindow("openwith.example");
+    ASSERT_NE(document, nullptr);
+    const CString session = document->GetCacheSessionText();
+    const FileObject remote = Item("/pub", "doc.owt");
+    m_app->GetRemoteFileCache().Add(session, remote, MakeCopy("doc.owt", "cached\r\n"), 2);
+
+    std::vector<std::string> messages;
+    int answer = IDYES;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::MessageBox) {
+            messages.push_back(static_cast<LPCSTR>(request.text));
+            return answer;
+        }
+        if (std::string(request.text) != "CFileDialog")
+            return kPromptShowReal;
+        static_cast<CFileDialog*>(static_cast<CCmdTarget*>(request.subject))->SetResultPath(m_editor.c_str());
+        return IDOK;
+    });
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_WITH).Click(IDC_OW_OTHER).Click(IDOK).ExpectClosed();
+        driver.Run([&] {
+            document->OpenWith(remote, nullptr);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "A copy of this file exists in cache.\n\nWould you like to view the cached copy?\n");
+    ASSERT_EQ(m_app->GetEditedFiles().GetCount(), 1);
+    EXPECT_STREQ(m_app->GetEditedFiles().Get(0).local.GetName(), "doc.owt");
+    WaitForEditors();
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(m_app->GetEditedFiles().Get(0).process, &exitCode);
+    EXPECT_EQ(exitCode, 2u);  // the picked program, given the copy's path alone
+    Idle();
+    EXPECT_EQ(m_app->GetEditedFiles().GetCount(), 0);
+    EXPECT_TRUE(m_uploads.empty());
+
+    answer = IDNO;
+    messages.clear();
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_WITH_TYPE).Click(IDCANCEL).ExpectClosed();
+        driver.Run([&] {
+            document->OpenWith(remote, nullptr);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    ASSERT_EQ(messages.size(), 1u);  // the question only: nothing was downloaded
+    EXPECT_EQ(m_app->GetRemoteFileCache().GetCount(), 0);
+    EXPECT_FALSE(Exists(m_cacheFolder + "\\doc.owt"));
+    SetPromptHandler(previous);
 }
