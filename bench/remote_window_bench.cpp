@@ -6,10 +6,12 @@
 //     FTPConnection, from the LIST call to the end of the listing;
 //   - window: Quillon's remote window showing the folder, from its Refresh command to the status
 //     "<n> entries" with the list filled and painted;
+//   - window listing into the cache: the same Refresh with the list pane detached from the
+//     document (the tree and log panes stay), so that only the listing into the cache is timed;
 //   - window from the cache: the same folder shown again from the cache (no server command), the
 //     window's own fill of the list;
 //   - bare fill: a report list-view of the list's size filled with the same rows' texts.
-// The window's listing into the cache is its Refresh less its fill from the cache. Each is run
+// Each is run
 // <runs> times (default 3), alternating within each run; best and median are printed, the ratios
 // from the medians. curl's time on the same listing (measured by bench/remote_window_bench.sh,
 // natively) is printed beside them when given. Goals: listing into the cache at most 1.5x the
@@ -324,7 +326,7 @@ int main(int argc, char** argv)
         } else {
             explorer->MDIMaximize();
             PumpUntil([] { return true; });
-            std::vector<double> engineTimes, windowTimes, cacheTimes, fillTimes;
+            std::vector<double> engineTimes, windowTimes, listingTimes, cacheTimes, fillTimes;
             int entries = 0, rows = 0;
             std::string status1;
             bool ok = true;
@@ -353,6 +355,22 @@ int main(int argc, char** argv)
                     ok = runWindow() && runEngine();
                 if (!ok)
                     break;
+                // The listing into the cache alone: the same Refresh with the list detached from
+                // the document (and not drawing), so that it takes no rows; shown again after.
+                {
+                    ::SendMessageA(list->GetSafeHwnd(), WM_SETREDRAW, FALSE, 0);
+                    document->RemoveView(list);
+                    const double start = Now();
+                    document->RefreshFolder();
+                    const bool listed = PumpUntil(idle);
+                    listingTimes.push_back(Now() - start);
+                    document->AddView(list);
+                    ::SendMessageA(list->GetSafeHwnd(), WM_SETREDRAW, TRUE, 0);
+                    if (!listed) {
+                        ok = false;
+                        break;
+                    }
+                }
                 // The window's fill alone: the folder shown again from the cache.
                 double start = Now();
                 document->ShowFolder(document->GetShownFolder(), 4);
@@ -368,13 +386,15 @@ int main(int argc, char** argv)
             if (ok) {
                 const double engineMedian = Median(engineTimes), windowMedian = Median(windowTimes);
                 const double cacheMedian = Median(cacheTimes), fillMedian = Median(fillTimes);
-                const double listing = windowMedian - cacheMedian;
+                const double listing = Median(listingTimes);
                 std::printf("remote window, folder %s: %d entries (engine), %d rows, status \"%s\"; %d runs: best, median\n",
                             argv[3], entries, rows, status1.c_str(), runs);
                 std::printf("  engine LIST + NextEntry            %8.3f %8.3f s\n", Best(engineTimes), engineMedian);
                 if (curlSeconds > 0)
                     std::printf("  curl, the same listing (native)                %8.3f s\n", curlSeconds);
                 std::printf("  window Refresh to list filled      %8.3f %8.3f s\n", Best(windowTimes), windowMedian);
+                std::printf("  window Refresh, list detached      %8.3f %8.3f s  (the listing into the cache)\n",
+                            Best(listingTimes), listing);
                 std::printf("  window shown from the cache (fill) %8.3f %8.3f s\n", Best(cacheTimes), cacheMedian);
                 std::printf("  bare list-view fill                %8.3f %8.3f s\n", Best(fillTimes), fillMedian);
                 std::printf("  listing into the cache / engine    %8.2f  (goal: at most 1.5)\n", listing / engineMedian);

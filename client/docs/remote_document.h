@@ -360,6 +360,9 @@ protected:
     FtpResult StartList();
     // Hint 9 with a sub-code for the listed folder.
     void SendFill(FileSystemCacheNode* folder, int code, FileSystemCacheNode* item = nullptr);
+    // Hint 9/3 with many rows at once (the views take each item of the hint's array); rows is
+    // emptied.
+    void SendRows(FileSystemCacheNode* folder, std::vector<void*>& rows);
     // Sends 9/4 for an open batch of rows.
     void CloseFillBatch();
     void ShowInList(FileSystemCacheNode* folder);

@@ -72,6 +72,18 @@ void RemoteDocument::SendFill(FileSystemCacheNode* folder, int code, FileSystemC
     UpdateAllViews(nullptr, kHintFill, &hint);
 }
 
+void RemoteDocument::SendRows(FileSystemCacheNode* folder, std::vector<void*>& rows)
+{
+    if (rows.empty())
+        return;
+    ExplorerUpdateHint hint;
+    hint.value = 3;
+    hint.target = m_requestFrame;
+    hint.subject = folder;
+    hint.items.swap(rows);
+    UpdateAllViews(nullptr, kHintFill, &hint);
+}
+
 void RemoteDocument::CloseFillBatch()
 {
     FileSystemCacheNode* folder = m_fillBatchNode;
@@ -144,6 +156,8 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
         SendFill(folder, 2);
         const bool hideDots = HideDotFiles();
         int shown = 0, hidden = 0;
+        std::vector<void*> rows;
+        rows.reserve(static_cast<size_t>(folder->GetChildCount()));
         for (int i = 0; i < folder->GetChildCount(); ++i) {
             FileSystemCacheNode* child = folder->GetChild(i);
             if (hideDots && child->GetItem().IsDotFile()) {
@@ -151,8 +165,9 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
                 continue;
             }
             ++shown;
-            SendFill(folder, 3, child);
+            rows.push_back(child);
         }
+        SendRows(folder, rows);
         SendFill(folder, 4);
         SendFill(folder, 5);
         CString text;
@@ -273,14 +288,16 @@ void RemoteDocument::OnEntriesArrived(FtpResult result)
     }
     FileObject entry;
     FtpResult code;
+    std::vector<void*> rows;  // the arrival's new rows, handed to the views in one hint
     for (;;) {
         code = m_connection->NextEntry(&entry);
         if (code == FTP_E_LISTING_LINE)
             continue;
         if (code != 0)
             break;
-        const CString name(entry.GetName());
-        if (entry.IsDirectory() && (name.IsEmpty() || name == "." || name == ".."))
+        const char* name = entry.GetName();
+        if (entry.IsDirectory() &&
+            (name == nullptr || *name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0))
             continue;
         if (!listing)
             continue;
@@ -290,10 +307,11 @@ void RemoteDocument::OnEntriesArrived(FtpResult result)
         FileSystemCacheNode* node = m_cache->AddNode(folder, entry);
         if (hideDots && entry.IsDotFile())
             ++m_hiddenCount;
-        else
-            SendFill(folder, 3, node);
+        else if (node != nullptr)
+            rows.push_back(node);
     }
     if (listing) {
+        SendRows(folder, rows);
         CString text;
         EntriesText(text, folder->GetChildCount() - m_hiddenCount, m_hiddenCount, true);
         SetStatusText(text);
