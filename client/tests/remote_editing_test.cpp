@@ -635,3 +635,68 @@ TEST_F(RemoteEditingTest, OpenWithOffersTheCachedCopyFirst)
     EXPECT_FALSE(Exists(m_cacheFolder + "\\doc.owt"));
     SetPromptHandler(previous);
 }
+
+// Save As: the dialog proposes the server's name made safe for a local folder (none for a name
+// that cannot be one), filtered ASCII or binary by the caller's type. A transfer that cannot
+// start leaves no new file behind and an existing one as it was.
+TEST_F(RemoteEditingTest, SaveAsProposesASafeNameAndLeavesNothingWhenItCannotStart)
+{
+    ASSERT_TRUE(Start());
+    RemoteDocument* document = OpenWindow("saveas.example");
+    ASSERT_NE(document, nullptr);
+    std::string proposed;
+    DWORD filter = 0;
+    std::string chosen;
+    std::vector<std::string> messages;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::MessageBox) {
+            messages.push_back(static_cast<LPCSTR>(request.text));
+            return IDOK;
+        }
+        auto* dialog = dynamic_cast<CFileDialog*>(static_cast<CCmdTarget*>(request.subject));
+        if (std::string(request.text) != "CFileDialog" || dialog == nullptr)
+            return IDCANCEL;
+        proposed = dialog->m_ofn.lpstrFile != nullptr ? dialog->m_ofn.lpstrFile : "";
+        filter = dialog->m_ofn.nFilterIndex;
+        if (chosen.empty())
+            return IDCANCEL;
+        dialog->SetResultPath(chosen.c_str());
+        return IDOK;
+    });
+
+    struct NameCase
+    {
+        const char* server;
+        const char* proposed;
+    };
+    const NameCase names[] = {
+        { "report.txt", "report.txt" },
+        { "..\\x", ".._x" },
+        { "a/b", "a_b" },
+        { "CON", "" },
+        { "trailing.", "" },
+    };
+    for (const NameCase& c : names) {
+        SCOPED_TRACE(c.server);
+        EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", c.server), nullptr, -1));
+        EXPECT_EQ(proposed, c.proposed);
+    }
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, 1));
+    EXPECT_EQ(filter, 1u);  // ASCII
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, -1));
+    EXPECT_EQ(filter, 2u);  // binary
+    EXPECT_TRUE(messages.empty());
+
+    // This window cannot lend its connection: the transfer does not start.
+    chosen = m_folder + "\\new.txt";
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, -1));
+    EXPECT_FALSE(Exists(chosen));
+    chosen = m_folder + "\\old.txt";
+    WriteFile(chosen, "kept\r\n");
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, -1));
+    std::ifstream old(chosen, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "kept\r\n");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Failed to initialize transfer window.");
+    SetPromptHandler(previous);
+}
