@@ -700,3 +700,55 @@ TEST_F(RemoteEditingTest, SaveAsProposesASafeNameAndLeavesNothingWhenItCannotSta
     EXPECT_EQ(messages[0], "Failed to initialize transfer window.");
     SetPromptHandler(previous);
 }
+
+// What opening a file asks first, by its type's "Remote File Open Action" (every dialog
+// cancelled here): no type, the unknown-type dialog; 1, the open dialog; 2 with a program gone,
+// Open With; 4, the save dialog. Files asked about are remembered as offered.
+TEST_F(RemoteEditingTest, OpenActionOfTheTypeDecidesWhatIsAsked)
+{
+    ASSERT_TRUE(Start());
+    struct TypeCase
+    {
+        const char* extension;
+        int action;
+    };
+    const TypeCase types[] = { { "oaa", kOpenActionAsk }, { "oao", kOpenActionOpen }, { "oas", kOpenActionSaveAs } };
+    for (const TypeCase& t : types) {
+        FileTypeRecord type;
+        type.SetName((std::string("Open Action ") + t.extension).c_str());
+        type.Add(t.extension);
+        type.m_remoteOpenAction.m_value = t.action;  // and no program
+        ASSERT_GE(m_app->GetMIMETypeManager()->Merge(type), 0);
+    }
+    RemoteDocument* document = OpenWindow("action.example");
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> asked;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        asked.push_back(request.kind == PromptKind::Dialog && request.id != 0 ? std::to_string(request.id)
+                                                                               : std::string(request.text));
+        return IDCANCEL;
+    });
+    struct Case
+    {
+        const char* name;
+        std::string asked;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "f.zzq", std::to_string(IDD_OPEN_UNKNOWN_REMOTE), true },
+        { "f.oaa", std::to_string(IDD_OPEN_REMOTE_FILE), true },
+        { "f.oao", std::to_string(IDD_OPEN_WITH_TYPE), false },
+        { "f.oas", "CFileDialog", false },
+    };
+    size_t offered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        document->OpenRemoteFile(Item("/pub", c.name), nullptr, -1);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], c.asked);
+        offered += c.offered ? 1 : 0;
+        EXPECT_EQ(document->GetOfferedFiles().size(), offered);
+    }
+    SetPromptHandler(previous);
+}
