@@ -14,6 +14,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "config/session_configuration.h"
@@ -78,6 +80,15 @@ enum RemoteOpenMode
     kOpenListItem = 2,
 };
 
+// What opening a remote file does (a file type's "Remote File Open Action", the open dialogs).
+enum RemoteOpenAction
+{
+    kOpenActionAsk = 1,
+    kOpenActionOpen = 2,       // with the file type's program
+    kOpenActionOpenWith = 3,   // with a program the user picks
+    kOpenActionSaveAs = 4,
+};
+
 // ExecutePendingRequest's answers.
 constexpr FtpResult kRequestStarted = 0xE0000017;
 constexpr FtpResult kRequestNoTarget = 0xE0000001;
@@ -117,8 +128,10 @@ public:
     // Disconnect and Reconnect commands.
     void Disconnect();
     BOOL Reconnect();
-    // Lines for the log file and the log pane (event 25; the transfer window too).
+    // Lines for the log file and the log pane (event 25; the transfer window too). They are
+    // written together once the message loop runs again (FlushCommandLog).
     void OnCommandLog(const LineEntry* lines, int count);
+    void FlushCommandLog();
 
     // --- Listing and navigation (remote_listing.cpp) ------------------------------------
     int ShowFolder(FileSystemCacheNode* folder, int flags);
@@ -133,10 +146,23 @@ public:
     FileSystemCacheNode* GetShownFolder() const { return m_shownNode; }
     FileSystemCache* GetCache() const { return m_cache; }
 
-    // Opens a remote file: a cached copy is offered first; a file whose type names a program is
-    // downloaded into the cache and opened when the download ends. Files without one wait for
-    // the open dialogs and are remembered (GetOfferedFiles).
+    // Opens a remote file: a cached copy is offered first; then the file type's "Remote File Open
+    // Action" decides (1 or an unknown type: asked), and the file is downloaded into the cache and
+    // opened with the type's program or a chosen one, or saved where the user says.
     virtual void OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType);
+    // What opening item does: kOpenActionOpen, kOpenActionOpenWith, kOpenActionSaveAs, or 0
+    // (cancelled). Asks through the open dialogs where the type says so or there is no type; a
+    // choice to be remembered is written back into the type.
+    int ChooseOpenAction(const FileObject& item, CFrameWnd* frame);
+    // Open With: a program is chosen (with the transfer type unless transferType fixes it) and
+    // the file downloaded into the cache for it. FALSE when cancelled or nothing started.
+    BOOL OpenWithChosenProgram(const FileObject& item, CFrameWnd* frame, int transferType);
+    // The Open With command on one file: a cached copy is offered first (Yes: the chosen
+    // program runs on it).
+    void OpenWith(const FileObject& item, CFrameWnd* frame);
+    // Save as: the file dialog (its filter gives the transfer type) and a download to the chosen
+    // file. FALSE when cancelled or nothing started.
+    BOOL SaveRemoteFileAs(const FileObject& item, CFrameWnd* frame, int transferType);
     // Downloads item into a new copy in the cache folder (purpose 2: opened with its type's
     // program, 3: with program). FALSE when no copy name or transfer could be had.
     BOOL DownloadIntoCache(const FileObject& item, int transferType, int purpose, LPCSTR program);
@@ -144,9 +170,14 @@ public:
     // After login: offers to resume the session's interrupted transfer ("Prompt to Resume on
     // Connect"): now runs ResumeTransfer, never clears the record and saves the session.
     void OfferResumeTransfer();
-    // The resume command (a transfer of the file operations); until they exist it is counted.
-    virtual void ResumeTransfer() { ++m_resumeRequests; }
+    // The resume command: continues the session's interrupted transfer (its restart record:
+    // 1 downloads, 2 uploads) through the transfer window, then clears the record and saves the
+    // session. It waits for the connection to be idle: asked during a request (the offer comes
+    // while the first folder is found), it starts once that request has ended.
+    virtual void ResumeTransfer();
+    // How often a resume was asked (the command or the offer's "now").
     int GetResumeRequests() const { return m_resumeRequests; }
+    BOOL IsResumeWaiting() const { return m_resumeWanted; }
 
     // --- Item operations (remote_file_ops.cpp) -------------------------------------------
     // Delete (folders recursively), rename, permissions and link resolution run as the
@@ -309,7 +340,16 @@ protected:
     void OnDownloadCommand();
     void OnManualDownloadCommand();
     void OnManualUploadCommand();
+    void OnOpenWithCommand();
+    void OnUpdateOpenWith(CCmdUI* pCmdUI);
     void OnUpdateHasItems(CCmdUI* pCmdUI);
+    void OnResumeCommand();
+    void OnUpdateResume(CCmdUI* pCmdUI);
+    // Starts the transfer of the restart record now; FALSE when there is none or it could not
+    // start (the record is kept).
+    BOOL StartResume();
+    // Runs a resume that waited for the connection, once no request runs.
+    void RunWaitingResume();
 
     void ChooseInitialRequest();
     void ResetAfterFailure();
@@ -322,6 +362,11 @@ protected:
     FtpResult StartList();
     // Hint 9 with a sub-code for the listed folder.
     void SendFill(FileSystemCacheNode* folder, int code, FileSystemCacheNode* item = nullptr);
+    // Hint 9/3 with many rows at once (the views take each item of the hint's array); rows is
+    // emptied.
+    void SendRows(FileSystemCacheNode* folder, std::vector<void*>& rows);
+    // Sends 9/4 for an open batch of rows.
+    void CloseFillBatch();
     void ShowInList(FileSystemCacheNode* folder);
     // The frame's caption: the session's title and the shown folder.
     void UpdateFrameTitle(FileSystemCacheNode* folder);
@@ -329,6 +374,8 @@ protected:
     FileSystemCacheNode* NodeOfPath(LPCSTR path, BOOL create, std::vector<FileSystemCacheNode*>* chain);
     void FreeStaleItems();
     void CloseDeferred();
+    // m_lastActivity, with the latest event's stamp taken in.
+    const COleDateTime& ActivityTime();
 
     // Commands.
     void OnRefresh();
@@ -338,6 +385,7 @@ protected:
     void OnDisconnectCommand();
     void OnReconnectCommand();
     void OnEnableLogFile();
+    void OnSessionConfiguration();
     void OnUpdateIdle(CCmdUI* pCmdUI);
     void OnUpdateStop(CCmdUI* pCmdUI);
     void OnUpdateDisconnect(CCmdUI* pCmdUI);
@@ -369,11 +417,26 @@ private:
     // (both hold a reference); freed on every path that abandons the listing.
     std::vector<FileSystemCacheNode*> m_staleItems;
     FileSystemCacheNode* m_staleNode = nullptr;
+    // The entries a listing has added to its folder, by the cache's sameness (kind, name in the
+    // cache's case rule, version): a server that names an entry twice gets one row, without a
+    // search of the growing folder per entry.
+    std::unordered_set<std::string> m_listedKeys;
+    FileSystemCacheNode* m_listedKeysNode = nullptr;  // the folder they belong to (no reference)
+    // The listed folder whose views take rows with redraw off (hint 9/2 sent, 9/4 not yet), and
+    // when that began: the views draw again at most every kFillBatchMs while entries arrive, and
+    // always when the listing ends or is abandoned.
+    FileSystemCacheNode* m_fillBatchNode = nullptr;  // the listing's node (held by it)
+    ULONGLONG m_fillBatchStart = 0;
     BOOL m_targetDiffers = FALSE;
     int m_openMode = kOpenNone;
     int m_urlTransferType = -1;
     COleDateTime m_lastKeepAlive;
     COleDateTime m_lastActivity;
+    // Every event restamps the activity; the instant is kept as it comes (a date conversion per
+    // event would cost a time-zone look-up for each of a listing's lines) and made the date
+    // m_lastActivity when it is read (ActivityTime).
+    FILETIME m_lastActivityUtc = {};
+    BOOL m_activityPending = FALSE;
     CString m_targetPath;
     CString m_requestArgument;
     BOOL m_busy = FALSE;
@@ -387,4 +450,16 @@ private:
     std::vector<FileSystemCacheNode*> m_operationNodes;
     FileSystemCacheNode* m_refreshItem = nullptr;
     int m_resumeRequests = 0;
+    // Log lines waiting for FlushCommandLog (copies: the connection's texts do not outlive its
+    // callback).
+    struct PendingLogLine
+    {
+        size_t offset;  // in m_pendingLogText
+        int length;
+        int kind;
+    };
+    std::vector<PendingLogLine> m_pendingLog;
+    std::string m_pendingLogText;
+    BOOL m_logFlushPosted = FALSE;
+    BOOL m_resumeWanted = FALSE;
 };

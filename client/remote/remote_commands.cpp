@@ -1,14 +1,16 @@
 // RemoteDocument: the window's session commands: Refresh, Change Directory, Quote Command, Stop,
-// Disconnect, Reconnect and "Enable Log File" (see remote_document.h).
+// Disconnect, Reconnect, Session Configuration and "Enable Log File" (see remote_document.h).
 #include "remote_document.h"
 
 #include "client_app.h"
 #include "config/global_configuration.h"
 #include "config/options_dialogs/remote_command_dialogs.h"
+#include "config/session_dialogs/session_configuration_dlg.h"
 #include "file_system_cache.h"
 #include "framework/cmdui.h"
 #include "framework/frame.h"
 #include "ftp/ops/connection_session.h"
+#include "ftp/ops/ftp_connection.h"
 
 void RemoteDocument::OnUpdateIdle(CCmdUI* pCmdUI)
 {
@@ -94,4 +96,21 @@ void RemoteDocument::OnUpdateEnableLogFile(CCmdUI* pCmdUI)
     GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
     pCmdUI->Enable(config != nullptr);
     pCmdUI->SetCheck(config != nullptr && config->m_enableLogFile.m_value != 0 ? 1 : 0);
+}
+
+// The sheet edits a copy, so that the session keeps a whole record while the sheet is up (the
+// connection's events go on meanwhile); OK takes the copy, applies the data connection type to
+// a connection there is, and saves the session (a quick-connect session is not saved).
+void RemoteDocument::OnSessionConfiguration()
+{
+    if (m_session == nullptr)
+        return;
+    SessionConfiguration record = m_session->m_configuration;
+    SessionConfigurationDlg sheet(record, record.m_name, GetFirstFrame(), SessionConfigurationDlg::LastActivePage());
+    if (sheet.DoModal() != IDOK || m_session == nullptr)
+        return;
+    m_session->m_configuration = record;
+    if (auto* connection = dynamic_cast<FTPConnection*>(m_connection))
+        connection->SetOption(0, m_session->GetDataConnectionType());
+    m_session->SaveToDatabase();
 }

@@ -1,11 +1,14 @@
-// RemoteDocument: editing remote files. A cached copy is opened with an external program, the
-// program is watched from the application's idle work, and a copy written meanwhile is offered
-// for upload back to its folder once the program has ended.
+// RemoteDocument: opening and editing remote files. What opening a file does comes from its
+// file type ("Remote File Open Action") or the open dialogs; a copy downloaded into the cache is
+// opened with an external program, the program is watched from the application's idle work, and
+// a copy written meanwhile is offered for upload back to its folder once the program has ended.
 #include <memory>
 
 #include "client_app.h"
 #include "config/global_configuration.h"
 #include "config/mime_type_manager.h"
+#include "config/options_dialogs/open_with_dialog.h"
+#include "config/options_dialogs/remote_command_dialogs.h"
 #include "config/options_dialogs/upload_resume_dialogs.h"
 #include "edited_files.h"
 #include "framework/frame.h"
@@ -209,4 +212,95 @@ BOOL RemoteDocument::OpenDownloadedCopy(const TransferJob& job, int result, LPCS
     if (chosen.IsEmpty())
         return FALSE;
     return LaunchEditor(chosen, frame, remote, job.targetItems[0], job.transferType);
+}
+
+// --- Opening a remote file ------------------------------------------------------------------------
+
+void RemoteDocument::OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType)
+{
+    if (OfferCachedCopy(item, frame))
+        return;
+    switch (ChooseOpenAction(item, frame)) {
+    case kOpenActionOpen:
+        // A type whose program is gone (the action stored, the program since removed) is
+        // opened with a program the user picks.
+        if (!ProgramForItem(item).IsEmpty()) {
+            DownloadIntoCache(item, transferType, kPurposeOpenByType, nullptr);
+            return;
+        }
+        OpenWithChosenProgram(item, frame, transferType);
+        return;
+    case kOpenActionOpenWith:
+        OpenWithChosenProgram(item, frame, transferType);
+        return;
+    case kOpenActionSaveAs:
+        SaveRemoteFileAs(item, frame, transferType);
+        return;
+    default:
+        return;
+    }
+}
+
+int RemoteDocument::ChooseOpenAction(const FileObject& item, CFrameWnd* frame)
+{
+    ClientApp* app = GetClientApp();
+    MIMETypeManager* types = app != nullptr ? app->GetMIMETypeManager() : nullptr;
+    const CString extension = item.GetExtension();
+    FileTypeRecord* type =
+        types != nullptr && !extension.IsEmpty() ? types->FindByExtension(extension) : nullptr;
+    int action = 0;
+    if (type == nullptr) {
+        m_offeredFiles.push_back(item);
+        OpenUnknownRemoteFileDialog dialog(&action, frame);
+        return dialog.DoModal() == IDOK ? action : 0;
+    }
+    action = type->m_remoteOpenAction.m_value;
+    if (action == kOpenActionOpen || action == kOpenActionSaveAs)
+        return action;
+    // Ask (1, and any value the type should not hold).
+    m_offeredFiles.push_back(item);
+    action = 0;
+    BOOL remember = FALSE;
+    OpenRemoteFileDialog dialog(type, &action, &remember, frame);
+    if (dialog.DoModal() != IDOK || (action != kOpenActionOpen && action != kOpenActionSaveAs))
+        return 0;
+    if (remember) {
+        type->m_remoteOpenAction.Set(action);
+        type->Save();
+    }
+    return action;
+}
+
+BOOL RemoteDocument::OpenWithChosenProgram(const FileObject& item, CFrameWnd* frame, int transferType)
+{
+    CString program;
+    int chosenType = transferType;
+    // The transfer type is asked with the program unless the caller gave one (a URL's type).
+    const bool fixedType = transferType == 1 || transferType == 2;
+    OpenWithDialog dialog(&program, fixedType ? nullptr : &chosenType, frame);
+    if (dialog.DoModal() != IDOK || program.IsEmpty())
+        return FALSE;
+    return DownloadIntoCache(item, chosenType, kPurposeOpenWith, program);
+}
+
+void RemoteDocument::OpenWith(const FileObject& item, CFrameWnd* frame)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || item.IsContainer())
+        return;
+    const CString session = GetCacheSessionText();
+    FileObject local;
+    LONG references = 0;
+    DWORD word = 0;
+    if (app->FindCachedFile(session, item, local, references, word)) {
+        if (AfxMessageBox(IDS_EDIT_CACHED_COPY, MB_YESNO) == IDYES) {
+            CString program;
+            OpenWithDialog dialog(&program, nullptr, frame);
+            if (dialog.DoModal() == IDOK && !program.IsEmpty())
+                LaunchEditor(program, frame, item, local, static_cast<int>(word));
+            return;
+        }
+        app->RemoveCachedFile(session, item);
+    }
+    OpenWithChosenProgram(item, frame, -1);
 }

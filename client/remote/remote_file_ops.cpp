@@ -485,3 +485,16 @@ void RemoteDocument::OnOpenItemCommand()
     if (items.size() == 1)
         OpenItem(items[0]);
 }
+
+void RemoteDocument::OnOpenWithCommand()
+{
+    const std::vector<FileSystemCacheNode*> items = GetSelectedItems();
+    if (items.size() == 1 && !items[0]->GetItem().IsContainer())
+        OpenWith(items[0]->GetItem(), GetFirstFrame());
+}
+
+void RemoteDocument::OnUpdateOpenWith(CCmdUI* pCmdUI)
+{
+    const std::vector<FileSystemCacheNode*> items = GetSelectedItems();
+    pCmdUI->Enable(m_session != nullptr && items.size() == 1 && !items[0]->GetItem().IsContainer());
+}

@@ -2,6 +2,8 @@
 // Command (see remote_document.h).
 #include "remote_document.h"
 
+#include <cstring>
+
 #include "client_app.h"
 #include "config/global_configuration.h"
 #include "config/options_dialogs/remote_command_dialogs.h"
@@ -33,10 +35,34 @@ void EntriesText(CString& text, int shown, int hidden, bool retrieving)
         text.Format(retrieving ? "%d entries retrieved ..." : "%d entries", shown);
 }
 
+// While a listing's entries arrive, its rows are drawn at most this often.
+constexpr ULONGLONG kFillBatchMs = 250;
+
+// What makes two entries of one folder the same for the cache (FileSystemCache::SameItem with
+// the path ignored): kind bits, version and the name under the cache's case rule.
+std::string ListedKey(const FileObject& item, BOOL caseSensitive)
+{
+    const char* name = item.GetName();
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    std::string key(sizeof item.attributes + sizeof item.version + length, '\0');
+    std::memcpy(&key[0], &item.attributes, sizeof item.attributes);
+    std::memcpy(&key[sizeof item.attributes], &item.version, sizeof item.version);
+    if (length > 0) {
+        char* text = &key[sizeof item.attributes + sizeof item.version];
+        std::memcpy(text, name, length);
+        if (!caseSensitive)
+            ::CharLowerBuffA(text, static_cast<DWORD>(length));
+    }
+    return key;
+}
+
 }  // namespace
 
 void RemoteDocument::SendFill(FileSystemCacheNode* folder, int code, FileSystemCacheNode* item)
 {
+    // The end or abandon of a listing draws its rows first.
+    if ((code == 5 || code == 6) && folder == m_fillBatchNode)
+        CloseFillBatch();
     ExplorerUpdateHint hint;
     hint.value = code;
     hint.target = m_requestFrame;
@@ -44,6 +70,27 @@ void RemoteDocument::SendFill(FileSystemCacheNode* folder, int code, FileSystemC
     if (item != nullptr)
         hint.items.push_back(item);
     UpdateAllViews(nullptr, kHintFill, &hint);
+}
+
+void RemoteDocument::SendRows(FileSystemCacheNode* folder, std::vector<void*>& rows)
+{
+    if (rows.empty())
+        return;
+    ExplorerUpdateHint hint;
+    hint.value = 3;
+    hint.target = m_requestFrame;
+    hint.subject = folder;
+    hint.items.swap(rows);
+    UpdateAllViews(nullptr, kHintFill, &hint);
+}
+
+void RemoteDocument::CloseFillBatch()
+{
+    FileSystemCacheNode* folder = m_fillBatchNode;
+    if (folder == nullptr)
+        return;
+    m_fillBatchNode = nullptr;
+    SendFill(folder, 4);
 }
 
 void RemoteDocument::ShowInList(FileSystemCacheNode* folder)
@@ -109,6 +156,8 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
         SendFill(folder, 2);
         const bool hideDots = HideDotFiles();
         int shown = 0, hidden = 0;
+        std::vector<void*> rows;
+        rows.reserve(static_cast<size_t>(folder->GetChildCount()));
         for (int i = 0; i < folder->GetChildCount(); ++i) {
             FileSystemCacheNode* child = folder->GetChild(i);
             if (hideDots && child->GetItem().IsDotFile()) {
@@ -116,8 +165,9 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
                 continue;
             }
             ++shown;
-            SendFill(folder, 3, child);
+            rows.push_back(child);
         }
+        SendRows(folder, rows);
         SendFill(folder, 4);
         SendFill(folder, 5);
         CString text;
@@ -141,7 +191,10 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
             m_listNode->SetListState(FileSystemCacheNode::kNotListed);
         m_listNode->Release();
     }
+    CloseFillBatch();
     m_listNode = folder;
+    m_listedKeys.clear();
+    m_listedKeysNode = nullptr;
     folder->SetListState(FileSystemCacheNode::kListing);
     ShowWaitCursor(TRUE);
     m_pendingRequest = kRequestList;
@@ -164,6 +217,7 @@ FtpResult RemoteDocument::StartList()
 
 void RemoteDocument::EndListing()
 {
+    CloseFillBatch();
     if (m_connection == nullptr)
         return;
     m_connection->DiscardListing();
@@ -173,6 +227,8 @@ void RemoteDocument::EndListing()
         m_listNode->Release();
     }
     m_listNode = nullptr;
+    m_listedKeys.clear();
+    m_listedKeysNode = nullptr;
     // Abandoned stale children never reach another folder.
     FreeStaleItems();
     m_requestFrame = nullptr;
@@ -213,39 +269,56 @@ void RemoteDocument::OnEntriesArrived(FtpResult result)
         return;
     }
     FileSystemCacheNode* folder = m_listNode;
-    if (listing)
+    if (listing && m_fillBatchNode != folder) {
+        CloseFillBatch();
         SendFill(folder, 2);
+        m_fillBatchNode = folder;
+        m_fillBatchStart = ::GetTickCount64();
+    }
     CString folderPath;
     if (listing)
         m_session->m_dialect.GetFullPath(folder->GetItem(), folderPath);
     const bool hideDots = HideDotFiles();
+    const BOOL caseSensitive = m_cache->IsCaseSensitive();
+    if (listing && m_listedKeysNode != folder) {
+        m_listedKeys.clear();
+        for (int i = 0; i < folder->GetChildCount(); ++i)
+            m_listedKeys.insert(ListedKey(folder->GetChild(i)->GetItem(), caseSensitive));
+        m_listedKeysNode = folder;
+    }
     FileObject entry;
     FtpResult code;
+    std::vector<void*> rows;  // the arrival's new rows, handed to the views in one hint
     for (;;) {
         code = m_connection->NextEntry(&entry);
         if (code == FTP_E_LISTING_LINE)
             continue;
         if (code != 0)
             break;
-        const CString name(entry.GetName());
-        if (entry.IsDirectory() && (name.IsEmpty() || name == "." || name == ".."))
+        const char* name = entry.GetName();
+        if (entry.IsDirectory() &&
+            (name == nullptr || *name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0))
             continue;
         if (!listing)
             continue;
         entry.SetPath(folderPath);
-        if (m_cache->FindChild(folder, entry) != nullptr)
+        if (!m_listedKeys.insert(ListedKey(entry, caseSensitive)).second)
             continue;
         FileSystemCacheNode* node = m_cache->AddNode(folder, entry);
         if (hideDots && entry.IsDotFile())
             ++m_hiddenCount;
-        else
-            SendFill(folder, 3, node);
+        else if (node != nullptr)
+            rows.push_back(node);
     }
     if (listing) {
+        SendRows(folder, rows);
         CString text;
         EntriesText(text, folder->GetChildCount() - m_hiddenCount, m_hiddenCount, true);
         SetStatusText(text);
-        SendFill(folder, 4);
+        // Drawing the list after every arrival of entries costs more than taking them; the rows
+        // show at a steady pace instead.
+        if (::GetTickCount64() - m_fillBatchStart >= kFillBatchMs)
+            CloseFillBatch();
     }
     if (code != FTP_E_END_OF_LISTING && code != FTP_PENDING)
         AfxMessageBox(FormatResultCode(code), MB_ICONEXCLAMATION);
@@ -682,19 +755,6 @@ void RemoteDocument::OnListItemDone(const FileObject* item, FtpResult result)
     ShowWaitCursor(FALSE);
     m_pendingRequest = kRequestNone;
     m_requestFrame = nullptr;
-}
-
-void RemoteDocument::OpenRemoteFile(const FileObject& item, CFrameWnd* frame, int transferType)
-{
-    // A copy already cached may be viewed as it is; otherwise a file whose type has a program is
-    // downloaded into the cache and opened from there.
-    if (OfferCachedCopy(item, frame))
-        return;
-    if (!ProgramForItem(item).IsEmpty()) {
-        DownloadIntoCache(item, transferType, kPurposeOpenByType, nullptr);
-        return;
-    }
-    m_offeredFiles.push_back(item);
 }
 
 void RemoteDocument::GetItemInfo(FileSystemCacheNode* node, ItemInfo& info)

@@ -13,6 +13,7 @@
 #include "explorer_frame.h"
 #include "explorer_views.h"
 #include "file_system_cache.h"
+#include "framework/clock.h"
 #include "framework/doctemplate.h"
 #include "framework/frame.h"
 #include "framework/prompt_hook.h"
@@ -39,6 +40,9 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_RECONNECT, OnUpdateReconnect)
     ON_COMMAND(ID_COMMANDS_ENABLE_LOG_FILE, OnEnableLogFile)
     ON_UPDATE_COMMAND_UI(ID_COMMANDS_ENABLE_LOG_FILE, OnUpdateEnableLogFile)
+    ON_COMMAND(ID_FILE_SESSION_CONFIGURATION, OnSessionConfiguration)
+    ON_COMMAND(ID_FILE_RESUME, OnResumeCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_RESUME, OnUpdateResume)
     // Item operations (remote_file_ops.cpp).
     ON_COMMAND(ID_FILE_DELETE, OnDeleteCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_DELETE, OnUpdateDelete)
@@ -56,6 +60,8 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_FILE_SET_INITIAL_DIRECTORY, OnUpdateOneItem)
     ON_COMMAND(ID_FILE_OPEN_ITEM, OnOpenItemCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_ITEM, OnUpdateOneItem)
+    ON_COMMAND(ID_FILE_OPEN_WITH, OnOpenWithCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_WITH, OnUpdateOpenWith)
     // Transfers (remote_transfers.cpp).
     ON_COMMAND(ID_EDIT_COPY, OnCopyCommand)
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateHasItems)
@@ -73,6 +79,8 @@ constexpr FtpResult kLoggingIn = 0xE0000042;
 constexpr FtpResult kWaitingToRetry = 0xE0000041;
 constexpr UINT kDeferredMessage = WM_APP + 0x31;
 constexpr LPARAM kDeferredClose = 2;
+constexpr LPARAM kDeferredResume = 3;
+constexpr LPARAM kDeferredLog = 4;
 
 RemoteSessionHandler* s_handler = nullptr;
 RemoteConnectionFactory s_factory = nullptr;
@@ -130,6 +138,10 @@ private:
             return 0;
         if (lParam == kDeferredClose)
             document->CloseDeferred();
+        else if (lParam == kDeferredResume)
+            document->RunWaitingResume();
+        else if (lParam == kDeferredLog)
+            document->FlushCommandLog();
         else
             document->OnConnectionStopped(static_cast<DWORD>(lParam));
         return 0;
@@ -139,6 +151,7 @@ private:
 RemoteDocument::RemoteDocument()
 {
     m_lastKeepAlive = m_lastActivity = COleDateTime::GetCurrentTime();
+    m_activityPending = FALSE;
     m_fileOperation = new RemoteFileOperation(&m_session, &m_connection);
 }
 
@@ -318,6 +331,7 @@ BOOL RemoteDocument::LoadSession(const SessionConfiguration& configuration)
     m_currentPath.Empty();
     m_currentPathValid = FALSE;
     m_lastKeepAlive = m_lastActivity = COleDateTime::GetCurrentTime();
+    m_activityPending = FALSE;
     ChooseInitialRequest();
     const FtpResult result = ExecutePendingRequest(TRUE);
     return result == 0 || result == kRequestStarted;
@@ -535,7 +549,8 @@ void RemoteDocument::ConnectionCallback(DWORD_PTR context, int event, FtpResult 
 
 void RemoteDocument::OnConnectionEvent(int event, FtpResult result, DWORD_PTR data)
 {
-    m_lastActivity = COleDateTime::GetCurrentTime();
+    ::AfxGetSystemTimeAsFileTime(&m_lastActivityUtc);
+    m_activityPending = TRUE;
     switch (event) {
     case ConnectionEvent::Connect:
         // While an item operation connects, its own report tells a failure; only the
@@ -600,6 +615,10 @@ void RemoteDocument::OnConnectionEvent(int event, FtpResult result, DWORD_PTR da
     default:
         break;
     }
+    // A resume that waited for the connection starts once the request has ended, after this
+    // callback has returned (the transfer takes the connection over).
+    if (m_resumeWanted && m_pendingRequest == kRequestNone)
+        RemoteDeferredWindow::Post(GetHandleId(), kDeferredResume);
 }
 
 void RemoteDocument::OnConnectEvent(FtpResult result)
@@ -754,12 +773,21 @@ void RemoteDocument::KeepAlive()
     auto overAMinute = [&now](const COleDateTime& since) {
         return std::llround((now - since).GetTotalDays() * 86400000.0) > 60000;
     };
-    if (!overAMinute(m_lastKeepAlive) || !overAMinute(m_lastActivity))
+    if (!overAMinute(m_lastKeepAlive) || !overAMinute(ActivityTime()))
         return;
     ShowWaitCursor(TRUE);
     m_pendingRequest = kRequestKeepAlive;
     ExecutePendingRequest(TRUE);
     m_lastKeepAlive = now;
+}
+
+const COleDateTime& RemoteDocument::ActivityTime()
+{
+    if (m_activityPending) {
+        m_lastActivity = COleDateTime(m_lastActivityUtc);
+        m_activityPending = FALSE;
+    }
+    return m_lastActivity;
 }
 
 void RemoteDocument::OfferResumeTransfer()
@@ -783,6 +811,23 @@ void RemoteDocument::OfferResumeTransfer()
         record.Reset();
         m_session->SaveToDatabase();
     }
+}
+
+void RemoteDocument::ResumeTransfer()
+{
+    ++m_resumeRequests;
+    m_resumeWanted = TRUE;
+    // The offer is answered inside the connection's callback, while the first folder is still
+    // being found: the transfer starts from the message loop once no request runs.
+    RemoteDeferredWindow::Post(GetHandleId(), kDeferredResume);
+}
+
+void RemoteDocument::RunWaitingResume()
+{
+    if (!m_resumeWanted || m_pendingRequest != kRequestNone)
+        return;
+    m_resumeWanted = FALSE;
+    StartResume();
 }
 
 // --- Transfers borrowing the session ------------------------------------------------
@@ -888,6 +933,7 @@ BOOL RemoteDocument::SaveModified()
 
 void RemoteDocument::OnCloseDocument()
 {
+    FlushCommandLog();  // the last lines reach the log file and pane
     if (m_session != nullptr)
         m_session->SaveToDatabase();  // a quick-connect session is never written
     if (m_connection != nullptr) {
@@ -900,31 +946,63 @@ void RemoteDocument::OnCloseDocument()
 
 // --- Command log -------------------------------------------------------------------
 
+// The connection reports a listing's every line as an event of its own: the lines wait here
+// and go to the log file and the pane together once the message loop runs again (one file open
+// and one pane update for the whole batch instead of one per line).
 void RemoteDocument::OnCommandLog(const LineEntry* lines, int count)
 {
     if (lines == nullptr || count < 1)
         return;
+    for (int i = 0; i < count; ++i) {
+        const int length = lines[i].text == nullptr ? 0
+                           : lines[i].length >= 0 ? lines[i].length
+                                                  : static_cast<int>(std::strlen(lines[i].text));
+        m_pendingLog.push_back({ m_pendingLogText.size(), length, lines[i].kind });
+        if (length > 0)
+            m_pendingLogText.append(lines[i].text, static_cast<size_t>(length));
+    }
+    if (!m_logFlushPosted) {
+        m_logFlushPosted = TRUE;
+        RemoteDeferredWindow::Post(GetHandleId(), kDeferredLog);
+    }
+}
+
+void RemoteDocument::FlushCommandLog()
+{
+    m_logFlushPosted = FALSE;
+    if (m_pendingLog.empty())
+        return;
+    std::vector<PendingLogLine> batch;
+    std::string texts;
+    batch.swap(m_pendingLog);
+    texts.swap(m_pendingLogText);
+    std::vector<LineEntry> lines(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        lines[i].text = texts.data() + batch[i].offset;
+        lines[i].length = batch[i].length;
+        lines[i].kind = batch[i].kind;
+    }
+    const int count = static_cast<int>(lines.size());
     GlobalConfiguration* config = Configuration();
     if (config != nullptr && config->m_enableLogFile.m_value != 0 && !config->m_logFile.m_value.IsEmpty()) {
         HANDLE file = ::CreateFileA(config->m_logFile.m_value, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             if (::SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER) {
+                // One write per line: a failed write is skipped and the next line tried.
+                std::string text;
                 for (int i = 0; i < count; ++i) {
                     DWORD written = 0;
-                    const int length = lines[i].text == nullptr ? 0
-                                       : lines[i].length >= 0 ? lines[i].length
-                                                              : static_cast<int>(std::strlen(lines[i].text));
-                    if (length > 0 && !::WriteFile(file, lines[i].text, static_cast<DWORD>(length), &written, nullptr))
-                        continue;
-                    ::WriteFile(file, "\r\n", 2, &written, nullptr);
+                    text.assign(lines[i].text, static_cast<size_t>(lines[i].length));
+                    text += "\r\n";
+                    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
                 }
             }
             ::CloseHandle(file);
         }
     }
     LogLinesHint hint;
-    hint.entries = lines;
+    hint.entries = lines.data();
     hint.count = count;
     UpdateAllViews(nullptr, kLogLinesHint, &hint);
 }

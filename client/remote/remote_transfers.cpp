@@ -16,6 +16,7 @@
 #include "file_property_list.h"
 #include "file_system_cache.h"
 #include "framework/cmdui.h"
+#include "framework/commdialogs.h"
 #include "framework/frame.h"
 #include "framework/module_state.h"
 #include "framework/oledata.h"
@@ -91,6 +92,9 @@ void RemoteDocument::EndTransferOperation(FTPConnection* connection)
 
 void RemoteDocument::OnTransferFinished(const TransferJob& job, bool asSource, int result)
 {
+    // A file claimed for a download that did not complete goes again.
+    if (asSource && result != 0 && !job.claimedFile.IsEmpty())
+        ::DeleteFileA(job.claimedFile);
     if (asSource && (job.purpose == kPurposeOpenByType || job.purpose == kPurposeOpenWith)) {
         // A copy that was not opened (failed download or launch) is not registered: it goes.
         const LPCSTR program = job.purpose == kPurposeOpenWith ? static_cast<LPCSTR>(job.text) : nullptr;
@@ -613,4 +617,97 @@ DROPEFFECT RemoteDocument::DropMenu(FileSystemCacheNode* target, COleDataObject*
     default:
         return DROPEFFECT_NONE;
     }
+}
+
+// --- Resume ---------------------------------------------------------------------------------------
+
+BOOL RemoteDocument::StartResume()
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || m_session == nullptr)
+        return FALSE;
+    ProfileRestartParameters& record = m_session->m_configuration.m_restartParameters;
+    const bool download = record.m_direction == 1;
+    if (!download && record.m_direction != 2)
+        return FALSE;
+    // The operation takes the file, its offset and type from the session's record; with resume
+    // set it writes the record again at its end (cleared when complete, a new point when not).
+    auto job = std::make_unique<TransferJob>();
+    job->purpose = download ? kPurposeDownload : kPurposeUpload;
+    job->transferType = record.m_transferType;
+    job->mode = kTransferModeContinue;
+    job->resume = 1;
+    if (!app->StartTransfer(download ? this : nullptr, download ? nullptr : this, std::move(job)))
+        return FALSE;
+    record.Reset();
+    m_session->SaveToDatabase();
+    return TRUE;
+}
+
+void RemoteDocument::OnResumeCommand()
+{
+    if (m_session != nullptr && m_session->m_configuration.m_restartParameters.IsPending() && !m_resumeWanted)
+        ResumeTransfer();
+}
+
+void RemoteDocument::OnUpdateResume(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_session != nullptr && m_session->m_configuration.m_restartParameters.IsPending() &&
+                   !m_resumeWanted && m_transferCount == 0);
+}
+
+// The file the user names is claimed (made empty when it is new) so that the download writes
+// that very file; the dialog asked before an existing one is replaced. The default name is the
+// server's name made safe for the local system.
+BOOL RemoteDocument::SaveRemoteFileAs(const FileObject& item, CFrameWnd* frame, int transferType)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr)
+        return FALSE;
+    const CString name = MakeSafeLocalName(item.GetName());
+    CFileDialog dialog(FALSE, nullptr, name.IsEmpty() ? nullptr : static_cast<LPCSTR>(name),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, "ASCII (*.*)|*.*|Binary (*.*)|*.*||",
+                       frame);
+    dialog.m_ofn.nFilterIndex = transferType == 1 ? 1 : 2;
+    GlobalConfiguration* config = app->GetGlobalConfiguration();
+    if (config != nullptr && !CString(config->m_downloadDirectory.m_value).IsEmpty())
+        dialog.SetInitialFolder(config->m_downloadDirectory.m_value);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    const CString path = dialog.GetPathName();
+    const int type = dialog.m_ofn.nFilterIndex == 1 ? 1 : 2;
+    CString claimed;
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        HANDLE file = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            AfxMessageBox(FormatResultCode(::GetLastError()), MB_OK | MB_ICONSTOP);
+            return FALSE;
+        }
+        ::CloseHandle(file);
+        claimed = path;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        AfxMessageBox("Failed to resolve local path to file object.\n", MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    FileObject local;
+    if (!LocalPathToItem(path, local)) {
+        if (!claimed.IsEmpty())
+            ::DeleteFileA(claimed);
+        AfxMessageBox("Failed to resolve local path to file object.\n", MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    auto job = std::make_unique<TransferJob>();
+    job->purpose = kPurposeDownload;
+    job->transferType = type;
+    job->overwriteAction = 1;  // the dialog asked already
+    job->claimedFile = claimed;
+    job->sourceItems.push_back(item);
+    job->targetItems.push_back(local);
+    if (!app->StartTransfer(this, nullptr, std::move(job))) {
+        if (!claimed.IsEmpty())
+            ::DeleteFileA(claimed);
+        return FALSE;
+    }
+    return TRUE;
 }

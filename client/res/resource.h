@@ -128,3 +128,6 @@
 #define IDS_EDIT_INVALID_LOCAL_PATH 4150
 #define IDS_EDIT_CACHED_COPY        4151
 #define IDS_EDIT_NO_CACHE_NAME      4152
+
+// The remote window: session configuration and opening remote files (23000-23099).
+#define ID_FILE_SESSION_CONFIGURATION 23000

@@ -13,6 +13,7 @@
 #include "config/mime_type_manager.h"
 #include "config/options_dialogs/options_dialogs_ids.h"
 #include "edited_files.h"
+#include "framework/commdialogs.h"
 #include "framework/prompt_hook.h"
 #include "remote_file_cache.h"
 #include "shell_harness.h"
@@ -493,6 +494,7 @@ TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
     type.SetName("Edit Test");
     type.Add("edt");
     type.m_application.m_value = (m_editor + " append").c_str();
+    type.m_remoteOpenAction.m_value = kOpenActionOpen;  // opened without asking
     ASSERT_GE(m_app->GetMIMETypeManager()->Merge(type), 0);
     m_app->GetGlobalConfiguration()->m_cacheDirectory.m_value = m_cacheFolder.c_str();
     m_app->GetGlobalConfiguration()->m_remoteEditUploadAction.m_value = 2;
@@ -568,4 +570,185 @@ TEST_F(RemoteEditingTest, CachedCopyQuestionBothWaysAndDownloadedCopy)
     DWORD word = 0;
     EXPECT_TRUE(m_app->FindCachedFile(session, remote, cached, references, word));
     EXPECT_EQ(references, 0);
+}
+
+// Open With on a file with a cached copy asks about the copy: Yes runs the program picked in the
+// Open With dialog on the copy; No drops the copy and goes on as without one (the dialog with
+// the transfer type, here cancelled: nothing is downloaded).
+TEST_F(RemoteEditingTest, OpenWithOffersTheCachedCopyFirst)
+{
+    ASSERT_TRUE(Start());
+    m_app->GetGlobalConfiguration()->m_cacheDirectory.m_value = m_cacheFolder.c_str();
+    m_app->GetGlobalConfiguration()->m_remoteEditUploadAction.m_value = 2;
+    RemoteDocument* document = OpenWindow("openwith.example");
+    ASSERT_NE(document, nullptr);
+    const CString session = document->GetCacheSessionText();
+    const FileObject remote = Item("/pub", "doc.owt");
+    m_app->GetRemoteFileCache().Add(session, remote, MakeCopy("doc.owt", "cached\r\n"), 2);
+
+    std::vector<std::string> messages;
+    int answer = IDYES;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::MessageBox) {
+            messages.push_back(static_cast<LPCSTR>(request.text));
+            return answer;
+        }
+        if (std::string(request.text) != "CFileDialog")
+            return kPromptShowReal;
+        static_cast<CFileDialog*>(static_cast<CCmdTarget*>(request.subject))->SetResultPath(m_editor.c_str());
+        return IDOK;
+    });
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_WITH).Click(IDC_OW_OTHER).Click(IDOK).ExpectClosed();
+        driver.Run([&] {
+            document->OpenWith(remote, nullptr);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "A copy of this file exists in cache.\n\nWould you like to view the cached copy?\n");
+    ASSERT_EQ(m_app->GetEditedFiles().GetCount(), 1);
+    EXPECT_STREQ(m_app->GetEditedFiles().Get(0).local.GetName(), "doc.owt");
+    WaitForEditors();
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(m_app->GetEditedFiles().Get(0).process, &exitCode);
+    EXPECT_EQ(exitCode, 2u);  // the picked program, given the copy's path alone
+    Idle();
+    EXPECT_EQ(m_app->GetEditedFiles().GetCount(), 0);
+    EXPECT_TRUE(m_uploads.empty());
+
+    answer = IDNO;
+    messages.clear();
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_WITH_TYPE).Click(IDCANCEL).ExpectClosed();
+        driver.Run([&] {
+            document->OpenWith(remote, nullptr);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    }
+    ASSERT_EQ(messages.size(), 1u);  // the question only: nothing was downloaded
+    EXPECT_EQ(m_app->GetRemoteFileCache().GetCount(), 0);
+    EXPECT_FALSE(Exists(m_cacheFolder + "\\doc.owt"));
+    SetPromptHandler(previous);
+}
+
+// Save As: the dialog proposes the server's name made safe for a local folder (none for a name
+// that cannot be one), filtered ASCII or binary by the caller's type. A transfer that cannot
+// start leaves no new file behind and an existing one as it was.
+TEST_F(RemoteEditingTest, SaveAsProposesASafeNameAndLeavesNothingWhenItCannotStart)
+{
+    ASSERT_TRUE(Start());
+    RemoteDocument* document = OpenWindow("saveas.example");
+    ASSERT_NE(document, nullptr);
+    std::string proposed;
+    DWORD filter = 0;
+    std::string chosen;
+    std::vector<std::string> messages;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::MessageBox) {
+            messages.push_back(static_cast<LPCSTR>(request.text));
+            return IDOK;
+        }
+        auto* dialog = dynamic_cast<CFileDialog*>(static_cast<CCmdTarget*>(request.subject));
+        if (std::string(request.text) != "CFileDialog" || dialog == nullptr)
+            return IDCANCEL;
+        proposed = dialog->m_ofn.lpstrFile != nullptr ? dialog->m_ofn.lpstrFile : "";
+        filter = dialog->m_ofn.nFilterIndex;
+        if (chosen.empty())
+            return IDCANCEL;
+        dialog->SetResultPath(chosen.c_str());
+        return IDOK;
+    });
+
+    struct NameCase
+    {
+        const char* server;
+        const char* proposed;
+    };
+    const NameCase names[] = {
+        { "report.txt", "report.txt" },
+        { "..\\x", ".._x" },
+        { "a/b", "a_b" },
+        { "CON", "" },
+        { "trailing.", "" },
+    };
+    for (const NameCase& c : names) {
+        SCOPED_TRACE(c.server);
+        EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", c.server), nullptr, -1));
+        EXPECT_EQ(proposed, c.proposed);
+    }
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, 1));
+    EXPECT_EQ(filter, 1u);  // ASCII
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, -1));
+    EXPECT_EQ(filter, 2u);  // binary
+    EXPECT_TRUE(messages.empty());
+
+    // This window cannot lend its connection: the transfer does not start.
+    chosen = m_folder + "\\new.txt";
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, -1));
+    EXPECT_FALSE(Exists(chosen));
+    chosen = m_folder + "\\old.txt";
+    WriteFile(chosen, "kept\r\n");
+    EXPECT_FALSE(document->SaveRemoteFileAs(Item("/pub", "a.txt"), nullptr, -1));
+    std::ifstream old(chosen, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "kept\r\n");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Failed to initialize transfer window.");
+    SetPromptHandler(previous);
+}
+
+// What opening a file asks first, by its type's "Remote File Open Action" (every dialog
+// cancelled here): no type, the unknown-type dialog; 1, the open dialog; 2 with a program gone,
+// Open With; 4, the save dialog. Files asked about are remembered as offered.
+TEST_F(RemoteEditingTest, OpenActionOfTheTypeDecidesWhatIsAsked)
+{
+    ASSERT_TRUE(Start());
+    struct TypeCase
+    {
+        const char* extension;
+        int action;
+    };
+    const TypeCase types[] = { { "oaa", kOpenActionAsk }, { "oao", kOpenActionOpen }, { "oas", kOpenActionSaveAs } };
+    for (const TypeCase& t : types) {
+        FileTypeRecord type;
+        type.SetName((std::string("Open Action ") + t.extension).c_str());
+        type.Add(t.extension);
+        type.m_remoteOpenAction.m_value = t.action;  // and no program
+        ASSERT_GE(m_app->GetMIMETypeManager()->Merge(type), 0);
+    }
+    RemoteDocument* document = OpenWindow("action.example");
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> asked;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        asked.push_back(request.kind == PromptKind::Dialog && request.id != 0 ? std::to_string(request.id)
+                                                                               : std::string(request.text));
+        return IDCANCEL;
+    });
+    struct Case
+    {
+        const char* name;
+        std::string asked;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "f.zzq", std::to_string(IDD_OPEN_UNKNOWN_REMOTE), true },
+        { "f.oaa", std::to_string(IDD_OPEN_REMOTE_FILE), true },
+        { "f.oao", std::to_string(IDD_OPEN_WITH_TYPE), false },
+        { "f.oas", "CFileDialog", false },
+    };
+    size_t offered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        document->OpenRemoteFile(Item("/pub", c.name), nullptr, -1);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], c.asked);
+        offered += c.offered ? 1 : 0;
+        EXPECT_EQ(document->GetOfferedFiles().size(), offered);
+    }
+    SetPromptHandler(previous);
 }

@@ -1,8 +1,8 @@
 // The remote window's item operations and transfers against vsftpd on loopback, the server's
 // files checked after each step: make directory, local files pasted into a remote folder
 // (uploaded byte-exact), rename, permissions, a remote file copied and pasted into the local
-// window (byte-exact), recursive delete; and remote items pasted from one server's window into
-// another's (server to server).
+// window (byte-exact), recursive delete; remote items pasted from one server's window into
+// another's (server to server); an interrupted download resumed from the session's restart record.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "config/global_configuration.h"
+#include "config/options_dialogs/options_dialogs_ids.h"
 #include "config/mime_type_manager.h"
 #include "config/session_configuration.h"
 #include "file_system_cache.h"
+#include "framework/commdialogs.h"
+#include "framework/frame.h"
+#include "ftp/ops/connection_session.h"
 #include "framework/prompt_hook.h"
 #include "ftp/ops/connection_prompts.h"
 #include "edited_files.h"
@@ -103,8 +107,8 @@ protected:
     {
         return document->GetPendingRequest() == kRequestNone && !document->IsBusy();
     }
-    // A window on the server, logged in and showing folder.
-    RemoteDocument* OpenWindow(const char* server, const char* folder)
+    // The test account's login on the server.
+    static SessionConfiguration LoginSession(const char* server)
     {
         SessionConfiguration session(1);
         session.m_hostAddress = "127.0.0.1";
@@ -113,6 +117,12 @@ protected:
         session.m_userName = "quillftp";
         session.m_password = "quillpass";
         session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        return session;
+    }
+    // A window on the server, logged in and showing folder.
+    RemoteDocument* OpenWindow(const char* server, const char* folder)
+    {
+        const SessionConfiguration session = LoginSession(server);
         auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
         if (document == nullptr || !WaitFor([&] { return document->IsSessionReady() && Idle(document); }))
             return nullptr;
@@ -380,6 +390,7 @@ TEST_F(RemoteOpsNetTest, OpenedFileIsEditedInTheCacheAndUploadedBack)
         ASSERT_NE(text, nullptr);
     }
     text->m_application.m_value = editor.c_str();
+    text->m_remoteOpenAction.m_value = kOpenActionOpen;
     const std::string cache = m_local + "\\cache";
     ::CreateDirectoryA(cache.c_str(), nullptr);
     GlobalConfiguration* config = m_app->GetGlobalConfiguration();
@@ -434,4 +445,274 @@ TEST_F(RemoteOpsNetTest, OpenedFileIsEditedInTheCacheAndUploadedBack)
                   "A copy of this file exists in cache.\n\nWould you like to view the cached copy?\n");
     }
     ::DeleteFileA(server.c_str());
+}
+
+// An interrupted download of the session (its restart record names a part of the server's file
+// on disk) is offered after login: "later" keeps record and part, "never" drops the record,
+// "now" continues the part from its length through the transfer window (the server's bytes
+// after it, byte-exact), and the record is cleared. The Resume command continues a kept record the same way.
+TEST_F(RemoteOpsNetTest, InterruptedDownloadIsResumedFromTheRestartRecord)
+{
+    ASSERT_TRUE(Start());
+    // Message boxes are recorded (none is expected); the resume dialog shows for the driver.
+    std::vector<std::string> messages;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::Dialog)
+            return kPromptShowReal;
+        messages.push_back(static_cast<LPCSTR>(request.text));
+        return IDOK;
+    });
+    const std::string name = "resume-" + std::to_string(::GetCurrentProcessId()) + ".bin";
+    std::string bytes(300000, '\0');
+    unsigned value = 12345;
+    for (char& c : bytes) {
+        value = value * 1103515245u + 12345u;
+        c = static_cast<char>(value >> 16);
+    }
+    const std::string server = ServerFile("upload\\" + name);
+    std::ofstream(server, std::ios::binary) << bytes;
+    const std::string part = m_local + "\\" + name;
+    const std::size_t partSize = 100000;
+    // The part on disk differs from the server's first bytes: only a continuation from its
+    // length (REST) gives the expected file, a download afresh would not.
+    const std::string kept(partSize, 'P');
+    const std::string resumed = kept + bytes.substr(partSize);
+    auto writePart = [&] { std::ofstream(part, std::ios::binary | std::ios::trunc) << kept; };
+    const std::string record = "1\n2\n" + std::to_string(partSize) + "\n/upload/" + name + "\n" + part;
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+
+    // Opens a window with the record; with the offer on, answers it with button.
+    auto open = [&](int button) -> RemoteDocument* {
+        SessionConfiguration session = LoginSession("vsftpd-login");
+        session.m_restartParameters.Parse(record.c_str());
+        RemoteDocument* document = nullptr;
+        auto body = [&] {
+            document = dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
+            WaitFor([&] { return document == nullptr || (document->IsSessionReady() && Idle(document)); });
+            return INT_PTR(0);
+        };
+        if (button == 0) {
+            body();
+            return document;
+        }
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_RESUME_TRANSFER)
+            .Click(button)
+            .SetCheck(IDC_RES_SHOW_AGAIN, BST_CHECKED)
+            .Click(IDOK)
+            .ExpectClosed();
+        driver.Run(body);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        return document;
+    };
+    auto ended = [&](RemoteDocument* document) {
+        return WaitFor([&] {
+            return !document->IsResumeWaiting() && TransferWindow() == nullptr && document->GetTransferCount() == 0 &&
+                   Idle(document);
+        }, 60000);
+    };
+    auto pending = [](RemoteDocument* document) {
+        return document->GetSession()->m_configuration.m_restartParameters.IsPending();
+    };
+
+    config->m_promptToResumeOnConnect.m_value = 1;
+    struct Case
+    {
+        int button;
+        bool resumed;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        { IDC_RES_LATER, false, true },
+        { IDC_RES_NEVER, false, false },
+        { IDC_RES_NOW, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        writePart();
+        RemoteDocument* document = open(c.button);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(ended(document));
+        EXPECT_EQ(pending(document), c.recordKept);
+        EXPECT_EQ(ReadBytes(part) == resumed, c.resumed) << ReadBytes(part).size();
+        if (!c.resumed) {
+            EXPECT_EQ(ReadBytes(part).size(), partSize);
+        }
+        EXPECT_NE(document->GetConnection(), nullptr);  // the window has its connection back
+        document->OnCloseDocument();
+        shelltest::Pump();
+    }
+
+    // The Resume command of the window, with the offer off.
+    config->m_promptToResumeOnConnect.m_value = 0;
+    writePart();
+    RemoteDocument* document = open(0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(pending(document));
+    POSITION position = document->GetFirstViewPosition();
+    CFrameWnd* frame = document->GetNextView(position)->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_FILE_RESUME, 0);
+    EXPECT_EQ(document->GetResumeRequests(), 1);
+    ASSERT_TRUE(ended(document));
+    EXPECT_TRUE(ReadBytes(part) == resumed) << ReadBytes(part).size();
+    EXPECT_FALSE(pending(document));
+    for (const std::string& message : messages)
+        ADD_FAILURE() << message;
+    SetPromptHandler(previous);
+    ::DeleteFileA(server.c_str());
+}
+
+// Opening a remote file whose type names no program asks what to do. A file of unknown type
+// shows the unknown-type dialog: Save As... downloads to the chosen file, ASCII or binary by
+// the chosen filter; Open With... downloads into the cache for the program picked (its type from
+// the dialog's radios) and runs it there; Cancel does nothing. A type whose action is "ask"
+// shows the open dialog, whose remembered answer is written back into the type.
+TEST_F(RemoteOpsNetTest, FilesOfNoProgramAreSavedOrOpenedAsTheDialogsSay)
+{
+    ASSERT_TRUE(Start());
+    char module[MAX_PATH];
+    const std::string self(module, ::GetModuleFileNameA(nullptr, module, MAX_PATH));
+    const std::string editor = self.substr(0, self.find_last_of('\\') + 1) + "test_editor.exe";
+    GlobalConfiguration* config = m_app->GetGlobalConfiguration();
+    const std::string cache = m_local + "\\cache";
+    ::CreateDirectoryA(cache.c_str(), nullptr);
+    config->m_cacheDirectory.m_value = cache.c_str();
+    config->m_remoteEditUploadAction.m_value = 2;
+    MIMETypeManager* types = m_app->GetMIMETypeManager();
+    FileTypeRecord asking;
+    asking.SetName("Open Test Asking");
+    asking.Add("oqt");
+    asking.m_application.m_value = (editor + " append").c_str();
+    asking.m_remoteOpenAction.m_value = kOpenActionAsk;
+    ASSERT_GE(types->Merge(asking), 0);
+
+    const std::string pid = std::to_string(::GetCurrentProcessId());
+    const std::string unknown = "open-" + pid + ".zzq", typed = "open-" + pid + ".oqt";
+    std::ofstream(ServerFile("upload\\" + unknown), std::ios::binary) << "one\ntwo\n";
+    std::ofstream(ServerFile("upload\\" + typed), std::ios::binary) << "typed\n";
+    RemoteDocument* remote = OpenWindow("vsftpd-login", "/upload");
+    ASSERT_NE(remote, nullptr);
+    ASSERT_NE(Child(remote, unknown.c_str()), nullptr);
+    ASSERT_NE(Child(remote, typed.c_str()), nullptr);
+    const FileObject unknownItem = Child(remote, unknown.c_str())->GetItem();
+    const FileObject typedItem = Child(remote, typed.c_str())->GetItem();
+
+    // The file dialogs answer through the seam; the dialogs of the program show for the driver.
+    std::vector<std::string> messages;
+    std::string chosenPath;
+    DWORD chosenFilter = 2;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::MessageBox) {
+            messages.push_back(static_cast<LPCSTR>(request.text));
+            return IDOK;
+        }
+        if (std::string(request.text) != "CFileDialog")
+            return kPromptShowReal;
+        auto* dialog = dynamic_cast<CFileDialog*>(static_cast<CCmdTarget*>(request.subject));
+        if (dialog == nullptr || chosenPath.empty())
+            return IDCANCEL;
+        dialog->SetResultPath(chosenPath.c_str());
+        dialog->m_ofn.nFilterIndex = chosenFilter;
+        return IDOK;
+    });
+    auto open = [&](const FileObject& item, testenv::DialogDriver& driver) {
+        driver.Run([&] {
+            remote->OpenRemoteFile(item, nullptr, -1);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    };
+
+    // Save As..., by the filter: ASCII (the server ends lines with CR LF) or binary.
+    struct SaveCase
+    {
+        DWORD filter;
+        const char* name;
+        const char* expected;
+    };
+    const SaveCase saves[] = { { 1, "saved-ascii.txt", "one\r\ntwo\r\n" }, { 2, "saved-binary.txt", "one\ntwo\n" } };
+    for (const SaveCase& c : saves) {
+        SCOPED_TRACE(c.name);
+        chosenPath = m_local + "\\" + c.name;
+        chosenFilter = c.filter;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_UNKNOWN_REMOTE)
+            .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "quillon-remote-open-unknown"); },
+                   "screenshot")
+            .Click(IDC_CMD_SAVE_AS)
+            .ExpectClosed();
+        open(unknownItem, driver);
+        ASSERT_TRUE(WaitForTransfer(remote));
+        EXPECT_EQ(ReadBytes(chosenPath), c.expected);
+    }
+
+    // Cancel: nothing is transferred.
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_UNKNOWN_REMOTE).Click(IDCANCEL).ExpectClosed();
+        open(unknownItem, driver);
+        EXPECT_EQ(TransferWindow(), nullptr);
+        EXPECT_EQ(remote->GetTransferCount(), 0);
+    }
+
+    // Open With...: "Other..." finds the program (the test editor, which leaves a file it is
+    // given without a mode as it is), binary; the copy in the cache is byte-exact and watched.
+    chosenPath = editor;
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_UNKNOWN_REMOTE)
+            .Click(IDC_CMD_OPEN_WITH)
+            .ExpectClosed()
+            .WaitDialogId(IDD_OPEN_WITH_TYPE)
+            .Click(IDC_OW_OTHER)
+            .Click(IDC_OW_BINARY)
+            .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "quillon-remote-open-with"); },
+                   "screenshot")
+            .Click(IDOK)
+            .ExpectClosed();
+        open(unknownItem, driver);
+    }
+    EditedFileList& edited = m_app->GetEditedFiles();
+    ASSERT_TRUE(WaitFor([&] { return edited.GetCount() == 1 && TransferWindow() == nullptr; }, 60000));
+    EXPECT_EQ(std::string(edited.Get(0).local.GetPath()), cache);
+    EXPECT_EQ(ReadBytes(cache + "\\" + unknown), "one\ntwo\n");
+    ASSERT_EQ(::WaitForSingleObject(edited.Get(0).process, 30000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(edited.Get(0).process, &exitCode);
+    EXPECT_EQ(exitCode, 2u);  // the picked program itself ran, given the copy's path alone
+    ASSERT_TRUE(WaitFor([&] {
+        ShellTest::Idle();
+        return edited.GetCount() == 0;
+    }));
+
+    // A type that asks: "Open it", remembered; the type's program edits the copy in the cache.
+    {
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_OPEN_REMOTE_FILE)
+            .Click(IDC_CMD_OPEN_IT)
+            .SetCheck(IDC_CMD_REMEMBER, BST_CHECKED)
+            .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "quillon-remote-open-file"); },
+                   "screenshot")
+            .Click(IDOK)
+            .ExpectClosed();
+        open(typedItem, driver);
+    }
+    ASSERT_TRUE(WaitFor([&] { return edited.GetCount() == 1 && TransferWindow() == nullptr; }, 60000));
+    ASSERT_EQ(::WaitForSingleObject(edited.Get(0).process, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(ReadBytes(cache + "\\" + typed), "typed\nedited line\r\n");
+    ASSERT_TRUE(WaitFor([&] {
+        ShellTest::Idle();
+        return edited.GetCount() == 0;
+    }));
+    EXPECT_EQ(types->FindByExtension("oqt")->m_remoteOpenAction.m_value, kOpenActionOpen);
+    FileTypeRecord stored;
+    stored.Load("Open Test Asking");
+    EXPECT_EQ(stored.m_remoteOpenAction.m_value, kOpenActionOpen);
+
+    SetPromptHandler(previous);
+    for (const std::string& message : messages)
+        ADD_FAILURE() << message;
+    ::DeleteFileA(ServerFile("upload\\" + unknown).c_str());
+    ::DeleteFileA(ServerFile("upload\\" + typed).c_str());
 }

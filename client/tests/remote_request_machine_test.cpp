@@ -21,6 +21,11 @@
 #include "remote_document.h"
 #include "shell_harness.h"
 #include "config/options_dialogs/options_dialogs_ids.h"
+#include "config/session_dialogs/session_configuration_dlg.h"
+#include "config/session_dialogs/session_dialogs_ids.h"
+#include "framework/frame.h"
+#include "resource.h"
+#include "testing/screenshot.h"
 #include "testing/dialog_driver.h"
 
 using shelltest::Pump;
@@ -112,6 +117,13 @@ public:
     FtpResult MakeDirectory(LPCSTR path) override { return Record(std::string("MKD ") + path); }
     FtpResult Quote(LPCSTR line) override { return Record(std::string("QUOTE ") + line); }
     FtpResult Noop() override { return Record("NOOP"); }
+    // Options are kept apart from the calls (settings changes set them too).
+    FtpResult SetOption(int option, int value) override
+    {
+        s_options.push_back(std::to_string(option) + " " + std::to_string(value));
+        return 0;
+    }
+    static std::vector<std::string> s_options;
     FtpResult PostDeferredNotice(DWORD flag) override
     {
         Post({ ConnectionEvent::DeferredNotice, static_cast<FtpResult>(flag), "" });
@@ -174,6 +186,7 @@ private:
 
 ScriptedConnection* ScriptedConnection::s_last = nullptr;
 std::vector<std::string> ScriptedConnection::s_calls;
+std::vector<std::string> ScriptedConnection::s_options;
 FtpResult ScriptedConnection::s_connectAnswer = FTP_PENDING;
 
 FTPConnection* MakeScripted(ConnectionSession&)
@@ -559,7 +572,11 @@ TEST_F(RequestMachineTest, UrlNamingAFileOpensItsParent)
     Send({ 11, 0, "/pub" });
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
     EXPECT_EQ(std::string(document->GetCurrentPath()), "/pub");
-    EXPECT_TRUE(prompts.requests().empty());
+    // The file was offered through an open dialog (of its type, or of an unknown type), and
+    // nothing else was asked.
+    ASSERT_EQ(prompts.requests().size(), 1u);
+    EXPECT_EQ(prompts.requests()[0].kind, PromptKind::Dialog);
+    EXPECT_TRUE(prompts.requests()[0].id == 192 || prompts.requests()[0].id == 193) << prompts.requests()[0].id;
 }
 
 // Entry counts: dot files hidden by the setting are counted apart; an empty folder is complete
@@ -579,6 +596,7 @@ TEST_F(RequestMachineTest, ListingCounts)
         { 1, { ".a", "c", ".b", "d", "e" }, "3 entries retrieved (plus 2 hidden entries) ...", "3 entries (plus 2 hidden entries)" },
         { 0, { ".a", "c" }, "2 entries retrieved ...", "2 entries" },
         { 1, {}, nullptr, "0 entries" },
+        { 0, { "dup", "x", "dup" }, "2 entries retrieved ...", "2 entries" },  // a name listed twice: one row
     };
     for (const Case& c : cases) {
         m_app->GetGlobalConfiguration()->m_hideDotFiles.m_value = c.hideDots;
@@ -1053,3 +1071,79 @@ TEST_F(RequestMachineTest, RefreshWhileDisconnectedConnectsFirst)
 }
 
 }  // namespace
+
+// Session Configuration of a window: the sheet opens on the window's session; Cancel changes
+// nothing; OK takes the edits, applies the data connection type to the connection and saves the
+// session to the database.
+TEST_F(RequestMachineTest, SessionConfigurationAppliesAndSavesTheEdits)
+{
+    ASSERT_TRUE(Start());
+    {
+        SessionDatabase database;
+        ASSERT_TRUE(database.IsUsable());
+        SessionConfiguration session(0);
+        session.m_name = "Configured";
+        session.m_hostAddress = "c.example";
+        session.m_useDataConnectionType = 0;
+        session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        ASSERT_NE(database.CreateSession(database.GetRootId(), session, FALSE), 0u);
+    }
+    std::vector<std::string> messages;
+    const PromptHandler previous = SetPromptHandler([&](const PromptRequest& request) {
+        if (request.kind == PromptKind::Dialog)
+            return kPromptShowReal;
+        messages.push_back(static_cast<LPCSTR>(request.text));
+        return IDOK;
+    });
+    auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenDocumentFile("/Configured"));
+    ASSERT_NE(document, nullptr);
+    Send({ 0, 0, "" });
+    Send({ 11, 0, "/home" });
+    Send({ 6, FTP_E_REPLY_550, "" });
+    ASSERT_EQ(document->GetPendingRequest(), kRequestNone);
+    POSITION position = document->GetFirstViewPosition();
+    CFrameWnd* frame = document->GetNextView(position)->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    ScriptedConnection::s_options.clear();
+
+    // Sets the Advanced page's passive box to active and leaves the sheet with button.
+    auto edit = [&](int button) {
+        testenv::DialogDriver driver;
+        driver.WaitDialog("Session Configuration - Configured")
+            .SelectTab(2)
+            .WaitPage(IDD_SESSION_ADVANCED)
+            .SetCheck(IDC_PASV, BST_UNCHECKED)
+            .Check([](testenv::DialogDriver& d) { testenv::save_screenshot(d.Dialog(), "quillon-remote-session-configuration"); },
+                   "screenshot")
+            .Click(button)
+            .ExpectClosed();
+        driver.Run([&] {
+            frame->SendMessage(WM_COMMAND, ID_FILE_SESSION_CONFIGURATION, 0);
+            return 0;
+        });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    };
+    auto stored = [] {
+        SessionDatabase database;
+        SessionConfiguration session;
+        database.LoadSession(database.FindItem("/Configured"), session);
+        return session;
+    };
+
+    edit(IDCANCEL);
+    EXPECT_TRUE(ScriptedConnection::s_options.empty());
+    EXPECT_EQ(document->GetSession()->m_configuration.m_useDataConnectionType, 0);
+    EXPECT_EQ(stored().m_useDataConnectionType, 0);
+
+    edit(IDOK);
+    EXPECT_EQ(ScriptedConnection::s_options, std::vector<std::string>{ "0 1" });  // active
+    EXPECT_EQ(document->GetSession()->m_configuration.m_useDataConnectionType, 1);
+    EXPECT_EQ(document->GetSession()->m_configuration.m_dataConnectionType, 1);
+    const SessionConfiguration saved = stored();
+    EXPECT_EQ(saved.m_useDataConnectionType, 1);
+    EXPECT_EQ(saved.m_dataConnectionType, 1);
+    EXPECT_EQ(std::string(saved.m_hostAddress), "c.example");
+    SetPromptHandler(previous);
+    for (const std::string& message : messages)
+        ADD_FAILURE() << message;
+}

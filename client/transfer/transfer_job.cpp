@@ -20,7 +20,7 @@ void TransferJob::Fill(TransferOperationRequest& request)
     request.destinationSession = targetSession;
     request.destinationConnection = targetToken;
     request.destinationItems = &m_targetPointers;
-    request.resume = 0;
+    request.resume = resume;
     request.transferType = transferType;
     request.rememberedType = -1;
     request.overwriteAction = overwriteAction;

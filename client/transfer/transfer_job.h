@@ -37,6 +37,9 @@ enum TransferPurpose
     kPurposeEditedFile = 8,
 };
 
+// The transfer mode that continues the file of the session's restart record (its items unused).
+constexpr int kTransferModeContinue = 5;
+
 class TransferEndpoint
 {
 public:
@@ -67,7 +70,9 @@ struct TransferJob
     std::vector<FileObject> targetItems;   // the first names the destination
     int transferType = -1;                 // 1 ASCII, 2 binary, other: by file type
     int overwriteAction = -1;              // other than 0-4: the global "Overwrite Action"
-    int mode = 0;
+    int mode = 0;                          // kTransferModeContinue: the session's restart record
+    int resume = 0;                        // nonzero: the operation keeps the session's restart record
+    CString claimedFile;                   // a file made for the download to write: deleted unless it completes
     CString text;
 
     // Whether both sides are remote sessions (a server-to-server transfer).

@@ -223,7 +223,11 @@ TEST_F(RemoteNetTest, UrlNamingAFileOpensItsFolderAndOffersTheFile)
     char caption[64] = "";
     ::GetWindowTextA(FrameOf(document)->m_hWnd, caption, sizeof caption);
     EXPECT_EQ(std::string(caption), "127.0.0.1 - pub");
-    EXPECT_TRUE(prompts.requests().empty());
+    // The file was offered through an open dialog (of its type, or of an unknown type), and
+    // nothing else was asked.
+    ASSERT_EQ(prompts.requests().size(), 1u);
+    EXPECT_EQ(prompts.requests()[0].kind, PromptKind::Dialog);
+    EXPECT_TRUE(prompts.requests()[0].id == 192 || prompts.requests()[0].id == 193) << prompts.requests()[0].id;
 }
 
 // URLs that name no FTP server: their messages, and no window left behind.

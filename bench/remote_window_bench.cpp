@@ -1,0 +1,417 @@
+// remote_window_bench.exe <address> <port> <remote-folder> [runs] [curl-seconds]
+//
+// The remote window on a server folder of many entries, beside the bare work underneath it, in
+// one run (account quillftp / quillpass):
+//   - engine: LIST of the folder and every entry taken with NextEntry through one logged-in
+//     FTPConnection, from the LIST call to the end of the listing;
+//   - window: Quillon's remote window showing the folder, from its Refresh command to the status
+//     "<n> entries" with the list filled and painted;
+//   - window listing into the cache: the same Refresh with the list pane detached from the
+//     document (the tree and log panes stay), so that only the listing into the cache is timed;
+//   - window from the cache: the same folder shown again from the cache (no server command), the
+//     window's own fill of the list;
+//   - bare fill: a report list-view of the list's size filled with the same rows' texts.
+// Each is run
+// <runs> times (default 3), alternating within each run; best and median are printed, the ratios
+// from the medians. curl's time on the same listing (measured by bench/remote_window_bench.sh,
+// natively) is printed beside them when given. Goals: listing into the cache at most 1.5x the
+// engine, the window's fill at most 2x the bare fill. Run under Wine with a display.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client_app.h"
+#include "config/global_configuration.h"
+#include "explorer_frame.h"
+#include "explorer_views.h"
+#include "file_system_cache.h"
+#include "framework/frame.h"
+#include "framework/prompt_hook.h"
+#include "ftp/ops/connection_session.h"
+#include "ftp/ops/ftp_connection.h"
+#include "remote_document.h"
+#include "resource.h"
+
+namespace {
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Pumps until the condition holds; false after five minutes.
+template <typename Condition>
+bool PumpUntil(Condition condition)
+{
+    const ULONGLONG limit = ::GetTickCount64() + 5 * 60 * 1000;
+    MSG msg;
+    while (!condition()) {
+        if (::GetTickCount64() > limit)
+            return false;
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        } else {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        }
+    }
+    return true;
+}
+
+void SetValue(const std::string& key, const char* name, const std::string& value)
+{
+    HKEY handle = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) ==
+        ERROR_SUCCESS) {
+        ::RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>(value.size() + 1));
+        ::RegCloseKey(handle);
+    }
+}
+
+void SetDword(const std::string& key, const char* name, DWORD value)
+{
+    HKEY handle = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) ==
+        ERROR_SUCCESS) {
+        ::RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        ::RegCloseKey(handle);
+    }
+}
+
+double Best(std::vector<double> times)
+{
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+double Median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0.0;
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    return times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+// The engine alone: one logged-in connection, LIST and NextEntry as the window takes them.
+class EngineListing
+{
+public:
+    explicit EngineListing(const SessionConfiguration& config) : m_session(config) {}
+    ~EngineListing()
+    {
+        if (m_connection != nullptr) {
+            m_connection->SetCallback(0, nullptr);
+            m_connection->Disconnect(1);
+            delete m_connection;
+        }
+    }
+
+    bool LogIn(LPCSTR folder)
+    {
+        FtpResult result = m_session.EnsureConnected(&m_connection, &EngineListing::Callback,
+                                                     reinterpret_cast<DWORD_PTR>(this));
+        if (result != 0 && result != FTP_PENDING && (result & 0xE0000000u) != 0xE0000000u)
+            return false;
+        if (result != 0 && !PumpUntil([&] { return m_loggedIn || m_failed; }))
+            return false;
+        if (m_failed)
+            return false;
+        m_changed = false;
+        result = Ftp()->ChangeDirectory(folder);
+        if (result == 0)
+            return true;
+        return result == FTP_PENDING && PumpUntil([&] { return m_changed || m_failed; }) && !m_failed;
+    }
+
+    // Lists the current folder; the entries counted, -1 on a failure.
+    int List()
+    {
+        m_entries = 0;
+        m_done = m_failed = false;
+        const FtpResult result = Ftp()->List(m_session.GetListOptions(0x601), nullptr);
+        if (result != FTP_PENDING && result != 0)
+            return -1;
+        if (!PumpUntil([&] { return m_done || m_failed; }) || m_failed)
+            return -1;
+        return m_entries;
+    }
+
+private:
+    FTPConnection* Ftp() const { return static_cast<FTPConnection*>(m_connection); }
+
+    static void Callback(DWORD_PTR context, int event, FtpResult result, DWORD_PTR)
+    {
+        reinterpret_cast<EngineListing*>(context)->OnEvent(event, result);
+    }
+
+    void OnEvent(int event, FtpResult result)
+    {
+        switch (event) {
+        case ConnectionEvent::Connect:
+            if (result == 0)
+                m_loggedIn = true;
+            else if ((result & 0xE0000000u) != 0xE0000000u && result != FTP_PENDING)
+                m_failed = true;
+            break;
+        case ConnectionEvent::DirectoryChanged:
+            m_changed = true;
+            m_failed = result != 0;
+            break;
+        case ConnectionEvent::ListingStarted:
+        case ConnectionEvent::ListingData:
+            if (result != 0)
+                m_failed = true;
+            else
+                Drain();
+            break;
+        case ConnectionEvent::ListingDone:
+            Drain();
+            m_done = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Drain()
+    {
+        FileObject entry;
+        for (;;) {
+            const FtpResult code = Ftp()->NextEntry(&entry);
+            if (code == FTP_E_LISTING_LINE)
+                continue;
+            if (code != 0)
+                break;
+            ++m_entries;
+        }
+    }
+
+    ConnectionSession m_session;
+    Connection* m_connection = nullptr;
+    bool m_loggedIn = false, m_changed = false, m_done = false, m_failed = false;
+    int m_entries = 0;
+};
+
+// A report list-view of the given size filled with the rows' texts (four columns).
+double BareFill(HWND parent, const std::vector<std::vector<std::string>>& rows, RECT area)
+{
+    HWND list = ::CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, area.left, area.top,
+                                  area.right - area.left, area.bottom - area.top, parent, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr);
+    for (int i = 0; i < 4; ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<char*>("c");
+        column.cx = 100;
+        ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+    const double start = Now();
+    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = static_cast<int>(row);
+        item.pszText = const_cast<char*>(rows[row][0].c_str());
+        item.lParam = static_cast<LPARAM>(row);
+        const int index = static_cast<int>(::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        for (int column = 1; column < 4; ++column) {
+            LVITEMA sub = {};
+            sub.iSubItem = column;
+            sub.pszText = const_cast<char*>(rows[row][static_cast<size_t>(column)].c_str());
+            ::SendMessageA(list, LVM_SETITEMTEXTA, index, reinterpret_cast<LPARAM>(&sub));
+        }
+    }
+    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    ::UpdateWindow(list);
+    const double elapsed = Now() - start;
+    ::DestroyWindow(list);
+    return elapsed;
+}
+
+// The list's rows as texts (what the window shows in its first four columns).
+std::vector<std::vector<std::string>> RowTexts(HWND list, int rows)
+{
+    std::vector<std::vector<std::string>> texts;
+    for (int row = 0; row < rows; ++row) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < 4; ++column) {
+            char text[MAX_PATH] = "";
+            LVITEMA item = {};
+            item.iSubItem = column;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            ::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+            cells.push_back(text);
+        }
+        texts.push_back(cells);
+    }
+    return texts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: remote_window_bench.exe <address> <port> <remote-folder> [runs] [curl-seconds]\n");
+        return 2;
+    }
+    const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
+    const double curlSeconds = argc > 5 ? std::atof(argv[5]) : 0.0;
+
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    // Wine reuses process ids: the tick count keeps an earlier run's keys apart.
+    const std::string company =
+        "CfgBench-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+    const std::string work = std::string(temp) + company;
+    ::CreateDirectoryA(work.c_str(), nullptr);
+    ::SetCurrentDirectoryA(work.c_str());  // the record engine writes its status log here
+    const std::string key = "Software\\" + company + "\\Quillon\\Global";
+    SetDword(key, "Connect Dialog on Startup", 0);
+    SetValue(key, "Session Database Path", work + "\\Quillon");
+
+    SetPromptHandler([](const PromptRequest& request) {
+        std::fprintf(stderr, "box: %s\n", static_cast<LPCSTR>(request.text));
+        return IDOK;
+    });
+
+    auto* app = new ClientApp("Quillon");
+    app->m_companyKey = company.c_str();
+    static char program[] = "Quillon.exe";
+    static char* arguments[] = { program, nullptr };
+    app->m_arguments = [](int& count, char**& values) {
+        count = 1;
+        values = arguments;
+    };
+    int status = 1;
+    if (app->InitInstance()) {
+        app->GetGlobalConfiguration()->m_retryAttempts.Set(0);
+        SessionConfiguration config(1);
+        config.m_hostAddress = argv[1];
+        config.m_useSpecifiedHostPort = 1;
+        config.m_hostPort = std::atoi(argv[2]);
+        config.m_userName = "quillftp";
+        config.m_password = "quillpass";
+        config.m_promptForUserName = config.m_promptForPassword = config.m_promptForAccount = 0;
+        config.m_initialDirectory = argv[3];
+        config.m_useInitialDirectory = 1;
+
+        EngineListing engine(config);
+        auto* document = dynamic_cast<RemoteDocument*>(app->OpenQuickConnectWindow(config));
+        CFrameWnd* frame = nullptr;
+        if (document != nullptr) {
+            POSITION position = document->GetFirstViewPosition();
+            CView* view = position != nullptr ? document->GetNextView(position) : nullptr;
+            frame = view != nullptr ? view->GetParentFrame() : nullptr;
+        }
+        auto* explorer = dynamic_cast<ExplorerFrame*>(frame);
+        auto* list = explorer != nullptr ? dynamic_cast<ExplorerListView*>(explorer->GetListView()) : nullptr;
+        auto idle = [&] {
+            return document->IsSessionReady() && document->GetPendingRequest() == kRequestNone && !document->IsBusy();
+        };
+        if (list == nullptr || !PumpUntil(idle) || !engine.LogIn(argv[3])) {
+            std::fprintf(stderr, "the window or the engine did not reach the folder\n");
+        } else {
+            explorer->MDIMaximize();
+            PumpUntil([] { return true; });
+            std::vector<double> engineTimes, windowTimes, listingTimes, cacheTimes, fillTimes;
+            int entries = 0, rows = 0;
+            std::string status1;
+            bool ok = true;
+            for (int run = 0; run < runs && ok; ++run) {
+                auto runEngine = [&] {
+                    const double start = Now();
+                    entries = engine.List();
+                    engineTimes.push_back(Now() - start);
+                    return entries > 0;
+                };
+                auto runWindow = [&] {
+                    const double start = Now();
+                    frame->SendMessage(WM_COMMAND, ID_VIEW_REFRESH, 0);
+                    if (!PumpUntil(idle))
+                        return false;
+                    ::UpdateWindow(list->GetSafeHwnd());
+                    windowTimes.push_back(Now() - start);
+                    rows = list->GetRowCount();
+                    status1 = static_cast<LPCSTR>(document->GetStatusText());
+                    return true;
+                };
+                // Alternated, so that neither always meets a warmer server or a quieter machine.
+                if (run % 2 == 0)
+                    ok = runEngine() && runWindow();
+                else
+                    ok = runWindow() && runEngine();
+                if (!ok)
+                    break;
+                // The listing into the cache alone: the same Refresh with the list detached from
+                // the document (and not drawing), so that it takes no rows; shown again after.
+                {
+                    ::SendMessageA(list->GetSafeHwnd(), WM_SETREDRAW, FALSE, 0);
+                    document->RemoveView(list);
+                    const double start = Now();
+                    document->RefreshFolder();
+                    const bool listed = PumpUntil(idle);
+                    listingTimes.push_back(Now() - start);
+                    document->AddView(list);
+                    ::SendMessageA(list->GetSafeHwnd(), WM_SETREDRAW, TRUE, 0);
+                    if (!listed) {
+                        ok = false;
+                        break;
+                    }
+                }
+                // The window's fill alone: the folder shown again from the cache.
+                double start = Now();
+                document->ShowFolder(document->GetShownFolder(), 4);
+                ::UpdateWindow(list->GetSafeHwnd());
+                cacheTimes.push_back(Now() - start);
+
+                RECT area;
+                ::GetWindowRect(list->GetSafeHwnd(), &area);
+                ::MapWindowPoints(nullptr, frame->GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
+                fillTimes.push_back(BareFill(frame->GetSafeHwnd(), RowTexts(list->GetSafeHwnd(), rows), area));
+                PumpUntil([] { return true; });
+            }
+            if (ok) {
+                const double engineMedian = Median(engineTimes), windowMedian = Median(windowTimes);
+                const double cacheMedian = Median(cacheTimes), fillMedian = Median(fillTimes);
+                const double listing = Median(listingTimes);
+                std::printf("remote window, folder %s: %d entries (engine), %d rows, status \"%s\"; %d runs: best, median\n",
+                            argv[3], entries, rows, status1.c_str(), runs);
+                std::printf("  engine LIST + NextEntry            %8.3f %8.3f s\n", Best(engineTimes), engineMedian);
+                if (curlSeconds > 0)
+                    std::printf("  curl, the same listing (native)                %8.3f s\n", curlSeconds);
+                std::printf("  window Refresh to list filled      %8.3f %8.3f s\n", Best(windowTimes), windowMedian);
+                std::printf("  window Refresh, list detached      %8.3f %8.3f s  (the listing into the cache)\n",
+                            Best(listingTimes), listing);
+                std::printf("  window shown from the cache (fill) %8.3f %8.3f s\n", Best(cacheTimes), cacheMedian);
+                std::printf("  bare list-view fill                %8.3f %8.3f s\n", Best(fillTimes), fillMedian);
+                std::printf("  listing into the cache / engine    %8.2f  (goal: at most 1.5)\n", listing / engineMedian);
+                std::printf("  window fill / bare fill            %8.2f  (goal: at most 2)\n", cacheMedian / fillMedian);
+                status = rows == entries ? 0 : 3;
+            }
+        }
+        if (app->m_pMainWnd != nullptr && app->m_pMainWnd->GetSafeHwnd() != nullptr) {
+            app->CloseAllDocuments(FALSE);
+            app->m_pMainWnd->DestroyWindow();
+        }
+    }
+    PumpUntil([] { return true; });
+    app->ExitInstance();
+    delete app;
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
+    std::fflush(stdout);
+    ::ExitProcess(static_cast<UINT>(status));
+}
