@@ -197,7 +197,7 @@ protected:
         e2e::SetString(type, "Application", testenv::bin_dir() + "\\test_editor.exe append");
         e2e::SetString(type, "Extensions", "txt");
         e2e::SetDword(type, "Transfer Type", 2);
-        e2e::SetDword(type, "Remote File Open Action", 1);
+        e2e::SetDword(type, "Remote File Open Action", 2);  // open with the type's program, without asking
     }
 
     // The saved session: anonymous on the fixture's port, starting in the test's folder, keeping
