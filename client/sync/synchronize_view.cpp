@@ -21,7 +21,6 @@ BEGIN_MESSAGE_MAP(SynchronizeView, OwnerDrawListView)
     ON_WM_SETCURSOR()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_QUEUE_SETTLED, OnQueueSettled)
-    ON_WM_TIMER()
     ON_COMMAND_RANGE(ID_SYNC_ALL, ID_SYNC_DIFFERENT, OnMaskCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SYNC_ALL, ID_SYNC_DIFFERENT, OnUpdateMaskCommand)
     ON_COMMAND(ID_SYNC_ITEMS, OnItemSynchronize)
@@ -614,7 +613,6 @@ void SynchronizeView::Stop(BOOL closing)
     if (compare != nullptr && compare->IsRunning()) {
         comparePending = compare->Stop() != FALSE;
         SetRedraw(true);
-        WatchRefreshStop();
     }
     if (queue != nullptr && !queue->IsIdle()) {
         // A running transfer reports its end (QueueStopped, or EntryFinished refused below);
@@ -624,31 +622,6 @@ void SynchronizeView::Stop(BOOL closing)
     m_stopping = false;
     m_stopAsked = m_stopAsked || queuePending;
     ApplyStopOutcome(m_stop.Stop(closing != FALSE, comparePending, queuePending));
-}
-
-// The compare operation's closing watchdog runs on its elapsed-time timer, which a folder read
-// again after a transfer does not start: without ticks a stopped refresh never ends. The view
-// ticks it itself until the operation has ended (extra ticks are harmless: the watchdog's stages
-// go by elapsed time).
-void SynchronizeView::WatchRefreshStop()
-{
-    CompareOperation* compare = Compare();
-    if (compare != nullptr && compare->IsRunning() && compare->IsRefreshing())
-        SetTimer(kRefreshStopTimer, 500, nullptr);
-}
-
-void SynchronizeView::OnTimer(UINT_PTR id)
-{
-    if (id != kRefreshStopTimer) {
-        OwnerDrawListView::OnTimer(id);
-        return;
-    }
-    CompareOperation* compare = Compare();
-    if (compare == nullptr || !compare->IsRunning()) {
-        KillTimer(kRefreshStopTimer);
-        return;
-    }
-    compare->OnTimer(CompareOperation::TIMER_ELAPSED);
 }
 
 void SynchronizeView::ApplyStopOutcome(syncrules::StopTracker::Outcome outcome)
@@ -858,7 +831,6 @@ int SynchronizeView::EntryFinished(TransferRequest* entry, int outcome)
             m_stopping = true;
             const bool pending = compare->Stop() != FALSE;
             m_stopping = false;
-            WatchRefreshStop();
             ApplyStopOutcome(m_stop.Stop(false, pending, false));
         }
         // The queue goes idle without a report when told not to go on: settle the stop after it.

@@ -85,7 +85,6 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     void OnDestroy();
     LRESULT OnQueueSettled(WPARAM, LPARAM);
-    void OnTimer(UINT_PTR id);
 
     void OnMaskCommand(UINT id);
     void OnUpdateMaskCommand(CCmdUI* pCmdUI);
@@ -117,9 +116,6 @@ private:
     // Drawing of the list on or off (WM_SETREDRAW); on again invalidates it.
     void SetRedraw(bool on);
     void ApplyStopOutcome(syncrules::StopTracker::Outcome outcome);
-    // Ticks the compare operation's closing watchdog while a stopped refresh ends.
-    void WatchRefreshStop();
-    enum { kRefreshStopTimer = 0x5C01 };
     // After a failed or cancelled row: when nothing of its folder is queued any more and rows of
     // it wait for the folder to be read again, that reading starts. The compare operation's
     // answer (ITEM_STATE_REFRESHING when it started).
