@@ -135,6 +135,14 @@ void FileTransferOperation::PostFinish()
     PostStep(WM_FINISH);
 }
 
+void FileTransferOperation::NextItemNow()
+{
+    if (m_openPrompts == 0 && GetPendingPrompt() == PROMPT_NONE && !m_finishPosted)
+        OnNextItem(0);
+    else
+        PostStep(WM_NEXT_ITEM, 0);
+}
+
 CString FileTransferOperation::LastReplyText() const
 {
     CString text;
