@@ -328,6 +328,9 @@ void FileTransferOperation::OnConnecting(FtpResult result)
     case FTP_OK:
         m_directoryKnown = false;
         ApplyBufferSizes(false);
+        // OnDataReadable reads on every notice and leaves the server's close to its own event.
+        if (FTPConnection *ftp = RemoteFtp())
+            ftp->SetOption(3, 1);
         if (m_mode == MODE_CONTINUE)
             ContinueRecorded();
         else
@@ -1205,6 +1208,8 @@ void FileTransferOperation::Finish()
         m_remoteSession->SaveConfiguration();
     }
     RestoreBufferSizes();
+    if (FTPConnection *ftp = RemoteFtp())
+        ftp->SetOption(3, 0);
     if (m_remoteConnection)
         m_remoteConnection->SetCallback(0, nullptr);
 
