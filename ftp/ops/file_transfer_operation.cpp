@@ -561,8 +561,11 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
         return;
     }
     m_isDirectory = (item->attributes & FileKind::Directory) != 0;
+    // Mode 7 tries a remote item as a directory first (a listing may not tell its kind) and
+    // takes it again as a file when that fails. A local item is what the file system says: an
+    // upload of a file tried as a directory would make an empty remote directory of its name.
     if (m_mode == MODE_TRY_DIRECTORY)
-        m_isDirectory = argument == 0;
+        m_isDirectory = m_download ? argument == 0 : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (m_isDirectory && (std::strcmp(item->GetName(), ".") == 0 || std::strcmp(item->GetName(), "..") == 0)) {
         PostStep(WM_NEXT_ITEM, 0);
         return;
