@@ -1022,3 +1022,57 @@ TEST_F(FileTransferOperationTest, ModesSixSevenAndEight)
         }
     }
 }
+
+// While a drag and drop runs, the replace prompt and the transfer-type prompt are held back: the
+// operation asks for attention on every tick of its wait and shows nothing; once the drag has
+// ended the prompt comes, and its answer is carried out.
+TEST_F(FileTransferOperationTest, PromptsWaitForADragToEnd)
+{
+    RealServer server = RealServers()[0];
+    Global().m_transferType.Set(0);
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replace prompt" : "transfer-type prompt");
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        FileObject source = remote.Entry(server.dataFolder, server.b1025);
+        std::string original = ReadBytes(server.Local(server.dataFolder + "/" + server.b1025));
+        LocalFolder local;
+        if (replace) {
+            ASSERT_TRUE(WriteBytes(local / server.b1025, "an older copy"));
+        }
+
+        TransferPrompts prompts;
+        prompts.replaceAnswers.push_back({IDOK, 1, FALSE});
+        prompts.typeAnswers.push_back(2);
+        Transfer down;
+        down.Download(remote);
+        down.request.overwriteAction = replace ? 0 : 1;
+        down.request.transferType = replace ? 2 : 0;   // the file's name gives no type
+        FileObject target = local.Item();
+        down.sources.Add(&source);
+        down.destinations.Add(&target);
+        int expected = replace ? FileTransferOperation::PROMPT_REPLACE : FileTransferOperation::PROMPT_TRANSFER_TYPE;
+        size_t shownDuringDrag = 99;
+        bool held = false, waitedTwoTicks = false;
+        GetClientApp()->m_dragInProgress = 1;
+        down.afterStart = [&](FileTransferOperation &op) {
+            held = PumpUntil([&] { return op.GetPendingPrompt() == expected; }, 15000);
+            // The first request comes when the prompt is held; each tick of the wait asks again.
+            waitedTwoTicks = PumpUntil([&] { return down.observer.attentionOn >= 3; }, 15000);
+            shownDuringDrag = prompts.replaceShown.size() + prompts.typeShown.size();
+            GetClientApp()->m_dragInProgress = 0;
+        };
+        bool ran = down.Run(remote);
+        GetClientApp()->m_dragInProgress = 0;
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(waitedTwoTicks);
+        EXPECT_EQ(shownDuringDrag, 0u);
+        EXPECT_EQ(down.observer.attentionOff, 1);
+        EXPECT_EQ(prompts.replaceShown.size(), replace ? 1u : 0u);
+        EXPECT_EQ(prompts.typeShown.size(), replace ? 0u : 1u);
+        EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+        EXPECT_TRUE(ReadBytes(local / server.b1025) == original);
+        EXPECT_FALSE(down.operation->IsTimerRunning(FileTransferOperation::TIMER_DRAG_WAIT));
+    }
+}
