@@ -68,7 +68,7 @@ void SocketNotifier::Deliver(CAsyncSocket* socket, SOCKET handle, long event, in
     try {
         switch (event) {
         case FD_READ:
-            if (error == 0) {
+            if (error == 0 && !socket->m_bReceiveReads) {
                 u_long available = 0;
                 if (ioctlsocket(handle, FIONREAD, &available) == SOCKET_ERROR) {
                     error = WSAGetLastError();
@@ -151,12 +151,15 @@ BOOL CAsyncSocket::AttachHandle(SOCKET hSocket, long lEvent)
     return AsyncSelect(lEvent);
 }
 
-void CAsyncSocket::ReleaseHandle()
+void CAsyncSocket::ReleaseHandle(bool closing)
 {
     if (m_hSocket == INVALID_SOCKET || m_nNotifyMessage == 0)
         return;
-    // Stop the notifications first; any still queued find no registration.
-    WSAAsyncSelect(m_hSocket, fw::SocketWindow(), m_nNotifyMessage, 0);
+    // Stop the notifications first; any still queued find no registration. A socket about to
+    // be closed is spared the call: closing it ends its notifications (and each socket call
+    // is costly under Wine).
+    if (!closing)
+        WSAAsyncSelect(m_hSocket, fw::SocketWindow(), m_nNotifyMessage, 0);
     fw::UnregisterSocket(m_nNotifyMessage, m_hSocket);
     m_nNotifyMessage = 0;
     m_lEvent = 0;
@@ -374,7 +377,7 @@ void CAsyncSocket::Close()
 {
     if (m_hSocket == INVALID_SOCKET)
         return;
-    ReleaseHandle();
+    ReleaseHandle(true);
     closesocket(m_hSocket);
     m_hSocket = INVALID_SOCKET;
 }

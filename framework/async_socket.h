@@ -17,7 +17,10 @@
 //   still be read inside OnClose (or later) with Receive.
 // - A receive notification with nothing left to read (the data was already
 //   taken by an earlier Receive) is not passed on, and receive notifications
-//   keep coming for data that arrives later.
+//   keep coming for data that arrives later. A class whose OnReceive always
+//   calls Receive may set m_bReceiveReads: its notifications are then passed
+//   on unchecked (the receive that would block keeps them coming), which
+//   spares a call per notification.
 //
 // The functions return the results of the underlying calls: FALSE or
 // SOCKET_ERROR on failure, with the reason in GetLastError(); an operation that
@@ -110,6 +113,11 @@ public:
     long GetSelectedEvents() const { return m_lEvent; }
 
 protected:
+    // TRUE: OnReceive always calls Receive, so a receive notification is passed
+    // on without first asking whether bytes wait (each socket call is costly
+    // under Wine; a receive that would block re-arms the notifications as well).
+    BOOL m_bReceiveReads = FALSE;
+
     virtual void OnReceive(int nErrorCode);
     virtual void OnSend(int nErrorCode);
     virtual void OnOutOfBandData(int nErrorCode);
@@ -123,8 +131,9 @@ private:
 
     // Registers the handle with this thread's socket window and asks for lEvent.
     BOOL AttachHandle(SOCKET hSocket, long lEvent);
-    // Removes the handle from the window's maps and stops its notifications.
-    void ReleaseHandle();
+    // Removes the handle from the window's maps and stops its notifications (closing: the
+    // caller closes the socket next, which stops them).
+    void ReleaseHandle(bool closing = false);
 
     long m_lEvent = 0;
     UINT m_nNotifyMessage = 0;  // this socket's notification message number

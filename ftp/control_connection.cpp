@@ -236,6 +236,8 @@ FtpResult FTP::ConnectAddress(DWORD address, WORD port)
         socket->SetProxy(proxy);
         connected = m_control->ConnectHost(m_parameters.m_hostAddress, m_parameters.ServerPort());
     } else {
+        // The line layer reads on every notice and leaves the server's close to its own notice.
+        m_control->GetSocket()->SetReceiveReads(TRUE);
         connected = m_control->ConnectAddress(reinterpret_cast<SOCKADDR *>(&target), sizeof(target));
     }
     if (connected)

@@ -112,6 +112,10 @@ FtpResult FTP::CreateDataSocket()
                        m_parameters.m_firewallLoginMode != FIREWALL_SOCKS;
     m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result, receiveOnly);
     m_dataSocketOwned = m_dataSocket != nullptr;
+    // The listing reader reads on every notice and leaves the server's close to its own notice;
+    // a download's owner says whether it does the same.
+    if (m_dataSocket && receiveOnly && (m_dataOperation != DATA_DOWNLOAD || m_downloadReadsEveryNotice))
+        m_dataSocket->SetReceiveReads(TRUE);
     return result;
 }
 

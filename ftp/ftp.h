@@ -205,6 +205,10 @@ public:
     void SetBufferSize(int size, int which);
     // DATA_CONNECTION_PASSIVE (2) for PASV, any other value for PORT.
     void SetDataConnectionType(int type);
+    // TRUE: the owner reads on every readable notice of a download (OnDataReadable) and takes a
+    // read of the server's close (10058) as nothing to do, so the notices of a directly
+    // connected download come without a check that bytes wait (one socket call less each).
+    void SetDownloadReadsEveryNotice(BOOL on) { m_downloadReadsEveryNotice = on; }
     // Sends TYPE A, E or I for TYPE_ASCII, TYPE_EBCDIC or TYPE_IMAGE; FTP_E_FAILED for others.
     FtpResult SetType(int type);
 
@@ -397,6 +401,7 @@ private:
     BOOL m_passive = TRUE;
     BOOL m_styleSwitched = FALSE;
     int m_sendBufferSize = 0, m_receiveBufferSize = 0;
+    BOOL m_downloadReadsEveryNotice = FALSE;
     unsigned long long m_lastSize = 0;
     std::vector<std::string> m_sizeBatch;       // SIZE paths waiting for their TYPE reply
     int m_sizesAwaited = 0;                     // SIZE replies still to come of a batch

@@ -17,6 +17,11 @@ ProtocolSocket::ProtocolSocket(Protocol *owner) : m_owner(owner)
 {
 }
 
+void ProtocolSocket::SetReceiveReads(BOOL on)
+{
+    m_bReceiveReads = on;
+}
+
 // The framework's sockets free themselves through a destroying delete (deferred while inside a
 // notification); GCC cannot pair that with the plain new and warns at every deleting destructor.
 #pragma GCC diagnostic push

@@ -43,6 +43,12 @@ public:
     // or the buffer cannot be allocated.
     BOOL SetBufferSizes(int sendSize, int receiveSize);
 
+    // TRUE: every receive notice is passed to the owner unchecked (see CAsyncSocket's
+    // m_bReceiveReads), for an owner that reads on each one and takes a read of the peer's close
+    // (10058) as nothing to do, leaving the close to its own notice. FALSE (the default): a
+    // notice with nothing to read, the peer's close among them, is not passed on.
+    void SetReceiveReads(BOOL on);
+
     // Attaches a firewall connector (owned; replaces and deletes any earlier one; null removes).
     void SetProxy(FirewallProxy *proxy);
     FirewallProxy *GetProxy() const { return m_proxy; }

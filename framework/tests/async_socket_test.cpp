@@ -117,6 +117,8 @@ public:
             ++*destroyed;
     }
 
+    void SetReceiveReads(BOOL on) { m_bReceiveReads = on; }
+
     // Reads until the socket has nothing more now; returns the result of the last Receive.
     int ReadAvailable(int chunk = 4096)
     {
@@ -428,6 +430,45 @@ TEST_F(AsyncSocketTest, SelectingNoEventsSilencesTheSocketUntilAskedAgain)
     ASSERT_TRUE(testenv::pump_until([&] { return sock.data == "later"; })) << Joined(sock.events);
     sock.Send("x", 1);
     ASSERT_TRUE(testenv::pump_until([&] { return sock.closed; }));
+}
+
+// A receive notice with nothing to read reaches only a socket whose OnReceive reads anyway
+// (m_bReceiveReads); for it, the receive that would block keeps the notices coming.
+TEST_F(AsyncSocketTest, EmptyReceiveNoticeReachesOnlyAReadingOwner)
+{
+    for (BOOL reads : { FALSE, TRUE }) {
+        SCOPED_TRACE(reads ? "reading owner" : "checked owner");
+        std::atomic<bool> peerMaySend{ false };
+        LoopbackPeer peer([&](SOCKET s) {
+            while (!peerMaySend)
+                Sleep(5);
+            SendAll(s, "late");
+            RecvExactly(s, 1);
+        });
+        TestSocket sock;
+        sock.SetReceiveReads(reads);
+        int lastRead = 1, lastError = 0;
+        sock.onReceive = [&](TestSocket& s) {
+            lastRead = s.ReadAvailable();
+            lastError = lastRead == SOCKET_ERROR ? CAsyncSocket::GetLastError() : 0;
+        };
+        ASSERT_TRUE(sock.Create());
+        sock.Connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(testenv::pump_until([&] { return sock.connectError == 0; })) << Joined(sock.events);
+        testenv::pump_idle(100);
+        sock.events.clear();
+        ASSERT_TRUE(fw::PostSocketNotification(&sock, FD_READ, 0));
+        testenv::pump_idle(200);
+        EXPECT_EQ(HasEvent(sock, "receive 0"), reads == TRUE) << Joined(sock.events);
+        if (reads) {
+            EXPECT_EQ(lastRead, SOCKET_ERROR);
+            EXPECT_EQ(lastError, WSAEWOULDBLOCK);
+        }
+        peerMaySend = true;
+        ASSERT_TRUE(testenv::pump_until([&] { return sock.data == "late"; })) << Joined(sock.events);
+        sock.Send("x", 1);
+        ASSERT_TRUE(testenv::pump_until([&] { return sock.closed; }));
+    }
 }
 
 TEST_F(AsyncSocketTest, ListeningSocketAcceptsIntoItsOwnObject)

@@ -473,7 +473,7 @@ void FileTransferOperation::OnTransferDone(FtpResult result)
         if (m_observer)
             m_observer->UpdateProgress(TRUE);
         m_restartText.Empty();
-        PostStep(WM_NEXT_ITEM, 0);
+        NextItemNow();
         return;
     }
     // The server ended the file with a failure: the part already written stays, unstamped.

@@ -135,6 +135,14 @@ void FileTransferOperation::PostFinish()
     PostStep(WM_FINISH);
 }
 
+void FileTransferOperation::NextItemNow()
+{
+    if (m_openPrompts == 0 && GetPendingPrompt() == PROMPT_NONE && !m_finishPosted)
+        OnNextItem(0);
+    else
+        PostStep(WM_NEXT_ITEM, 0);
+}
+
 CString FileTransferOperation::LastReplyText() const
 {
     CString text;
@@ -321,6 +329,9 @@ void FileTransferOperation::OnConnecting(FtpResult result)
     case FTP_OK:
         m_directoryKnown = false;
         ApplyBufferSizes(false);
+        // OnDataReadable reads on every notice and leaves the server's close to its own event.
+        if (FTPConnection *ftp = RemoteFtp())
+            ftp->SetOption(3, 1);
         if (m_mode == MODE_CONTINUE)
             ContinueRecorded();
         else
@@ -551,8 +562,11 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
         return;
     }
     m_isDirectory = (item->attributes & FileKind::Directory) != 0;
+    // Mode 7 tries a remote item as a directory first (a listing may not tell its kind) and
+    // takes it again as a file when that fails. A local item is what the file system says: an
+    // upload of a file tried as a directory would make an empty remote directory of its name.
     if (m_mode == MODE_TRY_DIRECTORY)
-        m_isDirectory = argument == 0;
+        m_isDirectory = m_download ? argument == 0 : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (m_isDirectory && (std::strcmp(item->GetName(), ".") == 0 || std::strcmp(item->GetName(), "..") == 0)) {
         PostStep(WM_NEXT_ITEM, 0);
         return;
@@ -1198,6 +1212,8 @@ void FileTransferOperation::Finish()
         m_remoteSession->SaveConfiguration();
     }
     RestoreBufferSizes();
+    if (FTPConnection *ftp = RemoteFtp())
+        ftp->SetOption(3, 0);
     if (m_remoteConnection)
         m_remoteConnection->SetCallback(0, nullptr);
 

@@ -152,6 +152,9 @@ private:
 
     // Posts WM_FINISH once the operation's end is decided.
     void PostFinish();
+    // Takes the next item at once when no prompt of the operation is open or held back (a
+    // posted step costs a message round per file), else through the sink.
+    void NextItemNow();
 
     // Reporting.
     void Status(UINT id);

@@ -256,6 +256,7 @@ FtpResult FTPConnection::SetOption(int option, int value)
     case 0: m_engine->SetDataConnectionType(value); break;
     case 1: m_engine->SetBufferSize(value, 1); break;
     case 2: m_engine->SetBufferSize(value, 0); break;
+    case 3: m_engine->SetDownloadReadsEveryNotice(value != 0); break;
     default: break;
     }
     return FTP_OK;

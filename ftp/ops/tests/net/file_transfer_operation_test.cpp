@@ -903,3 +903,182 @@ TEST_F(FileTransferOperationTest, TransferLogFollowsItsSetting)
         Global().m_enableTransferLog.Set(0);
     }
 }
+
+// Modes 6, 7 and 8 both ways on vsftpd and proftpd. 6 reads the destination item as mode 0 does (a
+// folder, or a file whose name the transfer takes). 7 tries a remote item as a directory first and
+// takes it again as a file when the server refuses that, so an entry whose kind the listing did not
+// give still arrives whole; a local item keeps its own kind (a file tried as a directory would have
+// become an empty remote directory). 8 takes the destination first as a folder and, when the server
+// refuses that, as the name to store under.
+TEST_F(FileTransferOperationTest, ModesSixSevenAndEight)
+{
+    enum Source { SRC_FILE, SRC_FOLDER, SRC_UNFLAGGED_FOLDER };
+    enum Target { DST_FOLDER, DST_FILE };
+    struct Case {
+        const char *name;
+        int mode;
+        bool download;
+        Source source;
+        Target target;
+    };
+    const Case cases[] = {
+        {"6 down into a folder", 6, true, SRC_FILE, DST_FOLDER},
+        {"6 down onto a file", 6, true, SRC_FILE, DST_FILE},
+        {"6 up into a folder", 6, false, SRC_FILE, DST_FOLDER},
+        {"6 up onto a file name", 6, false, SRC_FILE, DST_FILE},
+        {"7 down a file, tried as a folder first", 7, true, SRC_FILE, DST_FOLDER},
+        {"7 down a folder the listing did not mark", 7, true, SRC_UNFLAGGED_FOLDER, DST_FOLDER},
+        {"7 up a file", 7, false, SRC_FILE, DST_FOLDER},
+        {"7 up a folder", 7, false, SRC_FOLDER, DST_FOLDER},
+        {"8 down into a folder", 8, true, SRC_FILE, DST_FOLDER},
+        {"8 up into a folder", 8, false, SRC_FILE, DST_FOLDER},
+        {"8 up onto a new file name", 8, false, SRC_FILE, DST_FILE},
+    };
+    const std::string fileBytes = RandomBytes(3000, 7), aBytes = RandomBytes(1500, 8), bBytes = RandomBytes(20, 9);
+    for (const RealServer &server : RealServers()) {
+        SCOPED_TRACE(server.name);
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        // The remote sources, written straight into the server's folder.
+        std::string base = server.uploadFolder + (server.uploadFolder == "/" ? "" : "/") + UniqueName("modes");
+        ASSERT_EQ(remote.MakeDirectory(base), FTP_OK);
+        for (const char *folder : {"/src", "/src/t", "/src/t/sub"})
+            ASSERT_TRUE(CreateDirectoryA(server.Local(base + folder).c_str(), nullptr));
+        ASSERT_TRUE(WriteBytes(server.Local(base + "/src/file.bin"), fileBytes));
+        ASSERT_TRUE(WriteBytes(server.Local(base + "/src/t/a.bin"), aBytes));
+        ASSERT_TRUE(WriteBytes(server.Local(base + "/src/t/sub/b.bin"), bBytes));
+
+        int n = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            LocalFolder local;
+            ASSERT_TRUE(WriteBytes(local / "file.bin", fileBytes));
+            CreateDirectoryA((local / "t").c_str(), nullptr);
+            CreateDirectoryA((local / "t\\sub").c_str(), nullptr);
+            ASSERT_TRUE(WriteBytes(local / "t\\a.bin", aBytes));
+            ASSERT_TRUE(WriteBytes(local / "t\\sub\\b.bin", bBytes));
+            std::string sink = base + "/dst-" + std::to_string(++n);
+            ASSERT_EQ(remote.MakeDirectory(sink), FTP_OK);   // the server's own, so it may write there
+            LocalFolder into;
+            ASSERT_TRUE(WriteBytes(into / "named.bin", "old"));
+
+            ::ScriptedPrompts messages({}, IDOK);
+            Transfer t;
+            t.request.mode = c.mode;
+            FileObject source, target;
+            const char *name = c.source == SRC_FILE ? "file.bin" : "t";
+            if (c.download) {
+                t.Download(remote);
+                source = remote.Entry(base + "/src", name);
+                if (c.source == SRC_UNFLAGGED_FOLDER)
+                    source.attributes = 0;
+                if (c.target == DST_FOLDER) {
+                    target = into.Item();
+                } else {
+                    target.SetPath(into.Path().c_str());
+                    target.SetName("named.bin");
+                }
+            } else {
+                t.Upload(remote);
+                source.SetPath(local.Path().c_str());
+                source.SetName(name);
+                source.attributes = c.source == SRC_FILE ? 0 : FileKind::Directory;
+                if (c.target == DST_FOLDER) {
+                    target.SetPath(base.c_str());
+                    target.SetName(sink.substr(sink.rfind('/') + 1).c_str());
+                    target.attributes = FileKind::Directory;
+                } else {
+                    target.SetPath(sink.c_str());
+                    target.SetName("named.bin");
+                }
+            }
+            t.sources.Add(&source);
+            t.destinations.Add(&target);
+            ASSERT_TRUE(t.Run(remote, 15000));
+            EXPECT_EQ(t.observer.result, 0) << t.observer.Describe();
+            for (const auto &shown : messages.requests())
+                ADD_FAILURE() << "message: " << static_cast<LPCSTR>(shown.text);
+
+            // Where the bytes must be now.
+            auto arrived = [&](const std::string &relative) {
+                if (c.download) {
+                    std::string path = relative;
+                    for (char &ch : path)
+                        if (ch == '/')
+                            ch = '\\';
+                    return ReadBytes(into / path);
+                }
+                return ReadBytes(server.Local(sink + "/" + relative));
+            };
+            if (c.source == SRC_FILE) {
+                EXPECT_TRUE(arrived(c.target == DST_FILE ? "named.bin" : "file.bin") == fileBytes) << t.observer.Describe();
+                EXPECT_EQ(t.operation->GetFilesDone(), 1u);
+                // A file never becomes a directory on the other side.
+                DWORD made = GetFileAttributesA(c.download ? (into / "file.bin").c_str() : server.Local(sink + "/file.bin").c_str());
+                EXPECT_TRUE(made == INVALID_FILE_ATTRIBUTES || !(made & FILE_ATTRIBUTE_DIRECTORY));
+            } else {
+                EXPECT_TRUE(arrived("t/a.bin") == aBytes) << t.observer.Describe();
+                EXPECT_TRUE(arrived("t/sub/b.bin") == bBytes) << t.observer.Describe();
+                EXPECT_EQ(t.operation->GetFilesDone(), 2u);
+            }
+        }
+    }
+}
+
+// While a drag and drop runs, the replace prompt and the transfer-type prompt are held back: the
+// operation asks for attention on every tick of its wait and shows nothing; once the drag has
+// ended the prompt comes, and its answer is carried out.
+TEST_F(FileTransferOperationTest, PromptsWaitForADragToEnd)
+{
+    Global().m_transferType.Set(0);
+    std::vector<std::pair<RealServer, bool>> cases;
+    for (const RealServer &server : RealServers())
+        for (bool replace : {true, false})
+            cases.emplace_back(server, replace);
+    for (const auto &[server, replace] : cases) {
+        SCOPED_TRACE(server.name);
+        SCOPED_TRACE(replace ? "replace prompt" : "transfer-type prompt");
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        FileObject source = remote.Entry(server.dataFolder, server.b1025);
+        std::string original = ReadBytes(server.Local(server.dataFolder + "/" + server.b1025));
+        LocalFolder local;
+        if (replace) {
+            ASSERT_TRUE(WriteBytes(local / server.b1025, "an older copy"));
+        }
+
+        TransferPrompts prompts;
+        prompts.replaceAnswers.push_back({IDOK, 1, FALSE});
+        prompts.typeAnswers.push_back(2);
+        Transfer down;
+        down.Download(remote);
+        down.request.overwriteAction = replace ? 0 : 1;
+        down.request.transferType = replace ? 2 : 0;   // the file's name gives no type
+        FileObject target = local.Item();
+        down.sources.Add(&source);
+        down.destinations.Add(&target);
+        int expected = replace ? FileTransferOperation::PROMPT_REPLACE : FileTransferOperation::PROMPT_TRANSFER_TYPE;
+        size_t shownDuringDrag = 99;
+        bool held = false, waitedTwoTicks = false;
+        GetClientApp()->m_dragInProgress = 1;
+        down.afterStart = [&](FileTransferOperation &op) {
+            held = PumpUntil([&] { return op.GetPendingPrompt() == expected; }, 15000);
+            // The first request comes when the prompt is held; each tick of the wait asks again.
+            waitedTwoTicks = PumpUntil([&] { return down.observer.attentionOn >= 3; }, 15000);
+            shownDuringDrag = prompts.replaceShown.size() + prompts.typeShown.size();
+            GetClientApp()->m_dragInProgress = 0;
+        };
+        bool ran = down.Run(remote);
+        GetClientApp()->m_dragInProgress = 0;
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(waitedTwoTicks);
+        EXPECT_EQ(shownDuringDrag, 0u);
+        EXPECT_EQ(down.observer.attentionOff, 1);
+        EXPECT_EQ(prompts.replaceShown.size(), replace ? 1u : 0u);
+        EXPECT_EQ(prompts.typeShown.size(), replace ? 0u : 1u);
+        EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+        EXPECT_TRUE(ReadBytes(local / server.b1025) == original);
+        EXPECT_FALSE(down.operation->IsTimerRunning(FileTransferOperation::TIMER_DRAG_WAIT));
+    }
+}

@@ -195,7 +195,9 @@ struct Observer : OperationObserver {
             onProgress();
     }
     void UpdateElapsed() override {}
-    void RequestAttention(BOOL) override {}
+    // Asks to flash while a prompt waits for a drag and drop to end (on), and when it may go on.
+    int attentionOn = 0, attentionOff = 0;
+    void RequestAttention(BOOL on) override { ++(on ? attentionOn : attentionOff); }
     void OperationFinished(const TransferOperationRequest &request, int r) override
     {
         finished = true;
