@@ -5,6 +5,7 @@
 #include "hooks/ops_hooks.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
+#include "settings/options.h"
 #include "setup/setup.h"
 #include "shell/shell.h"
 #include "tips.h"
@@ -44,7 +45,10 @@ void ui_install(void)
 
     /* Setup and uninstall: the pages (or a quiet setup) at start-up, the actions of a quiet
      * setup once the window shows, and the uninstall switches. */
-    g_ops.run_setup = [](HWND owner) { return setup_run(owner); };
+    g_ops.run_setup = [](HWND owner) {
+        g_setup.first_install = g_first_install;   /* the options found no version stamp */
+        return setup_run(owner);
+    };
     g_ops.complete_setup = [](HWND owner) {
         if (g_setup.quiet)
             complete_setup(owner);
