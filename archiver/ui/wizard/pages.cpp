@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archiver/ops/ops.h"
+#include "archiver/ui/viewer/viewer.h"
 #include "bars/status_bar.h"
 #include "coffer.h"
 #include "common/common.h"
@@ -285,10 +286,15 @@ BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDC_WIZ_NEXT:
+            /* copies handed to other programs go back into the archive (or away) first */
+            if (!view_check_changed_files(true, nullptr))
+                return TRUE;
             if (open_selected(frame))
                 go_to_action_page(frame);
             return TRUE;
         case IDC_WIZ_BACK:
+            if (!view_check_changed_files(true, nullptr))
+                return TRUE;
             if (g_ops.archive_open())
                 g_ops.close_archive();
             wizard_load_page("WIZ_WELCOME", welcome_page_proc);

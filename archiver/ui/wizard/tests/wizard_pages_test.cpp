@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../../ops/tests/ops_test_support.h"
+#include "archiver/ui/viewer/viewer.h"
 #include "bars/status_bar.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
@@ -1007,4 +1008,63 @@ TEST_F(WizardFlow, ExtractionProgressShowsInThePage)
     EXPECT_EQ(g_status.meter.window(), meter_before);
     EXPECT_NE(g_status.meter.window(), control);
     EXPECT_EQ(opstest::read_file(m_extract_to + "\\big\\part7.bin").size(), 65536u);
+}
+
+// Back and Next on the list page first check the copies handed to other programs: a changed
+// copy is offered back to the archive, and Cancel keeps the page with the archive open; an
+// unchanged copy is deleted and the page goes on.
+TEST_F(WizardFlow, ListPageChecksHandedOutCopies)
+{
+    const std::string zip = scratch_dir("wizard-tracked") + "\\plain.zip";
+    ASSERT_TRUE(opstest::write_file(zip, opstest::read_file(fixture("zip\\plain.zip"))));
+    const std::string copies = scratch_dir("wizard-tracked-copies");
+    const std::string changed = copies + "\\cambiado.txt", unchanged = copies + "\\igual.txt";
+    ASSERT_TRUE(opstest::write_file(changed, "uno"));
+    ASSERT_TRUE(opstest::write_file(unchanged, "uno"));
+    auto drop_archive = [&](testenv::DialogDriver &d) { PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({zip})), 0); };
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Check(drop_archive, "drop");
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([&](testenv::DialogDriver &) {
+            ASSERT_TRUE(view_track_file(changed.c_str(), false, "cambiado.txt"));
+            // changed after it was handed out: another time than the one recorded
+            HANDLE h = CreateFileA(changed.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            FILETIME t = {0x12345678, 0x01D00000};
+            SetFileTime(h, nullptr, nullptr, &t);
+            CloseHandle(h);
+        }, "handed out")
+        .Click(IDC_WIZ_BACK)
+        .ExpectPrompt("cambiado.txt", IDCANCEL)
+        .Check([&](testenv::DialogDriver &) {
+            EXPECT_EQ(std::string(g_wizard.page_name), "WIZ_GETFILE");
+            EXPECT_TRUE(g_ops.archive_open()) << "Cancel keeps the archive";
+            EXPECT_EQ(view_tracked_count(), 1);
+        }, "cancelled")
+        .Click(IDC_WIZ_BACK)
+        .ExpectPrompt("cambiado.txt", IDNO)    // not back into the archive
+        .ExpectPrompt("cambiado.txt", IDYES);  // but deleted
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Check([&](testenv::DialogDriver &d) {
+            EXPECT_FALSE(g_ops.archive_open());
+            EXPECT_EQ(GetFileAttributesA(changed.c_str()), INVALID_FILE_ATTRIBUTES);
+            drop_archive(d);
+        }, "back");
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([&](testenv::DialogDriver &) { ASSERT_TRUE(view_track_file(unchanged.c_str(), false, "igual.txt")); },
+                 "handed out unchanged")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_EXTRACT1");
+    driver.Check([&](testenv::DialogDriver &) {
+            EXPECT_EQ(GetFileAttributesA(unchanged.c_str()), INVALID_FILE_ATTRIBUTES) << "an unchanged copy goes";
+            EXPECT_EQ(view_tracked_count(), 0);
+        }, "next")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << m_boxes.all() << driver.Report();
+    EXPECT_EQ(m_boxes.count("cambiado.txt"), 3);
+    view_stop_tracking(false);
+    close_archive();
 }
