@@ -1,6 +1,9 @@
 /* The hooks this part gives the window. */
 #include "ui.h"
 
+#include <cstdlib>
+
+#include "button_images.h"
 #include "coffer.h"
 #include "hooks/ops_hooks.h"
 #include "pages/pages.h"
@@ -12,6 +15,9 @@
 
 void ui_install(void)
 {
+    /* the button-style image drawing's contexts and brush live for the whole run */
+    static bool images = button_images_init() && atexit(button_images_free) == 0;
+    (void)images;
     g_ops.config_page_proc = [](int page_id) -> DLGPROC {
         switch (page_id) {
         case IDD_FOLDERS_PAGE:
