@@ -658,6 +658,26 @@ static int uninstall_entry_count(void)
 }
 int g_wizard_uninstall_entries = -1;
 
+static void show_install_status(HWND frame, const std::string &text)
+{
+    SetDlgItemTextA(frame, IDC_WIZ_GENERIC_TEXT, text.c_str());
+    UpdateWindow(GetDlgItem(frame, IDC_WIZ_GENERIC_TEXT));
+}
+
+/* Removes the installation's temporary files, telling it in the page's text (9051, 9052),
+ * after 9050 when the installation program added an uninstall entry. */
+static void clean_up_install(HWND frame)
+{
+    if (!s_install_folder[0])
+        return;
+    std::string lead;
+    if (g_wizard_uninstall_entries >= 0 && uninstall_entry_count() > g_wizard_uninstall_entries)
+        lead = res_text(9050) + "\n\n";
+    show_install_status(frame, lead + res_text(9051));
+    show_install_status(frame, lead + res_text(9052));
+    remove_install_folder();
+}
+
 /**********************************************************************
  * install_running_page_proc
  *
@@ -686,13 +706,13 @@ BOOL install_running_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDC_WIZ_NEXT:
-            remove_install_folder();
+            clean_up_install(frame);
             wizard_load_page("WIZ_GETFILE", getfile_page_proc);
             return TRUE;
         case IDC_WIZ_CLOSE:
         case IDCANCEL:
         case IDC_WIZ_CLASSIC:
-            remove_install_folder();
+            clean_up_install(frame);
             return FALSE;
         }
         break;

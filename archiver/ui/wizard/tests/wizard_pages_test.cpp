@@ -1068,3 +1068,66 @@ TEST_F(WizardFlow, ListPageChecksHandedOutCopies)
     view_stop_tracking(false);
     close_archive();
 }
+
+namespace {
+std::vector<std::string> g_status_texts;   // what the running page's text control was given
+WNDPROC g_text_proc;
+LRESULT CALLBACK record_text(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_SETTEXT && lp)
+        g_status_texts.push_back(reinterpret_cast<const char *>(lp));
+    return CallWindowProcA(g_text_proc, w, msg, wp, lp);
+}
+}  // namespace
+
+// Next after the installation program: the page's text tells the clean-up (9051, then 9052),
+// after 9050 when the program added an uninstall entry (the entry made while the page shows).
+TEST_F(WizardFlow, InstallCleanUpTellsItsSteps)
+{
+    wizard_reset_seams();   // the real start of programs
+    const std::string log = scratch_dir("wizard-setup-status") + "\\setup.log";
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", log.c_str());
+    const char *const kEntry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CofferWizardStatusTest";
+    const std::string preparing = "Preparando para quitar archivos temporales...", removing = "Quitando ficheros temporales...";
+    for (bool adds_entry : {false, true}) {
+        SCOPED_TRACE(adds_entry ? "uninstall entry added" : "no entry");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntry);
+        DeleteFileA(log.c_str());
+        g_status_texts.clear();
+        ASSERT_TRUE(open(testenv::fixture_dir("wizard") + "\\install.zip")) << m_boxes.all();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WIZARD_FRAME);
+        wait_page(driver, "WIZ_WELCOME");
+        driver.Click(IDC_WIZ_NEXT);
+        wait_page(driver, "WIZ_INSTALL1");
+        driver.Click(IDC_WIZ_NEXT)
+            .WaitUntil([](testenv::DialogDriver &) { return g_wizard.page == install_ready_page_proc; }, "ready")
+            .Click(IDC_WIZ_NEXT)
+            .WaitUntil([](testenv::DialogDriver &) { return g_wizard.page == install_running_page_proc; }, "running")
+            .WaitUntil([&](testenv::DialogDriver &) { return opstest::read_file(log).find("exit 0") != std::string::npos; },
+                       "setup ended")
+            .Check([&](testenv::DialogDriver &d) {
+                if (adds_entry) {
+                    HKEY key;
+                    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEntry, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                              ERROR_SUCCESS);
+                    RegCloseKey(key);
+                }
+                g_text_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                    d.Control(IDC_WIZ_GENERIC_TEXT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_text)));
+            }, "running page")
+            .Click(IDC_WIZ_NEXT);
+        wait_page(driver, "WIZ_GETFILE");
+        driver.Click(IDC_WIZ_CLOSE).ExpectClosed();
+        driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        const std::string lead = adds_entry ? std::string(load_res_string(9050)) + "\n\n" : "";
+        EXPECT_EQ(g_status_texts, (std::vector<std::string>{lead + preparing, lead + removing}));
+        if (adds_entry) {
+            EXPECT_NE(lead.find("desinstalarlo"), std::string::npos) << lead;
+        }
+        close_archive();
+    }
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntry);
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
+}
