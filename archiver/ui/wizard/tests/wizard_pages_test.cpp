@@ -1131,3 +1131,68 @@ TEST_F(WizardFlow, InstallCleanUpTellsItsSteps)
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntry);
     SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
 }
+
+// The temporary files go only once the installation program has ended: while it runs, Next asks
+// 681; Cancel keeps the folder (543) and the list page follows; OK waits for its end, then the
+// folder is removed.
+TEST_F(WizardFlow, InstallCleanUpWaitsForTheInstallationProgram)
+{
+    wizard_reset_seams();   // the real start of programs
+    const std::string dir = scratch_dir("wizard-setup-wait");
+    const std::string log = dir + "\\setup.log", hold = dir + "\\hold";
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", log.c_str());
+    SetEnvironmentVariableA("SETUP_FIXTURE_HOLD", hold.c_str());
+    for (bool wait_on : {false, true}) {
+        SCOPED_TRACE(wait_on ? "OK waits" : "Cancel stops waiting");
+        DeleteFileA(log.c_str());
+        ASSERT_TRUE(opstest::write_file(hold, ""));
+        g_status_texts.clear();
+        ASSERT_TRUE(open(testenv::fixture_dir("wizard") + "\\install.zip")) << m_boxes.all();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WIZARD_FRAME);
+        wait_page(driver, "WIZ_WELCOME");
+        driver.Click(IDC_WIZ_NEXT);
+        wait_page(driver, "WIZ_INSTALL1");
+        driver.Click(IDC_WIZ_NEXT)
+            .WaitUntil([](testenv::DialogDriver &) { return g_wizard.page == install_ready_page_proc; }, "ready")
+            .Click(IDC_WIZ_NEXT)
+            .WaitUntil([&](testenv::DialogDriver &) { return opstest::read_file(log).find("exe ") != std::string::npos; },
+                       "setup running")
+            .Check([&](testenv::DialogDriver &d) {
+                g_text_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                    d.Control(IDC_WIZ_GENERIC_TEXT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_text)));
+            }, "running page")
+            .Click(IDC_WIZ_NEXT);
+        if (wait_on) {
+            driver.ExpectPrompt("SETUP.EXE is still running", IDOK)
+                .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
+        } else {
+            driver.ExpectPrompt("SETUP.EXE is still running", IDCANCEL).ExpectPrompt("no borrados", IDOK);
+        }
+        wait_page(driver, "WIZ_GETFILE");
+        driver.Click(IDC_WIZ_CLOSE).ExpectClosed();
+        driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+        EXPECT_TRUE(driver.Succeeded()) << m_boxes.all() << driver.Report();
+        DeleteFileA(hold.c_str());
+        const std::string record = opstest::read_file(log);
+        const size_t exe = record.find("exe ");
+        ASSERT_NE(exe, std::string::npos) << record;
+        const std::string program = record.substr(exe + 4, record.find_first_of("\r\n", exe) - exe - 4);
+        const std::string folder = program.substr(0, program.rfind("\\disk1\\"));
+        if (wait_on) {
+            EXPECT_NE(record.find("exit 0"), std::string::npos) << "ended before the clean-up: " << record;
+            EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+            EXPECT_EQ(g_status_texts,
+                      (std::vector<std::string>{load_res_string(9051), load_res_string(9052)}));
+        } else {
+            EXPECT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder << " kept";
+            EXPECT_EQ(g_status_texts, std::vector<std::string>{load_res_string(9051)});
+            for (int i = 0; i < 200 && opstest::read_file(log).find("exit 0") == std::string::npos; i++)
+                Sleep(25);   // the fixture notices its hold file gone
+            testenv::remove_tree(folder);
+        }
+        close_archive();
+    }
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
+    SetEnvironmentVariableA("SETUP_FIXTURE_HOLD", nullptr);
+}
