@@ -88,6 +88,31 @@ protected:
     Pixels m_strip{2 * kCell, kCell};
 };
 
+const Pixels *g_strip;   // the strip the screenshot's window draws
+
+// Paints the three forms of cell 1, each enlarged eight times.
+LRESULT CALLBACK paint_three_forms(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg != WM_PAINT)
+        return DefWindowProcA(w, msg, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    const button_image_state states[] = {kImageNormal, kImageChecked, kImageDisabled};
+    for (int i = 0; i < 3; i++) {
+        // each form drawn small, then enlarged eight times beside the others
+        HDC mem = CreateCompatibleDC(dc);
+        HBITMAP cell = CreateCompatibleBitmap(dc, kCell, kCell);
+        HGDIOBJ old = SelectObject(mem, cell);
+        button_image_draw(mem, 0, 0, g_strip->bitmap, 1, kCell, kCell, states[i]);
+        StretchBlt(dc, 10 + i * 80, 10, kCell * 8, kCell * 8, mem, 0, 0, kCell, kCell, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(cell);
+        DeleteDC(mem);
+    }
+    EndPaint(w, &ps);
+    return 0;
+}
+
 }  // namespace
 
 TEST_F(ButtonImages, NormalCheckedAndDisabledForms)
@@ -126,29 +151,9 @@ TEST_F(ButtonImages, NormalCheckedAndDisabledForms)
 
 TEST_F(ButtonImages, ScreenshotOfTheThreeForms)
 {
-    static Pixels *strip;
-    strip = &m_strip;
+    g_strip = &m_strip;
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (msg != WM_PAINT)
-            return DefWindowProcA(w, msg, wp, lp);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        const button_image_state states[] = {kImageNormal, kImageChecked, kImageDisabled};
-        for (int i = 0; i < 3; i++) {
-            // each form drawn small, then enlarged eight times beside the others
-            HDC mem = CreateCompatibleDC(dc);
-            HBITMAP cell = CreateCompatibleBitmap(dc, kCell, kCell);
-            HGDIOBJ old = SelectObject(mem, cell);
-            button_image_draw(mem, 0, 0, strip->bitmap, 1, kCell, kCell, states[i]);
-            StretchBlt(dc, 10 + i * 80, 10, kCell * 8, kCell * 8, mem, 0, 0, kCell, kCell, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteObject(cell);
-            DeleteDC(mem);
-        }
-        EndPaint(w, &ps);
-        return 0;
-    };
+    wc.lpfnWndProc = paint_three_forms;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = "ButtonImagesTest";
