@@ -683,7 +683,7 @@ static bool wait_for_setup_end(HWND frame, const char *name)
         return true;
     char text[900];
     snprintf(text, sizeof text, load_res_string(681), name);
-    while (WaitForSingleObject(s_setup_process, 0) != WAIT_OBJECT_0) {
+    while (WaitForSingleObject(s_setup_process, 0) == WAIT_TIMEOUT) {
         if (message_box(0, frame, text, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
             message_box_printf(0, frame, MB_ICONINFORMATION, load_res_string(543), s_install_folder);
             return false;
@@ -691,7 +691,7 @@ static bool wait_for_setup_end(HWND frame, const char *name)
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < 30000
                && MsgWaitForMultipleObjects(1, &s_setup_process, FALSE, 30000 - (GetTickCount() - start),
-                                            QS_ALLINPUT) != WAIT_OBJECT_0) {
+                                            QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&msg);
@@ -701,6 +701,8 @@ static bool wait_for_setup_end(HWND frame, const char *name)
     }
     return true;
 }
+
+static bool s_cleaning_up;   /* the clean-up waits: the frame's commands are ignored meanwhile */
 
 /* Removes the installation's temporary files once the installation program has ended, telling
  * it in the page's text (9051 while waiting, 9052 while removing), after 9050 when the program
@@ -717,7 +719,9 @@ static void clean_up_install(HWND frame)
     show_install_status(frame, lead + res_text(9051));
     char program[MAX_PATH];
     const char *name = setup_program_path(program) ? strrchr(program, '\\') + 1 : g_current_archive.setup_program;
+    s_cleaning_up = true;
     const bool ended = wait_for_setup_end(frame, name);
+    s_cleaning_up = false;
     forget_setup_process();
     if (!ended) {
         s_install_folder[0] = '\0';   /* left for the user */
@@ -756,6 +760,8 @@ BOOL install_running_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
         return TRUE;
     }
     case WM_COMMAND:
+        if (s_cleaning_up)
+            return TRUE;
         switch (LOWORD(wp)) {
         case IDC_WIZ_NEXT:
             clean_up_install(frame);

@@ -1133,8 +1133,8 @@ TEST_F(WizardFlow, InstallCleanUpTellsItsSteps)
 }
 
 // The temporary files go only once the installation program has ended: while it runs, Next asks
-// 681; Cancel keeps the folder (543) and the list page follows; OK waits for its end, then the
-// folder is removed.
+// 681; Cancel keeps the folder (543) and the list page follows; OK waits for its end (the frame's
+// buttons doing nothing meanwhile), then the folder is removed.
 TEST_F(WizardFlow, InstallCleanUpWaitsForTheInstallationProgram)
 {
     wizard_reset_seams();   // the real start of programs
@@ -1165,6 +1165,7 @@ TEST_F(WizardFlow, InstallCleanUpWaitsForTheInstallationProgram)
             .Click(IDC_WIZ_NEXT);
         if (wait_on) {
             driver.ExpectPrompt("SETUP.EXE is still running", IDOK)
+                .Click(IDC_WIZ_CLOSE)   // ignored while the clean-up waits
                 .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
         } else {
             driver.ExpectPrompt("SETUP.EXE is still running", IDCANCEL).ExpectPrompt("no borrados", IDOK);
