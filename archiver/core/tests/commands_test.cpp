@@ -533,3 +533,43 @@ TEST_F(MainWindowFixture, F1RequestsOpenTheirTopics)
     g_coffer.chicago = chicago;
     g_win_help = saved;
 }
+
+namespace {
+INT_PTR CALLBACK plain_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wp));
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG;
+}
+}  // namespace
+
+// F1 pressed in a dialog of the program goes through the start-up's message-filter hook to the
+// main window, which opens the dialog's topic; without the hook nothing opens.
+TEST_F(MainWindowFixture, F1InADialogReachesTheHelp)
+{
+    auto *saved = g_win_help;
+    g_win_help = record_help;
+    for (bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked ? "hooked" : "not hooked");
+        g_help_topics.clear();
+        if (hooked) {
+            ASSERT_TRUE(install_f1_hook());
+        }
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_PASSWORD).PressKey(VK_F1);
+        if (hooked)
+            driver.WaitUntil([](testenv::DialogDriver &) { return !g_help_topics.empty(); }, "help opened");
+        driver.Click(IDCANCEL).ExpectClosed();
+        driver.Run([&] { return run_dialog(g_coffer.instance, IDD_PASSWORD, m_main, plain_dialog_proc); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        // a request the hook posted is in the queue by the time the dialog has closed
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_EQ(g_help_topics, hooked ? std::vector<ULONG_PTR>{41} : std::vector<ULONG_PTR>{});
+        remove_f1_hook();
+    }
+    g_win_help = saved;
+}
