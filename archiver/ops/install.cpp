@@ -3,7 +3,7 @@
  * (and any "_isdel.exe" it left running) has ended, unless the user stops waiting. Change
  * tracking belongs to the setup-support library (g_ops.install_tracking_*): without it the
  * tracking box stays hidden; when the box is ticked its save runs before the setup program
- * starts and its post-setup step once it has ended. */
+ * starts and its post-setup step (or, when asked, its change viewer) once it has ended. */
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kDialog = 1200;
 constexpr int kText = 1201, kTrack = 1202, kTrackText = 1203, kHelp = 1204, kMinimize = 1208;
+/* the library's change viewer instead of its plain post-setup step; only with tracking ticked */
+constexpr int kViewChanges = 17300;
 
 bool s_installing = false;
 
@@ -32,6 +34,7 @@ struct install_request {
     std::string text;
     bool minimize = false;
     bool track = false;
+    bool view_changes = false;
 };
 
 INT_PTR CALLBACK install_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
@@ -48,6 +51,8 @@ INT_PTR CALLBACK install_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         ShowWindow(GetDlgItem(dialog, kTrack), tracking ? SW_SHOW : SW_HIDE);
         ShowWindow(GetDlgItem(dialog, kTrackText), tracking ? SW_SHOW : SW_HIDE);
         CheckDlgButton(dialog, kTrack, tracking ? BST_CHECKED : BST_UNCHECKED);
+        ShowWindow(GetDlgItem(dialog, kViewChanges), tracking ? SW_SHOW : SW_HIDE);
+        EnableWindow(GetDlgItem(dialog, kViewChanges), tracking);
         if (tracking)
             SetDlgItemTextA(dialog, kTrackText, load_res_string(492));
         return TRUE;
@@ -57,8 +62,12 @@ INT_PTR CALLBACK install_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         case IDOK:
             rq->minimize = IsDlgButtonChecked(dialog, kMinimize) == BST_CHECKED;
             rq->track = IsWindowVisible(GetDlgItem(dialog, kTrack)) && IsDlgButtonChecked(dialog, kTrack) == BST_CHECKED;
+            rq->view_changes = rq->track && IsDlgButtonChecked(dialog, kViewChanges) == BST_CHECKED;
             g_options.install_minimize = rq->minimize;
             EndDialog(dialog, IDOK);
+            return TRUE;
+        case kTrack:
+            EnableWindow(GetDlgItem(dialog, kViewChanges), IsDlgButtonChecked(dialog, kTrack) == BST_CHECKED);
             return TRUE;
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         case kHelp: show_help(dialog, 0, 1204); return TRUE;
@@ -231,7 +240,7 @@ void install_run(HWND owner, const install_request &rq)
         remove_folder_tree(folder);
     /* a program the user stopped waiting for is not followed: its changes are not recorded */
     if (tracked && clean)
-        g_ops.install_tracking_after(owner, process, false);
+        g_ops.install_tracking_after(owner, process, rq.view_changes);
     CloseHandle(process);
 }
 

@@ -1,16 +1,23 @@
 /* The hooks this part gives the window. */
 #include "ui.h"
 
+#include <cstdlib>
+
+#include "button_images.h"
 #include "coffer.h"
 #include "hooks/ops_hooks.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
+#include "settings/options.h"
 #include "setup/setup.h"
 #include "shell/shell.h"
 #include "tips.h"
 
 void ui_install(void)
 {
+    /* the button-style image drawing's contexts and brush live for the whole run */
+    static bool images = button_images_init() && atexit(button_images_free) == 0;
+    (void)images;
     g_ops.config_page_proc = [](int page_id) -> DLGPROC {
         switch (page_id) {
         case IDD_FOLDERS_PAGE:
@@ -44,7 +51,10 @@ void ui_install(void)
 
     /* Setup and uninstall: the pages (or a quiet setup) at start-up, the actions of a quiet
      * setup once the window shows, and the uninstall switches. */
-    g_ops.run_setup = [](HWND owner) { return setup_run(owner); };
+    g_ops.run_setup = [](HWND owner) {
+        g_setup.first_install = g_first_install;   /* the options found no version stamp */
+        return setup_run(owner);
+    };
     g_ops.complete_setup = [](HWND owner) {
         if (g_setup.quiet)
             complete_setup(owner);

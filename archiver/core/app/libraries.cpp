@@ -111,6 +111,7 @@ HMODULE compression_engine(void)
  */
 void unload_libraries(void)
 {
+    remove_f1_hook();
     if (g_setup_support.module)
         FreeLibrary(g_setup_support.module);
     g_setup_support = setup_support();

@@ -36,6 +36,8 @@ bool load_startup_settings(void)
 {
     static const char *const required[] = {"coffer.hlp", "cywizard.hlp", "cy.com", "cycab.dll", "cy.pif"};
     char path[MAX_PATH];
+    /* F1 in the program's dialogs, boxes and menus asks the main window (or the wizard) */
+    install_f1_hook();
     for (const char *name : required)
         if (!require_program_file(path, name))
             return false;

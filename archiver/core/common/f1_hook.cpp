@@ -71,3 +71,19 @@ LRESULT CALLBACK f1_filter_proc(int code, WPARAM wp, LPARAM lp)
         return 1;
     return CallNextHookEx(nullptr, code, wp, lp);
 }
+
+static HHOOK s_f1_hook;
+
+bool install_f1_hook(void)
+{
+    if (!s_f1_hook)
+        s_f1_hook = SetWindowsHookExA(WH_MSGFILTER, f1_filter_proc, nullptr, GetCurrentThreadId());
+    return s_f1_hook != nullptr;
+}
+
+void remove_f1_hook(void)
+{
+    if (s_f1_hook)
+        UnhookWindowsHookEx(s_f1_hook);
+    s_f1_hook = nullptr;
+}

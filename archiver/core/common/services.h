@@ -49,6 +49,9 @@ struct dialog_key_registration {
 extern dialog_key_registration g_dialog_keys;
 LRESULT f1_message_hook(int code, WPARAM wp, const MSG *msg);
 LRESULT CALLBACK f1_filter_proc(int code, WPARAM wp, LPARAM lp);   /* the WH_MSGFILTER hook */
+/* Installs the hook for this thread (start-up) and removes it (unload_libraries). */
+bool install_f1_hook(void);
+void remove_f1_hook(void);
 
 /* memory.cpp */
 void out_of_memory_exit(void);

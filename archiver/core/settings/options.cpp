@@ -178,6 +178,7 @@ const char kProgramVersion[] = "7.0";
 options_environment g_options_env;
 separate_settings g_settings;
 bool g_setup_mode;
+bool g_first_install;
 bool g_windowless_run;
 
 static const char kSection[] = "Coffer";
@@ -266,6 +267,8 @@ bool load_all_options(void)
     g_options = g_default_options;
     char stamp[40] = "";
     settings_get_win_ini_string(kSection, "win32_version", "", stamp, sizeof stamp);
+    /* no stamp at all: nothing was ever installed here (an upgrade has one) */
+    g_first_install = !stamp[0];
     if (!stamp[0]) {
         reset_to_defaults();
         return true;

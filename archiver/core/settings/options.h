@@ -133,6 +133,7 @@ extern folder_settings g_folders;
 extern window_rect_setting g_main_rect;   /* the main window's position and size */
 extern window_rect_setting g_view_rect;   /* the viewer window's */
 extern bool g_setup_mode;                 /* setup runs (first run or in-place upgrade) */
+extern bool g_first_install;              /* the version stamp was absent: a first installation */
 extern bool g_windowless_run;             /* a command-line run without the window */
 extern const char kProgramVersion[];      /* "7.0": the version stamp */
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core_test_util.h"
+#include "common/services.h"
 #include "dialogs/dialogs.h"
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
@@ -471,4 +472,104 @@ TEST(ArchiveTypeCaption, ByTypeOrExtension)
         archive_type_caption(c.type, c.path, out);
         EXPECT_STREQ(out, c.caption) << c.path;
     }
+}
+
+namespace {
+std::vector<ULONG_PTR> g_help_topics;
+BOOL WINAPI record_help(HWND, LPCSTR, UINT command, ULONG_PTR topic)
+{
+    g_help_topics.push_back(command == HELP_CONTEXT ? topic : 100000 + command);
+    return TRUE;
+}
+}  // namespace
+
+// F1 requests the message hook posts to the main window: in a dialog or box the current topic
+// (a setup page's), else the dialog's own, else 1; in a menu the last item selected, but not a
+// popup or an item of the system menu.
+TEST_F(MainWindowFixture, F1RequestsOpenTheirTopics)
+{
+    auto *saved = g_win_help;
+    g_win_help = record_help;
+    const bool chicago = g_coffer.chicago;
+    g_coffer.chicago = false;   // topic 1 stays a topic (the new shell opens the finder instead)
+    struct Case {
+        WORD help_topic, dialog_id;
+        ULONG_PTR want;
+    } dialog_cases[] = {
+        {182, IDD_PASSWORD, 182},   // the current topic wins
+        {0, IDD_PASSWORD, 41},      // else the dialog's
+        {0, 0, 1},                  // else topic 1
+    };
+    for (const Case &c : dialog_cases) {
+        g_help_topics.clear();
+        g_coffer.help_topic = c.help_topic;
+        g_coffer.dialog_id = c.dialog_id;
+        PostMessageA(m_main, WM_COFFER_F1, 0, 0);
+        ASSERT_TRUE(coffertest::pump_until([] { return !g_help_topics.empty(); })) << c.help_topic;
+        EXPECT_EQ(g_help_topics, std::vector<ULONG_PTR>{c.want}) << c.help_topic << "/" << c.dialog_id;
+    }
+    g_coffer.help_topic = 0;
+    g_coffer.dialog_id = 0;
+
+    struct MenuCase {
+        UINT item, flags;
+        WPARAM wp;
+        std::vector<ULONG_PTR> want;
+    } menu_cases[] = {
+        {IDM_ADD, MF_STRING, 2, {12}},
+        {IDM_WIZARD, MF_STRING, 2, {20001}},
+        {0, MF_POPUP, 2, {}},
+        {IDM_ALWAYS_ON_TOP, MF_SYSMENU, 2, {}},
+        {IDM_ADD, MF_STRING, 1, {}},
+    };
+    for (const MenuCase &c : menu_cases) {
+        g_help_topics.clear();
+        SendMessageA(m_main, WM_MENUSELECT, MAKEWPARAM(c.item, c.flags), reinterpret_cast<LPARAM>(GetMenu(m_main)));
+        // the menu closing does not forget the item
+        SendMessageA(m_main, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+        SendMessageA(m_main, WM_COFFER_MENU_HELP, c.wp, 0);
+        EXPECT_EQ(g_help_topics, c.want) << c.item << " flags " << c.flags;
+    }
+    g_coffer.chicago = chicago;
+    g_win_help = saved;
+}
+
+namespace {
+INT_PTR CALLBACK plain_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wp));
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG;
+}
+}  // namespace
+
+// F1 pressed in a dialog of the program goes through the start-up's message-filter hook to the
+// main window, which opens the dialog's topic; without the hook nothing opens.
+TEST_F(MainWindowFixture, F1InADialogReachesTheHelp)
+{
+    auto *saved = g_win_help;
+    g_win_help = record_help;
+    for (bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked ? "hooked" : "not hooked");
+        g_help_topics.clear();
+        if (hooked) {
+            ASSERT_TRUE(install_f1_hook());
+        }
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_PASSWORD).PressKey(VK_F1);
+        if (hooked)
+            driver.WaitUntil([](testenv::DialogDriver &) { return !g_help_topics.empty(); }, "help opened");
+        driver.Click(IDCANCEL).ExpectClosed();
+        driver.Run([&] { return run_dialog(g_coffer.instance, IDD_PASSWORD, m_main, plain_dialog_proc); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        // a request the hook posted is in the queue by the time the dialog has closed
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_EQ(g_help_topics, hooked ? std::vector<ULONG_PTR>{41} : std::vector<ULONG_PTR>{});
+        remove_f1_hook();
+    }
+    g_win_help = saved;
 }

@@ -192,11 +192,12 @@ TEST_F(OptionsTest, VersionStampDecidesBetweenSetupUpgradeAndNormalStart)
         bool setup_mode;
         bool keeps_options;  // a stored option survives
         const char *main;    // "Main" afterwards
+        bool first_install;  // only a missing stamp is a first installation
     } cases[] = {
-        {"", true, false, false, "0,10,20,700,500"},        // first run
-        {"4.1", true, false, false, "0,10,20,700,500"},     // too old to upgrade: defaults
-        {"6.0", false, true, true, "<absent>"},             // in-place upgrade
-        {"7.0", false, false, true, "0,10,20,700,500"},     // this version
+        {"", true, false, false, "0,10,20,700,500", true},        // first run
+        {"4.1", true, false, false, "0,10,20,700,500", false},    // too old to upgrade: defaults
+        {"6.0", false, true, true, "<absent>", false},            // in-place upgrade
+        {"7.0", false, false, true, "0,10,20,700,500", false},    // this version
     };
     for (const Case &c : cases) {
         ScratchSettings store("options_stamp");
@@ -209,6 +210,7 @@ TEST_F(OptionsTest, VersionStampDecidesBetweenSetupUpgradeAndNormalStart)
         settings_write_string("Coffer", "Face", "Arial", kSettingsFile);
         EXPECT_EQ(load_all_options(), c.setup) << c.stamp;
         EXPECT_EQ(g_setup_mode, c.setup_mode) << c.stamp;
+        EXPECT_EQ(g_first_install, c.first_install) << c.stamp;
         EXPECT_EQ(g_options.beep, c.keeps_options ? 1 : 0) << c.stamp;
         EXPECT_EQ(value("Coffer", "Main"), c.main) << c.stamp;
         if (!strcmp(c.stamp, "6.0")) {

@@ -250,8 +250,16 @@ static void update_menus(HMENU menu)
 
 /* WM_MENUSELECT: the item's help line in the status bar while a menu is open; the selection
  * summary again once the menu closes. */
+/* The menu item last selected, for F1 pressed in a menu (WM_USER+304). */
+static UINT s_menu_item;
+static UINT s_menu_flags;
+
 static void on_menu_select(UINT item, UINT flags, HMENU menu)
 {
+    if (!(flags == 0xFFFF && menu == nullptr)) {
+        s_menu_item = item;
+        s_menu_flags = flags;
+    }
     if (!g_status.window())
         return;
     if (flags == 0xFFFF && menu == nullptr) {
@@ -404,6 +412,15 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         on_handed_over(hwnd, text.c_str());
         return TRUE;
     }
+    case WM_COFFER_F1:
+        /* F1 in a dialog or box of the program: its current topic, else its dialog's */
+        help_for_active_dialog();
+        return 0;
+    case WM_COFFER_MENU_HELP:
+        /* F1 in a menu: the last item selected, but not a popup or the system menu's */
+        if (wp == 2 && !(s_menu_flags & (MF_POPUP | MF_SYSMENU)))
+            help_for_command(s_menu_item);
+        return 0;
     case WM_COFFER_STATUS:
         if (lp)
             g_status.set_text(int(wp), reinterpret_cast<const char *>(lp));

@@ -273,3 +273,55 @@ TEST_F(InstallTracking, WaitsForTheHelperTheSetupLeftRunning)
         testenv::remove_tree(folder);
     }
 }
+
+// "View Configuration Changes" (17300) sits under the tracking box, unticked, enabled only while
+// tracking is ticked; ticked, the library's post-setup step runs as its change viewer (1). The
+// library that cannot track hides it.
+TEST_F(InstallTracking, ViewingTheChangesInsteadOfThePostSetupStep)
+{
+    const std::string setup = folder + "\\setup.exe";
+    opstest::write_file(hold, "");
+    PromptRecorder boxes;
+    testenv::DialogDriver driver;
+    driver.WaitDialog("Instalar")
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_TRUE(d.IsVisible(17300));
+            EXPECT_EQ(d.Text(17300), "&View Configuration Changes for Possible Uninstall");
+            EXPECT_EQ(d.CheckState(17300), BST_UNCHECKED);
+            EXPECT_TRUE(d.IsEnabled(17300));
+        }, "view box")
+        .SetCheck(1202, BST_UNCHECKED)
+        .Check([](testenv::DialogDriver &d) { EXPECT_FALSE(d.IsEnabled(17300)) << "without tracking"; }, "untracked")
+        .SetCheck(1202, BST_CHECKED)
+        .SetCheck(17300, BST_CHECKED)
+        .Check([](testenv::DialogDriver &d) {
+            EXPECT_TRUE(d.IsEnabled(17300));
+            testenv::save_screenshot(d.Dialog(), "coffer_ops_install_view_changes");
+        }, "ticked")
+        .Click(IDOK)
+        .ExpectPrompt("Este aviso no se volver", IDOK)
+        .ExpectPrompt("setup.exe is still running and must be closed", IDOK)
+        .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
+    driver.Run([&] {
+        g_ops.install(world->main());
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    std::string text = log_after_setup_ended();
+    EXPECT_EQ(joined(events(text)), joined({"is_version_ok", "is_version_ok", "already_running",
+                                            "pre_setup_save " + setup, "run", "exit 0", "post_setup_uninstall 1",
+                                            "post_setup_cleanup"}))
+        << text;
+
+    env_set("CYUN95_ANSWERS", "is_version_ok=0");
+    testenv::DialogDriver hidden;
+    hidden.WaitDialog("Instalar")
+        .Check([](testenv::DialogDriver &d) { EXPECT_FALSE(d.IsVisible(17300)); }, "cannot track")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    hidden.Run([&] {
+        g_ops.install(world->main());
+        return 0;
+    });
+    EXPECT_TRUE(hidden.Succeeded()) << hidden.Report();
+}

@@ -189,5 +189,8 @@ bool setup_run(HWND owner)
         g_setup.quiet = true;
         return true;
     }
+    /* a first installation starts with the (hidden) main window in the middle of the screen */
+    if (g_setup.first_install && owner)
+        center_window_over(owner, nullptr);
     return setup_run_pages(owner);
 }

@@ -53,7 +53,7 @@ void init_page(HWND page)
 {
     switch (s_page.page) {
     case IDD_SETUP_INTRO:
-        center_dialog(page);
+        center_window_over(page, nullptr);   /* on the screen */
         set_heading(page, IDS_THANKS, IDS_FEATURES);
         EnableWindow(GetDlgItem(page, IDC_SETUP_BACK), FALSE);
         break;

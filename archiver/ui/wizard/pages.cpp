@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archiver/ops/ops.h"
+#include "archiver/ui/viewer/viewer.h"
 #include "bars/status_bar.h"
 #include "coffer.h"
 #include "common/common.h"
@@ -285,10 +286,15 @@ BOOL getfile_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDC_WIZ_NEXT:
+            /* copies handed to other programs go back into the archive (or away) first */
+            if (!view_check_changed_files(true, nullptr))
+                return TRUE;
             if (open_selected(frame))
                 go_to_action_page(frame);
             return TRUE;
         case IDC_WIZ_BACK:
+            if (!view_check_changed_files(true, nullptr))
+                return TRUE;
             if (g_ops.archive_open())
                 g_ops.close_archive();
             wizard_load_page("WIZ_WELCOME", welcome_page_proc);
@@ -407,7 +413,9 @@ static void show_folder_window(const char *folder)
     lstrcatA(application, "\\explorer.exe");
     char line[2 * MAX_PATH + 16];
     snprintf(line, sizeof line, "explorer.exe \"%s\"", folder);
-    g_wizard_seams.start_program(application, line);
+    if (g_wizard_seams.start_program(application, line))
+        if (HANDLE process = wizard_take_started_process())
+            CloseHandle(process);
 }
 
 static void store_extract_checkboxes(HWND frame)
@@ -652,6 +660,77 @@ static int uninstall_entry_count(void)
 }
 int g_wizard_uninstall_entries = -1;
 
+static void show_install_status(HWND frame, const std::string &text)
+{
+    SetDlgItemTextA(frame, IDC_WIZ_GENERIC_TEXT, text.c_str());
+    UpdateWindow(GetDlgItem(frame, IDC_WIZ_GENERIC_TEXT));
+}
+
+static HANDLE s_setup_process;   /* the running page's installation program, null when none */
+
+static void forget_setup_process(void)
+{
+    if (s_setup_process)
+        CloseHandle(s_setup_process);
+    s_setup_process = nullptr;
+}
+
+/* The installation program must have ended before its files go: 681 while it runs (OK waits on
+ * with the frame's messages dispatched, Cancel keeps the folder with 543: false). */
+static bool wait_for_setup_end(HWND frame, const char *name)
+{
+    if (!s_setup_process)
+        return true;
+    char text[900];
+    snprintf(text, sizeof text, load_res_string(681), name);
+    while (WaitForSingleObject(s_setup_process, 0) == WAIT_TIMEOUT) {
+        if (message_box(0, frame, text, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+            message_box_printf(0, frame, MB_ICONINFORMATION, load_res_string(543), s_install_folder);
+            return false;
+        }
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 30000
+               && MsgWaitForMultipleObjects(1, &s_setup_process, FALSE, 30000 - (GetTickCount() - start),
+                                            QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+    }
+    return true;
+}
+
+static bool s_cleaning_up;   /* the clean-up waits: the frame's commands are ignored meanwhile */
+
+/* Removes the installation's temporary files once the installation program has ended, telling
+ * it in the page's text (9051 while waiting, 9052 while removing), after 9050 when the program
+ * added an uninstall entry. When the user stops waiting the files stay (543). */
+static void clean_up_install(HWND frame)
+{
+    if (!s_install_folder[0]) {
+        forget_setup_process();
+        return;
+    }
+    std::string lead;
+    if (g_wizard_uninstall_entries >= 0 && uninstall_entry_count() > g_wizard_uninstall_entries)
+        lead = res_text(9050) + "\n\n";
+    show_install_status(frame, lead + res_text(9051));
+    char program[MAX_PATH];
+    const char *name = setup_program_path(program) ? strrchr(program, '\\') + 1 : g_current_archive.setup_program;
+    s_cleaning_up = true;
+    const bool ended = wait_for_setup_end(frame, name);
+    s_cleaning_up = false;
+    forget_setup_process();
+    if (!ended) {
+        s_install_folder[0] = '\0';   /* left for the user */
+        return;
+    }
+    show_install_status(frame, lead + res_text(9052));
+    remove_install_folder();
+}
+
 /**********************************************************************
  * install_running_page_proc
  *
@@ -672,21 +751,26 @@ BOOL install_running_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
         char program[MAX_PATH], line[MAX_PATH + 3];
         if (setup_program_path(program)) {
             snprintf(line, sizeof line, "\"%s\"", program);
+            forget_setup_process();
             if (!g_wizard_seams.start_program(program, line))
                 show_last_error_box(frame);
+            else
+                s_setup_process = wizard_take_started_process();
         }
         return TRUE;
     }
     case WM_COMMAND:
+        if (s_cleaning_up)
+            return TRUE;
         switch (LOWORD(wp)) {
         case IDC_WIZ_NEXT:
-            remove_install_folder();
+            clean_up_install(frame);
             wizard_load_page("WIZ_GETFILE", getfile_page_proc);
             return TRUE;
         case IDC_WIZ_CLOSE:
         case IDCANCEL:
         case IDC_WIZ_CLASSIC:
-            remove_install_folder();
+            clean_up_install(frame);
             return FALSE;
         }
         break;
@@ -799,6 +883,8 @@ BOOL install_page_proc(HWND frame, UINT msg, WPARAM wp, LPARAM)
                 snprintf(line, sizeof line, "\"%s\"", path);
                 if (!g_wizard_seams.start_program(path, line))
                     show_last_error_box(frame);
+                else if (HANDLE process = wizard_take_started_process())
+                    CloseHandle(process);
                 wizard_load_page("WIZ_GETFILE", getfile_page_proc);
             } else if (!s_running) {
                 prepare_installation(frame);

@@ -13,6 +13,15 @@
 #include "common/common.h"
 #include "hooks/ops_hooks.h"
 
+static HANDLE s_started_process;   /* the last program started, until taken */
+
+HANDLE wizard_take_started_process(void)
+{
+    HANDLE process = s_started_process;
+    s_started_process = nullptr;
+    return process;
+}
+
 /* CreateProcess with the application's full name, so that no other program of that name on the
  * search path or in the current folder is taken. */
 static bool start_program(const char *application, const char *command_line)
@@ -27,7 +36,9 @@ static bool start_program(const char *application, const char *command_line)
     if (!CreateProcessA(application, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
     CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (s_started_process)
+        CloseHandle(s_started_process);
+    s_started_process = pi.hProcess;
     return true;
 }
 

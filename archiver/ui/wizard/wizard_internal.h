@@ -98,6 +98,9 @@ struct wizard_seams {
 };
 extern wizard_seams g_wizard_seams;
 void wizard_reset_seams(void);
+/* The process the real start_program started last (the caller owns the handle), then null;
+ * null too when a test's seam started nothing. */
+HANDLE wizard_take_started_process(void);
 /* Runs the frame from the welcome page; true when the user left with Classic. */
 bool wizard_run(HWND owner);
 /* The setup's wizard branch (setup_branch.cpp): the frame in setup mode from the favourite-

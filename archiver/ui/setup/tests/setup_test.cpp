@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../../core/tests/child_boxes.h"
@@ -542,4 +544,45 @@ TEST_F(SetupTest, F1OnThePagesOpensTheirTopics)
     g_shortcut_folder_override[0] = 0;
     DeleteFileA(ini);
     RemoveDirectoryA(links);
+}
+
+// On a first installation the main window (still hidden) is centred in the work area before the
+// pages; otherwise it stays where it is. The intro page is centred in the work area either way.
+TEST_F(SetupTest, FirstInstallationCentresTheMainWindow)
+{
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    auto centred = [&](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        const int dx = (r.left - work.left) - (work.right - r.right);
+        const int dy = (r.top - work.top) - (work.bottom - r.bottom);
+        return std::abs(dx) <= 1 && std::abs(dy) <= 1;
+    };
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first installation" : "upgrade");
+        HWND main = CreateWindowExA(0, "Static", "", WS_OVERLAPPEDWINDOW, work.left + 5, work.top + 7, 400, 300,
+                                    nullptr, nullptr, g_coffer.instance, nullptr);
+        ASSERT_NE(main, nullptr);
+        g_coffer.main_window = main;
+        g_setup = setup_state();
+        g_setup.first_install = first;
+        bool intro_centred = false;
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(10090)
+            .Check([&](testenv::DialogDriver &d) { intro_centred = centred(d.Dialog()); }, "intro")
+            .Click(IDCANCEL)
+            .ExpectClosed();
+        driver.Run([&] { return INT_PTR(setup_run(main)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_TRUE(intro_centred);
+        RECT r;
+        GetWindowRect(main, &r);
+        if (first)
+            EXPECT_TRUE(centred(main)) << r.left << "," << r.top;
+        else
+            EXPECT_EQ(std::make_pair(r.left, r.top), std::make_pair(work.left + 5, work.top + 7));
+        g_coffer.main_window = nullptr;
+        DestroyWindow(main);
+    }
 }

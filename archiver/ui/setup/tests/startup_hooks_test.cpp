@@ -13,7 +13,9 @@
 #include "../../tests/ui_test_util.h"
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
+#include "settings/options.h"
 #include "settings/settings.h"
+#include "setup/setup.h"
 #include "shell/shell.h"
 #include "system/system.h"
 #include "testing/fixtures.h"
@@ -99,4 +101,33 @@ TEST(SetupStartupHooks, PlainArgumentOfferedToTheBrowserSupport)
     SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
     SetEnvironmentVariableA("CYINET32_LOG", nullptr);
     EXPECT_EQ(coffertest::without_cr(coffertest::read_file(log)), "IBSIsDownload C:\\nada\\download.zip\n");
+}
+
+// Start-up hands the setup whether this is a first installation: only settings without any
+// version stamp are one (the finish page's help topic depends on it); too old a stamp runs the
+// setup as an upgrade.
+TEST(SetupStartupHooks, SetupLearnsAFirstInstallationFromTheOptions)
+{
+    coffertest::reset_program_state();
+    ops_reset_hooks();
+    ui_install();
+    const bool quiet = g_coffer.setup_quiet;
+    g_coffer.setup_quiet = true;   // the setup stops before its pages
+    struct Case {
+        const char *stamp;
+        bool first_install;
+    } cases[] = {{"", true}, {"4.1", false}};
+    for (const Case &c : cases) {
+        coffertest::ScratchSettings settings("ui-setup-first-install");
+        if (c.stamp[0])
+            settings_write_string("WinIni", "win32_version", c.stamp, kSettingsFile);
+        g_setup.first_install = !c.first_install;
+        ASSERT_TRUE(load_all_options()) << c.stamp << ": setup runs";
+        ASSERT_TRUE(g_ops.run_setup(nullptr)) << c.stamp;
+        EXPECT_EQ(g_setup.first_install, c.first_install) << c.stamp;
+        EXPECT_TRUE(g_setup_mode) << c.stamp;
+        g_setup_mode = false;
+    }
+    g_coffer.setup_quiet = quiet;
+    ops_reset_hooks();
 }

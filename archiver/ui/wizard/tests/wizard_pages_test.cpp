@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../../ops/tests/ops_test_support.h"
+#include "archiver/ui/viewer/viewer.h"
 #include "bars/status_bar.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
@@ -1007,4 +1008,192 @@ TEST_F(WizardFlow, ExtractionProgressShowsInThePage)
     EXPECT_EQ(g_status.meter.window(), meter_before);
     EXPECT_NE(g_status.meter.window(), control);
     EXPECT_EQ(opstest::read_file(m_extract_to + "\\big\\part7.bin").size(), 65536u);
+}
+
+// Back and Next on the list page first check the copies handed to other programs: a changed
+// copy is offered back to the archive, and Cancel keeps the page with the archive open; an
+// unchanged copy is deleted and the page goes on.
+TEST_F(WizardFlow, ListPageChecksHandedOutCopies)
+{
+    const std::string zip = scratch_dir("wizard-tracked") + "\\plain.zip";
+    ASSERT_TRUE(opstest::write_file(zip, opstest::read_file(fixture("zip\\plain.zip"))));
+    const std::string copies = scratch_dir("wizard-tracked-copies");
+    const std::string changed = copies + "\\cambiado.txt", unchanged = copies + "\\igual.txt";
+    ASSERT_TRUE(opstest::write_file(changed, "uno"));
+    ASSERT_TRUE(opstest::write_file(unchanged, "uno"));
+    auto drop_archive = [&](testenv::DialogDriver &d) { PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({zip})), 0); };
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_WIZARD_FRAME);
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Check(drop_archive, "drop");
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([&](testenv::DialogDriver &) {
+            ASSERT_TRUE(view_track_file(changed.c_str(), false, "cambiado.txt"));
+            // changed after it was handed out: another time than the one recorded
+            HANDLE h = CreateFileA(changed.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            FILETIME t = {0x12345678, 0x01D00000};
+            SetFileTime(h, nullptr, nullptr, &t);
+            CloseHandle(h);
+        }, "handed out")
+        .Click(IDC_WIZ_BACK)
+        .ExpectPrompt("cambiado.txt", IDCANCEL)
+        .Check([&](testenv::DialogDriver &) {
+            EXPECT_EQ(std::string(g_wizard.page_name), "WIZ_GETFILE");
+            EXPECT_TRUE(g_ops.archive_open()) << "Cancel keeps the archive";
+            EXPECT_EQ(view_tracked_count(), 1);
+        }, "cancelled")
+        .Click(IDC_WIZ_BACK)
+        .ExpectPrompt("cambiado.txt", IDNO)    // not back into the archive
+        .ExpectPrompt("cambiado.txt", IDYES);  // but deleted
+    wait_page(driver, "WIZ_WELCOME");
+    driver.Check([&](testenv::DialogDriver &d) {
+            EXPECT_FALSE(g_ops.archive_open());
+            EXPECT_EQ(GetFileAttributesA(changed.c_str()), INVALID_FILE_ATTRIBUTES);
+            drop_archive(d);
+        }, "back");
+    wait_page(driver, "WIZ_GETFILE");
+    driver.Check([&](testenv::DialogDriver &) { ASSERT_TRUE(view_track_file(unchanged.c_str(), false, "igual.txt")); },
+                 "handed out unchanged")
+        .Click(IDC_WIZ_NEXT);
+    wait_page(driver, "WIZ_EXTRACT1");
+    driver.Check([&](testenv::DialogDriver &) {
+            EXPECT_EQ(GetFileAttributesA(unchanged.c_str()), INVALID_FILE_ATTRIBUTES) << "an unchanged copy goes";
+            EXPECT_EQ(view_tracked_count(), 0);
+        }, "next")
+        .Click(IDC_WIZ_CLOSE)
+        .ExpectClosed();
+    driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+    EXPECT_TRUE(driver.Succeeded()) << m_boxes.all() << driver.Report();
+    EXPECT_EQ(m_boxes.count("cambiado.txt"), 3);
+    view_stop_tracking(false);
+    close_archive();
+}
+
+namespace {
+std::vector<std::string> g_status_texts;   // what the running page's text control was given
+WNDPROC g_text_proc;
+LRESULT CALLBACK record_text(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_SETTEXT && lp)
+        g_status_texts.push_back(reinterpret_cast<const char *>(lp));
+    return CallWindowProcA(g_text_proc, w, msg, wp, lp);
+}
+}  // namespace
+
+// Next after the installation program: the page's text tells the clean-up (9051, then 9052),
+// after 9050 when the program added an uninstall entry (the entry made while the page shows).
+TEST_F(WizardFlow, InstallCleanUpTellsItsSteps)
+{
+    wizard_reset_seams();   // the real start of programs
+    const std::string log = scratch_dir("wizard-setup-status") + "\\setup.log";
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", log.c_str());
+    const char *const kEntry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CofferWizardStatusTest";
+    const std::string preparing = "Preparando para quitar archivos temporales...", removing = "Quitando ficheros temporales...";
+    for (bool adds_entry : {false, true}) {
+        SCOPED_TRACE(adds_entry ? "uninstall entry added" : "no entry");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntry);
+        DeleteFileA(log.c_str());
+        g_status_texts.clear();
+        ASSERT_TRUE(open(testenv::fixture_dir("wizard") + "\\install.zip")) << m_boxes.all();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WIZARD_FRAME);
+        wait_page(driver, "WIZ_WELCOME");
+        driver.Click(IDC_WIZ_NEXT);
+        wait_page(driver, "WIZ_INSTALL1");
+        driver.Click(IDC_WIZ_NEXT)
+            .WaitUntil([](testenv::DialogDriver &) { return g_wizard.page == install_ready_page_proc; }, "ready")
+            .Click(IDC_WIZ_NEXT)
+            .WaitUntil([](testenv::DialogDriver &) { return g_wizard.page == install_running_page_proc; }, "running")
+            .WaitUntil([&](testenv::DialogDriver &) { return opstest::read_file(log).find("exit 0") != std::string::npos; },
+                       "setup ended")
+            .Check([&](testenv::DialogDriver &d) {
+                if (adds_entry) {
+                    HKEY key;
+                    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEntry, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                              ERROR_SUCCESS);
+                    RegCloseKey(key);
+                }
+                g_text_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                    d.Control(IDC_WIZ_GENERIC_TEXT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_text)));
+            }, "running page")
+            .Click(IDC_WIZ_NEXT);
+        wait_page(driver, "WIZ_GETFILE");
+        driver.Click(IDC_WIZ_CLOSE).ExpectClosed();
+        driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        const std::string lead = adds_entry ? std::string(load_res_string(9050)) + "\n\n" : "";
+        EXPECT_EQ(g_status_texts, (std::vector<std::string>{lead + preparing, lead + removing}));
+        if (adds_entry) {
+            EXPECT_NE(lead.find("desinstalarlo"), std::string::npos) << lead;
+        }
+        close_archive();
+    }
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntry);
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
+}
+
+// The temporary files go only once the installation program has ended: while it runs, Next asks
+// 681; Cancel keeps the folder (543) and the list page follows; OK waits for its end (the frame's
+// buttons doing nothing meanwhile), then the folder is removed.
+TEST_F(WizardFlow, InstallCleanUpWaitsForTheInstallationProgram)
+{
+    wizard_reset_seams();   // the real start of programs
+    const std::string dir = scratch_dir("wizard-setup-wait");
+    const std::string log = dir + "\\setup.log", hold = dir + "\\hold";
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", log.c_str());
+    SetEnvironmentVariableA("SETUP_FIXTURE_HOLD", hold.c_str());
+    for (bool wait_on : {false, true}) {
+        SCOPED_TRACE(wait_on ? "OK waits" : "Cancel stops waiting");
+        DeleteFileA(log.c_str());
+        ASSERT_TRUE(opstest::write_file(hold, ""));
+        g_status_texts.clear();
+        ASSERT_TRUE(open(testenv::fixture_dir("wizard") + "\\install.zip")) << m_boxes.all();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_WIZARD_FRAME);
+        wait_page(driver, "WIZ_WELCOME");
+        driver.Click(IDC_WIZ_NEXT);
+        wait_page(driver, "WIZ_INSTALL1");
+        driver.Click(IDC_WIZ_NEXT)
+            .WaitUntil([](testenv::DialogDriver &) { return g_wizard.page == install_ready_page_proc; }, "ready")
+            .Click(IDC_WIZ_NEXT)
+            .WaitUntil([&](testenv::DialogDriver &) { return opstest::read_file(log).find("exe ") != std::string::npos; },
+                       "setup running")
+            .Check([&](testenv::DialogDriver &d) {
+                g_text_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                    d.Control(IDC_WIZ_GENERIC_TEXT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_text)));
+            }, "running page")
+            .Click(IDC_WIZ_NEXT);
+        if (wait_on) {
+            driver.ExpectPrompt("SETUP.EXE is still running", IDOK)
+                .Click(IDC_WIZ_CLOSE)   // ignored while the clean-up waits
+                .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
+        } else {
+            driver.ExpectPrompt("SETUP.EXE is still running", IDCANCEL).ExpectPrompt("no borrados", IDOK);
+        }
+        wait_page(driver, "WIZ_GETFILE");
+        driver.Click(IDC_WIZ_CLOSE).ExpectClosed();
+        driver.Run([] { return INT_PTR(wizard_run(g_coffer.main_window)); });
+        EXPECT_TRUE(driver.Succeeded()) << m_boxes.all() << driver.Report();
+        DeleteFileA(hold.c_str());
+        const std::string record = opstest::read_file(log);
+        const size_t exe = record.find("exe ");
+        ASSERT_NE(exe, std::string::npos) << record;
+        const std::string program = record.substr(exe + 4, record.find_first_of("\r\n", exe) - exe - 4);
+        const std::string folder = program.substr(0, program.rfind("\\disk1\\"));
+        if (wait_on) {
+            EXPECT_NE(record.find("exit 0"), std::string::npos) << "ended before the clean-up: " << record;
+            EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+            EXPECT_EQ(g_status_texts,
+                      (std::vector<std::string>{load_res_string(9051), load_res_string(9052)}));
+        } else {
+            EXPECT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder << " kept";
+            EXPECT_EQ(g_status_texts, std::vector<std::string>{load_res_string(9051)});
+            for (int i = 0; i < 200 && opstest::read_file(log).find("exit 0") == std::string::npos; i++)
+                Sleep(25);   // the fixture notices its hold file gone
+            testenv::remove_tree(folder);
+        }
+        close_archive();
+    }
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
+    SetEnvironmentVariableA("SETUP_FIXTURE_HOLD", nullptr);
 }
