@@ -118,8 +118,11 @@ TEST_F(FakeArc, RecordsArgumentsResponseAndListFilesAsGiven)
                            "arg 4 -gx y\n"
                            "file @CYT1.tmp CYT1.tmp\n"
                            "| a -i -r\n| -@\n| C:\\ARCH IVO\\x.arj\n| caf\x82.txt\n"
+                           // and the file's bytes in hex, for the exact comparisons of the callers
+                           "hex 61202d69202d720d0a2d400d0a433a5c415243482049564f5c782e61726a0d0a636166822e7478740d0a\n"
                            "file !CYT2.tmp CYT2.tmp\n"
                            "| uno.txt\n| dos tres.txt\n"
+                           "hex 756e6f2e7478740d0a646f7320747265732e7478740d0a\n"
                            "exit 0\nend\n";
     EXPECT_EQ(record, expected);
 }
