@@ -31,57 +31,22 @@
 #include "synchronize_view.h"
 #include "sync_rules.h"
 
+#include "bench_util.h"
+
 namespace {
 
-double Now()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// Pumps until the condition holds; false after ten minutes.
+// Pumps until the condition holds; false after 10 minutes.
 template <typename Condition>
 bool PumpUntil(Condition condition)
 {
-    const ULONGLONG limit = ::GetTickCount64() + 10 * 60 * 1000;
-    MSG msg;
-    while (!condition()) {
-        if (::GetTickCount64() > limit)
-            return false;
-        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT)
-                continue;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        } else {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        }
-    }
-    return true;
+    return benchutil::PumpUntil(condition, 10);
 }
 
-void SetValue(const std::string& key, const char* name, const std::string& value)
-{
-    HKEY handle = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) ==
-        ERROR_SUCCESS) {
-        ::RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>(value.size() + 1));
-        ::RegCloseKey(handle);
-    }
-}
-
-void SetDword(const std::string& key, const char* name, DWORD value)
-{
-    HKEY handle = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) ==
-        ERROR_SUCCESS) {
-        ::RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-        ::RegCloseKey(handle);
-    }
-}
+using benchutil::Best;
+using benchutil::Median;
+using benchutil::Now;
+using benchutil::SetDword;
+using benchutil::SetValue;
 
 // The engine's sessions: the one saved session, a connection made per run.
 class Sessions : public CompareSessions
