@@ -374,6 +374,9 @@ public:
         ::ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
         POINT at = { rect.left + 8, (rect.top + rect.bottom) / 2 };
         ::ClientToScreen(list, &at);
+        // A window still over the row (a progress window on its way out) would take the click.
+        if (!Poll([&] { return ::WindowFromPoint(at) == list; }))
+            return false;
         ::SetForegroundWindow(::GetAncestor(list, GA_ROOT));
         auto selected = [&] {
             DWORD_PTR state = 0;

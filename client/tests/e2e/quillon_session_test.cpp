@@ -295,7 +295,8 @@ TEST_F(QuillonSession, ScriptedSession)
     quillon.Activate(remote);
 
     // Download into the chosen download folder: the folder dialog opens on it; OK takes it.
-    ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "data.bin")));
+    ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "data.bin")))
+        << quillon.Describe() << testenv::save_screenshot(main, "e2e-fail-click");
     ::PostMessageA(main, WM_COMMAND, ID_FILE_DOWNLOAD, 0);
     HWND browse = nullptr;
     ASSERT_TRUE(Poll([&] { return (browse = quillon.DialogWith("SysTreeView32")) != nullptr; }))
@@ -312,7 +313,8 @@ TEST_F(QuillonSession, ScriptedSession)
     screenshot("downloaded");
 
     // Open the text file: its type's program appends a line; the copy goes back to the server.
-    ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "notes.txt")));
+    ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "notes.txt")))
+        << quillon.Describe() << testenv::save_screenshot(main, "e2e-fail-click");
     ::PostMessageA(main, WM_COMMAND, ID_FILE_OPEN_ITEM, 0);
     EXPECT_TRUE(Poll([&] { return e2e::ReadBytes(Join(m_remote, "notes.txt")) == "first line\r\nedited line\r\n"; },
                      60000))
