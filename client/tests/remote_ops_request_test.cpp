@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,183 +21,19 @@
 #include "ftp/ops/ftp_connection.h"
 #include "remote_document.h"
 #include "resource.h"
+#include "scripted_connection.h"
 #include "shell_harness.h"
 
 using shelltest::Pump;
-using shelltest::ShellTest;
+using shelltest::ScriptedConnection;
+using shelltest::ScriptedConnectionTest;
+using shelltest::ScriptedEvent;
 
 namespace {
 
-struct OpsEvent
-{
-    int event;
-    FtpResult result;
-    DWORD kind = 0;  // event 21: the attributes of the item found
-};
-
-// Records every call and answers FTP_PENDING; events are replayed through posted messages.
-class OpsConnection : public FTPConnection
-{
-public:
-    static OpsConnection* s_last;
-    static std::vector<std::string> s_calls;
-
-    OpsConnection()
-    {
-        s_last = this;
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Procedure;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.lpszClassName = "OpsConnectionWindow";
-        ::RegisterClassA(&wc);
-        m_window = ::CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        ::SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~OpsConnection() override
-    {
-        ::DestroyWindow(m_window);
-        if (s_last == this)
-            s_last = nullptr;
-    }
-
-    void Post(OpsEvent event)
-    {
-        m_queue.push_back(event);
-        ::PostMessageA(m_window, WM_APP, 0, 0);
-    }
-    void AddEntry(const char* name, DWORD attributes)
-    {
-        FileObject item;
-        item.SetName(name);
-        item.attributes = attributes;
-        item.mode = 0644;
-        item.version = 1;
-        m_entries.push_back(item);
-    }
-
-    bool m_connected = false;
-    bool m_listEnded = false;
-
-    BOOL IsConnected() override { return m_connected; }
-    BOOL Create(ConnectionSession* session) override
-    {
-        session->SetSystemType(s_systemType);
-        session->m_dialect.DetectPathSyntax("/");
-        return TRUE;
-    }
-    FtpResult Connect() override { return Record("CONNECT"); }
-    FtpResult Reconnect() override { return Record("CONNECT"); }
-    FtpResult Disconnect(int) override
-    {
-        m_connected = false;
-        return Record("DISCONNECT", 0);
-    }
-    FtpResult ChangeDirectory(LPCSTR path) override { return Record(std::string("CWD ") + path); }
-    FtpResult PrintDirectory() override { return Record("PWD"); }
-    FtpResult List(int, LPCSTR) override
-    {
-        m_listEnded = false;
-        return Record("LIST");
-    }
-    FtpResult NextEntry(FileObject* item) override
-    {
-        if (m_entries.empty())
-            return m_listEnded ? FTP_E_END_OF_LISTING : FTP_PENDING;
-        *item = m_entries.front();
-        m_entries.pop_front();
-        return 0;
-    }
-    FtpResult DiscardListing() override { return 0; }
-    FtpResult ListItem(LPCSTR path, DWORD_PTR, int) override { return Record(std::string("LISTITEM ") + path); }
-    FtpResult Abort(int) override { return Record("ABORT"); }
-    FtpResult MakeDirectory(LPCSTR path) override { return Record(std::string("MKD ") + path); }
-    FtpResult Delete(LPCSTR path) override { return Record(std::string("DELE ") + path); }
-    FtpResult RemoveDirectory(LPCSTR path) override { return Record(std::string("RMD ") + path); }
-    FtpResult Rename(LPCSTR from, LPCSTR to) override { return Record(std::string("RENAME ") + from + " " + to); }
-    FtpResult Site(LPCSTR text) override { return Record(std::string("SITE ") + text); }
-    FtpResult Noop() override { return Record("NOOP"); }
-
-    static int s_systemType;
-
-private:
-    FtpResult Record(const std::string& call, FtpResult answer = FTP_PENDING)
-    {
-        s_calls.push_back(call);
-        return answer;
-    }
-
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message != WM_APP)
-            return ::DefWindowProcA(window, message, wParam, lParam);
-        auto* self = reinterpret_cast<OpsConnection*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (self == nullptr || self->m_queue.empty())
-            return 0;
-        const OpsEvent event = self->m_queue.front();
-        self->m_queue.pop_front();
-        if (event.event == ConnectionEvent::Connect && event.result == 0)
-            self->m_connected = true;
-        DWORD_PTR data = 0;
-        static const char* const kHome = "/home";
-        if (event.event == ConnectionEvent::DirectoryPrinted)
-            data = reinterpret_cast<DWORD_PTR>(kHome);
-        FileObject item;
-        if (event.event == ConnectionEvent::ItemListed && event.kind != 0) {
-            item.SetName("target");
-            item.attributes = event.kind;
-            item.SetSize(4321);
-            data = reinterpret_cast<DWORD_PTR>(&item);
-        }
-        if (event.event == ConnectionEvent::ListingDone)
-            self->m_listEnded = true;
-        self->Notify(event.event, event.result, data);
-        return 0;
-    }
-
-    HWND m_window = nullptr;
-    std::deque<OpsEvent> m_queue;
-    std::deque<FileObject> m_entries;
-};
-
-OpsConnection* OpsConnection::s_last = nullptr;
-std::vector<std::string> OpsConnection::s_calls;
-int OpsConnection::s_systemType = 1;
-
-FTPConnection* MakeOpsConnection(ConnectionSession&)
-{
-    return new OpsConnection;
-}
-
-class RemoteOpsTest : public ShellTest
+class RemoteOpsTest : public ScriptedConnectionTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        RemoteDocument::SetSessionHandler(nullptr);
-        OpsConnection::s_calls.clear();
-        OpsConnection::s_systemType = 1;
-        m_previousFactory = RemoteDocument::SetConnectionFactory(MakeOpsConnection);
-    }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        RemoteDocument::SetConnectionFactory(m_previousFactory);
-    }
-
-    OpsConnection* Connection() { return OpsConnection::s_last; }
-    void Send(OpsEvent event)
-    {
-        ASSERT_NE(Connection(), nullptr);
-        Connection()->Post(event);
-        Pump();
-    }
-    std::vector<std::string> TakeCalls()
-    {
-        std::vector<std::string> calls;
-        calls.swap(OpsConnection::s_calls);
-        return calls;
-    }
     // Logged in and showing /home: a folder "a", a file "b.txt" and a link "l".
     RemoteDocument* OpenReady(int port = 21, const char* user = "anonymous")
     {
@@ -214,7 +49,7 @@ protected:
             return nullptr;
         Send({ 0, FTP_S_CONNECTED });
         Send({ 0, 0 });
-        Send({ 11, 0 });
+        Send({ 11, 0, "/home" });
         ListHome();
         TakeCalls();
         return document;
@@ -236,8 +71,6 @@ protected:
         }
         return nullptr;
     }
-
-    RemoteConnectionFactory m_previousFactory = nullptr;
 };
 
 TEST_F(RemoteOpsTest, DeleteSendsTheCommandsThenListsTheFolderAgain)
@@ -357,18 +190,18 @@ TEST_F(RemoteOpsTest, ResolvedLinksGetTheirKinds)
     struct Case
     {
         const char* name;
-        std::vector<OpsEvent> events;
+        std::vector<ScriptedEvent> events;
         std::vector<std::string> calls;
         DWORD kind;
     };
     const Case cases[] = {
         { "directory", { { ConnectionEvent::DirectoryChanged, 0 } }, { "CWD l" }, FileKind::Link | FileKind::Directory },
         { "file",
-          { { ConnectionEvent::DirectoryChanged, 0xE0000001 }, { ConnectionEvent::ItemListed, 0, FileKind::File } },
+          { { ConnectionEvent::DirectoryChanged, 0xE0000001 }, { ConnectionEvent::ItemListed, 0, "target", FileKind::File } },
           { "CWD l", "LISTITEM l" },
           FileKind::Link | FileKind::File },
         { "link",
-          { { ConnectionEvent::DirectoryChanged, 0xE0000001 }, { ConnectionEvent::ItemListed, 0, FileKind::Link } },
+          { { ConnectionEvent::DirectoryChanged, 0xE0000001 }, { ConnectionEvent::ItemListed, 0, "target", FileKind::Link } },
           { "CWD l", "LISTITEM l" },
           FileKind::Link },
     };
@@ -382,7 +215,7 @@ TEST_F(RemoteOpsTest, ResolvedLinksGetTheirKinds)
         ASSERT_NE(link, nullptr);
         document->OpenItem(link);  // an unresolved link is resolved
         EXPECT_EQ(document->GetPendingRequest(), kRequestResolveLink);
-        for (const OpsEvent& event : c.events)
+        for (const ScriptedEvent& event : c.events)
             Send(event);
         EXPECT_EQ(TakeCalls(), c.calls);
         EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
@@ -395,7 +228,7 @@ TEST_F(RemoteOpsTest, ResolvedLinksGetTheirKinds)
 
 TEST_F(RemoteOpsTest, LinksAndPermissionsNeedAUnixServer)
 {
-    OpsConnection::s_systemType = 3;  // not UNIX
+    ScriptedConnection::s_systemType = 3;  // not UNIX
     ASSERT_TRUE(Start());
     ScriptedPrompts prompts({}, IDOK);
     RemoteDocument* document = OpenReady();

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "ftp/ops/connection_session.h"
 #include "ftp/ops/ftp_connection.h"
 #include "remote_document.h"
+#include "scripted_connection.h"
 #include "shell_harness.h"
 #include "config/options_dialogs/options_dialogs_ids.h"
 #include "config/session_dialogs/session_configuration_dlg.h"
@@ -29,187 +29,15 @@
 #include "testing/dialog_driver.h"
 
 using shelltest::Pump;
-using shelltest::ShellTest;
+using shelltest::ScriptedConnection;
+using shelltest::ScriptedConnectionTest;
+using shelltest::ScriptedEvent;
 
 namespace {
 
-struct ScriptedEvent
-{
-    int event;
-    FtpResult result;
-    std::string text;  // event 11: the path; event 21: the item's name
-    bool directory = false;
-};
-
-// Records every call and answers FTP_PENDING; the test replays events through posted messages,
-// so each arrives from the message loop as a real connection's would.
-class ScriptedConnection : public FTPConnection
-{
-public:
-    static ScriptedConnection* s_last;
-    static std::vector<std::string> s_calls;
-
-    ScriptedConnection()
-    {
-        s_last = this;
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Procedure;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.lpszClassName = "ScriptedConnectionWindow";
-        ::RegisterClassA(&wc);
-        m_window = ::CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        ::SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~ScriptedConnection() override
-    {
-        ::DestroyWindow(m_window);
-        if (s_last == this)
-            s_last = nullptr;
-    }
-
-    void Post(ScriptedEvent event)
-    {
-        m_queue.push_back(event);
-        ::PostMessageA(m_window, WM_APP, 0, 0);
-    }
-    void AddEntry(const char* name, bool directory)
-    {
-        FileObject item;
-        item.SetName(name);
-        item.attributes = directory ? FileKind::Directory : 0x80;
-        item.version = 1;
-        SYSTEMTIME utc = { 2026, 1, 0, 15, 12, 0, 0, 0 };  // listed times are UTC
-        ::SystemTimeToFileTime(&utc, &item.lastWriteTime);
-        m_entries.push_back(item);
-    }
-
-    bool m_connected = false;
-    static FtpResult s_connectAnswer;
-
-    BOOL IsConnected() override { return m_connected; }
-    BOOL Create(ConnectionSession* session) override
-    {
-        session->SetSystemType(1);
-        session->m_dialect.DetectPathSyntax("/");
-        return TRUE;
-    }
-    FtpResult Connect() override { return Record("CONNECT", s_connectAnswer); }
-    FtpResult Reconnect() override { return Record("CONNECT", s_connectAnswer); }
-    FtpResult Disconnect(int atOnce) override
-    {
-        m_connected = false;
-        return Record("DISCONNECT " + std::to_string(atOnce), 0);
-    }
-    FtpResult ChangeDirectory(LPCSTR path) override { return Record(std::string("CWD ") + path); }
-    FtpResult PrintDirectory() override { return Record("PWD"); }
-    FtpResult List(int, LPCSTR) override { return Record("LIST"); }
-    FtpResult NextEntry(FileObject* item) override
-    {
-        if (m_entries.empty())
-            return m_listEnded ? FTP_E_END_OF_LISTING : FTP_PENDING;
-        *item = m_entries.front();
-        m_entries.pop_front();
-        return 0;
-    }
-    FtpResult DiscardListing() override { return 0; }
-    FtpResult ListItem(LPCSTR path, DWORD_PTR, int) override { return Record(std::string("LISTITEM ") + path); }
-    FtpResult Abort(int) override { return Record("ABORT"); }
-    FtpResult MakeDirectory(LPCSTR path) override { return Record(std::string("MKD ") + path); }
-    FtpResult Quote(LPCSTR line) override { return Record(std::string("QUOTE ") + line); }
-    FtpResult Noop() override { return Record("NOOP"); }
-    // Options are kept apart from the calls (settings changes set them too).
-    FtpResult SetOption(int option, int value) override
-    {
-        s_options.push_back(std::to_string(option) + " " + std::to_string(value));
-        return 0;
-    }
-    static std::vector<std::string> s_options;
-    FtpResult PostDeferredNotice(DWORD flag) override
-    {
-        Post({ ConnectionEvent::DeferredNotice, static_cast<FtpResult>(flag), "" });
-        return Record("NOTICE " + std::to_string(flag));
-    }
-
-    bool m_listEnded = false;
-
-private:
-    FtpResult Record(const std::string& call, FtpResult answer = FTP_PENDING)
-    {
-        s_calls.push_back(call);
-        return answer;
-    }
-
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message != WM_APP)
-            return ::DefWindowProcA(window, message, wParam, lParam);
-        auto* self = reinterpret_cast<ScriptedConnection*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (self == nullptr || self->m_queue.empty())
-            return 0;
-        const ScriptedEvent event = self->m_queue.front();
-        self->m_queue.pop_front();
-        if (event.event == ConnectionEvent::Connect && event.result == 0)
-            self->m_connected = true;
-        if (event.event == ConnectionEvent::Closed)
-            self->m_connected = false;
-        DWORD_PTR data = 0;
-        FileObject item;
-        if (event.event == ConnectionEvent::DirectoryPrinted && !event.text.empty())
-            data = reinterpret_cast<DWORD_PTR>(event.text.c_str());
-        if (event.event == ConnectionEvent::ItemListed) {
-            item.SetName(event.text.c_str());
-            item.attributes = event.directory ? FileKind::Directory : 0x80;
-            data = reinterpret_cast<DWORD_PTR>(&item);
-        }
-        if (event.event == ConnectionEvent::ListingDone)
-            self->m_listEnded = true;
-        LineEntry line;
-        ReplyRecord reply = { &line, 1 };
-        if (event.event == ConnectionEvent::LogLine && !event.text.empty()) {
-            line.text = event.text.c_str();
-            line.length = static_cast<int>(event.text.size());
-            data = reinterpret_cast<DWORD_PTR>(&line);
-        }
-        if (event.event == ConnectionEvent::QuoteDone && !event.text.empty()) {
-            line.text = event.text.c_str();
-            line.length = static_cast<int>(event.text.size());
-            data = reinterpret_cast<DWORD_PTR>(&reply);
-        }
-        self->Notify(event.event, event.result, data);  // may delete self (deferred by the base)
-        return 0;
-    }
-
-    HWND m_window = nullptr;
-    std::deque<ScriptedEvent> m_queue;
-    std::deque<FileObject> m_entries;
-};
-
-ScriptedConnection* ScriptedConnection::s_last = nullptr;
-std::vector<std::string> ScriptedConnection::s_calls;
-std::vector<std::string> ScriptedConnection::s_options;
-FtpResult ScriptedConnection::s_connectAnswer = FTP_PENDING;
-
-FTPConnection* MakeScripted(ConnectionSession&)
-{
-    return new ScriptedConnection;
-}
-
-class RequestMachineTest : public ShellTest
+class RequestMachineTest : public ScriptedConnectionTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        RemoteDocument::SetSessionHandler(nullptr);  // these windows connect
-        ScriptedConnection::s_calls.clear();
-        m_previousFactory = RemoteDocument::SetConnectionFactory(MakeScripted);
-    }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        RemoteDocument::SetConnectionFactory(m_previousFactory);
-    }
-
     RemoteDocument* Open(const char* initialDirectory = "", bool interrupted = false)
     {
         SessionConfiguration session(1);
@@ -228,20 +56,6 @@ protected:
         session.m_useInitialDirectory = *initialDirectory != '\0';
         return dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
     }
-    ScriptedConnection* Connection() { return ScriptedConnection::s_last; }
-    // Replays one event and everything it posts in turn.
-    void Send(ScriptedEvent event)
-    {
-        ASSERT_NE(Connection(), nullptr);
-        Connection()->Post(event);
-        Pump();
-    }
-    std::vector<std::string> TakeCalls()
-    {
-        std::vector<std::string> calls;
-        calls.swap(ScriptedConnection::s_calls);
-        return calls;
-    }
     int RemoteCount()
     {
         int count = 0;
@@ -259,15 +73,13 @@ protected:
         Send({ 0, FTP_S_CONNECTED, "" });
         Send({ 0, 0, "" });
         Send({ 11, 0, "/home" });
-        Connection()->AddEntry("a", true);
-        Connection()->AddEntry("b.txt", false);
+        Connection()->AddEntry("a", FileKind::Directory);
+        Connection()->AddEntry("b.txt", FileKind::File);
         Send({ 6, 0, "" });
         Send({ 8, 0, "" });
         TakeCalls();
         return document;
     }
-
-    RemoteConnectionFactory m_previousFactory = nullptr;
 };
 
 TEST_F(RequestMachineTest, ConnectRoadShowsEachStepAndListsTheFirstFolder)
@@ -317,12 +129,12 @@ TEST_F(RequestMachineTest, ConnectRoadShowsEachStepAndListsTheFirstFolder)
     EXPECT_EQ(std::string(document->GetStatusText()), "Retrieving directory entries ...");
     EXPECT_TRUE(document->IsSessionReady());
 
-    Connection()->AddEntry("a", true);
-    Connection()->AddEntry("..", true);
-    Connection()->AddEntry("b.txt", false);
+    Connection()->AddEntry("a", FileKind::Directory);
+    Connection()->AddEntry("..", FileKind::Directory);
+    Connection()->AddEntry("b.txt", FileKind::File);
     Send({ 6, 0, "" });
     EXPECT_EQ(std::string(document->GetStatusText()), "2 entries retrieved ...");
-    Connection()->AddEntry("c.txt", false);
+    Connection()->AddEntry("c.txt", FileKind::File);
     Send({ 7, 0, "" });
     EXPECT_EQ(std::string(document->GetStatusText()), "3 entries retrieved ...");
     Send({ 8, 0, "" });
@@ -472,7 +284,7 @@ TEST_F(RequestMachineTest, CancelledListingThenAnotherFolder)
     // Refresh: /home's children become stale while it is listed again.
     document->RefreshFolder();
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
-    Connection()->AddEntry("x", false);
+    Connection()->AddEntry("x", FileKind::File);
     Send({ 6, 0, "" });
     document->CancelRequest();
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "ABORT" });
@@ -500,7 +312,7 @@ TEST_F(RequestMachineTest, CancelledListingThenAnotherFolder)
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "PWD" });
     Send({ 11, 0, "/" });
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LIST" });
-    Connection()->AddEntry("etc", true);
+    Connection()->AddEntry("etc", FileKind::Directory);
     Send({ 6, 0, "" });
     Send({ 8, 0, "" });
     EXPECT_EQ(std::string(document->GetStatusText()), "1 entries");
@@ -564,7 +376,7 @@ TEST_F(RequestMachineTest, UrlNamingAFileOpensItsParent)
     Send({ 10, 0, "" });
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "LISTITEM readme.txt" });
     EXPECT_FALSE(document->IsCurrentPathValid());
-    Send({ 21, 0, "readme.txt" });
+    Send({ 21, 0, "readme.txt", FileKind::File });
     ASSERT_EQ(document->GetOfferedFiles().size(), 1u);
     EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetName()), "readme.txt");
     EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetPath()), "/pub");
@@ -605,7 +417,7 @@ TEST_F(RequestMachineTest, ListingCounts)
         Send({ 0, 0, "" });
         Send({ 11, 0, "/d" });
         for (const char* name : c.names)
-            Connection()->AddEntry(name, false);
+            Connection()->AddEntry(name, FileKind::File);
         if (c.retrieved != nullptr) {
             Send({ 6, 0, "" });
             EXPECT_EQ(std::string(document->GetStatusText()), c.retrieved);
@@ -955,8 +767,8 @@ TEST_F(RequestMachineTest, SettingsAndCloseOnDisconnect)
     ASSERT_NE(document, nullptr);
     Send({ 0, 0, "" });
     Send({ 11, 0, "/home" });
-    Connection()->AddEntry(".hidden", false);
-    Connection()->AddEntry("shown", false);
+    Connection()->AddEntry(".hidden", FileKind::File);
+    Connection()->AddEntry("shown", FileKind::File);
     Send({ 6, 0, "" });
     Send({ 8, 0, "" });
     EXPECT_EQ(std::string(document->GetStatusText()), "2 entries");
@@ -1063,7 +875,7 @@ TEST_F(RequestMachineTest, RefreshWhileDisconnectedConnectsFirst)
     Send({ 10, 0, "" });
     Send({ 11, 0, "/home" });
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{ "PWD", "LIST" }));
-    Connection()->AddEntry("new.txt", false);
+    Connection()->AddEntry("new.txt", FileKind::File);
     Send({ 6, 0, "" });
     Send({ 8, 0, "" });
     EXPECT_EQ(std::string(document->GetStatusText()), "1 entries");
