@@ -15,6 +15,7 @@
 #include "sync_dialogs.h"
 #include "file_property_list.h"
 #include "file_system_cache.h"
+#include "pasted_remote_items.h"
 #include "framework/cmdui.h"
 #include "framework/commdialogs.h"
 #include "framework/frame.h"
@@ -202,23 +203,10 @@ BOOL RemoteDocument::AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* targe
     ClientApp* app = GetClientApp();
     if (app == nullptr)
         return FALSE;
-    FilePropertyListBlock::Header header;
     std::vector<FileObject> items;
-    switch (ReadFilePropertyListBlock(block, header, items)) {
-    case FilePropertyListBlock::kReadOk:
-        break;
-    case FilePropertyListBlock::kOtherProcess:
-        AfxMessageBox(IDS_CLIP_OTHER_PROCESS, MB_OK | MB_ICONEXCLAMATION);
+    CDocument* source = ReadPastedRemoteItems(block, items);
+    if (source == nullptr)
         return FALSE;
-    default:
-        AfxMessageBox(IDS_CLIP_INVALID_DATA, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    CDocument* source = header.sourceId == header.handleId ? app->FindRemoteDocument(header.handleId) : nullptr;
-    if (source == nullptr || !app->IsLiveRemoteDocument(source, header.handleId)) {
-        AfxMessageBox(IDS_CLIP_SOURCE_GONE, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
     if (source == this) {
         // Copies within one server are not offered: the items would land on themselves.
         AfxMessageBox("Invalid target item.", MB_OK | MB_ICONEXCLAMATION);
@@ -233,15 +221,8 @@ BOOL RemoteDocument::AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* targe
     auto job = std::make_unique<TransferJob>();
     job->purpose = kPurposeRemoteToRemote;
     job->transferType = transferType;
-    for (FileObject& item : items) {
-        const bool unresolved = item.IsLink() && (item.attributes & (FileKind::Directory | FileKind::File)) == 0;
-        if (unresolved) {
-            if (AfxMessageBox(IDS_CLIP_UNRESOLVED_LINK, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
-                return FALSE;
-            continue;
-        }
-        job->sourceItems.push_back(std::move(item));
-    }
+    if (!TakeTransferableItems(items, job->sourceItems))
+        return FALSE;
     if (job->sourceItems.empty())
         return FALSE;
     job->targetItems.push_back(destination);
@@ -466,6 +447,18 @@ void RemoteDocument::OnManualUploadCommand()
 
 // --- Drag and drop ------------------------------------------------------------------------------
 
+// The dragged "FilePropertyList" block, read from a copy of the data object's memory.
+static FilePropertyListBlock::ReadResult ReadDroppedBlock(COleDataObject* data, CLIPFORMAT format,
+                                                          FilePropertyListBlock::Header& header,
+                                                          std::vector<FileObject>& items)
+{
+    HGLOBAL block = data->GetGlobalData(format);
+    const auto read = ReadFilePropertyListBlock(block, header, items);
+    if (block != nullptr)
+        ::GlobalFree(block);
+    return read;
+}
+
 int RemoteDocument::GetDropMenuIndex(COleDataObject* data) const
 {
     ClientApp* app = GetClientApp();
@@ -473,14 +466,9 @@ int RemoteDocument::GetDropMenuIndex(COleDataObject* data) const
         return -1;
     const auto remoteFormat = static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat);
     if (data->IsDataAvailable(remoteFormat)) {
-        HGLOBAL block = data->GetGlobalData(remoteFormat);
         FilePropertyListBlock::Header header;
         std::vector<FileObject> items;
-        const auto read = block != nullptr ? ReadFilePropertyListBlock(block, header, items)
-                                           : FilePropertyListBlock::kInvalidData;
-        if (block != nullptr)
-            ::GlobalFree(block);
-        if (read != FilePropertyListBlock::kReadOk)
+        if (ReadDroppedBlock(data, remoteFormat, header, items) != FilePropertyListBlock::kReadOk)
             return -1;
         return header.handleId == GetHandleId() ? 4 : 7;
     }
@@ -496,13 +484,11 @@ DWORD RemoteDocument::GetRemoteDropEffect(COleDataObject* data, FileSystemCacheN
     if (kind == 4) {
         // Own items: never onto their own folder or one of themselves.
         ClientApp* app = GetClientApp();
-        HGLOBAL block = data->GetGlobalData(static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat));
         FilePropertyListBlock::Header header;
         std::vector<FileObject> items;
-        if (block == nullptr)
+        if (ReadDroppedBlock(data, static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat), header, items) !=
+            FilePropertyListBlock::kReadOk)
             return DROPEFFECT_NONE;
-        ReadFilePropertyListBlock(block, header, items);
-        ::GlobalFree(block);
         const CString folderPath = GetItemPath(folder->GetItem());
         for (const FileObject& item : items) {
             if (m_session->m_dialect.CompareNames(item.GetPath(), folderPath) == 0 ||

@@ -6,8 +6,8 @@
 
 #include "client_app.h"
 #include "framework/document.h"
-#include "file_property_list.h"
 #include "file_system_cache.h"
+#include "pasted_remote_items.h"
 #include "framework/prompt_hook.h"
 #include "shell_item.h"
 #include "resource.h"
@@ -40,25 +40,10 @@ BOOL AcceptRemoteItems(HGLOBAL block, FileSystemCacheNode* target, int transferT
     ClientApp* app = GetClientApp();
     if (app == nullptr)
         return FALSE;
-    FilePropertyListBlock::Header header;
     std::vector<FileObject> items;
-    switch (ReadFilePropertyListBlock(block, header, items)) {
-    case FilePropertyListBlock::kReadOk:
-        break;
-    case FilePropertyListBlock::kOtherProcess:
-        AfxMessageBox(IDS_CLIP_OTHER_PROCESS, MB_OK | MB_ICONEXCLAMATION);
+    CDocument* source = ReadPastedRemoteItems(block, items);
+    if (source == nullptr)
         return FALSE;
-    case FilePropertyListBlock::kInvalidData:
-    default:
-        AfxMessageBox(IDS_CLIP_INVALID_DATA, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    // Both id words name the document; a block whose words disagree was not written by us.
-    CDocument* source = header.sourceId == header.handleId ? app->FindRemoteDocument(header.handleId) : nullptr;
-    if (source == nullptr || !app->IsLiveRemoteDocument(source, header.handleId)) {
-        AfxMessageBox(IDS_CLIP_SOURCE_GONE, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
     CString folder;
     FileObject destination;
     if (!LocalDropFolder(target, folder) || !MakeLocalFolderItem(folder, destination)) {
@@ -69,17 +54,8 @@ BOOL AcceptRemoteItems(HGLOBAL block, FileSystemCacheNode* target, int transferT
     auto job = std::make_unique<TransferJob>();
     job->purpose = kPurposeDownload;
     job->transferType = transferType;
-    for (FileObject& item : items) {
-        // A link whose target kind is unknown cannot be transferred: skipped, or the whole
-        // paste given up.
-        const bool unresolved = item.IsLink() && (item.attributes & (FileKind::Directory | FileKind::File)) == 0;
-        if (unresolved) {
-            if (AfxMessageBox(IDS_CLIP_UNRESOLVED_LINK, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
-                return FALSE;
-            continue;
-        }
-        job->sourceItems.push_back(std::move(item));
-    }
+    if (!TakeTransferableItems(items, job->sourceItems))
+        return FALSE;
     if (job->sourceItems.empty())
         return FALSE;
     job->targetItems.push_back(destination);
