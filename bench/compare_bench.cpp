@@ -11,54 +11,16 @@
 #include <psapi.h>
 
 #include "client/client_app.h"
-#include "compare_item.h"
-#include "compare_operation.h"
 #include "config/global_configuration.h"
-#include "connection_session.h"
 #include "framework/prompt_hook.h"
 #include "framework/socket_init.h"
-#include "ftp_connection.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-class Sessions : public CompareSessions {
-public:
-    explicit Sessions(const SessionConfiguration &config) : session(config) {}
-    ConnectionSession *LookupSession(DWORD handle) override { return handle == 1 ? &session : nullptr; }
-    BOOL OpenSession(LPCSTR, DWORD &handle, ConnectionSession *&out, FTPConnection *&connection) override
-    {
-        handle = 1;
-        out = &session;
-        connection = nullptr;
-        return TRUE;
-    }
-    void GiveBack(DWORD, FTPConnection *connection) override
-    {
-        connection->Disconnect(1);
-        delete connection;
-    }
-    ConnectionSession session;
-};
-
-class Observer : public OperationObserver {
-public:
-    unsigned long rows = 0;
-    bool finished = false;
-    unsigned long boxes = 0;
-    void AddCompareItem(void *) override { ++rows; }
-    void CompareStopped() override { finished = true; }
-    void SetStatusText(LPCSTR) override {}
-    void LogLines(const LineEntry *, int, int) override {}
-    void UpdateProgress(BOOL) override {}
-    void UpdateElapsed() override {}
-    void RequestAttention(BOOL) override {}
-};
-
-}  // namespace
+#include "compare_bench_util.h"
+#include "quillon_bench.h"
 
 int main(int argc, char **argv)
 {
@@ -85,58 +47,28 @@ int main(int argc, char **argv)
 
     SessionConfiguration config;
     config.m_name = "bench";
-    config.m_hostAddress = argv[1];
-    config.m_useSpecifiedHostPort = 1;
-    config.m_hostPort = std::atoi(argv[2]);
-    config.m_userName = "quillftp";
-    config.m_password = "quillpass";
-    config.m_promptForUserName = 0;
-    config.m_promptForPassword = 0;
+    benchutil::SetBenchAccount(config, argv[1], argv[2]);
     config.m_promptForAccount = 1;
-
-    SynchronizeProfile profile;
-    SynchronizeItem item;
-    item.m_name = "bench";
-    SynchronizeSource source;
-    source.m_fileObjectPath = argv[3];
-    SynchronizeTarget target;
-    target.m_sessionPath = "/bench";
-    target.m_fileObjectPath = argv[4];
-    item.m_sources.Add(source);
-    item.m_targets.Add(target);
-    profile.m_items.Add(item);
+    const SynchronizeProfile profile = benchutil::BenchProfile(argv[3], argv[4], 0);
 
     int status = 0;
     for (int run = 0; run < runs; ++run) {
-        Sessions sessions(config);
-        Observer observer;
+        benchutil::BenchSessions sessions(config);
+        benchutil::RowCounter observer;
         CompareOperation op(&sessions);
         if (!op.Create(profile)) {
             std::fprintf(stderr, "Create failed\n");
             return 1;
         }
         op.SetObserver(&observer);
-        LARGE_INTEGER frequency, start, end;
-        QueryPerformanceFrequency(&frequency);
-        QueryPerformanceCounter(&start);
+        const double start = benchutil::Now();
         op.Start();
-        ULONGLONG limit = GetTickCount64() + 10 * 60 * 1000;
-        MSG msg;
-        while (!observer.finished && GetTickCount64() < limit) {
-            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            } else {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-            }
-        }
-        QueryPerformanceCounter(&end);
-        if (!observer.finished) {
+        if (!benchutil::PumpUntil([&] { return observer.finished; }, 10)) {
             std::fprintf(stderr, "the comparison did not end\n");
             status = 1;
             break;
         }
-        double seconds = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        const double seconds = benchutil::Now() - start;
         std::printf("compare run %d: %.3f s, %lu rows, %lu files counted\n", run + 1, seconds, observer.rows,
                     static_cast<unsigned long>(op.GetFilesCounted()));
     }

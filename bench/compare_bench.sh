@@ -23,38 +23,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${COMPARE_BENCH_SESSION:-}" ]; then
   COMPARE_BENCH_SESSION=1 exec "$here/../tools/test-session" "$1" "$0" "$@"
 fi
-servers="$here/../tools/servers"
 tree="$(cd "$1" && pwd)"
 runs="${2:-2}"
-work="$tree/bench-compare"
 exe="$tree/bin/compare_bench.exe"
 [ -x "$exe" ] || { echo "build compare_bench first" >&2; exit 1; }
-
-cleanup() { "$servers/stop" "$work/vsftpd"; rm -rf "$work"; }
-trap cleanup EXIT
-rm -rf "$work"
-mkdir -p "$work"
-"$servers/vsftpd-pair-start" "$work/vsftpd" 127.0.0.2 YES
-port="$(cat "$work/vsftpd/port")"
-home="$work/vsftpd/home"
-
-# make_tree <root> <files> <folders>: <folders> folders of <files>/<folders> files of 100 bytes,
-# all dated 2024-01-02 03:04 UTC.
-make_tree() {
-  /usr/bin/python3 - "$@" <<'PY'
-import os, sys
-root, files, folders = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-when = 1704164640
-for d in range(folders):
-    folder = os.path.join(root, "folder%03d" % d)
-    os.makedirs(folder, exist_ok=True)
-    for f in range(files // folders):
-        path = os.path.join(folder, "file%05d.dat" % f)
-        with open(path, "wb") as out:
-            out.write(b"x" * 100)
-        os.utime(path, (when, when))
-PY
-}
+. "$here/bench_server.sh"
+bench_start_server "$tree/bench-compare"
 
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 now() { date +%s.%N; }

@@ -38,6 +38,7 @@
 #include "resource.h"
 
 #include "bench_util.h"
+#include "quillon_bench.h"
 
 namespace {
 
@@ -51,8 +52,6 @@ bool PumpUntil(Condition condition)
 using benchutil::Best;
 using benchutil::Median;
 using benchutil::Now;
-using benchutil::SetDword;
-using benchutil::SetValue;
 
 // The engine alone: one logged-in connection, LIST and NextEntry as the window takes them.
 class EngineListing
@@ -221,41 +220,14 @@ int main(int argc, char** argv)
     const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
     const double curlSeconds = argc > 5 ? std::atof(argv[5]) : 0.0;
 
-    char temp[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, temp);
-    // Wine reuses process ids: the tick count keeps an earlier run's keys apart.
-    const std::string company =
-        "CfgBench-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
-    const std::string work = std::string(temp) + company;
-    ::CreateDirectoryA(work.c_str(), nullptr);
-    ::SetCurrentDirectoryA(work.c_str());  // the record engine writes its status log here
-    const std::string key = "Software\\" + company + "\\Quillon\\Global";
-    SetDword(key, "Connect Dialog on Startup", 0);
-    SetValue(key, "Session Database Path", work + "\\Quillon");
-
-    SetPromptHandler([](const PromptRequest& request) {
-        std::fprintf(stderr, "box: %s\n", static_cast<LPCSTR>(request.text));
-        return IDOK;
-    });
-
-    auto* app = new ClientApp("Quillon");
-    app->m_companyKey = company.c_str();
-    static char program[] = "Quillon.exe";
-    static char* arguments[] = { program, nullptr };
-    app->m_arguments = [](int& count, char**& values) {
-        count = 1;
-        values = arguments;
-    };
+    benchutil::QuillonInstance quillon;
+    ClientApp* app = quillon.Start();
     int status = 1;
-    if (app->InitInstance()) {
+    if (app != nullptr) {
         app->GetGlobalConfiguration()->m_retryAttempts.Set(0);
         SessionConfiguration config(1);
-        config.m_hostAddress = argv[1];
-        config.m_useSpecifiedHostPort = 1;
-        config.m_hostPort = std::atoi(argv[2]);
-        config.m_userName = "quillftp";
-        config.m_password = "quillpass";
-        config.m_promptForUserName = config.m_promptForPassword = config.m_promptForAccount = 0;
+        benchutil::SetBenchAccount(config, argv[1], argv[2]);
+        config.m_promptForAccount = 0;
         config.m_initialDirectory = argv[3];
         config.m_useInitialDirectory = 1;
 
@@ -353,16 +325,8 @@ int main(int argc, char** argv)
                 status = rows == entries ? 0 : 3;
             }
         }
-        if (app->m_pMainWnd != nullptr && app->m_pMainWnd->GetSafeHwnd() != nullptr) {
-            app->CloseAllDocuments(FALSE);
-            app->m_pMainWnd->DestroyWindow();
-        }
     }
-    PumpUntil([] { return true; });
-    app->ExitInstance();
-    delete app;
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
+    quillon.Stop();
     std::fflush(stdout);
     ::ExitProcess(static_cast<UINT>(status));
 }

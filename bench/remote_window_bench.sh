@@ -14,21 +14,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${REMOTE_WINDOW_BENCH_SESSION:-}" ]; then
   REMOTE_WINDOW_BENCH_SESSION=1 exec "$here/../tools/test-session" "$1" "$0" "$@"
 fi
-servers="$here/../tools/servers"
 tree="$(cd "$1" && pwd)"
 entries="${2:-10000}"
 runs="${3:-3}"
-work="$tree/bench-remote-window"
 exe="$tree/bin/remote_window_bench.exe"
 [ -x "$exe" ] || { echo "build remote_window_bench first" >&2; exit 1; }
-
-cleanup() { "$servers/stop" "$work/vsftpd"; rm -rf "$work"; }
-trap cleanup EXIT
-rm -rf "$work"
-mkdir -p "$work"
-"$servers/vsftpd-pair-start" "$work/vsftpd" 127.0.0.2 YES
-port="$(cat "$work/vsftpd/port")"
-home="$work/vsftpd/home"
+. "$here/bench_server.sh"
+bench_start_server "$tree/bench-remote-window"
 
 # <entries> files of 0-99 bytes, all dated 2024-01-02 03:04 UTC.
 /usr/bin/python3 - "$home/big" "$entries" <<'PY'

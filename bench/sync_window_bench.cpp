@@ -22,16 +22,15 @@
 #include "client_app.h"
 #include "config/global_configuration.h"
 #include "config/session_database.h"
-#include "framework/prompt_hook.h"
 #include "ftp/ops/compare_operation.h"
-#include "ftp/ops/connection_session.h"
-#include "ftp/ops/ftp_connection.h"
 #include "main_frame.h"
 #include "synchronize_frame.h"
 #include "synchronize_view.h"
 #include "sync_rules.h"
 
 #include "bench_util.h"
+#include "compare_bench_util.h"
+#include "quillon_bench.h"
 
 namespace {
 
@@ -42,46 +41,8 @@ bool PumpUntil(Condition condition)
     return benchutil::PumpUntil(condition, 10);
 }
 
-using benchutil::Best;
 using benchutil::Median;
 using benchutil::Now;
-using benchutil::SetDword;
-using benchutil::SetValue;
-
-// The engine's sessions: the one saved session, a connection made per run.
-class Sessions : public CompareSessions
-{
-public:
-    explicit Sessions(const SessionConfiguration& config) : session(config) {}
-    ConnectionSession* LookupSession(DWORD handle) override { return handle == 1 ? &session : nullptr; }
-    BOOL OpenSession(LPCSTR, DWORD& handle, ConnectionSession*& out, FTPConnection*& connection) override
-    {
-        handle = 1;
-        out = &session;
-        connection = nullptr;
-        return TRUE;
-    }
-    void GiveBack(DWORD, FTPConnection* connection) override
-    {
-        connection->Disconnect(1);
-        delete connection;
-    }
-    ConnectionSession session;
-};
-
-class Counter : public OperationObserver
-{
-public:
-    unsigned long rows = 0;
-    bool finished = false;
-    void AddCompareItem(void*) override { ++rows; }
-    void CompareStopped() override { finished = true; }
-    void SetStatusText(LPCSTR) override {}
-    void LogLines(const LineEntry*, int, int) override {}
-    void UpdateProgress(BOOL) override {}
-    void UpdateElapsed() override {}
-    void RequestAttention(BOOL) override {}
-};
 
 }  // namespace
 
@@ -93,63 +54,22 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 5 ? std::atoi(argv[5]) : 2;
 
-    char temp[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, temp);
-    // Wine reuses process ids: the tick count keeps an earlier run's session database apart.
-    const std::string company =
-        "CfgBench-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
-    const std::string work = std::string(temp) + company;
-    ::CreateDirectoryA(work.c_str(), nullptr);
-    ::SetCurrentDirectoryA(work.c_str());  // the record engine writes its status log here
-    const std::string key = "Software\\" + company + "\\Quillon\\Global";
-    SetDword(key, "Connect Dialog on Startup", 0);
-    SetValue(key, "Session Database Path", work + "\\Quillon");
-    SetValue(key, "Synchronize ExplorerFrame State", "1,0,-1");
-
-    SetPromptHandler([](const PromptRequest& request) {
-        std::fprintf(stderr, "box: %s\n", static_cast<LPCSTR>(request.text));
-        return IDOK;
-    });
-
-    auto* app = new ClientApp("Quillon");
-    app->m_companyKey = company.c_str();
-    static char program[] = "Quillon.exe";
-    static char* arguments[] = { program, nullptr };
-    app->m_arguments = [](int& count, char**& values) {
-        count = 1;
-        values = arguments;
-    };
+    benchutil::QuillonInstance quillon;
+    benchutil::SetValue(quillon.GlobalKey(), "Synchronize ExplorerFrame State", "1,0,-1");
+    ClientApp* app = quillon.Start();
     int status = 1;
-    if (app->InitInstance()) {
+    if (app != nullptr) {
         app->GetGlobalConfiguration()->m_retryAttempts.Set(0);
         app->GetGlobalConfiguration()->m_transferType.Set(2);
         SessionConfiguration config(0);
         config.m_name = "bench";
-        config.m_hostAddress = argv[1];
-        config.m_useSpecifiedHostPort = 1;
-        config.m_hostPort = std::atoi(argv[2]);
-        config.m_userName = "quillftp";
-        config.m_password = "quillpass";
-        config.m_promptForUserName = 0;
-        config.m_promptForPassword = 0;
+        benchutil::SetBenchAccount(config, argv[1], argv[2]);
         config.m_promptForAccount = 0;
         {
             SessionDatabase database;
             database.CreateSession(database.GetRootId(), config, FALSE);
         }
-        SynchronizeProfile profile;
-        SynchronizeItem item;
-        item.m_name = "bench";
-        item.m_type = 2;
-        SynchronizeSource source;
-        source.m_fileObjectPath = argv[3];
-        source.m_includeSubdirectories = 1;
-        SynchronizeTarget target;
-        target.m_sessionPath = "/bench";
-        target.m_fileObjectPath = argv[4];
-        item.m_sources.Add(source);
-        item.m_targets.Add(target);
-        profile.m_items.Add(item);
+        const SynchronizeProfile profile = benchutil::BenchProfile(argv[3], argv[4], 2);
 
         auto* main = dynamic_cast<MainFrame*>(app->m_pMainWnd);
         std::vector<double> engineTimes, windowTimes, sortTimes, paintTimes;
@@ -157,8 +77,8 @@ int main(int argc, char** argv)
         int windowRows = 0;
         status = 0;
         auto runEngine = [&]() {
-            Sessions sessions(config);
-            Counter counter;
+            benchutil::BenchSessions sessions(config);
+            benchutil::RowCounter counter;
             CompareOperation operation(&sessions);
             operation.Create(profile);
             operation.SetObserver(&counter);
@@ -206,25 +126,16 @@ int main(int argc, char** argv)
             if (!(engineFirst ? runEngine() : runWindow()) || !(engineFirst ? runWindow() : runEngine()))
                 status = 1;
         }
-        auto median = [](std::vector<double> values) {
-            std::sort(values.begin(), values.end());
-            const size_t n = values.size();
-            return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-        };
         if (status == 0) {
-            const double engine = median(engineTimes), window = median(windowTimes);
+            const double engine = Median(engineTimes), window = Median(windowTimes);
             std::printf("runs: %d each, alternated\n", runs);
             std::printf("engine compare: median %.3f s, %lu rows\n", engine, engineRows);
             std::printf("window compare: median %.3f s, %d rows shown and sorted\n", window, windowRows);
-            std::printf("  of the window: sort again %.3f s, full repaint %.3f s (medians)\n", median(sortTimes),
-                        median(paintTimes));
+            std::printf("  of the window: sort again %.3f s, full repaint %.3f s (medians)\n", Median(sortTimes),
+                        Median(paintTimes));
             std::printf("window / engine: %.2fx (goal: at most 1.5x)\n", window / engine);
         }
-        if (app->m_pMainWnd != nullptr)
-            app->m_pMainWnd->DestroyWindow();
     }
-    app->ExitInstance();
-    delete app;
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
+    quillon.Stop();
     return status;
 }

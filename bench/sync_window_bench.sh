@@ -15,41 +15,17 @@ here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${SYNC_WINDOW_BENCH_SESSION:-}" ]; then
   SYNC_WINDOW_BENCH_SESSION=1 exec "$here/../tools/test-session" "$1" "$0" "$@"
 fi
-servers="$here/../tools/servers"
 tree="$(cd "$1" && pwd)"
 runs="${2:-2}"
-work="$tree/bench-sync-window"
 exe="$tree/bin/sync_window_bench.exe"
 [ -x "$exe" ] || { echo "build sync_window_bench first" >&2; exit 1; }
+. "$here/bench_server.sh"
+bench_start_server "$tree/bench-sync-window"
 
-cleanup() { "$servers/stop" "$work/vsftpd"; rm -rf "$work"; }
-trap cleanup EXIT
-rm -rf "$work"
-mkdir -p "$work"
-"$servers/vsftpd-pair-start" "$work/vsftpd" 127.0.0.2 YES
-port="$(cat "$work/vsftpd/port")"
-home="$work/vsftpd/home"
-
-# make_tree <root>: 200 folders of 50 files of 100 bytes, all dated 2024-01-02 03:04 UTC.
-make_tree() {
-  /usr/bin/python3 - "$1" <<'PY'
-import os, sys
-root = sys.argv[1]
-when = 1704164640
-folders = int(os.environ.get("SYNC_BENCH_FOLDERS", "200"))
-for d in range(folders):
-    folder = os.path.join(root, "folder%03d" % d)
-    os.makedirs(folder, exist_ok=True)
-    for f in range(50):
-        path = os.path.join(folder, "file%05d.dat" % f)
-        with open(path, "wb") as out:
-            out.write(b"x" * 100)
-        os.utime(path, (when, when))
-PY
-}
-
-make_tree "$work/local"
-make_tree "$home/tree"
+# 50 files a folder, in 200 folders unless SYNC_BENCH_FOLDERS says otherwise.
+folders="${SYNC_BENCH_FOLDERS:-200}"
+make_tree "$work/local" $((folders * 50)) "$folders"
+make_tree "$home/tree" $((folders * 50)) "$folders"
 chown -R quillftp "$home/tree"
 win_local="Z:${work//\//\\}\\local"
 "$tree/wine-run" "$exe" 127.0.0.2 "$port" "$win_local" "/tree" "$runs"
