@@ -88,18 +88,19 @@ TEST(TransferFormat, TableOfFigures)
          "00:00:07", "3.30 KB/s", "00:00:00", "", "", "", "", 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeOperation operation;
         operation.f = c.f;
         const TransferTexts t = FormatTransferTexts(ReadTransferFigures(operation), c.detailed);
-        EXPECT_STREQ(t.elapsed, c.elapsed) << c.name;
-        EXPECT_STREQ(t.throughput, c.throughput) << c.name;
-        EXPECT_STREQ(t.remaining, c.remaining) << c.name;
-        EXPECT_STREQ(t.fileBytes, c.fileBytes) << c.name;
-        EXPECT_STREQ(t.estimate, c.estimate) << c.name;
-        EXPECT_STREQ(t.files, c.files) << c.name;
-        EXPECT_STREQ(t.totalBytes, c.totalBytes) << c.name;
-        EXPECT_EQ(t.filePercent, c.filePercent) << c.name;
-        EXPECT_EQ(t.totalPercent, c.totalPercent) << c.name;
+        EXPECT_STREQ(t.elapsed, c.elapsed);
+        EXPECT_STREQ(t.throughput, c.throughput);
+        EXPECT_STREQ(t.remaining, c.remaining);
+        EXPECT_STREQ(t.fileBytes, c.fileBytes);
+        EXPECT_STREQ(t.estimate, c.estimate);
+        EXPECT_STREQ(t.files, c.files);
+        EXPECT_STREQ(t.totalBytes, c.totalBytes);
+        EXPECT_EQ(t.filePercent, c.filePercent);
+        EXPECT_EQ(t.totalPercent, c.totalPercent);
     }
 }
 
