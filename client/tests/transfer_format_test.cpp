@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "ftp/ops/transfer_operation.h"
+#include "stub_transfer_operation.h"
 #include "transfer_format.h"
 
 namespace {
 
 // An operation that only answers the statistics getters.
-class FakeOperation : public TransferOperationBase
+class FakeOperation : public StubTransferOperation
 {
 public:
     TransferFigures f;
@@ -24,15 +24,6 @@ public:
     DWORD GetTotalFiles() const override { return f.totalFiles; }
     DWORD GetFilesSkipped() const override { return f.filesSkipped; }
     int GetTransferMode() const override { return f.transferMode; }
-    BOOL Start() override { return TRUE; }
-    void Cancel() override {}
-    void OnNextItem(LPARAM) override {}
-    void OnEnterDirectory(LPARAM) override {}
-    void EndListing() override {}
-    void OnStartFile(LPARAM) override {}
-    void EndTransfers() override {}
-    void Finish() override {}
-    void OnCloseStep() override {}
 };
 
 const ULONGLONG GiB = 1024ull * 1024 * 1024;

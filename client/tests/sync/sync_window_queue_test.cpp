@@ -8,6 +8,7 @@
 #include "ftp/ops/transfer_operation.h"
 #include "ftp/ops/transfer_queue.h"
 #include "resource.h"
+#include "stub_transfer_operation.h"
 #include "sync_rules.h"
 
 using namespace synctest;
@@ -15,7 +16,7 @@ using namespace synctest;
 namespace {
 
 // An operation that only reports the counts it is given.
-class CountsOperation : public TransferOperationBase
+class CountsOperation : public StubTransferOperation
 {
 public:
     CountsOperation(ULONGLONG done, ULONGLONG total)
@@ -23,17 +24,6 @@ public:
         m_bytesDone = done;
         m_totalBytes = total;
     }
-    BOOL Start() override { return FALSE; }
-    void Cancel() override {}
-
-protected:
-    void OnNextItem(LPARAM) override {}
-    void OnEnterDirectory(LPARAM) override {}
-    void EndListing() override {}
-    void OnStartFile(LPARAM) override {}
-    void EndTransfers() override {}
-    void Finish() override {}
-    void OnCloseStep() override {}
 };
 
 // Every heap of the process passes its validation.
