@@ -34,34 +34,24 @@ namespace {
 class RemoteOpsTest : public ScriptedConnectionTest
 {
 protected:
+    const std::vector<Entry> kHome = { { "a", FileKind::Directory },
+                                       { "b.txt", FileKind::File },
+                                       { "l", FileKind::Link } };
+
     // Logged in and showing /home: a folder "a", a file "b.txt" and a link "l".
     RemoteDocument* OpenReady(int port = 21, const char* user = "anonymous")
     {
-        SessionConfiguration session(1);
-        session.m_hostAddress = "h.example";
+        SessionConfiguration session = QuickSession();
         session.m_hostPort = port;
         session.m_userName = user;
         session.m_anonymous = std::string(user) == "anonymous" ? 1 : 0;
-        session.m_password = "x@";
-        session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
         auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
         if (document == nullptr)
             return nullptr;
-        Send({ 0, FTP_S_CONNECTED });
-        Send({ 0, 0 });
-        Send({ 11, 0, "/home" });
-        ListHome();
-        TakeCalls();
+        ConnectAndList("/home", kHome);
         return document;
     }
-    void ListHome()
-    {
-        Connection()->AddEntry("a", FileKind::Directory);
-        Connection()->AddEntry("b.txt", FileKind::File);
-        Connection()->AddEntry("l", FileKind::Link);
-        Send({ 6, 0 });
-        Send({ 8, 0 });
-    }
+    void ListHome() { ListEntries(kHome); }
     FileSystemCacheNode* Child(RemoteDocument* document, const char* name)
     {
         FileSystemCacheNode* folder = document->GetShownFolder();

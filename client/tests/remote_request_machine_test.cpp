@@ -40,7 +40,7 @@ class RequestMachineTest : public ScriptedConnectionTest
 protected:
     RemoteDocument* Open(const char* initialDirectory = "", bool interrupted = false)
     {
-        SessionConfiguration session(1);
+        SessionConfiguration session = QuickSession();
         if (interrupted) {
             session.m_restartParameters.m_direction = 1;
             session.m_restartParameters.m_transferType = 2;
@@ -48,10 +48,6 @@ protected:
             session.m_restartParameters.m_sourcePath = "/home/big.iso";
             session.m_restartParameters.m_destinationPath = "C:\\big.iso";
         }
-        session.m_hostAddress = "h.example";
-        session.m_userName = "anonymous";
-        session.m_password = "x@";
-        session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
         session.m_initialDirectory = initialDirectory;
         session.m_useInitialDirectory = *initialDirectory != '\0';
         return dynamic_cast<RemoteDocument*>(m_app->OpenQuickConnectWindow(session));
@@ -70,14 +66,7 @@ protected:
         RemoteDocument* document = Open();
         if (document == nullptr)
             return nullptr;
-        Send({ 0, FTP_S_CONNECTED, "" });
-        Send({ 0, 0, "" });
-        Send({ 11, 0, "/home" });
-        Connection()->AddEntry("a", FileKind::Directory);
-        Connection()->AddEntry("b.txt", FileKind::File);
-        Send({ 6, 0, "" });
-        Send({ 8, 0, "" });
-        TakeCalls();
+        ConnectAndList("/home", { { "a", FileKind::Directory }, { "b.txt", FileKind::File } });
         return document;
     }
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/session_configuration.h"
 #include "ftp/fileobject.h"
 #include "ftp/ops/connection_session.h"
 #include "ftp/ops/ftp_connection.h"
@@ -224,6 +225,39 @@ protected:
         std::vector<std::string> calls;
         calls.swap(ScriptedConnection::s_calls);
         return calls;
+    }
+    // A Quick Connect session to h.example as anonymous, asking for nothing.
+    static SessionConfiguration QuickSession()
+    {
+        SessionConfiguration session(1);
+        session.m_hostAddress = "h.example";
+        session.m_userName = "anonymous";
+        session.m_password = "x@";
+        session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        return session;
+    }
+    struct Entry
+    {
+        const char* name;
+        DWORD attributes;
+    };
+    // A listing of the entries, from its start to its end.
+    void ListEntries(const std::vector<Entry>& entries)
+    {
+        for (const Entry& entry : entries)
+            Connection()->AddEntry(entry.name, entry.attributes);
+        Send({ ConnectionEvent::ListingStarted, 0, "" });
+        Send({ ConnectionEvent::ListingDone, 0, "" });
+    }
+    // The connection made and the login done, the server's folder printed and listed; the calls
+    // made on the way are dropped.
+    void ConnectAndList(const char* folder, const std::vector<Entry>& entries)
+    {
+        Send({ ConnectionEvent::Connect, FTP_S_CONNECTED, "" });
+        Send({ ConnectionEvent::Connect, 0, "" });
+        Send({ ConnectionEvent::DirectoryPrinted, 0, folder });
+        ListEntries(entries);
+        TakeCalls();
     }
 
     RemoteConnectionFactory m_previousFactory = nullptr;
