@@ -44,5 +44,5 @@ BOOL TakeTransferableItems(std::vector<FileObject>& items, std::vector<FileObjec
         }
         sources.push_back(std::move(item));
     }
-    return TRUE;
+    return sources.empty() ? FALSE : TRUE;
 }

@@ -17,6 +17,6 @@ class CDocument;
 CDocument* ReadPastedRemoteItems(HGLOBAL block, std::vector<FileObject>& items);
 
 // Moves the items into sources, leaving out links whose target kind is unknown (they cannot be
-// transferred): the user is warned at each one and may give up the whole paste, which gives
-// FALSE. TRUE otherwise, even when nothing was left to move.
+// transferred): the user is warned at each one and may give up the whole paste. FALSE when the
+// user gave up or sources is left empty (nothing to transfer).
 BOOL TakeTransferableItems(std::vector<FileObject>& items, std::vector<FileObject>& sources);

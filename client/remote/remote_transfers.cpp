@@ -223,8 +223,6 @@ BOOL RemoteDocument::AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* targe
     job->transferType = transferType;
     if (!TakeTransferableItems(items, job->sourceItems))
         return FALSE;
-    if (job->sourceItems.empty())
-        return FALSE;
     job->targetItems.push_back(destination);
     return app->StartTransfer(source, this, std::move(job));
 }

@@ -56,8 +56,6 @@ BOOL AcceptRemoteItems(HGLOBAL block, FileSystemCacheNode* target, int transferT
     job->transferType = transferType;
     if (!TakeTransferableItems(items, job->sourceItems))
         return FALSE;
-    if (job->sourceItems.empty())
-        return FALSE;
     job->targetItems.push_back(destination);
     return app->StartTransfer(source, nullptr, std::move(job));
 }
