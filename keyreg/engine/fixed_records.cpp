@@ -116,14 +116,25 @@ int ReadLink(FileControl* fc, uint32_t position, uint32_t* next)
 
 }  // namespace
 
-int ChainFixedRecord(FileControl* fc, uint32_t position)
+int ChainFixedRecord(FileControl* fc, uint32_t position, bool* kept)
 {
+    if (kept)
+        *kept = true;
+    // The record's first bytes, for putting back: a failed write may have left the link in the
+    // cached page, and the record would read as released while not on the chain.
+    uint8_t old[frec::kMinLength];
+    int rc = ReadWriteBlock(kRead, fc, position, old, sizeof old);
+    if (rc)
+        return rc;
     uint8_t raw[frec::kMinLength];
     raw[0] = frec::kDeleted;
     Put32(raw + frec::kLink, fc->H32(hdr::kDeletedHead));
-    int rc = ReadWriteBlock(kWrite, fc, position, raw, sizeof raw);
-    if (rc)
+    rc = ReadWriteBlock(kWrite, fc, position, raw, sizeof raw);
+    if (rc) {
+        if (ReadWriteBlock(kWrite, fc, position, old, sizeof old) != 0 && kept)
+            *kept = false;
         return rc;
+    }
     fc->SetH32(hdr::kDeletedHead, position);
     return 0;
 }
@@ -164,6 +175,13 @@ uint32_t NewFixedRecord(int file)
 
 int ReleaseFixedRecord(int file, uint32_t position)
 {
+    return ReleaseFixedRecordEx(file, position, nullptr);
+}
+
+int ReleaseFixedRecordEx(int file, uint32_t position, bool* kept)
+{
+    if (kept)
+        *kept = true;
     SetError(0);
     FileControl* fc = FixedFile(file);
     if (!fc)
@@ -178,7 +196,7 @@ int ReleaseFixedRecord(int file, uint32_t position)
         return SetError(rc);
     if (first == frec::kDeleted)
         return SetError(kErrReleasedTwice);   // already on the chain: a second link would make a cycle
-    if ((rc = ChainFixedRecord(fc, position)) != 0)
+    if ((rc = ChainFixedRecord(fc, position, kept)) != 0)
         return SetError(rc);
     uint32_t active = fc->H32(hdr::kActive);
     if (active > 0)

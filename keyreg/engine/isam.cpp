@@ -182,9 +182,15 @@ int WriteRecordBytes(FileControl* fc, uint32_t pos, const void* rec, uint32_t le
     return Fixed(fc) ? WriteFixedRecord(fc->fileNo, pos, rec) : WriteVariableRecord(fc->fileNo, pos, rec, len);
 }
 
-int ReleaseSpaceOf(FileControl* fc, uint32_t pos)
+// Gives the record's space back. A failure is taken back where it can be; *kept (when given)
+// says whether the space is still the record's, so that keys may lead to it again.
+int ReleaseSpaceOf(FileControl* fc, uint32_t pos, bool* kept = nullptr)
 {
-    return Fixed(fc) ? ReleaseFixedRecord(fc->fileNo, pos) : ReleaseVariableRecord(fc->fileNo, pos);
+    bool k = true;
+    int rc = Fixed(fc) ? ReleaseFixedRecordEx(fc->fileNo, pos, &k) : ReleaseVariableRecordEx(fc->fileNo, pos, &k);
+    if (kept)
+        *kept = k;
+    return rc;
 }
 
 // Reads the record at pos: 0, 114 when it is deleted (or not a record in use), 153 too long.
@@ -525,14 +531,18 @@ int DeleteRecord(int dataFile)
         int u = undo.Run();
         return Fail(u ? u : rc, failedFile);
     }
-    if (int rc = ReleaseSpaceOf(fc, pos)) {
+    bool kept = true;
+    int rc = ReleaseSpaceOf(fc, pos, &kept);
+    if (rc && kept) {
         int u = undo.Run();
         return Fail(u ? u : rc, dataFile);
     }
+    // Deleted; or the release failed and could not be taken back either: the space may be free
+    // now, so no key may lead to it again and the record stays deleted (the error says so).
     set->current = 0;
     for (IsamIndexState& x : set->idx)
         x.current.clear();
-    return 0;
+    return Fail(rc, dataFile);
 }
 
 uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue, void* buffer, uint32_t size,

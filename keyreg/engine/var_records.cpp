@@ -114,8 +114,10 @@ bool InSpaceIndex(FileControl* fc, uint32_t total, uint32_t position)
 
 }  // namespace
 
-int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
+int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest, bool* kept)
 {
+    if (kept)
+        *kept = true;
     PieceHeader ph;
     int rc = ReadPiece(fc, position, &ph);
     if (rc)
@@ -136,28 +138,50 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
             uint8_t key[8];
             SpaceKey(next.total, follower, key);
             // Only a free piece the index really holds is merged; one just taken for reuse is not.
-            if (IdxDelete(&fc->space, key, follower, 1) == 0)
+            // A delete that fails may have taken the key out of the cached node all the same:
+            // the follower goes back into the index and stays on its own.
+            int d = IdxDelete(&fc->space, key, follower, 1);
+            if (d == 0) {
                 followerTotal = next.total;
+            } else if (d != kErrKeyNotFound && d != kErrKeyOtherRecord) {
+                int back = IdxAdd(&fc->space, key, follower, kKeyNoFileChecks);
+                if (back != 0 && back != kErrDuplicateKey)
+                    return SetError(d);   // the piece itself is untouched: *kept stays true
+            }
         }
         SetError(saved);
     }
     total += followerTotal;
+    bool added = false;   // the add was tried: its key may stand in the cache
     rc = WritePieceHeader(fc, position, fc->FreeMark(), total, 0, ph.stamp);
     if (!rc) {
         uint8_t key[8];
         SpaceKey(total, position, key);
+        added = true;
         rc = IdxAdd(&fc->space, key, position, kKeyNoFileChecks);
-        if (rc == kErrDuplicateKey || rc == kErrZeroPosition)
+        if (rc == kErrDuplicateKey || rc == kErrZeroPosition) {
+            added = false;   // refused: nothing of it was made
             rc = SetError(kErrSpaceRefused);
+        }
     }
     if (rc) {
-        // Back to how it was: the piece keeps its header, a merged follower returns to the index.
-        WritePieceHeader(fc, position, ph.mark, ph.total, ph.used, ph.stamp);
+        // Back to how it was: the piece keeps its header and stays out of the index, a merged
+        // follower returns to the index. Each step accepts finding its state there already.
+        bool undone = WritePieceHeader(fc, position, ph.mark, ph.total, ph.used, ph.stamp) == 0;
+        if (added) {
+            uint8_t key[8];
+            SpaceKey(total, position, key);
+            int d = IdxDelete(&fc->space, key, position, 1);
+            undone = undone && (d == 0 || d == kErrKeyNotFound);
+        }
         if (followerTotal) {
             uint8_t key[8];
             SpaceKey(followerTotal, follower, key);
-            IdxAdd(&fc->space, key, follower, kKeyNoFileChecks);
+            int a = IdxAdd(&fc->space, key, follower, kKeyNoFileChecks);
+            undone = undone && (a == 0 || a == kErrDuplicateKey);
         }
+        if (kept)
+            *kept = undone;
         return SetError(rc);
     }
     return 0;
@@ -311,6 +335,13 @@ int ReadVariableRecord(int file, uint32_t position, void* buffer, uint32_t buffe
 
 int ReleaseVariableRecord(int file, uint32_t position)
 {
+    return ReleaseVariableRecordEx(file, position, nullptr);
+}
+
+int ReleaseVariableRecordEx(int file, uint32_t position, bool* kept)
+{
+    if (kept)
+        *kept = true;
     SetError(0);
     FileControl* fc = VariableFile(file);
     if (!fc)
@@ -320,7 +351,7 @@ int ReleaseVariableRecord(int file, uint32_t position)
     int rc = MarkUpdated(fc);
     if (rc)
         return rc;
-    return ReleaseSpace(fc, position, false);
+    return ReleaseSpace(fc, position, false, kept);
 }
 
 uint32_t VariableRecordLength(int file, uint32_t position)

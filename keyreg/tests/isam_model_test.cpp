@@ -536,12 +536,16 @@ protected:
         memcpy(r.data() + 12, tag, 4);
         return r;
     }
-    // A variable-length data file with unique ids, duplicate names and unique tags (null when
-    // blank), each index a write-through file of its own, named after attempt.
-    static void Create(const std::string& attempt)
+    // A data file (variable-length unless told) with unique ids, duplicate names and unique tags
+    // (null when blank), each index a file of its own, named after attempt; every file writes
+    // through unless told.
+    static void Create(const std::string& attempt, bool variable = true, bool writeThrough = true)
     {
-        const int mode = kr::kFilePermanent | kr::kFileWriteThrough;
-        ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), 36, 0, mode | kr::kFileVariable), 0);
+        const int mode = kr::kFilePermanent | (writeThrough ? kr::kFileWriteThrough : 0);
+        if (variable)
+            ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), 36, 0, mode | kr::kFileVariable), 0);
+        else
+            ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), kFixedLength, 0, mode), 0);
         ASSERT_EQ(kr::CreateIndexFile(1, (attempt + ".id").c_str(), 4, 0, 0, 0, 0, mode), 0);
         ASSERT_EQ(kr::CreateIndexFile(2, (attempt + ".nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
         ASSERT_EQ(kr::CreateIndexFile(3, (attempt + ".tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
@@ -686,6 +690,157 @@ TEST_F(IsamUndo, EveryFailedWriteOfAnUpdateIsTakenBack)
         }
         EXPECT_TRUE(succeeded) << "the operation got through once no write failed";
     }
+}
+
+// A delete that fails at any read or write, the release of the record's space included (the freed
+// mark and the free-space index may have taken their change in the cache when the write fails),
+// over fixed- and variable-length files, written through or cached, with the fault met once or
+// lasting. Afterwards every key of every index leads to a live record that gives the key back;
+// the record is either there whole with all its keys or gone with all of them; and a record of
+// the same size added next (it may take the freed space) is added and leaves the others whole.
+class IsamDeleteFaults : public IsamUndo {
+protected:
+    // Walks every index first to last: each key must lead to a live record that gives the key
+    // back (the walk ends on 101 and no earlier), and the walk meets as many keys as the index holds.
+    static Listing Walk()
+    {
+        Listing out(3);
+        Bytes buf(400);
+        for (int index = 0; index < 3; ++index) {
+            uint32_t len = 0;
+            kr::IsamRead mode = kr::kIsamFirst;
+            for (int guard = 0; guard < 100; ++guard, mode = kr::kIsamNext) {
+                const uint32_t pos = kr::ReadRecord(0, index, mode, nullptr, buf.data(), 400, &len);
+                if (pos == 0)
+                    break;
+                out[static_cast<size_t>(index)].push_back(Describe(pos, Bytes(buf.begin(), buf.begin() + len)));
+            }
+            EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "index " << index << ": a key that leads nowhere sound";
+            EXPECT_EQ(kr::KeyCount(index + 1), static_cast<long>(out[static_cast<size_t>(index)].size()))
+                << "index " << index << ": keys the walk did not reach";
+        }
+        return out;
+    }
+    static Listing Expected(const std::map<uint32_t, Bytes>& model)
+    {
+        Listing out(3);
+        for (const auto& [id, r] : model) {
+            out[0].push_back(Describe(0, r));
+            out[1].push_back(Describe(0, r));
+            if (HasTag(r))
+                out[2].push_back(Describe(0, r));
+        }
+        return Content(out);
+    }
+};
+
+TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
+{
+    struct Layout {
+        const char* name;
+        bool variable;
+        bool writeThrough;
+    };
+    const Layout layouts[] = {
+        {"variable, written through", true, true},
+        {"fixed, written through", false, true},
+        {"variable, cached", true, false},
+        {"fixed, cached", false, false},
+    };
+    struct Case {
+        const char* name;
+        uint32_t removedFirst;   // deleted before the faults: its space is free (0: none)
+        uint32_t deleted;        // deleted under the faults
+    };
+    const Case cases[] = {
+        {"a record before a live one", 0, 1},
+        {"a record before free space", 3, 2},
+        {"the last record", 0, 4},
+    };
+    struct FaultKind {
+        const char* name;
+        bool write;
+        bool persistent;
+    };
+    const FaultKind faults[] = {
+        {"write fails once", true, false},
+        {"writes fail from then on", true, true},
+        {"read fails once", false, false},
+        {"reads fail from then on", false, true},
+    };
+    int attempt = 0, failed = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const size_t length = layout.variable ? 40 : kFixedLength;
+        std::map<uint32_t, Bytes> base = {
+            {1, Record(1, "alpha   ", "1001", length)},
+            {2, Record(2, "beta    ", "1002", length)},
+            {3, Record(3, "alpha   ", "    ", length)},
+            {4, Record(4, "gamma   ", "1004", length)},
+        };
+        const Bytes added = Record(5, "delta   ", "1005", length);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::map<uint32_t, Bytes> kept = base, gone;
+            kept.erase(c.removedFirst);
+            gone = kept;
+            gone.erase(c.deleted);
+            std::map<uint32_t, Bytes> keptAdded = kept, goneAdded = gone;
+            keptAdded[5] = added;
+            goneAdded[5] = added;
+            for (const FaultKind& fault : faults) {
+                SCOPED_TRACE(fault.name);
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE("call " + std::to_string(n));
+                    ASSERT_LT(n, 100) << "the delete never got through";
+                    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                    Create("d" + std::to_string(++attempt), layout.variable, layout.writeThrough);
+                    for (const auto& [id, r] : base)
+                        ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
+                    Bytes buf(400);
+                    uint32_t len = 0;
+                    if (c.removedFirst) {
+                        Bytes key = IdKey(c.removedFirst);
+                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+                        ASSERT_EQ(kr::DeleteRecord(0), 0);
+                    }
+                    Bytes key = IdKey(c.deleted);
+                    ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+
+                    kr::os::FaultPlan plan;
+                    (fault.write ? plan.failWriteAt : plan.failReadAt) = n;
+                    plan.persistent = fault.persistent;
+                    kr::os::ArmFaults(plan);
+                    const int rc = kr::DeleteRecord(0);
+                    const bool triggered = kr::os::FaultsTriggered() > 0;
+                    kr::os::DisarmFaults();
+
+                    const Listing now = Content(Walk());
+                    if (rc == 0)
+                        EXPECT_EQ(now, Expected(gone)) << "a delete that says so has deleted";
+                    else
+                        EXPECT_TRUE(now == Expected(kept) || now == Expected(gone))
+                            << "failed with " << rc << "; the record and its keys are apart:\n"
+                            << ::testing::PrintToString(now);
+                    if (rc)
+                        ++failed;
+                    // The space the delete may have freed is taken again: no key may lead to it.
+                    EXPECT_NE(kr::AddRecord(0, added.data(), static_cast<uint32_t>(added.size())), 0u)
+                        << "the next add fails with " << kr::IsamError();
+                    const Listing then = Content(Walk());
+                    EXPECT_TRUE(then == Expected(keptAdded) || then == Expected(goneAdded))
+                        << ::testing::PrintToString(then);
+                    ASSERT_EQ(kr::StopEngine(), 0);
+                    if (HasFailure())
+                        return;   // the first attempt that goes wrong tells it all
+                    if (!triggered)
+                        break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);
+    printf("[ faults   ] %d failed deletes checked\n", failed);
 }
 
 }  // namespace
