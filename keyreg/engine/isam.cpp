@@ -505,8 +505,22 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
         int u = undo.Run();
         return Fail(u ? u : rc, u ? dataFile : failedFile);
     }
-    if (pos != oldPos && (rc = ReleaseSpaceOf(fc, oldPos)) != 0)
-        return Fail(rc, dataFile);   // every key already names the new record; the old space stays used
+    if (pos != oldPos) {
+        // Moved: the old space goes back to the file. When that fails and is taken back, the old
+        // record is whole at its place and the rewrite is taken back too. When the release could
+        // not be taken back, the old space may be free: every key already names the new record,
+        // which stays, current, and the error says the old space was not given back.
+        bool kept = true;
+        if ((rc = ReleaseSpaceOf(fc, oldPos, &kept)) != 0) {
+            if (kept) {
+                int u = undo.Run();
+                return Fail(u ? u : rc, dataFile);
+            }
+            std::vector<uint8_t> copy(rec, rec + length);
+            CurrentKeys(fc, set, copy.data(), length, pos);
+            return Fail(rc, dataFile);
+        }
+    }
     // Rewritten in place: now the slack may go back to the file. Should that fail, the record
     // simply keeps it (the record and its keys are whole either way).
     if (pos == oldPos && !Fixed(fc))

@@ -294,8 +294,13 @@ int WriteVariableRecordEx(int file, uint32_t position, const void* buffer, uint3
     if (length)
         memcpy(image.data() + h, buffer, length);
     rc = ReadWriteBlock(kWrite, fc, position, image.data(), static_cast<uint32_t>(image.size()));
-    if (rc)
-        return rc;
+    if (rc) {
+        // The shortened header may be in the cache while the rest has no header of its own yet:
+        // the slack stays part of the record, so the file stays tiled by pieces.
+        if (split)
+            WritePieceHeader(fc, position, vrec::kInUse, ph.total, length, stamp);
+        return SetError(rc);
+    }
     if (split) {
         uint32_t restPos = position + total;
         rc = WritePieceHeader(fc, restPos, fc->FreeMark(), rest, 0);

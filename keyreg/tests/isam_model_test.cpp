@@ -510,9 +510,9 @@ TEST_F(IsamRewrite, RefusedShorterRewriteKeepsTheRecord)
 // Every write of an add, a rewrite (in place, and moved to new space) and a delete fails once in
 // turn, over a set of write-through files (every step reaches the disk, so the fault lands
 // inside the operation). A failed operation reports the write error and leaves every index and
-// record exactly as they were; only a moved rewrite whose old space could not be released keeps
-// its new state (every key already names the new record). The first attempt that meets no fault
-// gives the new state.
+// record exactly as they were; only a moved rewrite whose old space could not be released, nor
+// that release taken back, may keep its new state (every key already names the new record). The
+// first attempt that meets no fault gives the new state.
 class IsamUndo : public krtest::FolderTest {
 protected:
     // Per index, its records in key order as "position id name tag length sum" lines.
@@ -721,6 +721,18 @@ protected:
         }
         return out;
     }
+    // The records of the data file in physical order; the scan must go to the file's end.
+    static size_t PhysicalCount()
+    {
+        Bytes buf(400);
+        uint32_t len = 0;
+        size_t records = 0;
+        for (uint32_t pos = kr::ReadPhysical(0, kr::kIsamPhysicalFirst, buf.data(), 400, &len); pos && records < 100;
+             pos = kr::ReadPhysical(0, kr::kIsamPhysicalNext, buf.data(), 400, &len))
+            ++records;
+        EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "the physical scan ends early";
+        return records;
+    }
     static Listing Expected(const std::map<uint32_t, Bytes>& model)
     {
         Listing out(3);
@@ -824,6 +836,12 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
                             << ::testing::PrintToString(now);
                     if (rc)
                         ++failed;
+                    // No record is left without its keys, unless a lasting fault kept the release
+                    // from being taken back (the space stays taken).
+                    if (rc && fault.persistent)
+                        EXPECT_GE(PhysicalCount(), now[0].size());
+                    else
+                        EXPECT_EQ(PhysicalCount(), now[0].size()) << "failed with " << rc;
                     // The space the delete may have freed is taken again: no key may lead to it.
                     EXPECT_NE(kr::AddRecord(0, added.data(), static_cast<uint32_t>(added.size())), 0u)
                         << "the next add fails with " << kr::IsamError();
@@ -841,6 +859,137 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
     }
     EXPECT_GT(failed, 0);
     printf("[ faults   ] %d failed deletes checked\n", failed);
+}
+
+// Adds and rewrites (in place, shortened in place so that the slack is given back, and moved to
+// new space) with each read or write failing in turn, as the deletes above. Afterwards every key
+// leads to its record, the content is the one before or after, the data file holds exactly the
+// records the indexes list (no piece lost, none left behind), the current record is one that can
+// be rewritten again, and the next add of a record succeeds.
+TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
+{
+    struct Layout {
+        const char* name;
+        bool variable;
+        bool writeThrough;
+    };
+    const Layout layouts[] = {
+        {"variable, written through", true, true},
+        {"fixed, written through", false, true},
+        {"variable, cached", true, false},
+    };
+    enum Kind { Add, Rewrite };
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint32_t current;
+        const char* nameField;
+        const char* tag;
+        size_t length;   // variable-length files; fixed ones take their record length
+    };
+    const Case cases[] = {
+        {"add", Add, 0, "omega   ", "1006", 40},
+        {"rewrite in place", Rewrite, 2, "alpha   ", "    ", 40},
+        {"rewrite shortened in place", Rewrite, 1, "delta   ", "1001", 20},
+        {"rewrite moved", Rewrite, 3, "alpha   ", "1003", 300},
+    };
+    struct FaultKind {
+        const char* name;
+        bool write;
+        bool persistent;
+    };
+    const FaultKind faults[] = {
+        {"write fails once", true, false},
+        {"writes fail from then on", true, true},
+        {"read fails once", false, false},
+        {"reads fail from then on", false, true},
+    };
+    int attempt = 0, failed = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        auto length = [&](size_t variable) { return layout.variable ? variable : kFixedLength; };
+        const std::map<uint32_t, Bytes> base = {
+            {1, Record(1, "alpha   ", "1001", length(200))},
+            {2, Record(2, "beta    ", "1002", length(40))},
+            {3, Record(3, "alpha   ", "    ", length(40))},
+            {4, Record(4, "gamma   ", "1004", length(40))},
+        };
+        const Bytes next = Record(5, "delta   ", "1005", length(40));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const uint32_t id = c.kind == Add ? 6 : c.current;
+            const Bytes record = Record(id, c.nameField, c.tag, length(c.length));
+            std::map<uint32_t, Bytes> after = base, beforeNext = base, afterNext;
+            after[id] = record;
+            afterNext = after;
+            beforeNext[5] = afterNext[5] = next;
+            for (const FaultKind& fault : faults) {
+                SCOPED_TRACE(fault.name);
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE("call " + std::to_string(n));
+                    ASSERT_LT(n, 150) << "the operation never got through";
+                    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                    Create("w" + std::to_string(++attempt), layout.variable, layout.writeThrough);
+                    for (const auto& [i, r] : base)
+                        ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
+                    Bytes buf(400);
+                    uint32_t len = 0;
+                    if (c.current) {
+                        Bytes key = IdKey(c.current);
+                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+                    }
+
+                    kr::os::FaultPlan plan;
+                    (fault.write ? plan.failWriteAt : plan.failReadAt) = n;
+                    plan.persistent = fault.persistent;
+                    kr::os::ArmFaults(plan);
+                    const uint32_t size = static_cast<uint32_t>(record.size());
+                    const int rc = c.kind == Add ? (kr::AddRecord(0, record.data(), size) ? 0 : kr::IsamError())
+                                                 : kr::RewriteRecord(0, record.data(), size);
+                    const bool triggered = kr::os::FaultsTriggered() > 0;
+                    kr::os::DisarmFaults();
+                    if (rc)
+                        ++failed;
+                    ASSERT_EQ(kr::OpenIsamContext(0, 1), 0);   // the current record, kept across the checks
+
+                    const Listing now = Content(Walk());
+                    if (rc == 0)
+                        EXPECT_EQ(now, Expected(after)) << "an operation that says so has been done";
+                    else
+                        EXPECT_TRUE(now == Expected(base) || now == Expected(after))
+                            << "failed with " << rc << ":\n" << ::testing::PrintToString(now);
+                    // The file in physical order: exactly the records the indexes list.
+                    const size_t records = PhysicalCount();
+                    // A failed undo (105), or a release that a lasting fault keeps from being
+                    // taken back, may leave space taken that no key names: never a key without its record.
+                    if (rc == kr::kErrUndoFailed || (rc && fault.persistent))
+                        EXPECT_GE(records, now[0].size()) << "keys without records";
+                    else
+                        EXPECT_EQ(records, now[0].size())
+                            << "failed with " << rc << ": records without keys, or keys without records";
+
+                    // A failed rewrite leaves a current record that takes the rewrite once the fault is gone.
+                    ASSERT_EQ(kr::SelectIsamContext(0, 1), 0);
+                    if (c.kind == Rewrite && rc) {
+                        EXPECT_EQ(kr::RewriteRecord(0, record.data(), size), 0) << "the current record is not the one its keys name";
+                        EXPECT_EQ(Content(Walk()), Expected(after));
+                    }
+                    EXPECT_NE(kr::AddRecord(0, next.data(), static_cast<uint32_t>(next.size())), 0u)
+                        << "the next add fails with " << kr::IsamError();
+                    const Listing then = Content(Walk());
+                    EXPECT_TRUE(then == Expected(beforeNext) || then == Expected(afterNext))
+                        << ::testing::PrintToString(then);
+                    ASSERT_EQ(kr::StopEngine(), 0);
+                    if (HasFailure())
+                        return;   // the first attempt that goes wrong tells it all
+                    if (!triggered)
+                        break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);
+    printf("[ faults   ] %d failed adds and rewrites checked\n", failed);
 }
 
 }  // namespace
