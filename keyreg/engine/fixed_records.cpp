@@ -161,6 +161,12 @@ uint32_t NewFixedRecord(int file)
         }
         std::vector<uint8_t> zeros(r, 0);
         if ((rc = ReadWriteBlock(kWrite, fc, position, zeros.data(), r)) != 0) {
+            // The zeros may be in the cached page all the same: the record gets its link back,
+            // or the chain would lead from its head to a record that is not a deleted one.
+            uint8_t link[frec::kMinLength];
+            link[0] = frec::kDeleted;
+            Put32(link + frec::kLink, next);
+            ReadWriteBlock(kWrite, fc, position, link, sizeof link);
             SetError(rc);
             return 0;
         }

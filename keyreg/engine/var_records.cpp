@@ -225,8 +225,14 @@ uint32_t NewVariableRecord(int file, uint32_t length)
                 SetError(kErrNotFree);
                 return 0;
             }
-            if (IdxDelete(&fc->space, found, at, 1))
+            if (int rc = IdxDelete(&fc->space, found, at, 1)) {
+                // The key may be gone from the cached node all the same: the piece goes back
+                // into the index (a duplicate says it never left), or it would be free space
+                // nobody can find. The error is the delete's.
+                IdxAdd(&fc->space, found, at, kKeyNoFileChecks);
+                SetError(rc);
                 return 0;
+            }
             position = at;   // keeps its free header until the first write
         }
     }

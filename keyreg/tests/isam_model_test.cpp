@@ -10,10 +10,13 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/kr_engine.h"
+#include "engine/kr_format.h"
+#include "engine/kr_int.h"
 #include "engine/kr_os.h"
 #include "kr_checker.h"
 #include "kr_test_support.h"
@@ -733,6 +736,33 @@ protected:
         EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "the physical scan ends early";
         return records;
     }
+    // The free pieces of the variable-length data file 0, its file named dat (tiled by pieces
+    // from the header to the logical end once flushed), are exactly the free-space index's.
+    static void ExpectFreeSpaceAgrees(const std::string& dat)
+    {
+        ASSERT_EQ(kr::FlushFiles(-1), 0);
+        kr::FileControl* fc = kr::GetFileControl(0);
+        ASSERT_NE(fc, nullptr);
+        std::set<std::pair<uint32_t, uint32_t>> indexed, pieces;
+        uint8_t target[8] = {}, found[8] = {};
+        for (uint32_t pos = kr::IdxFind(&fc->space, kr::kFindG, target, found); pos && indexed.size() < 100;
+             pos = kr::IdxFind(&fc->space, kr::kFindH, target, found)) {
+            indexed.insert({kr::GetBE32(found), pos});
+            memcpy(target, found, sizeof target);
+        }
+        const Bytes file = krtest::ReadFile(dat);
+        const uint32_t end = fc->LogicalEnd();
+        ASSERT_LE(end, file.size());
+        for (uint32_t p = kr::hdr::kSize; p < end;) {
+            ASSERT_LE(p + kr::vrec::kHeader, end) << "a piece cut off at " << p;
+            const uint32_t total = krtest::Le32(file, p + kr::vrec::kTotal);
+            ASSERT_TRUE(total >= kr::vrec::kHeader && total <= end - p) << "no piece at " << p;
+            if (krtest::Le16(file, p + kr::vrec::kMark) == kr::vrec::kFree)
+                pieces.insert({total, p});
+            p += total;
+        }
+        EXPECT_EQ(pieces, indexed) << "free pieces (length, position) and the free-space index disagree";
+    }
     static Listing Expected(const std::map<uint32_t, Bytes>& model)
     {
         Listing out(3);
@@ -806,7 +836,8 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
                     SCOPED_TRACE("call " + std::to_string(n));
                     ASSERT_LT(n, 100) << "the delete never got through";
                     ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
-                    Create("d" + std::to_string(++attempt), layout.variable, layout.writeThrough);
+                    const std::string name = "d" + std::to_string(++attempt);
+                    Create(name, layout.variable, layout.writeThrough);
                     for (const auto& [id, r] : base)
                         ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
                     Bytes buf(400);
@@ -842,6 +873,8 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
                         EXPECT_GE(PhysicalCount(), now[0].size());
                     else
                         EXPECT_EQ(PhysicalCount(), now[0].size()) << "failed with " << rc;
+                    if (layout.variable)
+                        ExpectFreeSpaceAgrees(name + ".dat");
                     // The space the delete may have freed is taken again: no key may lead to it.
                     EXPECT_NE(kr::AddRecord(0, added.data(), static_cast<uint32_t>(added.size())), 0u)
                         << "the next add fails with " << kr::IsamError();
@@ -886,12 +919,15 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
         const char* nameField;
         const char* tag;
         size_t length;   // variable-length files; fixed ones take their record length
+        uint32_t removedFirst = 0;   // deleted before the faults, so that its space is free
     };
     const Case cases[] = {
         {"add", Add, 0, "omega   ", "1006", 40},
+        {"add into freed space", Add, 0, "omega   ", "1006", 40, 4},
         {"rewrite in place", Rewrite, 2, "alpha   ", "    ", 40},
         {"rewrite shortened in place", Rewrite, 1, "delta   ", "1001", 20},
         {"rewrite moved", Rewrite, 3, "alpha   ", "1003", 300},
+        {"rewrite moved into freed space", Rewrite, 3, "alpha   ", "1003", 200, 2},
     };
     struct FaultKind {
         const char* name;
@@ -908,9 +944,9 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         auto length = [&](size_t variable) { return layout.variable ? variable : kFixedLength; };
-        const std::map<uint32_t, Bytes> base = {
+        const std::map<uint32_t, Bytes> all = {
             {1, Record(1, "alpha   ", "1001", length(200))},
-            {2, Record(2, "beta    ", "1002", length(40))},
+            {2, Record(2, "beta    ", "1002", length(200))},
             {3, Record(3, "alpha   ", "    ", length(40))},
             {4, Record(4, "gamma   ", "1004", length(40))},
         };
@@ -919,6 +955,8 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
             SCOPED_TRACE(c.name);
             const uint32_t id = c.kind == Add ? 6 : c.current;
             const Bytes record = Record(id, c.nameField, c.tag, length(c.length));
+            std::map<uint32_t, Bytes> base = all;
+            base.erase(c.removedFirst);
             std::map<uint32_t, Bytes> after = base, beforeNext = base, afterNext;
             after[id] = record;
             afterNext = after;
@@ -929,11 +967,17 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
                     SCOPED_TRACE("call " + std::to_string(n));
                     ASSERT_LT(n, 150) << "the operation never got through";
                     ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
-                    Create("w" + std::to_string(++attempt), layout.variable, layout.writeThrough);
-                    for (const auto& [i, r] : base)
+                    const std::string name = "w" + std::to_string(++attempt);
+                    Create(name, layout.variable, layout.writeThrough);
+                    for (const auto& [i, r] : all)
                         ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
                     Bytes buf(400);
                     uint32_t len = 0;
+                    if (c.removedFirst) {
+                        Bytes key = IdKey(c.removedFirst);
+                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+                        ASSERT_EQ(kr::DeleteRecord(0), 0);
+                    }
                     if (c.current) {
                         Bytes key = IdKey(c.current);
                         ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
@@ -967,6 +1011,8 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
                     else
                         EXPECT_EQ(records, now[0].size())
                             << "failed with " << rc << ": records without keys, or keys without records";
+                    if (layout.variable)
+                        ExpectFreeSpaceAgrees(name + ".dat");
 
                     // A failed rewrite leaves a current record that takes the rewrite once the fault is gone.
                     ASSERT_EQ(kr::SelectIsamContext(0, 1), 0);
