@@ -542,16 +542,29 @@ protected:
     // A data file (variable-length unless told) with unique ids, duplicate names and unique tags
     // (null when blank), each index a file of its own, named after attempt; every file writes
     // through unless told.
-    static void Create(const std::string& attempt, bool variable = true, bool writeThrough = true)
+    // inHost: every file a member of the superfile host <attempt>.sf (file 10, its directory 11),
+    // which stays open.
+    static void Create(const std::string& attempt, bool variable = true, bool writeThrough = true, bool inHost = false)
     {
         const int mode = kr::kFilePermanent | (writeThrough ? kr::kFileWriteThrough : 0);
-        if (variable)
+        if (inHost) {
+            const std::string host = attempt + ".sf!";
+            ASSERT_EQ(kr::CreateSuperfileHost(10, (attempt + ".sf").c_str(), 36, 0, mode | kr::kFileVariable), 0);
+            ASSERT_EQ(kr::CreateDataFile(0, (host + "data").c_str(), variable ? 36 : kFixedLength, 0,
+                                         mode | (variable ? kr::kFileVariable : 0)),
+                      0);
+            ASSERT_EQ(kr::CreateIndexFile(1, (host + "id").c_str(), 4, 0, 0, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(2, (host + "nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(3, (host + "tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        } else if (variable)
             ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), 36, 0, mode | kr::kFileVariable), 0);
         else
             ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), kFixedLength, 0, mode), 0);
-        ASSERT_EQ(kr::CreateIndexFile(1, (attempt + ".id").c_str(), 4, 0, 0, 0, 0, mode), 0);
-        ASSERT_EQ(kr::CreateIndexFile(2, (attempt + ".nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
-        ASSERT_EQ(kr::CreateIndexFile(3, (attempt + ".tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        if (!inHost) {
+            ASSERT_EQ(kr::CreateIndexFile(1, (attempt + ".id").c_str(), 4, 0, 0, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(2, (attempt + ".nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(3, (attempt + ".tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        }
         std::vector<kr::IsamIndexDef> defs(3);
         defs[0].file = 1;
         defs[0].segments = {{0, 4, 1}};
@@ -782,12 +795,15 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
         const char* name;
         bool variable;
         bool writeThrough;
+        bool inHost = false;
     };
     const Layout layouts[] = {
         {"variable, written through", true, true},
         {"fixed, written through", false, true},
         {"variable, cached", true, false},
         {"fixed, cached", false, false},
+        {"variable in a host, written through", true, true, true},
+        {"fixed in a host, written through", false, true, true},
     };
     struct Case {
         const char* name;
@@ -835,9 +851,12 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
                 for (int n = 1;; ++n) {
                     SCOPED_TRACE("call " + std::to_string(n));
                     ASSERT_LT(n, 100) << "the delete never got through";
-                    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
                     const std::string name = "d" + std::to_string(++attempt);
-                    Create(name, layout.variable, layout.writeThrough);
+                    if (layout.inHost)
+                        ASSERT_EQ(kr::StartEngine(24, 16, 16), 0);
+                    else
+                        ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                    Create(name, layout.variable, layout.writeThrough, layout.inHost);
                     for (const auto& [id, r] : base)
                         ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
                     Bytes buf(400);
@@ -873,7 +892,7 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
                         EXPECT_GE(PhysicalCount(), now[0].size());
                     else
                         EXPECT_EQ(PhysicalCount(), now[0].size()) << "failed with " << rc;
-                    if (layout.variable)
+                    if (layout.variable && !layout.inHost)
                         ExpectFreeSpaceAgrees(name + ".dat");
                     // The space the delete may have freed is taken again: no key may lead to it.
                     EXPECT_NE(kr::AddRecord(0, added.data(), static_cast<uint32_t>(added.size())), 0u)
@@ -882,6 +901,11 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
                     EXPECT_TRUE(then == Expected(keptAdded) || then == Expected(goneAdded))
                         << ::testing::PrintToString(then);
                     ASSERT_EQ(kr::StopEngine(), 0);
+                    if (layout.inHost) {
+                        // Closed: the host's pieces, free-space index and members all agree.
+                        auto report = krcheck::CheckSuperfileHost(Path(name + ".sf"));
+                        EXPECT_TRUE(report.Ok()) << report.Text();
+                    }
                     if (HasFailure())
                         return;   // the first attempt that goes wrong tells it all
                     if (!triggered)
