@@ -929,11 +929,13 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
         const char* name;
         bool variable;
         bool writeThrough;
+        bool inHost = false;
     };
     const Layout layouts[] = {
         {"variable, written through", true, true},
         {"fixed, written through", false, true},
         {"variable, cached", true, false},
+        {"variable in a host, written through", true, true, true},
     };
     enum Kind { Add, Rewrite };
     struct Case {
@@ -990,9 +992,9 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
                 for (int n = 1;; ++n) {
                     SCOPED_TRACE("call " + std::to_string(n));
                     ASSERT_LT(n, 150) << "the operation never got through";
-                    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                    ASSERT_EQ(layout.inHost ? kr::StartEngine(24, 16, 16) : kr::StartEngine(12, 9, 16), 0);
                     const std::string name = "w" + std::to_string(++attempt);
-                    Create(name, layout.variable, layout.writeThrough);
+                    Create(name, layout.variable, layout.writeThrough, layout.inHost);
                     for (const auto& [i, r] : all)
                         ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
                     Bytes buf(400);
@@ -1035,7 +1037,7 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
                     else
                         EXPECT_EQ(records, now[0].size())
                             << "failed with " << rc << ": records without keys, or keys without records";
-                    if (layout.variable)
+                    if (layout.variable && !layout.inHost)
                         ExpectFreeSpaceAgrees(name + ".dat");
 
                     // A failed rewrite leaves a current record that takes the rewrite once the fault is gone.
@@ -1050,6 +1052,10 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
                     EXPECT_TRUE(then == Expected(beforeNext) || then == Expected(afterNext))
                         << ::testing::PrintToString(then);
                     ASSERT_EQ(kr::StopEngine(), 0);
+                    if (layout.inHost) {
+                        auto report = krcheck::CheckSuperfileHost(Path(name + ".sf"));
+                        EXPECT_TRUE(report.Ok()) << report.Text();
+                    }
                     if (HasFailure())
                         return;   // the first attempt that goes wrong tells it all
                     if (!triggered)
