@@ -116,14 +116,25 @@ int ReadLink(FileControl* fc, uint32_t position, uint32_t* next)
 
 }  // namespace
 
-int ChainFixedRecord(FileControl* fc, uint32_t position)
+int ChainFixedRecord(FileControl* fc, uint32_t position, bool* kept)
 {
+    if (kept)
+        *kept = true;
+    // The record's first bytes, for putting back: a failed write may have left the link in the
+    // cached page, and the record would read as released while not on the chain.
+    uint8_t old[frec::kMinLength];
+    int rc = ReadWriteBlock(kRead, fc, position, old, sizeof old);
+    if (rc)
+        return rc;
     uint8_t raw[frec::kMinLength];
     raw[0] = frec::kDeleted;
     Put32(raw + frec::kLink, fc->H32(hdr::kDeletedHead));
-    int rc = ReadWriteBlock(kWrite, fc, position, raw, sizeof raw);
-    if (rc)
+    rc = ReadWriteBlock(kWrite, fc, position, raw, sizeof raw);
+    if (rc) {
+        if (ReadWriteBlock(kWrite, fc, position, old, sizeof old) != 0 && kept)
+            *kept = false;
         return rc;
+    }
     fc->SetH32(hdr::kDeletedHead, position);
     return 0;
 }
@@ -150,6 +161,12 @@ uint32_t NewFixedRecord(int file)
         }
         std::vector<uint8_t> zeros(r, 0);
         if ((rc = ReadWriteBlock(kWrite, fc, position, zeros.data(), r)) != 0) {
+            // The zeros may be in the cached page all the same: the record gets its link back,
+            // or the chain would lead from its head to a record that is not a deleted one.
+            uint8_t link[frec::kMinLength];
+            link[0] = frec::kDeleted;
+            Put32(link + frec::kLink, next);
+            ReadWriteBlock(kWrite, fc, position, link, sizeof link);
             SetError(rc);
             return 0;
         }
@@ -164,6 +181,13 @@ uint32_t NewFixedRecord(int file)
 
 int ReleaseFixedRecord(int file, uint32_t position)
 {
+    return ReleaseFixedRecordEx(file, position, nullptr);
+}
+
+int ReleaseFixedRecordEx(int file, uint32_t position, bool* kept)
+{
+    if (kept)
+        *kept = true;
     SetError(0);
     FileControl* fc = FixedFile(file);
     if (!fc)
@@ -178,7 +202,7 @@ int ReleaseFixedRecord(int file, uint32_t position)
         return SetError(rc);
     if (first == frec::kDeleted)
         return SetError(kErrReleasedTwice);   // already on the chain: a second link would make a cycle
-    if ((rc = ChainFixedRecord(fc, position)) != 0)
+    if ((rc = ChainFixedRecord(fc, position, kept)) != 0)
         return SetError(rc);
     uint32_t active = fc->H32(hdr::kActive);
     if (active > 0)

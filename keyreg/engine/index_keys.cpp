@@ -105,8 +105,11 @@ int FindChildEntry(const NodeBuffer* parent, uint32_t child)
 }
 
 // Splits node (already holding the new entry at insertedAt) and its ancestors as needed.
-int SplitUpwards(Index* ix, NodeRef& nodeRef, Path& path, int rule, int insertedAt)
+// *takenBack: the leaf could not be split and the new entry was removed again; after any other
+// failure (a node write) the entry stands in the cache.
+int SplitUpwards(Index* ix, NodeRef& nodeRef, Path& path, int rule, int insertedAt, bool* takenBack)
 {
+    *takenBack = false;
     const size_t K = static_cast<size_t>(ix->lay.keyLen);
     std::vector<uint8_t> sep(K);
     bool atLeaf = true;
@@ -142,6 +145,7 @@ int SplitUpwards(Index* ix, NodeRef& nodeRef, Path& path, int rule, int inserted
                 FreeNode(fresh.get(), fresh->pos);
             if (atLeaf) {
                 RemoveEntry(nb, insertedAt);
+                *takenBack = true;
             } else {
                 uint32_t child = nb->ptr[static_cast<size_t>(insertedAt - 1)];
                 RemoveEntry(nb, insertedAt);
@@ -436,11 +440,13 @@ int IdxAdd(Index* ix, const uint8_t* key, uint32_t position, int modeBits)
         return PutNode(leaf.get(), 1);
     }
     InsertEntry(leaf.get(), i, key, position);
-    int rc = SplitUpwards(ix, leaf, path, modeBits & 15, i);
-    if (rc)
-        return SetError(rc);
-    ix->SetKeyCounter(ix->KeyCounter() + 1);
-    return 0;
+    bool takenBack = false;
+    int rc = SplitUpwards(ix, leaf, path, modeBits & 15, i, &takenBack);
+    // The counter follows the keys the cache holds: a key whose node write failed is there all
+    // the same, and the undo that deletes it again counts it down.
+    if (!takenBack)
+        ix->SetKeyCounter(ix->KeyCounter() + 1);
+    return rc ? SetError(rc) : 0;
 }
 
 int IdxDelete(Index* ix, const uint8_t* key, uint32_t position, int modeBits)
@@ -479,11 +485,10 @@ int IdxDelete(Index* ix, const uint8_t* key, uint32_t position, int modeBits)
     } else {
         rc = PutNode(leaf.get(), 1);
     }
-    if (rc)
-        return SetError(rc);
+    // The entry is gone from the cached leaf even when a write failed (see IdxAdd).
     if (!anyPosition && ix->KeyCounter() > 0)
         ix->SetKeyCounter(ix->KeyCounter() - 1);
-    return 0;
+    return rc ? SetError(rc) : 0;
 }
 
 namespace {

@@ -182,9 +182,15 @@ int WriteRecordBytes(FileControl* fc, uint32_t pos, const void* rec, uint32_t le
     return Fixed(fc) ? WriteFixedRecord(fc->fileNo, pos, rec) : WriteVariableRecord(fc->fileNo, pos, rec, len);
 }
 
-int ReleaseSpaceOf(FileControl* fc, uint32_t pos)
+// Gives the record's space back. A failure is taken back where it can be; *kept (when given)
+// says whether the space is still the record's, so that keys may lead to it again.
+int ReleaseSpaceOf(FileControl* fc, uint32_t pos, bool* kept = nullptr)
 {
-    return Fixed(fc) ? ReleaseFixedRecord(fc->fileNo, pos) : ReleaseVariableRecord(fc->fileNo, pos);
+    bool k = true;
+    int rc = Fixed(fc) ? ReleaseFixedRecordEx(fc->fileNo, pos, &k) : ReleaseVariableRecordEx(fc->fileNo, pos, &k);
+    if (kept)
+        *kept = k;
+    return rc;
 }
 
 // Reads the record at pos: 0, 114 when it is deleted (or not a record in use), 153 too long.
@@ -499,8 +505,22 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
         int u = undo.Run();
         return Fail(u ? u : rc, u ? dataFile : failedFile);
     }
-    if (pos != oldPos && (rc = ReleaseSpaceOf(fc, oldPos)) != 0)
-        return Fail(rc, dataFile);   // every key already names the new record; the old space stays used
+    if (pos != oldPos) {
+        // Moved: the old space goes back to the file. When that fails and is taken back, the old
+        // record is whole at its place and the rewrite is taken back too. When the release could
+        // not be taken back, the old space may be free: every key already names the new record,
+        // which stays, current, and the error says the old space was not given back.
+        bool kept = true;
+        if ((rc = ReleaseSpaceOf(fc, oldPos, &kept)) != 0) {
+            if (kept) {
+                int u = undo.Run();
+                return Fail(u ? u : rc, dataFile);
+            }
+            std::vector<uint8_t> copy(rec, rec + length);
+            CurrentKeys(fc, set, copy.data(), length, pos);
+            return Fail(rc, dataFile);
+        }
+    }
     // Rewritten in place: now the slack may go back to the file. Should that fail, the record
     // simply keeps it (the record and its keys are whole either way).
     if (pos == oldPos && !Fixed(fc))
@@ -525,14 +545,18 @@ int DeleteRecord(int dataFile)
         int u = undo.Run();
         return Fail(u ? u : rc, failedFile);
     }
-    if (int rc = ReleaseSpaceOf(fc, pos)) {
+    bool kept = true;
+    int rc = ReleaseSpaceOf(fc, pos, &kept);
+    if (rc && kept) {
         int u = undo.Run();
         return Fail(u ? u : rc, dataFile);
     }
+    // Deleted; or the release failed and could not be taken back either: the space may be free
+    // now, so no key may lead to it again and the record stays deleted (the error says so).
     set->current = 0;
     for (IsamIndexState& x : set->idx)
         x.current.clear();
-    return 0;
+    return Fail(rc, dataFile);
 }
 
 uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue, void* buffer, uint32_t size,

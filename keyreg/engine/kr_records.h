@@ -40,10 +40,17 @@ int WriteVariableRecordEx(int file, uint32_t position, const void* buffer, uint3
 
 // Gives the piece at position back as free space, merged with a free piece that follows it, and
 // enters it into the free-space index. internalRest: the piece is slack split off by a write
-// (its free mark is expected). 0 or the error (158 not a record here, 146 refused).
-int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest);
+// (its free mark is expected). 0 or the error (158 not a record here, 146 refused). A failure
+// is taken back (a failed write may have left its change in the cache); *kept, when given, says
+// whether it was: the piece is as it was and not in the free-space index. When it is false the
+// piece may be free, and nothing may lead to it any more.
+int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest, bool* kept = nullptr);
+// ReleaseFixedRecord and ReleaseVariableRecord with the same *kept.
+int ReleaseFixedRecordEx(int file, uint32_t position, bool* kept);
+int ReleaseVariableRecordEx(int file, uint32_t position, bool* kept);
 // Puts the fixed-length record at position on the deleted-record chain (not counted as active:
-// the resources' records). 0 or the error.
-int ChainFixedRecord(FileControl* fc, uint32_t position);
+// the resources' records). 0 or the error; a failed write of the record's link is taken back
+// (*kept as above).
+int ChainFixedRecord(FileControl* fc, uint32_t position, bool* kept = nullptr);
 
 }  // namespace kr

@@ -114,8 +114,10 @@ bool InSpaceIndex(FileControl* fc, uint32_t total, uint32_t position)
 
 }  // namespace
 
-int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
+int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest, bool* kept)
 {
+    if (kept)
+        *kept = true;
     PieceHeader ph;
     int rc = ReadPiece(fc, position, &ph);
     if (rc)
@@ -136,28 +138,50 @@ int ReleaseSpace(FileControl* fc, uint32_t position, bool internalRest)
             uint8_t key[8];
             SpaceKey(next.total, follower, key);
             // Only a free piece the index really holds is merged; one just taken for reuse is not.
-            if (IdxDelete(&fc->space, key, follower, 1) == 0)
+            // A delete that fails may have taken the key out of the cached node all the same:
+            // the follower goes back into the index and stays on its own.
+            int d = IdxDelete(&fc->space, key, follower, 1);
+            if (d == 0) {
                 followerTotal = next.total;
+            } else if (d != kErrKeyNotFound && d != kErrKeyOtherRecord) {
+                int back = IdxAdd(&fc->space, key, follower, kKeyNoFileChecks);
+                if (back != 0 && back != kErrDuplicateKey)
+                    return SetError(d);   // the piece itself is untouched: *kept stays true
+            }
         }
         SetError(saved);
     }
     total += followerTotal;
+    bool added = false;   // the add was tried: its key may stand in the cache
     rc = WritePieceHeader(fc, position, fc->FreeMark(), total, 0, ph.stamp);
     if (!rc) {
         uint8_t key[8];
         SpaceKey(total, position, key);
+        added = true;
         rc = IdxAdd(&fc->space, key, position, kKeyNoFileChecks);
-        if (rc == kErrDuplicateKey || rc == kErrZeroPosition)
+        if (rc == kErrDuplicateKey || rc == kErrZeroPosition) {
+            added = false;   // refused: nothing of it was made
             rc = SetError(kErrSpaceRefused);
+        }
     }
     if (rc) {
-        // Back to how it was: the piece keeps its header, a merged follower returns to the index.
-        WritePieceHeader(fc, position, ph.mark, ph.total, ph.used, ph.stamp);
+        // Back to how it was: the piece keeps its header and stays out of the index, a merged
+        // follower returns to the index. Each step accepts finding its state there already.
+        bool undone = WritePieceHeader(fc, position, ph.mark, ph.total, ph.used, ph.stamp) == 0;
+        if (added) {
+            uint8_t key[8];
+            SpaceKey(total, position, key);
+            int d = IdxDelete(&fc->space, key, position, 1);
+            undone = undone && (d == 0 || d == kErrKeyNotFound);
+        }
         if (followerTotal) {
             uint8_t key[8];
             SpaceKey(followerTotal, follower, key);
-            IdxAdd(&fc->space, key, follower, kKeyNoFileChecks);
+            int a = IdxAdd(&fc->space, key, follower, kKeyNoFileChecks);
+            undone = undone && (a == 0 || a == kErrDuplicateKey);
         }
+        if (kept)
+            *kept = undone;
         return SetError(rc);
     }
     return 0;
@@ -201,8 +225,14 @@ uint32_t NewVariableRecord(int file, uint32_t length)
                 SetError(kErrNotFree);
                 return 0;
             }
-            if (IdxDelete(&fc->space, found, at, 1))
+            if (int rc = IdxDelete(&fc->space, found, at, 1)) {
+                // The key may be gone from the cached node all the same: the piece goes back
+                // into the index (a duplicate says it never left), or it would be free space
+                // nobody can find. The error is the delete's.
+                IdxAdd(&fc->space, found, at, kKeyNoFileChecks);
+                SetError(rc);
                 return 0;
+            }
             position = at;   // keeps its free header until the first write
         }
     }
@@ -270,8 +300,13 @@ int WriteVariableRecordEx(int file, uint32_t position, const void* buffer, uint3
     if (length)
         memcpy(image.data() + h, buffer, length);
     rc = ReadWriteBlock(kWrite, fc, position, image.data(), static_cast<uint32_t>(image.size()));
-    if (rc)
-        return rc;
+    if (rc) {
+        // The shortened header may be in the cache while the rest has no header of its own yet:
+        // the slack stays part of the record, so the file stays tiled by pieces.
+        if (split)
+            WritePieceHeader(fc, position, vrec::kInUse, ph.total, length, stamp);
+        return SetError(rc);
+    }
     if (split) {
         uint32_t restPos = position + total;
         rc = WritePieceHeader(fc, restPos, fc->FreeMark(), rest, 0);
@@ -311,6 +346,13 @@ int ReadVariableRecord(int file, uint32_t position, void* buffer, uint32_t buffe
 
 int ReleaseVariableRecord(int file, uint32_t position)
 {
+    return ReleaseVariableRecordEx(file, position, nullptr);
+}
+
+int ReleaseVariableRecordEx(int file, uint32_t position, bool* kept)
+{
+    if (kept)
+        *kept = true;
     SetError(0);
     FileControl* fc = VariableFile(file);
     if (!fc)
@@ -320,7 +362,7 @@ int ReleaseVariableRecord(int file, uint32_t position)
     int rc = MarkUpdated(fc);
     if (rc)
         return rc;
-    return ReleaseSpace(fc, position, false);
+    return ReleaseSpace(fc, position, false, kept);
 }
 
 uint32_t VariableRecordLength(int file, uint32_t position)

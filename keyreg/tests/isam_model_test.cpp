@@ -10,10 +10,13 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/kr_engine.h"
+#include "engine/kr_format.h"
+#include "engine/kr_int.h"
 #include "engine/kr_os.h"
 #include "kr_checker.h"
 #include "kr_test_support.h"
@@ -510,9 +513,9 @@ TEST_F(IsamRewrite, RefusedShorterRewriteKeepsTheRecord)
 // Every write of an add, a rewrite (in place, and moved to new space) and a delete fails once in
 // turn, over a set of write-through files (every step reaches the disk, so the fault lands
 // inside the operation). A failed operation reports the write error and leaves every index and
-// record exactly as they were; only a moved rewrite whose old space could not be released keeps
-// its new state (every key already names the new record). The first attempt that meets no fault
-// gives the new state.
+// record exactly as they were; only a moved rewrite whose old space could not be released, nor
+// that release taken back, may keep its new state (every key already names the new record). The
+// first attempt that meets no fault gives the new state.
 class IsamUndo : public krtest::FolderTest {
 protected:
     // Per index, its records in key order as "position id name tag length sum" lines.
@@ -536,15 +539,32 @@ protected:
         memcpy(r.data() + 12, tag, 4);
         return r;
     }
-    // A variable-length data file with unique ids, duplicate names and unique tags (null when
-    // blank), each index a write-through file of its own, named after attempt.
-    static void Create(const std::string& attempt)
+    // A data file (variable-length unless told) with unique ids, duplicate names and unique tags
+    // (null when blank), each index a file of its own, named after attempt; every file writes
+    // through unless told.
+    // inHost: every file a member of the superfile host <attempt>.sf (file 10, its directory 11),
+    // which stays open.
+    static void Create(const std::string& attempt, bool variable = true, bool writeThrough = true, bool inHost = false)
     {
-        const int mode = kr::kFilePermanent | kr::kFileWriteThrough;
-        ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), 36, 0, mode | kr::kFileVariable), 0);
-        ASSERT_EQ(kr::CreateIndexFile(1, (attempt + ".id").c_str(), 4, 0, 0, 0, 0, mode), 0);
-        ASSERT_EQ(kr::CreateIndexFile(2, (attempt + ".nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
-        ASSERT_EQ(kr::CreateIndexFile(3, (attempt + ".tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        const int mode = kr::kFilePermanent | (writeThrough ? kr::kFileWriteThrough : 0);
+        if (inHost) {
+            const std::string host = attempt + ".sf!";
+            ASSERT_EQ(kr::CreateSuperfileHost(10, (attempt + ".sf").c_str(), 36, 0, mode | kr::kFileVariable), 0);
+            ASSERT_EQ(kr::CreateDataFile(0, (host + "data").c_str(), variable ? 36 : kFixedLength, 0,
+                                         mode | (variable ? kr::kFileVariable : 0)),
+                      0);
+            ASSERT_EQ(kr::CreateIndexFile(1, (host + "id").c_str(), 4, 0, 0, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(2, (host + "nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(3, (host + "tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        } else if (variable)
+            ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), 36, 0, mode | kr::kFileVariable), 0);
+        else
+            ASSERT_EQ(kr::CreateDataFile(0, (attempt + ".dat").c_str(), kFixedLength, 0, mode), 0);
+        if (!inHost) {
+            ASSERT_EQ(kr::CreateIndexFile(1, (attempt + ".id").c_str(), 4, 0, 0, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(2, (attempt + ".nm").c_str(), 12, 0, 1, 0, 0, mode), 0);
+            ASSERT_EQ(kr::CreateIndexFile(3, (attempt + ".tg").c_str(), 4, 0, 0, 0, 0, mode), 0);
+        }
         std::vector<kr::IsamIndexDef> defs(3);
         defs[0].file = 1;
         defs[0].segments = {{0, 4, 1}};
@@ -686,6 +706,366 @@ TEST_F(IsamUndo, EveryFailedWriteOfAnUpdateIsTakenBack)
         }
         EXPECT_TRUE(succeeded) << "the operation got through once no write failed";
     }
+}
+
+// A delete that fails at any read or write, the release of the record's space included (the freed
+// mark and the free-space index may have taken their change in the cache when the write fails),
+// over fixed- and variable-length files, written through or cached, with the fault met once or
+// lasting. Afterwards every key of every index leads to a live record that gives the key back;
+// the record is either there whole with all its keys or gone with all of them; and a record of
+// the same size added next (it may take the freed space) is added and leaves the others whole.
+class IsamDeleteFaults : public IsamUndo {
+protected:
+    // Walks every index first to last: each key must lead to a live record that gives the key
+    // back (the walk ends on 101 and no earlier), and the walk meets as many keys as the index holds.
+    static Listing Walk()
+    {
+        Listing out(3);
+        Bytes buf(400);
+        for (int index = 0; index < 3; ++index) {
+            uint32_t len = 0;
+            kr::IsamRead mode = kr::kIsamFirst;
+            for (int guard = 0; guard < 100; ++guard, mode = kr::kIsamNext) {
+                const uint32_t pos = kr::ReadRecord(0, index, mode, nullptr, buf.data(), 400, &len);
+                if (pos == 0)
+                    break;
+                out[static_cast<size_t>(index)].push_back(Describe(pos, Bytes(buf.begin(), buf.begin() + len)));
+            }
+            EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "index " << index << ": a key that leads nowhere sound";
+            EXPECT_EQ(kr::KeyCount(index + 1), static_cast<long>(out[static_cast<size_t>(index)].size()))
+                << "index " << index << ": keys the walk did not reach";
+        }
+        return out;
+    }
+    // The records of the data file in physical order; the scan must go to the file's end.
+    static size_t PhysicalCount()
+    {
+        Bytes buf(400);
+        uint32_t len = 0;
+        size_t records = 0;
+        for (uint32_t pos = kr::ReadPhysical(0, kr::kIsamPhysicalFirst, buf.data(), 400, &len); pos && records < 100;
+             pos = kr::ReadPhysical(0, kr::kIsamPhysicalNext, buf.data(), 400, &len))
+            ++records;
+        EXPECT_EQ(kr::IsamError(), kr::kErrNoRecordForKey) << "the physical scan ends early";
+        return records;
+    }
+    // The free pieces of the variable-length data file 0, its file named dat (tiled by pieces
+    // from the header to the logical end once flushed), are exactly the free-space index's.
+    static void ExpectFreeSpaceAgrees(const std::string& dat)
+    {
+        ASSERT_EQ(kr::FlushFiles(-1), 0);
+        kr::FileControl* fc = kr::GetFileControl(0);
+        ASSERT_NE(fc, nullptr);
+        std::set<std::pair<uint32_t, uint32_t>> indexed, pieces;
+        uint8_t target[8] = {}, found[8] = {};
+        for (uint32_t pos = kr::IdxFind(&fc->space, kr::kFindG, target, found); pos && indexed.size() < 100;
+             pos = kr::IdxFind(&fc->space, kr::kFindH, target, found)) {
+            indexed.insert({kr::GetBE32(found), pos});
+            memcpy(target, found, sizeof target);
+        }
+        const Bytes file = krtest::ReadFile(dat);
+        const uint32_t end = fc->LogicalEnd();
+        ASSERT_LE(end, file.size());
+        for (uint32_t p = kr::hdr::kSize; p < end;) {
+            ASSERT_LE(p + kr::vrec::kHeader, end) << "a piece cut off at " << p;
+            const uint32_t total = krtest::Le32(file, p + kr::vrec::kTotal);
+            ASSERT_TRUE(total >= kr::vrec::kHeader && total <= end - p) << "no piece at " << p;
+            if (krtest::Le16(file, p + kr::vrec::kMark) == kr::vrec::kFree)
+                pieces.insert({total, p});
+            p += total;
+        }
+        EXPECT_EQ(pieces, indexed) << "free pieces (length, position) and the free-space index disagree";
+    }
+    static Listing Expected(const std::map<uint32_t, Bytes>& model)
+    {
+        Listing out(3);
+        for (const auto& [id, r] : model) {
+            out[0].push_back(Describe(0, r));
+            out[1].push_back(Describe(0, r));
+            if (HasTag(r))
+                out[2].push_back(Describe(0, r));
+        }
+        return Content(out);
+    }
+};
+
+TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
+{
+    struct Layout {
+        const char* name;
+        bool variable;
+        bool writeThrough;
+        bool inHost = false;
+    };
+    const Layout layouts[] = {
+        {"variable, written through", true, true},
+        {"fixed, written through", false, true},
+        {"variable, cached", true, false},
+        {"fixed, cached", false, false},
+        {"variable in a host, written through", true, true, true},
+        {"fixed in a host, written through", false, true, true},
+    };
+    struct Case {
+        const char* name;
+        uint32_t removedFirst;   // deleted before the faults: its space is free (0: none)
+        uint32_t deleted;        // deleted under the faults
+    };
+    const Case cases[] = {
+        {"a record before a live one", 0, 1},
+        {"a record before free space", 3, 2},
+        {"the last record", 0, 4},
+    };
+    struct FaultKind {
+        const char* name;
+        bool write;
+        bool persistent;
+    };
+    const FaultKind faults[] = {
+        {"write fails once", true, false},
+        {"writes fail from then on", true, true},
+        {"read fails once", false, false},
+        {"reads fail from then on", false, true},
+    };
+    int attempt = 0, failed = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const size_t length = layout.variable ? 40 : kFixedLength;
+        std::map<uint32_t, Bytes> base = {
+            {1, Record(1, "alpha   ", "1001", length)},
+            {2, Record(2, "beta    ", "1002", length)},
+            {3, Record(3, "alpha   ", "    ", length)},
+            {4, Record(4, "gamma   ", "1004", length)},
+        };
+        const Bytes added = Record(5, "delta   ", "1005", length);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::map<uint32_t, Bytes> kept = base, gone;
+            kept.erase(c.removedFirst);
+            gone = kept;
+            gone.erase(c.deleted);
+            std::map<uint32_t, Bytes> keptAdded = kept, goneAdded = gone;
+            keptAdded[5] = added;
+            goneAdded[5] = added;
+            for (const FaultKind& fault : faults) {
+                SCOPED_TRACE(fault.name);
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE("call " + std::to_string(n));
+                    ASSERT_LT(n, 100) << "the delete never got through";
+                    const std::string name = "d" + std::to_string(++attempt);
+                    if (layout.inHost)
+                        ASSERT_EQ(kr::StartEngine(24, 16, 16), 0);
+                    else
+                        ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+                    Create(name, layout.variable, layout.writeThrough, layout.inHost);
+                    for (const auto& [id, r] : base)
+                        ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
+                    Bytes buf(400);
+                    uint32_t len = 0;
+                    if (c.removedFirst) {
+                        Bytes key = IdKey(c.removedFirst);
+                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+                        ASSERT_EQ(kr::DeleteRecord(0), 0);
+                    }
+                    Bytes key = IdKey(c.deleted);
+                    ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+
+                    kr::os::FaultPlan plan;
+                    (fault.write ? plan.failWriteAt : plan.failReadAt) = n;
+                    plan.persistent = fault.persistent;
+                    kr::os::ArmFaults(plan);
+                    const int rc = kr::DeleteRecord(0);
+                    const bool triggered = kr::os::FaultsTriggered() > 0;
+                    kr::os::DisarmFaults();
+
+                    const Listing now = Content(Walk());
+                    if (rc == 0)
+                        EXPECT_EQ(now, Expected(gone)) << "a delete that says so has deleted";
+                    else
+                        EXPECT_TRUE(now == Expected(kept) || now == Expected(gone))
+                            << "failed with " << rc << "; the record and its keys are apart:\n"
+                            << ::testing::PrintToString(now);
+                    if (rc)
+                        ++failed;
+                    // No record is left without its keys, unless a lasting fault kept the release
+                    // from being taken back (the space stays taken).
+                    if (rc && fault.persistent)
+                        EXPECT_GE(PhysicalCount(), now[0].size());
+                    else
+                        EXPECT_EQ(PhysicalCount(), now[0].size()) << "failed with " << rc;
+                    if (layout.variable && !layout.inHost)
+                        ExpectFreeSpaceAgrees(name + ".dat");
+                    // The space the delete may have freed is taken again: no key may lead to it.
+                    EXPECT_NE(kr::AddRecord(0, added.data(), static_cast<uint32_t>(added.size())), 0u)
+                        << "the next add fails with " << kr::IsamError();
+                    const Listing then = Content(Walk());
+                    EXPECT_TRUE(then == Expected(keptAdded) || then == Expected(goneAdded))
+                        << ::testing::PrintToString(then);
+                    ASSERT_EQ(kr::StopEngine(), 0);
+                    if (layout.inHost) {
+                        // Closed: the host's pieces, free-space index and members all agree.
+                        auto report = krcheck::CheckSuperfileHost(Path(name + ".sf"));
+                        EXPECT_TRUE(report.Ok()) << report.Text();
+                    }
+                    if (HasFailure())
+                        return;   // the first attempt that goes wrong tells it all
+                    if (!triggered)
+                        break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);
+    printf("[ faults   ] %d failed deletes checked\n", failed);
+}
+
+// Adds and rewrites (in place, shortened in place so that the slack is given back, and moved to
+// new space) with each read or write failing in turn, as the deletes above. Afterwards every key
+// leads to its record, the content is the one before or after, the data file holds exactly the
+// records the indexes list (no piece lost, none left behind), the current record is one that can
+// be rewritten again, and the next add of a record succeeds.
+TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
+{
+    struct Layout {
+        const char* name;
+        bool variable;
+        bool writeThrough;
+        bool inHost = false;
+    };
+    const Layout layouts[] = {
+        {"variable, written through", true, true},
+        {"fixed, written through", false, true},
+        {"variable, cached", true, false},
+        {"variable in a host, written through", true, true, true},
+    };
+    enum Kind { Add, Rewrite };
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint32_t current;
+        const char* nameField;
+        const char* tag;
+        size_t length;   // variable-length files; fixed ones take their record length
+        uint32_t removedFirst = 0;   // deleted before the faults, so that its space is free
+    };
+    const Case cases[] = {
+        {"add", Add, 0, "omega   ", "1006", 40},
+        {"add into freed space", Add, 0, "omega   ", "1006", 40, 4},
+        {"rewrite in place", Rewrite, 2, "alpha   ", "    ", 40},
+        {"rewrite shortened in place", Rewrite, 1, "delta   ", "1001", 20},
+        {"rewrite moved", Rewrite, 3, "alpha   ", "1003", 300},
+        {"rewrite moved into freed space", Rewrite, 3, "alpha   ", "1003", 200, 2},
+    };
+    struct FaultKind {
+        const char* name;
+        bool write;
+        bool persistent;
+    };
+    const FaultKind faults[] = {
+        {"write fails once", true, false},
+        {"writes fail from then on", true, true},
+        {"read fails once", false, false},
+        {"reads fail from then on", false, true},
+    };
+    int attempt = 0, failed = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        auto length = [&](size_t variable) { return layout.variable ? variable : kFixedLength; };
+        const std::map<uint32_t, Bytes> all = {
+            {1, Record(1, "alpha   ", "1001", length(200))},
+            {2, Record(2, "beta    ", "1002", length(200))},
+            {3, Record(3, "alpha   ", "    ", length(40))},
+            {4, Record(4, "gamma   ", "1004", length(40))},
+        };
+        const Bytes next = Record(5, "delta   ", "1005", length(40));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const uint32_t id = c.kind == Add ? 6 : c.current;
+            const Bytes record = Record(id, c.nameField, c.tag, length(c.length));
+            std::map<uint32_t, Bytes> base = all;
+            base.erase(c.removedFirst);
+            std::map<uint32_t, Bytes> after = base, beforeNext = base, afterNext;
+            after[id] = record;
+            afterNext = after;
+            beforeNext[5] = afterNext[5] = next;
+            for (const FaultKind& fault : faults) {
+                SCOPED_TRACE(fault.name);
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE("call " + std::to_string(n));
+                    ASSERT_LT(n, 150) << "the operation never got through";
+                    ASSERT_EQ(layout.inHost ? kr::StartEngine(24, 16, 16) : kr::StartEngine(12, 9, 16), 0);
+                    const std::string name = "w" + std::to_string(++attempt);
+                    Create(name, layout.variable, layout.writeThrough, layout.inHost);
+                    for (const auto& [i, r] : all)
+                        ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
+                    Bytes buf(400);
+                    uint32_t len = 0;
+                    if (c.removedFirst) {
+                        Bytes key = IdKey(c.removedFirst);
+                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+                        ASSERT_EQ(kr::DeleteRecord(0), 0);
+                    }
+                    if (c.current) {
+                        Bytes key = IdKey(c.current);
+                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+                    }
+
+                    kr::os::FaultPlan plan;
+                    (fault.write ? plan.failWriteAt : plan.failReadAt) = n;
+                    plan.persistent = fault.persistent;
+                    kr::os::ArmFaults(plan);
+                    const uint32_t size = static_cast<uint32_t>(record.size());
+                    const int rc = c.kind == Add ? (kr::AddRecord(0, record.data(), size) ? 0 : kr::IsamError())
+                                                 : kr::RewriteRecord(0, record.data(), size);
+                    const bool triggered = kr::os::FaultsTriggered() > 0;
+                    kr::os::DisarmFaults();
+                    if (rc)
+                        ++failed;
+                    ASSERT_EQ(kr::OpenIsamContext(0, 1), 0);   // the current record, kept across the checks
+
+                    const Listing now = Content(Walk());
+                    if (rc == 0)
+                        EXPECT_EQ(now, Expected(after)) << "an operation that says so has been done";
+                    else
+                        EXPECT_TRUE(now == Expected(base) || now == Expected(after))
+                            << "failed with " << rc << ":\n" << ::testing::PrintToString(now);
+                    // The file in physical order: exactly the records the indexes list.
+                    const size_t records = PhysicalCount();
+                    // A failed undo (105), or a release that a lasting fault keeps from being
+                    // taken back, may leave space taken that no key names: never a key without its record.
+                    if (rc == kr::kErrUndoFailed || (rc && fault.persistent))
+                        EXPECT_GE(records, now[0].size()) << "keys without records";
+                    else
+                        EXPECT_EQ(records, now[0].size())
+                            << "failed with " << rc << ": records without keys, or keys without records";
+                    if (layout.variable && !layout.inHost)
+                        ExpectFreeSpaceAgrees(name + ".dat");
+
+                    // A failed rewrite leaves a current record that takes the rewrite once the fault is gone.
+                    ASSERT_EQ(kr::SelectIsamContext(0, 1), 0);
+                    if (c.kind == Rewrite && rc) {
+                        EXPECT_EQ(kr::RewriteRecord(0, record.data(), size), 0) << "the current record is not the one its keys name";
+                        EXPECT_EQ(Content(Walk()), Expected(after));
+                    }
+                    EXPECT_NE(kr::AddRecord(0, next.data(), static_cast<uint32_t>(next.size())), 0u)
+                        << "the next add fails with " << kr::IsamError();
+                    const Listing then = Content(Walk());
+                    EXPECT_TRUE(then == Expected(beforeNext) || then == Expected(afterNext))
+                        << ::testing::PrintToString(then);
+                    ASSERT_EQ(kr::StopEngine(), 0);
+                    if (layout.inHost) {
+                        auto report = krcheck::CheckSuperfileHost(Path(name + ".sf"));
+                        EXPECT_TRUE(report.Ok()) << report.Text();
+                    }
+                    if (HasFailure())
+                        return;   // the first attempt that goes wrong tells it all
+                    if (!triggered)
+                        break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);
+    printf("[ faults   ] %d failed adds and rewrites checked\n", failed);
 }
 
 }  // namespace
