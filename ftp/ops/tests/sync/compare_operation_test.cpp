@@ -91,50 +91,31 @@ public:
     }
 };
 
-class CompareOperationTest : public AppTest {
+class CompareOperationTest : public AppTest, protected SyncTrees {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
         Global().m_transferType.Set(2);   // binary unless a test asks
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        base = RecentMinute();
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        local = std::string(temp) + "cmp-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
-        remoteName = std::string("/compare/") + info->name();
-        remote = ServerHome("open-source") + "\\compare\\" + info->name();
-        for (const std::string &root : {local, remote}) {
-            CreateDirectoryA(root.c_str(), nullptr);
-            CreateDirectoryA((root + "\\sub").c_str(), nullptr);
-        }
         // Local source, remote target.
-        MakeFile(local + "\\same.txt", 5, base, 0);
-        MakeFile(remote + "\\same.txt", 5, base, 0);
-        MakeFile(local + "\\newer.txt", 5, base, 60);
-        MakeFile(remote + "\\newer.txt", 5, base, 0);
-        MakeFile(local + "\\older.txt", 5, base, 0);
-        MakeFile(remote + "\\older.txt", 7, base, 60);
-        MakeFile(local + "\\only-local.dat", 3, base, 0);
-        MakeFile(remote + "\\only-remote.txt", 3, base, 0);
-        MakeFile(local + "\\sub\\inner.txt", 2, base, 5);
-        MakeFile(remote + "\\sub\\inner.txt", 4, base, 5);
-        CreateDirectoryA((local + "\\local-dir").c_str(), nullptr);
-        MakeFile(local + "\\local-dir\\hidden.txt", 1, base, 0);
+        MakeTrees("cmp", "", {{Side::Both, "sub"}, {Side::Local, "local-dir"}},
+                  {
+                      {Side::Both, "same.txt", 5, 0},
+                      {Side::Local, "newer.txt", 5, 60},
+                      {Side::Remote, "newer.txt", 5, 0},
+                      {Side::Local, "older.txt", 5, 0},
+                      {Side::Remote, "older.txt", 7, 60},
+                      {Side::Local, "only-local.dat", 3, 0},
+                      {Side::Remote, "only-remote.txt", 3, 0},
+                      {Side::Local, "sub\\inner.txt", 2, 5},
+                      {Side::Remote, "sub\\inner.txt", 4, 5},
+                      {Side::Local, "local-dir\\hidden.txt", 1, 0},
+                  });
     }
     void TearDown() override
     {
-        SHFileOperationDelete(local);
-        SHFileOperationDelete(remote);
+        RemoveTrees();
         AppTest::TearDown();
-    }
-    static void SHFileOperationDelete(const std::string &root)
-    {
-        for (const char *name : {"\\same.txt", "\\newer.txt", "\\older.txt", "\\only-local.dat", "\\only-remote.txt",
-                                 "\\sub\\inner.txt", "\\local-dir\\hidden.txt"})
-            DeleteFileA((root + name).c_str());
-        for (const char *name : {"\\sub", "\\local-dir", ""})
-            RemoveDirectoryA((root + name).c_str());
     }
 
     SynchronizeProfile Profile(const std::string &sourcePath, int subdirectories = 1, const char *session = "/Remote")
@@ -189,8 +170,6 @@ protected:
         return out;
     }
 
-    FILETIME base;
-    std::string local, remote, remoteName;
     Sessions sessions{ServerSession("open-source")};
     Observer observer;
     ::ScriptedPrompts boxes{{}, IDOK};

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace synctest {
 
@@ -71,6 +72,69 @@ inline void MakeFile(const std::string &path, size_t size, const FILETIME &base,
     SetFileTime(file, nullptr, nullptr, &when);
     CloseHandle(file);
 }
+
+// Which of the two folders of a pair an entry of a tree stands in.
+enum class Side { Local, Remote, Both };
+
+// A local folder and a folder of the open-source vsftpd, both made for the running test, holding
+// folders and files of controlled sizes and last-write times. The tests compare and synchronise
+// the two and read and write them directly.
+struct SyncTrees {
+    struct Folder {
+        Side side;
+        const char *path;   // under the root; parents before their children
+    };
+    struct File {
+        Side side;
+        const char *path;   // under the root
+        size_t size;
+        int minutes;        // last written, in minutes from `base`
+    };
+
+    // The roots "<temp>\<localTag>-<pid>-<test>" and "/compare/<remoteTag><test>" on the server.
+    void MakeTrees(const char *localTag, const char *remoteTag, std::vector<Folder> folders, std::vector<File> files)
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        base = RecentMinute();
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        local = std::string(temp) + localTag + "-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
+        remoteName = std::string("/compare/") + remoteTag + info->name();
+        remote = ServerHome("open-source") + "\\compare\\" + remoteTag + info->name();
+        treeFolders = std::move(folders);
+        treeFiles = std::move(files);
+        for (const std::string &root : {local, remote})
+            CreateDirectoryA(root.c_str(), nullptr);
+        for (const Folder &folder : treeFolders)
+            for (const std::string &root : Roots(folder.side))
+                CreateDirectoryA((root + "\\" + folder.path).c_str(), nullptr);
+        for (const File &file : treeFiles)
+            for (const std::string &root : Roots(file.side))
+                MakeFile(root + "\\" + file.path, file.size, base, file.minutes);
+    }
+    // Every file and folder named, from both sides (a transfer may have copied it over), then the roots.
+    void RemoveTrees() const
+    {
+        for (const std::string &root : {local, remote}) {
+            for (const File &file : treeFiles)
+                DeleteFileA((root + "\\" + file.path).c_str());
+            for (auto folder = treeFolders.rbegin(); folder != treeFolders.rend(); ++folder)
+                RemoveDirectoryA((root + "\\" + folder->path).c_str());
+            RemoveDirectoryA(root.c_str());
+        }
+    }
+    std::vector<std::string> Roots(Side side) const
+    {
+        if (side == Side::Both)
+            return {local, remote};
+        return {side == Side::Local ? local : remote};
+    }
+
+    FILETIME base;
+    std::string local, remote, remoteName;
+    std::vector<Folder> treeFolders;
+    std::vector<File> treeFiles;
+};
 
 // A session on one of the fixture's vsftpd (their account), or on a fake server's scenario.
 inline SessionConfiguration ServerSession(const std::string &server)

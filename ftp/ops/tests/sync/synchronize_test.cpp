@@ -67,43 +67,28 @@ public:
     void CompareStopped() override { ++ended; }
 };
 
-class SynchronizeTest : public AppTest {
+class SynchronizeTest : public AppTest, protected SyncTrees {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
         Global().m_transferType.Set(2);
         Global().m_overwriteAction.Set(1);   // replace
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        base = RecentMinute();
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        local = std::string(temp) + "sync-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
-        remoteName = std::string("/compare/sync-") + info->name();
-        remote = ServerHome("open-source") + "\\compare\\sync-" + info->name();
-        for (const std::string &root : {local, remote}) {
-            CreateDirectoryA(root.c_str(), nullptr);
-            CreateDirectoryA((root + "\\sub").c_str(), nullptr);
-        }
-        CreateDirectoryA((remote + "\\new-dir").c_str(), nullptr);
         // The server folder is the source.
-        MakeFile(remote + "\\same.txt", 5, base, 0);
-        MakeFile(local + "\\same.txt", 5, base, 0);
-        MakeFile(remote + "\\newer.txt", 9, base, 60);
-        MakeFile(local + "\\newer.txt", 5, base, 0);
-        MakeFile(remote + "\\only-remote.txt", 3, base, 10);
-        MakeFile(remote + "\\sub\\inner.txt", 4, base, 30);
-        MakeFile(local + "\\sub\\inner.txt", 2, base, 0);
-        MakeFile(remote + "\\new-dir\\deep.txt", 6, base, 20);
+        MakeTrees("sync", "sync-", {{Side::Both, "sub"}, {Side::Remote, "new-dir"}},
+                  {
+                      {Side::Both, "same.txt", 5, 0},
+                      {Side::Remote, "newer.txt", 9, 60},
+                      {Side::Local, "newer.txt", 5, 0},
+                      {Side::Remote, "only-remote.txt", 3, 10},
+                      {Side::Remote, "sub\\inner.txt", 4, 30},
+                      {Side::Local, "sub\\inner.txt", 2, 0},
+                      {Side::Remote, "new-dir\\deep.txt", 6, 20},
+                  });
     }
     void TearDown() override
     {
-        for (const std::string &root : {local, remote}) {
-            for (const char *name : {"\\same.txt", "\\newer.txt", "\\only-remote.txt", "\\sub\\inner.txt", "\\new-dir\\deep.txt"})
-                DeleteFileA((root + name).c_str());
-            for (const char *name : {"\\sub", "\\new-dir", ""})
-                RemoveDirectoryA((root + name).c_str());
-        }
+        RemoveTrees();
         AppTest::TearDown();
     }
 
@@ -147,8 +132,6 @@ protected:
         return out;
     }
 
-    FILETIME base;
-    std::string local, remote, remoteName;
     Sessions sessions{ServerSession("open-source")};
     ::ScriptedPrompts boxes{{}, IDOK};
 };
