@@ -64,6 +64,21 @@ public:
     }
 };
 
+// The statuses of a stop: the cancel, each stage of the closing watchdog, the end.
+std::vector<std::string> ClosingStatuses(const RecordingObserver &observer)
+{
+    std::vector<std::string> closing;
+    for (const std::string &status : observer.statuses)
+        if (status.find("closure") != std::string::npos || status.find("Comparison operation") == 0)
+            closing.push_back(status);
+    return closing;
+}
+// A stop against a server that answers nothing: every stage of the watchdog runs out.
+const std::vector<std::string> ThroughTheWatchdog = {"Comparison operation canceled.  Closing connections...",
+                                                      "Graceful closure failed.  Forcing connection closure...",
+                                                      "Forceful closure failed.  Destroying remote connection...",
+                                                      "Comparison operation stopped."};
+
 // Answers the transfer-type prompt from a script (an empty one cancels) and records the names.
 class TypeAnswers : public opstest::ScriptedPrompts {
 public:
@@ -91,7 +106,7 @@ public:
     }
 };
 
-class CompareOperationTest : public AppTest, protected SyncTrees {
+class CompareOperationTest : public SyncTreesTest {
 protected:
     void SetUp() override
     {
@@ -111,11 +126,6 @@ protected:
                       {Side::Remote, "sub\\inner.txt", 4, 5},
                       {Side::Local, "local-dir\\hidden.txt", 1, 0},
                   });
-    }
-    void TearDown() override
-    {
-        RemoveTrees();
-        AppTest::TearDown();
     }
 
     SynchronizeProfile Profile(const std::string &sourcePath, int subdirectories = 1, const char *session = "/Remote")
@@ -148,26 +158,13 @@ protected:
         if (!PumpUntil([&] { return observer.finished > 0; }, 30000))
             return ::testing::AssertionFailure() << "no end\n" << observer.Describe();
         for (TransferNode *node : observer.rows) {
-            CString text, status, path;
+            CString text, status;
             int code = CompareItem::Compare(node, text);
             CompareItem::GetStatusText(node, status, -1);
-            CompareItem::GetRelativePath(node, path);
-            // Remote rows name their paths with "/": one separator for the comparison.
-            std::string key = static_cast<LPCSTR>(path);
-            for (char &c : key)
-                if (c == '/')
-                    c = '\\';
-            rows[key] = std::to_string(code) + "|" + static_cast<LPCSTR>(text) + "|" +
-                                              static_cast<LPCSTR>(status);
+            rows[RowPath(node)] = std::to_string(code) + "|" + static_cast<LPCSTR>(text) + "|" +
+                                  static_cast<LPCSTR>(status);
         }
         return ::testing::AssertionSuccess();
-    }
-    static std::string Describe(const std::map<std::string, std::string> &rows)
-    {
-        std::string out;
-        for (const auto &row : rows)
-            out += "  " + row.first + " = " + row.second + "\n";
-        return out;
     }
 
     Sessions sessions{ServerSession("open-source")};
@@ -205,13 +202,8 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
 
     // What the synchronize window reads of a row for its properties and its transfer requests.
     std::map<std::string, TransferNode *> byPath;
-    for (TransferNode *node : observer.rows) {
-        CString path;
-        CompareItem::GetRelativePath(node, path);
-        std::string key = static_cast<LPCSTR>(path);
-        std::replace(key.begin(), key.end(), '/', '\\');
-        byPath[key] = node;
-    }
+    for (TransferNode *node : observer.rows)
+        byPath[RowPath(node)] = node;
     CompareItemInfo info;
     ASSERT_TRUE(op->GetItemInfo(byPath[".\\same.txt"], info));
     EXPECT_EQ(info.flags, 0u);
@@ -320,14 +312,7 @@ TEST_F(CompareOperationTest, StopAgainstAFrozenServerGoesThroughTheWatchdog)
     ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
     ULONGLONG took = GetTickCount64() - started;
     EXPECT_GE(took, 3000u) << "two stages of more than 2 s and 1 s";
-    std::vector<std::string> closing;
-    for (const std::string &status : observer.statuses)
-        if (status.find("closure") != std::string::npos || status.find("Comparison operation") == 0)
-            closing.push_back(status);
-    EXPECT_EQ(closing, (std::vector<std::string>{"Comparison operation canceled.  Closing connections...",
-                                                 "Graceful closure failed.  Forcing connection closure...",
-                                                 "Forceful closure failed.  Destroying remote connection...",
-                                                 "Comparison operation stopped."}));
+    EXPECT_EQ(ClosingStatuses(observer), ThroughTheWatchdog);
     EXPECT_TRUE(observer.Logged(2, observer.Prefix("Synchronize(%08X): ") + "ABOR")) << observer.Describe();
     EXPECT_EQ(frozen.givenBack, 0);
     EXPECT_EQ(observer.stopped, 1);
@@ -578,14 +563,7 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsThroughTheWat
     observer.statuses.clear();
     EXPECT_TRUE(op->Stop());
     ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
-    std::vector<std::string> closing;
-    for (const std::string &status : observer.statuses)
-        if (status.find("closure") != std::string::npos || status.find("Comparison operation") == 0)
-            closing.push_back(status);
-    EXPECT_EQ(closing, (std::vector<std::string>{"Comparison operation canceled.  Closing connections...",
-                                                 "Graceful closure failed.  Forcing connection closure...",
-                                                 "Forceful closure failed.  Destroying remote connection...",
-                                                 "Comparison operation stopped."}));
+    EXPECT_EQ(ClosingStatuses(observer), ThroughTheWatchdog);
     EXPECT_FALSE(op->IsRefreshing());
     EXPECT_EQ(observer.queueStarts, 1);
     EXPECT_EQ(observer.stopped, 1) << "the comparison's own report only";

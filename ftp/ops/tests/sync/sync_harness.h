@@ -1,9 +1,11 @@
 // Harness of the tests against the ftp-ops-sync fixture: the servers' addresses, ports and
-// folders, sessions on them, an observer that records what an operation reported, and file
-// helpers for the served folders (the tests read and write them directly).
+// folders, sessions on them, a local and a served tree of timed files made for each test, an
+// observer that records what an operation reported, comparison rows by path, and file helpers
+// for the served folders (the tests read and write them directly).
 #pragma once
 
 #include "../ops_test_support.h"
+#include "compare_item.h"
 #include "connection_session.h"
 #include "framework/prompt_hook.h"
 #include "operation_observer.h"
@@ -11,8 +13,10 @@
 #include "tests/common/loopback_support.h"
 #include "transfer_request.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 namespace synctest {
@@ -115,6 +119,8 @@ struct SyncTrees {
     // Every file and folder named, from both sides (a transfer may have copied it over), then the roots.
     void RemoveTrees() const
     {
+        if (local.empty())
+            return;   // never made
         for (const std::string &root : {local, remote}) {
             for (const File &file : treeFiles)
                 DeleteFileA((root + "\\" + file.path).c_str());
@@ -134,6 +140,16 @@ struct SyncTrees {
     std::string local, remote, remoteName;
     std::vector<Folder> treeFolders;
     std::vector<File> treeFiles;
+};
+
+// The fixture of the tests on a pair of trees: the trees go when the test ends.
+class SyncTreesTest : public AppTest, protected SyncTrees {
+protected:
+    void TearDown() override
+    {
+        RemoveTrees();
+        AppTest::TearDown();
+    }
 };
 
 // A session on one of the fixture's vsftpd (their account), or on a fake server's scenario.
@@ -239,6 +255,25 @@ public:
         return out;
     }
 };
+
+// A row's path relative to its root, with "\\" between the names (remote rows name theirs with "/").
+inline std::string RowPath(TransferNode *node)
+{
+    CString path;
+    CompareItem::GetRelativePath(node, path);
+    std::string key = static_cast<LPCSTR>(path);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
+// Rows by their path, one a line.
+inline std::string Describe(const std::map<std::string, std::string> &rows)
+{
+    std::string out;
+    for (const auto &row : rows)
+        out += "  " + row.first + " = " + row.second + "\n";
+    return out;
+}
 
 // The message boxes shown, by text.
 inline std::vector<std::string> BoxTexts(const ::ScriptedPrompts &prompts)

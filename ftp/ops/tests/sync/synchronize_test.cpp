@@ -67,7 +67,7 @@ public:
     void CompareStopped() override { ++ended; }
 };
 
-class SynchronizeTest : public AppTest, protected SyncTrees {
+class SynchronizeTest : public SyncTreesTest {
 protected:
     void SetUp() override
     {
@@ -85,11 +85,6 @@ protected:
                       {Side::Local, "sub\\inner.txt", 2, 0},
                       {Side::Remote, "new-dir\\deep.txt", 6, 20},
                   });
-    }
-    void TearDown() override
-    {
-        RemoveTrees();
-        AppTest::TearDown();
     }
 
     SynchronizeProfile Profile() const
@@ -115,20 +110,10 @@ protected:
     {
         std::map<std::string, std::string> out;
         for (TransferNode *node : rows) {
-            CString text, path;
+            CString text;
             int code = CompareItem::Compare(node, text);
-            CompareItem::GetRelativePath(node, path);
-            std::string key = static_cast<LPCSTR>(path);
-            std::replace(key.begin(), key.end(), '/', '\\');
-            out[key] = std::to_string(code) + "|" + static_cast<LPCSTR>(text);
+            out[RowPath(node)] = std::to_string(code) + "|" + static_cast<LPCSTR>(text);
         }
-        return out;
-    }
-    static std::string Describe(const std::map<std::string, std::string> &rows)
-    {
-        std::string out;
-        for (const auto &row : rows)
-            out += "  " + row.first + " = " + row.second + "\n";
         return out;
     }
 
