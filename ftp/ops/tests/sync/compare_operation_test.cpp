@@ -130,20 +130,7 @@ protected:
 
     SynchronizeProfile Profile(const std::string &sourcePath, int subdirectories = 1, const char *session = "/Remote")
     {
-        SynchronizeProfile profile;
-        SynchronizeItem item;
-        item.m_name = "item";
-        item.m_type = 0;
-        SynchronizeSource source;
-        source.m_fileObjectPath = sourcePath.c_str();
-        source.m_includeSubdirectories = subdirectories;
-        SynchronizeTarget target;
-        target.m_sessionPath = session;
-        target.m_fileObjectPath = remoteName.c_str();
-        item.m_sources.Add(source);
-        item.m_targets.Add(target);
-        profile.m_items.Add(item);
-        return profile;
+        return OneItemProfile(0, "", sourcePath, subdirectories, session, remoteName);
     }
 
     // Runs the comparison to its end; the rows by their relative path ("\\" between names):
@@ -347,17 +334,7 @@ TEST_F(CompareOperationTest, SubdirectoriesLeftOutAndMaskOnTheSourceRoot)
 // The remote side as the source: the codes turn round, and the rows are downloads.
 TEST_F(CompareOperationTest, ServerFolderAgainstLocalFolder)
 {
-    SynchronizeProfile profile;
-    SynchronizeItem item;
-    item.m_type = 2;
-    SynchronizeSource source;
-    source.m_sessionPath = "/Remote";
-    source.m_fileObjectPath = remoteName.c_str();
-    SynchronizeTarget target;
-    target.m_fileObjectPath = local.c_str();
-    item.m_sources.Add(source);
-    item.m_targets.Add(target);
-    profile.m_items.Add(item);
+    SynchronizeProfile profile = OneItemProfile(2, "/Remote", remoteName, 1, "", local);
     std::map<std::string, std::string> rows;
     ASSERT_TRUE(Run(profile, rows));
     const std::map<std::string, std::string> expected = {
@@ -634,20 +611,7 @@ TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
 SynchronizeProfile PairProfile(const char *sourceSession, const std::string &source, const char *targetSession,
                                const std::string &target)
 {
-    SynchronizeProfile profile;
-    SynchronizeItem item;
-    item.m_type = 2;
-    SynchronizeSource s;
-    s.m_sessionPath = sourceSession;
-    s.m_fileObjectPath = source.c_str();
-    s.m_includeSubdirectories = 0;
-    SynchronizeTarget t;
-    t.m_sessionPath = targetSession;
-    t.m_fileObjectPath = target.c_str();
-    item.m_sources.Add(s);
-    item.m_targets.Add(t);
-    profile.m_items.Add(item);
-    return profile;
+    return OneItemProfile(2, sourceSession, source, 0, targetSession, target);
 }
 
 // Roots of either kind: the remote root's kind is found out (a folder first, a file on the second

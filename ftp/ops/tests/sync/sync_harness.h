@@ -6,6 +6,7 @@
 
 #include "../ops_test_support.h"
 #include "compare_item.h"
+#include "config/synchronize_profile.h"
 #include "connection_session.h"
 #include "framework/prompt_hook.h"
 #include "operation_observer.h"
@@ -169,6 +170,28 @@ inline SessionConfiguration FakeSession(const std::string &scenario)
         LoopbackSession(loopback::ScenarioPort(testenv::fixture_dir(Fixture) + "\\fake\\ports", scenario));
     c.m_name = scenario.c_str();
     return c;
+}
+
+// A profile of one item: a source against a target, each on a saved session or, where the
+// session path is "", a local path.
+inline SynchronizeProfile OneItemProfile(int type, const char *sourceSession, const std::string &source,
+                                         int subdirectories, const char *targetSession, const std::string &target)
+{
+    SynchronizeProfile profile;
+    SynchronizeItem item;
+    item.m_name = "item";
+    item.m_type = type;
+    SynchronizeSource s;
+    s.m_sessionPath = sourceSession;
+    s.m_fileObjectPath = source.c_str();
+    s.m_includeSubdirectories = subdirectories;
+    SynchronizeTarget t;
+    t.m_sessionPath = targetSession;
+    t.m_fileObjectPath = target.c_str();
+    item.m_sources.Add(s);
+    item.m_targets.Add(t);
+    profile.m_items.Add(item);
+    return profile;
 }
 
 // A remote item: a file or a directory in a folder.

@@ -89,20 +89,7 @@ protected:
 
     SynchronizeProfile Profile() const
     {
-        SynchronizeProfile profile;
-        SynchronizeItem item;
-        item.m_name = "item";
-        item.m_type = 0;   // source to target
-        SynchronizeSource source;
-        source.m_sessionPath = "/Remote";
-        source.m_fileObjectPath = remoteName.c_str();
-        source.m_includeSubdirectories = 1;
-        SynchronizeTarget target;
-        target.m_fileObjectPath = local.c_str();
-        item.m_sources.Add(source);
-        item.m_targets.Add(target);
-        profile.m_items.Add(item);
-        return profile;
+        return OneItemProfile(0, "/Remote", remoteName, 1, "", local);   // source to target
     }
 
     // The rows as "relative path" = "code|comparison text".
