@@ -133,15 +133,23 @@ protected:
         return OneItemProfile(0, "", sourcePath, subdirectories, session, remoteName);
     }
 
-    // Runs the comparison to its end; the rows by their relative path ("\\" between names):
-    // "code|text|status".
-    ::testing::AssertionResult Run(const SynchronizeProfile &profile, std::map<std::string, std::string> &rows)
+    // A comparison of the profile on the sessions, started and reporting to `observer`.
+    ::testing::AssertionResult Start(CompareSessions &on, const SynchronizeProfile &profile)
     {
-        op = std::make_unique<CompareOperation>(&sessions);
+        op = std::make_unique<CompareOperation>(&on);
         if (!op->Create(profile))
             return ::testing::AssertionFailure() << "Create failed";
         op->SetObserver(&observer);
         op->Start();
+        return ::testing::AssertionSuccess();
+    }
+    // Runs the comparison to its end; the rows by their relative path ("\\" between names):
+    // "code|text|status".
+    ::testing::AssertionResult Run(const SynchronizeProfile &profile, std::map<std::string, std::string> &rows)
+    {
+        ::testing::AssertionResult started = Start(sessions, profile);
+        if (!started)
+            return started;
         if (!PumpUntil([&] { return observer.finished > 0; }, 30000))
             return ::testing::AssertionFailure() << "no end\n" << observer.Describe();
         for (TransferNode *node : observer.rows) {
@@ -258,10 +266,7 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
 // (not given back), and the run ends with its report.
 TEST_F(CompareOperationTest, StopWhileListing)
 {
-    op = std::make_unique<CompareOperation>(&sessions);
-    ASSERT_TRUE(op->Create(Profile(local)));
-    op->SetObserver(&observer);
-    op->Start();
+    ASSERT_TRUE(Start(sessions, Profile(local)));
     ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
         << observer.Describe();
     if (op->Stop()) {
@@ -288,10 +293,7 @@ TEST_F(CompareOperationTest, StopAgainstAFrozenServerGoesThroughTheWatchdog)
     Sessions frozen(FakeSession("cmp-frozen-listing"));
     SynchronizeProfile profile = Profile(local);
     profile.m_items[0].m_targets[0].m_fileObjectPath = "/frozen";
-    op = std::make_unique<CompareOperation>(&frozen);
-    ASSERT_TRUE(op->Create(profile));
-    op->SetObserver(&observer);
-    op->Start();
+    ASSERT_TRUE(Start(frozen, profile));
     const std::string opened = observer.Prefix("Synchronize(%08X): ") + "150 Here comes the directory listing.";
     ASSERT_TRUE(PumpUntil([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
     ULONGLONG started = GetTickCount64();
@@ -434,10 +436,7 @@ TEST_F(CompareOperationTest, TypePromptCancelledOrHeldBackDuringADrag)
     bool dragging = true;
     types.onAsk = [&] { dragging = GetClientApp()->m_dragInProgress != 0; };
     GetClientApp()->m_dragInProgress = 1;
-    op = std::make_unique<CompareOperation>(&sessions);
-    ASSERT_TRUE(op->Create(Profile(local)));
-    op->SetObserver(&observer);
-    op->Start();
+    ASSERT_TRUE(Start(sessions, Profile(local)));
     ASSERT_TRUE(PumpUntil([&] { return observer.attention >= 3; }, 20000)) << observer.Describe();
     EXPECT_TRUE(types.asked.empty());
     GetClientApp()->m_dragInProgress = 0;
@@ -578,10 +577,7 @@ TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
         ::ScriptedPrompts caseBoxes{{}, IDOK};
         SynchronizeProfile profile = Profile(folder);
         profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
-        op = std::make_unique<CompareOperation>(&fake);
-        ASSERT_TRUE(op->Create(profile));
-        op->SetObserver(&observer);
-        op->Start();
+        ASSERT_TRUE(Start(fake, profile));
         ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
         EXPECT_TRUE(observer.HasStatus(c.status)) << observer.Describe();
         const std::string prefix = observer.Prefix("Synchronize(%08X): ") + "SIZE ";
@@ -735,10 +731,7 @@ TEST_F(CompareOperationTest, VmsFileRootAndItsVersion)
         Sessions vms(FakeSession("cmp-vms-file-root"));
         observer = Observer();
         ::ScriptedPrompts caseBoxes{{}, IDOK};
-        op = std::make_unique<CompareOperation>(&vms);
-        ASSERT_TRUE(op->Create(PairProfile("/Remote", "DISK:[USER]A.TXT;3", "", local)));
-        op->SetObserver(&observer);
-        op->Start();
+        ASSERT_TRUE(Start(vms, PairProfile("/Remote", "DISK:[USER]A.TXT;3", "", local)));
         ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
         EXPECT_EQ(BoxTexts(caseBoxes), c.boxes) << observer.Describe();
         ASSERT_EQ(observer.rows.size(), 1u);
