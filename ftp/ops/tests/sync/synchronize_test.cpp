@@ -92,6 +92,17 @@ protected:
         return OneItemProfile(0, "/Remote", remoteName, 1, "", local);   // source to target
     }
 
+    // A synchronisation or a comparison of Profile(), started and reporting to the observer.
+    template <class Operation>
+    ::testing::AssertionResult Start(Operation &operation, Observer &observer) const
+    {
+        if (!operation.Create(Profile()))
+            return ::testing::AssertionFailure() << "Create failed";
+        operation.SetObserver(&observer);
+        operation.Start();
+        return ::testing::AssertionSuccess();
+    }
+
     // The rows as "relative path" = "code|comparison text".
     static std::map<std::string, std::string> Rows(const std::vector<TransferNode *> &rows)
     {
@@ -112,9 +123,7 @@ TEST_F(SynchronizeTest, RunThenASecondCompareFindsEverythingIdentical)
 {
     Observer observer;
     SynchronizeOperation run(&sessions, &sessions);
-    ASSERT_TRUE(run.Create(Profile()));
-    run.SetObserver(&observer);
-    run.Start();
+    ASSERT_TRUE(Start(run, observer));
     ASSERT_TRUE(PumpUntil([&] { return observer.ended > 0; }, 60000)) << observer.Describe();
     EXPECT_TRUE(run.IsFinished());
     EXPECT_EQ(observer.ended, 1);
@@ -146,9 +155,7 @@ TEST_F(SynchronizeTest, RunThenASecondCompareFindsEverythingIdentical)
     // A second comparison from scratch: nothing left to do, and the folder copied whole is entered.
     Observer second;
     CompareOperation compare(&sessions);
-    ASSERT_TRUE(compare.Create(Profile()));
-    compare.SetObserver(&second);
-    compare.Start();
+    ASSERT_TRUE(Start(compare, second));
     ASSERT_TRUE(PumpUntil([&] { return second.compared > 0; }, 30000)) << second.Describe();
     std::map<std::string, std::string> again = identical;
     again[".\\new-dir\\deep.txt"] = "1|Identical times, Identical sizes";
@@ -162,9 +169,7 @@ TEST_F(SynchronizeTest, StopWhileComparingTransfersNothing)
 {
     Observer observer;
     SynchronizeOperation run(&sessions, &sessions);
-    ASSERT_TRUE(run.Create(Profile()));
-    run.SetObserver(&observer);
-    run.Start();
+    ASSERT_TRUE(Start(run, observer));
     ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
         << observer.Describe();
     run.Stop();
