@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "resource.h"
 #include "testing/program_runner.h"
 
 namespace e2e {
@@ -233,6 +234,24 @@ public:
         return bar != nullptr ? TextOf(bar) : std::string();
     }
 
+    // The transfer window while it is open (it closes itself once the transfer has ended).
+    HWND TransferFrame() const
+    {
+        for (HWND child : MdiChildren())
+            if (ClassOf(child) == kTransferClass)
+                return child;
+        return nullptr;
+    }
+
+    // The transfer window's status line ("Remote file closed." once the server confirmed a file).
+    std::string TransferStatus(HWND frame) const
+    {
+        for (HWND child : Descendants(frame))
+            if (::GetDlgCtrlID(child) == IDC_XFER_STATUS)
+                return TextOf(child);
+        return {};
+    }
+
     // The first list view inside the window.
     HWND ListIn(HWND window) const
     {
@@ -375,8 +394,12 @@ public:
         POINT at = { rect.left + 8, (rect.top + rect.bottom) / 2 };
         ::ClientToScreen(list, &at);
         // A window still over the row (a progress window on its way out) would take the click.
-        if (!Poll([&] { return ::WindowFromPoint(at) == list; }))
+        if (!Poll([&] { return ::WindowFromPoint(at) == list; })) {
+            const HWND over = FrameAt(at);
+            m_clickFailure = "row " + std::to_string(row) + " stayed covered by [" + ClassOf(over) + "] \"" +
+                             TextOf(over) + "\"";
             return false;
+        }
         ::SetForegroundWindow(::GetAncestor(list, GA_ROOT));
         auto selected = [&] {
             DWORD_PTR state = 0;
@@ -395,8 +418,12 @@ public:
             if (Poll(selected, 2000))
                 return true;
         }
+        m_clickFailure = "row " + std::to_string(row) + " was clicked 5 times and never selected";
         return false;
     }
+
+    // Why the last ClickRow failed, for failure messages.
+    const std::string& ClickFailure() const { return m_clickFailure; }
 
     // The text of the selected item of a tree view; empty when none.
     std::string SelectedTreeItem(HWND tree) const
@@ -468,13 +495,26 @@ public:
             out += "\n  child [" + ClassOf(child) + "] \"" + TextOf(child) + "\"";
             if (ClassOf(child) == kSyncClass)
                 out += " status \"" + SyncStatus(child) + "\"";
+            if (ClassOf(child) == kTransferClass)
+                out += " status \"" + TransferStatus(child) + "\"";
         }
         return out;
     }
 
 private:
     static constexpr const char* kSyncClass = "File Synchronize Frame";
+    static constexpr const char* kTransferClass = "File Transfer Frame";
     enum { kBufferSize = 8192, kTextOffset = 1024, kTextSize = 1024 };
+
+    // The frame holding the screen point: the MDI child or the top-level window it lies in.
+    static HWND FrameAt(POINT at)
+    {
+        HWND hwnd = ::WindowFromPoint(at);
+        for (HWND parent; hwnd != nullptr && (parent = ::GetAncestor(hwnd, GA_PARENT)) != nullptr &&
+                          parent != ::GetDesktopWindow() && ClassOf(parent) != "MDIClient";)
+            hwnd = parent;
+        return hwnd;
+    }
 
     std::vector<HWND> TopLevel() const
     {
@@ -519,6 +559,7 @@ private:
     HWND m_main = nullptr;
     HANDLE m_process = nullptr;
     char* m_buffer = nullptr;
+    mutable std::string m_clickFailure;
 };
 
 }  // namespace e2e
