@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "resource.h"
 #include "testing/program_runner.h"
 
 namespace e2e {
@@ -233,6 +234,24 @@ public:
         return bar != nullptr ? TextOf(bar) : std::string();
     }
 
+    // The transfer window while it is open (it closes itself once the transfer has ended).
+    HWND TransferFrame() const
+    {
+        for (HWND child : MdiChildren())
+            if (ClassOf(child) == kTransferClass)
+                return child;
+        return nullptr;
+    }
+
+    // The transfer window's status line ("Remote file closed." once the server confirmed a file).
+    std::string TransferStatus(HWND frame) const
+    {
+        for (HWND child : Descendants(frame))
+            if (::GetDlgCtrlID(child) == IDC_XFER_STATUS)
+                return TextOf(child);
+        return {};
+    }
+
     // The first list view inside the window.
     HWND ListIn(HWND window) const
     {
@@ -358,25 +377,35 @@ public:
     }
 
     // Clicks the row's name with the mouse, as a user does: the list becomes the active view and
-    // the row the selected one.
+    // the row the selected one. False (with the reason in ClickFailure) when another window stays
+    // over the row, when a dialog comes up instead, or when no click selects it.
     bool ClickRow(HWND list, int row) const
     {
-        if (row < 0)
+        m_clickFailure.clear();
+        if (row < 0) {
+            m_clickFailure = "no such row";
             return false;
+        }
         RECT rect = {};
         rect.left = LVIR_LABEL;
         SIZE_T done = 0;
         ::WriteProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
         DWORD_PTR ok = 0;
         if (!::SendMessageTimeoutA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(m_buffer),
-                                   SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
+                                   SMTO_ABORTIFHUNG, 5000, &ok) || !ok) {
+            m_clickFailure = "row " + std::to_string(row) + " has no rectangle";
             return false;
+        }
         ::ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
         POINT at = { rect.left + 8, (rect.top + rect.bottom) / 2 };
         ::ClientToScreen(list, &at);
         // A window still over the row (a progress window on its way out) would take the click.
-        if (!Poll([&] { return ::WindowFromPoint(at) == list; }))
+        if (!Poll([&] { return ::WindowFromPoint(at) == list; })) {
+            const HWND over = FrameAt(at);
+            m_clickFailure = "row " + std::to_string(row) + " stayed covered by [" + ClassOf(over) + "] \"" +
+                             TextOf(over) + "\"";
             return false;
+        }
         ::SetForegroundWindow(::GetAncestor(list, GA_ROOT));
         auto selected = [&] {
             DWORD_PTR state = 0;
@@ -384,19 +413,39 @@ public:
                                   5000, &state);
             return (state & LVIS_SELECTED) != 0;
         };
-        // A click that only activated the window is repeated, as a person would.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            ::SetCursorPos(at.x, at.y);
+        const size_t dialogsBefore = VisibleDialogs().size();
+        // The button events carry the point themselves. Sent without one after SetCursorPos, they
+        // land where Wine has the pointer by then, which on a loaded machine was now and then not
+        // yet the new point: about one first click in four selected nothing, and now and then
+        // the previously clicked row was opened as by a double-click (a binary file's "unknown
+        // type" question stayed up and no later click could select anything).
+        // A click that only activated the window is repeated, as a person would, a little further
+        // along the name each time, so that two clicks never make a double-click.
+        const int step = ::GetSystemMetrics(SM_CXDOUBLECLK) + 4;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const POINT spot = { at.x + attempt * step, at.y };
             INPUT clicks[2] = {};
-            clicks[0].type = clicks[1].type = INPUT_MOUSE;
-            clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-            clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            for (INPUT& click : clicks) {
+                click.type = INPUT_MOUSE;
+                click.mi.dx = ::MulDiv(spot.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+                click.mi.dy = ::MulDiv(spot.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+            }
+            clicks[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+            clicks[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
             ::SendInput(2, clicks, sizeof(INPUT));
-            if (Poll(selected, 2000))
+            if (Poll(selected, 5000))
                 return true;
+            if (VisibleDialogs().size() > dialogsBefore) {
+                m_clickFailure = "a dialog came up instead of a selection of row " + std::to_string(row);
+                return false;
+            }
         }
+        m_clickFailure = "row " + std::to_string(row) + " was clicked 3 times and never selected";
         return false;
     }
+
+    // Why the last ClickRow failed, for failure messages.
+    const std::string& ClickFailure() const { return m_clickFailure; }
 
     // The text of the selected item of a tree view; empty when none.
     std::string SelectedTreeItem(HWND tree) const
@@ -468,13 +517,36 @@ public:
             out += "\n  child [" + ClassOf(child) + "] \"" + TextOf(child) + "\"";
             if (ClassOf(child) == kSyncClass)
                 out += " status \"" + SyncStatus(child) + "\"";
+            if (ClassOf(child) == kTransferClass)
+                out += " status \"" + TransferStatus(child) + "\"";
         }
         return out;
     }
 
 private:
     static constexpr const char* kSyncClass = "File Synchronize Frame";
+    static constexpr const char* kTransferClass = "File Transfer Frame";
     enum { kBufferSize = 8192, kTextOffset = 1024, kTextSize = 1024 };
+
+    // The frame holding the screen point: the MDI child or the top-level window it lies in.
+    static HWND FrameAt(POINT at)
+    {
+        HWND hwnd = ::WindowFromPoint(at);
+        for (HWND parent; hwnd != nullptr && (parent = ::GetAncestor(hwnd, GA_PARENT)) != nullptr &&
+                          parent != ::GetDesktopWindow() && ClassOf(parent) != "MDIClient";)
+            hwnd = parent;
+        return hwnd;
+    }
+
+    // The process's visible top-level dialogs (message boxes among them).
+    std::vector<HWND> VisibleDialogs() const
+    {
+        std::vector<HWND> dialogs;
+        for (HWND hwnd : TopLevel())
+            if (ClassOf(hwnd) == "#32770" && ::IsWindowVisible(hwnd))
+                dialogs.push_back(hwnd);
+        return dialogs;
+    }
 
     std::vector<HWND> TopLevel() const
     {
@@ -519,6 +591,7 @@ private:
     HWND m_main = nullptr;
     HANDLE m_process = nullptr;
     char* m_buffer = nullptr;
+    mutable std::string m_clickFailure;
 };
 
 }  // namespace e2e

@@ -296,7 +296,7 @@ TEST_F(QuillonSession, ScriptedSession)
 
     // Download into the chosen download folder: the folder dialog opens on it; OK takes it.
     ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "data.bin")))
-        << quillon.Describe() << testenv::save_screenshot(main, "e2e-fail-click");
+        << quillon.ClickFailure() << quillon.Describe() << "\n" << testenv::save_screenshot(main, "e2e-fail-click");
     ::PostMessageA(main, WM_COMMAND, ID_FILE_DOWNLOAD, 0);
     HWND browse = nullptr;
     ASSERT_TRUE(Poll([&] { return (browse = quillon.DialogWith("SysTreeView32")) != nullptr; }))
@@ -310,11 +310,16 @@ TEST_F(QuillonSession, ScriptedSession)
     const std::string downloaded = Join(Join(m_base, "download"), "data.bin");
     EXPECT_TRUE(Poll([&] { return e2e::ReadBytes(downloaded) == payload; }))
         << "downloaded " << e2e::ReadBytes(downloaded).size() << " bytes; " << quillon.Describe();
+    // The whole file is on disk before the server confirms it: the transfer window closes once
+    // the server's reply and the data connection's close have both come, in milliseconds.
+    ASSERT_TRUE(Poll([&] { return quillon.TransferFrame() == nullptr; }, 20000))
+        << "the transfer window stayed open after the whole file had come" << quillon.Describe() << "\n"
+        << testenv::save_screenshot(main, "e2e-fail-transfer-window");
     screenshot("downloaded");
 
     // Open the text file: its type's program appends a line; the copy goes back to the server.
     ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "notes.txt")))
-        << quillon.Describe() << testenv::save_screenshot(main, "e2e-fail-click");
+        << quillon.ClickFailure() << quillon.Describe() << "\n" << testenv::save_screenshot(main, "e2e-fail-click");
     ::PostMessageA(main, WM_COMMAND, ID_FILE_OPEN_ITEM, 0);
     EXPECT_TRUE(Poll([&] { return e2e::ReadBytes(Join(m_remote, "notes.txt")) == "first line\r\nedited line\r\n"; },
                      60000))
