@@ -387,6 +387,8 @@ void FileTransferOperation::OnDataWritable(FtpResult result)
 
 bool FileTransferOperation::CreateAbsentTarget()
 {
+    if (m_fileOpen)
+        return false;
     // CREATE_NEW: an existing file (or a short-name alias of one) is left untouched.
     HANDLE file = CreateFileA(m_destinationPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
