@@ -15,7 +15,8 @@
 // With [receive-buffer send-buffer] the global "Receive Buffer Size" and "Send Buffer Size" are
 // set (-1: system default, which lets the operation choose). Prints bytes, files, seconds from
 // Start to OperationFinished, MB/s (10^6 bytes per second), files per second, the result, and
-// the process's peak working set (to show memory flat whatever the file size).
+// the process's peak working set (to show memory flat whatever the file size); for the trees also
+// the median time between consecutive files, steadier than the total on a shared machine.
 // Driven by file_transfer_bench.sh.
 #include <winsock2.h>
 #include <windows.h>
@@ -29,6 +30,7 @@
 #include "ftp/ops/file_transfer_operation.h"
 #include "ftp/ops/ftp_connection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +43,33 @@ namespace {
 
 const DWORD TransferLimitMs = 30 * 60 * 1000;   // a stalled run fails instead of hanging
 
+// Times between consecutive files. Their median shows the cost of a file with the bursts of
+// a shared machine's load left out, which the run's total time does not.
+struct FileClock {
+    std::vector<LONGLONG> marks;
+    void Mark()
+    {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        marks.push_back(now.QuadPart);
+    }
+    double MedianMs() const
+    {
+        if (marks.size() < 2)
+            return 0.0;
+        std::vector<LONGLONG> gaps;
+        for (size_t i = 1; i < marks.size(); ++i)
+            gaps.push_back(marks[i] - marks[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return double(gaps[gaps.size() / 2]) * 1000.0 / double(frequency.QuadPart);
+    }
+    void Print() const { std::printf("per-file median %.3f ms\n", MedianMs()); }
+};
+
 struct BenchObserver : OperationObserver {
+    FileClock clock;
     bool finished = false;
     int result = -1;
     TransferOperationRequest record;
@@ -53,6 +81,7 @@ struct BenchObserver : OperationObserver {
         if (count > 0)
             lastLog.assign(lines[count - 1].text, size_t(lines[count - 1].length));
     }
+    void SetItemPaths(LPCSTR, LPCSTR) override { clock.Mark(); }
     void UpdateProgress(BOOL) override {}
     void UpdateElapsed() override {}
     void RequestAttention(BOOL) override {}
@@ -202,7 +231,7 @@ private:
 // Downloads the remote directory <source> into <destination>\<its name>, breadth first.
 // Returns false on any failure; counts files and bytes.
 bool PlainTreeDownload(int port, const std::string &source, const std::string &destination, DWORD &files,
-                       ULONGLONG &bytes)
+                       ULONGLONG &bytes, FileClock &clock)
 {
     PlainClient client;
     if (!client.Open(port))
@@ -263,6 +292,7 @@ bool PlainTreeDownload(int port, const std::string &source, const std::string &d
             if (got < 0 || !written || client.Reply() != 226)
                 return false;
             ++files;
+            clock.Mark();
         }
     }
     client.Command("QUIT");
@@ -289,12 +319,14 @@ int main(int argc, char **argv)
         QueryPerformanceCounter(&start);
         DWORD files = 0;
         ULONGLONG bytes = 0;
-        bool ok = PlainTreeDownload(port, source, destination, files, bytes);
+        FileClock clock;
+        bool ok = PlainTreeDownload(port, source, destination, files, bytes, clock);
         QueryPerformanceCounter(&stop);
         double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
         std::printf("%s %llu bytes %lu files %.3f s %.1f MB/s %.1f files/s result %d\n", mode.c_str(),
                     static_cast<unsigned long long>(bytes), static_cast<unsigned long>(files), seconds,
                     seconds > 0 ? double(bytes) / seconds / 1e6 : 0.0, seconds > 0 ? files / seconds : 0.0, ok ? 0 : 1);
+        clock.Print();
         return ok ? 0 : 1;
     }
     bool download = mode == "down" || mode == "tree-down";
@@ -377,6 +409,8 @@ int main(int argc, char **argv)
         std::printf("%s %llu bytes %lu files %.3f s %.1f MB/s %.1f files/s result %d\n", mode.c_str(),
                     static_cast<unsigned long long>(bytes), static_cast<unsigned long>(files), seconds,
                     seconds > 0 ? double(bytes) / seconds / 1e6 : 0.0, seconds > 0 ? files / seconds : 0.0, observer.result);
+        if (tree)
+            observer.clock.Print();
         std::printf("memory peak working set %lu KiB, peak pagefile %lu KiB\n",
                     static_cast<unsigned long>(memory.PeakWorkingSetSize >> 10),
                     static_cast<unsigned long>(memory.PeakPagefileUsage >> 10));

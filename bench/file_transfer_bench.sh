@@ -18,7 +18,10 @@
 #     Winsock loop doing the least the protocol allows (one control connection, one LIST per
 #     directory, per file PASV + connect + RETR + read to the end + the replies), to the same disk.
 # MiB 0 leaves out the single file (tree figures only). The runs alternate the programs; each
-# figure is the median of its runs (the mean of the middle two for an even count).
+# figure is the median of its runs (the mean of the middle two for an even count). For the tree
+# download the median time between consecutive files is printed too (the median of each run's
+# median, ceiling against operation): a shared machine's bursts of load move the totals by tens
+# of per cent, this figure by a few.
 # vsftpd runs as the launching user and so cannot chroot: absolute paths name the machine's own
 # folders, and the operation and lftp are given the root's full path. Every transferred file is
 # compared with its source. Prints MB/s (10^6 bytes per second) and
@@ -85,10 +88,11 @@ run_op() {
   op_rate="$(echo "$out" | awk '{for (i = 1; i < NF; i++) if ($(i+1) == "MB/s") print $i}')"
   op_files="$(echo "$out" | awk '{for (i = 1; i < NF; i++) if ($(i+1) == "files/s") print $i}')"
   op_memory="$(echo "$out" | awk '/peak working set/ {print $5}')"
+  op_file_ms="$(echo "$out" | awk '/per-file median/ {print $3}')"
 }
 
 curl_down=() curl_up=() lftp_down=() lftp_up=() engine_down=() plain_up=()
-plain_tdown=() op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
+plain_tdown=() op_tdown_ms=() plain_tdown_ms=() op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
 mem_file="" mem_tree=""
 for _ in $(seq 1 "$runs"); do
   fresh_incoming
@@ -140,7 +144,7 @@ for _ in $(seq 1 "$runs"); do
   mkdir -p "$work/local/op"
   run_op tree-down "$root/tree" "$(win "$work/local/op")"
   same_tree "$root/tree" "$work/local/op/tree" "operation tree download"
-  op_tdown+=("$op_files"); mem_tree="$op_memory"
+  op_tdown+=("$op_files"); op_tdown_ms+=("$op_file_ms"); mem_tree="$op_memory"
   run_op tree-up "$(win "$work/local/op/tree")" "$root/incoming"
   same_tree "$root/tree" "$root/incoming/tree" "operation tree upload"
   op_tup+=("$op_files")
@@ -149,7 +153,7 @@ for _ in $(seq 1 "$runs"); do
   mkdir -p "$work/local/plain"
   run_op plain-tree "$root/tree" "$(win "$work/local/plain")"
   same_tree "$root/tree" "$work/local/plain/tree" "plain Winsock tree download"
-  plain_tdown+=("$op_files")
+  plain_tdown+=("$op_files"); plain_tdown_ms+=("$op_file_ms")
   rm -rf "$work/local/plain"
 done
 
@@ -159,6 +163,7 @@ ed="$(median "${engine_down[@]}")" pu="$(median "${plain_up[@]}")"
 od="$(median "${op_down[@]}")" ou="$(median "${op_up[@]}")"
 sd="$(median "${op_small_down[@]}")" su="$(median "${op_small_up[@]}")"
 td="$(median "${op_tdown[@]}")" tu="$(median "${op_tup[@]}")" pt="$(median "${plain_tdown[@]}")"
+tdm="$(median "${op_tdown_ms[@]}")" ptm="$(median "${plain_tdown_ms[@]}")"
 if [ "$mib" -gt 0 ]; then
   printf '%-44s %10s %10s\n' "one file, MB/s" download upload
   printf '%-44s %10s %10s\n' "curl (native, to and from disk)" "$cd_" "$cu"
@@ -176,6 +181,7 @@ printf '%-44s %10s %10s\n' "plain Winsock loop (Wine, the ceiling)" "$pt" "-"
 printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$td" "$tu"
 /usr/bin/python3 -c "
 print('tree down / lftp:       %.0f %%, tree up / lftp: %.0f %% (goal: at least 50 %%)' % (100 * $td / $ld, 100 * $tu / $lu))
-print('tree down / ceiling:    %.0f %% (the ceiling is %.0f %% of lftp)' % (100 * $td / $pt, 100 * $pt / $ld))"
+print('tree down / ceiling:    %.0f %% (the ceiling is %.0f %% of lftp)' % (100 * $td / $pt, 100 * $pt / $ld))
+print('per-file median, ms:    ceiling %.3f, operation %.3f: %.0f %% of the ceiling\'s rate (load bursts left out)' % ($ptm, $tdm, 100 * $ptm / $tdm))"
 [ "$mib" -gt 0 ] && echo "operation peak working set: $mem_file KiB after the $mib MiB file"
 echo "operation peak working set: $mem_tree KiB after the tree"

@@ -24,6 +24,8 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
     // The target's absence counts only when it was seen just before (no prompt in between).
     bool knownAbsent = m_destinationAbsent;
     m_destinationAbsent = false;
+    bool targetReady = m_targetReady;
+    m_targetReady = false;
     if (m_cancelStarted)
         return;
     ULONGLONG offset = argument ? m_resumeOffset : 0;
@@ -98,6 +100,8 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
         }
         if (m_buffer.size() != UploadBlockSize)
             m_buffer.assign(UploadBlockSize, 0);
+    } else if (targetReady) {
+        // Made and opened by CreateAbsentTarget just before.
     } else {
         // An existing target is only opened here (which proves it can be written) and is cut
         // to nothing once the server has accepted RETR; a refused RETR leaves it untouched.
@@ -379,6 +383,23 @@ void FileTransferOperation::OnDataWritable(FtpResult result)
         m_uploadEnded = true;
         EndTransfersFailed(FALSE);
     }
+}
+
+bool FileTransferOperation::CreateAbsentTarget()
+{
+    if (m_fileOpen)
+        return false;
+    // CREATE_NEW: an existing file (or a short-name alias of one) is left untouched.
+    HANDLE file = CreateFileA(m_destinationPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    m_file.m_hFile = file;
+    m_file.SetFilePath(m_destinationPath);
+    m_fileOpen = true;
+    m_fileCreated = true;
+    m_targetReady = true;
+    return true;
 }
 
 void FileTransferOperation::CloseLocalFile(BOOL deleteCreated)

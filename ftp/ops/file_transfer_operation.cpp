@@ -752,6 +752,17 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
         int options = m_remoteSession->m_systemType == SystemType::Unix ? m_remoteSession->GetListOptions(0x601) : 0;
         FtpResult next;
         if (m_download && !m_isDirectory) {
+            // An entry of a listing this operation made has its size and time already; with no
+            // target to decide about, listing it again would only cost a data connection. Such
+            // a target is made at once, and the make itself says whether it existed: one look-up
+            // of the name fewer per file, and a missing name makes Wine read the whole folder.
+            if (m_itemLevel > 0 && m_mode != MODE_CONTINUE && (m_fileType == 1 || m_fileType == 2) &&
+                CreateAbsentTarget()) {
+                m_listingFailed = false;
+                m_listResult = FTP_OK;
+                OnStartFile(0);
+                return;
+            }
             WIN32_FILE_ATTRIBUTE_DATA local;
             if (GetFileAttributesExA(m_destinationPath, GetFileExInfoStandard, &local) &&
                 !(local.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -761,9 +772,8 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 m_destination.access = local.ftLastAccessTime;
                 m_destination.write = local.ftLastWriteTime;
             }
-            // An entry of a listing this operation made has its size and time already; with
-            // no target to decide about, listing it again would only cost a data connection.
-            // Opened at once: the target's absence was just seen, so the open need not look again.
+            // Opened at once as above (the transfer type is asked first, or the make failed and
+            // the open reports why): the target's absence was just seen.
             if (!m_destination.exists && m_itemLevel > 0 && m_mode != MODE_CONTINUE) {
                 m_listingFailed = false;
                 m_listResult = FTP_OK;

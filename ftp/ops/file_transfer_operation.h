@@ -146,6 +146,9 @@ private:
     void DrainDownload();
     void EndTransfersFailed(BOOL failed);
     void CloseLocalFile(BOOL deleteCreated);
+    // Makes and opens the download's target when no file of its name exists (nothing is changed
+    // otherwise); false when it exists or cannot be made.
+    bool CreateAbsentTarget();
     void StampDownloadedFile();
     void LogStatistics();
     void EnumerateLocalFolder(Level &level, const CString &folder);
@@ -212,6 +215,7 @@ private:
     bool m_fileDone = false;      // the download's data has all been taken
     bool m_truncatePending = false;  // an existing target, cut once the server accepts RETR
     bool m_destinationAbsent = false;  // the target was just found missing (the open is next)
+    bool m_targetReady = false;   // CreateAbsentTarget made and opened it (the start is next)
     bool m_uploadEnded = false;
     std::vector<unsigned char> m_buffer;
     size_t m_bufferOffset = 0, m_bufferCount = 0;

@@ -169,6 +169,23 @@ TEST_F(FileTransferOperationTest, TreeBothWaysBreadthFirst)
         for (const auto &f : files)
             EXPECT_TRUE(ReadBytes(back / f.first) == f.second) << f.first;
         EXPECT_TRUE(Exists(back / "tree\\empty"));
+        // Each file of every level carries the server's time and is closed by the end: a
+        // finished file is stamped and closed while the next one's transfer is set up.
+        for (const auto &f : files) {
+            std::string remotePath = remoteFolder + "/" + f.first;
+            for (char &c : remotePath)
+                if (c == '\\')
+                    c = '/';
+            size_t cut = remotePath.rfind('/');
+            FileObject entry = remote.Entry(remotePath.substr(0, cut), remotePath.substr(cut + 1));
+            WIN32_FILE_ATTRIBUTE_DATA attributes;
+            ASSERT_TRUE(GetFileAttributesExA((back / f.first).c_str(), GetFileExInfoStandard, &attributes)) << f.first;
+            EXPECT_EQ(CompareFileTime(&attributes.ftLastWriteTime, &entry.lastWriteTime), 0) << f.first;
+            HANDLE alone = CreateFileA((back / f.first).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(alone, INVALID_HANDLE_VALUE) << f.first << " is still open";
+            if (alone != INVALID_HANDLE_VALUE)
+                CloseHandle(alone);
+        }
 
         // Opening order: top, then mid, then the deep level's two files.
         std::vector<std::string> opened;
@@ -274,6 +291,54 @@ TEST_F(FileTransferOperationTest, OverwriteActions)
             }
         }
     }
+}
+
+// Inside a tree, targets that exist already are decided as at the top: "never replace" keeps
+// them (one differs from the server's name only in case) untouched, bytes and time, and the
+// missing ones arrive.
+TEST_F(FileTransferOperationTest, ExistingTargetsInsideATreeAreKept)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    std::string top = server.uploadFolder + "/" + UniqueName("kept");
+    std::string treeName = top.substr(top.rfind('/') + 1);
+    ASSERT_EQ(remote.MakeDirectory(top), FTP_OK);
+    for (const char *name : {"new.bin", "same.bin", "case.bin"})
+        ASSERT_EQ(remote.Store(top + "/" + name, "from the server"), FTP_OK) << name;
+
+    LocalFolder local;
+    std::string folder = local / treeName;
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (const char *name : {"same.bin", "CASE.BIN"}) {
+        ASSERT_TRUE(WriteBytes(folder + "\\" + name, "local"));
+        SetWriteTime(folder + "\\" + name, 1990);
+    }
+
+    Transfer down;
+    down.Download(remote);
+    down.request.overwriteAction = 2;
+    FileObject source = remote.Entry(server.uploadFolder, treeName);
+    FileObject destination = local.Item();
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    EXPECT_EQ(ReadBytes(folder + "\\new.bin"), "from the server");
+    std::string name = "root\\" + treeName + "\\";
+    std::vector<std::string> expected = {"root\\", name, name + "CASE.BIN", name + "new.bin", name + "same.bin"};
+    EXPECT_EQ(local.Everything(), expected) << down.observer.Describe();
+    for (const char *name : {"same.bin", "CASE.BIN"}) {
+        EXPECT_EQ(ReadBytes(folder + "\\" + name), "local") << name;
+        WIN32_FILE_ATTRIBUTE_DATA attributes;
+        ASSERT_TRUE(GetFileAttributesExA((folder + "\\" + name).c_str(), GetFileExInfoStandard, &attributes));
+        SYSTEMTIME written;
+        FileTimeToSystemTime(&attributes.ftLastWriteTime, &written);
+        EXPECT_EQ(written.wYear, 1990) << name;
+    }
+    EXPECT_TRUE(down.observer.Logged("Skipping file transfer: target exists.")) << down.observer.Describe();
+    EXPECT_EQ(down.operation->GetFilesSkipped(), 2u);
+    EXPECT_EQ(down.operation->GetFilesDone(), 1u);
 }
 
 // "File System Case" 2 makes an upload's remote names lower case; 1 upper case.
