@@ -169,14 +169,7 @@ void FileTransferOperation::OnTransferOpened(FtpResult result)
     if (m_cancelStarted)
         return;
     if (result == FTP_OK) {
-        if (m_truncatePending && m_fileOpen) {
-            try {
-                m_file.SetLength(0);
-            } catch (CFileException *e) {
-                e->Delete();
-            }
-            m_truncatePending = false;
-        }
+        CutReplacedTarget();
         m_fileStartTick = GetTickCount64();
         m_fileTiming = true;
         ++m_filesDone;
@@ -223,10 +216,28 @@ void FileTransferOperation::OnTransferOpened(FtpResult result)
 
 // --- moving the data ---
 
+/*
+ * CutReplacedTarget: empties an existing download target once the server has accepted RETR. Its
+ * data may be read before its 1xx reply (they come on two sockets): then the first block cuts it,
+ * before it is written, never the reply after the blocks.
+ */
+void FileTransferOperation::CutReplacedTarget()
+{
+    if (!m_truncatePending || !m_fileOpen)
+        return;
+    m_truncatePending = false;
+    try {
+        m_file.SetLength(0);
+    } catch (CFileException *e) {
+        e->Delete();
+    }
+}
+
 bool FileTransferOperation::WriteBlock(const unsigned char *data, int length)
 {
     if (length <= 0)
         return true;
+    CutReplacedTarget();
     try {
         m_file.Write(data, UINT(length));
     } catch (CFileException *e) {

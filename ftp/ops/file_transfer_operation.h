@@ -141,6 +141,8 @@ private:
     CString JoinRemote(LPCSTR directory, LPCSTR name, BOOL isDirectory) const;
     void SkipCounters();
     void SkipLogged(UINT textId);
+    // Empties a target being replaced, once: at the server's 1xx reply or its first data block.
+    void CutReplacedTarget();
     // Writes one received block; false when the write failed (the operation is cancelling).
     bool WriteBlock(const unsigned char *data, int length);
     void DrainDownload();

@@ -663,6 +663,35 @@ TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
     EXPECT_EQ(down.operation->GetBytesDone64(), 3000u) << "the refused offset is not counted";
 }
 
+// A download's data come on their own socket and may be read before its 150 reply: a target
+// that is replaced is emptied before the first block, not once the reply comes after the blocks
+// (the file was left empty and the download counted complete). The scenario sends the 150 well
+// after the data; either order must give the whole file.
+TEST_F(FileTransferOperationTest, DataBeforeTheOpeningReplyGoIntoTheEmptiedTarget)
+{
+    Remote remote(FakePort("xfer-data-before-reply"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    std::string whole(3000, '\0');
+    for (size_t i = 0; i < whole.size(); ++i)
+        whole[i] = char(i % 251);
+    ASSERT_TRUE(WriteBytes(local / "file.bin", std::string(5000, 'x')));
+    FileObject source;
+    source.SetPath("/pub");
+    source.SetName("file.bin");
+    source.SetSize(3000);
+    FileObject destination = local.Item();
+    Transfer down;
+    down.Download(remote);
+    down.request.overwriteAction = 1;
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    const std::string after = ReadBytes(local / "file.bin");
+    EXPECT_TRUE(after == whole) << "the target holds " << after.size() << " bytes";
+}
+
 // A listing that gives less than the server then sends: the reading that stops once the listed
 // size is in still takes every byte (the rest comes with later readable notices), and the
 // statistics show the bytes moved against the listed size.
