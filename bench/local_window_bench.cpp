@@ -4,9 +4,9 @@
 //     folder's listing into the cache and its fill of the views, as the document times them;
 //   - bare enumeration: IShellFolder::EnumObjects over the same folder with the attributes the
 //     window asks for (file system, file-system ancestor) per child;
-//   - bare directory read: FindFirstFileEx/FindNextFile over the folder, the second read the
-//     listing makes for exact sizes and times (read on a thread of its own beside the shell's
-//     enumeration, it gained nothing under Wine: the two reads do not overlap);
+//   - bare directory read: FindFirstFileEx/FindNextFile over the folder, the read a sort by size
+//     or date makes for exact sizes and times (a name-order listing reads only the shown rows'
+//     facts, one by one);
 //   - bare fill: a report list-view control of the same size filled with the same rows' texts;
 //   - re-sort: a click on the Size header of the filled window (the local order).
 // Each is run <runs> times (default 3), the four alternating within each run; the best and the
@@ -195,6 +195,7 @@ int main(int argc, char** argv)
                 list->ClickColumn(1);
                 ::UpdateWindow(list->GetSafeHwnd());
                 sortTimes.push_back(Now() - start);
+                list->ClickColumn(0);  // back to the name order: every run's listing is the default one
 
                 std::vector<std::vector<std::string>> texts;
                 for (int row = 0; row < rows; ++row) {
@@ -223,10 +224,15 @@ int main(int argc, char** argv)
                 double t = Now();
                 EnumerateShellFolder(shown, items);
                 std::printf("  parts: enumerate %.3f", Now() - t);
+                // Exact facts: a page of rows one by one (per row), then the rest in one scan.
+                const size_t page = items.size() < 100 ? items.size() : 100;
                 t = Now();
-                for (ShellItem* item : items)
-                    item->LoadFindData();
-                std::printf(", find data %.3f", Now() - t);
+                for (size_t i = 0; i < page; ++i)
+                    items[i]->LoadFindData();
+                std::printf(", find data per row %.6f", page != 0 ? (Now() - t) / static_cast<double>(page) : 0.0);
+                t = Now();
+                ReadFolderFindData(items);
+                std::printf(", the rest in one scan %.3f", Now() - t);
                 t = Now();
                 for (ShellItem* item : items)
                     item->IsLink();
@@ -259,9 +265,10 @@ int main(int argc, char** argv)
             std::printf("  bare list-view fill              %8.3f %8.3f s\n", Best(fillTimes), medianFill);
             std::printf("  window's folder listing          %8.3f %8.3f s\n", Best(listingTimes), medianListing);
             std::printf("  window's list fill (with sort)   %8.3f %8.3f s\n", Best(ownFillTimes), medianOwnFill);
-            std::printf("  header-click re-sort (Size)      %8.3f %8.3f s\n", Best(sortTimes), medianSort);
+            std::printf("  header-click re-sort (Size)      %8.3f %8.3f s  (with the folder's one scan)\n", Best(sortTimes),
+                        medianSort);
             std::printf("  listing / enumeration            %8.2f  (goal: at most 1.5)\n", medianListing / medianEnumeration);
-            std::printf("  listing / (enumeration + read)   %8.2f  (the floor under Wine for exact sizes and times)\n",
+            std::printf("  listing / (enumeration + read)   %8.2f  (the listing reads no directory of its own)\n",
                         medianListing / (medianEnumeration + medianRead));
             std::printf("  fill / bare fill                 %8.2f  (goal: at most 2)\n", medianOwnFill / medianFill);
             std::printf("  navigate / (enumeration + fill)  %8.2f  (with the ancestors' folder listings and the tree)\n",
