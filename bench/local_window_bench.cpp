@@ -252,6 +252,28 @@ int main(int argc, char** argv)
                 std::printf(", display names %.3f s\n", Now() - t);
                 DeleteItemArray(items);
                 shown->Release();
+                // The tree's rows: each folder of the temporary folder (an ancestor the navigate
+                // lists), its row texts against the shell's icon look-up per folder alone.
+                ShellItem* ancestor = CreateLocalItemFromPath(temp);
+                if (ancestor != nullptr && EnumerateShellFolder(ancestor, items, nullptr, true) && !items.empty()) {
+                    t = Now();
+                    for (ShellItem* item : items) {
+                        SHFILEINFOA info = {};
+                        ::SHGetFileInfoA(reinterpret_cast<LPCSTR>(item->GetIdList()), 0, &info, sizeof(info),
+                                         SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+                    }
+                    const double shellIcons = Now() - t;
+                    t = Now();
+                    ItemInfo info;
+                    for (ShellItem* item : items)
+                        FillLocalRowTexts(item, info, false);
+                    std::printf("  tree rows: %d folders, row texts %.6f s each (the shell's icon alone %.6f)\n",
+                                static_cast<int>(items.size()), (Now() - t) / static_cast<double>(items.size()),
+                                shellIcons / static_cast<double>(items.size()));
+                }
+                DeleteItemArray(items);
+                if (ancestor != nullptr)
+                    ancestor->Release();
             }
             std::printf("local window, %d files (%d rows, %d enumerated), %d runs: best, median\n", files, rows,
                         enumerated, runs);

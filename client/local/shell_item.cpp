@@ -331,6 +331,21 @@ BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
 
 int ShellItem::GetIconIndex()
 {
+    // A plain directory shows the system's folder icon, asked once (asking per item costs a
+    // millisecond under Wine, for every folder the tree inserts). One marked read-only or
+    // system may carry an icon of its own (desktop.ini) and is asked about itself.
+    if (m_icon < 0 && IsFileSystemFolderNoAncestor() && !IsLink() &&
+        !(GetEntryAttributes() & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM))) {
+        static int s_folderIcon = -2;
+        if (s_folderIcon == -2) {
+            SHFILEINFOA info = {};
+            s_folderIcon = ::SHGetFileInfoA("x", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
+                                            SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0
+                               ? info.iIcon
+                               : -1;
+        }
+        m_icon = s_folderIcon;
+    }
     if (m_icon < 0 && IsPlainFile() && !HasOwnIcon(LowerExtension(GetEntryName()))) {
         static std::unordered_map<std::string, int> s_icons;
         const std::string extension = LowerExtension(GetEntryName());

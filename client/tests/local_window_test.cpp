@@ -363,6 +363,31 @@ TEST_F(LocalFolderTest, FactsAreReadLazilyAndAlikeOneByOneOrInOneScan)
     folder->Release();
 }
 
+TEST_F(LocalFolderTest, IconsAreTheShellsOwnForEveryKind)
+{
+    // Folders and files take their icons from caches by kind; each must be the one the shell
+    // gives the item itself. The profile's folders (Desktop, Documents, ...) are among them.
+    ::CreateDirectoryA((m_folder + "\\marked").c_str(), nullptr);
+    ::SetFileAttributesA((m_folder + "\\marked").c_str(), FILE_ATTRIBUTE_READONLY);
+    char profile[MAX_PATH] = "";
+    ASSERT_TRUE(::GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH));
+    for (const std::string& path : { m_folder, std::string(profile) }) {
+        SCOPED_TRACE(path);
+        ShellItem* folder = CreateLocalItemFromPath(path.c_str());
+        ASSERT_NE(folder, nullptr);
+        Listing listing;
+        ASSERT_TRUE(EnumerateShellFolder(folder, listing.items));
+        folder->Release();
+        for (ShellItem* item : listing.items) {
+            SHFILEINFOA info = {};
+            ASSERT_TRUE(::SHGetFileInfoA(reinterpret_cast<LPCSTR>(item->GetIdList()), 0, &info, sizeof(info),
+                                         SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+            EXPECT_EQ(item->GetIconIndex(), info.iIcon) << static_cast<LPCSTR>(item->GetEntryName());
+        }
+    }
+    ::SetFileAttributesA((m_folder + "\\marked").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(LocalFolderTest, SizeAndDateOrdersUseTheExactFacts)
 {
     // Within one two-second step (all an item id keeps of a time) and past 4 GB (an id keeps
