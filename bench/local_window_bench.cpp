@@ -1,7 +1,7 @@
 // The local window on a folder of 10,000 files, beside the bare work underneath it, in one run:
-//   - window: LocalDocument::Navigate from the call to the end of the list's fill (the shell
-//     enumeration, the rows' texts and the list control's inserts), and of that the shown
-//     folder's listing into the cache and its fill of the views, as the document times them;
+//   - window: LocalDocument::Navigate from the call until every pane has painted (the shell
+//     enumerations, the tree's folders, the rows' texts and the list control's inserts), and of
+//     that the shown folder's listing into the cache and its fill of the views, as the document times them;
 //   - bare enumeration: IShellFolder::EnumObjects over the same folder with the attributes the
 //     window asks for (file system, file-system ancestor) per child;
 //   - bare directory read: FindFirstFileEx/FindNextFile over the folder, the read a sort by size
@@ -177,7 +177,8 @@ int main(int argc, char** argv)
                 Pump();
                 double start = Now();
                 document->Navigate(folder.c_str());
-                ::UpdateWindow(list->GetSafeHwnd());
+                // Every pane painted: the tree's paint counts whether it comes during the fill or after.
+                ::RedrawWindow(document->GetFrame()->GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
                 windowTimes.push_back(Now() - start);
                 listingTimes.push_back(document->GetLastEnumerationSeconds());
                 ownFillTimes.push_back(document->GetLastFillSeconds());
@@ -281,7 +282,7 @@ int main(int argc, char** argv)
             const double medianFill = Median(fillTimes), medianSort = Median(sortTimes);
             const double medianListing = Median(listingTimes), medianOwnFill = Median(ownFillTimes);
             const double medianRead = Median(readTimes);
-            std::printf("  window (navigate to end of fill) %8.3f %8.3f s\n", Best(windowTimes), medianWindow);
+            std::printf("  window (navigate until painted)  %8.3f %8.3f s\n", Best(windowTimes), medianWindow);
             std::printf("  bare IShellFolder enumeration    %8.3f %8.3f s\n", Best(enumerationTimes), medianEnumeration);
             std::printf("  bare directory read (find data)  %8.3f %8.3f s\n", Best(readTimes), medianRead);
             std::printf("  bare list-view fill              %8.3f %8.3f s\n", Best(fillTimes), medianFill);
