@@ -102,10 +102,10 @@ public:
     BOOL CanRename() { return HasAttributes(kShellCanRename); }
     BOOL HasSubfolders() { return HasAttributes(kShellHasSubfolders); }
     // A file or directory of a file system (not a drive, not a special folder). The shell's
-    // attribute bits do not tell: Wine (as Windows since 2000) marks plain directories as
-    // file-system ancestors like drives. The item's id does: only a directory entry's id holds
-    // entry data. Items without it (drives, the shell's folders mapped to a directory) are
-    // judged by their entry being found on the disk.
+    // attribute bits do not tell: the ancestor bit's documented meaning takes in file-system
+    // folders themselves, and Wine sets it on plain directories as on drives. The item's id
+    // does: only a directory entry's id holds entry data. Items without it (drives, the
+    // shell's folders mapped to a directory) are judged by their entry being found on the disk.
     BOOL IsFileSystemEntry();
     BOOL IsPlainFile() { return IsFileSystemEntry() && !(GetEntryAttributes() & FILE_ATTRIBUTE_DIRECTORY); }
     BOOL IsFileSystemFolder() { return HasAttributes(kShellFileSystem | kShellFolder); }
