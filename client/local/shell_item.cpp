@@ -719,36 +719,23 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
 
 int ReadFolderFindData(const std::vector<ShellItem*>& items)
 {
-    // The items still without facts, by entry name without regard to case; all of the first
-    // one's folder (same parent list).
+    // The items still without facts, by their entry names as the folder spells them (a case-
+    // sensitive file system may hold "A" beside "a"); all of the first one's folder, whose path
+    // the enumeration gave them.
     std::unordered_map<std::string, std::vector<ShellItem*>> waiting;
-    const ShellItem* first = nullptr;
-    std::string key;
+    const std::string* folderPath = nullptr;
     for (ShellItem* item : items) {
-        if (item == nullptr || item->HasFindData() || item->IsDesktop() || !item->IsFileSystemEntry())
+        if (item == nullptr || item->HasFindData() || item->GetFolderPath() == nullptr || !item->IsFileSystemEntry())
             continue;
-        const UINT offset = static_cast<UINT>(reinterpret_cast<const BYTE*>(item->GetRelativeId()) -
-                                              reinterpret_cast<const BYTE*>(item->GetIdList()));
-        if (first == nullptr)
-            first = item;
-        const UINT firstOffset = static_cast<UINT>(reinterpret_cast<const BYTE*>(first->GetRelativeId()) -
-                                                   reinterpret_cast<const BYTE*>(first->GetIdList()));
-        if (offset != firstOffset || std::memcmp(item->GetIdList(), first->GetIdList(), offset) != 0)
+        if (folderPath == nullptr)
+            folderPath = item->GetFolderPath();
+        if (*item->GetFolderPath() != *folderPath)
             continue;
-        key = static_cast<LPCSTR>(item->GetEntryName());
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        waiting[key].push_back(item);
+        waiting[static_cast<LPCSTR>(item->GetEntryName())].push_back(item);
     }
-    if (first == nullptr)
+    if (folderPath == nullptr || folderPath->empty())
         return 0;
-    LPITEMIDLIST parentList = first->GetParentIdList();
-    char folderPath[MAX_PATH];
-    const bool hasPath = parentList != nullptr && ::SHGetPathFromIDListA(parentList, folderPath) && folderPath[0] != '\0';
-    ::CoTaskMemFree(parentList);
-    if (!hasPath)
-        return 0;
-    std::string pattern = folderPath;
+    std::string pattern = *folderPath;
     if (pattern.back() != '\\')
         pattern += '\\';
     pattern += '*';
@@ -762,10 +749,7 @@ int ReadFolderFindData(const std::vector<ShellItem*>& items)
         return 0;
     int given = 0;
     do {
-        key = data.cFileName;
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto found = waiting.find(key);
+        auto found = waiting.find(data.cFileName);
         if (found == waiting.end())
             continue;
         for (ShellItem* item : found->second) {

@@ -86,6 +86,7 @@ public:
     // The path of the item's folder, shared by the children of one listing: with the entry's
     // name it makes the item's path without asking the shell (which costs milliseconds a row).
     void SetFolderPath(std::shared_ptr<const std::string> path) { m_folderPath = std::move(path); }
+    const std::string* GetFolderPath() const { return m_folderPath.get(); }
     // The entry's file name and Windows attribute bits: from the id, else from the disk.
     CString GetEntryName();
     DWORD GetEntryAttributes();
@@ -166,8 +167,9 @@ int AppendPathComponent(CString& path, LPCSTR component);
 // file system or is a file-system ancestor. FALSE when the item is no folder or the shell fails.
 BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWND owner = nullptr,
                           bool foldersOnly = false);
-// Reads the exact facts of the items not yet read, children of one folder, in one scan of that
-// folder (items of other folders are left to read their own). The number of items given facts.
+// Reads the exact facts of the items not yet read, children of one folder as its enumeration
+// made them, in one scan of that folder (other items are left to read their own). The number of
+// items given facts.
 int ReadFolderFindData(const std::vector<ShellItem*>& items);
 // Releases every item and empties the array.
 void DeleteItemArray(std::vector<ShellItem*>& items);
