@@ -1,12 +1,12 @@
 // The local window on a folder of 10,000 files, beside the bare work underneath it, in one run:
-//   - window: LocalDocument::Navigate from the call to the end of the list's fill (the shell
-//     enumeration, the rows' texts and the list control's inserts), and of that the shown
-//     folder's listing into the cache and its fill of the views, as the document times them;
+//   - window: LocalDocument::Navigate from the call until every pane has painted (the shell
+//     enumerations, the tree's folders, the rows' texts and the list control's inserts), and of
+//     that the shown folder's listing into the cache and its fill of the views, as the document times them;
 //   - bare enumeration: IShellFolder::EnumObjects over the same folder with the attributes the
 //     window asks for (file system, file-system ancestor) per child;
-//   - bare directory read: FindFirstFileEx/FindNextFile over the folder, the second read the
-//     listing makes for exact sizes and times (read on a thread of its own beside the shell's
-//     enumeration, it gained nothing under Wine: the two reads do not overlap);
+//   - bare directory read: FindFirstFileEx/FindNextFile over the folder, the read a sort by size
+//     or date makes for exact sizes and times (a name-order listing reads only the shown rows'
+//     facts, one by one);
 //   - bare fill: a report list-view control of the same size filled with the same rows' texts;
 //   - re-sort: a click on the Size header of the filled window (the local order).
 // Each is run <runs> times (default 3), the four alternating within each run; the best and the
@@ -177,7 +177,8 @@ int main(int argc, char** argv)
                 Pump();
                 double start = Now();
                 document->Navigate(folder.c_str());
-                ::UpdateWindow(list->GetSafeHwnd());
+                // Every pane painted: the tree's paint counts whether it comes during the fill or after.
+                ::RedrawWindow(document->GetFrame()->GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
                 windowTimes.push_back(Now() - start);
                 listingTimes.push_back(document->GetLastEnumerationSeconds());
                 ownFillTimes.push_back(document->GetLastFillSeconds());
@@ -195,6 +196,7 @@ int main(int argc, char** argv)
                 list->ClickColumn(1);
                 ::UpdateWindow(list->GetSafeHwnd());
                 sortTimes.push_back(Now() - start);
+                list->ClickColumn(0);  // back to the name order: every run's listing is the default one
 
                 std::vector<std::vector<std::string>> texts;
                 for (int row = 0; row < rows; ++row) {
@@ -223,10 +225,15 @@ int main(int argc, char** argv)
                 double t = Now();
                 EnumerateShellFolder(shown, items);
                 std::printf("  parts: enumerate %.3f", Now() - t);
+                // Exact facts: a page of rows one by one (per row), then the rest in one scan.
+                const size_t page = items.size() < 100 ? items.size() : 100;
                 t = Now();
-                for (ShellItem* item : items)
-                    item->LoadFindData();
-                std::printf(", find data %.3f", Now() - t);
+                for (size_t i = 0; i < page; ++i)
+                    items[i]->LoadFindData();
+                std::printf(", find data per row %.6f", page != 0 ? (Now() - t) / static_cast<double>(page) : 0.0);
+                t = Now();
+                ReadFolderFindData(items);
+                std::printf(", the rest in one scan %.3f", Now() - t);
                 t = Now();
                 for (ShellItem* item : items)
                     item->IsLink();
@@ -246,6 +253,28 @@ int main(int argc, char** argv)
                 std::printf(", display names %.3f s\n", Now() - t);
                 DeleteItemArray(items);
                 shown->Release();
+                // The tree's rows: each folder of the temporary folder (an ancestor the navigate
+                // lists), its row texts against the shell's icon look-up per folder alone.
+                ShellItem* ancestor = CreateLocalItemFromPath(temp);
+                if (ancestor != nullptr && EnumerateShellFolder(ancestor, items, nullptr, true) && !items.empty()) {
+                    t = Now();
+                    for (ShellItem* item : items) {
+                        SHFILEINFOA info = {};
+                        ::SHGetFileInfoA(reinterpret_cast<LPCSTR>(item->GetIdList()), 0, &info, sizeof(info),
+                                         SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+                    }
+                    const double shellIcons = Now() - t;
+                    t = Now();
+                    ItemInfo info;
+                    for (ShellItem* item : items)
+                        FillLocalRowTexts(item, info, false);
+                    std::printf("  tree rows: %d folders, row texts %.6f s each (the shell's icon alone %.6f)\n",
+                                static_cast<int>(items.size()), (Now() - t) / static_cast<double>(items.size()),
+                                shellIcons / static_cast<double>(items.size()));
+                }
+                DeleteItemArray(items);
+                if (ancestor != nullptr)
+                    ancestor->Release();
             }
             std::printf("local window, %d files (%d rows, %d enumerated), %d runs: best, median\n", files, rows,
                         enumerated, runs);
@@ -253,15 +282,16 @@ int main(int argc, char** argv)
             const double medianFill = Median(fillTimes), medianSort = Median(sortTimes);
             const double medianListing = Median(listingTimes), medianOwnFill = Median(ownFillTimes);
             const double medianRead = Median(readTimes);
-            std::printf("  window (navigate to end of fill) %8.3f %8.3f s\n", Best(windowTimes), medianWindow);
+            std::printf("  window (navigate until painted)  %8.3f %8.3f s\n", Best(windowTimes), medianWindow);
             std::printf("  bare IShellFolder enumeration    %8.3f %8.3f s\n", Best(enumerationTimes), medianEnumeration);
             std::printf("  bare directory read (find data)  %8.3f %8.3f s\n", Best(readTimes), medianRead);
             std::printf("  bare list-view fill              %8.3f %8.3f s\n", Best(fillTimes), medianFill);
             std::printf("  window's folder listing          %8.3f %8.3f s\n", Best(listingTimes), medianListing);
             std::printf("  window's list fill (with sort)   %8.3f %8.3f s\n", Best(ownFillTimes), medianOwnFill);
-            std::printf("  header-click re-sort (Size)      %8.3f %8.3f s\n", Best(sortTimes), medianSort);
+            std::printf("  header-click re-sort (Size)      %8.3f %8.3f s  (with the folder's one scan)\n", Best(sortTimes),
+                        medianSort);
             std::printf("  listing / enumeration            %8.2f  (goal: at most 1.5)\n", medianListing / medianEnumeration);
-            std::printf("  listing / (enumeration + read)   %8.2f  (the floor under Wine for exact sizes and times)\n",
+            std::printf("  listing / (enumeration + read)   %8.2f  (the listing reads no directory of its own)\n",
                         medianListing / (medianEnumeration + medianRead));
             std::printf("  fill / bare fill                 %8.2f  (goal: at most 2)\n", medianOwnFill / medianFill);
             std::printf("  navigate / (enumeration + fill)  %8.2f  (with the ancestors' folder listings and the tree)\n",

@@ -133,7 +133,8 @@ void FillLocalRowTexts(ShellItem* item, ItemInfo& info, bool explorerNames)
     for (CString& text : info.texts)
         text.Empty();
     info.image = item->GetIconIndex();
-    if (!item->IsFileSystemEntry()) {  // drives, special folders, network items
+    // Drives, special folders, network items, and an entry whose facts cannot be read.
+    if (!item->IsFileSystemEntry() || !item->LoadFindData()) {
         item->GetDisplayName(info.texts[0], SHGDN_INFOLDER);
         return;
     }
@@ -169,11 +170,10 @@ int CompareLocalItems(ShellItem* a, ShellItem* b, DWORD key)
     } else if (groupA != groupB) {
         result = groupA < groupB ? -1 : 1;
     } else {
-        const bool factsA = a->LoadFindData();
-        const bool factsB = b->LoadFindData();
+        // Sizes and times are the exact ones of the disk; names and types those of the ids.
         switch (key & 0xFF) {
         case 1:
-            if (factsA && factsB) {
+            if (a->LoadFindData() && b->LoadFindData()) {
                 const DWORD sizeA = a->GetFindData().nFileSizeLow;
                 const DWORD sizeB = b->GetFindData().nFileSizeLow;
                 result = sizeA < sizeB ? -1 : sizeA > sizeB ? 1 : 0;
@@ -182,8 +182,10 @@ int CompareLocalItems(ShellItem* a, ShellItem* b, DWORD key)
         case 2: {
             result = lstrcmpiA(a->GetTypeName(), b->GetTypeName());
             if (result == 0 || a->GetTypeName().IsEmpty() || b->GetTypeName().IsEmpty()) {
-                LPCSTR extA = factsA ? ExtensionOf(a->GetFindData().cFileName) : nullptr;
-                LPCSTR extB = factsB ? ExtensionOf(b->GetFindData().cFileName) : nullptr;
+                const CString nameA = a->GetEntryName();
+                const CString nameB = b->GetEntryName();
+                LPCSTR extA = ExtensionOf(nameA);
+                LPCSTR extB = ExtensionOf(nameB);
                 if (extA == nullptr || extB == nullptr)
                     result = (extA != nullptr) - (extB != nullptr);
                 else
@@ -192,7 +194,7 @@ int CompareLocalItems(ShellItem* a, ShellItem* b, DWORD key)
             break;
         }
         case 3:
-            if (factsA && factsB)
+            if (a->LoadFindData() && b->LoadFindData())
                 result = ::CompareFileTime(&a->GetFindData().ftLastWriteTime, &b->GetFindData().ftLastWriteTime);
             break;
         default:
@@ -210,6 +212,7 @@ LocalDocument::LocalDocument() = default;
 
 LocalDocument::~LocalDocument()
 {
+    ReleaseListedItems();
     if (m_current != nullptr)
         m_current->Release();
     if (m_root != nullptr)
@@ -445,6 +448,8 @@ BOOL LocalDocument::ListFolder(FileSystemCacheNode* folder, int flags)
     }
     children.clear();
 
+    if (!foldersOnly)
+        KeepListedItems(rows);
     const double fillStart = Seconds();
     m_lastEnumerationSeconds = fillStart - enumerationStart;
     SendFill(folder, 0);
@@ -524,7 +529,36 @@ void LocalDocument::GetItemInfo(FileSystemCacheNode* node, ItemInfo& info)
 
 int LocalDocument::CompareItems(FileSystemCacheNode* a, FileSystemCacheNode* b, DWORD column)
 {
+    // Size and date compare the exact facts of every row: one scan of the folder, not one
+    // look-up per row.
+    const DWORD key = column & 0xFF;
+    if ((key == 1 || key == 3) && !m_listedFactsRead)
+        ReadListedFacts();
     return CompareLocalItems(ItemOf(a), ItemOf(b), column);
+}
+
+void LocalDocument::KeepListedItems(const std::vector<void*>& rows)
+{
+    ReleaseListedItems();
+    m_listed.reserve(rows.size());
+    for (void* row : rows) {
+        if (ShellItem* item = ItemOf(static_cast<FileSystemCacheNode*>(row))) {
+            item->AddRef();
+            m_listed.push_back(item);
+        }
+    }
+}
+
+void LocalDocument::ReleaseListedItems()
+{
+    DeleteItemArray(m_listed);
+    m_listedFactsRead = false;
+}
+
+void LocalDocument::ReadListedFacts()
+{
+    m_listedFactsRead = true;
+    ReadFolderFindData(m_listed);
 }
 
 BOOL LocalDocument::IsContainer(FileSystemCacheNode* node)

@@ -193,6 +193,11 @@ private:
     void SendFill(FileSystemCacheNode* folder, int code, const std::vector<void*>* items = nullptr);
     void ShowInList(FileSystemCacheNode* folder);
     void WatchFolder(FileSystemCacheNode* folder);
+    // The shown listing's items, held until the next: a row shown reads its own exact facts; a
+    // sort by size or date needs every row's and reads them in one scan of the folder.
+    void KeepListedItems(const std::vector<void*>& rows);
+    void ReleaseListedItems();
+    void ReadListedFacts();
 
     CString m_computerName;
     FileSystemCacheNode* m_root = nullptr;     // the desktop; one reference
@@ -204,4 +209,6 @@ private:
     double m_lastEnumerationSeconds = 0;
     double m_lastFillSeconds = 0;
     DWORD m_lastProcess = 0;
+    std::vector<ShellItem*> m_listed;  // one reference each
+    bool m_listedFactsRead = false;
 };

@@ -202,6 +202,11 @@ ShellItem* ShellItem::Clone() const
     copy->m_findValid = m_findValid;
     copy->m_findIsEntry = m_findIsEntry;
     copy->m_find = m_find;
+    copy->m_idLoaded = m_idLoaded;
+    copy->m_idEntry = m_idEntry;
+    copy->m_idAttributes = m_idAttributes;
+    copy->m_idName = m_idName;
+    copy->m_folderPath = m_folderPath;
     return copy;
 }
 
@@ -259,7 +264,52 @@ BOOL ShellItem::HasAttributes(DWORD bits)
 
 BOOL ShellItem::HasFileAttribute(DWORD bit)
 {
-    return IsFileSystemEntry() && (m_find.dwFileAttributes & bit) != 0;
+    return IsFileSystemEntry() && (GetEntryAttributes() & bit) != 0;
+}
+
+void ShellItem::SetIdEntry(const WIN32_FIND_DATAA* entry)
+{
+    m_idLoaded = true;
+    m_idEntry = entry != nullptr && entry->cFileName[0] != '\0';
+    m_idAttributes = m_idEntry ? entry->dwFileAttributes : 0;
+    if (m_idEntry)
+        m_idName = entry->cFileName;
+    else
+        m_idName.Empty();
+}
+
+bool ShellItem::LoadIdEntry()
+{
+    if (!m_idLoaded) {
+        WIN32_FIND_DATAA entry = {};
+        const bool found = m_parent != nullptr && IsInFileSystem() &&
+                           SUCCEEDED(::SHGetDataFromIDListA(m_parent, GetRelativeId(), SHGDFIL_FINDDATA, &entry, sizeof entry));
+        SetIdEntry(found ? &entry : nullptr);
+    }
+    return m_idEntry;
+}
+
+BOOL ShellItem::IsFileSystemEntry()
+{
+    if (!IsInFileSystem())
+        return FALSE;
+    if (LoadIdEntry())
+        return TRUE;
+    return LoadFindData() && m_findIsEntry;
+}
+
+CString ShellItem::GetEntryName()
+{
+    if (LoadIdEntry())
+        return m_idName;
+    return LoadFindData() ? CString(m_find.cFileName) : CString();
+}
+
+DWORD ShellItem::GetEntryAttributes()
+{
+    if (LoadIdEntry())
+        return m_idAttributes;
+    return LoadFindData() ? m_find.dwFileAttributes : 0;
 }
 
 BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
@@ -281,9 +331,24 @@ BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
 
 int ShellItem::GetIconIndex()
 {
-    if (m_icon < 0 && IsPlainFile() && !HasOwnIcon(LowerExtension(m_find.cFileName))) {
+    // A plain directory shows the system's folder icon, asked once (asking per item costs a
+    // millisecond under Wine, for every folder the tree inserts). One marked read-only or
+    // system may carry an icon of its own (desktop.ini) and is asked about itself.
+    if (m_icon < 0 && IsFileSystemFolderNoAncestor() && !IsLink() &&
+        !(GetEntryAttributes() & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM))) {
+        static int s_folderIcon = -2;
+        if (s_folderIcon == -2) {
+            SHFILEINFOA info = {};
+            s_folderIcon = ::SHGetFileInfoA("x", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
+                                            SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0
+                               ? info.iIcon
+                               : -1;
+        }
+        m_icon = s_folderIcon;
+    }
+    if (m_icon < 0 && IsPlainFile() && !HasOwnIcon(LowerExtension(GetEntryName()))) {
         static std::unordered_map<std::string, int> s_icons;
-        const std::string extension = LowerExtension(m_find.cFileName);
+        const std::string extension = LowerExtension(GetEntryName());
         auto found = s_icons.find(extension);
         if (found == s_icons.end()) {
             SHFILEINFOA info = {};
@@ -316,7 +381,7 @@ const CString& ShellItem::GetTypeName()
 {
     if (!m_typeLoaded && IsPlainFile() && !IsLink()) {
         static std::unordered_map<std::string, CString> s_types;
-        const std::string extension = LowerExtension(m_find.cFileName);
+        const std::string extension = LowerExtension(GetEntryName());
         auto found = s_types.find(extension);
         if (found == s_types.end()) {
             SHFILEINFOA info = {};
@@ -334,8 +399,11 @@ const CString& ShellItem::GetTypeName()
     return m_typeName;
 }
 
-// Only for a file-system item: the first found file of its path; a bare drive root that exists
-// takes its attributes with zero times and size and the path as the name. Remembered either way.
+// Only for a file-system item: the attributes, times and size of its path, and the name its
+// path ends in (the on-disk spelling: the path is made of the names the folder listed); a bare
+// drive root that exists takes its attributes with zero times and size and the path as the
+// name. Remembered either way. Asked by path, not by a find: Wine answers a find of one name by
+// scanning its whole folder (milliseconds per row in a folder of 10,000 files).
 BOOL ShellItem::LoadFindData()
 {
     if (m_findLoaded)
@@ -344,16 +412,19 @@ BOOL ShellItem::LoadFindData()
     m_findValid = false;
     std::memset(&m_find, 0, sizeof(m_find));
     char path[MAX_PATH];
-    if (!IsInFileSystem() || !::SHGetPathFromIDListA(m_list, path))
+    if (!IsInFileSystem())
         return FALSE;
-    HANDLE find = ::FindFirstFileA(path, &m_find);
-    if (find != INVALID_HANDLE_VALUE) {
-        ::FindClose(find);
-        m_findValid = true;
-        m_findIsEntry = true;
-        return TRUE;
+    if (m_folderPath != nullptr && LoadIdEntry()) {
+        std::string joined = *m_folderPath;
+        if (!joined.empty() && joined.back() != '\\')
+            joined += '\\';
+        joined += static_cast<LPCSTR>(m_idName);
+        if (joined.size() >= MAX_PATH)
+            return FALSE;
+        std::memcpy(path, joined.c_str(), joined.size() + 1);
+    } else if (!::SHGetPathFromIDListA(m_list, path)) {
+        return FALSE;
     }
-    std::memset(&m_find, 0, sizeof(m_find));
     if (IsDriveRootPath(path)) {
         const DWORD attributes = ::GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -361,8 +432,23 @@ BOOL ShellItem::LoadFindData()
             lstrcpynA(m_find.cFileName, path, MAX_PATH);
             m_findValid = true;
         }
+        return m_findValid;
     }
-    return m_findValid;
+    WIN32_FILE_ATTRIBUTE_DATA facts = {};
+    const char* name = std::strrchr(path, '\\');
+    name = name != nullptr ? name + 1 : path;
+    if (*name == '\0' || !::GetFileAttributesExA(path, GetFileExInfoStandard, &facts))
+        return FALSE;
+    m_find.dwFileAttributes = facts.dwFileAttributes;
+    m_find.ftCreationTime = facts.ftCreationTime;
+    m_find.ftLastAccessTime = facts.ftLastAccessTime;
+    m_find.ftLastWriteTime = facts.ftLastWriteTime;
+    m_find.nFileSizeHigh = facts.nFileSizeHigh;
+    m_find.nFileSizeLow = facts.nFileSizeLow;
+    lstrcpynA(m_find.cFileName, name, MAX_PATH);
+    m_findValid = true;
+    m_findIsEntry = true;
+    return TRUE;
 }
 
 void ShellItem::SetFindData(const WIN32_FIND_DATAA& data)
@@ -594,38 +680,15 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         return FALSE;
     IEnumIDList* children = nullptr;
     const SHCONTF flags = SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN | (foldersOnly ? 0 : SHCONTF_NONFOLDERS);
+    std::shared_ptr<const std::string> folderPath;
+    char path[MAX_PATH];
+    if (!folder->IsDesktop() && ::SHGetPathFromIDListA(folder->GetIdList(), path) && path[0] != '\0')
+        folderPath = std::make_shared<const std::string>(path);
     // S_FALSE: nothing to enumerate, with no enumerator.
     if (shellFolder->EnumObjects(owner, flags, &children) != S_OK || children == nullptr) {
         shellFolder->Release();
         return FALSE;
     }
-    // The folder's directory entries, read once, by name without regard to case.
-    std::unordered_map<std::string, WIN32_FIND_DATAA> entries;
-    char folderPath[MAX_PATH];
-    if (!folder->IsDesktop() && ::SHGetPathFromIDListA(folder->GetIdList(), folderPath) && folderPath[0] != '\0') {
-        std::string pattern = folderPath;
-        if (pattern.back() != '\\')
-            pattern += '\\';
-        pattern += '*';
-        WIN32_FIND_DATAA data;
-        // Without short names, in large batches where the system offers it.
-        HANDLE find = ::FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE)
-            find = ::FindFirstFileA(pattern.c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            entries.reserve(1024);
-            std::string key;
-            do {
-                key = data.cFileName;
-                for (char& c : key)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                entries.emplace(key, data);
-            } while (::FindNextFileA(find, &data));
-            ::FindClose(find);
-        }
-    }
-    items.reserve(items.size() + entries.size());
     LPITEMIDLIST id = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {
@@ -637,24 +700,14 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         LPCITEMIDLIST child = id;
         if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && (bits & admit) != 0) {
             auto* item = new ShellItem(shellFolder, folder->GetIdList(), id, bits, mask);
-            // The child's file name as its id holds it (no call into the folder); its
-            // parsing name when the id does not say.
-            CString name;
-            WIN32_FIND_DATAA own = {};
-            if (!entries.empty() && (bits & kShellFileSystem) &&
-                SUCCEEDED(::SHGetDataFromIDListA(shellFolder, child, SHGDFIL_FINDDATA, &own, sizeof own)) &&
-                own.cFileName[0] != '\0')
-                name = own.cFileName;
-            else if (!entries.empty() && (bits & kShellFileSystem))
-                item->GetDisplayName(name, SHGDN_INFOLDER | SHGDN_FORPARSING);
-            if (!name.IsEmpty()) {
-                std::string key = static_cast<LPCSTR>(name);
-                for (char& c : key)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                auto found = entries.find(key);
-                if (found != entries.end())
-                    item->SetFindData(found->second);
-            }
+            // What the id says of the directory entry (no disk access): the local order and
+            // "Hide Hidden Files" need it of every child.
+            WIN32_FIND_DATAA entry = {};
+            const bool found = (bits & kShellFileSystem) &&
+                               SUCCEEDED(::SHGetDataFromIDListA(shellFolder, child, SHGDFIL_FINDDATA, &entry, sizeof entry));
+            item->SetIdEntry(found ? &entry : nullptr);
+            if (found)
+                item->SetFolderPath(folderPath);
             items.push_back(item);
         }
         ::CoTaskMemFree(id);
@@ -662,6 +715,51 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
     children->Release();
     shellFolder->Release();
     return TRUE;
+}
+
+int ReadFolderFindData(const std::vector<ShellItem*>& items)
+{
+    // The items still without facts, by their entry names as the folder spells them (a case-
+    // sensitive file system may hold "A" beside "a"); all of the first one's folder, whose path
+    // the enumeration gave them.
+    std::unordered_map<std::string, std::vector<ShellItem*>> waiting;
+    const std::string* folderPath = nullptr;
+    for (ShellItem* item : items) {
+        if (item == nullptr || item->HasFindData() || item->GetFolderPath() == nullptr || !item->IsFileSystemEntry())
+            continue;
+        if (folderPath == nullptr)
+            folderPath = item->GetFolderPath();
+        if (*item->GetFolderPath() != *folderPath)
+            continue;
+        waiting[static_cast<LPCSTR>(item->GetEntryName())].push_back(item);
+    }
+    if (folderPath == nullptr || folderPath->empty())
+        return 0;
+    std::string pattern = *folderPath;
+    if (pattern.back() != '\\')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA data;
+    // Without short names, in large batches where the system offers it.
+    HANDLE find = ::FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        find = ::FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    int given = 0;
+    do {
+        auto found = waiting.find(data.cFileName);
+        if (found == waiting.end())
+            continue;
+        for (ShellItem* item : found->second) {
+            item->SetFindData(data);
+            ++given;
+        }
+        waiting.erase(found);
+    } while (!waiting.empty() && ::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return given;
 }
 
 void DeleteItemArray(std::vector<ShellItem*>& items)

@@ -14,6 +14,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/cstring.h"
@@ -69,11 +71,25 @@ public:
     int GetOpenIconIndex();
     const CString& GetTypeName();
     // The item's file-system facts (see LoadFindData in the .cpp); FALSE when there are none.
+    // Exact size and times: read from the disk once per item (the id holds a 32-bit size and
+    // two-second times), so a listing asks them only of the rows it shows or sorts by.
     BOOL LoadFindData();
+    BOOL HasFindData() const { return m_findLoaded; }
     const WIN32_FIND_DATAA& GetFindData() const { return m_find; }
-    // The facts of the item's directory entry, found by a scan of its folder (a listing scans
-    // once instead of finding every file by name, which costs a directory scan each).
+    // The facts of the item's directory entry, found by a scan of its folder (a sort by size or
+    // date scans once instead of finding every file by name).
     void SetFindData(const WIN32_FIND_DATAA& data);
+    // What the item's own id says of its directory entry, as the folder's enumeration made it
+    // (SHGetDataFromIDList, no disk access): whether it is one, its name and attribute bits.
+    // The enumeration hands it over; other items ask their parent folder once.
+    void SetIdEntry(const WIN32_FIND_DATAA* entry);
+    // The path of the item's folder, shared by the children of one listing: with the entry's
+    // name it makes the item's path without asking the shell (which costs milliseconds a row).
+    void SetFolderPath(std::shared_ptr<const std::string> path) { m_folderPath = std::move(path); }
+    const std::string* GetFolderPath() const { return m_folderPath.get(); }
+    // The entry's file name and Windows attribute bits: from the id, else from the disk.
+    CString GetEntryName();
+    DWORD GetEntryAttributes();
     BOOL IsSameShellItem(const ShellItem& other) const;
 
     BOOL IsDesktop() const { return m_parent == nullptr; }
@@ -86,13 +102,15 @@ public:
     BOOL CanDelete() { return HasAttributes(kShellCanDelete); }
     BOOL CanRename() { return HasAttributes(kShellCanRename); }
     BOOL HasSubfolders() { return HasAttributes(kShellHasSubfolders); }
-    // A file or directory of a file system (not a drive, not a special folder). Wine marks
-    // plain directories as file-system ancestors too, so this is judged by the item's own
-    // directory entry being found, not by the ancestor bit.
-    BOOL IsFileSystemEntry() { return IsInFileSystem() && LoadFindData() && m_findIsEntry; }
-    BOOL IsPlainFile() { return IsFileSystemEntry() && !(m_find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY); }
+    // A file or directory of a file system (not a drive, not a special folder). The shell's
+    // attribute bits do not tell: the ancestor bit's documented meaning takes in file-system
+    // folders themselves, and Wine sets it on plain directories as on drives. The item's id
+    // does: only a directory entry's id holds entry data. Items without it (drives, the
+    // shell's folders mapped to a directory) are judged by their entry being found on the disk.
+    BOOL IsFileSystemEntry();
+    BOOL IsPlainFile() { return IsFileSystemEntry() && !(GetEntryAttributes() & FILE_ATTRIBUTE_DIRECTORY); }
     BOOL IsFileSystemFolder() { return HasAttributes(kShellFileSystem | kShellFolder); }
-    BOOL IsFileSystemFolderNoAncestor() { return IsFileSystemEntry() && (m_find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY); }
+    BOOL IsFileSystemFolderNoAncestor() { return IsFileSystemEntry() && (GetEntryAttributes() & FILE_ATTRIBUTE_DIRECTORY); }
     BOOL IsAncestorFolder() { return HasAttributes(kShellFileSystemAncestor | kShellFolder); }
     BOOL IsHiddenFile() { return HasFileAttribute(FILE_ATTRIBUTE_HIDDEN); }
     BOOL IsSystemFile() { return HasFileAttribute(FILE_ATTRIBUTE_SYSTEM); }
@@ -100,6 +118,7 @@ public:
 private:
     ~ShellItem();
     BOOL HasFileAttribute(DWORD bit);
+    bool LoadIdEntry();
 
     IShellFolder* m_parent = nullptr;
     LPITEMIDLIST m_list = nullptr;
@@ -115,6 +134,11 @@ private:
     bool m_findValid = false;
     bool m_findIsEntry = false;  // found as a directory entry (not a drive root's fallback)
     WIN32_FIND_DATAA m_find = {};
+    bool m_idLoaded = false;  // the id's entry data asked
+    bool m_idEntry = false;   // the id is a directory entry's
+    DWORD m_idAttributes = 0;
+    CString m_idName;
+    std::shared_ptr<const std::string> m_folderPath;
 };
 
 // --- Item id lists --------------------------------------------------------------------------
@@ -143,6 +167,10 @@ int AppendPathComponent(CString& path, LPCSTR component);
 // file system or is a file-system ancestor. FALSE when the item is no folder or the shell fails.
 BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWND owner = nullptr,
                           bool foldersOnly = false);
+// Reads the exact facts of the items not yet read, children of one folder as its enumeration
+// made them, in one scan of that folder (other items are left to read their own). The number of
+// items given facts.
+int ReadFolderFindData(const std::vector<ShellItem*>& items);
 // Releases every item and empties the array.
 void DeleteItemArray(std::vector<ShellItem*>& items);
 // Deletes every FileObject and clears each slot; the array keeps its size.

@@ -65,7 +65,17 @@ void MakeShortcut(const std::string& linkPath, const std::string& target)
     link->Release();
 }
 
-// The children of a folder by file-system name.
+// Sets a file's last write time.
+void SetWriteTime(const std::string& path, const FILETIME& time)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &time));
+    ::CloseHandle(file);
+}
+
+// The children of a folder by file-system name (their ids' names: no facts are read).
 struct Listing
 {
     std::vector<ShellItem*> items;
@@ -73,7 +83,7 @@ struct Listing
     ShellItem* Find(const std::string& name)
     {
         for (ShellItem* item : items) {
-            if (item->LoadFindData() && lstrcmpiA(item->GetFindData().cFileName, name.c_str()) == 0)
+            if (lstrcmpiA(item->GetEntryName(), name.c_str()) == 0)
                 return item;
         }
         return nullptr;
@@ -304,6 +314,106 @@ TEST_F(LocalFolderTest, LocalOrderAsATable)
     EXPECT_EQ(CompareLocalItems(nullptr, listing.Find("sub"), 0), 0);
 }
 
+TEST_F(LocalFolderTest, FactsAreReadLazilyAndAlikeOneByOneOrInOneScan)
+{
+    ShellItem* folder = CreateLocalItemFromPath(m_folder.c_str());
+    ASSERT_NE(folder, nullptr);
+    Listing single, scanned;
+    ASSERT_TRUE(EnumerateShellFolder(folder, single.items));
+    ASSERT_TRUE(EnumerateShellFolder(folder, scanned.items));
+    ASSERT_EQ(single.items.size(), 5u);
+    // The listing itself reads no facts, yet knows every child's kind and hidden bits.
+    for (ShellItem* item : scanned.items)
+        EXPECT_FALSE(item->HasFindData()) << static_cast<LPCSTR>(item->GetEntryName());
+    EXPECT_TRUE(scanned.Find("sub")->IsFileSystemFolderNoAncestor());
+    EXPECT_TRUE(scanned.Find("plain.txt")->IsPlainFile());
+    EXPECT_TRUE(scanned.Find("secret.dat")->IsHiddenFile() && scanned.Find("secret.dat")->IsSystemFile());
+    for (ShellItem* item : scanned.items)
+        EXPECT_FALSE(item->HasFindData()) << static_cast<LPCSTR>(item->GetEntryName());
+
+    EXPECT_EQ(ReadFolderFindData(scanned.items), 5);
+    EXPECT_EQ(ReadFolderFindData(scanned.items), 0);  // read once
+    for (ShellItem* item : single.items) {
+        const std::string name = static_cast<LPCSTR>(item->GetEntryName());
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(item->LoadFindData());
+        ShellItem* other = scanned.Find(name);
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(other->HasFindData());
+        const WIN32_FIND_DATAA& a = item->GetFindData();
+        const WIN32_FIND_DATAA& b = other->GetFindData();
+        EXPECT_STREQ(a.cFileName, b.cFileName);
+        EXPECT_EQ(a.dwFileAttributes, b.dwFileAttributes);
+        EXPECT_EQ(a.nFileSizeHigh, b.nFileSizeHigh);
+        EXPECT_EQ(a.nFileSizeLow, b.nFileSizeLow);
+        EXPECT_EQ(::CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime), 0);
+    }
+    EXPECT_EQ(single.Find("big.bin")->GetFindData().nFileSizeHigh, 1u);
+
+    // A file gone after the listing shows its display name and no facts.
+    Listing fresh;
+    ASSERT_TRUE(EnumerateShellFolder(folder, fresh.items));
+    ShellItem* plain = fresh.Find("plain.txt");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_TRUE(::DeleteFileA((m_folder + "\\plain.txt").c_str()));
+    ItemInfo info;
+    FillLocalRowTexts(plain, info, false);
+    EXPECT_STREQ(info.texts[0], "plain.txt");
+    EXPECT_TRUE(info.texts[1].IsEmpty() && info.texts[3].IsEmpty() && info.texts[4].IsEmpty());
+    folder->Release();
+}
+
+TEST_F(LocalFolderTest, IconsAreTheShellsOwnForEveryKind)
+{
+    // Folders and files take their icons from caches by kind; each must be the one the shell
+    // gives the item itself. The profile's folders (Desktop, Documents, ...) are among them.
+    ::CreateDirectoryA((m_folder + "\\marked").c_str(), nullptr);
+    ::SetFileAttributesA((m_folder + "\\marked").c_str(), FILE_ATTRIBUTE_READONLY);
+    char profile[MAX_PATH] = "";
+    ASSERT_TRUE(::GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH));
+    for (const std::string& path : { m_folder, std::string(profile) }) {
+        SCOPED_TRACE(path);
+        ShellItem* folder = CreateLocalItemFromPath(path.c_str());
+        ASSERT_NE(folder, nullptr);
+        Listing listing;
+        ASSERT_TRUE(EnumerateShellFolder(folder, listing.items));
+        folder->Release();
+        for (ShellItem* item : listing.items) {
+            SHFILEINFOA info = {};
+            ASSERT_TRUE(::SHGetFileInfoA(reinterpret_cast<LPCSTR>(item->GetIdList()), 0, &info, sizeof(info),
+                                         SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+            EXPECT_EQ(item->GetIconIndex(), info.iIcon) << static_cast<LPCSTR>(item->GetEntryName());
+        }
+    }
+    ::SetFileAttributesA((m_folder + "\\marked").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(LocalFolderTest, SizeAndDateOrdersUseTheExactFacts)
+{
+    // Within one two-second step (all an item id keeps of a time) and past 4 GB (an id keeps
+    // 32 bits): only the disk's facts order these.
+    WriteFile(m_folder + "\\a-later.txt", "1");
+    WriteFile(m_folder + "\\b-earlier.txt", "1");
+    SYSTEMTIME st = { 2020, 6, 0, 15, 12, 0, 10, 0 };
+    FILETIME base;
+    ASSERT_TRUE(::SystemTimeToFileTime(&st, &base));
+    ULARGE_INTEGER later;
+    later.LowPart = base.dwLowDateTime;
+    later.HighPart = base.dwHighDateTime;
+    later.QuadPart += 10000000;  // one second
+    const FILETIME laterTime = { later.LowPart, later.HighPart };
+    SetWriteTime(m_folder + "\\b-earlier.txt", base);
+    SetWriteTime(m_folder + "\\a-later.txt", laterTime);
+    ShellItem* folder = CreateLocalItemFromPath(m_folder.c_str());
+    ASSERT_NE(folder, nullptr);
+    Listing listing;
+    ASSERT_TRUE(EnumerateShellFolder(folder, listing.items));
+    folder->Release();
+    EXPECT_GT(CompareLocalItems(listing.Find("a-later.txt"), listing.Find("b-earlier.txt"), 3), 0);
+    EXPECT_LT(CompareLocalItems(listing.Find("a-later.txt"), listing.Find("b-earlier.txt"), 0), 0);
+    EXPECT_GT(CompareLocalItems(listing.Find("big.bin"), listing.Find("plain.txt"), 1), 0);  // 16 after 5
+}
+
 // The local window opened at start-up on the temporary folder.
 class LocalWindowTest : public LocalFolderTest
 {
@@ -390,6 +500,45 @@ TEST_F(LocalWindowTest, OpensOnTheInitialFolderWithTitleAndCounts)
     EXPECT_EQ(StatusText(), "4 entries (plus 1 hidden entries)");
     EXPECT_FALSE(HasRow("secret.dat"));
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-window-hidden").empty());
+    EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(LocalWindowTest, ShownRowsReadTheirFactsAndASizeOrDateSortReadsAll)
+{
+    // Sizes that run against the names, so a size sort that compared unread facts would show.
+    for (int i = 0; i < 300; ++i)
+        WriteFile(m_folder + "\\many" + std::to_string(1000 + i) + ".txt", std::string(static_cast<size_t>(300 - i), 'x'));
+    ASSERT_TRUE(StartLocal());
+    ASSERT_EQ(m_list->GetRowCount(), 305);
+    auto itemAt = [&](int row) { return m_list->GetRowItem(row)->GetShellItem(); };
+    auto withFacts = [&] {
+        int count = 0;
+        for (int row = 0; row < m_list->GetRowCount(); ++row)
+            count += itemAt(row)->HasFindData() ? 1 : 0;
+        return count;
+    };
+    const int perPage = static_cast<int>(::SendMessageA(m_list->GetSafeHwnd(), LVM_GETCOUNTPERPAGE, 0, 0));
+    const int shown = withFacts();
+    EXPECT_GT(shown, 0);
+    EXPECT_LE(shown, perPage + 2) << "a name-order listing reads only the rows it shows";
+    EXPECT_EQ(StatusText(), "305 entries");
+
+    for (int column : { 1, 3 }) {
+        SCOPED_TRACE(column);
+        m_list->ClickColumn(column);
+        EXPECT_EQ(withFacts(), 305);
+        EXPECT_EQ(RowNames().front(), "sub");
+        for (int row = 3; row < m_list->GetRowCount(); ++row) {  // the files, after the folder and the link
+            ShellItem* a = itemAt(row - 1);
+            ShellItem* b = itemAt(row);
+            if (column == 1) {
+                EXPECT_LE(a->GetFindData().nFileSizeLow, b->GetFindData().nFileSizeLow) << row;
+            } else {
+                EXPECT_LE(::CompareFileTime(&a->GetFindData().ftLastWriteTime, &b->GetFindData().ftLastWriteTime), 0)
+                    << row;
+            }
+        }
+    }
     EXPECT_EQ(Exit(), 0);
 }
 
