@@ -745,6 +745,13 @@ void ExplorerListView::SaveColumnState(ListViewState& state) const
     }
 }
 
+// The text of a row's column; "" for a column the item has no text for.
+static LPCSTR RowText(const ItemInfo& info, int column)
+{
+    constexpr int kTexts = static_cast<int>(sizeof(info.texts) / sizeof(info.texts[0]));
+    return column >= 0 && column < kTexts ? static_cast<LPCSTR>(info.texts[column]) : "";
+}
+
 void ExplorerListView::ShowColumn(int column, bool show)
 {
     FileSystemDocument* document = GetExplorerDocument();
@@ -767,11 +774,9 @@ void ExplorerListView::ShowColumn(int column, bool show)
         FileSystemCacheNode* node = GetRowItem(row);
         if (node == nullptr)
             continue;
-        ItemInfo info;
-        document->GetItemInfo(node, info);
         LVITEMA sub = {};
         sub.iSubItem = column;
-        sub.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[column]));
+        sub.pszText = const_cast<char*>(RowText(RowInfo(document, node), column));
         ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
     }
     Invalidate();
@@ -893,6 +898,16 @@ BOOL ExplorerListView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
     FileSystemDocument* document = GetExplorerDocument();
     if (node == nullptr || document == nullptr)
         return TRUE;
+    const ItemInfo& info = RowInfo(document, node);
+    if ((item.mask & LVIF_TEXT) && item.pszText != nullptr && item.cchTextMax > 0)
+        ::lstrcpynA(item.pszText, RowText(info, item.iSubItem), item.cchTextMax);
+    if (item.mask & LVIF_IMAGE)
+        item.iImage = info.image;
+    return TRUE;
+}
+
+const ItemInfo& ExplorerListView::RowInfo(FileSystemDocument* document, FileSystemCacheNode* node)
+{
     if (m_info == nullptr)
         m_info = std::make_unique<ItemInfo>();
     if (node != m_infoNode) {
@@ -900,14 +915,7 @@ BOOL ExplorerListView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
         document->GetItemInfo(node, *m_info);
         m_infoNode = node;
     }
-    if ((item.mask & LVIF_TEXT) && item.pszText != nullptr && item.cchTextMax > 0) {
-        const int column = item.iSubItem;
-        ::lstrcpynA(item.pszText, column >= 0 && column < 8 ? static_cast<LPCSTR>(m_info->texts[column]) : "",
-                    item.cchTextMax);
-    }
-    if (item.mask & LVIF_IMAGE)
-        item.iImage = m_info->image;
-    return TRUE;
+    return *m_info;
 }
 
 BOOL ExplorerListView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)

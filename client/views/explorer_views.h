@@ -194,6 +194,8 @@ private:
     void ReverseRows();
 
     void SetDropRow(int row);
+    // A row's texts and image, asked of the document unless they are of the last row asked.
+    const ItemInfo& RowInfo(FileSystemDocument* document, FileSystemCacheNode* node);
 
     COleDropTarget m_dropTarget;
     int m_dropRow = -1;
