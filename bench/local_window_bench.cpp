@@ -34,14 +34,16 @@
 #include "shell_item.h"
 
 #include "bench_util.h"
+#include "quillon_bench.h"
 
 namespace {
 
+using benchutil::BareFill;
 using benchutil::Best;
 using benchutil::Median;
 using benchutil::Now;
 using benchutil::Pump;
-using benchutil::SetDword;
+using benchutil::RowTexts;
 using benchutil::SetValue;
 
 // The shell enumeration alone, with the two attribute bits per child; the children counted.
@@ -88,42 +90,6 @@ int BareDirectoryRead(const std::string& folder)
     return count;
 }
 
-// A report list-view of the window's list size filled with the rows' texts (four columns).
-double BareFill(HWND parent, const std::vector<std::vector<std::string>>& rows, RECT area)
-{
-    HWND list = ::CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, area.left, area.top,
-                                  area.right - area.left, area.bottom - area.top, parent, nullptr,
-                                  ::GetModuleHandleA(nullptr), nullptr);
-    for (int i = 0; i < 4; ++i) {
-        LVCOLUMNA column = {};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.pszText = const_cast<char*>("c");
-        column.cx = 100;
-        ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
-    const double start = Now();
-    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    for (size_t row = 0; row < rows.size(); ++row) {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(row);
-        item.pszText = const_cast<char*>(rows[row][0].c_str());
-        item.lParam = static_cast<LPARAM>(row);
-        const int index = static_cast<int>(::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-        for (int column = 1; column < 4; ++column) {
-            LVITEMA sub = {};
-            sub.iSubItem = column;
-            sub.pszText = const_cast<char*>(rows[row][static_cast<size_t>(column)].c_str());
-            ::SendMessageA(list, LVM_SETITEMTEXTA, index, reinterpret_cast<LPARAM>(&sub));
-        }
-    }
-    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    ::UpdateWindow(list);
-    const double elapsed = Now() - start;
-    ::DestroyWindow(list);
-    return elapsed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -133,12 +99,10 @@ int main(int argc, char** argv)
 
     char temp[MAX_PATH];
     ::GetTempPathA(MAX_PATH, temp);
-    const std::string company = "CfgBench-" + std::to_string(::GetCurrentProcessId());
-    const std::string work = std::string(temp) + company;
+    benchutil::QuillonInstance quillon;
+    const std::string work = quillon.WorkFolder();
     const std::string folder = work + "\\files";
-    ::CreateDirectoryA(work.c_str(), nullptr);
     ::CreateDirectoryA(folder.c_str(), nullptr);
-    ::SetCurrentDirectoryA(work.c_str());  // the record engine writes its status log here
     for (int i = 0; i < files; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "\\file%05d.%s", i, (i % 3) == 0 ? "txt" : (i % 3) == 1 ? "dat" : "bin");
@@ -148,20 +112,10 @@ int main(int argc, char** argv)
         ::CloseHandle(file);
     }
 
-    const std::string key = "Software\\" + company + "\\Quillon\\Global";
-    SetDword(key, "Connect Dialog on Startup", 0);
-    SetValue(key, "Session Database Path", work + "\\Quillon");
-    SetValue(key, "Initial Local Folder", "\\\\\\\\\\D");  // start on My Computer
-    auto* app = new ClientApp("Quillon");
-    app->m_companyKey = company.c_str();
-    static char program[] = "Quillon.exe";
-    static char* arguments[] = { program, nullptr };
-    app->m_arguments = [](int& count, char**& values) {
-        count = 1;
-        values = arguments;
-    };
+    SetValue(quillon.GlobalKey(), "Initial Local Folder", "\\\\\\\\\\D");  // start on My Computer
+    ClientApp* app = quillon.Start();
     int status = 1;
-    if (app->InitInstance()) {
+    if (app != nullptr) {
         Pump();
         auto* document = dynamic_cast<LocalDocument*>(app->GetLocalDocument());
         auto* list = document != nullptr && document->GetFrame() != nullptr
@@ -198,24 +152,11 @@ int main(int argc, char** argv)
                 sortTimes.push_back(Now() - start);
                 list->ClickColumn(0);  // back to the name order: every run's listing is the default one
 
-                std::vector<std::vector<std::string>> texts;
-                for (int row = 0; row < rows; ++row) {
-                    std::vector<std::string> cells;
-                    for (int column = 0; column < 4; ++column) {
-                        char text[MAX_PATH] = "";
-                        LVITEMA item = {};
-                        item.iSubItem = column;
-                        item.pszText = text;
-                        item.cchTextMax = MAX_PATH;
-                        ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-                        cells.push_back(text);
-                    }
-                    texts.push_back(cells);
-                }
                 RECT area;
                 ::GetWindowRect(list->GetSafeHwnd(), &area);
                 ::MapWindowPoints(nullptr, document->GetFrame()->GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
-                fillTimes.push_back(BareFill(document->GetFrame()->GetSafeHwnd(), texts, area));
+                fillTimes.push_back(
+                    BareFill(document->GetFrame()->GetSafeHwnd(), RowTexts(list->GetSafeHwnd(), rows), area));
                 Pump();
             }
             // Where the window's time goes: each of the shell's per-item answers over the folder.
@@ -301,15 +242,7 @@ int main(int argc, char** argv)
             status = rows == files ? 0 : 2;
         }
     }
-    if (app->m_pMainWnd != nullptr && app->m_pMainWnd->GetSafeHwnd() != nullptr) {
-        app->CloseAllDocuments(FALSE);
-        app->m_pMainWnd->DestroyWindow();
-    }
-    Pump();
-    app->ExitInstance();
-    delete app;
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\" + company).c_str());
+    quillon.Stop();
     for (int i = 0; i < files; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "\\file%05d.%s", i, (i % 3) == 0 ? "txt" : (i % 3) == 1 ? "dat" : "bin");

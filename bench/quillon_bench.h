@@ -58,6 +58,8 @@ public:
     QuillonInstance& operator=(const QuillonInstance&) = delete;
 
     std::string GlobalKey() const { return "Software\\" + m_company + "\\Quillon\\Global"; }
+    // The temporary folder: the session database is its Quillon folder.
+    const std::string& WorkFolder() const { return m_work; }
 
     // Starts the application with no command-line arguments; null when its start-up failed.
     ClientApp* Start()

@@ -49,9 +49,11 @@ bool PumpUntil(Condition condition)
     return benchutil::PumpUntil(condition, 5);
 }
 
+using benchutil::BareFill;
 using benchutil::Best;
 using benchutil::Median;
 using benchutil::Now;
+using benchutil::RowTexts;
 
 // The engine alone: one logged-in connection, LIST and NextEntry as the window takes them.
 class EngineListing
@@ -152,62 +154,6 @@ private:
     bool m_loggedIn = false, m_changed = false, m_done = false, m_failed = false;
     int m_entries = 0;
 };
-
-// A report list-view of the given size filled with the rows' texts (four columns).
-double BareFill(HWND parent, const std::vector<std::vector<std::string>>& rows, RECT area)
-{
-    HWND list = ::CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, area.left, area.top,
-                                  area.right - area.left, area.bottom - area.top, parent, nullptr,
-                                  ::GetModuleHandleA(nullptr), nullptr);
-    for (int i = 0; i < 4; ++i) {
-        LVCOLUMNA column = {};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.pszText = const_cast<char*>("c");
-        column.cx = 100;
-        ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
-    const double start = Now();
-    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    for (size_t row = 0; row < rows.size(); ++row) {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(row);
-        item.pszText = const_cast<char*>(rows[row][0].c_str());
-        item.lParam = static_cast<LPARAM>(row);
-        const int index = static_cast<int>(::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-        for (int column = 1; column < 4; ++column) {
-            LVITEMA sub = {};
-            sub.iSubItem = column;
-            sub.pszText = const_cast<char*>(rows[row][static_cast<size_t>(column)].c_str());
-            ::SendMessageA(list, LVM_SETITEMTEXTA, index, reinterpret_cast<LPARAM>(&sub));
-        }
-    }
-    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    ::UpdateWindow(list);
-    const double elapsed = Now() - start;
-    ::DestroyWindow(list);
-    return elapsed;
-}
-
-// The list's rows as texts (what the window shows in its first four columns).
-std::vector<std::vector<std::string>> RowTexts(HWND list, int rows)
-{
-    std::vector<std::vector<std::string>> texts;
-    for (int row = 0; row < rows; ++row) {
-        std::vector<std::string> cells;
-        for (int column = 0; column < 4; ++column) {
-            char text[MAX_PATH] = "";
-            LVITEMA item = {};
-            item.iSubItem = column;
-            item.pszText = text;
-            item.cchTextMax = MAX_PATH;
-            ::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-            cells.push_back(text);
-        }
-        texts.push_back(cells);
-    }
-    return texts;
-}
 
 }  // namespace
 
