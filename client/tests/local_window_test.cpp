@@ -1107,6 +1107,23 @@ std::vector<std::string> MenuTexts(HMENU menu)
     return texts;
 }
 
+// The child node of a tree node by its text, or null.
+HTREEITEM TreeChild(HWND tree, HTREEITEM parent, const std::string& name)
+{
+    for (HTREEITEM node = TreeView_GetChild(tree, parent); node != nullptr; node = TreeView_GetNextSibling(tree, node)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = node;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(tree, &item);
+        if (name == text)
+            return node;
+    }
+    return nullptr;
+}
+
 class LocalCommandsTest : public LocalOperationsTest
 {
 protected:
@@ -1307,26 +1324,35 @@ TEST_F(LocalCommandsTest, CopyPasteAndEnterOpensAFolder)
 }
 
 // The right-click menu: "File" on a file (the row selected alone), "Folder" on a folder and
-// "Whitespace" below the rows; the chosen item's command is carried out.
+// "Whitespace" below the rows; from the keyboard (-1, -1) the menu of the focused selected row.
+// The chosen item's command is carried out.
 TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
 {
     ASSERT_TRUE(StartLocalFocused());
     Select({ "sub" });
+    const std::vector<std::string> folderItems = { "Open", "", "Download", "", "Copy", "Paste", "", "Delete", "Rename",
+                                                   "", "Properties" };
     const struct
     {
         std::string row;  // "" for the whitespace below the rows
+        bool fromKeyboard;  // the row selected and focused, the menu asked at (-1, -1)
         std::vector<std::string> items;
     } menus[] = {
-        { "big.bin", { "Open", "Open With...", "", "Download", "Manual Download...", "", "Copy", "", "Delete", "Rename",
-                       "", "Properties" } },
-        { "sub", { "Open", "", "Download", "", "Copy", "Paste", "", "Delete", "Rename", "", "Properties" } },
-        { "", { "View", "", "Arrange Icons", "Line up Icons", "", "Paste", "Refresh", "", "New Folder", "",
-                "Properties" } },
+        { "big.bin", false,
+          { "Open", "Open With...", "", "Download", "Manual Download...", "", "Copy", "", "Delete", "Rename", "",
+            "Properties" } },
+        { "sub", false, folderItems },
+        { "", false,
+          { "View", "", "Arrange Icons", "Line up Icons", "", "Paste", "Refresh", "", "New Folder", "", "Properties" } },
+        { "sub", true, folderItems },
     };
     for (const auto& menu : menus) {
-        SCOPED_TRACE(menu.row);
+        SCOPED_TRACE(menu.row + (menu.fromKeyboard ? " from the keyboard" : ""));
         POINT at = RowPoint(menu.row);
-        if (menu.row.empty()) {
+        if (menu.fromKeyboard) {
+            Select({ menu.row });
+            at = { -1, -1 };
+        } else if (menu.row.empty()) {
             RECT client;
             ::GetClientRect(m_list->GetSafeHwnd(), &client);
             at = { client.right / 2, client.bottom - 5 };
@@ -1340,8 +1366,9 @@ TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
                 [&](testenv::DialogDriver&) {
                     seen = MenuTexts(TrackedMenu());
                     selectedWhileShown = m_list->GetSelectedItems().size();
-                    testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-menu-" +
-                                                                        (menu.row.empty() ? "whitespace" : menu.row));
+                    if (!menu.fromKeyboard)
+                        testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-menu-" +
+                                                                            (menu.row.empty() ? "whitespace" : menu.row));
                 },
                 "read the items")
             .PickMenuItem(menu.row.empty() ? "Refresh" : "Copy");
@@ -1371,21 +1398,6 @@ TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
             EXPECT_EQ(selectedWhileShown, 0u) << "whitespace clears the selection";
         }
     }
-
-    // From the keyboard (-1, -1): the menu of the focused selected row.
-    Select({ "sub" });
-    std::vector<std::string> fromKeyboard;
-    testenv::DialogDriver keyboard;
-    keyboard.WaitUntil([](testenv::DialogDriver&) { return TrackedMenu() != nullptr; }, "menu shown")
-        .Check([&](testenv::DialogDriver&) { fromKeyboard = MenuTexts(TrackedMenu()); }, "read the items")
-        .PickMenuItem("Copy");
-    keyboard.Run([&] {
-        ::SendMessageA(m_list->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_list->GetSafeHwnd()),
-                       MAKELPARAM(-1, -1));
-        return 0;
-    });
-    EXPECT_TRUE(keyboard.Succeeded()) << keyboard.Report();
-    EXPECT_EQ(fromKeyboard, menus[1].items);
 
     // Open With... from a file's menu asks for the program.
     testenv::DialogDriver openWith;
@@ -1429,21 +1441,7 @@ TEST_F(LocalCommandsTest, TreeFolderMenuActsOnItsNode)
     auto* tree = dynamic_cast<ExplorerTreeView*>(m_document->GetFrame()->GetTreeView());
     ASSERT_NE(tree, nullptr);
     HWND hwnd = tree->GetSafeHwnd();
-    auto child = [&](const std::string& name) -> HTREEITEM {
-        for (HTREEITEM node = TreeView_GetChild(hwnd, TreeView_GetSelection(hwnd)); node != nullptr;
-             node = TreeView_GetNextSibling(hwnd, node)) {
-            char text[MAX_PATH] = "";
-            TVITEMA item = {};
-            item.mask = TVIF_TEXT;
-            item.hItem = node;
-            item.pszText = text;
-            item.cchTextMax = MAX_PATH;
-            TreeView_GetItem(hwnd, &item);
-            if (name == text)
-                return node;
-        }
-        return nullptr;
-    };
+    auto child = [&](const std::string& name) { return TreeChild(hwnd, TreeView_GetSelection(hwnd), name); };
     auto pointOf = [&](HTREEITEM node) {
         TreeView_EnsureVisible(hwnd, node);
         RECT bounds = {};
@@ -1529,19 +1527,7 @@ TEST_F(LocalCommandsTest, TreeButtonOfAFolderFollowsItsFirstListing)
 {
     ASSERT_TRUE(StartLocalFocused());
     HWND hwnd = m_document->GetFrame()->GetTreeView()->GetSafeHwnd();
-    HTREEITEM sub = nullptr;
-    for (HTREEITEM node = TreeView_GetChild(hwnd, TreeView_GetSelection(hwnd)); node != nullptr && sub == nullptr;
-         node = TreeView_GetNextSibling(hwnd, node)) {
-        char text[MAX_PATH] = "";
-        TVITEMA item = {};
-        item.mask = TVIF_TEXT;
-        item.hItem = node;
-        item.pszText = text;
-        item.cchTextMax = MAX_PATH;
-        TreeView_GetItem(hwnd, &item);
-        if (std::string(text) == "sub")
-            sub = node;
-    }
+    HTREEITEM sub = TreeChild(hwnd, TreeView_GetSelection(hwnd), "sub");
     ASSERT_NE(sub, nullptr);
     auto children = [&] {
         TVITEMA item = {};
@@ -1746,20 +1732,7 @@ TEST_F(LocalDropTest, TreeFoldersTakeDropsEmptySpaceDoesNot)
     auto* tree = dynamic_cast<ExplorerTreeView*>(m_document->GetFrame()->GetTreeView());
     ASSERT_NE(tree, nullptr);
     HWND hwnd = tree->GetSafeHwnd();
-    HTREEITEM sub = nullptr;
-    HTREEITEM selected = TreeView_GetSelection(hwnd);
-    for (HTREEITEM child = TreeView_GetChild(hwnd, selected); child != nullptr && sub == nullptr;
-         child = TreeView_GetNextSibling(hwnd, child)) {
-        char text[MAX_PATH] = "";
-        TVITEMA item = {};
-        item.mask = TVIF_TEXT;
-        item.hItem = child;
-        item.pszText = text;
-        item.cchTextMax = MAX_PATH;
-        TreeView_GetItem(hwnd, &item);
-        if (std::string(text) == "sub")
-            sub = child;
-    }
+    HTREEITEM sub = TreeChild(hwnd, TreeView_GetSelection(hwnd), "sub");
     ASSERT_NE(sub, nullptr);
     TreeView_EnsureVisible(hwnd, sub);
     RECT bounds = {};
@@ -1871,18 +1844,28 @@ TEST_F(LocalDropTest, RightButtonDropAsksWhatToDo)
         Pump();
         return dropped;
     };
-    std::vector<std::string> texts;
-    bool moveEnabled = false;
-    EXPECT_EQ(rightDrop("a.txt", "Cancel", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_NONE));
-    EXPECT_EQ(texts, (std::vector<std::string>{ "Copy Here", "Move Here", "", "Cancel" }));
-    EXPECT_TRUE(moveEnabled);
-    EXPECT_FALSE(Exists("sub\\a.txt"));
-    EXPECT_EQ(rightDrop("a.txt", "Move Here", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_MOVE));
-    EXPECT_TRUE(Exists("sub\\a.txt"));
-    EXPECT_FALSE(Exists("a.txt"));
-    EXPECT_EQ(rightDrop("b.txt", "Copy Here", &texts, &moveEnabled), static_cast<DWORD>(DROPEFFECT_COPY));
-    EXPECT_TRUE(Exists("sub\\b.txt"));
-    EXPECT_TRUE(Exists("b.txt"));
+    const struct
+    {
+        std::string name;
+        std::string pick;
+        DWORD effect;
+        bool inSub;     // the item is in sub afterwards
+        bool stillHere;  // and still in the shown folder
+    } cases[] = {
+        { "a.txt", "Cancel", DROPEFFECT_NONE, false, true },
+        { "a.txt", "Move Here", DROPEFFECT_MOVE, true, false },
+        { "b.txt", "Copy Here", DROPEFFECT_COPY, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.pick);
+        std::vector<std::string> texts;
+        bool moveEnabled = false;
+        EXPECT_EQ(rightDrop(c.name, c.pick, &texts, &moveEnabled), c.effect);
+        EXPECT_EQ(texts, (std::vector<std::string>{ "Copy Here", "Move Here", "", "Cancel" }));
+        EXPECT_TRUE(moveEnabled);
+        EXPECT_EQ(Exists("sub\\" + c.name), c.inSub);
+        EXPECT_EQ(Exists(c.name), c.stillHere);
+    }
     EXPECT_EQ(Exit(), 0);
 }
 
