@@ -542,6 +542,23 @@ TEST_F(LocalWindowTest, ShownRowsReadTheirFactsAndASizeOrDateSortReadsAll)
     EXPECT_EQ(Exit(), 0);
 }
 
+// The child node of a tree node by its text, or null.
+HTREEITEM TreeChild(HWND tree, HTREEITEM parent, const std::string& name)
+{
+    for (HTREEITEM node = TreeView_GetChild(tree, parent); node != nullptr; node = TreeView_GetNextSibling(tree, node)) {
+        char text[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = node;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(tree, &item);
+        if (name == text)
+            return node;
+    }
+    return nullptr;
+}
+
 TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
 {
     WriteFile(m_folder + "\\sub\\inner.txt", "i");
@@ -552,18 +569,7 @@ TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
     };
     HTREEITEM selected = next(nullptr, TVGN_CARET);
     ASSERT_NE(selected, nullptr);
-    HTREEITEM sub = nullptr;
-    for (HTREEITEM child = next(selected, TVGN_CHILD); child != nullptr && sub == nullptr; child = next(child, TVGN_NEXT)) {
-        char text[MAX_PATH] = "";
-        TVITEMA item = {};
-        item.mask = TVIF_TEXT;
-        item.hItem = child;
-        item.pszText = text;
-        item.cchTextMax = MAX_PATH;
-        ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        if (std::string(text) == "sub")
-            sub = child;
-    }
+    HTREEITEM sub = TreeChild(tree, selected, "sub");
     ASSERT_NE(sub, nullptr) << "the tree holds the shown folder's subfolders";
     ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sub));
     Pump();
@@ -1105,23 +1111,6 @@ std::vector<std::string> MenuTexts(HMENU menu)
         texts.push_back(plain);
     }
     return texts;
-}
-
-// The child node of a tree node by its text, or null.
-HTREEITEM TreeChild(HWND tree, HTREEITEM parent, const std::string& name)
-{
-    for (HTREEITEM node = TreeView_GetChild(tree, parent); node != nullptr; node = TreeView_GetNextSibling(tree, node)) {
-        char text[MAX_PATH] = "";
-        TVITEMA item = {};
-        item.mask = TVIF_TEXT;
-        item.hItem = node;
-        item.pszText = text;
-        item.cchTextMax = MAX_PATH;
-        TreeView_GetItem(tree, &item);
-        if (name == text)
-            return node;
-    }
-    return nullptr;
 }
 
 class LocalCommandsTest : public LocalOperationsTest
