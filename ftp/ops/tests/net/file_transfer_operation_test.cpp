@@ -599,6 +599,31 @@ TEST_F(FileTransferOperationTest, CancelRecordsTheRestartPointAndModeFiveComplet
     }
 }
 
+// The bytes the scripted servers serve as /pub/file.bin: byte i is i % 251.
+std::string ServedBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char(i % 251);
+    return bytes;
+}
+
+// A download of the scripted servers' /pub/file.bin, listed with the given size, into the folder.
+struct ServedFileDownload {
+    FileObject source, destination;
+    Transfer down;
+
+    ServedFileDownload(Remote &remote, LocalFolder &local, ULONGLONG listedSize) : destination(local.Item())
+    {
+        source.SetPath("/pub");
+        source.SetName("file.bin");
+        source.SetSize(listedSize);
+        down.Download(remote);
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+    }
+};
+
 // The server goes away in the middle of a download: the message names the code and the last
 // reply, the status says so, the restart point is recorded and the result is failed.
 TEST_F(FileTransferOperationTest, ServerGoneMidTransfer)
@@ -606,17 +631,10 @@ TEST_F(FileTransferOperationTest, ServerGoneMidTransfer)
     Remote remote(FakePort("xfer-server-dies"));
     ASSERT_TRUE(remote.LogIn());
     LocalFolder local;
-    FileObject source;
-    source.SetPath("/pub");
-    source.SetName("file.bin");
-    source.SetSize(100000);
-    FileObject destination = local.Item();
     ::ScriptedPrompts messages({}, IDOK);
-    Transfer down;
-    down.Download(remote);
+    ServedFileDownload served(remote, local, 100000);
+    Transfer &down = served.down;
     down.request.resume = 1;
-    down.sources.Add(&source);
-    down.destinations.Add(&destination);
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
     EXPECT_TRUE(down.observer.Showed("Connection closed by remote server.")) << down.observer.Describe();
@@ -641,20 +659,11 @@ TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
     Remote remote(FakePort("xfer-rest-refused"));
     ASSERT_TRUE(remote.LogIn());
     LocalFolder local;
-    std::string whole(3000, '\0');
-    for (size_t i = 0; i < whole.size(); ++i)
-        whole[i] = char(i % 251);
+    const std::string whole = ServedBytes(3000);
     ASSERT_TRUE(WriteBytes(local / "file.bin", whole.substr(0, 1000)));
-    FileObject source;
-    source.SetPath("/pub");
-    source.SetName("file.bin");
-    source.SetSize(3000);
-    FileObject destination = local.Item();
-    Transfer down;
-    down.Download(remote);
+    ServedFileDownload served(remote, local, 3000);
+    Transfer &down = served.down;
     down.request.overwriteAction = 4;
-    down.sources.Add(&source);
-    down.destinations.Add(&destination);
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
     EXPECT_TRUE(ReadBytes(local / "file.bin") == whole);
@@ -672,20 +681,11 @@ TEST_F(FileTransferOperationTest, DataBeforeTheOpeningReplyGoIntoTheEmptiedTarge
     Remote remote(FakePort("xfer-data-before-reply"));
     ASSERT_TRUE(remote.LogIn());
     LocalFolder local;
-    std::string whole(3000, '\0');
-    for (size_t i = 0; i < whole.size(); ++i)
-        whole[i] = char(i % 251);
+    const std::string whole = ServedBytes(3000);
     ASSERT_TRUE(WriteBytes(local / "file.bin", std::string(5000, 'x')));
-    FileObject source;
-    source.SetPath("/pub");
-    source.SetName("file.bin");
-    source.SetSize(3000);
-    FileObject destination = local.Item();
-    Transfer down;
-    down.Download(remote);
+    ServedFileDownload served(remote, local, 3000);
+    Transfer &down = served.down;
     down.request.overwriteAction = 1;
-    down.sources.Add(&source);
-    down.destinations.Add(&destination);
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
     const std::string after = ReadBytes(local / "file.bin");
@@ -700,20 +700,11 @@ TEST_F(FileTransferOperationTest, ListedSizeTooSmallStillTakesEveryByte)
     Remote remote(FakePort("xfer-listing-undersized"));
     ASSERT_TRUE(remote.LogIn());
     LocalFolder local;
-    FileObject source;
-    source.SetPath("/pub");
-    source.SetName("file.bin");
-    source.SetSize(10);
-    FileObject destination = local.Item();
-    Transfer down;
-    down.Download(remote);
-    down.sources.Add(&source);
-    down.destinations.Add(&destination);
+    ServedFileDownload served(remote, local, 10);
+    Transfer &down = served.down;
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
-    std::string whole(3000000, '\0');
-    for (size_t i = 0; i < whole.size(); ++i)
-        whole[i] = char(i % 251);
+    const std::string whole = ServedBytes(3000000);
     std::string got = ReadBytes(local / "file.bin");
     EXPECT_EQ(got.size(), whole.size());
     EXPECT_TRUE(got == whole);
