@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -776,6 +777,71 @@ protected:
         }
         EXPECT_EQ(pieces, indexed) << "free pieces (length, position) and the free-space index disagree";
     }
+    // Each read or write failing in turn, once or from then on.
+    struct FaultKind {
+        const char* name;
+        bool write;
+        bool persistent;
+    };
+    static constexpr FaultKind kFaultKinds[] = {
+        {"write fails once", true, false},
+        {"writes fail from then on", true, true},
+        {"read fails once", false, false},
+        {"reads fail from then on", false, true},
+    };
+
+    // A new set holding the records; then `removedFirst` (if any) is deleted, so that its space
+    // is free, and `current` (if any) is read, so that it is the current record.
+    void MakeSet(const std::string& name, bool variable, bool writeThrough, bool inHost,
+                 const std::map<uint32_t, Bytes>& records, uint32_t removedFirst, uint32_t current)
+    {
+        ASSERT_EQ(inHost ? kr::StartEngine(24, 16, 16) : kr::StartEngine(12, 9, 16), 0);
+        Create(name, variable, writeThrough, inHost);
+        for (const auto& [id, r] : records)
+            ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
+        Bytes buf(400);
+        uint32_t len = 0;
+        for (uint32_t id : {removedFirst, current}) {
+            if (id == 0)
+                continue;
+            Bytes key = IdKey(id);
+            ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
+            if (id == removedFirst) {
+                ASSERT_EQ(kr::DeleteRecord(0), 0);
+            }
+        }
+    }
+
+    // Runs the operation with its nth read or write failing; its result, and whether the fault came.
+    static int UnderFault(const FaultKind& fault, int n, const std::function<int()>& operation, bool* triggered)
+    {
+        kr::os::FaultPlan plan;
+        (fault.write ? plan.failWriteAt : plan.failReadAt) = n;
+        plan.persistent = fault.persistent;
+        kr::os::ArmFaults(plan);
+        const int rc = operation();
+        *triggered = kr::os::FaultsTriggered() > 0;
+        kr::os::DisarmFaults();
+        return rc;
+    }
+
+    // The next add succeeds (it may take space the operation freed: no key may lead there) and
+    // leaves one of the two contents; the engine stops and a host's pieces, free-space index and
+    // members all agree.
+    void ExpectNextAddAndClose(const std::string& name, bool inHost, const Bytes& next,
+                               const std::map<uint32_t, Bytes>& without, const std::map<uint32_t, Bytes>& with)
+    {
+        EXPECT_NE(kr::AddRecord(0, next.data(), static_cast<uint32_t>(next.size())), 0u)
+            << "the next add fails with " << kr::IsamError();
+        const Listing then = Content(Walk());
+        EXPECT_TRUE(then == Expected(without) || then == Expected(with)) << ::testing::PrintToString(then);
+        ASSERT_EQ(kr::StopEngine(), 0);
+        if (inHost) {
+            auto report = krcheck::CheckSuperfileHost(Path(name + ".sf"));
+            EXPECT_TRUE(report.Ok()) << report.Text();
+        }
+    }
+
     static Listing Expected(const std::map<uint32_t, Bytes>& model)
     {
         Listing out(3);
@@ -815,17 +881,6 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
         {"a record before free space", 3, 2},
         {"the last record", 0, 4},
     };
-    struct FaultKind {
-        const char* name;
-        bool write;
-        bool persistent;
-    };
-    const FaultKind faults[] = {
-        {"write fails once", true, false},
-        {"writes fail from then on", true, true},
-        {"read fails once", false, false},
-        {"reads fail from then on", false, true},
-    };
     int attempt = 0, failed = 0;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -846,36 +901,17 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
             std::map<uint32_t, Bytes> keptAdded = kept, goneAdded = gone;
             keptAdded[5] = added;
             goneAdded[5] = added;
-            for (const FaultKind& fault : faults) {
+            for (const FaultKind& fault : kFaultKinds) {
                 SCOPED_TRACE(fault.name);
                 for (int n = 1;; ++n) {
                     SCOPED_TRACE("call " + std::to_string(n));
                     ASSERT_LT(n, 100) << "the delete never got through";
                     const std::string name = "d" + std::to_string(++attempt);
-                    if (layout.inHost)
-                        ASSERT_EQ(kr::StartEngine(24, 16, 16), 0);
-                    else
-                        ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
-                    Create(name, layout.variable, layout.writeThrough, layout.inHost);
-                    for (const auto& [id, r] : base)
-                        ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
-                    Bytes buf(400);
-                    uint32_t len = 0;
-                    if (c.removedFirst) {
-                        Bytes key = IdKey(c.removedFirst);
-                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
-                        ASSERT_EQ(kr::DeleteRecord(0), 0);
-                    }
-                    Bytes key = IdKey(c.deleted);
-                    ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
-
-                    kr::os::FaultPlan plan;
-                    (fault.write ? plan.failWriteAt : plan.failReadAt) = n;
-                    plan.persistent = fault.persistent;
-                    kr::os::ArmFaults(plan);
-                    const int rc = kr::DeleteRecord(0);
-                    const bool triggered = kr::os::FaultsTriggered() > 0;
-                    kr::os::DisarmFaults();
+                    MakeSet(name, layout.variable, layout.writeThrough, layout.inHost, base, c.removedFirst, c.deleted);
+                    if (HasFatalFailure())
+                        return;
+                    bool triggered = false;
+                    const int rc = UnderFault(fault, n, [] { return kr::DeleteRecord(0); }, &triggered);
 
                     const Listing now = Content(Walk());
                     if (rc == 0)
@@ -894,18 +930,7 @@ TEST_F(IsamDeleteFaults, RecordAndKeysStayOrGoTogether)
                         EXPECT_EQ(PhysicalCount(), now[0].size()) << "failed with " << rc;
                     if (layout.variable && !layout.inHost)
                         ExpectFreeSpaceAgrees(name + ".dat");
-                    // The space the delete may have freed is taken again: no key may lead to it.
-                    EXPECT_NE(kr::AddRecord(0, added.data(), static_cast<uint32_t>(added.size())), 0u)
-                        << "the next add fails with " << kr::IsamError();
-                    const Listing then = Content(Walk());
-                    EXPECT_TRUE(then == Expected(keptAdded) || then == Expected(goneAdded))
-                        << ::testing::PrintToString(then);
-                    ASSERT_EQ(kr::StopEngine(), 0);
-                    if (layout.inHost) {
-                        // Closed: the host's pieces, free-space index and members all agree.
-                        auto report = krcheck::CheckSuperfileHost(Path(name + ".sf"));
-                        EXPECT_TRUE(report.Ok()) << report.Text();
-                    }
+                    ExpectNextAddAndClose(name, layout.inHost, added, goneAdded, keptAdded);
                     if (HasFailure())
                         return;   // the first attempt that goes wrong tells it all
                     if (!triggered)
@@ -955,17 +980,6 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
         {"rewrite moved", Rewrite, 3, "alpha   ", "1003", 300},
         {"rewrite moved into freed space", Rewrite, 3, "alpha   ", "1003", 200, 2},
     };
-    struct FaultKind {
-        const char* name;
-        bool write;
-        bool persistent;
-    };
-    const FaultKind faults[] = {
-        {"write fails once", true, false},
-        {"writes fail from then on", true, true},
-        {"read fails once", false, false},
-        {"reads fail from then on", false, true},
-    };
     int attempt = 0, failed = 0;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -987,37 +1001,21 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
             after[id] = record;
             afterNext = after;
             beforeNext[5] = afterNext[5] = next;
-            for (const FaultKind& fault : faults) {
+            for (const FaultKind& fault : kFaultKinds) {
                 SCOPED_TRACE(fault.name);
                 for (int n = 1;; ++n) {
                     SCOPED_TRACE("call " + std::to_string(n));
                     ASSERT_LT(n, 150) << "the operation never got through";
-                    ASSERT_EQ(layout.inHost ? kr::StartEngine(24, 16, 16) : kr::StartEngine(12, 9, 16), 0);
                     const std::string name = "w" + std::to_string(++attempt);
-                    Create(name, layout.variable, layout.writeThrough, layout.inHost);
-                    for (const auto& [i, r] : all)
-                        ASSERT_NE(kr::AddRecord(0, r.data(), static_cast<uint32_t>(r.size())), 0u);
-                    Bytes buf(400);
-                    uint32_t len = 0;
-                    if (c.removedFirst) {
-                        Bytes key = IdKey(c.removedFirst);
-                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
-                        ASSERT_EQ(kr::DeleteRecord(0), 0);
-                    }
-                    if (c.current) {
-                        Bytes key = IdKey(c.current);
-                        ASSERT_NE(kr::ReadRecord(0, 0, kr::kIsamEqual, key.data(), buf.data(), 400, &len), 0u);
-                    }
-
-                    kr::os::FaultPlan plan;
-                    (fault.write ? plan.failWriteAt : plan.failReadAt) = n;
-                    plan.persistent = fault.persistent;
-                    kr::os::ArmFaults(plan);
+                    MakeSet(name, layout.variable, layout.writeThrough, layout.inHost, all, c.removedFirst, c.current);
+                    if (HasFatalFailure())
+                        return;
                     const uint32_t size = static_cast<uint32_t>(record.size());
-                    const int rc = c.kind == Add ? (kr::AddRecord(0, record.data(), size) ? 0 : kr::IsamError())
-                                                 : kr::RewriteRecord(0, record.data(), size);
-                    const bool triggered = kr::os::FaultsTriggered() > 0;
-                    kr::os::DisarmFaults();
+                    bool triggered = false;
+                    const int rc = UnderFault(fault, n, [&] {
+                        return c.kind == Add ? (kr::AddRecord(0, record.data(), size) ? 0 : kr::IsamError())
+                                             : kr::RewriteRecord(0, record.data(), size);
+                    }, &triggered);
                     if (rc)
                         ++failed;
                     ASSERT_EQ(kr::OpenIsamContext(0, 1), 0);   // the current record, kept across the checks
@@ -1046,16 +1044,7 @@ TEST_F(IsamDeleteFaults, AddsAndRewritesLeaveSoundSets)
                         EXPECT_EQ(kr::RewriteRecord(0, record.data(), size), 0) << "the current record is not the one its keys name";
                         EXPECT_EQ(Content(Walk()), Expected(after));
                     }
-                    EXPECT_NE(kr::AddRecord(0, next.data(), static_cast<uint32_t>(next.size())), 0u)
-                        << "the next add fails with " << kr::IsamError();
-                    const Listing then = Content(Walk());
-                    EXPECT_TRUE(then == Expected(beforeNext) || then == Expected(afterNext))
-                        << ::testing::PrintToString(then);
-                    ASSERT_EQ(kr::StopEngine(), 0);
-                    if (layout.inHost) {
-                        auto report = krcheck::CheckSuperfileHost(Path(name + ".sf"));
-                        EXPECT_TRUE(report.Ok()) << report.Text();
-                    }
+                    ExpectNextAddAndClose(name, layout.inHost, next, beforeNext, afterNext);
                     if (HasFailure())
                         return;   // the first attempt that goes wrong tells it all
                     if (!triggered)
