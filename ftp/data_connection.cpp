@@ -87,14 +87,15 @@ FtpResult FTP::OpenDataConnection()
 
 // A data socket with the configured buffer sizes; null when it cannot be made (*result says why).
 static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sendSize, int receiveSize,
-                                        FtpResult *result, BOOL receiveOnly = FALSE)
+                                        FtpResult *result, BOOL receiveOnly = FALSE, BOOL readsLater = FALSE)
 {
     ProtocolSocket *socket = new (std::nothrow) ProtocolSocket(owner);
     if (!socket) {
         *result = FTP_E_OUT_OF_MEMORY;
         return nullptr;
     }
-    if (!socket->Create(listening, 0, nullptr, receiveOnly) || !socket->SetBufferSizes(sendSize, receiveSize)) {
+    if (!socket->Create(listening, 0, nullptr, receiveOnly, readsLater) ||
+        !socket->SetBufferSizes(sendSize, receiveSize)) {
         delete socket;
         *result = FTP_E_FAILED;
         return nullptr;
@@ -110,13 +111,47 @@ FtpResult FTP::CreateDataSocket()
     BOOL receiveOnly = (m_dataOperation == DATA_DOWNLOAD || m_dataOperation == DATA_LIST ||
                         m_dataOperation == DATA_LIST_ITEM) &&
                        m_parameters.m_firewallLoginMode != FIREWALL_SOCKS;
-    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result, receiveOnly);
+    // A download whose owner reads on every notice is read first when its transfer starts: by
+    // then a small file has usually come whole, and its receive and close notices (a message
+    // each) are asked for only when bytes are still to come (see ReadStartedDownload).
+    BOOL readsLater = receiveOnly && m_dataOperation == DATA_DOWNLOAD && m_downloadReadsEveryNotice;
+    m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result, receiveOnly,
+                                    readsLater);
     m_dataSocketOwned = m_dataSocket != nullptr;
     // The listing reader reads on every notice and leaves the server's close to its own notice;
     // a download's owner says whether it does the same.
     if (m_dataSocket && receiveOnly && (m_dataOperation != DATA_DOWNLOAD || m_downloadReadsEveryNotice))
         m_dataSocket->SetReceiveReads(TRUE);
     return result;
+}
+
+void FTP::ArmDataReads()
+{
+    if (!m_dataSocket || !m_dataSocket->ReadNoticesLater())
+        return;
+    if (!m_dataSocket->ArmReadNotices()) {
+        // Without its notices the transfer would wait for ever: it ends as a failed close.
+        int error = WSAGetLastError();
+        fw::PostSocketNotification(m_dataSocket, FD_CLOSE, error != 0 ? error : static_cast<int>(FTP_E_FAILED));
+    }
+}
+
+void FTP::ReadStartedDownload()
+{
+    if (!m_dataSocket || !m_dataSocket->ReadNoticesLater())
+        return;
+    SOCKET socket = m_dataSocket->m_hSocket;
+    std::weak_ptr<int> alive = m_life;
+    m_owner->OnDataReadable(FTP_OK);
+    if (alive.expired() || !IsDataSocket(socket) || !m_dataSocket->ReadNoticesLater())
+        return;
+    if (!m_dataSocket->PeerClosed()) {
+        ArmDataReads();
+        return;
+    }
+    // The whole file is in and the server has closed: what its notices would say is said now.
+    m_dataSocket->ClearReadsLater();
+    OnDataClose(socket, 0);
 }
 
 FtpResult FTP::OpenPassive()

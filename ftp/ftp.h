@@ -282,6 +282,11 @@ private:
     void OnDataReceive(SOCKET socket, int error);
     void OnDataSend(SOCKET socket, int error);
     void OnDataClose(SOCKET socket, int error);
+    // A download socket made with its read notices held back: ArmDataReads asks for them
+    // (nothing for any other socket); ReadStartedDownload, when the transfer starts, lets the
+    // owner read first and then either reports the server's close or arms them.
+    void ArmDataReads();
+    void ReadStartedDownload();
     void OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error);
     // Through SOCKS: the proxy reports the server's connection to the data socket.
     void OnDataLinkedThroughProxy();

@@ -70,11 +70,14 @@ BOOL ProtocolSocket::AllocateReceiveBuffer(int requested)
     return TRUE;
 }
 
-BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly)
+BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly, BOOL readsLater)
 {
     if (!m_owner)
         return FALSE;
+    m_readsLater = !listening && receiveOnly && readsLater;
     long events = listening ? FD_ACCEPT : (FD_READ | FD_OOB | FD_CONNECT | FD_CLOSE | (receiveOnly ? 0 : FD_WRITE));
+    if (m_readsLater)
+        events = FD_CONNECT;
     // A socket that only connects, on any port and address, is left unbound: the connect binds
     // it (a bind of its own is one more costly socket call per data connection under Wine).
     BOOL made = !listening && (port & 0xFFFF) == 0 && (!localAddress || !*localAddress)
@@ -152,14 +155,48 @@ int ProtocolSocket::ReceiveBytes(const unsigned char **data, int *length)
     *length = -1;
     if (m_receiveBufferSize <= 0)
         return static_cast<int>(FTP_E_FAILED);
-    int received = CAsyncSocket::Receive(m_receiveBuffer.data(), m_receiveBufferSize, 0);
-    if (received == SOCKET_ERROR)
-        return CAsyncSocket::GetLastError();
-    if (received == 0)
+    // Nothing follows a stream's end: no call needed to be told again.
+    if (m_lastReceive == RECEIVED_CLOSE)
         return static_cast<int>(FTP_PEER_SHUTDOWN);
+    int received = CAsyncSocket::Receive(m_receiveBuffer.data(), m_receiveBufferSize, 0);
+    if (received == SOCKET_ERROR) {
+        int error = CAsyncSocket::GetLastError();
+        m_lastReceive = error == WSAEWOULDBLOCK ? RECEIVED_NOTHING : RECEIVED_NONE;
+        return error;
+    }
+    if (received == 0) {
+        m_lastReceive = RECEIVED_CLOSE;
+        return static_cast<int>(FTP_PEER_SHUTDOWN);
+    }
+    m_lastReceive = RECEIVED_BYTES;
     *data = m_receiveBuffer.data();
     *length = received;
     return 0;
+}
+
+BOOL ProtocolSocket::PeerClosed()
+{
+    if (m_lastReceive == RECEIVED_CLOSE)
+        return TRUE;
+    if (m_lastReceive == RECEIVED_NOTHING)
+        return FALSE;
+    char byte;
+    if (CAsyncSocket::Receive(&byte, 1, MSG_PEEK) != 0)
+        return FALSE;
+    m_lastReceive = RECEIVED_CLOSE;
+    return TRUE;
+}
+
+BOOL ProtocolSocket::ArmReadNotices()
+{
+    if (!m_readsLater)
+        return TRUE;
+    m_readsLater = FALSE;
+    // A close already met by a receive would never be reported again by the system.
+    if (m_lastReceive == RECEIVED_CLOSE)
+        return fw::PostSocketNotification(this, FD_CLOSE, 0);
+    // Bytes or a close that are already waiting are reported by the system at once.
+    return AsyncSelect(FD_READ | FD_OOB | FD_CLOSE | (m_connected ? 0 : FD_CONNECT));
 }
 
 UINT ProtocolSocket::LocalPort()

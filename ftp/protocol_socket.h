@@ -34,8 +34,24 @@ public:
     // listening socket asks for accept notifications only; any other for receive, send, urgent
     // data, connect and close (receiveOnly: not for send, which a socket that only receives
     // never needs; each notice is a message), and gets its receive buffer. False without an
-    // owner or when a step fails.
-    BOOL Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly = FALSE);
+    // owner or when a step fails. readsLater (with receiveOnly): only the connect is reported
+    // until ArmReadNotices; the owner reads what comes before that on its own.
+    BOOL Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly = FALSE,
+                BOOL readsLater = FALSE);
+
+    // A socket made with readsLater: TRUE until its receive and close notices are asked for.
+    BOOL ReadNoticesLater() const { return m_readsLater; }
+    // Asks for the receive, urgent-data and close notices (and the connect notice while the
+    // connect is still in progress) of a socket made with readsLater; nothing for any other.
+    // When a receive has already met the peer's close, its close notice is posted at once.
+    // FALSE when the system refuses.
+    BOOL ArmReadNotices();
+    // The notices of a socket made with readsLater will never be asked for (its end is known).
+    void ClearReadsLater() { m_readsLater = FALSE; }
+    // Whether the peer's close has been met: TRUE once a receive got it; else one peek at the
+    // socket (a receive that leaves the bytes where they are) tells. For a socket whose owner
+    // stopped reading with bytes possibly left, before its notices are asked for.
+    BOOL PeerClosed();
 
     // Sets the send and receive buffer size options (a size of 0 or less leaves that one
     // alone); the receive buffer of this socket (and of the connections a listening socket
@@ -103,4 +119,7 @@ private:
     FirewallProxy *m_proxy = nullptr;
     BOOL m_connected = FALSE;
     DWORD m_notificationsSeen = 0;
+    BOOL m_readsLater = FALSE;
+    // What the last receive met: bytes, nothing yet (would block), the peer's close, or none made.
+    enum { RECEIVED_NONE, RECEIVED_BYTES, RECEIVED_NOTHING, RECEIVED_CLOSE } m_lastReceive = RECEIVED_NONE;
 };

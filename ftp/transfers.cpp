@@ -360,6 +360,7 @@ FtpResult FTP::Abort(int seconds)
     // What is still unread is of no use now; reading it also keeps the receive notifications
     // (and so the close) coming when the owner stopped reading.
     DrainAborted();
+    ArmDataReads();
     static const char verb[] = "ABOR";
     FtpResult result = m_control->SendUrgent(verb, static_cast<int>(sizeof(verb) - 1));
     if (result != FTP_OK)
@@ -682,13 +683,28 @@ void FTP::OnTransferReply()
             m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
         } else if (store && m_dataSocket && m_dataLinked) {
             m_owner->OnDataWritable(FTP_OK);
+        } else if (m_dataOperation == DATA_DOWNLOAD) {
+            ReadStartedDownload();
         }
         return;
     }
     EndTransferReply();
     if (code >= 200 && code <= 299) {
-        if (!DataConnectionOpen())
+        if (!DataConnectionOpen()) {
             m_owner->OnTransferComplete(FTP_OK);
+            return;
+        }
+        if (!m_transferStarted && m_dataOperation == DATA_DOWNLOAD) {
+            // Done without a preliminary reply, the data still to come: the transfer has started
+            // all the same, or their close would be taken for a refusal's and never complete it.
+            m_transferStarted = TRUE;
+            m_owner->OnTransferStarted(FTP_OK);
+            if (alive.expired())
+                return;
+            ReadStartedDownload();
+            return;
+        }
+        ArmDataReads();
         return;
     }
     if (code == 426 && m_abortRequested) {

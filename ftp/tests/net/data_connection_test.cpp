@@ -113,6 +113,68 @@ TEST(DataConnection, ListingCompletesOnceInEitherOrder)
     }
 }
 
+// An owner that reads on every readable notice (SetDownloadReadsEveryNotice) has its download
+// read as soon as the transfer starts, before any notice is asked for. Whatever the order of the
+// data, their close and the replies, a 226 without any 1xx among them, the download completes
+// once with every byte, read that way or not.
+TEST(DataConnection, DownloadsCompleteOnceHoweverTheyAreRead)
+{
+    const char *scenarios[] = {"retr-reply-first", "retr-close-first", "retr-data-before-150",
+                               "retr-no-preliminary-close-first", "retr-no-preliminary-reply-first"};
+    for (BOOL readsEveryNotice : {FALSE, TRUE}) {
+        for (const char *scenario : scenarios) {
+            SCOPED_TRACE(std::string(scenario) + (readsEveryNotice ? ", read at the start" : ""));
+            EngineSession s;
+            s.ftp.SetDownloadReadsEveryNotice(readsEveryNotice);
+            ASSERT_TRUE(s.OpenScenario(scenario));
+            Outcome out;
+            ASSERT_TRUE(Download(s, "file.bin", 0, nullptr, out));
+            EXPECT_EQ(out.completions, 1) << Joined(out.order);
+            EXPECT_EQ(out.complete, FTP_OK) << Joined(out.order);
+            EXPECT_EQ(out.readFailures, 0);
+            EXPECT_TRUE(out.bytes == PatternBytes(70000)) << out.bytes.size();
+            EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+            EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+        }
+    }
+}
+
+// ABOR before the server has answered RETR: the server closes the data connection, refuses RETR
+// with 426 and answers ABOR. The download hears its end (426) once and the abort completes
+// once, whether the owner reads on every notice (nothing was asked of the data connection yet)
+// or not.
+TEST(DataConnection, AbortBeforeTheTransferReply)
+{
+    for (BOOL readsEveryNotice : {FALSE, TRUE}) {
+        SCOPED_TRACE(readsEveryNotice ? "read at the start" : "read on notices");
+        EngineSession s;
+        s.ftp.SetDownloadReadsEveryNotice(readsEveryNotice);
+        ASSERT_TRUE(s.OpenScenario("abort-before-150"));
+        int completions = 0, aborts = 0;
+        FtpResult complete = NotReported, abortResult = NotReported;
+        s.owner.react = [&](const Event &e) {
+            if (e.name == "transfer-complete" && e.result != FTP_E_DATA_CLOSED) {
+                ++completions;
+                complete = e.result;
+            } else if (e.name == "abort-complete") {
+                ++aborts;
+                abortResult = e.result;
+            }
+        };
+        ASSERT_EQ(s.ftp.OpenTransfer("big.bin", 0, nullptr), FTP_PENDING);
+        ASSERT_TRUE(harness::PumpUntil([&] { return s.owner.Logged(LINE_SENT, "RETR big.bin"); }, 10000))
+            << s.owner.Describe();
+        EXPECT_EQ(s.ftp.Abort(30), FTP_PENDING);
+        ASSERT_TRUE(Finish(s, [&] { return aborts > 0; }, 15000)) << s.owner.Describe();
+        EXPECT_EQ(completions, 1) << s.owner.Describe();
+        EXPECT_EQ(complete, FTP_E_REPLY_426);
+        EXPECT_EQ(aborts, 1);
+        EXPECT_EQ(abortResult, FTP_OK);
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
+        EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    }
+}
+
 // A final error reply after 1xx ends the listing or download at once, although the server keeps
 // the data connection open: the failure is reported exactly once (a download hears the close
 // first), and the engine is idle with no data connection.

@@ -674,22 +674,25 @@ TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
 
 // A download's data come on their own socket and may be read before its 150 reply: a target
 // that is replaced is emptied before the first block, not once the reply comes after the blocks
-// (the file was left empty and the download counted complete). The scenario sends the 150 well
-// after the data; either order must give the whole file.
+// (the file was left empty and the download counted complete). The scenarios send the 150 well
+// after the data, or no 150 at all, only the 226; each must give the whole file.
 TEST_F(FileTransferOperationTest, DataBeforeTheOpeningReplyGoIntoTheEmptiedTarget)
 {
-    Remote remote(FakePort("xfer-data-before-reply"));
-    ASSERT_TRUE(remote.LogIn());
-    LocalFolder local;
-    const std::string whole = ServedBytes(3000);
-    ASSERT_TRUE(WriteBytes(local / "file.bin", std::string(5000, 'x')));
-    ServedFileDownload served(remote, local, 3000);
-    Transfer &down = served.down;
-    down.request.overwriteAction = 1;
-    ASSERT_TRUE(down.Run(remote));
-    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
-    const std::string after = ReadBytes(local / "file.bin");
-    EXPECT_TRUE(after == whole) << "the target holds " << after.size() << " bytes";
+    for (const char *scenario : {"xfer-data-before-reply", "xfer-no-opening-reply"}) {
+        SCOPED_TRACE(scenario);
+        Remote remote(FakePort(scenario));
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        const std::string whole = ServedBytes(3000);
+        ASSERT_TRUE(WriteBytes(local / "file.bin", std::string(5000, 'x')));
+        ServedFileDownload served(remote, local, 3000);
+        Transfer &down = served.down;
+        down.request.overwriteAction = 1;
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+        const std::string after = ReadBytes(local / "file.bin");
+        EXPECT_TRUE(after == whole) << "the target holds " << after.size() << " bytes";
+    }
 }
 
 // A listing that gives less than the server then sends: the reading that stops once the listed
