@@ -12,6 +12,10 @@
 //              the least the protocol allows (one control connection; per directory PASV and
 //              one LIST; per file PASV, connect, RETR, read to the end, the replies, the local
 //              file created and written), printing the same line
+//   plain-tree-up <source> a local directory, <destination> a remote folder holding the tree's
+//              folders already: the ceiling of a tree upload, the same loop the other way (per
+//              file the local file read, PASV, connect, STOR, the bytes sent, the data connection
+//              closed, the replies)
 // With [receive-buffer send-buffer] the global "Receive Buffer Size" and "Send Buffer Size" are
 // set (-1: system default, which lets the operation choose). Prints bytes, files, seconds from
 // Start to OperationFinished, MB/s (10^6 bytes per second), files per second, the result, and
@@ -299,18 +303,76 @@ bool PlainTreeDownload(int port, const std::string &source, const std::string &d
     return true;
 }
 
+// Uploads the local directory <source> into <destination>/<its name>, breadth first; the remote
+// folders exist already. Returns false on any failure; counts files and bytes.
+bool PlainTreeUpload(int port, const std::string &source, const std::string &destination, DWORD &files,
+                     ULONGLONG &bytes, FileClock &clock)
+{
+    PlainClient client;
+    if (!client.Open(port))
+        return false;
+    std::vector<char> block(256 * 1024);
+    std::deque<std::pair<std::string, std::string>> directories;   // local, remote
+    directories.emplace_back(source, destination + "/" + source.substr(source.rfind('\\') + 1));
+    while (!directories.empty()) {
+        std::string local = directories.front().first, remote = directories.front().second;
+        directories.pop_front();
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((local + "\\*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return false;
+        std::vector<std::string> names;
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                directories.emplace_back(local + "\\" + name, remote + "/" + name);
+            else
+                names.push_back(name);
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        for (const std::string &name : names) {
+            HANDLE in = CreateFileA((local + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (in == INVALID_HANDLE_VALUE)
+                return false;
+            SOCKET file = client.Start("STOR " + remote + "/" + name);
+            if (file == INVALID_SOCKET) {
+                CloseHandle(in);
+                return false;
+            }
+            bool sent = true;
+            DWORD got = 0;
+            while (sent && ReadFile(in, block.data(), DWORD(block.size()), &got, nullptr) && got > 0) {
+                sent = send(file, block.data(), int(got), 0) == int(got);
+                bytes += got;
+            }
+            CloseHandle(in);
+            shutdown(file, SD_SEND);
+            closesocket(file);
+            if (!sent || client.Reply() != 226)
+                return false;
+            ++files;
+            clock.Mark();
+        }
+    }
+    client.Command("QUIT");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 5 && argc != 7) {
-        std::fprintf(stderr, "usage: file_transfer_bench.exe <port> down|up|tree-down|tree-up|plain-tree <source> <destination> "
+        std::fprintf(stderr, "usage: file_transfer_bench.exe <port> down|up|tree-down|tree-up|plain-tree|plain-tree-up <source> <destination> "
                              "[receive-buffer send-buffer]\n");
         return 2;
     }
     int port = std::atoi(argv[1]);
     std::string mode = argv[2], source = argv[3], destination = argv[4];
-    if (mode == "plain-tree") {
+    if (mode == "plain-tree" || mode == "plain-tree-up") {
         WSADATA wsa;
         if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
             return 1;
@@ -320,7 +382,8 @@ int main(int argc, char **argv)
         DWORD files = 0;
         ULONGLONG bytes = 0;
         FileClock clock;
-        bool ok = PlainTreeDownload(port, source, destination, files, bytes, clock);
+        bool ok = mode == "plain-tree" ? PlainTreeDownload(port, source, destination, files, bytes, clock)
+                                       : PlainTreeUpload(port, source, destination, files, bytes, clock);
         QueryPerformanceCounter(&stop);
         double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
         std::printf("%s %llu bytes %lu files %.3f s %.1f MB/s %.1f files/s result %d\n", mode.c_str(),

@@ -16,7 +16,9 @@
 #     same disk as curl and lftp; and, for the file, with 64 KiB socket buffers set by the user.
 #   - the ceiling of a tree download under Wine (file_transfer_bench.exe plain-tree): a blocking
 #     Winsock loop doing the least the protocol allows (one control connection, one LIST per
-#     directory, per file PASV + connect + RETR + read to the end + the replies), to the same disk.
+#     directory, per file PASV + connect + RETR + read to the end + the replies), to the same disk;
+#     and of a tree upload (plain-tree-up: per file PASV + connect + STOR + send + close + the
+#     replies, from the same disk).
 # MiB 0 leaves out the single file (tree figures only). The runs alternate the programs; each
 # figure is the median of its runs (the mean of the middle two for an even count). For the tree
 # download the median time between consecutive files is printed too (the median of each run's
@@ -92,7 +94,7 @@ run_op() {
 }
 
 curl_down=() curl_up=() lftp_down=() lftp_up=() engine_down=() plain_up=()
-plain_tdown=() op_tdown_ms=() plain_tdown_ms=() op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
+plain_tdown=() plain_tup=() op_tdown_ms=() plain_tdown_ms=() op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
 mem_file="" mem_tree=""
 for _ in $(seq 1 "$runs"); do
   fresh_incoming
@@ -154,6 +156,10 @@ for _ in $(seq 1 "$runs"); do
   run_op plain-tree "$root/tree" "$(win "$work/local/plain")"
   same_tree "$root/tree" "$work/local/plain/tree" "plain Winsock tree download"
   plain_tdown+=("$op_files"); plain_tdown_ms+=("$op_file_ms")
+  fresh_incoming
+  run_op plain-tree-up "$(win "$work/local/plain/tree")" "$root/incoming"
+  same_tree "$root/tree" "$root/incoming/tree" "plain Winsock tree upload"
+  plain_tup+=("$op_files")
   rm -rf "$work/local/plain"
 done
 
@@ -163,6 +169,7 @@ ed="$(median "${engine_down[@]}")" pu="$(median "${plain_up[@]}")"
 od="$(median "${op_down[@]}")" ou="$(median "${op_up[@]}")"
 sd="$(median "${op_small_down[@]}")" su="$(median "${op_small_up[@]}")"
 td="$(median "${op_tdown[@]}")" tu="$(median "${op_tup[@]}")" pt="$(median "${plain_tdown[@]}")"
+ptu="$(median "${plain_tup[@]}")"
 tdm="$(median "${op_tdown_ms[@]}")" ptm="$(median "${plain_tdown_ms[@]}")"
 if [ "$mib" -gt 0 ]; then
   printf '%-44s %10s %10s\n' "one file, MB/s" download upload
@@ -177,11 +184,12 @@ print('upload / plain loop:    %.0f %% (goal: at least 80 %%)' % (100 * $ou / $p
 fi
 printf '%-44s %10s %10s\n' "tree of $nfiles files, files/s" download upload
 printf '%-44s %10s %10s\n' "lftp mirror (native)" "$ld" "$lu"
-printf '%-44s %10s %10s\n' "plain Winsock loop (Wine, the ceiling)" "$pt" "-"
+printf '%-44s %10s %10s\n' "plain Winsock loop (Wine, the ceiling)" "$pt" "$ptu"
 printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$td" "$tu"
 /usr/bin/python3 -c "
 print('tree down / lftp:       %.0f %%, tree up / lftp: %.0f %% (goal: at least 50 %%)' % (100 * $td / $ld, 100 * $tu / $lu))
 print('tree down / ceiling:    %.0f %% (the ceiling is %.0f %% of lftp)' % (100 * $td / $pt, 100 * $pt / $ld))
+print('tree up / ceiling:      %.0f %% (the ceiling is %.0f %% of lftp)' % (100 * $tu / $ptu, 100 * $ptu / $lu))
 print('per-file median, ms:    ceiling %.3f, operation %.3f: %.0f %% of the ceiling\'s rate (load bursts left out)' % ($ptm, $tdm, 100 * $ptm / $tdm))"
 [ "$mib" -gt 0 ] && echo "operation peak working set: $mem_file KiB after the $mib MiB file"
 echo "operation peak working set: $mem_tree KiB after the tree"
