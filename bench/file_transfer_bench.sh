@@ -20,8 +20,8 @@
 #     and of a tree upload (plain-tree-up: per file PASV + connect + STOR + send + close + the
 #     replies, from the same disk).
 # MiB 0 leaves out the single file (tree figures only). The runs alternate the programs; each
-# figure is the median of its runs (the mean of the middle two for an even count). For the tree
-# download the median time between consecutive files is printed too (the median of each run's
+# figure is the median of its runs (the mean of the middle two for an even count). For the trees
+# the median time between consecutive files is printed too (the median of each run's
 # median, ceiling against operation): a shared machine's bursts of load move the totals by tens
 # of per cent, this figure by a few.
 # vsftpd runs as the launching user and so cannot chroot: absolute paths name the machine's own
@@ -94,7 +94,7 @@ run_op() {
 }
 
 curl_down=() curl_up=() lftp_down=() lftp_up=() engine_down=() plain_up=()
-plain_tdown=() plain_tup=() op_tdown_ms=() plain_tdown_ms=() op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
+plain_tdown=() plain_tup=() op_tdown_ms=() plain_tdown_ms=() op_tup_ms=() plain_tup_ms=() op_down=() op_up=() op_tdown=() op_tup=() op_small_down=() op_small_up=()
 mem_file="" mem_tree=""
 for _ in $(seq 1 "$runs"); do
   fresh_incoming
@@ -149,7 +149,7 @@ for _ in $(seq 1 "$runs"); do
   op_tdown+=("$op_files"); op_tdown_ms+=("$op_file_ms"); mem_tree="$op_memory"
   run_op tree-up "$(win "$work/local/op/tree")" "$root/incoming"
   same_tree "$root/tree" "$root/incoming/tree" "operation tree upload"
-  op_tup+=("$op_files")
+  op_tup+=("$op_files"); op_tup_ms+=("$op_file_ms")
   rm -rf "$work/local/op"
 
   mkdir -p "$work/local/plain"
@@ -159,7 +159,7 @@ for _ in $(seq 1 "$runs"); do
   fresh_incoming
   run_op plain-tree-up "$(win "$work/local/plain/tree")" "$root/incoming"
   same_tree "$root/tree" "$root/incoming/tree" "plain Winsock tree upload"
-  plain_tup+=("$op_files")
+  plain_tup+=("$op_files"); plain_tup_ms+=("$op_file_ms")
   rm -rf "$work/local/plain"
 done
 
@@ -170,6 +170,7 @@ od="$(median "${op_down[@]}")" ou="$(median "${op_up[@]}")"
 sd="$(median "${op_small_down[@]}")" su="$(median "${op_small_up[@]}")"
 td="$(median "${op_tdown[@]}")" tu="$(median "${op_tup[@]}")" pt="$(median "${plain_tdown[@]}")"
 ptu="$(median "${plain_tup[@]}")"
+tum="$(median "${op_tup_ms[@]}")" ptum="$(median "${plain_tup_ms[@]}")"
 tdm="$(median "${op_tdown_ms[@]}")" ptm="$(median "${plain_tdown_ms[@]}")"
 if [ "$mib" -gt 0 ]; then
   printf '%-44s %10s %10s\n' "one file, MB/s" download upload
@@ -190,6 +191,7 @@ printf '%-44s %10s %10s\n' "operation (Wine, default settings)" "$td" "$tu"
 print('tree down / lftp:       %.0f %%, tree up / lftp: %.0f %% (goal: at least 50 %%)' % (100 * $td / $ld, 100 * $tu / $lu))
 print('tree down / ceiling:    %.0f %% (the ceiling is %.0f %% of lftp)' % (100 * $td / $pt, 100 * $pt / $ld))
 print('tree up / ceiling:      %.0f %% (the ceiling is %.0f %% of lftp)' % (100 * $tu / $ptu, 100 * $ptu / $lu))
-print('per-file median, ms:    ceiling %.3f, operation %.3f: %.0f %% of the ceiling\'s rate (load bursts left out)' % ($ptm, $tdm, 100 * $ptm / $tdm))"
+print('per-file median, ms:    down: ceiling %.3f, operation %.3f: %.0f %% of the ceiling\'s rate (load bursts left out)' % ($ptm, $tdm, 100 * $ptm / $tdm))
+print('                        up:   ceiling %.3f, operation %.3f: %.0f %% of the ceiling\'s rate' % ($ptum, $tum, 100 * $ptum / $tum))"
 [ "$mib" -gt 0 ] && echo "operation peak working set: $mem_file KiB after the $mib MiB file"
 echo "operation peak working set: $mem_tree KiB after the tree"

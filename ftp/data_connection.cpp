@@ -87,14 +87,14 @@ FtpResult FTP::OpenDataConnection()
 
 // A data socket with the configured buffer sizes; null when it cannot be made (*result says why).
 static ProtocolSocket *make_data_socket(Protocol *owner, BOOL listening, int sendSize, int receiveSize,
-                                        FtpResult *result, BOOL receiveOnly = FALSE, BOOL readsLater = FALSE)
+                                        FtpResult *result, BOOL receiveOnly = FALSE, BOOL noticesLater = FALSE)
 {
     ProtocolSocket *socket = new (std::nothrow) ProtocolSocket(owner);
     if (!socket) {
         *result = FTP_E_OUT_OF_MEMORY;
         return nullptr;
     }
-    if (!socket->Create(listening, 0, nullptr, receiveOnly, readsLater) ||
+    if (!socket->Create(listening, 0, nullptr, receiveOnly, noticesLater) ||
         !socket->SetBufferSizes(sendSize, receiveSize)) {
         delete socket;
         *result = FTP_E_FAILED;
@@ -111,12 +111,16 @@ FtpResult FTP::CreateDataSocket()
     BOOL receiveOnly = (m_dataOperation == DATA_DOWNLOAD || m_dataOperation == DATA_LIST ||
                         m_dataOperation == DATA_LIST_ITEM) &&
                        m_parameters.m_firewallLoginMode != FIREWALL_SOCKS;
-    // A download whose owner reads on every notice is read first when its transfer starts: by
-    // then a small file has usually come whole, and its receive and close notices (a message
-    // each) are asked for only when bytes are still to come (see ReadStartedDownload).
-    BOOL readsLater = receiveOnly && m_dataOperation == DATA_DOWNLOAD && m_downloadReadsEveryNotice;
+    // A transfer whose owner moves the data on every notice is moved first when it starts: by
+    // then a small file has usually come whole, or gone whole into the socket, and the socket's
+    // other notices (a message each) are asked for only when bytes are still to come or to go
+    // (see ReadStartedDownload and WriteStartedUpload). Not through SOCKS: the proxy's
+    // handshake runs on the socket's notices.
+    bool direct = m_parameters.m_firewallLoginMode != FIREWALL_SOCKS;
+    BOOL noticesLater = direct && ((m_dataOperation == DATA_DOWNLOAD && m_downloadReadsEveryNotice) ||
+                                   (m_dataOperation == DATA_UPLOAD && m_uploadWritesEveryNotice));
     m_dataSocket = make_data_socket(this, FALSE, m_sendBufferSize, m_receiveBufferSize, &result, receiveOnly,
-                                    readsLater);
+                                    noticesLater);
     m_dataSocketOwned = m_dataSocket != nullptr;
     // The listing reader reads on every notice and leaves the server's close to its own notice;
     // a download's owner says whether it does the same.
@@ -125,11 +129,11 @@ FtpResult FTP::CreateDataSocket()
     return result;
 }
 
-void FTP::ArmDataReads()
+void FTP::ArmDataNotices()
 {
-    if (!m_dataSocket || !m_dataSocket->ReadNoticesLater())
+    if (!m_dataSocket || !m_dataSocket->NoticesLater())
         return;
-    if (!m_dataSocket->ArmReadNotices()) {
+    if (!m_dataSocket->ArmNotices()) {
         // Without its notices the transfer would wait for ever: it ends as a failed close.
         int error = WSAGetLastError();
         fw::PostSocketNotification(m_dataSocket, FD_CLOSE, error != 0 ? error : static_cast<int>(FTP_E_FAILED));
@@ -138,20 +142,33 @@ void FTP::ArmDataReads()
 
 void FTP::ReadStartedDownload()
 {
-    if (!m_dataSocket || !m_dataSocket->ReadNoticesLater())
+    if (!m_dataSocket || !m_dataSocket->NoticesLater())
         return;
     SOCKET socket = m_dataSocket->m_hSocket;
     std::weak_ptr<int> alive = m_life;
     m_owner->OnDataReadable(FTP_OK);
-    if (alive.expired() || !IsDataSocket(socket) || !m_dataSocket->ReadNoticesLater())
+    if (alive.expired() || !IsDataSocket(socket) || !m_dataSocket->NoticesLater())
         return;
     if (!m_dataSocket->PeerClosed()) {
-        ArmDataReads();
+        ArmDataNotices();
         return;
     }
     // The whole file is in and the server has closed: what its notices would say is said now.
-    m_dataSocket->ClearReadsLater();
+    m_dataSocket->ClearNoticesLater();
     OnDataClose(socket, 0);
+}
+
+void FTP::WriteStartedUpload()
+{
+    if (!m_dataSocket)
+        return;
+    SOCKET socket = m_dataSocket->m_hSocket;
+    std::weak_ptr<int> alive = m_life;
+    m_owner->OnDataWritable(FTP_OK);
+    // A file sent whole has been ended by its owner (the socket is gone); else the send that
+    // would block, or a failure, is followed by the notices.
+    if (!alive.expired() && IsDataSocket(socket))
+        ArmDataNotices();
 }
 
 FtpResult FTP::OpenPassive()

@@ -209,6 +209,10 @@ public:
     // read of the server's close (10058) as nothing to do, so the notices of a directly
     // connected download come without a check that bytes wait (one socket call less each).
     void SetDownloadReadsEveryNotice(BOOL on) { m_downloadReadsEveryNotice = on; }
+    // TRUE: the owner writes on every writable notice of an upload (OnDataWritable) until a send
+    // would block or the data end. A directly connected upload is then offered to the owner when
+    // it starts, and its socket's notices are asked for only when bytes are left to send.
+    void SetUploadWritesEveryNotice(BOOL on) { m_uploadWritesEveryNotice = on; }
     // Sends TYPE A, E or I for TYPE_ASCII, TYPE_EBCDIC or TYPE_IMAGE; FTP_E_FAILED for others.
     FtpResult SetType(int type);
 
@@ -282,11 +286,14 @@ private:
     void OnDataReceive(SOCKET socket, int error);
     void OnDataSend(SOCKET socket, int error);
     void OnDataClose(SOCKET socket, int error);
-    // A download socket made with its read notices held back: ArmDataReads asks for them
-    // (nothing for any other socket); ReadStartedDownload, when the transfer starts, lets the
-    // owner read first and then either reports the server's close or arms them.
-    void ArmDataReads();
+    // A data socket made with its notices held back (the owner moves the data on every notice):
+    // ArmDataNotices asks for them (nothing for any other socket). When the transfer starts,
+    // ReadStartedDownload lets the owner read first and then either reports the server's close
+    // or arms them; WriteStartedUpload lets the owner write and arms them unless it ended the
+    // data.
+    void ArmDataNotices();
     void ReadStartedDownload();
+    void WriteStartedUpload();
     void OnDataProxyBound(SOCKET socket, DWORD address, WORD port, int error);
     // Through SOCKS: the proxy reports the server's connection to the data socket.
     void OnDataLinkedThroughProxy();
@@ -407,6 +414,7 @@ private:
     BOOL m_styleSwitched = FALSE;
     int m_sendBufferSize = 0, m_receiveBufferSize = 0;
     BOOL m_downloadReadsEveryNotice = FALSE;
+    BOOL m_uploadWritesEveryNotice = FALSE;
     unsigned long long m_lastSize = 0;
     std::vector<std::string> m_sizeBatch;       // SIZE paths waiting for their TYPE reply
     int m_sizesAwaited = 0;                     // SIZE replies still to come of a batch

@@ -70,13 +70,14 @@ BOOL ProtocolSocket::AllocateReceiveBuffer(int requested)
     return TRUE;
 }
 
-BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly, BOOL readsLater)
+BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly, BOOL noticesLater)
 {
     if (!m_owner)
         return FALSE;
-    m_readsLater = !listening && receiveOnly && readsLater;
+    m_noticesLater = !listening && noticesLater;
+    m_receiveOnly = receiveOnly;
     long events = listening ? FD_ACCEPT : (FD_READ | FD_OOB | FD_CONNECT | FD_CLOSE | (receiveOnly ? 0 : FD_WRITE));
-    if (m_readsLater)
+    if (m_noticesLater)
         events = FD_CONNECT;
     // A socket that only connects, on any port and address, is left unbound: the connect binds
     // it (a bind of its own is one more costly socket call per data connection under Wine).
@@ -187,16 +188,16 @@ BOOL ProtocolSocket::PeerClosed()
     return TRUE;
 }
 
-BOOL ProtocolSocket::ArmReadNotices()
+BOOL ProtocolSocket::ArmNotices()
 {
-    if (!m_readsLater)
+    if (!m_noticesLater)
         return TRUE;
-    m_readsLater = FALSE;
+    m_noticesLater = FALSE;
     // A close already met by a receive would never be reported again by the system.
     if (m_lastReceive == RECEIVED_CLOSE)
         return fw::PostSocketNotification(this, FD_CLOSE, 0);
-    // Bytes or a close that are already waiting are reported by the system at once.
-    return AsyncSelect(FD_READ | FD_OOB | FD_CLOSE | (m_connected ? 0 : FD_CONNECT));
+    // Bytes, room to send or a close that are already there are reported by the system at once.
+    return AsyncSelect(FD_READ | FD_OOB | FD_CLOSE | (m_receiveOnly ? 0 : FD_WRITE) | (m_connected ? 0 : FD_CONNECT));
 }
 
 UINT ProtocolSocket::LocalPort()

@@ -34,20 +34,20 @@ public:
     // listening socket asks for accept notifications only; any other for receive, send, urgent
     // data, connect and close (receiveOnly: not for send, which a socket that only receives
     // never needs; each notice is a message), and gets its receive buffer. False without an
-    // owner or when a step fails. readsLater (with receiveOnly): only the connect is reported
-    // until ArmReadNotices; the owner reads what comes before that on its own.
+    // owner or when a step fails. noticesLater (a connecting socket): only the connect is
+    // reported until ArmNotices; the owner moves what it can before that on its own.
     BOOL Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL receiveOnly = FALSE,
-                BOOL readsLater = FALSE);
+                BOOL noticesLater = FALSE);
 
-    // A socket made with readsLater: TRUE until its receive and close notices are asked for.
-    BOOL ReadNoticesLater() const { return m_readsLater; }
-    // Asks for the receive, urgent-data and close notices (and the connect notice while the
-    // connect is still in progress) of a socket made with readsLater; nothing for any other.
-    // When a receive has already met the peer's close, its close notice is posted at once.
-    // FALSE when the system refuses.
-    BOOL ArmReadNotices();
-    // The notices of a socket made with readsLater will never be asked for (its end is known).
-    void ClearReadsLater() { m_readsLater = FALSE; }
+    // A socket made with noticesLater: TRUE until its other notices are asked for.
+    BOOL NoticesLater() const { return m_noticesLater; }
+    // Asks for the notices a socket made with noticesLater was made without (receive, send
+    // unless it only receives, urgent data, close, and the connect while it is still in
+    // progress); nothing for any other. When a receive has already met the peer's close, its
+    // close notice is posted at once. FALSE when the system refuses.
+    BOOL ArmNotices();
+    // The notices of a socket made with noticesLater will never be asked for (its end is known).
+    void ClearNoticesLater() { m_noticesLater = FALSE; }
     // Whether the peer's close has been met: TRUE once a receive got it; else one peek at the
     // socket (a receive that leaves the bytes where they are) tells. For a socket whose owner
     // stopped reading with bytes possibly left, before its notices are asked for.
@@ -119,7 +119,8 @@ private:
     FirewallProxy *m_proxy = nullptr;
     BOOL m_connected = FALSE;
     DWORD m_notificationsSeen = 0;
-    BOOL m_readsLater = FALSE;
+    BOOL m_noticesLater = FALSE;
+    BOOL m_receiveOnly = FALSE;
     // What the last receive met: bytes, nothing yet (would block), the peer's close, or none made.
     enum { RECEIVED_NONE, RECEIVED_BYTES, RECEIVED_NOTHING, RECEIVED_CLOSE } m_lastReceive = RECEIVED_NONE;
 };

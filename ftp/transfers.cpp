@@ -360,7 +360,7 @@ FtpResult FTP::Abort(int seconds)
     // What is still unread is of no use now; reading it also keeps the receive notifications
     // (and so the close) coming when the owner stopped reading.
     DrainAborted();
-    ArmDataReads();
+    ArmDataNotices();
     static const char verb[] = "ABOR";
     FtpResult result = m_control->SendUrgent(verb, static_cast<int>(sizeof(verb) - 1));
     if (result != FTP_OK)
@@ -682,7 +682,7 @@ void FTP::OnTransferReply()
             // The data connection closed before this reply: its close is reported now.
             m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
         } else if (store && m_dataSocket && m_dataLinked) {
-            m_owner->OnDataWritable(FTP_OK);
+            WriteStartedUpload();
         } else if (m_dataOperation == DATA_DOWNLOAD) {
             ReadStartedDownload();
         }
@@ -704,7 +704,7 @@ void FTP::OnTransferReply()
             ReadStartedDownload();
             return;
         }
-        ArmDataReads();
+        ArmDataNotices();
         return;
     }
     if (code == 426 && m_abortRequested) {

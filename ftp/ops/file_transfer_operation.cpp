@@ -329,9 +329,12 @@ void FileTransferOperation::OnConnecting(FtpResult result)
     case FTP_OK:
         m_directoryKnown = false;
         ApplyBufferSizes(false);
-        // OnDataReadable reads on every notice and leaves the server's close to its own event.
-        if (FTPConnection *ftp = RemoteFtp())
+        // OnDataReadable reads on every notice and leaves the server's close to its own event;
+        // OnDataWritable sends until the socket would block or the file ends.
+        if (FTPConnection *ftp = RemoteFtp()) {
             ftp->SetOption(3, 1);
+            ftp->SetOption(4, 1);
+        }
         if (m_mode == MODE_CONTINUE)
             ContinueRecorded();
         else
@@ -499,10 +502,18 @@ bool FileTransferOperation::ReadSourceInfo(const FileObject *item, WIN32_FIND_DA
     std::memset(&data, 0, sizeof data);
     if (m_download)
         return FileObjectToFindData(*item, data) != FALSE;
-    HANDLE find = FindFirstFileA(JoinLocal(item->GetPath(), item->GetName()), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    // The item's own facts, by name (a search would open and read its folder, per file of a
+    // tree; under Wine that is several server requests).
+    WIN32_FILE_ATTRIBUTE_DATA local;
+    if (!GetFileAttributesExA(JoinLocal(item->GetPath(), item->GetName()), GetFileExInfoStandard, &local))
         return false;
-    FindClose(find);
+    data.dwFileAttributes = local.dwFileAttributes;
+    data.ftCreationTime = local.ftCreationTime;
+    data.ftLastAccessTime = local.ftLastAccessTime;
+    data.ftLastWriteTime = local.ftLastWriteTime;
+    data.nFileSizeHigh = local.nFileSizeHigh;
+    data.nFileSizeLow = local.nFileSizeLow;
+    lstrcpynA(data.cFileName, item->GetName(), MAX_PATH);
     return true;
 }
 
@@ -812,7 +823,7 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 OnDirectoryChanged(next);
         } else {
             if (m_overwriteAction == 1) {
-                PostStep(WM_START_FILE, 0);
+                OnStartFile(0);   // nothing to decide: straight on, as a download's absent target
                 return;
             }
             Status(IDS_OPS_XFER_CHECKING_FILE);
@@ -1222,8 +1233,10 @@ void FileTransferOperation::Finish()
         m_remoteSession->SaveConfiguration();
     }
     RestoreBufferSizes();
-    if (FTPConnection *ftp = RemoteFtp())
+    if (FTPConnection *ftp = RemoteFtp()) {
         ftp->SetOption(3, 0);
+        ftp->SetOption(4, 0);
+    }
     if (m_remoteConnection)
         m_remoteConnection->SetCallback(0, nullptr);
 

@@ -257,6 +257,7 @@ FtpResult FTPConnection::SetOption(int option, int value)
     case 1: m_engine->SetBufferSize(value, 1); break;
     case 2: m_engine->SetBufferSize(value, 0); break;
     case 3: m_engine->SetDownloadReadsEveryNotice(value != 0); break;
+    case 4: m_engine->SetUploadWritesEveryNotice(value != 0); break;
     default: break;
     }
     return FTP_OK;

@@ -123,7 +123,9 @@ public:
     virtual FtpResult ServerToServerSetup(int flags, const SOCKADDR_IN *partner);
     // 0 data connection type (2 passive), 1 receive buffer size, 2 send buffer size, 3 the
     // client reads on every data-readable event and takes 10058 as nothing to do (nonzero; see
-    // FTP::SetDownloadReadsEveryNotice); others do nothing. Returns 0.
+    // FTP::SetDownloadReadsEveryNotice), 4 the client writes on every data-writable event until
+    // a send would block or the data end (nonzero; FTP::SetUploadWritesEveryNotice); others do
+    // nothing. Returns 0.
     virtual FtpResult SetOption(int option, int value);
 
     void GetLastReplyText(CString &out) const;

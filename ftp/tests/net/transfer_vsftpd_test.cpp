@@ -49,15 +49,19 @@ TEST(VsftpdTransfers, ListingInBothStyles)
     EXPECT_FALSE(s.owner.Logged(LINE_SENT, "TYPE A")) << "the session starts in ASCII";
 }
 
+// Both styles, with the data read on notices or (an owner that reads on every notice) first
+// when the transfer starts.
 TEST(VsftpdTransfers, BinaryDownloadsAreByteExact)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
     ASSERT_TRUE(LogInVsftpd(s));
-    for (const Style &style : Styles) {
+    for (const Style &style : Styles)
+    for (BOOL readsEveryNotice : {FALSE, TRUE}) {
         s.ftp.SetDataConnectionType(style.type);
+        s.ftp.SetDownloadReadsEveryNotice(readsEveryNotice);
         for (const char *name : {"size-0", "size-1023", "size-1024", "size-1025", "large.bin"}) {
-            SCOPED_TRACE(std::string(style.name) + " " + name);
+            SCOPED_TRACE(std::string(style.name) + " " + name + (readsEveryNotice ? ", read at the start" : ""));
             std::string expected = ReadFile(VsftpdFile(std::string("data/") + name));
             Outcome out;
             ASSERT_TRUE(Download(s, (std::string("data/") + name).c_str(), 0, nullptr, out));
@@ -77,17 +81,21 @@ TEST(VsftpdTransfers, BinaryDownloadsAreByteExact)
     EXPECT_EQ(types, 1);
 }
 
+// Both styles, with the data written on notices or (an owner that writes on every notice until
+// the socket would block) first when the transfer starts.
 TEST(VsftpdTransfers, BinaryUploadsAreByteExact)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
     ASSERT_TRUE(LogInVsftpd(s));
-    for (const Style &style : Styles) {
+    for (const Style &style : Styles)
+    for (BOOL writesEveryNotice : {FALSE, TRUE}) {
         s.ftp.SetDataConnectionType(style.type);
+        s.ftp.SetUploadWritesEveryNotice(writesEveryNotice);
         for (const char *name : {"size-0", "size-1023", "size-1024", "size-1025", "large.bin"}) {
-            SCOPED_TRACE(std::string(style.name) + " " + name);
+            SCOPED_TRACE(std::string(style.name) + " " + name + (writesEveryNotice ? ", written at the start" : ""));
             std::string source = ReadFile(VsftpdFile(std::string("data/") + name));
-            std::string target = std::string("upload/") + style.name + "-" + name;
+            std::string target = std::string("upload/") + style.name + (writesEveryNotice ? "-start-" : "-") + name;
             Outcome out;
             ASSERT_TRUE(Upload(s, target.c_str(), 0, source, out));
             EXPECT_EQ(out.started, FTP_OK);
@@ -98,6 +106,27 @@ TEST(VsftpdTransfers, BinaryUploadsAreByteExact)
             EXPECT_TRUE(stored == source);
         }
     }
+}
+
+// An upload offered to its owner at its start whose sends soon would block (a 4 KiB send buffer):
+// the rest goes on the socket's notices, asked for then, and arrives whole.
+TEST(VsftpdTransfers, UploadThatFillsItsSocketGoesOnByNotices)
+{
+    LocalHostAddressScope loopback(LoopbackNine);
+    EngineSession s;
+    ASSERT_TRUE(LogInVsftpd(s));
+    s.ftp.SetDataConnectionType(DATA_CONNECTION_PASSIVE);
+    s.ftp.SetUploadWritesEveryNotice(TRUE);
+    s.ftp.SetBufferSize(4096, 0);
+    std::string source = ReadFile(VsftpdFile("data/large.bin"));
+    Outcome out;
+    ASSERT_TRUE(Upload(s, "upload/small-buffer-large.bin", 0, source, out));
+    EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
+    EXPECT_EQ(out.completions, 1);
+    EXPECT_EQ(out.writeFailures, 0);
+    std::string stored = ReadFile(VsftpdFile("upload/small-buffer-large.bin"));
+    EXPECT_EQ(stored.size(), source.size());
+    EXPECT_TRUE(stored == source);
 }
 
 // The receive size of SetBufferSize sets how much one read can give, small or large, in both
