@@ -76,6 +76,7 @@ BOOL ProtocolSocket::Create(BOOL listening, UINT port, LPCSTR localAddress, BOOL
         return FALSE;
     m_noticesLater = !listening && noticesLater;
     m_receiveOnly = receiveOnly;
+    m_lastReceive = RECEIVED_NONE;
     long events = listening ? FD_ACCEPT : (FD_READ | FD_OOB | FD_CONNECT | FD_CLOSE | (receiveOnly ? 0 : FD_WRITE));
     if (m_noticesLater)
         events = FD_CONNECT;
