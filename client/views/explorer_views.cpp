@@ -82,6 +82,19 @@ static void EnableFrameAccelerators(CWnd* view, BOOL enable)
         frame->EnableAccelerators(enable);
 }
 
+// The end of an in-place name edit in either view: the accelerators come back and a name that
+// was entered renames the item (null text: the edit was cancelled). The view's node or row is
+// not changed here: the document lists the folder again, so the item is held while it runs.
+static void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* item, LPCSTR text)
+{
+    EnableFrameAccelerators(view, TRUE);
+    if (document == nullptr || item == nullptr || text == nullptr)
+        return;
+    document->AddItemReference(item);
+    document->RenameItem(item, text);
+    document->ReleaseItem(item);
+}
+
 DWORD ExplorerTreeView::DragOut(HTREEITEM node, COleDropSource* dropSource)
 {
     FileSystemDocument* document = GetExplorerDocument();
@@ -138,15 +151,8 @@ BOOL ExplorerTreeView::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 BOOL ExplorerTreeView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 {
     const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
-    *pResult = FALSE;  // the node is not changed here: the document lists again
-    EnableFrameAccelerators(this, TRUE);
-    FileSystemDocument* document = GetExplorerDocument();
-    FileSystemCacheNode* item = GetNodeItem(edit->item.hItem);
-    if (document != nullptr && item != nullptr && edit->item.pszText != nullptr) {
-        document->AddItemReference(item);
-        document->RenameItem(item, edit->item.pszText);
-        document->ReleaseItem(item);
-    }
+    *pResult = FALSE;
+    EndNameEdit(this, GetExplorerDocument(), GetNodeItem(edit->item.hItem), edit->item.pszText);
     return TRUE;
 }
 
@@ -1079,16 +1085,8 @@ BOOL ExplorerListView::OnBeginLabelEdit(NMHDR*, LRESULT* pResult)
 BOOL ExplorerListView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 {
     const auto* edit = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
-    *pResult = FALSE;  // the row is not changed here: the document lists the folder again
-    EnableFrameAccelerators(this, TRUE);
-    FileSystemDocument* document = GetExplorerDocument();
-    FileSystemCacheNode* item = GetRowItem(edit->item.iItem);
-    if (document != nullptr && item != nullptr && edit->item.pszText != nullptr) {
-        // The refresh after the rename refills the rows: hold the item while it runs.
-        document->AddItemReference(item);
-        document->RenameItem(item, edit->item.pszText);
-        document->ReleaseItem(item);
-    }
+    *pResult = FALSE;
+    EndNameEdit(this, GetExplorerDocument(), GetRowItem(edit->item.iItem), edit->item.pszText);
     return TRUE;
 }
 
