@@ -201,6 +201,17 @@ int CompareFileObjects(const FileObject *a, const FileObject *b)
     return 0;
 }
 
+void FindDataFromFacts(const WIN32_FILE_ATTRIBUTE_DATA &facts, LPCSTR name, WIN32_FIND_DATAA &findData)
+{
+    findData.dwFileAttributes = facts.dwFileAttributes;
+    findData.ftCreationTime = facts.ftCreationTime;
+    findData.ftLastAccessTime = facts.ftLastAccessTime;
+    findData.ftLastWriteTime = facts.ftLastWriteTime;
+    findData.nFileSizeHigh = facts.nFileSizeHigh;
+    findData.nFileSizeLow = facts.nFileSizeLow;
+    lstrcpynA(findData.cFileName, name, MAX_PATH);
+}
+
 BOOL FileObjectToFindData(const FileObject &item, WIN32_FIND_DATAA &findData)
 {
     memset(&findData, 0, sizeof(findData));

@@ -130,6 +130,10 @@ int CompareFileObjects(const FileObject *a, const FileObject *b);
 // character boundary. Returns TRUE.
 BOOL FileObjectToFindData(const FileObject &item, WIN32_FIND_DATAA &findData);
 
+// Fills the attributes, times and size of a WIN32_FIND_DATA from a file's facts as
+// GetFileAttributesEx gives them, and its name (cut to cFileName); the rest is left as it is.
+void FindDataFromFacts(const WIN32_FILE_ATTRIBUTE_DATA &facts, LPCSTR name, WIN32_FIND_DATAA &findData);
+
 // Formats a FILETIME as it stands (no zone shift) with the user's locale: the long date and the
 // time with seconds when longFormat is set, else the short date and the time without seconds,
 // joined by one blank. Empty when the time cannot be converted. Without the locale's formats,

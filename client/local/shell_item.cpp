@@ -439,13 +439,7 @@ BOOL ShellItem::LoadFindData()
     name = name != nullptr ? name + 1 : path;
     if (*name == '\0' || !::GetFileAttributesExA(path, GetFileExInfoStandard, &facts))
         return FALSE;
-    m_find.dwFileAttributes = facts.dwFileAttributes;
-    m_find.ftCreationTime = facts.ftCreationTime;
-    m_find.ftLastAccessTime = facts.ftLastAccessTime;
-    m_find.ftLastWriteTime = facts.ftLastWriteTime;
-    m_find.nFileSizeHigh = facts.nFileSizeHigh;
-    m_find.nFileSizeLow = facts.nFileSizeLow;
-    lstrcpynA(m_find.cFileName, name, MAX_PATH);
+    FindDataFromFacts(facts, name, m_find);
     m_findValid = true;
     m_findIsEntry = true;
     return TRUE;

@@ -507,13 +507,7 @@ bool FileTransferOperation::ReadSourceInfo(const FileObject *item, WIN32_FIND_DA
     WIN32_FILE_ATTRIBUTE_DATA local;
     if (!GetFileAttributesExA(JoinLocal(item->GetPath(), item->GetName()), GetFileExInfoStandard, &local))
         return false;
-    data.dwFileAttributes = local.dwFileAttributes;
-    data.ftCreationTime = local.ftCreationTime;
-    data.ftLastAccessTime = local.ftLastAccessTime;
-    data.ftLastWriteTime = local.ftLastWriteTime;
-    data.nFileSizeHigh = local.nFileSizeHigh;
-    data.nFileSizeLow = local.nFileSizeLow;
-    lstrcpynA(data.cFileName, item->GetName(), MAX_PATH);
+    FindDataFromFacts(local, item->GetName(), data);
     return true;
 }
 
