@@ -3,6 +3,7 @@
 
 #include <mbstring.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -209,7 +210,7 @@ void FindDataFromFacts(const WIN32_FILE_ATTRIBUTE_DATA &facts, LPCSTR name, WIN3
     findData.ftLastWriteTime = facts.ftLastWriteTime;
     findData.nFileSizeHigh = facts.nFileSizeHigh;
     findData.nFileSizeLow = facts.nFileSizeLow;
-    lstrcpynA(findData.cFileName, name, MAX_PATH);
+    std::snprintf(findData.cFileName, sizeof(findData.cFileName), "%s", name);
 }
 
 BOOL FileObjectToFindData(const FileObject &item, WIN32_FIND_DATAA &findData)
