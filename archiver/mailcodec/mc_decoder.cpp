@@ -249,6 +249,9 @@ static int decode_plain_base64(mc_line_decoder *d, const char *text, size_t len,
     return n;
 }
 
+/* Full uuencode lines looked through for a blank (the encoder's 0). */
+const int kBlankWatchLines = 1000;
+
 /* Counters of the part decoder that the run of full lines below moves on. */
 struct line_counts {
     int count = 0, since_empty = 0, decoded = 0;
@@ -274,7 +277,9 @@ static long long decode_full_lines(decode_ctx &c, mc_reader *r, long long end, i
         int n;
         if (c.encoding == UU_ENCODED) {
             n = decode_full_counted(g_uudec, 'M', text, len, out) ? 45 : -1;
-            if (n > 0 && !c.zero_blank)
+            /* A blank shows within the first lines when the encoder writes them; looking
+             * through every line of a long file would cost a tenth of the decoding. */
+            if (n > 0 && !c.zero_blank && k.decoded < kBlankWatchLines)
                 c.zero_blank = std::memchr(text, ' ', len) != nullptr;
         }
         else if (c.encoding == XX_ENCODED)
