@@ -401,12 +401,14 @@ def make_types(src):
     write(f'{d}/plain.txt', b'just some text\r\nwith lines\r\n' * 20)
     write(f'{d}/short.txt', b'hi')
     uu = run('uuencode', 'b.bin', 'b.bin', cwd=src)   # full lines start with 'M'
-    write(f'{d}/mail.txt', uu.encode('latin-1'))
+    write(f'{d}/mail.txt', b'From: x\r\nSubject: b.bin\r\n\r\n' + uu.encode('latin-1'))
+    write(f'{d}/uu-first-line.txt', uu.encode('latin-1'))   # "begin" on the very first line only
     write(f'{d}/mime.txt', b'From: x\r\nContent-Type: text/plain\r\n\r\nbody\r\n')
     # (file, type by content, type by name: the extension first, else the content)
     expected = [('renamed-arj.dat', 3, 3), ('renamed-lzh.dat', 2, 2), ('plain.tgz', 6, 6), ('b.bin.Z', 6, 6),
                 ('no-name.gz', 6, 6), ('szdd.dat', 7, 7), ('a.zip', 1, 1), ('stub-then-zip.bin', 1, 1),
                 ('floppy.img', 0, 0), ('plain.txt', 0, 0), ('short.txt', 0, 0), ('mail.txt', 8, 8),
+                ('uu-first-line.txt', 0, 0),
                 ('mime.txt', 8, 8), ('archive.arc', 0, 4), ('archive.tar', 0, 5)]
     for name, t, by_name in expected:
         types.append((f'types/{name}', t, by_name))
