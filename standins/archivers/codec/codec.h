@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "readers.h"   /* byte_source */
+#include "archiver/ops/readers/readers.h"   /* byte_source, the header readers */
 
 /* Where decoded (or encoded) bytes go. put returns false when they cannot be written. */
 class byte_sink {
