@@ -1,7 +1,9 @@
 /* ARJ.EXE stand-in: the commands coffer32 gives ARJ, done on .ARJ archives.
  *
  *   ARJ @response                      the command, switches and items from a response file
- *   ARJ e|x|t|l|v [-switches] archive [folder\] [!list | names]
+ *   ARJ e|x|t|l|v [-switches] archive [folder\] [!list | names]      extract, test, list
+ *   ARJ a|u|f|m [-switches] archive [base\] [!list | names]           add, update, freshen, move
+ *   ARJ d [-switches] archive [!list | names]                         delete
  *
  * A response file's first line holds the command and switches separated by blanks; every
  * later line is one item (archive, folder, "!list" or name), blanks kept, as after "-@".
@@ -17,8 +19,14 @@
 
 #include "archiver_tool.h"
 
+/* Which folders an added entry's name keeps: its path as named (without the drive), the path
+ * below the base folder ("-e1"), or none ("-e"). */
+enum arj_paths { arj_paths_as_named, arj_paths_below_base, arj_no_paths };
+
 struct arj_command {
     char command = 0;
+    bool recurse = false;
+    arj_paths paths = arj_paths_as_named;
     bool overwrite = false, full_match = false;
     std::string password;
     std::string archive;
@@ -34,3 +42,7 @@ enum arj_exit {
 /* arj_read.cpp */
 int arj_list(const arj_command &c);
 int arj_extract(const arj_command &c, bool test_only);
+
+/* arj_write.cpp */
+int arj_add(const arj_command &c);
+int arj_delete(const arj_command &c);

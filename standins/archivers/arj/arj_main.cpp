@@ -33,7 +33,16 @@ bool apply_switch(arj_command &c, const std::string &text)
             while (i + 1 < text.size() && isalpha((unsigned char)text[i + 1]))
                 i++;
             break;
-        case 'i': case 'r': case 'e': case 'b': case 'm': case 'h': case '@': case 'y':
+        case 'r': c.recurse = true; break;
+        case 'e':
+            if (i + 1 < text.size() && text[i + 1] == '1') {
+                c.paths = arj_paths_below_base;
+                i++;
+            } else {
+                c.paths = arj_no_paths;
+            }
+            break;
+        case 'i': case 'b': case 'm': case 'h': case '@': case 'y':
             while (i + 1 < text.size() && (isdigit((unsigned char)text[i + 1]) || (s == 'h' && text[i + 1] == 'f')))
                 i++;
             break;
@@ -93,7 +102,7 @@ int main(void)
             }
         } else if (!c.command) {
             c.command = char(tolower((unsigned char)t[0]));
-            if (t.size() != 1 || !strchr("extlv", c.command)) {
+            if (t.size() != 1 || !strchr("extlvaufmd", c.command)) {
                 say("Unknown command %s", t.c_str());
                 return arj_user_error;
             }
@@ -130,6 +139,11 @@ int main(void)
     case 'e': return arj_extract(c, false);
     case 'x': return arj_extract(c, false);
     case 't': return arj_extract(c, true);
+    case 'd': return arj_delete(c);
+    case 'a':
+    case 'u':
+    case 'f':
+    case 'm': return arj_add(c);
     default: return arj_list(c);
     }
 }

@@ -4,6 +4,8 @@
  * a good file and never stands as one. */
 #include "archiver_tool.h"
 
+#include "archive_writing.h"
+
 #include "common/extract_path.h"
 
 namespace {
@@ -44,7 +46,16 @@ bool row_collect(void *ctx, const archive_row &row)
     return true;
 }
 
-/* The entry's time as a file time (local DOS time or UTC seconds). */
+/* Makes every folder of a path below `base` (the last component is the file's name). */
+void make_folders(const std::string &full, size_t base_length)
+{
+    for (size_t i = base_length; i < full.size(); i++)
+        if (full[i] == '\\')
+            CreateDirectoryA(full.substr(0, i).c_str(), nullptr);
+}
+
+}  // namespace
+
 bool entry_file_time(const archive_row &row, FILETIME *out)
 {
     if (row.time_kind == row_time_unix) {
@@ -57,16 +68,6 @@ bool entry_file_time(const archive_row &row, FILETIME *out)
     return row.time_kind == row_time_dos && DosDateTimeToFileTime(row.dos_date, row.dos_time, &local) &&
            LocalFileTimeToFileTime(&local, out);
 }
-
-/* Makes every folder of a path below `base` (the last component is the file's name). */
-void make_folders(const std::string &full, size_t base_length)
-{
-    for (size_t i = base_length; i < full.size(); i++)
-        if (full[i] == '\\')
-            CreateDirectoryA(full.substr(0, i).c_str(), nullptr);
-}
-
-}  // namespace
 
 archive_listing list_entries(int type, byte_source &src)
 {

@@ -107,16 +107,16 @@ inline std::string diff_trees(const std::string &expected, const std::string &ac
     return out;
 }
 
-struct Run {
+struct ProgramRun {
     DWORD exit_code = 255;
     std::string output;
 };
 
 // Runs a stand-in from the program folder with its output in a file; waits up to 120 s (a
 // loaded machine), a run that does not end fails the test with what it wrote.
-inline Run run_program(const std::string &program, const std::string &arguments)
+inline ProgramRun run_program(const std::string &program, const std::string &arguments)
 {
-    Run r;
+    ProgramRun r;
     static int serial = 0;
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);

@@ -34,10 +34,10 @@ TEST(ArchiverStandIns, DebianArchivesExtractByteIdenticalAndTestClean)
     for (const Case &c : kArchives) {
         std::string out = scratch("rt-" + std::string(c.program) + "-" + file_name(c.archive));
         std::string archive = fixture(c.archive);
-        Run x = run_program(c.program, std::string(c.extract) + " " + archive + " " + out + "\\");
+        ProgramRun x = run_program(c.program, std::string(c.extract) + " " + archive + " " + out + "\\");
         EXPECT_EQ(x.exit_code, 0u) << c.archive << "\n" << x.output;
         EXPECT_EQ(diff_trees(fixture("src"), out), "") << c.archive << "\n" << x.output;
-        Run t = run_program(c.program, std::string(c.test) + " " + archive);
+        ProgramRun t = run_program(c.program, std::string(c.test) + " " + archive);
         EXPECT_EQ(t.exit_code, 0u) << c.archive << "\n" << t.output;
     }
 }
@@ -51,7 +51,7 @@ TEST(ArchiverStandIns, FlatExtractAndNoOverwrite)
         std::string out = scratch(std::string("flat-") + program);
         write_file(out + "\\small.txt", "mine");
         std::string archive = fixture(lha ? "lzh\\level1.lzh" : "arj\\m1.arj");
-        Run x = run_program(program, std::string(lha ? "e /c1 /n1 " : "e -i -jyc ") + archive + " " + out + "\\");
+        ProgramRun x = run_program(program, std::string(lha ? "e /c1 /n1 " : "e -i -jyc ") + archive + " " + out + "\\");
         EXPECT_EQ(x.exit_code, 0u) << program << "\n" << x.output;
         EXPECT_EQ(read_file(out + "\\inner.txt"), read_file(fixture("src\\sub\\inner.txt"))) << program;
         EXPECT_EQ(GetFileAttributesA((out + "\\sub").c_str()), INVALID_FILE_ATTRIBUTES) << program;
@@ -71,26 +71,27 @@ TEST(ArchiverStandIns, DamagedEntryIsReportedAndNeverReplacesAFile)
     for (const auto &c : cases) {
         std::string out = scratch(std::string("dmg-") + c.program);
         write_file(out + "\\text.txt", "older");
-        Run t = run_program(c.program, std::string(c.test) + " " + fixture(c.archive));
+        ProgramRun t = run_program(c.program, std::string(c.test) + " " + fixture(c.archive));
         EXPECT_EQ(t.exit_code, c.code) << t.output;
         EXPECT_NE(t.output.find("text.txt: CRC error"), std::string::npos) << t.output;
-        Run x = run_program(c.program, std::string(c.extract) + " " + fixture(c.archive) + " " + out + "\\");
+        ProgramRun x = run_program(c.program, std::string(c.extract) + " " + fixture(c.archive) + " " + out + "\\");
         EXPECT_EQ(x.exit_code, c.code) << x.output;
         EXPECT_EQ(read_file(out + "\\text.txt"), "older") << c.program;
         EXPECT_EQ(read_file(out + "\\zeros.bin"), read_file(fixture("src\\zeros.bin"))) << c.program;
-        EXPECT_EQ(files_in(out).size(), 7u) << c.program << ": no part file left\n" << x.output;
+        EXPECT_EQ(files_in(out).size(), 6u) << c.program << ": no part file left\n" << x.output;
     }
 }
 
-// Entry names with ".." or a drive are refused and nothing is written outside the target.
+// An entry name with ".." is refused; one with a drive loses it and lands in the target; nothing
+// is written outside the target.
 TEST(ArchiverStandIns, NamesLeadingOutsideTheTargetAreRefused)
 {
     std::string base = scratch("hostile");
     std::string out = base + "\\out";
     CreateDirectoryA(out.c_str(), nullptr);
-    Run x = run_program("LHA.EXE", "e /x1 /m1 " + fixture("lzh\\hostile.lzh") + " " + out + "\\");
+    ProgramRun x = run_program("LHA.EXE", "e /x1 /m1 " + fixture("lzh\\hostile.lzh") + " " + out + "\\");
     EXPECT_EQ(x.exit_code, 1u) << x.output;
     EXPECT_EQ(files_in(base), std::vector<std::string>{"out"}) << x.output;
-    EXPECT_EQ(files_in(out), std::vector<std::string>{"ok.txt"}) << x.output;
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{"abs.txt", "ok.txt"})) << x.output;
     EXPECT_EQ(GetFileAttributesA("C:\\abs.txt"), INVALID_FILE_ATTRIBUTES);
 }

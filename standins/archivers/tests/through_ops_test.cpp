@@ -16,6 +16,8 @@ namespace {
 struct RealArchivers {
     explicit RealArchivers(const std::string &name) : w(name)
     {
+        // as the program decides at start-up: ARJ's version line must agree with it
+        g_coffer.win_nt = (GetVersion() & 0x80000000) == 0;
         for (const char *program : {"LHA.EXE", "ARJ.EXE"})
             CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (w.bin + program).c_str(), FALSE);
     }
@@ -34,7 +36,7 @@ TEST(ArchiversThroughCoffer, ExtractAndTestLzhAndArj)
 {
     for (const char *archive : {"lzh\\level2.lzh", "lzh\\level0.lzh", "arj\\m1.arj", "arj\\m4.arj"}) {
         RealArchivers r(std::string("x") + archive[0] + archive[strlen(archive) - 5]);
-        PromptRecorder boxes;
+        opstest::PromptRecorder boxes;
         r.open(archive, arctest::file_name(archive));
         ASSERT_EQ(g_list.entry_count(), 6) << archive;
         std::string target = r.w.dir + "\\out";
@@ -53,7 +55,7 @@ TEST(ArchiversThroughCoffer, SelectedEntriesWithoutFolders)
 {
     for (const char *archive : {"lzh\\level1.lzh", "arj\\m2.arj"}) {
         RealArchivers r(std::string("s") + archive[0]);
-        PromptRecorder boxes;
+        opstest::PromptRecorder boxes;
         r.open(archive, arctest::file_name(archive));
         std::string target = r.w.dir + "\\out";
         CreateDirectoryA(target.c_str(), nullptr);
@@ -79,7 +81,7 @@ TEST(ArchiversThroughCoffer, DamagedArchiveTestIsReported)
     } cases[] = {{"lzh\\damaged.lzh", "Error 1:"}, {"arj\\damaged.arj", "Error 3:"}};
     for (const auto &c : cases) {
         RealArchivers r(std::string("d") + c.archive[0]);
-        PromptRecorder boxes;
+        opstest::PromptRecorder boxes;
         r.open(c.archive, arctest::file_name(c.archive));
         test_archive_command(r.w.world.main());
         EXPECT_NE(boxes.all().find(c.message), std::string::npos) << c.archive << boxes.all();
