@@ -112,9 +112,11 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs a stand-in from the program folder with its output in a file; waits up to 120 s (a
-// loaded machine), a run that does not end fails the test with what it wrote.
-inline ProgramRun run_program(const std::string &program, const std::string &arguments)
+// Runs a stand-in from the program folder (in `folder` when given) with its output in a file;
+// waits up to 120 s (a loaded machine), a run that does not end fails the test with what it
+// wrote.
+inline ProgramRun run_program(const std::string &program, const std::string &arguments,
+                              const std::string &folder = std::string())
 {
     ProgramRun r;
     static int serial = 0;
@@ -132,7 +134,8 @@ inline ProgramRun run_program(const std::string &program, const std::string &arg
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = si.hStdError = out;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
         ADD_FAILURE() << "cannot start " << line << ": " << GetLastError();
         CloseHandle(out);
         return r;

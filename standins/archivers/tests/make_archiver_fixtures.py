@@ -13,6 +13,7 @@ Makes, under <folder> (emptied first):
                         (made here: no archiver writes such names)
   arj/m0.arj ... m4.arj arj a -r -m<n> of src/ (methods 0 to 4)
   arj/damaged.arj       m1.arj with one byte of text.txt's packed data changed
+  arc/plain.arc         arc a of src/'s top files (stored and crunched entries)
 """
 import os
 import random
@@ -86,6 +87,9 @@ def main():
     os.makedirs(arj)
     for method in range(5):
         run(["arj", "a", "-r", "-y", "-m%d" % method, os.path.join(arj, "m%d.arj" % method)] + names, src)
+    arc = os.path.join(out, "arc")
+    os.makedirs(arc)
+    run(["arc", "a", os.path.join(arc, "plain.arc")] + [n for n in names if os.sep not in n], src)
     m1 = open(os.path.join(arj, "m1.arj"), "rb").read()
     damage(os.path.join(arj, "m1.arj"), os.path.join(arj, "damaged.arj"), m1.find(b"text.txt") + 300)
 

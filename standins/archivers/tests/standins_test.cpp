@@ -95,3 +95,35 @@ TEST(ArchiverStandIns, NamesLeadingOutsideTheTargetAreRefused)
     EXPECT_EQ(files_in(out), (std::vector<std::string>{"abs.txt", "ok.txt"})) << x.output;
     EXPECT_EQ(GetFileAttributesA("C:\\abs.txt"), INVALID_FILE_ATTRIBUTES);
 }
+
+// The ARC family: every program name with its own command form extracts the corpus's stored,
+// packed, squeezed, crunched and squashed entries into the current folder, byte-identical to the
+// reference files, and Debian's arc's crunched archive likewise; ARC's "t" tests it.
+TEST(ArchiverStandIns, ArcFamilyExtractsEveryMethod)
+{
+    const struct {
+        const char *program, *before, *after;
+    } forms[] = {{"ARC.EXE", "xo ", ""},       {"ARCE.COM", "", " /r"},        {"ARC-E.COM", "", " /r"},
+                 {"PKXARC.COM", "-r ", ""},    {"PKXARC.EXE", "-r ", ""},      {"PKUNPAK.EXE", "-r ", ""}};
+    const char *archives[] = {"Arc.uncompressed.arc", "Arc.squeezed.arc", "Arc.crunched.arc", "Arc.squashed.arc"};
+    for (const auto &f : forms)
+        for (const char *a : archives) {
+            std::string out = scratch("arc");
+            std::string archive = testenv::corpus_path(std::string("archives/arc/") + a);
+            ProgramRun x = run_program(f.program, std::string(f.before) + archive + f.after, out);
+            EXPECT_EQ(x.exit_code, 0u) << f.program << " " << a << "\n" << x.output;
+            const char *ref = "archives/arc-arj-reference/";
+            EXPECT_EQ(read_file(out + "\\TEST.EXE"), read_file(testenv::corpus_path(std::string(ref) + "test.exe")))
+                << f.program << " " << a;
+            EXPECT_EQ(read_file(out + "\\TEST.JPG"), read_file(testenv::corpus_path(std::string(ref) + "test.jpg")))
+                << f.program << " " << a;
+            EXPECT_EQ(files_in(out).size(), 3u) << f.program << " " << a << "\n" << x.output;
+        }
+    std::string out = scratch("arc-debian");
+    ProgramRun x = run_program("ARC.EXE", "x " + fixture("arc\\plain.arc"), out);
+    EXPECT_EQ(x.exit_code, 0u) << x.output;
+    for (const char *name : {"text.txt", "rand.bin", "zeros.bin", "small.txt", "empty.txt"})
+        EXPECT_EQ(read_file(out + "\\" + name), read_file(fixture(std::string("src\\") + name))) << name;
+    ProgramRun t = run_program("ARC.EXE", "t " + fixture("arc\\plain.arc"));
+    EXPECT_EQ(t.exit_code, 0u) << t.output;
+}

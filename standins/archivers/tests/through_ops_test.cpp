@@ -1,13 +1,15 @@
-// coffer32's road to the external archivers with the working stand-ins: the program's extract
-// and test of an open .lzh and .arj build their lines and response files, run them through a
-// batch file and the real cy.com, and the stand-ins do the work: the files come out
-// byte-identical to what Debian's tools packed, the test passes without a message, and a damaged
-// archive's test is reported with the program's exit-code message.
+// coffer32's road to the external archivers with the working stand-ins: the program's extract,
+// test, add and delete on an open .lzh and .arj build their lines and response files, run them
+// through a batch file and the real cy.com, and the stand-ins do the work: the files come out
+// byte-identical to what Debian's tools packed, the test passes without a message, a damaged
+// archive's test is reported with the program's exit-code message, and what the stand-ins wrote
+// is tested clean and extracted byte-identical by Debian's lhasa and arj.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "archiver_test_support.h"
+#include "add_test_support.h"
 #include "dos_test_support.h"
 
 namespace {
@@ -87,5 +89,50 @@ TEST(ArchiversThroughCoffer, DamagedArchiveTestIsReported)
         EXPECT_NE(boxes.all().find(c.message), std::string::npos) << c.archive << boxes.all();
         EXPECT_NE(opstest::output_log_text().find("text.txt: CRC error"), std::string::npos)
             << opstest::output_log_text();
+    }
+}
+
+// Add (a file, then a folder with its subfolders) and delete through the program's add and delete
+// roads; Debian's lhasa and arj then test the archive clean and extract exactly the expected
+// files.
+TEST(ArchiversThroughCoffer, AddAndDeleteCheckedByDebianTools)
+{
+    const struct {
+        const char *archive, *check, *extract;
+    } cases[] = {{"lzh\\level1.lzh", "lhasa t", "lhasa xq"}, {"arj\\m1.arj", "arj t", "arj x -y"}};
+    for (const auto &c : cases) {
+        RealArchivers r(std::string("w") + c.archive[0]);
+        opstest::PromptRecorder boxes;
+        std::string name = arctest::file_name(c.archive);
+        r.open(c.archive, name);
+        std::string archive = r.w.dir + "\\" + name;
+        std::string added = r.w.dir + "\\new";
+        CreateDirectoryA(added.c_str(), nullptr);
+        CreateDirectoryA((added + "\\deep").c_str(), nullptr);
+        arctest::write_file(added + "\\added.txt", std::string(5000, 'a') + "added\r\n");
+        arctest::write_file(added + "\\deep\\leaf.txt", "leaf\r\n");
+
+        g_options.add_action = 0;
+        g_options.add_recurse = 0;
+        g_options.add_save_path = 0;
+        add_names_to_archive(r.w.world.main(), {added + "\\added.txt"});
+        g_options.add_recurse = 1;
+        add_names_to_archive(r.w.world.main(), {added + "\\deep"});
+        EXPECT_EQ(external_delete_with_retry({"text.txt", "rand.bin"}), 0) << name << boxes.all();
+        EXPECT_EQ(boxes.boxes().size(), 0u) << name << boxes.all() << opstest::output_log_text();
+
+        std::string unix_archive = addtest::unix_path(archive);
+        std::string tested = addtest::run_tool("sh", {"-c", std::string(c.check) + " \"$0\"; echo status=$?", unix_archive});
+        EXPECT_NE(tested.find("status=0"), std::string::npos) << name << "\n" << tested;
+        std::string out = arctest::scratch(std::string("native-") + c.archive[0]);
+        addtest::run_tool("sh", {"-c", "cd \"$0\" && " + std::string(c.extract) + " \"$1\"", addtest::unix_path(out),
+                                 unix_archive});
+        // the folder added with its subfolders keeps its own name below the base folder
+        std::vector<std::string> expected = {"added.txt", "deep", "empty.txt", "small.txt", "sub", "zeros.bin"};
+        EXPECT_EQ(arctest::files_in(out), expected) << name;
+        EXPECT_EQ(arctest::read_file(out + "\\added.txt"), std::string(5000, 'a') + "added\r\n") << name;
+        EXPECT_EQ(arctest::read_file(out + "\\deep\\leaf.txt"), "leaf\r\n") << name;
+        EXPECT_EQ(arctest::read_file(out + "\\zeros.bin"), arctest::read_file(arctest::fixture("src\\zeros.bin")));
+        EXPECT_EQ(arctest::read_file(out + "\\sub\\inner.txt"), arctest::read_file(arctest::fixture("src\\sub\\inner.txt")));
     }
 }
