@@ -4,6 +4,8 @@
  *   ARJ e|x|t|l|v [-switches] archive [folder\] [!list | names]      extract, test, list
  *   ARJ a|u|f|m [-switches] archive [base\] [!list | names]           add, update, freshen, move
  *   ARJ d [-switches] archive [!list | names]                         delete
+ *   ARJ y -je|-je1 archive                                            self-extracting
+ *                                                                     <archive>.EXE
  *
  * A response file's first line holds the command and switches separated by blanks; every
  * later line is one item (archive, folder, "!list" or name), blanks kept, as after "-@".
@@ -26,6 +28,7 @@ enum arj_paths { arj_paths_as_named, arj_paths_below_base, arj_no_paths };
 struct arj_command {
     char command = 0;
     bool recurse = false;
+    bool self_extractor = false;   /* -je */
     arj_paths paths = arj_paths_as_named;
     bool overwrite = false, full_match = false;
     std::string password;

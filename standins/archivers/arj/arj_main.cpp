@@ -3,6 +3,8 @@
  * state it expects: a long-name version outside Windows NT, a DOS one on it. */
 #include "arj.h"
 
+#include "self_extractor.h"
+
 #include <cstring>
 
 namespace {
@@ -17,7 +19,12 @@ bool apply_switch(arj_command &c, const std::string &text)
         case 'w': return true;   /* work folder: the rest of the switch */
         case 'p': c.full_match = true; break;
         case 'j':
-            if (i + 1 < text.size() && tolower((unsigned char)text[i + 1]) == 'y') {
+            if (i + 1 < text.size() && tolower((unsigned char)text[i + 1]) == 'e') {
+                c.self_extractor = true;   /* -je, -je1 */
+                i++;
+                while (i + 1 < text.size() && isdigit((unsigned char)text[i + 1]))
+                    i++;
+            } else if (i + 1 < text.size() && tolower((unsigned char)text[i + 1]) == 'y') {
                 i++;
                 while (i + 1 < text.size() && isalpha((unsigned char)text[i + 1])) {
                     if (tolower((unsigned char)text[++i]) == 'o')
@@ -102,7 +109,7 @@ int main(void)
             }
         } else if (!c.command) {
             c.command = char(tolower((unsigned char)t[0]));
-            if (t.size() != 1 || !strchr("extlvaufmd", c.command)) {
+            if (t.size() != 1 || !strchr("extlvaufmdy", c.command)) {
                 say("Unknown command %s", t.c_str());
                 return arj_user_error;
             }
@@ -140,6 +147,14 @@ int main(void)
     case 'x': return arj_extract(c, false);
     case 't': return arj_extract(c, true);
     case 'd': return arj_delete(c);
+    case 'y': {
+        std::string made;
+        if (!c.self_extractor) {
+            say("Only \"y -je\" (make a self-extracting program) is done here");
+            return arj_user_error;
+        }
+        return make_self_extractor(c.archive, &made) ? arj_ok : arj_write_error;
+    }
     case 'a':
     case 'u':
     case 'f':

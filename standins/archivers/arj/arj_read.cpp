@@ -9,16 +9,7 @@ namespace {
 
 read_request arj_request(const arj_command &c, bool test_only)
 {
-    read_request rq;
-    rq.type = 3;
-    rq.archive = c.archive;
-    rq.names = c.names;
-    rq.full_match = c.full_match;
-    rq.test_only = test_only;
-    rq.options.folder = c.folder;
-    rq.options.use_paths = c.command == 'x';
-    rq.options.overwrite = c.overwrite;
-    return rq;
+    return make_read_request(3, c.archive, c.names, c.full_match, test_only, c.folder, c.command == 'x', c.overwrite);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
  *   LHA a|u|f|m [/m1] [/n1] [/r1x1] archive [base\] @list | names            add, update,
  *                                                                            freshen, move
  *   LHA d [/m1] [/p] archive @list | names                                   delete
+ *   LHA s [/m1] [/x1] archive                                                self-extracting
+ *                                                                            <archive>.EXE
  *
  * Switches (any case, several after one '/'): x1 keep folders, m1 no questions (overwrite),
  * p match names with their folders, r1 take subfolders, c1 n1 accepted. An archive named
@@ -31,8 +33,6 @@ enum lha_exit { lha_ok = 0, lha_not_processed = 1, lha_fatal = 2, lha_temp_faile
 /* lha_read.cpp */
 int lha_list(const lha_command &c);
 int lha_extract(const lha_command &c, bool test_only);
-/* Whether an entry name is selected by the command's names (all when none). */
-bool lha_selected(const lha_command &c, const std::string &name);
 
 /* lha_write.cpp */
 int lha_add(const lha_command &c);

@@ -1,6 +1,8 @@
 /* LHA.EXE stand-in: the command line read into an lha_command, then the command run. */
 #include "lha.h"
 
+#include "self_extractor.h"
+
 #include <cstring>
 
 namespace {
@@ -44,7 +46,7 @@ int main(void)
     if (!command.empty() && (command[0] == '-' || command[0] == '/'))
         command.erase(0, 1);
     c.command = command.empty() ? 0 : char(tolower((unsigned char)command[0]));
-    if (command.size() != 1 || !strchr("extlvaufmd", c.command)) {
+    if (command.size() != 1 || !strchr("extlvaufmds", c.command)) {
         say("Unknown command: %s", args[0].c_str());
         return lha_fatal;
     }
@@ -79,6 +81,10 @@ int main(void)
     case 'l':
     case 'v': return lha_list(c);
     case 'd': return lha_delete(c);
+    case 's': {
+        std::string made;
+        return make_self_extractor(c.archive, &made) ? lha_ok : lha_fatal;
+    }
     default: return lha_add(c);
     }
 }

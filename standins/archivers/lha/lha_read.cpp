@@ -9,24 +9,10 @@ namespace {
 
 read_request lha_request(const lha_command &c, bool test_only)
 {
-    read_request rq;
-    rq.type = 2;
-    rq.archive = c.archive;
-    rq.names = c.names;
-    rq.full_match = c.full_match;
-    rq.test_only = test_only;
-    rq.options.folder = c.folder;
-    rq.options.use_paths = c.paths;
-    rq.options.overwrite = c.overwrite;
-    return rq;
+    return make_read_request(2, c.archive, c.names, c.full_match, test_only, c.folder, c.paths, c.overwrite);
 }
 
 }  // namespace
-
-bool lha_selected(const lha_command &c, const std::string &name)
-{
-    return entry_selected(c.names, c.full_match, name);
-}
 
 int lha_list(const lha_command &c)
 {

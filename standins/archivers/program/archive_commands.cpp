@@ -55,6 +55,22 @@ void count(read_report &r, entry_outcome o)
 
 }  // namespace
 
+read_request make_read_request(int type, const std::string &archive, const std::vector<std::string> &names,
+                               bool full_match, bool test_only, const std::string &folder, bool use_paths,
+                               bool overwrite)
+{
+    read_request rq;
+    rq.type = type;
+    rq.archive = archive;
+    rq.names = names;
+    rq.full_match = full_match;
+    rq.test_only = test_only;
+    rq.options.folder = folder;
+    rq.options.use_paths = use_paths;
+    rq.options.overwrite = overwrite;
+    return rq;
+}
+
 bool entry_selected(const std::vector<std::string> &names, bool full_match, const std::string &name)
 {
     if (names.empty())

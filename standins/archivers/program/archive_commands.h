@@ -24,6 +24,10 @@ struct read_report {
     bool unmatched = false;       /* a pattern matched no entry */
 };
 
+/* A request of the type for the archive, the names and the switches. */
+read_request make_read_request(int type, const std::string &archive, const std::vector<std::string> &names,
+                               bool full_match, bool test_only, const std::string &folder, bool use_paths,
+                               bool overwrite);
 /* Whether an entry name is selected by the patterns. */
 bool entry_selected(const std::vector<std::string> &names, bool full_match, const std::string &name);
 /* Extract or test. */

@@ -1,16 +1,16 @@
 // What the archiver stand-ins' tests share: the fixtures made by Debian's tools, a scratch
-// folder per case, running a stand-in from the program folder with its output captured, and
-// comparing trees.
+// folder per case, running a stand-in from the program folder with its output captured; files
+// and trees are read and compared by the operations' test helpers.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "ops_test_support.h"
 #include "testing/files.h"
 #include "testing/fixtures.h"
 
@@ -35,27 +35,10 @@ inline std::string scratch(const std::string &name)
     return dir;
 }
 
-inline std::string read_file(const std::string &path)
-{
-    std::string data;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
-        data.append(buf, got);
-    CloseHandle(h);
-    return data;
-}
-
-inline void write_file(const std::string &path, const std::string &data)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put;
-    WriteFile(h, data.data(), DWORD(data.size()), &put, nullptr);
-    CloseHandle(h);
-}
+// Files and trees as the operations' tests read them.
+using opstest::diff_trees;
+using opstest::read_file;
+using opstest::write_file;
 
 // The names in a folder (sorted, no "." and "..").
 inline std::vector<std::string> files_in(const std::string &folder)
@@ -75,44 +58,12 @@ inline std::vector<std::string> files_in(const std::string &folder)
     return names;
 }
 
-inline void collect(const std::string &root, const std::string &relative, std::map<std::string, std::string> *out)
-{
-    for (const std::string &name : files_in(relative.empty() ? root : root + "\\" + relative)) {
-        std::string rel = relative.empty() ? name : relative + "\\" + name;
-        DWORD a = GetFileAttributesA((root + "\\" + rel).c_str());
-        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
-            (*out)[rel] = "<dir>";
-            collect(root, rel, out);
-        } else {
-            (*out)[rel] = read_file(root + "\\" + rel);
-        }
-    }
-}
-
-// One line per difference; empty when both trees hold the same names and bytes.
-inline std::string diff_trees(const std::string &expected, const std::string &actual)
-{
-    std::map<std::string, std::string> a, b;
-    collect(expected, "", &a);
-    collect(actual, "", &b);
-    std::string out;
-    for (const auto &[name, data] : a)
-        if (!b.count(name))
-            out += "missing: " + name + "\n";
-        else if (b[name] != data)
-            out += "differs: " + name + "\n";
-    for (const auto &[name, data] : b)
-        if (!a.count(name))
-            out += "extra: " + name + "\n";
-    return out;
-}
-
 struct ProgramRun {
     DWORD exit_code = 255;
     std::string output;
 };
 
-// Runs a stand-in from the program folder (in `folder` when given) with its output in a file;
+// Runs a stand-in from the program folder, or a program by its path, (in `folder` when given) with its output in a file;
 // waits up to 120 s (a loaded machine), a run that does not end fails the test with what it
 // wrote.
 inline ProgramRun run_program(const std::string &program, const std::string &arguments,
@@ -126,7 +77,7 @@ inline ProgramRun run_program(const std::string &program, const std::string &arg
                          std::to_string(++serial) + ".txt";
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    std::string exe = testenv::bin_dir() + "\\" + program;
+    std::string exe = program.find('\\') == std::string::npos ? testenv::bin_dir() + "\\" + program : program;
     std::string line = "\"" + exe + "\" " + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;

@@ -136,3 +136,24 @@ TEST(ArchiversThroughCoffer, AddAndDeleteCheckedByDebianTools)
         EXPECT_EQ(arctest::read_file(out + "\\sub\\inner.txt"), arctest::read_file(arctest::fixture("src\\sub\\inner.txt")));
     }
 }
+
+// Make .EXE of an .lzh and an .arj: LHA "s" and ARJ "y -je" make "<archive>.exe" beside the
+// archive; run, it extracts every file byte-identical into the folder it is given.
+TEST(ArchiversThroughCoffer, MakeExeThenTheProgramExtracts)
+{
+    for (const char *archive : {"lzh\\level2.lzh", "arj\\m1.arj"}) {
+        RealArchivers r(std::string("e") + archive[0]);
+        opstest::PromptRecorder boxes;
+        std::string name = arctest::file_name(archive);
+        r.open(archive, name);
+        make_exe_command(r.w.world.main());
+        std::string base = name.substr(0, name.rfind('.'));
+        EXPECT_EQ(boxes.count("Self-extracting archive " + base + ".exe created"), 1) << name << boxes.all();
+        std::string exe = r.w.dir + "\\" + base + ".exe";
+        ASSERT_NE(GetFileAttributesA(exe.c_str()), INVALID_FILE_ATTRIBUTES) << exe << "\n" << opstest::output_log_text();
+        std::string out = arctest::scratch(std::string("sfx-") + archive[0]);
+        arctest::ProgramRun run = arctest::run_program(exe, out);
+        EXPECT_EQ(run.exit_code, 0u) << name << "\n" << run.output;
+        EXPECT_EQ(arctest::diff_trees(arctest::fixture("src"), out), "") << name << "\n" << run.output;
+    }
+}
