@@ -9,7 +9,10 @@ namespace {
 
 read_request arj_request(const arj_command &c, bool test_only)
 {
-    return make_read_request(3, c.archive, c.names, c.full_match, test_only, c.folder, c.command == 'x', c.overwrite);
+    read_request rq =
+        make_read_request(3, c.archive, c.names, c.full_match, test_only, c.folder, c.command == 'x', c.overwrite);
+    rq.options.password = c.password;
+    return rq;
 }
 
 }  // namespace

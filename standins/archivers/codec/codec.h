@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "archiver/ops/readers/readers.h"   /* byte_source, the header readers */
 
@@ -67,6 +68,25 @@ codec_status encode_entry(codec_method method, byte_source &src, uint64_t offset
 /* CRC-16 of LZH and ARC (reflected 0xA001, from 0) and CRC-32 of ARJ, continued from `crc`. */
 uint16_t crc16_update(uint16_t crc, const unsigned char *p, size_t n);
 uint32_t crc32_update(uint32_t crc, const unsigned char *p, size_t n);   /* start 0xFFFFFFFF, finish ~ */
+
+/* The packed data of a garbled ARJ entry read plain: from `start` on, each byte XORed with the
+ * password's byte (repeating from the entry's first byte) plus the entry's modifier (its basic
+ * header's byte 7), ARJ's garble of encryption versions 0 and 1. */
+class garbled_source : public byte_source {
+public:
+    garbled_source(byte_source &src, uint64_t start, const std::string &password, unsigned char modifier)
+        : m_src(src), m_start(start), m_password(password), m_modifier(modifier)
+    {
+    }
+    uint64_t size() const override { return m_src.size(); }
+    int64_t read_at(uint64_t offset, void *buf, size_t n) override;
+
+private:
+    byte_source &m_src;
+    uint64_t m_start;
+    std::string m_password;
+    unsigned char m_modifier;
+};
 
 /* A sink that passes bytes on and keeps both CRCs and the count. */
 class checking_sink : public byte_sink {

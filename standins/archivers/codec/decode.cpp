@@ -77,6 +77,20 @@ bool checking_sink::put(const unsigned char *data, size_t n)
     return !m_next || m_next->put(data, n);
 }
 
+int64_t garbled_source::read_at(uint64_t offset, void *buf, size_t n)
+{
+    int64_t got = m_src.read_at(offset, buf, n);
+    if (got <= 0 || m_password.empty())
+        return got;
+    unsigned char *p = static_cast<unsigned char *>(buf);
+    for (int64_t i = 0; i < got; i++) {
+        uint64_t at = offset + uint64_t(i);
+        if (at >= m_start)
+            p[i] ^= (unsigned char)(m_password[size_t((at - m_start) % m_password.size())] + m_modifier);
+    }
+    return got;
+}
+
 codec_method lzh_method_of(const char *field)
 {
     static const struct {

@@ -104,7 +104,7 @@ read_report run_read(const read_request &rq)
         std::string written;
         entry_outcome o;
         if (rq.test_only)
-            o = row.folder ? entry_done : check_entry(file.source(), row, method, crc32, nullptr);
+            o = row.folder ? entry_done : check_entry(file.source(), row, method, crc32, nullptr, rq.options.password);
         else
             o = extract_entry(file.source(), row, method, crc32, rq.options, &written);
         count(report, o);

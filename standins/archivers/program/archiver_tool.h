@@ -41,6 +41,7 @@ struct extract_options {
     std::string folder;        /* target folder ("" the current one) */
     bool use_paths = true;     /* keep the entry's folders */
     bool overwrite = false;    /* replace a file that exists (else it is skipped) */
+    std::string password;      /* ARJ: the garbled entries' password ("" none) */
 };
 
 enum entry_outcome {
@@ -53,9 +54,9 @@ enum entry_outcome {
 };
 
 /* Decodes one entry and checks its CRC (CRC-32 for ARJ, else CRC-16); with a sink null only
- * tests. */
+ * tests. A garbled ARJ entry is read with the password (unsupported without one). */
 entry_outcome check_entry(byte_source &src, const archive_row &row, codec_method method, bool crc32,
-                          byte_sink *sink);
+                          byte_sink *sink, const std::string &password = std::string());
 /* Writes one entry below the target: the sanitised name, its folders made, the data written to
  * a new file beside the final name, checked, and only then moved over any old file; the time
  * and attributes set. *written: the file's path. */

@@ -105,10 +105,19 @@ void archive_file::close()
 }
 
 entry_outcome check_entry(byte_source &src, const archive_row &row, codec_method method, bool crc32,
-                          byte_sink *sink)
+                          byte_sink *sink, const std::string &password)
 {
-    if (method == method_none || row.encrypted)
+    if (method == method_none || (row.encrypted && (password.empty() || !crc32)))
         return entry_unsupported;
+    if (row.encrypted) {
+        unsigned char modifier;   /* ARJ's basic header, byte 7 */
+        if (!read_exact(src, row.header_offset + 4 + 7, &modifier, 1))
+            return entry_damaged;
+        garbled_source plain(src, row.data_offset, password, modifier);
+        archive_row clear = row;
+        clear.encrypted = false;
+        return check_entry(plain, clear, method, crc32, sink);
+    }
     if (row.size < 0 || row.packed < 0 || uint64_t(row.packed) > src.size() ||
         row.data_offset + uint64_t(row.packed) > src.size())
         return entry_damaged;
@@ -163,7 +172,7 @@ entry_outcome extract_entry(byte_source &src, const archive_row &row, codec_meth
     if (h == INVALID_HANDLE_VALUE)
         return entry_write_failed;
     file_sink sink(h);
-    entry_outcome outcome = check_entry(src, row, method, crc32, &sink);
+    entry_outcome outcome = check_entry(src, row, method, crc32, &sink, options.password);
     if (outcome == entry_done && !sink.flush())
         outcome = entry_write_failed;
     FILETIME when;

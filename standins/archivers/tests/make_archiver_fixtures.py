@@ -13,6 +13,7 @@ Makes, under <folder> (emptied first):
                         (made here: no archiver writes such names)
   arj/m0.arj ... m4.arj arj a -r -m<n> of src/ (methods 0 to 4)
   arj/damaged.arj       m1.arj with one byte of text.txt's packed data changed
+  arj/garbled.arj       arj a -gsecret -m1 of src/'s top files (garbled with the password)
   arc/plain.arc         arc a of src/'s top files (stored and crunched entries)
 """
 import os
@@ -90,6 +91,8 @@ def main():
     arc = os.path.join(out, "arc")
     os.makedirs(arc)
     run(["arc", "a", os.path.join(arc, "plain.arc")] + [n for n in names if os.sep not in n], src)
+    run(["arj", "a", "-y", "-m1", "-gsecret", os.path.join(arj, "garbled.arj")]
+        + [n for n in names if os.sep not in n], src)
     m1 = open(os.path.join(arj, "m1.arj"), "rb").read()
     damage(os.path.join(arj, "m1.arj"), os.path.join(arj, "damaged.arj"), m1.find(b"text.txt") + 300)
 

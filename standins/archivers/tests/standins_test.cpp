@@ -127,3 +127,22 @@ TEST(ArchiverStandIns, ArcFamilyExtractsEveryMethod)
     ProgramRun t = run_program("ARC.EXE", "t " + fixture("arc\\plain.arc"));
     EXPECT_EQ(t.exit_code, 0u) << t.output;
 }
+
+// Garbled ARJ entries: tested and extracted with the password, reported as not processed
+// without one (exit code 1) and as damaged with a wrong one (3), nothing written then.
+TEST(ArchiverStandIns, GarbledArjNeedsItsPassword)
+{
+    std::string archive = fixture("arj\\garbled.arj");
+    ProgramRun t = run_program("ARJ.EXE", "t -i -gsecret " + archive);
+    EXPECT_EQ(t.exit_code, 0u) << t.output;
+    std::string out = scratch("garbled");
+    ProgramRun x = run_program("ARJ.EXE", "e -i -jyco -gsecret " + archive + " " + out + "\\");
+    EXPECT_EQ(x.exit_code, 0u) << x.output;
+    for (const char *name : {"text.txt", "rand.bin", "zeros.bin", "small.txt", "empty.txt"})
+        EXPECT_EQ(read_file(out + "\\" + name), read_file(fixture(std::string("src\\") + name))) << name;
+    EXPECT_EQ(run_program("ARJ.EXE", "t -i " + archive).exit_code, 1u);
+    std::string wrong = scratch("garbled-wrong");
+    ProgramRun w = run_program("ARJ.EXE", "e -i -jyco -gother " + archive + " " + wrong + "\\");
+    EXPECT_EQ(w.exit_code, 3u) << w.output;
+    EXPECT_EQ(files_in(wrong).size(), 1u) << "only the empty file, which has no data to garble\n" << w.output;
+}
