@@ -64,7 +64,7 @@ struct ProgramWorld {
         folder = "C:\\CDPROG";
         testenv::remove_tree(folder);
         CreateDirectoryA(folder.c_str(), nullptr);
-        CopyFileA((testenv::bin_dir() + "\\LHA.EXE").c_str(), (folder + "\\LHA.EXE").c_str(), FALSE);
+        CopyFileA((testenv::bin_dir() + "\\fakearc\\LHA.EXE").c_str(), (folder + "\\LHA.EXE").c_str(), FALSE);
         settings_write_string("Programs", "lha", (folder + "\\LHA.EXE").c_str(), kSettingsFile);
         archive = folder + "\\SAMPLE.LZH";
         CopyFileA(opstest::source_corpus("lzh/test_read_format_lha_header1.lzh").c_str(), archive.c_str(), FALSE);
