@@ -24,6 +24,7 @@
 #include "framework/cmdui.h"
 #include "framework/doctemplate.h"
 #include "local_document.h"
+#include "local_test_files.h"
 #include "recent_session_list.h"
 #include "shell_harness.h"
 #include "testing/dialog_driver.h"
@@ -31,38 +32,11 @@
 
 using shelltest::Pump;
 using shelltest::ShellTest;
+using localtest::LongPath;
+using localtest::MakeShortcut;
+using localtest::WriteFile;
 
 namespace {
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
-
-void MakeShortcut(const std::string& linkPath, const std::string& target)
-{
-    IShellLinkA* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                             reinterpret_cast<void**>(&link))));
-    link->SetPath(target.c_str());
-    IPersistFile* file = nullptr;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
-    WCHAR wide[MAX_PATH];
-    ::MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide, MAX_PATH);
-    EXPECT_TRUE(SUCCEEDED(file->Save(wide, TRUE)));
-    file->Release();
-    link->Release();
-}
-
-std::string LongPath(const std::string& path)
-{
-    char buffer[MAX_PATH] = "";
-    return ::GetLongPathNameA(path.c_str(), buffer, MAX_PATH) != 0 ? buffer : path;
-}
 
 // Whether the command is enabled, as the menu would show it.
 bool Enabled(CFrameWnd* frame, UINT id)
@@ -498,6 +472,23 @@ TEST_F(ExplorerCommandsTest, RecentSessionsInTheFileMenu)
     ASSERT_NE(remote, nullptr) << "the recent session did not open";
     EXPECT_EQ(std::string(remote->m_sessionPath), "/Older");
     EXPECT_EQ(std::string((*m_app->GetRecentSessionList())[0]), "/Older") << "the opened session goes first";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Help Topics and Print Setup go to the framework: offered in every window, the help file
+// being the program's own beside it.
+TEST_F(ExplorerCommandsTest, HelpTopicsAndPrintSetupAreOffered)
+{
+    ASSERT_TRUE(StartLocal());
+    for (CFrameWnd* frame : { static_cast<CFrameWnd*>(m_main), static_cast<CFrameWnd*>(m_frame) }) {
+        EXPECT_TRUE(Enabled(frame, ID_HELP_FINDER));
+        EXPECT_TRUE(Enabled(frame, ID_FILE_PRINT_SETUP));
+    }
+    char program[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string help = program;
+    help = help.substr(0, help.rfind('.')) + ".HLP";
+    EXPECT_EQ(std::string(m_app->GetHelpFilePath()), help);
     EXPECT_EQ(Exit(), 0);
 }
 

@@ -314,11 +314,7 @@ BOOL ExplorerTreeView::OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult)
 
 BOOL ExplorerTreeView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 {
-    if (m_busy && nHitTest == HTCLIENT) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-        return TRUE;
-    }
-    return CTreeView::OnSetCursor(pWnd, nHitTest, message);
+    return SetBusyCursor(m_busy != FALSE, nHitTest) || CTreeView::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void ExplorerTreeView::SetBusy(bool busy)
@@ -326,12 +322,7 @@ void ExplorerTreeView::SetBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    POINT cursor = {};
-    RECT window = {};
-    ::GetCursorPos(&cursor);
-    ::GetWindowRect(m_hWnd, &window);
-    if (::PtInRect(&window, cursor))
-        ::SetCursor(::LoadCursorA(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+    ShowBusyChange(m_hWnd, busy != FALSE);
 }
 
 BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)

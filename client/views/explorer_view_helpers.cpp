@@ -25,3 +25,21 @@ void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* 
     document->ReleaseItem(item);
 }
 
+
+BOOL SetBusyCursor(bool busy, UINT hitTest)
+{
+    if (!busy || hitTest != HTCLIENT)
+        return FALSE;
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    return TRUE;
+}
+
+void ShowBusyChange(HWND pane, bool busy)
+{
+    POINT cursor = {};
+    RECT window = {};
+    ::GetCursorPos(&cursor);
+    ::GetWindowRect(pane, &window);
+    if (::PtInRect(&window, cursor))
+        ::SetCursor(::LoadCursorA(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}

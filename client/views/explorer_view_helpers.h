@@ -20,3 +20,8 @@ void EnableFrameAccelerators(CWnd* view, BOOL enable);
 // The end of an in-place name edit in either view: the accelerators come back and a name that
 // was entered renames the item (null text: the edit was cancelled).
 void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* item, LPCSTR text);
+
+// A busy pane shows the wait cursor over its client area: TRUE when it was set here.
+BOOL SetBusyCursor(bool busy, UINT hitTest);
+// The cursor over the pane changes at once when its busy state does.
+void ShowBusyChange(HWND pane, bool busy);

@@ -606,11 +606,7 @@ BOOL ExplorerListView::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 
 BOOL ExplorerListView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 {
-    if (m_busy && nHitTest == HTCLIENT) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-        return TRUE;
-    }
-    return OwnerDrawListView::OnSetCursor(pWnd, nHitTest, message);
+    return SetBusyCursor(m_busy != FALSE, nHitTest) || OwnerDrawListView::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void ExplorerListView::SetBusy(BOOL busy)
@@ -618,12 +614,7 @@ void ExplorerListView::SetBusy(BOOL busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    POINT cursor = {};
-    RECT window = {};
-    ::GetCursorPos(&cursor);
-    ::GetWindowRect(m_hWnd, &window);
-    if (::PtInRect(&window, cursor))
-        ::SetCursor(::LoadCursorA(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+    ShowBusyChange(m_hWnd, busy != FALSE);
 }
 
 BOOL ExplorerListView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
