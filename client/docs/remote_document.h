@@ -276,6 +276,9 @@ public:
 
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
     void OnFolderSelected(FileSystemCacheNode* folder) override;
+    // Idle and connected. An expanded tree folder is entered (shown and listed).
+    BOOL IsReady() override;
+    BOOL ListContainer(FileSystemCacheNode* folder) override;
 
     // State, for the commands and tests.
     int GetPendingRequest() const { return m_pendingRequest; }

@@ -112,6 +112,7 @@ void RemoteDocument::ShowInList(FileSystemCacheNode* folder)
             tree = view;
     }
     UpdateAllViews(tree, kHintShowFolder, &hint);
+    UpdateFrameTitle(folder);  // the caption names the folder the list shows
 }
 
 void RemoteDocument::FreeStaleItems()
@@ -690,6 +691,21 @@ void RemoteDocument::OnFolderSelected(FileSystemCacheNode* folder)
         return;
     m_requestFrame = GetFirstFrame();
     ShowFolder(folder, 0);
+}
+
+BOOL RemoteDocument::IsReady()
+{
+    return m_pendingRequest == kRequestNone && IsConnected();
+}
+
+BOOL RemoteDocument::ListContainer(FileSystemCacheNode* folder)
+{
+    if (folder == nullptr || !IsReady() || m_session == nullptr)
+        return FALSE;
+    CString path;
+    m_session->m_dialect.GetFullPath(folder->GetItem(), path);
+    m_requestFrame = GetFirstFrame();
+    return ShowPath(path) != 0;
 }
 
 BOOL RemoteDocument::ChangeDirectory(LPCSTR path)
