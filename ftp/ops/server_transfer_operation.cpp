@@ -251,17 +251,7 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
             RelayLoop();
         break;
     case ConnectionEvent::TransferDone: OnTransferDone(side, result); break;
-    case ConnectionEvent::AbortDone:
-        m_sideClosed[side] = TRUE;
-        if (m_abandoning && !m_cancelling && !IsSideClosed(SideState(side))) {
-            SideState(side) = SIDE_FINISHED;
-            AbandonedFileEnded();
-        }
-        break;
-    case ConnectionEvent::Deleted:
-        if (m_deletingAbandoned && side == SIDE_DESTINATION)
-            OnAbandonedFileDeleted();
-        break;
+    case ConnectionEvent::AbortDone: m_sideClosed[side] = TRUE; break;
     case ConnectionEvent::ItemListed: OnItemListed(side, result, reinterpret_cast<const FileObject *>(data)); break;
     case ConnectionEvent::SizeDone: OnSizeResult(side, result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
     case ConnectionEvent::ServerToServerReady:
@@ -954,7 +944,6 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
     if (m_restartOffset)
         m_restartText.Format("%llu", m_restartOffset);
     m_sourceState = m_destinationState = SIDE_CLOSED;
-    m_abandoning = m_deletingAbandoned = m_listenAddressKnown = m_destinationAccepted = FALSE;
     m_pending.clear();
     m_pendingOffset = 0;
     m_relayDrained = FALSE;
@@ -991,8 +980,6 @@ void ServerTransferOperation::OnServerToServerReady(int side, FtpResult result, 
         return;
     if (result == FTP_OK && address && side == listening) {
         // The listening side's address goes to the other side, which connects to it.
-        m_listenAddress = *address;
-        m_listenAddressKnown = TRUE;
         int other = listening == SIDE_DESTINATION ? SIDE_SOURCE : SIDE_DESTINATION;
         FtpResult started = Connection(other)->ServerToServerSetup(m_flags, address);
         if (started != FTP_PENDING)
@@ -1015,17 +1002,13 @@ void ServerTransferOperation::OnServerToServerReady(int side, FtpResult result, 
     OpenForRelay();
 }
 
-/*
- * OpenBothDirect: STOR at the destination, then RETR at the source, whichever side listens. A
- * destination told to connect to a listening source may do so as soon as it has PORT; a source
- * that had RETR first would then send the file before the destination takes it (and it was lost).
- */
 void ServerTransferOperation::OpenBothDirect()
 {
     m_flags |= TRANSFER_SERVER_TO_SERVER;
     m_activity = 4;
     m_sourceState = m_destinationState = SIDE_OPENING;
-    for (int side : {int(SIDE_DESTINATION), int(SIDE_SOURCE)}) {
+    int first = m_mode == MODE_DESTINATION_LISTENS ? SIDE_DESTINATION : SIDE_SOURCE;
+    for (int side : {first, first == SIDE_SOURCE ? int(SIDE_DESTINATION) : int(SIDE_SOURCE)}) {
         FtpResult started = side == SIDE_DESTINATION
                                 ? m_destination->OpenTransfer(m_flags | TRANSFER_UPLOAD, m_destinationName, RestartText())
                                 : m_source->OpenTransfer(m_flags | 1, m_sourceName, RestartText());
@@ -1059,16 +1042,6 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
 {
     if (result == FTP_PENDING || m_cancelling)
         return;
-    if (side == SIDE_DESTINATION && result == FTP_OK)
-        m_destinationAccepted = TRUE;
-    if (m_abandoning) {
-        // The other side refused the file: this side's opening only ends it sooner.
-        if (result != FTP_OK) {
-            SideState(side) = SIDE_CLOSED;
-            AbandonedFileEnded();
-        }
-        return;
-    }
     if (result == FTP_OK) {
         // Data (or its end) may have been seen before the opening reply: that state stays.
         if (SideState(side) == SIDE_OPENING || SideState(side) == SIDE_CLOSED)
@@ -1101,16 +1074,6 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
     if (FTPConnection *connection = Connection(side))
         connection->EndTransfer();
     int other = side == SIDE_SOURCE ? m_destinationState : m_sourceState;
-    // A direct transfer refused for the file itself (not for its data connection): the other
-    // side, which may wait for ever for a peer that will not come, is ended, and so is the file.
-    bool abandon = m_mode != MODE_RELAY && !IsSideClosed(other) && result != FTP_E_REPLY_425 &&
-                   result != FTP_E_REPLY_426;
-    if (abandon) {
-        // Set before the box: the other side's replies that come while it is open end the file.
-        m_abandoning = TRUE;
-        m_transferring = FALSE;
-        ++m_itemsRefused;
-    }
     if (!IsSideClosed(other)) {
         CString reply, text;
         if (FTPConnection *connection = Connection(side))
@@ -1125,89 +1088,7 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
         if (alive.expired())
             return;
     }
-    if (abandon) {
-        if (!m_cancelling)
-            AbandonFile(side);
-        return;
-    }
     AfterOpenFailure();
-}
-
-void ServerTransferOperation::AbandonFile(int refusingSide)
-{
-    LogFormat(refusingSide, IDS_S2S_FILE_ABANDONED, static_cast<LPCSTR>(m_sourceName));
-    int other = refusingSide == SIDE_SOURCE ? SIDE_DESTINATION : SIDE_SOURCE;
-    if (!m_abandoning) {
-        // Ended, and its file deleted, while the box was open.
-        if (!m_finishPending && m_openPrompts == 0)
-            PostStep(WM_NEXT_ITEM);
-        return;
-    }
-    if (!IsSideClosed(SideState(other)))
-        EndAbandonedSide(other);
-    else
-        AbandonedFileEnded();
-}
-
-/*
- * EndAbandonedSide: a destination that listens waits for the source's data connection, and
- * servers read no command meanwhile (an ABOR would be answered only when they give up, half a
- * minute or more later): the client connects to its data address and closes at once, which ends
- * its file empty. Any other side gets ABOR.
- */
-void ServerTransferOperation::EndAbandonedSide(int side)
-{
-    if (side == SIDE_DESTINATION && m_mode == MODE_DESTINATION_LISTENS && m_listenAddressKnown) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (s != INVALID_SOCKET) {
-            u_long nonBlocking = 1;
-            ioctlsocket(s, FIONBIO, &nonBlocking);
-            if (connect(s, reinterpret_cast<const sockaddr *>(&m_listenAddress), sizeof m_listenAddress) == 0 ||
-                WSAGetLastError() == WSAEWOULDBLOCK) {
-                fd_set writable;
-                FD_ZERO(&writable);
-                FD_SET(s, &writable);
-                timeval limit = {5, 0};
-                select(0, nullptr, &writable, nullptr, &limit);
-            }
-            closesocket(s);
-            return;
-        }
-    }
-    FTPConnection *connection = Connection(side);
-    if (!connection || connection->Abort(-1) != FTP_PENDING) {
-        SideState(side) = SIDE_CLOSED;
-        AbandonedFileEnded();
-    }
-}
-
-/*
- * AbandonedFileEnded: once both sides are closed, the file a destination that accepted STOR made
- * for nothing is deleted (a target that existed before is left as the server left it), then the
- * next item.
- */
-void ServerTransferOperation::AbandonedFileEnded()
-{
-    if (!m_abandoning || m_deletingAbandoned || !IsSideClosed(m_sourceState) || !IsSideClosed(m_destinationState))
-        return;
-    m_activity = 0;
-    if (m_destinationAccepted && !m_targetExists && m_destination && m_destination->IsConnected()) {
-        m_deletingAbandoned = TRUE;
-        if (m_destination->Delete(m_destinationName) == FTP_PENDING)
-            return;
-        m_deletingAbandoned = FALSE;
-    }
-    OnAbandonedFileDeleted();
-}
-
-void ServerTransferOperation::OnAbandonedFileDeleted()
-{
-    m_deletingAbandoned = FALSE;
-    m_abandoning = FALSE;
-    // With the refusal's box still open, its close takes the next item (AbandonFile).
-    if (m_finishPending || m_cancelling || m_openPrompts > 0)
-        return;
-    PostStep(WM_NEXT_ITEM);
 }
 
 void ServerTransferOperation::AfterOpenFailure()
@@ -1337,12 +1218,6 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
 {
     if (result == FTP_PENDING)
         return;
-    if (m_abandoning && !m_cancelling) {
-        // The end of the side left open after the other's refusal, whatever it says.
-        SideState(side) = SIDE_FINISHED;
-        AbandonedFileEnded();
-        return;
-    }
     if (m_cancelling) {
         SideState(side) = SIDE_FINISHED;
         if (side == SIDE_SOURCE) {

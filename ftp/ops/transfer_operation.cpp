@@ -233,7 +233,8 @@ FtpResult ConnectOperationSession(ConnectionSession *session, FTPConnection *&co
 
 void DropUnsettledConnection(FTPConnection *&connection)
 {
-    if (!connection || connection->IsSettled())
+    // A connection that is not connected (its connect failed) owes no reply: it goes back.
+    if (!connection || connection->IsSettled() || (!connection->IsConnected() && !connection->IsLoggingIn()))
         return;
     connection->SetCallback(0, nullptr);
     connection->Disconnect(1);

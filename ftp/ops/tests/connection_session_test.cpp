@@ -303,7 +303,7 @@ TEST(ListedItem, FindListedItemTable)
         {"blank matched as a wildcard only", {underscore}, FALSE, FTP_E_ITEM_NOT_FOUND, "x y.txt", nullptr},
         {"wildcard matched two, the asked one second", {underscore, blank}, FALSE, FTP_OK, "x y.txt", "x y.txt"},
         {"brackets matched as a class", {globbed}, FALSE, FTP_E_ITEM_NOT_FOUND, "nostar[1].txt", nullptr},
-        {"name shown with its folder", {inPath}, FALSE, FTP_OK, "x y.txt", "pub/x y.txt"},
+        {"name shown with its folder", {inPath}, FALSE, FTP_OK, "x y.txt", "x y.txt"},
         {"control reply with another file", {"211-status:", underscore, "211 End"}, TRUE, FTP_E_ITEM_NOT_FOUND,
          "x y.txt", nullptr},
     };

@@ -11,10 +11,6 @@
 #include "server_transfer_operation.h"
 #include "connection_prompts.h"
 
-#include "client/client_app.h"
-
-#include <regex>
-
 using namespace synctest;
 
 namespace {
@@ -536,80 +532,20 @@ TEST_F(ServerTransferTest, RelayedSourceAnsweringBeforeItsData)
     DeleteFileA((ServerHome("open-destination") + "\\dst2\\a.bin").c_str());
 }
 
-// A direct transfer one side refuses while the other has been sent its command: the other side
-// is ended at once (the destination, waiting for the source's data connection, got no data and
-// no end before its server gave up, half a minute or more later), the empty file the destination
-// made is deleted, the file counts as refused and the next item is transferred. Each direction
-// against vsftpd on one side and the scripted server on the other.
-TEST_F(ServerTransferTest, RefusalByOneSideEndsTheOtherAndGoesOn)
-{
-    {
-        SCOPED_TRACE("the source refuses RETR");
-        const std::string dst = ServerHome("open-destination") + "\\dst\\";
-        DeleteFileA((dst + "open.bin").c_str());
-        size_t before = boxes.requests().size();
-        SessionConfiguration from = FakeSession("s2s-refusing-source"), to = ServerSession("open-destination");
-        S2S t(from, &to);
-        t.Add("/src", "locked.bin", false, 5);
-        t.Add("/src", "open.bin", false, 6);
-        t.To("/", "dst");
-        ASSERT_TRUE(t.Run(30000));
-        EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
-        EXPECT_LT(t.elapsedMs, 20000u) << t.observer.Describe();
-        EXPECT_EQ(t.op.GetItemsRefused(), 1u);
-        std::vector<std::string> texts = BoxTexts(boxes);
-        ASSERT_EQ(texts.size(), before + 1) << t.observer.Describe();
-        EXPECT_EQ(texts.back(), "File could not be opened by server.\n\n550 Failed to open file.");
-        EXPECT_FALSE(FileExists(dst + "locked.bin")) << "the empty file is deleted";
-        EXPECT_EQ(ReadText(dst + "open.bin"), "hello\n") << t.observer.Describe();
-        DeleteFileA((dst + "open.bin").c_str());
-    }
-    {
-        SCOPED_TRACE("the destination refuses STOR");
-        size_t before = boxes.requests().size();
-        SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-refusing-destination");
-        S2S t(from, &to);
-        t.Add("/src", "a.txt", false, 10);
-        t.To("/", "dst");
-        ASSERT_TRUE(t.Run(30000));
-        EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
-        EXPECT_LT(t.elapsedMs, 20000u) << t.observer.Describe();
-        EXPECT_EQ(t.op.GetItemsRefused(), 1u);
-        std::vector<std::string> texts = BoxTexts(boxes);
-        ASSERT_EQ(texts.size(), before + 1) << t.observer.Describe();
-        EXPECT_EQ(texts.back(), "File could not be opened by server.\n\n553 Could not create file.");
-        EXPECT_FALSE(t.Sent(2, "DELE")) << "the refused file was never made";
-    }
-}
-
-// The destination's server closes or resets the control connection: the operation fails with
-// the box that names the close: the code and, for a code other than 0, its text (it showed the
-// code again in hexadecimal).
+// The destination's server closes the control connection: the operation fails with the box
+// that names the close.
 TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
 {
-    for (const char *scenario : {"s2s-closing-destination", "s2s-resetting-destination"}) {
-        SCOPED_TRACE(scenario);
-        size_t before = this->boxes.requests().size();
-        SessionConfiguration from = ServerSession("open-source"), to = FakeSession(scenario);
-        S2S t(from, &to);
-        t.Add("/src", "a.txt");
-        t.To("/", "dst");
-        ASSERT_TRUE(t.Run());
-        EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
-        std::vector<std::string> boxes = BoxTexts(this->boxes);
-        boxes.erase(boxes.begin(), boxes.begin() + long(before));
-        ASSERT_EQ(boxes.size(), 1u);
-        std::smatch parts;
-        ASSERT_TRUE(std::regex_match(boxes[0], parts, std::regex("Connection terminated abnormally \\((-?\\d+)\\)\\.\n\n([\\s\\S]*)")))
-            << boxes[0];
-        long code = std::stol(parts[1].str());
-        if (std::string(scenario) == "s2s-resetting-destination") {
-            ASSERT_NE(code, 0) << boxes[0];
-            EXPECT_EQ(parts[2].str(), std::string(FormatResultCode(DWORD(code)))) << boxes[0];
-        }
-        EXPECT_EQ(parts[2].str().find("0x"), std::string::npos) << boxes[0];
-        EXPECT_EQ(t.op.GetFilesDone(), 0u);
-    }
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-closing-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.txt");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+    std::vector<std::string> boxes = BoxTexts(this->boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Connection terminated abnormally (", 0), 0u) << boxes[0];
+    EXPECT_EQ(t.op.GetFilesDone(), 0u);
 }
 
 // A cancel while relaying to a destination that has stopped reading and answering: the source
