@@ -564,10 +564,10 @@ TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
         MakeFile(folder + "\\" + char('a' + i) + ".dat", size_t(i + 1), base, 0);
     const struct {
         const char *scenario;
-        std::vector<DWORD> sizes;   // the remote size word, by the place the file's SIZE went out
+        std::vector<ULONGLONG> sizes;   // the remote size, by the place the file's SIZE went out
         const char *status;
     } cases[] = {
-        {"cmp-size-batch", {11, 0, 33, 44}, "Done."},
+        {"cmp-size-batch", {11, 0, 33, 5000000044ull}, "Done."},   // the last one above 32 bits
         {"cmp-size-batch-drop", {11, 0, 0, 0}, "Connection closed by remote server."},
     };
     for (const auto &c : cases) {
