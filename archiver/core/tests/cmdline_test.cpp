@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "app/startup.h"
 #include "cmdline/cmdline.h"
 #include "core_test_util.h"
