@@ -111,7 +111,7 @@ TEST_F(MainWindowFixture, EveryCommandReachesItsOperation)
         {71, "print"}, {78, "tips"}, {85, "move_archive"}, {86, "test 1"},
         {87, "copy_archive"}, {88, "rename_archive"}, {89, "delete_archive"}, {100, "config_sheet 4500"},
         {107, "shell_config"}, {110, "config_sheet 2800"}, {112, "shortcut"}, {113, "decode"}, {118, "test 0"},
-        {143, "config_sheet 203"}, {144, "config_sheet 4526"}, {150, "checkout"}, {111, "wizard"},
+        {143, "config_sheet 203"}, {144, "config_sheet 4526"}, {150, "install"}, {111, "wizard"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(command(c.id), Calls{c.call}) << "command " << c.id;

@@ -201,6 +201,36 @@ HWND Coffer::wait_message_box(const std::string &part, DWORD bound) const
     return found;
 }
 
+static BOOL CALLBACK collect_child(HWND child, LPARAM lp)
+{
+    reinterpret_cast<std::vector<HWND> *>(lp)->push_back(child);
+    return TRUE;
+}
+
+static std::vector<HWND> descendants(HWND window)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(window, collect_child, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND Coffer::descendant(HWND window, int id, const char *cls)
+{
+    for (HWND child : descendants(window))
+        if (GetDlgCtrlID(child) == id && IsWindowVisible(child) && (!cls || class_of(child) == cls))
+            return child;
+    return nullptr;
+}
+
+std::string Coffer::describe_children(HWND window)
+{
+    std::string out;
+    for (HWND child : descendants(window))
+        out += "\n  " + std::to_string(GetDlgCtrlID(child)) + " [" + class_of(child) + "] \"" + text_of(child) + "\"" +
+               (IsWindowVisible(child) ? "" : " (hidden)");
+    return out;
+}
+
 std::string Coffer::describe() const
 {
     std::string out = "\nwindows of coffer32:";

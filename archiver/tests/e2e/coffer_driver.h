@@ -47,6 +47,11 @@ public:
     // Waits for a dialog or box; null after the bound.
     HWND wait_dialog(const std::string &caption, bool partial = false, DWORD bound = 30000) const;
     HWND wait_message_box(const std::string &part, DWORD bound = 30000) const;
+    // The first visible descendant of the window with the control id, at any depth.
+    // With a class, the first of that class.
+    static HWND descendant(HWND window, int id, const char *cls = nullptr);
+    // The descendants of a window (id, class, text), for failure messages.
+    static std::string describe_children(HWND window);
     // The process's visible top-level windows with their texts, for failure messages.
     std::string describe() const;
 

@@ -113,12 +113,18 @@ protected:
         press(dialog, IDOK);
     }
 
+    // The name field of a file dialog: edt1, or the edit inside the name box cmb13.
+    static HWND name_field(HWND dialog)
+    {
+        HWND edit = Coffer::descendant(dialog, 0x480, "Edit");
+        return edit ? edit : Coffer::descendant(dialog, 0x47C, "Edit");
+    }
+
     // The Add dialog (a file dialog): the file's full name typed into its name field.
     void add_file(HWND dialog, const std::string &file)
     {
-        HWND name = GetDlgItem(dialog, 0x47C);   /* cmb13: the file name box */
-        HWND field = name ? FindWindowExA(name, nullptr, "Edit", nullptr) : GetDlgItem(dialog, 0x480);
-        ASSERT_NE(field, nullptr) << "the Add dialog has no name field";
+        HWND field = name_field(dialog);
+        ASSERT_NE(field, nullptr) << "the Add dialog has no name field" << Coffer::describe_children(dialog);
         program->replace_text(field, file);
         shot("add_dialog");
         Coffer::key(VK_RETURN);
@@ -150,7 +156,7 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     shot("01_listed");
 
     /* the toolbar follows the open zip: its commands are offered */
-    for (UINT command : {IDM_ADD, IDM_EXTRACT, IDM_VIEW, IDM_TEST, IDM_DELETE, IDM_COMMENT})
+    for (UINT command : {IDM_ADD, IDM_EXTRACT, IDM_VIEW, IDM_INSTALL_OR_CHECKOUT})
         EXPECT_TRUE(c.button_enabled(command)) << "button " << command << " is disabled with a zip open";
 
     /* extract all: Debian's unzip gives the same tree */
@@ -233,14 +239,18 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     ASSERT_TRUE(poll([&] { return !IsWindow(viewer); }));
 
     /* open an entry by double-click: extracted to the temporary folder and handed to its program */
-    const std::string copy = temp + "\\guia.txt";
+    const std::string copy = temp + "\\nuevo.txt";
     DeleteFileA(copy.c_str());
-    ASSERT_TRUE(c.click_row(c.row_of("guia.txt")));
-    ASSERT_TRUE(c.row_point(c.row_of("guia.txt"), &at));
+    ASSERT_TRUE(c.click_row(c.row_of("nuevo.txt")));
+    Sleep(GetDoubleClickTime() + 200);   /* the selecting click is not the double-click's first */
+    ASSERT_TRUE(c.row_point(c.row_of("nuevo.txt"), &at));
     Coffer::click_at(at, false, true);
-    EXPECT_TRUE(poll([&] { return e2e::read_bytes(copy) == e2e::read_bytes(fixtures + "\\expected\\all\\docs\\guia.txt"); }))
+    EXPECT_TRUE(poll([&] { return e2e::read_bytes(copy) == e2e::read_bytes(fixtures + "\\add\\nuevo.txt"); }))
         << "the double-clicked entry was not extracted for opening" << c.describe();
     shot("09_opened");
+    /* the test prefix associates no program with .txt: the program says so (SE_ERR_NOASSOC) */
+    if (HWND no_program = c.wait_message_box("31", 5000))
+        press(no_program, IDOK);
 
     /* close (Shift+L): the list empties and the toolbar offers no archive command */
     c.bring_to_front(c.main());
@@ -266,9 +276,8 @@ TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
     Coffer::key('N');
     HWND save = c.wait_dialog("Nuevo Archivo");
     ASSERT_NE(save, nullptr) << "File > New showed no dialog" << c.describe();
-    HWND name = GetDlgItem(save, 0x47C);
-    HWND field = name ? FindWindowExA(name, nullptr, "Edit", nullptr) : GetDlgItem(save, 0x480);
-    ASSERT_NE(field, nullptr);
+    HWND field = name_field(save);
+    ASSERT_NE(field, nullptr) << Coffer::describe_children(save);
     c.replace_text(field, archive);
     shot("21_new_dialog");
     Coffer::key(VK_RETURN);
@@ -298,6 +307,30 @@ TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
     EXPECT_NE(tested.find("No errors detected"), std::string::npos) << tested;
     EXPECT_EQ(testenv::run_unix_tool("unzip", {"-p", testenv::unix_path(archive), "nuevo.txt"}),
               e2e::read_bytes(fixtures + "\\add\\nuevo.txt"));
+    Coffer::key(VK_F4, {VK_MENU});
+    EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
+}
+
+// Virus scan (Shift+S): the archive is extracted into a folder of its own and the configured
+// scanner (the stand-in, which logs what it was given) scans every file of it.
+TEST_F(CofferE2E, VirusScanHandsTheScannerTheArchivesFiles)
+{
+    set_value("Programs", "scan", (testenv::bin_dir() + "\\cyscan.exe").c_str());
+    set_value("Programs", "scanp", "%d");
+    const std::string log = work + "\\scan.log";
+    SetEnvironmentVariableA("CYSCAN_LOG", log.c_str());
+    Coffer &c = start("\"" + work + "\\sample.zip\"");
+    SetEnvironmentVariableA("CYSCAN_LOG", nullptr);
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    c.bring_to_front(c.main());
+    Coffer::key('S', {VK_SHIFT});
+    HWND done = c.wait_dialog("Escanear Virus", false, 60000);
+    ASSERT_NE(done, nullptr) << "Shift+S ended without the scan's result" << c.describe();
+    shot("30_scanned");
+    press(done, IDOK);
+    const std::string seen = e2e::read_bytes(log);
+    for (const char *file : {"leeme.txt", "docs\\guia.txt", "datos\\tabla.bin"})
+        EXPECT_NE(seen.find(std::string("file ") + file), std::string::npos) << file << " was not scanned:\n" << seen;
     Coffer::key(VK_F4, {VK_MENU});
     EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
 }

@@ -21,7 +21,9 @@ ENV = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8', TZ='Europe/Madrid')
 
 
 def run(args, cwd):
-    subprocess.run(args, cwd=cwd, env=ENV, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    done = subprocess.run(args, cwd=cwd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode:
+        sys.exit("%s failed (%d): %s" % (args[0], done.returncode, done.stdout.decode(errors="replace")))
 
 
 def write(path, data):
@@ -41,6 +43,7 @@ def main():
     write(os.path.join(src, 'datos', 'tabla.bin'), bytes(rng.getrandbits(8) for _ in range(70000)))
     run(['/usr/bin/zip', '-q', '-r', os.path.join(OUT, 'sample.zip'), 'leeme.txt', 'notas.txt', 'docs', 'datos'],
         src)
+    os.makedirs(os.path.join(OUT, 'expected'))
     run(['/usr/bin/unzip', '-q', '-d', os.path.join(OUT, 'expected', 'all'), os.path.join(OUT, 'sample.zip')], OUT)
     write(os.path.join(OUT, 'add', 'nuevo.txt'), b'Un archivo nuevo, anadido con el dialogo.\r\n')
     write(os.path.join(OUT, 'add', 'cmdline.txt'), b'Anadido desde la linea de ordenes.\r\n')
