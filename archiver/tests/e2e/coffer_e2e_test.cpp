@@ -96,20 +96,24 @@ protected:
         EXPECT_TRUE(poll([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }, 5000));
     }
 
-    // Extract through the accelerator and the Extract dialog: all entries or the selection.
-    void extract_to(const std::string &folder, bool all, const std::string &step)
+    // Extract through the accelerator (or the toolbar button) and the Extract dialog: all
+    // entries or the selection.
+    void extract_to(const std::string &folder, bool all, const std::string &step, bool by_button = false)
     {
         CreateDirectoryA(folder.c_str(), nullptr);
         program->bring_to_front(program->main());
-        Coffer::key('E', {VK_SHIFT});
+        if (by_button)
+            ASSERT_TRUE(program->click_button(IDM_EXTRACT)) << "no Extract button";
+        else
+            Coffer::key('E', {VK_SHIFT});
         HWND dialog = program->wait_dialog("Extraer");
-        ASSERT_NE(dialog, nullptr) << "Shift+E showed no Extract dialog" << program->describe();
+        ASSERT_NE(dialog, nullptr) << "Extract showed no dialog" << program->describe();
         Coffer::click_control(GetDlgItem(dialog, all ? IDC_EX_ALL : IDC_EX_SELECTED));
         set_check(dialog, IDC_EX_USE_FOLDERS, true);
         set_check(dialog, IDC_EX_OVERWRITE, true);
         HWND field = FindWindowExA(GetDlgItem(dialog, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
         program->replace_text(field, folder);
-        shot(step + "_extract_dialog");
+        testenv::save_screenshot(dialog, "coffer_e2e_" + step + "_extract_dialog");
         press(dialog, IDOK);
     }
 
@@ -126,7 +130,7 @@ protected:
         HWND field = name_field(dialog);
         ASSERT_NE(field, nullptr) << "the Add dialog has no name field" << Coffer::describe_children(dialog);
         program->replace_text(field, file);
-        shot("add_dialog");
+        testenv::save_screenshot(dialog, "coffer_e2e_add_dialog");
         Coffer::key(VK_RETURN);
         EXPECT_TRUE(poll([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }))
             << "the Add dialog stayed" << program->describe();
@@ -165,10 +169,10 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     EXPECT_TRUE(poll([&] { return e2e::diff_trees(fixtures + "\\expected\\all", all).empty(); }))
         << e2e::diff_trees(fixtures + "\\expected\\all", all);
 
-    /* extract the selected entry with its folder */
+    /* extract the selected entry with its folder, from the toolbar button */
     ASSERT_TRUE(c.click_row(c.row_of("guia.txt")));
     const std::string selection = work + "\\out_sel";
-    extract_to(selection, false, "03");
+    extract_to(selection, false, "03", true);
     EXPECT_TRUE(poll([&] {
         return e2e::read_bytes(selection + "\\docs\\guia.txt") ==
                e2e::read_bytes(fixtures + "\\expected\\all\\docs\\guia.txt");
@@ -180,7 +184,7 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     Coffer::key('T', {VK_SHIFT});
     HWND output = c.wait_dialog("Ver Ultima Salida", true);
     ASSERT_NE(output, nullptr) << "Shift+T showed no test output" << c.describe();
-    shot("04_test_output");
+    testenv::save_screenshot(output, "coffer_e2e_04_test_output");
     PostMessageA(output, WM_CLOSE, 0, 0);
     ASSERT_TRUE(poll([&] { return !IsWindow(output); }));
 
@@ -202,7 +206,7 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     HWND del = c.wait_dialog("Borrar");
     ASSERT_NE(del, nullptr) << "Shift+D showed no Delete dialog" << c.describe();
     Coffer::click_control(GetDlgItem(del, IDC_DEL_SELECTED));
-    shot("06_delete_dialog");
+    testenv::save_screenshot(del, "coffer_e2e_06_delete_dialog");
     press(del, IDOK);
     if (HWND sure = c.wait_message_box("notas", 3000))
         press(sure, IDYES);
@@ -279,7 +283,7 @@ TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
     HWND field = name_field(save);
     ASSERT_NE(field, nullptr) << Coffer::describe_children(save);
     c.replace_text(field, archive);
-    shot("21_new_dialog");
+    testenv::save_screenshot(save, "coffer_e2e_21_new_dialog");
     Coffer::key(VK_RETURN);
 
     /* the Add dialog may follow at once: put off for now */
@@ -291,7 +295,7 @@ TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
     Coffer::key('P', {VK_CONTROL});
     HWND nothing = c.wait_message_box("imprimir");
     ASSERT_NE(nothing, nullptr) << "Ctrl+P on an empty zip" << c.describe();
-    shot("22_print_empty");
+    testenv::save_screenshot(nothing, "coffer_e2e_22_print_empty");
     press(nothing, IDOK);
 
     /* the empty new archive takes Add (Shift+A) */
@@ -326,7 +330,7 @@ TEST_F(CofferE2E, VirusScanHandsTheScannerTheArchivesFiles)
     Coffer::key('S', {VK_SHIFT});
     HWND done = c.wait_dialog("Escanear Virus", false, 60000);
     ASSERT_NE(done, nullptr) << "Shift+S ended without the scan's result" << c.describe();
-    shot("30_scanned");
+    testenv::save_screenshot(done, "coffer_e2e_30_scanned");
     press(done, IDOK);
     const std::string seen = e2e::read_bytes(log);
     for (const char *file : {"leeme.txt", "docs\\guia.txt", "datos\\tabla.bin"})
