@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "bars/status_bar.h"
 #include "common/services.h"
 #include "core_test_util.h"

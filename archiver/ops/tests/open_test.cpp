@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "recording_hooks.h"
 #include "archiver/core/bars/recent_menu.h"
 #include "ops_test_support.h"
 #include "resource_ids.h"

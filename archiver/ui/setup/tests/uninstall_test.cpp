@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "../../../core/tests/core_test_util.h"
 #include "../../tests/ui_test_util.h"
 #include "hooks/ops_hooks.h"
