@@ -376,4 +376,14 @@ int FlushIndexNodes(const Index* ix, bool keep)
     return first;
 }
 
+void DropNodes(const FileControl* host)
+{
+    EngineState* st = Current();
+    if (!st)
+        return;
+    for (NodeBuffer* nb : st->nodes)
+        if (nb->host && nb->host->host == host)
+            Invalidate(st, nb);
+}
+
 }  // namespace kr

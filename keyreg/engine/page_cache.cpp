@@ -316,4 +316,14 @@ int FlushFilePages(FileControl* fc, bool keep)
     return first;
 }
 
+void DropFilePages(const FileControl* host)
+{
+    EngineState* st = Current();
+    if (!st)
+        return;
+    for (PageBuffer* pb : st->pages)
+        if (pb->fc == host && pb->pos >= 0)
+            Forget(st, pb);
+}
+
 }  // namespace kr

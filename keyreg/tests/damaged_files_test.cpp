@@ -252,4 +252,31 @@ TEST_F(DamagedFiles, KeyRecordWithAnotherKeysIdIsDamage)
     EXPECT_EQ(CKeyRegistry::GetLastError(), 158);
 }
 
+// A data file cut inside its first page fails to open (its resources cannot be read); what that
+// open left in the engine's buffers must not be taken for the next file opened under the same
+// number: an intact database opens after it in the same process, and the damaged one still fails.
+TEST_F(DamagedFiles, FailedOpenLeavesNothingForTheNextDatabase)
+{
+    MakeDatabase();
+    krtest::CopyFile("db.dat", "good.dat");
+    krtest::CopyFile("db.idx", "good.idx");
+    const std::vector<uint8_t> intact = krtest::ReadFile("db.dat");
+    for (size_t cut : {128, 131, 134, 138}) {
+        SCOPED_TRACE(cut);
+        krtest::WriteFile("db.dat", std::vector<uint8_t>(intact.begin(), intact.begin() + static_cast<long>(cut)));
+        for (int round = 0; round < 2; ++round) {
+            {
+                CKeyRegistry damaged;
+                EXPECT_EQ(damaged.Open("db"), 0);
+                EXPECT_NE(CKeyRegistry::GetLastError(), 0);
+            }
+            CKeyRegistry good;
+            ASSERT_EQ(good.Open("good"), 1) << "last error " << CKeyRegistry::GetLastError();
+            LONG port = 0;
+            EXPECT_EQ(good.OpenKey(("/Sessions/" + SessionName(kSessions - 1)).c_str()).GetIntValue("Port", port), 1);
+            EXPECT_EQ(port, 21);
+        }
+    }
+}
+
 }  // namespace
