@@ -111,8 +111,10 @@ void superfile_host(const std::string &folder, const std::string &host, uint64_t
         fuzz_sandbox::fail("the record engine did not start");
     const std::string hostName = folder + "/" + keyreg_files::kHostName;
     write_file(hostName, host);
-    if (kr::OpenFile(0, hostName.c_str(), kr::kFilePermanent) != 0)
+    if (kr::OpenFile(0, hostName.c_str(), kr::kFilePermanent) != 0) {
+        kr::StopEngine();
         return;
+    }
     // The member directory is bound to the number after the host's: 255-byte blank-filled names.
     std::vector<std::string> names;
     char key[255];

@@ -90,11 +90,27 @@ int ReadResource(FileControl* fc, uint32_t position, ResHeader* rh, std::vector<
     return 0;
 }
 
+// Rewrites a link of the resource at position. The position comes from a neighbour's link, so it
+// is taken only when a resource header lies there (407 otherwise): a damaged link must not send
+// the write anywhere in 4 GiB.
 int WriteLink(FileControl* fc, uint32_t position, int field, uint32_t value)
 {
+    ResHeader rh;
+    if (int rc = ReadResource(fc, position, &rh, nullptr, 0))
+        return rc;
     uint8_t raw[4];
     Put32(raw, value);
     return WriteBytes(fc, HeaderAt(fc, position) + static_cast<uint32_t>(field), raw, 4);
+}
+
+// Both neighbours a change relinks must be resources (407 otherwise), checked before anything is
+// changed, so that a damaged link fails the change without leaving space taken or half a relink.
+int CheckNeighbours(FileControl* fc, uint32_t prev, uint32_t next)
+{
+    ResHeader rh;
+    if (int rc = ReadResource(fc, prev, &rh, nullptr, 0))
+        return rc;
+    return ReadResource(fc, next, &rh, nullptr, 0);
 }
 
 // Space for a resource of size bytes (header + body); its position, 0 on failure. *space gets the
@@ -301,6 +317,8 @@ uint32_t AddResource(int file, const void* body, uint32_t length)
     if (ReadResource(fc, before, &next, nullptr, 0))
         return 0;
     uint32_t after = next.prev;
+    if (CheckNeighbours(fc, after, before))
+        return 0;
     uint32_t space = 0;
     uint32_t pos = AllocateResource(fc, res::kHeader + length, &space);
     if (!pos)
@@ -344,6 +362,8 @@ int UpdateResource(int file, const void* body, uint32_t length)
         return StoreResource(fc, pos, rh, b);
     }
     // Move: new space linked in the old one's place, then the old space given back.
+    if ((rc = CheckNeighbours(fc, rh.prev, rh.next)) != 0)
+        return rc;
     uint32_t space = 0;
     uint32_t moved = AllocateResource(fc, res::kHeader + length, &space);
     if (!moved)
@@ -373,7 +393,7 @@ int DeleteResource(int file, uint32_t type, uint32_t number)
     if (!pos)
         return EngineError() ? EngineError() : SetError(kErrResourceNotFound);
     ResHeader rh;
-    if ((rc = ReadResource(fc, pos, &rh, nullptr, 0)) != 0)
+    if ((rc = ReadResource(fc, pos, &rh, nullptr, 0)) != 0 || (rc = CheckNeighbours(fc, rh.prev, rh.next)) != 0)
         return rc;
     if ((rc = WriteLink(fc, rh.prev, res::kNext, rh.next)) != 0 || (rc = WriteLink(fc, rh.next, res::kPrev, rh.prev)) != 0)
         return rc;

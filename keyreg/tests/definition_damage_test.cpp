@@ -165,6 +165,33 @@ TEST_F(DefinitionDamage, ResourceSpaceBeyondTheFileRefusedBeforeUse)
     }
 }
 
+// A resource's links are read from the file too: a definition that grows moves its resource and
+// relinks the neighbours its links name. A link that names no resource fails the write with 407
+// and nothing is written by it (the file does not grow to where the link points).
+TEST_F(DefinitionDamage, DamagedLinkFailsTheMoveBeforeAnyWrite)
+{
+    MakeDatabaseWithDefinitions();
+    const Bytes intact = krtest::ReadFile("db.dat");
+    const size_t header = DefinitionBody(intact) - 22;
+    for (int field : {14, 18}) {   // next, previous
+        for (uint32_t link : {0x12345678u, 0x7FFFFF00u, 200u}) {
+            SCOPED_TRACE(std::to_string(field) + " " + std::to_string(link));
+            Bytes damaged = intact;
+            Put32At(damaged, header + static_cast<size_t>(field), link);
+            krtest::WriteFile("db.dat", damaged);
+            int opened = kr::OpenFile(0, "db.dat", kr::kFilePermanent);
+            if (opened != 0) {
+                EXPECT_EQ(opened, kr::kErrResourceMark) << "a damaged next link is met on the way";
+                continue;
+            }
+            EXPECT_EQ(WriteDef(0, 4, 1, Bytes(2000, 'g')), kr::kErrResourceMark) << "outgrows the resource";
+            EXPECT_EQ(ReadDef(0, 2, 1), "second definition");
+            ASSERT_EQ(kr::CloseFile(0, 0), 0);
+            EXPECT_LT(krtest::ReadFile("db.dat").size(), intact.size() + 8192) << "nothing written where the link points";
+        }
+    }
+}
+
 TEST_F(DefinitionDamage, ManyDefinitionsEachKeepTheirSlot)
 {
     ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
