@@ -128,7 +128,12 @@ void superfile_host(const std::string &folder, const std::string &host, uint64_t
     }
     int next = 2;
     std::vector<int> open;
-    bool added = false;
+    // The record added grows the host by at least its extension size: skipped where that alone
+    // would pass the run's budget.
+    const uint32_t extension = host.size() >= 20 ? uint32_t(uint8_t(host[16])) | uint32_t(uint8_t(host[17])) << 8 |
+                                                       uint32_t(uint8_t(host[18])) << 16 | uint32_t(uint8_t(host[19])) << 24
+                                                 : 0u;
+    bool added = extension > 1024 * 1024;
     for (const std::string &name : names) {
         if (name.empty() || name.find('\0') != std::string::npos || next >= keyreg_files::kHostFiles)
             continue;
@@ -172,8 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)clocked;
     if (size == 0)
         return 0;
-    // Closing rewrites headers and may add a node or a page: a few KiB beyond the input.
-    std::string folder = fuzz_sandbox::begin_run(3 * uint64_t(size) + 256 * 1024);
+    // Closing rewrites headers and may add a node or a page: a few KiB beyond the input. A file
+    // grows by at least its extension size, which a parameter file may set to 32 KiB for each of
+    // up to 72 files (the engine's own bound for a host file is checked at open).
+    std::string folder = fuzz_sandbox::begin_run(3 * uint64_t(size) + 4 * 1024 * 1024);
     // Names in a parameter file and the status log are relative to the current folder.
     int startFolder = open(".", O_RDONLY | O_DIRECTORY);
     if (startFolder < 0 || chdir(folder.c_str()) != 0)

@@ -14,6 +14,7 @@
 // FUZZ_KEYREG_TOLERATE in the environment lets exploring go past known faults
 // (fuzz/crashes/keyreg_open/): with "length" a file shorter than its logical end allows passes;
 // with "order" a walk that goes backwards ends instead of failing.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -191,13 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             static const char kRecord[] = "K\x00\x00\x00\x00fuzz\x00\x01\x00\x00\x00";
             const long logicalEnd = kr::GetFileValue(keyreg_db::kDataFile, 10);
             const long indexEnd = kr::GetFileValue(keyreg_db::kIdIndex, 10);
-            const uint32_t extension = dat.size() >= 20 ? uint32_t(uint8_t(dat[16])) | uint32_t(uint8_t(dat[17])) << 8 |
-                                                              uint32_t(uint8_t(dat[18])) << 16 | uint32_t(uint8_t(dat[19])) << 24
-                                                        : 0;
+            // Each file grows by at least its extension size whenever it grows (the definitions
+            // written below may grow the index file too).
+            auto extension_of = [](const std::string &file) {
+                return file.size() >= 20 ? uint32_t(uint8_t(file[16])) | uint32_t(uint8_t(file[17])) << 8 |
+                                               uint32_t(uint8_t(file[18])) << 16 | uint32_t(uint8_t(file[19])) << 24
+                                         : 0u;
+            };
+            const uint32_t extension = std::max(extension_of(dat), extension_of(idx));
             // Where the engine's own rules let the write land far beyond the input (a data file
             // shorter than its logical end, large extensions), the growth bound cannot judge it.
             if (logicalEnd < 0 || uint64_t(logicalEnd) > dat.size() || indexEnd < 0 ||
-                uint64_t(indexEnd) > idx.size() || extension > 128 * 1024) {
+                uint64_t(indexEnd) > idx.size() || extension > 64 * 1024) {
                 kr::CloseFile(keyreg_db::kIdIndex, 0);
                 kr::CloseFile(keyreg_db::kDataFile, 0);
                 return finish(startFolder);
