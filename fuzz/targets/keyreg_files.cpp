@@ -128,12 +128,15 @@ void superfile_host(const std::string &folder, const std::string &host, uint64_t
     }
     int next = 2;
     std::vector<int> open;
-    // The record added grows the host by at least its extension size: skipped where that alone
-    // would pass the run's budget.
-    const uint32_t extension = host.size() >= 20 ? uint32_t(uint8_t(host[16])) | uint32_t(uint8_t(host[17])) << 8 |
-                                                       uint32_t(uint8_t(host[18])) << 16 | uint32_t(uint8_t(host[19])) << 24
-                                                 : 0u;
-    bool added = extension > 1024 * 1024;
+    // The record added lands at the host's logical end, which may lie up to 16 MiB past the file's
+    // end (space handed out, not yet written), and grows the host by at least its extension size:
+    // skipped where the engine's own rules let it pass the run's budget (as keyreg_open does).
+    auto field = [&host](size_t at) {
+        return host.size() >= at + 4 ? uint32_t(uint8_t(host[at])) | uint32_t(uint8_t(host[at + 1])) << 8 |
+                                           uint32_t(uint8_t(host[at + 2])) << 16 | uint32_t(uint8_t(host[at + 3])) << 24
+                                     : 0u;
+    };
+    bool added = field(16) > 1024 * 1024 || field(36) > host.size();
     for (const std::string &name : names) {
         if (name.empty() || name.find('\0') != std::string::npos || next >= keyreg_files::kHostFiles)
             continue;
