@@ -99,7 +99,15 @@ void parameter_file(const std::string &folder, const std::string &text, const st
             read_physical(file, bound);
             for (int index = 0; index < 3; ++index)
                 read_by_index(file, index, bound);
-            kr::AddRecord(file, kRecord, sizeof kRecord);
+            // The record lands at the logical end, which may lie up to 16 MiB past the file's end,
+            // and grows the file by its extension size: skipped where the engine's own rules let
+            // that pass the run's budget (as keyreg_open does); files the parameter file creates
+            // have extensions below 32 KiB, and the input's p.dat its own header's.
+            const uint32_t extension = dat.size() >= 20 ? uint32_t(uint8_t(dat[16])) | uint32_t(uint8_t(dat[17])) << 8 |
+                                                              uint32_t(uint8_t(dat[18])) << 16 | uint32_t(uint8_t(dat[19])) << 24
+                                                        : 0u;
+            if (kr::GetFileValue(file, 10) < kr::GetFileValue(file, 11) && extension <= 1024 * 1024)
+                kr::AddRecord(file, kRecord, sizeof kRecord);
         }
     }
     kr::StopEngine();   // closes every file it opened
