@@ -94,6 +94,32 @@ TEST_F(EngineRefusals, WritesToAReadOnlyFileAreRefusedAndChangeNothing)
     EXPECT_EQ(krtest::ReadFile("i.idx"), idx);
 }
 
+// A fixed-length file's records are its record length long: a caller's buffer said to be shorter
+// is refused (153) before a byte past it is read, for an add and a rewrite; 0 leaves the length to
+// the file.
+TEST_F(EngineRefusals, FixedRecordFromAShorterBufferIsRefused)
+{
+    ASSERT_EQ(kr::CreateDataFile(0, "f.dat", 24, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexFile(1, "f.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    kr::IsamIndexDef ids;
+    ids.file = 1;
+    ids.segments.push_back({0, 4, 0});
+    ASSERT_EQ(kr::DefineIsamSet(0, {ids}), 0);
+    const std::string record = "0001 a record of 24 byte";
+    ASSERT_EQ(record.size(), 24u);
+    EXPECT_EQ(kr::AddRecord(0, record.data(), 10), 0u);
+    EXPECT_EQ(kr::IsamError(), 153);
+    EXPECT_EQ(kr::KeyCount(1), 0) << "nothing added";
+    const uint32_t at = kr::AddRecord(0, record.data(), 0);
+    ASSERT_NE(at, 0u) << kr::IsamError();
+    const std::string changed = "0001 another of 24 bytes";
+    EXPECT_EQ(kr::RewriteRecord(0, changed.data(), 23), 153);
+    char back[24];
+    uint32_t length = 0;
+    ASSERT_EQ(kr::ReadRecord(0, 0, kr::kIsamFirst, nullptr, back, sizeof back, &length), at);
+    EXPECT_EQ(std::string(back, sizeof back), record) << "the record stays as it was";
+}
+
 TEST_F(EngineRefusals, ResourceLookupModesAndTheirRefusals)
 {
     ASSERT_EQ(kr::CreateDataFile(0, "d.dat", 36, 0, kr::kFilePermanent | kr::kFileVariable | kr::kFileNoResources), 0);
