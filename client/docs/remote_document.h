@@ -202,6 +202,9 @@ public:
     // it begins with "/"].
     CString MakeItemUrl(const FileObject& item) const;
     CString GetItemPath(const FileObject& item) const;
+    // A typed remote path split by the server's path syntax into its folder (without a trailing
+    // separator) and last name; FALSE when it is no path of that syntax.
+    BOOL SplitRemotePath(LPCSTR path, CString& folder, CString& name) const;
     // The active pane's items: the list's selected rows, or the tree's folder (the one marked
     // for a context menu, else the selected one).
     std::vector<FileSystemCacheNode*> GetSelectedItems() const;
@@ -389,9 +392,6 @@ protected:
     // Sends 9/4 for an open batch of rows.
     void CloseFillBatch();
     void ShowInList(FileSystemCacheNode* folder);
-    // A typed remote path split by the server's path syntax into its folder (without a trailing
-    // separator) and last name; FALSE when it is no path of that syntax.
-    BOOL SplitRemotePath(LPCSTR path, CString& folder, CString& name) const;
     // The frame's caption: the session's title and the shown folder.
     void UpdateFrameTitle(FileSystemCacheNode* folder);
     // The node at a remote path (created on the way with create).

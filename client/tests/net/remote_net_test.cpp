@@ -439,8 +439,25 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
                   permissions + " " + item.GetOwner() + " " + item.GetGroup());
         EXPECT_EQ(std::string(document->GetItemDetail(node, 1)), "");
     }
-    // The icons keep their masks: a corner drawn from the list on white stays white.
-    for (int image : { rows[0].image, rows[1].image, rows[2].image, m_app->GetStandardIconIndex(0) }) {
+    // The default column widths share the list's width: no empty band after the last column,
+    // and the dates fit.
+    {
+        HWND header = reinterpret_cast<HWND>(::SendMessageA(list->GetSafeHwnd(), LVM_GETHEADER, 0, 0));
+        const int columns = static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+        int total = 0;
+        for (int column = 0; column < columns; ++column)
+            total += static_cast<int>(::SendMessageA(list->GetSafeHwnd(), LVM_GETCOLUMNWIDTH, column, 0));
+        RECT client = {};
+        ::GetClientRect(list->GetSafeHwnd(), &client);
+        EXPECT_LE(total, client.right);
+        EXPECT_GE(total, client.right - columns) << "an empty band after the last column";
+        const std::string dateText = RowText(list, RowOf(list, "plain.zzq"), 3);
+        const int needed = static_cast<int>(
+            ::SendMessageA(list->GetSafeHwnd(), LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(dateText.c_str())));
+        EXPECT_GE(static_cast<int>(::SendMessageA(list->GetSafeHwnd(), LVM_GETCOLUMNWIDTH, 3, 0)), needed + 12);
+    }
+    // The program's icons keep their masks: a corner drawn from the list on white stays white.
+    for (int image : { rows[0].image, rows[1].image, m_app->GetStandardIconIndex(0) }) {
         HDC screen = ::GetDC(nullptr);
         HDC dc = ::CreateCompatibleDC(screen);
         HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 16, 16);
