@@ -219,8 +219,13 @@ BOOL ExplorerTriFrame::OnCreateClient(LPCREATESTRUCTA, CCreateContext* pContext)
         m_outer.DeleteRow(1);
         m_logShown = FALSE;
     } else {
-        m_outer.SetRowInfo(0, rowHeight, 0);
-        m_outer.SetRowInfo(1, client.Height() - rowHeight > 0 ? client.Height() - rowHeight : 0, 0);
+        // A shown log keeps a visible height: a stored row that leaves it less (the default's
+        // 1000 in a smaller window) gives the panes three quarters of the height.
+        constexpr int kMinimumLogHeight = 48;
+        const bool tooTall = client.Height() > 2 * kMinimumLogHeight && rowHeight > client.Height() - kMinimumLogHeight;
+        const int height = tooTall ? client.Height() * 3 / 4 : rowHeight;
+        m_outer.SetRowInfo(0, height, 0);
+        m_outer.SetRowInfo(1, client.Height() - height > 0 ? client.Height() - height : 0, 0);
         m_logShown = TRUE;
     }
     SetActiveView(static_cast<CView*>(GetTreeView()));

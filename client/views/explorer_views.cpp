@@ -182,14 +182,16 @@ int ExplorerListView::GetColumnCount() const
     return header != nullptr ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
-// A stored width of -1: the client width shared by the columns and one more.
+// A stored width of -1: the client width shared by the columns (no empty band is left after the
+// last one).
 static int ColumnWidth(const ListViewState& state, int column, HWND list)
 {
     if (state.columns[column].width >= 0)
         return state.columns[column].width;
     RECT client = {};
     ::GetClientRect(list, &client);
-    const int width = (client.right - client.left) / (state.columnCount + 1);
+    const int count = state.columnCount > 0 ? state.columnCount : 1;
+    const int width = (client.right - client.left) / count;
     return width > 20 ? width : 100;
 }
 

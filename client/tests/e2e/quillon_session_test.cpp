@@ -200,6 +200,8 @@ protected:
         e2e::SetString(type, "Extensions", "txt");
         e2e::SetDword(type, "Transfer Type", 2);
         e2e::SetDword(type, "Remote File Open Action", 2);  // open with the type's program, without asking
+        e2e::SetString(type, "Default Icon Path", testenv::source_path("client/res/icons/141.ico"));
+        e2e::SetDword(type, "Default Icon Index", 0);
     }
 
     // The saved session: anonymous on the fixture's port, starting in the test's folder, keeping
@@ -230,6 +232,7 @@ protected:
             session.m_useInitialDirectory = 1;
             session.m_initialDirectory = m_remoteUnix.c_str();
             session.m_saveLastDirectory = 1;
+            session.m_initialLocalDirectory = Join(m_base, "sync").c_str();
             ASSERT_TRUE(session.Save(key));
         }
         ::SetCurrentDirectoryA(old.c_str());
@@ -295,6 +298,20 @@ TEST_F(QuillonSession, ScriptedSession)
     })) << quillon.Describe();
     screenshot("listing");
     quillon.Activate(remote);
+
+    // Each row shows what it is: the text file its type's icon (after the 14 standard icons) and
+    // name, the other file the standard file icon and "File".
+    EXPECT_EQ(quillon.Cell(list, quillon.RowOf(list, "notes.txt"), 2), "E2E Text");
+    EXPECT_GE(quillon.RowImage(list, quillon.RowOf(list, "notes.txt")), 14);
+    EXPECT_EQ(quillon.Cell(list, quillon.RowOf(list, "data.bin"), 2), "File");
+    EXPECT_EQ(quillon.RowImage(list, quillon.RowOf(list, "data.bin")), 9);
+    // The session's initial local folder is shown in the local window.
+    EXPECT_TRUE(Poll([&] {
+        for (HWND child : quillon.MdiChildren())
+            if (child != remote && quillon.ListShowing(child, "two.bin") != nullptr)
+                return true;
+        return false;
+    })) << quillon.Describe();
 
     // Download into the chosen download folder: the folder dialog opens on it; OK takes it.
     ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "data.bin")))
@@ -458,7 +475,9 @@ TEST_F(QuillonSession, OpeningAndClosingWindowsLeavesNoWindows)
     HWND main = app.wait_for_window("Quillon_MainFrame");
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(quillon.Attach(main));
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(testenv::fixture_port(kFixture)) + m_remoteUnix;
+    // The served folder from the server's root: a URL's path is otherwise the login folder's.
+    const std::string url =
+        "ftp://127.0.0.1:" + std::to_string(testenv::fixture_port(kFixture)) + "/%2F" + m_remoteUnix.substr(1);
 
     auto openAndCloseRemote = [&](int round) {
         ::PostMessageA(main, WM_COMMAND, ID_FILE_OPEN_URL, 0);
