@@ -73,7 +73,7 @@ TEST_F(ServicesTest, MenuToolbarAndContextStatesFollowTheOpenArchive)
         {"listing", &listing, IDM_EXTRACT, false, false, false},
         {"listing", &listing, IDM_ADD, true, true, true},   // open is enough to add
         {"listing", &listing, IDM_CLOSE_ARCHIVE, true, true, true},
-        {"listing", &listing, IDM_OPEN_ENTRY, true, true, false},
+        {"listing", &listing, IDM_OPEN_ENTRY, false, false, false},   // not while the listing runs
         {"spanned", &spanned, IDM_MOVE_ARCHIVE, true, false, true},
         {"spanned", &spanned, IDM_DECODE, false, false, false},
         {"spanned", &spanned, IDM_MAKE_EXE, false, false, false},
