@@ -14,11 +14,11 @@ struct input_file {
     uint64_t size = 0;
 };
 
-/* The files the specs name: each spec a file, a folder (its files) or a pattern, taken relative
- * to base (when set and the spec is relative); with recurse the pattern also matches in
- * subfolders. Entry names: with keep_paths the path below base (or below the current folder,
- * else the path without its drive), otherwise the file's name alone. Specs that named nothing
- * are listed in *unmatched. */
+/* The files the command-line names give: each name a file, a folder (its files) or a wildcard
+ * pattern, taken relative to base (when set and the name is relative); with recurse a pattern
+ * also matches in subfolders. Entry names: with keep_paths the path below base (or below the
+ * current folder, else the path without its drive), otherwise the file's name alone. Names that
+ * matched nothing are listed in *unmatched. */
 std::vector<input_file> collect_inputs(const std::vector<std::string> &specs, const std::string &base, bool recurse,
                                        bool keep_paths, std::vector<std::string> *unmatched /* OUT */);
 
