@@ -400,6 +400,12 @@ void CompareOperation::DropConnection(bool giveBack)
         return;
     connection->SetCallback(0, nullptr);
     if (giveBack || m_lent) {
+        // A stop in the middle of a command leaves a reply due: such a connection is closed
+        // here, never handed back for its owner to read that reply as the answer to its next
+        // command.
+        DropUnsettledConnection(connection);
+        if (!connection)
+            return;
         if (m_sessions)
             m_sessions->GiveBack(m_handle, connection);
         else
