@@ -7,8 +7,10 @@
 
 namespace testenv {
 
-// Dispatches messages until done() is true; false when timeout_ms passed first.
-inline bool pump_until(const std::function<bool()>& done, DWORD timeout_ms = 10000)
+// Dispatches messages until done() is true; false when timeout_ms passed first. The default bound
+// is generous: it costs nothing when the event comes, and a machine loaded three times over can
+// take many seconds for what takes a fraction of one when idle.
+inline bool pump_until(const std::function<bool()>& done, DWORD timeout_ms = 30000)
 {
     const DWORD start = GetTickCount();
     for (;;) {
