@@ -19,6 +19,38 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-ru
                                 WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 
+# Desktops: a GUI test takes one of PROJECT_DESKTOP_LANES desktops for itself (CTest hands them
+# out as the resource "desktop"). Desktop 0 is the tree's own prefix and display; each further
+# one is a prefix and an Xvfb display of its own (wineprefix-lane<n>), which tools/test-session
+# makes ready. Separate prefixes keep everything a desktop-wide test touches apart: focus, the
+# foreground window, the clipboard, the settings in the registry. Default: one desktop per two
+# cores, at most four (a GUI test is a few busy processes).
+set(PROJECT_DESKTOP_LANES "" CACHE STRING "Desktops the GUI tests run on side by side (empty: from the core count)")
+if(PROJECT_DESKTOP_LANES)
+  set(desktop_lanes ${PROJECT_DESKTOP_LANES})
+else()
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  math(EXPR desktop_lanes "${cores} / 2")
+  if(desktop_lanes GREATER 4)
+    set(desktop_lanes 4)
+  elseif(desktop_lanes LESS 1)
+    set(desktop_lanes 1)
+  endif()
+endif()
+set(desktops "")
+math(EXPR last_desktop "${desktop_lanes} - 1")
+foreach(lane RANGE ${last_desktop})
+  if(lane GREATER 0)
+    string(APPEND desktops ",")
+  endif()
+  string(APPEND desktops "{\"id\":\"${lane}\",\"slots\":1}")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/desktops.json
+     "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[${desktops}]}]}\n")
+file(WRITE ${CMAKE_BINARY_DIR}/desktop-lanes "${desktop_lanes}\n")
+# CTest reads the spec from the build: a plain `ctest` hands the desktops out too.
+set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/desktops.json)
+
 # Default time-out of one test case, in seconds. A hung or crashed test fails; it never stalls the run.
 set(PROJECT_TEST_TIMEOUT 60)
 
@@ -63,11 +95,11 @@ function(add_wine_test name)
     set(fixture ${T_FIXTURES})
   endif()
   if(T_GUI AND T_LOCK)
-    message(FATAL_ERROR "add_wine_test(${name}): a GUI test already takes the desktop in turns; give no LOCK")
+    message(FATAL_ERROR "add_wine_test(${name}): a GUI test already has a desktop to itself; give no LOCK")
   endif()
   if(T_GUI)
-    # GUI tests share one desktop: they take turns, beside the other tests.
-    list(APPEND props LABELS gui RESOURCE_LOCK desktop)
+    # A GUI test has a desktop to itself (see PROJECT_DESKTOP_LANES), beside the other tests.
+    list(APPEND props LABELS gui RESOURCE_GROUPS desktop:1)
   else()
     list(APPEND props LABELS unit)
     if(T_LOCK)

@@ -20,6 +20,9 @@ reading makes the client's sends block sooner.
 
 A step is an object; its keys are carried out in this order:
     "delay": seconds     sleep first (the connection is not read meanwhile)
+    "await_blocked_sender": true  read nothing until the peer's bytes fill the receive queue:
+                         bytes are waiting and their count has not grown for a second (the
+                         peer's send can then go no further)
     "rcvbuf": bytes      then set the connection's receive buffer (to read fast again)
     "pasv": true         open a data listener on 127.0.0.1; sets {pasv} to "127,0,0,1,p1,p2"
                          (use it in a "send" with "format": true)
@@ -51,11 +54,14 @@ When an expectation fails the server replies "599 fake server expected ... got .
 After the last step every further line is answered "599 fake server: no step for ..." until the
 peer closes the connection.
 """
+import fcntl
 import hashlib
 import re
 import select
 import socket
+import struct
 import sys
+import termios
 import time
 
 import scenario_server
@@ -220,9 +226,25 @@ class Connection(scenario_server.ScenarioConnection):
         self.sock.sendall(text.encode("latin-1"))
 
 
+    def await_blocked_sender(self):
+        end = time.monotonic() + READ_LIMIT
+        last, steady_since = -1, time.monotonic()
+        while time.monotonic() < end:
+            waiting = struct.unpack("i", fcntl.ioctl(self.sock.fileno(), termios.FIONREAD, b"\0\0\0\0"))[0]
+            now = time.monotonic()
+            if waiting != last:
+                last, steady_since = waiting, now
+            elif waiting > 0 and now - steady_since >= 1.0:
+                self.log("peer blocked with %d bytes waiting" % waiting)
+                return
+            time.sleep(0.05)
+        raise Mismatch("time-out waiting for the peer's bytes to fill the receive queue")
+
     def run_step(self, step):
         if "delay" in step:
             time.sleep(float(step["delay"]))
+        if step.get("await_blocked_sender"):
+            self.await_blocked_sender()
         if "rcvbuf" in step:
             self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(step["rcvbuf"]))
         if step.get("pasv"):
