@@ -51,8 +51,10 @@ file(WRITE ${CMAKE_BINARY_DIR}/desktop-lanes "${desktop_lanes}\n")
 # CTest reads the spec from the build: a plain `ctest` hands the desktops out too.
 set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/desktops.json)
 
-# Default time-out of one test case, in seconds. A hung or crashed test fails; it never stalls the run.
-set(PROJECT_TEST_TIMEOUT 60)
+# Default time-out of one test case, in seconds. A hung or crashed test fails; it never stalls the
+# run. Generous: a GUI case of 15 s on an idle machine takes four times that at a load of three
+# times the cores.
+set(PROJECT_TEST_TIMEOUT 120)
 
 # add_wine_test(<name> SOURCES ... [LIBS ...] [FIXTURES ...] [TIMEOUT s] [ENVIRONMENT ...] [GUI] [SERIAL]
 #               [LOCK <resource>] [ISOLATED])
