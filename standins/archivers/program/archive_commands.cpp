@@ -16,14 +16,6 @@ const char *outcome_text(entry_outcome o)
     return "";
 }
 
-codec_method method_of(int type, const archive_row &row)
-{
-    if (type == 2)
-        return lzh_method_of(row.method);
-    unsigned n = unsigned(atoi(row.method));
-    return type == 3 ? arj_method_of(n) : arc_method_of(n);
-}
-
 bool open_listing(const read_request &rq, archive_file &file, archive_listing *out, read_report *report)
 {
     if (!file.open(rq.archive)) {
@@ -39,6 +31,23 @@ bool open_listing(const read_request &rq, archive_file &file, archive_listing *o
     report->listed = true;
     report->ended_early = out->result.ended_early;
     return true;
+}
+
+/* Calls visit(row) for each entry of the listing that the request's patterns select; the
+ * result says which patterns selected something. */
+template <class Visit>
+std::vector<bool> visit_selected(const read_request &rq, const archive_listing &listing, Visit visit)
+{
+    std::vector<bool> matched(rq.names.size(), false);
+    for (const archive_row &row : listing.rows) {
+        bool selected = rq.names.empty();
+        for (size_t i = 0; i < rq.names.size(); i++)
+            if (entry_selected({rq.names[i]}, rq.full_match, row.name))
+                selected = matched[i] = true;
+        if (selected)
+            visit(row);
+    }
+    return matched;
 }
 
 void count(read_report &r, entry_outcome o)
@@ -90,29 +99,23 @@ read_report run_read(const read_request &rq)
     archive_listing listing;
     if (!open_listing(rq, file, &listing, &report))
         return report;
-    std::vector<bool> matched(rq.names.size(), false);
-    const bool crc32 = rq.type == 3;
-    for (const archive_row &row : listing.rows) {
-        bool selected = false;
-        for (size_t i = 0; i < rq.names.size(); i++)
-            if (entry_selected({rq.names[i]}, rq.full_match, row.name))
-                selected = matched[i] = true;
-        if (!rq.names.empty() && !selected)
-            continue;
+    const bool crc32 = type_uses_crc32(rq.type);
+    byte_source &src = file.source();
+    std::vector<bool> matched = visit_selected(rq, listing, [&](const archive_row &row) {
         report.selected++;
-        codec_method method = method_of(rq.type, row);
+        codec_method method = entry_method(rq.type, row);
         std::string written;
         entry_outcome o;
         if (rq.test_only)
-            o = row.folder ? entry_done : check_entry(file.source(), row, method, crc32, nullptr, rq.options.password);
+            o = row.folder ? entry_done : check_entry(src, row, method, crc32, nullptr, rq.options.password);
         else
-            o = extract_entry(file.source(), row, method, crc32, rq.options, &written);
+            o = extract_entry(src, row, method, crc32, rq.options, &written);
         count(report, o);
         if (o == entry_done)
             say("%s %s", rq.test_only ? "Testing " : "Extracting", backslashes(row.name).c_str());
         else
             say("%s: %s", backslashes(row.name).c_str(), outcome_text(o));
-    }
+    });
     for (size_t i = 0; i < matched.size(); i++)
         if (!matched[i]) {
             say("%s: no such entry", rq.names[i].c_str());
@@ -131,15 +134,14 @@ bool run_list(const read_request &rq)
     archive_listing listing;
     if (!open_listing(rq, file, &listing, &report))
         return false;
+    int shown = 0;
     say(" Original   Packed  Method       CRC  Name");
     say("--------- -------- ------- -------- ----------------");
-    int shown = 0;
-    for (const archive_row &row : listing.rows)
-        if (entry_selected(rq.names, rq.full_match, row.name)) {
-            say("%9lld %8lld %-7s %08X %s", (long long)row.size, (long long)row.packed, row.method, row.crc,
-                backslashes(row.name).c_str());
-            shown++;
-        }
+    visit_selected(rq, listing, [&](const archive_row &row) {
+        say("%9lld %8lld %-7s %08X %s", (long long)row.size, (long long)row.packed, row.method, row.crc,
+            backslashes(row.name).c_str());
+        shown++;
+    });
     say("--------- -------- ------- -------- ----------------");
     say("%d file(s)", shown);
     return true;

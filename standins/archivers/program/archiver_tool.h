@@ -33,8 +33,12 @@ struct archive_listing {
     std::vector<archive_row> rows;
     lister_result result;
 };
-/* type: 2 lzh, 3 arj, 4 arc. */
+/* type: 1 zip, 2 lzh, 3 arj, 4 arc. */
 archive_listing list_entries(int type, byte_source &src);
+/* The codec of an entry of that type (method_none for one this program does not decode). */
+codec_method entry_method(int type, const archive_row &row);
+/* Whether the type checks its data with CRC-32 (zip, arj) rather than CRC-16. */
+inline bool type_uses_crc32(int type) { return type == 1 || type == 3; }
 
 /* How entries are written. */
 struct extract_options {

@@ -7,6 +7,7 @@
 #include "archive_writing.h"
 
 #include "common/extract_path.h"
+#include "zip_directory.h"
 
 namespace {
 
@@ -75,8 +76,19 @@ archive_listing list_entries(int type, byte_source &src)
     lister_io io;
     io.row = row_collect;
     io.ctx = &out;
-    out.result = type == 2 ? list_lzh(src, io) : type == 3 ? list_arj(src, io) : list_arc(src, io);
+    out.result = type == 1   ? list_zip(src, io)
+                 : type == 2 ? list_lzh(src, io)
+                 : type == 3 ? list_arj(src, io)
+                             : list_arc(src, io);
     return out;
+}
+
+codec_method entry_method(int type, const archive_row &row)
+{
+    if (type == 2)
+        return lzh_method_of(row.method);
+    unsigned n = unsigned(atoi(row.method));
+    return type == 1 ? zip_method_of(n) : type == 3 ? arj_method_of(n) : arc_method_of(n);
 }
 
 archive_file::~archive_file()
