@@ -67,6 +67,18 @@ entry_outcome check_entry(byte_source &src, const archive_row &row, codec_method
 entry_outcome extract_entry(byte_source &src, const archive_row &row, codec_method method, bool crc32,
                             const extract_options &options, std::string *written /* OUT */);
 
+/* One piece of an entry split over the volumes of a set, each piece packed and checked on its
+ * own (ARJ multivolume): its volume, its header's row, its method. */
+struct entry_part {
+    byte_source *src;
+    archive_row row;
+    codec_method method;
+};
+/* The same for an entry in pieces: the first piece's row names the file and gives its time and
+ * attributes; the file takes its name only when every piece decoded to its CRC. */
+entry_outcome extract_entry_parts(const std::vector<entry_part> &parts, bool crc32, const extract_options &options,
+                                  std::string *written /* OUT */);
+
 /* A Win32 file as a byte_source for the readers and codecs (owns the handle). */
 class archive_file {
 public:

@@ -148,6 +148,13 @@ entry_outcome check_entry(byte_source &src, const archive_row &row, codec_method
 entry_outcome extract_entry(byte_source &src, const archive_row &row, codec_method method, bool crc32,
                             const extract_options &options, std::string *written)
 {
+    return extract_entry_parts({entry_part{&src, row, method}}, crc32, options, written);
+}
+
+entry_outcome extract_entry_parts(const std::vector<entry_part> &parts, bool crc32, const extract_options &options,
+                                  std::string *written)
+{
+    const archive_row &row = parts.front().row;
     std::string relative, full;
     std::string name = options.use_paths ? row.name : file_part(row.name);
     char current[MAX_PATH] = "";
@@ -184,7 +191,9 @@ entry_outcome extract_entry(byte_source &src, const archive_row &row, codec_meth
     if (h == INVALID_HANDLE_VALUE)
         return entry_write_failed;
     file_sink sink(h);
-    entry_outcome outcome = check_entry(src, row, method, crc32, &sink, options.password);
+    entry_outcome outcome = entry_done;
+    for (size_t i = 0; i < parts.size() && outcome == entry_done; i++)
+        outcome = check_entry(*parts[i].src, parts[i].row, parts[i].method, crc32, &sink, options.password);
     if (outcome == entry_done && !sink.flush())
         outcome = entry_write_failed;
     FILETIME when;

@@ -14,6 +14,8 @@ Makes, under <folder> (emptied first):
   arj/m0.arj ... m4.arj arj a -r -m<n> of src/ (methods 0 to 4)
   arj/damaged.arj       m1.arj with one byte of text.txt's packed data changed
   arj/garbled.arj       arj a -gsecret -m1 of src/'s top files (garbled with the password)
+  arj/vol/VOL.ARJ, VOL.A01 ...   arj a -r -v40k of src/ (a multivolume set, files split over
+                        volumes)
   arc/plain.arc         arc a of src/'s top files (stored and crunched entries)
   zip/plain.zip         zip -r of src/ (deflated and stored entries)
   zip/damaged.zip       plain.zip with one byte of text.txt's packed data changed
@@ -100,6 +102,8 @@ def main():
         + [n for n in names if os.sep not in n], src)
     m1 = open(os.path.join(arj, "m1.arj"), "rb").read()
     damage(os.path.join(arj, "m1.arj"), os.path.join(arj, "damaged.arj"), m1.find(b"text.txt") + 300)
+    os.makedirs(os.path.join(arj, "vol"))
+    run(["arj", "a", "-r", "-y", "-m1", "-v40k", os.path.join(arj, "vol", "VOL.ARJ")] + names, src)
     make_zips(out, src, names)
 
 
