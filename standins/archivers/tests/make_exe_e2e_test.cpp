@@ -1,6 +1,7 @@
 // Make .EXE in the real coffer32.exe with the real makers beside it, driven as a user drives it:
-// a zip, an lzh and an arj made by Debian's tools opened from the command line, Shift+K pressed
-// (keyboard input through SendInput), the program's "created" box answered with a click; the
+// a zip, an lzh and an arj made by Debian's tools opened from the command line, Make .EXE chosen
+// from the Actions menu by keyboard or by its accelerator Shift+K (input through SendInput), the
+// program's "created" box answered with a click; the
 // program then made is run and extracts every file byte-identical, and the zip's program still
 // passes Debian's unzip -t. Screenshots: artifacts/screenshots/archivers_make_exe_*.
 #include <gtest/gtest.h>
@@ -109,11 +110,14 @@ protected:
 
 }  // namespace
 
-TEST_F(MakeExeE2E, ShiftKMakesAProgramThatExtractsTheArchive)
+TEST_F(MakeExeE2E, MenuOrShiftKMakesAProgramThatExtractsTheArchive)
 {
     const struct {
         const char *fixture, *as;
-    } cases[] = {{"zip\\plain.zip", "PLAIN.ZIP"}, {"lzh\\level2.lzh", "LEVEL2.LZH"}, {"arj\\m1.arj", "M1.ARJ"}};
+        bool by_menu;
+    } cases[] = {{"zip\\plain.zip", "PLAIN.ZIP", true},
+                 {"lzh\\level2.lzh", "LEVEL2.LZH", false},
+                 {"arj\\m1.arj", "M1.ARJ", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.as);
         std::string archive = work + "\\" + c.as;
@@ -124,7 +128,15 @@ TEST_F(MakeExeE2E, ShiftKMakesAProgramThatExtractsTheArchive)
         Coffer &coffer = start(archive);
         ASSERT_TRUE(poll([&] { return coffer.row_of("small.txt") >= 0; })) << "not listed" << coffer.describe();
         coffer.bring_to_front(coffer.main());
-        Coffer::key('K', {VK_SHIFT});
+        if (c.by_menu) {
+            // "A&cciones" opens on its first entry; "Crear Archivo  .Exe" is the tenth
+            Coffer::key('C', {VK_MENU});
+            for (int i = 0; i < 9; i++)
+                Coffer::key(VK_DOWN);
+            Coffer::key(VK_RETURN);
+        } else {
+            Coffer::key('K', {VK_SHIFT});
+        }
         HWND box = coffer.wait_message_box("Self-extracting archive " + base + ".exe created", 60000);
         ASSERT_NE(box, nullptr) << "no \"created\" box" << coffer.describe();
         app.wait_until_painted(box, 20000);
