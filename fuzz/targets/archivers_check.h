@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "standins/archivers/codec/codec.h"
+#include "standins/archivers/codec/zip_directory.h"
 
 namespace archivers_fuzz {
 
@@ -55,12 +56,13 @@ inline bool decode_row(void *ctx, const archive_row &row)
     walk *w = static_cast<walk *>(ctx);
     if (row.size < 0 || row.packed < 0)
         return true;
-    codec_method m = w->type == 2 ? lzh_method_of(row.method) : arj_method_of(unsigned(atoi(row.method)));
+    unsigned n = unsigned(atoi(row.method));
+    codec_method m = w->type == 1 ? zip_method_of(n) : w->type == 2 ? lzh_method_of(row.method) : arj_method_of(n);
     decode_checked(m, *w->src, row.data_offset, uint64_t(row.packed), uint64_t(row.size));
     return true;
 }
 
-// The input as an archive of the type (2 lzh, 3 arj): every entry decoded.
+// The input as an archive of the type (1 zip, 2 lzh, 3 arj): every entry decoded.
 inline void run_archive(int type, const uint8_t *data, size_t size)
 {
     memory_source src(data, size);
@@ -68,7 +70,9 @@ inline void run_archive(int type, const uint8_t *data, size_t size)
     lister_io io;
     io.row = decode_row;
     io.ctx = &w;
-    if (type == 2)
+    if (type == 1)
+        list_zip(src, io);
+    else if (type == 2)
         list_lzh(src, io);
     else
         list_arj(src, io);

@@ -360,11 +360,18 @@ TEST(MakeExe, ZipMakers)
     PromptRecorder boxes;
     std::string zip = w.open_copy("zip/test_read_format_zip.zip", "plain.zip");
     ASSERT_EQ(g_current_archive.type, 1);
-    make_exe_command(w.world.main());
+    {
+        // fakearc's folder stands for the program folder, so that its maker records the line
+        char saved[MAX_PATH];
+        lstrcpynA(saved, g_program_folder, MAX_PATH);
+        lstrcpynA(g_program_folder, (testenv::bin_dir() + "\\fakearc\\").c_str(), MAX_PATH);
+        make_exe_command(w.world.main());
+        lstrcpynA(g_program_folder, saved, MAX_PATH);
+    }
     ASSERT_TRUE(wait_for_runs(w, 1)) << boxes.all();
     std::vector<Recorded> runs = w.runs();
     EXPECT_EQ(runs[0].name, "CYSEPE32.EXE");
-    EXPECT_EQ(runs[0].cmdline, "\"" + testenv::bin_dir() + "\\cysepe32.exe\" " + short_of(zip));
+    EXPECT_EQ(runs[0].cmdline, "\"" + testenv::bin_dir() + "\\fakearc\\cysepe32.exe\" " + short_of(zip));
     EXPECT_EQ(boxes.count("Self-extracting archive plain.exe created"), 1) << boxes.all();
 
     const struct {
@@ -375,7 +382,7 @@ TEST(MakeExe, ZipMakers)
     for (const auto &m : makers) {
         w.forget_runs();
         std::string maker = w.dir + "\\" + m.maker;
-        CopyFileA((testenv::bin_dir() + "\\" + m.maker).c_str(), maker.c_str(), FALSE);
+        CopyFileA((testenv::bin_dir() + "\\fakearc\\" + m.maker).c_str(), maker.c_str(), FALSE);
         settings_write_string("Programs", "zip2exe", maker.c_str(), kSettingsFile);
         make_exe_command(w.world.main());
         ASSERT_TRUE(wait_for_runs(w, 1)) << m.maker;
@@ -389,7 +396,7 @@ TEST(MakeExe, ZipMakers)
     opstest::write_file(long_zip, opstest::read_file(opstest::fixture("zip\\plain.zip")));
     ASSERT_TRUE(open_archive_file(long_zip.c_str(), false));
     std::string old = w.dir + "\\ZIP2EXE.EXE";
-    CopyFileA((testenv::bin_dir() + "\\ZIP2EXE.EXE").c_str(), old.c_str(), FALSE);
+    CopyFileA((testenv::bin_dir() + "\\fakearc\\ZIP2EXE.EXE").c_str(), old.c_str(), FALSE);
     settings_write_string("Programs", "zip2exe", old.c_str(), kSettingsFile);
     w.forget_runs();
     boxes.clear();

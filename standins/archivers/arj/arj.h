@@ -11,7 +11,8 @@
  * later line is one item (archive, folder, "!list" or name), blanks kept, as after "-@".
  * Switches (several letters may follow one '-'): i (no progress), jyc (create folders, with
  * 'o' also overwrite), p (match with folders), g<password>, w<folder>, v, va, b<n>, r, e, e1,
- * jm1, m<n>, hf: the ones that change nothing here are accepted. An archive named without an
+ * jm1, m<n>, hf: the ones that change nothing here are accepted. Extract and test read a
+ * multivolume set whole (NAME.ARJ, NAME.A01, ...), files split over volumes joined. An archive named without an
  * extension gets ".ARJ". Exit codes: 0 done, 1 warning (a name matched nothing), 2 fatal,
  * 3 CRC error, 5 write error, 6 cannot open, 7 command error, 9 not an ARJ archive. */
 #pragma once
@@ -45,6 +46,15 @@ enum arj_exit {
 /* arj_read.cpp */
 int arj_list(const arj_command &c);
 int arj_extract(const arj_command &c, bool test_only);
+
+/* arj_volumes.cpp: multivolume sets. */
+bool arj_volume_continues(byte_source &src);
+/* "NAME.A01" for n = 1 ... */
+std::string arj_volume_name(const std::string &first, int n);
+/* The entry piece a volume starts with, continued from the volume before. */
+bool arj_continued_part(byte_source &src, archive_row *row /* OUT */);
+/* The volumes after the archive, as far as they are there and the one before continues. */
+std::vector<std::string> arj_later_volumes(const std::string &archive);
 
 /* arj_write.cpp */
 int arj_add(const arj_command &c);

@@ -1,4 +1,4 @@
-/* ARJ.EXE stand-in: list, extract and test, and their exit codes: a damaged entry 3, an
+/* ARJ.EXE stand-in: list, extract and test (of a multivolume set too), and their exit codes: a damaged entry 3, an
  * unwritable one 5, an archive that cannot be opened 6 or read 9, a refused or unknown entry,
  * a name that matched nothing or headers that stop early 1. */
 #include "arj.h"
@@ -12,6 +12,8 @@ read_request arj_request(const arj_command &c, bool test_only)
     read_request rq =
         make_read_request(3, c.archive, c.names, c.full_match, test_only, c.folder, c.command == 'x', c.overwrite);
     rq.options.password = c.password;
+    rq.later_volumes = arj_later_volumes(c.archive);
+    rq.continued_part = arj_continued_part;
     return rq;
 }
 

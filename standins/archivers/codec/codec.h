@@ -47,6 +47,7 @@ enum codec_method {
     method_arc_crunched,      /* ARC 7: new hash after run-length */
     method_arc_crunched_dyn,  /* ARC 8: dynamic LZW 9-12 bits after run-length */
     method_arc_squashed,      /* ARC 9: dynamic LZW 9-13 bits */
+    method_deflate,           /* zip 8: raw deflate (the zip self-extractors) */
     method_none,
 };
 
@@ -54,6 +55,8 @@ enum codec_method {
 codec_method lzh_method_of(const char *field);
 codec_method arj_method_of(unsigned method);
 codec_method arc_method_of(unsigned header_type);
+/* Zip's method number (0 stored, 8 deflate); method_none for the others. */
+codec_method zip_method_of(unsigned method);
 
 /* Decodes one entry: `packed` bytes at `offset` of src into `original` bytes for out. */
 codec_status decode_entry(codec_method method, byte_source &src, uint64_t offset, uint64_t packed, uint64_t original,

@@ -8,6 +8,7 @@ codec_status decode_static_huffman(codec_method method, packed_input &in, uint64
 codec_status decode_small_lz(codec_method method, packed_input &in, uint64_t original, byte_sink &out);
 codec_status decode_lh1(packed_input &in, uint64_t original, byte_sink &out);
 codec_status decode_arc(codec_method method, packed_input &in, uint64_t original, byte_sink &out);
+codec_status decode_deflate(packed_input &in, uint64_t original, byte_sink &out);
 
 namespace {
 
@@ -118,6 +119,11 @@ codec_method arc_method_of(unsigned type)
     return type < sizeof kTypes / sizeof kTypes[0] ? kTypes[type] : method_none;
 }
 
+codec_method zip_method_of(unsigned method)
+{
+    return method == 0 ? method_stored : method == 8 ? method_deflate : method_none;
+}
+
 codec_status decode_entry(codec_method method, byte_source &src, uint64_t offset, uint64_t packed, uint64_t original,
                           byte_sink &out)
 {
@@ -140,6 +146,7 @@ codec_status decode_entry(codec_method method, byte_source &src, uint64_t offset
     case method_arc_crunched:
     case method_arc_crunched_dyn:
     case method_arc_squashed: return decode_arc(method, in, original, out);
+    case method_deflate: return decode_deflate(in, original, out);
     case method_none: break;
     }
     return codec_unknown_method;

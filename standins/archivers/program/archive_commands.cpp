@@ -1,6 +1,10 @@
 /* List, extract and test for the archiver stand-ins. */
 #include "archive_commands.h"
 
+#include <memory>
+
+#include "archive_writing.h"
+
 namespace {
 
 const char *outcome_text(entry_outcome o)
@@ -16,29 +20,57 @@ const char *outcome_text(entry_outcome o)
     return "";
 }
 
-codec_method method_of(int type, const archive_row &row)
+bool open_listing(int type, const std::string &path, archive_file &file, archive_listing *out, read_report *report,
+                  bool later_volume = false)
 {
-    if (type == 2)
-        return lzh_method_of(row.method);
-    unsigned n = unsigned(atoi(row.method));
-    return type == 3 ? arj_method_of(n) : arc_method_of(n);
-}
-
-bool open_listing(const read_request &rq, archive_file &file, archive_listing *out, read_report *report)
-{
-    if (!file.open(rq.archive)) {
-        say("Cannot open archive %s", rq.archive.c_str());
+    if (!file.open(path)) {
+        say("Cannot open archive %s", path.c_str());
         return false;
     }
     report->opened = true;
-    *out = list_entries(rq.type, file.source());
+    *out = list_entries(type, file.source());
+    if (later_volume && out->result.status == list_failed && out->result.message == MSG_ARJ_ONLY_CONTINUED)
+        out->result = lister_result();   /* a volume holding only the middle of a file */
     if (out->result.status != list_ok) {
-        say("%s is not a valid archive", rq.archive.c_str());
+        say("%s is not a valid archive", path.c_str());
         return false;
     }
     report->listed = true;
-    report->ended_early = out->result.ended_early;
+    report->ended_early = report->ended_early || out->result.ended_early;
     return true;
+}
+
+/* The pieces of a selected entry: its own, then, while a piece continues in the next volume,
+ * the piece that volume starts with. False when a volume of the set lacks its piece. */
+bool pieces_of(const read_request &rq, std::vector<std::unique_ptr<archive_file>> &volumes, size_t at,
+               const archive_row &row, std::vector<entry_part> *parts)
+{
+    parts->assign(1, entry_part{&volumes[at]->source(), row, entry_method(rq.type, row)});
+    for (size_t next = at + 1; parts->back().row.volume; next++) {
+        archive_row piece;
+        if (!rq.continued_part || next >= volumes.size() || !rq.continued_part(volumes[next]->source(), &piece) ||
+            !same_entry_name(piece.name, row.name))
+            return false;
+        parts->push_back(entry_part{&volumes[next]->source(), piece, entry_method(rq.type, piece)});
+    }
+    return true;
+}
+
+/* Calls visit(row) for each entry of the listing that the request's patterns select; the
+ * result says which patterns selected something. */
+template <class Visit>
+std::vector<bool> visit_selected(const read_request &rq, const archive_listing &listing, Visit visit)
+{
+    std::vector<bool> matched(rq.names.size(), false);
+    for (const archive_row &row : listing.rows) {
+        bool selected = rq.names.empty();
+        for (size_t i = 0; i < rq.names.size(); i++)
+            if (entry_selected({rq.names[i]}, rq.full_match, row.name))
+                selected = matched[i] = true;
+        if (selected)
+            visit(row);
+    }
+    return matched;
 }
 
 void count(read_report &r, entry_outcome o)
@@ -86,32 +118,36 @@ bool entry_selected(const std::vector<std::string> &names, bool full_match, cons
 read_report run_read(const read_request &rq)
 {
     read_report report;
-    archive_file file;
-    archive_listing listing;
-    if (!open_listing(rq, file, &listing, &report))
-        return report;
+    std::vector<std::unique_ptr<archive_file>> volumes;
+    std::vector<archive_listing> listings(rq.later_volumes.size() + 1);
+    for (size_t v = 0; v < listings.size(); v++) {
+        volumes.emplace_back(new archive_file);
+        if (!open_listing(rq.type, v ? rq.later_volumes[v - 1] : rq.archive, *volumes[v], &listings[v], &report, v > 0))
+            return report;
+    }
+    const bool crc32 = type_uses_crc32(rq.type);
     std::vector<bool> matched(rq.names.size(), false);
-    const bool crc32 = rq.type == 3;
-    for (const archive_row &row : listing.rows) {
-        bool selected = false;
-        for (size_t i = 0; i < rq.names.size(); i++)
-            if (entry_selected({rq.names[i]}, rq.full_match, row.name))
-                selected = matched[i] = true;
-        if (!rq.names.empty() && !selected)
-            continue;
-        report.selected++;
-        codec_method method = method_of(rq.type, row);
-        std::string written;
-        entry_outcome o;
-        if (rq.test_only)
-            o = row.folder ? entry_done : check_entry(file.source(), row, method, crc32, nullptr, rq.options.password);
-        else
-            o = extract_entry(file.source(), row, method, crc32, rq.options, &written);
-        count(report, o);
-        if (o == entry_done)
-            say("%s %s", rq.test_only ? "Testing " : "Extracting", backslashes(row.name).c_str());
-        else
-            say("%s: %s", backslashes(row.name).c_str(), outcome_text(o));
+    for (size_t v = 0; v < listings.size(); v++) {
+        std::vector<bool> here = visit_selected(rq, listings[v], [&](const archive_row &row) {
+            report.selected++;
+            std::vector<entry_part> parts;
+            std::string written;
+            entry_outcome o = entry_done;
+            if (!pieces_of(rq, volumes, v, row, &parts))
+                o = entry_damaged;   /* a piece is missing */
+            else if (!rq.test_only)
+                o = extract_entry_parts(parts, crc32, rq.options, &written);
+            else if (!row.folder)
+                for (size_t i = 0; i < parts.size() && o == entry_done; i++)
+                    o = check_entry(*parts[i].src, parts[i].row, parts[i].method, crc32, nullptr, rq.options.password);
+            count(report, o);
+            if (o == entry_done)
+                say("%s %s", rq.test_only ? "Testing " : "Extracting", backslashes(row.name).c_str());
+            else
+                say("%s: %s", backslashes(row.name).c_str(), outcome_text(o));
+        });
+        for (size_t i = 0; i < here.size(); i++)
+            matched[i] = matched[i] || here[i];
     }
     for (size_t i = 0; i < matched.size(); i++)
         if (!matched[i]) {
@@ -129,17 +165,16 @@ bool run_list(const read_request &rq)
     read_report report;
     archive_file file;
     archive_listing listing;
-    if (!open_listing(rq, file, &listing, &report))
+    if (!open_listing(rq.type, rq.archive, file, &listing, &report))
         return false;
+    int shown = 0;
     say(" Original   Packed  Method       CRC  Name");
     say("--------- -------- ------- -------- ----------------");
-    int shown = 0;
-    for (const archive_row &row : listing.rows)
-        if (entry_selected(rq.names, rq.full_match, row.name)) {
-            say("%9lld %8lld %-7s %08X %s", (long long)row.size, (long long)row.packed, row.method, row.crc,
-                backslashes(row.name).c_str());
-            shown++;
-        }
+    visit_selected(rq, listing, [&](const archive_row &row) {
+        say("%9lld %8lld %-7s %08X %s", (long long)row.size, (long long)row.packed, row.method, row.crc,
+            backslashes(row.name).c_str());
+        shown++;
+    });
     say("--------- -------- ------- -------- ----------------");
     say("%d file(s)", shown);
     return true;

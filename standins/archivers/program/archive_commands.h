@@ -13,6 +13,10 @@ struct read_request {
                                          a folder matches the name alone) */
     bool test_only = false;
     extract_options options;
+    /* A multivolume set: the later volumes in order, and how the entry a volume starts with,
+     * continued from the volume before, is read (false when it starts with none). */
+    std::vector<std::string> later_volumes;
+    bool (*continued_part)(byte_source &volume, archive_row *row /* OUT */) = nullptr;
 };
 
 struct read_report {
@@ -30,7 +34,7 @@ read_request make_read_request(int type, const std::string &archive, const std::
                                bool overwrite);
 /* Whether an entry name is selected by the patterns. */
 bool entry_selected(const std::vector<std::string> &names, bool full_match, const std::string &name);
-/* Extract or test. */
+/* Extract or test (over every volume of a set). */
 read_report run_read(const read_request &rq);
 /* The selected entries, one line each; false when the archive could not be read. */
 bool run_list(const read_request &rq);

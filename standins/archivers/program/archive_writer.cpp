@@ -153,8 +153,7 @@ bool test_new_entries(int type, const std::string &path, const std::vector<std::
         if (!wanted.count(folded_name(row.name)))
             continue;
         found++;
-        codec_method m = type == 2 ? lzh_method_of(row.method) : arj_method_of(unsigned(atoi(row.method)));
-        if (check_entry(file.source(), row, m, type == 3, nullptr) != entry_done)
+        if (check_entry(file.source(), row, entry_method(type, row), type_uses_crc32(type), nullptr) != entry_done)
             return false;
     }
     return found == fresh.size();

@@ -33,8 +33,12 @@ struct archive_listing {
     std::vector<archive_row> rows;
     lister_result result;
 };
-/* type: 2 lzh, 3 arj, 4 arc. */
+/* type: 1 zip, 2 lzh, 3 arj, 4 arc. */
 archive_listing list_entries(int type, byte_source &src);
+/* The codec of an entry of that type (method_none for one this program does not decode). */
+codec_method entry_method(int type, const archive_row &row);
+/* Whether the type checks its data with CRC-32 (zip, arj) rather than CRC-16. */
+inline bool type_uses_crc32(int type) { return type == 1 || type == 3; }
 
 /* How entries are written. */
 struct extract_options {
@@ -62,6 +66,18 @@ entry_outcome check_entry(byte_source &src, const archive_row &row, codec_method
  * and attributes set. *written: the file's path. */
 entry_outcome extract_entry(byte_source &src, const archive_row &row, codec_method method, bool crc32,
                             const extract_options &options, std::string *written /* OUT */);
+
+/* One piece of an entry split over the volumes of a set, each piece packed and checked on its
+ * own (ARJ multivolume): its volume, its header's row, its method. */
+struct entry_part {
+    byte_source *src;
+    archive_row row;
+    codec_method method;
+};
+/* The same for an entry in pieces: the first piece's row names the file and gives its time and
+ * attributes; the file takes its name only when every piece decoded to its CRC. */
+entry_outcome extract_entry_parts(const std::vector<entry_part> &parts, bool crc32, const extract_options &options,
+                                  std::string *written /* OUT */);
 
 /* A Win32 file as a byte_source for the readers and codecs (owns the handle). */
 class archive_file {

@@ -7,6 +7,7 @@
 #include "archive_writing.h"
 
 #include "common/extract_path.h"
+#include "zip_directory.h"
 
 namespace {
 
@@ -75,8 +76,19 @@ archive_listing list_entries(int type, byte_source &src)
     lister_io io;
     io.row = row_collect;
     io.ctx = &out;
-    out.result = type == 2 ? list_lzh(src, io) : type == 3 ? list_arj(src, io) : list_arc(src, io);
+    out.result = type == 1   ? list_zip(src, io)
+                 : type == 2 ? list_lzh(src, io)
+                 : type == 3 ? list_arj(src, io)
+                             : list_arc(src, io);
     return out;
+}
+
+codec_method entry_method(int type, const archive_row &row)
+{
+    if (type == 2)
+        return lzh_method_of(row.method);
+    unsigned n = unsigned(atoi(row.method));
+    return type == 1 ? zip_method_of(n) : type == 3 ? arj_method_of(n) : arc_method_of(n);
 }
 
 archive_file::~archive_file()
@@ -136,6 +148,13 @@ entry_outcome check_entry(byte_source &src, const archive_row &row, codec_method
 entry_outcome extract_entry(byte_source &src, const archive_row &row, codec_method method, bool crc32,
                             const extract_options &options, std::string *written)
 {
+    return extract_entry_parts({entry_part{&src, row, method}}, crc32, options, written);
+}
+
+entry_outcome extract_entry_parts(const std::vector<entry_part> &parts, bool crc32, const extract_options &options,
+                                  std::string *written)
+{
+    const archive_row &row = parts.front().row;
     std::string relative, full;
     std::string name = options.use_paths ? row.name : file_part(row.name);
     char current[MAX_PATH] = "";
@@ -172,7 +191,9 @@ entry_outcome extract_entry(byte_source &src, const archive_row &row, codec_meth
     if (h == INVALID_HANDLE_VALUE)
         return entry_write_failed;
     file_sink sink(h);
-    entry_outcome outcome = check_entry(src, row, method, crc32, &sink, options.password);
+    entry_outcome outcome = entry_done;
+    for (size_t i = 0; i < parts.size() && outcome == entry_done; i++)
+        outcome = check_entry(*parts[i].src, parts[i].row, parts[i].method, crc32, &sink, options.password);
     if (outcome == entry_done && !sink.flush())
         outcome = entry_write_failed;
     FILETIME when;

@@ -1,7 +1,9 @@
-/* Self-extracting programs of LZH and ARJ archives (LHA "s", ARJ "y -je"): our own small stub
- * program (standins/archivers/sfx, carried as a resource of the makers) followed by the archive
- * and a trailer telling where the archive starts:
- *   the stub's bytes | the archive's bytes | "CYSFX" 0x1A 0 1 | archive offset (8, LE) */
+/* Self-extracting programs: our own small stub program (standins/archivers/sfx, carried as a
+ * resource of the makers) followed by the archive.
+ * LZH and ARJ (LHA "s", ARJ "y -je"): a trailer tells where the archive starts:
+ *   the stub's bytes | the archive's bytes | "CYSFX" 0x1A 0 1 | archive offset (8, LE)
+ * Zip (the zip makers): the stub's bytes | the zip with every offset it stores moved by the
+ * stub's size, so the program is still a sound zip to any zip reader; no trailer. */
 #pragma once
 
 #include "archiver_tool.h"
@@ -12,6 +14,14 @@ const size_t kSfxTrailer = 16;
 /* Writes "<archive without extension>.EXE" beside the archive from the stub resource (RCDATA
  * 1 of this program); false (nothing left) when it cannot. *made: its path. */
 bool make_self_extractor(const std::string &archive, std::string *made /* OUT */);
+
+enum zip_sfx_result {
+    zip_sfx_made,
+    zip_sfx_not_zip,        /* unreadable, damaged, spanned or zip64: not made */
+    zip_sfx_write_failed,   /* the program could not be written (nothing left) */
+};
+/* The same for a zip; *made: its path. */
+zip_sfx_result make_zip_self_extractor(const std::string &archive, std::string *made /* OUT */);
 
 /* Bytes [offset, offset + size) of another source. */
 class window_source : public byte_source {

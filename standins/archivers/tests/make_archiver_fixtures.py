@@ -14,7 +14,14 @@ Makes, under <folder> (emptied first):
   arj/m0.arj ... m4.arj arj a -r -m<n> of src/ (methods 0 to 4)
   arj/damaged.arj       m1.arj with one byte of text.txt's packed data changed
   arj/garbled.arj       arj a -gsecret -m1 of src/'s top files (garbled with the password)
+  arj/vol/VOL.ARJ, VOL.A01 ...   arj a -r -v40k of src/ (a multivolume set, files split over
+                        volumes)
   arc/plain.arc         arc a of src/'s top files (stored and crunched entries)
+  zip/plain.zip         zip -r of src/ (deflated and stored entries)
+  zip/damaged.zip       plain.zip with one byte of text.txt's packed data changed
+  zip/prefixed.zip      3000 bytes, then plain.zip unchanged (offsets not counting them, as
+                        "cat stub a.zip" leaves a zip)
+  zip/names.zip         zip of names/, whose file name is UTF-8 "a\u00f1o.txt" (non-ASCII)
 """
 import os
 import random
@@ -95,6 +102,28 @@ def main():
         + [n for n in names if os.sep not in n], src)
     m1 = open(os.path.join(arj, "m1.arj"), "rb").read()
     damage(os.path.join(arj, "m1.arj"), os.path.join(arj, "damaged.arj"), m1.find(b"text.txt") + 300)
+    os.makedirs(os.path.join(arj, "vol"))
+    run(["arj", "a", "-r", "-y", "-m1", "-v40k", os.path.join(arj, "vol", "VOL.ARJ")] + names, src)
+    make_zips(out, src, names)
+
+
+def make_zips(out, src, names):
+    zips = os.path.join(out, "zip")
+    os.makedirs(zips)
+    plain = os.path.join(zips, "plain.zip")
+    run(["zip", "-q", "-X", plain] + names, src)
+    data = open(plain, "rb").read()
+    damage(plain, os.path.join(zips, "damaged.zip"), data.find(b"text.txt") + 400)
+    random.seed(11)
+    with open(os.path.join(zips, "prefixed.zip"), "wb") as f:
+        f.write(bytes(random.getrandbits(8) for _ in range(3000)) + data)
+    named = os.path.join(out, "names")
+    os.makedirs(named)
+    path = os.path.join(os.fsencode(named), "a\u00f1o.txt".encode())
+    with open(path, "wb") as f:
+        f.write(b"non-ASCII name\r\n")
+    os.utime(path, (STAMP, STAMP))
+    run(["zip", "-q", "-X", os.path.join(zips, "names.zip"), "a\u00f1o.txt".encode()], os.fsencode(named))
 
 
 if __name__ == "__main__":

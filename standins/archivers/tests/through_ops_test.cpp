@@ -157,3 +157,23 @@ TEST(ArchiversThroughCoffer, MakeExeThenTheProgramExtracts)
         EXPECT_EQ(arctest::diff_trees(arctest::fixture("src"), out), "") << name << "\n" << run.output;
     }
 }
+
+// A multivolume .arj made by Debian's arj, opened from its first volume and extracted whole
+// through the program's road ("-v" passed): every file of the set, the split ones joined; its
+// test passes without a message.
+TEST(ArchiversThroughCoffer, MultivolumeArjExtractsTheWholeSet)
+{
+    RealArchivers r("mv");
+    opstest::PromptRecorder boxes;
+    for (const char *volume : {"VOL.A01", "VOL.A02"})
+        ASSERT_TRUE(CopyFileA(arctest::fixture(std::string("arj\\vol\\") + volume).c_str(),
+                              (r.w.dir + "\\" + volume).c_str(), FALSE));
+    r.open("arj\\vol\\VOL.ARJ", "VOL.ARJ");
+    std::string target = r.w.dir + "\\out";
+    CreateDirectoryA(target.c_str(), nullptr);
+    EXPECT_EQ(external_extract_with_retry({}, target.c_str(), true, true), 0) << boxes.all();
+    EXPECT_EQ(arctest::diff_trees(arctest::fixture("src"), target), "") << opstest::output_log_text();
+    test_archive_command(r.w.world.main());
+    EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all() << opstest::output_log_text();
+    r.w.expect_nothing_left("multivolume");
+}
