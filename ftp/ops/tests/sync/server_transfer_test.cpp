@@ -11,6 +11,8 @@
 #include "server_transfer_operation.h"
 #include "connection_prompts.h"
 
+#include "client/client_app.h"
+
 using namespace synctest;
 
 namespace {
@@ -617,6 +619,44 @@ TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Connection terminated abnormally (", 0), 0u) << boxes[0];
     EXPECT_EQ(t.op.GetFilesDone(), 0u);
+}
+
+// Hands the operation an event as one of its connections would.
+struct EventFeed : ServerTransferOperation {
+    static void Feed(ServerTransferOperation &op, int side, int event, FtpResult result)
+    {
+        (op.*(&EventFeed::OnEvent))(side, event, result, 0);
+    }
+};
+
+// The destination's control connection is lost with a socket error (a reset) while the operation
+// waits to ask about a file: the box names the code and its text (it showed the code again, in
+// hexadecimal), and the operation fails.
+TEST_F(ServerTransferTest, LostConnectionBoxShowsTheCodesText)
+{
+    Questions questions;
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.request.overwriteAction = 0;
+    t.Add("/src", "a.txt");
+    t.To("/", "ow-skip");
+    m_app->m_dragInProgress = 1;   // the replace prompt waits: the operation holds still
+    ASSERT_TRUE(t.op.Create(t.request));
+    t.op.SetObserver(&t.observer);
+    t.op.Start();
+    ASSERT_TRUE(PumpUntil([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 30000))
+        << t.observer.Describe();
+    const FtpResult reset = 10054;   // WSAECONNRESET
+    EventFeed::Feed(t.op, ServerTransferOperation::SIDE_DESTINATION, ConnectionEvent::Closed, reset);
+    m_app->m_dragInProgress = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 30000)) << t.observer.Describe();
+    EXPECT_EQ(t.observer.results, std::vector<int>{2});
+    std::vector<std::string> texts = BoxTexts(boxes);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Connection terminated abnormally (10054).\n\n" + std::string(FormatResultCode(reset)));
+    EXPECT_EQ(texts[0].find("0x"), std::string::npos) << texts[0];
+    EXPECT_TRUE(questions.replace.empty());
+    EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\ow-skip\\a.txt"), "old");
 }
 
 // A cancel while relaying to a destination that has stopped reading and answering: the source
