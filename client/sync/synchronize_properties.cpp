@@ -45,7 +45,7 @@ void FillLocal(const FileObject& item, SynchronizeSideTexts& side, CString& name
         FormatFileTime(side.date, local, TRUE);
 }
 
-void FillRemote(const FileObject& item, DWORD recordSize, const ConnectionSession& session, BOOL displayLocalTime,
+void FillRemote(const FileObject& item, ULONGLONG recordSize, const ConnectionSession& session, BOOL displayLocalTime,
                 SynchronizeSideTexts& side)
 {
     side.host = session.m_configuration.m_name + " [" + session.m_configuration.m_hostAddress + "]";
@@ -65,7 +65,7 @@ void FillRemote(const FileObject& item, DWORD recordSize, const ConnectionSessio
 
 }  // namespace
 
-CString SynchronizeSizeText(ULONGLONG itemSize, DWORD recordSize)
+CString SynchronizeSizeText(ULONGLONG itemSize, ULONGLONG recordSize)
 {
     const ULONGLONG size = recordSize != 0 && itemSize <= 0xFFFFFFFFULL ? recordSize : itemSize;
     char text[48];
@@ -79,7 +79,7 @@ void SynchronizeItemTexts::Fill(const CompareItemInfo& info, BOOL displayLocalTi
     {
         ConnectionSession* session;
         const FileObject* item;
-        DWORD size;
+        ULONGLONG size;
         SynchronizeSideTexts* texts;
     } sides[] = { { info.sourceSession, info.source, info.sourceSize, &source },
                   { info.targetSession, info.target, info.targetSize, &target } };

@@ -31,7 +31,7 @@ struct SynchronizeItemTexts
 
 // "n bytes" of a side: the record's size when non-zero and the item is no larger than 4 GiB,
 // else the item's own 64-bit size.
-CString SynchronizeSizeText(ULONGLONG itemSize, DWORD recordSize);
+CString SynchronizeSizeText(ULONGLONG itemSize, ULONGLONG recordSize);
 
 class SynchronizeFilePropertiesPage : public CPropertyPage
 {

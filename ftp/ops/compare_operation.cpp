@@ -154,11 +154,10 @@ BOOL CompareOperation::GetItemInfo(const TransferNode *item, CompareItemInfo &in
     info.flags = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     info.sourceSession = (pair->m_side1Handle && pair->m_sessions) ? pair->m_sessions->LookupSession(pair->m_side1Handle) : nullptr;
     info.source = item->m_side1;
-    // The window's properties take 32 bits: a larger size shows as the largest they hold.
-    info.sourceSize = item->m_side1Size > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(item->m_side1Size);
+    info.sourceSize = item->m_side1Size;
     info.targetSession = (pair->m_side2Handle && pair->m_sessions) ? pair->m_sessions->LookupSession(pair->m_side2Handle) : nullptr;
     info.target = item->m_side2;
-    info.targetSize = item->m_side2Size > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(item->m_side2Size);
+    info.targetSize = item->m_side2Size;
     return TRUE;
 }
 

@@ -66,10 +66,10 @@ struct CompareItemInfo {
     DWORD flags = 0;   // 0x10: a directory
     ConnectionSession *sourceSession = nullptr;
     const FileObject *source = nullptr;
-    DWORD sourceSize = 0;
+    ULONGLONG sourceSize = 0;   // the answer to SIZE; 0: none
     ConnectionSession *targetSession = nullptr;
     const FileObject *target = nullptr;
-    DWORD targetSize = 0;
+    ULONGLONG targetSize = 0;
 };
 
 // One transfer a compared row asks for, as the synchronize window hands it to the transfer

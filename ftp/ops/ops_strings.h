@@ -73,6 +73,7 @@
 #define IDS_S2S_TRANSFER_ABORTED                 24163
 #define IDS_S2S_GRACEFUL_FAILED                  24164
 #define IDS_S2S_FORCEFUL_FAILED                  24165
+#define IDS_S2S_FILE_ABANDONED                   24166
 // Compare operation and compared items (compare_operation.cpp, compare_item.cpp).
 #define IDS_CMP_LOG_FORMAT                       24200
 #define IDS_CMP_UNKNOWN                          24201

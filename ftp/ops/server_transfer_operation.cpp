@@ -24,8 +24,10 @@
 #include "framework/prompt_hook.h"
 #include "ftp/data_wire.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -74,6 +76,25 @@ LONG CompareTimes(const FILETIME &a, const FILETIME &b)
 bool WasOpened(int state)
 {
     return state != ServerTransferOperation::SIDE_OPENING && state != ServerTransferOperation::SIDE_CLOSED;
+}
+
+// How long a side ended after the other's refusal may take to answer its ABOR.
+const int AbandonAbortSeconds = 30;
+
+// The server refused the file itself (reply 45x or 55x: no such file, no permission, no room),
+// as opposed to its data connection (425, 426) or the engine's own failures.
+bool RefusedTheFile(FTPConnection *connection, FtpResult result)
+{
+    if (result == FTP_E_REPLY_550 || result == FTP_E_REPLY_553)
+        return true;
+    if (result != FTP_E_FAILED || !connection)
+        return false;
+    CString reply;
+    connection->GetLastReplyText(reply);
+    if (reply.GetLength() < 4 || !isdigit(static_cast<unsigned char>(reply[0])))
+        return false;
+    int code = atoi(reply);
+    return (code / 100 == 4 || code / 100 == 5) && code / 10 % 10 == 5;
 }
 
 }  // namespace
@@ -251,7 +272,18 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
             RelayLoop();
         break;
     case ConnectionEvent::TransferDone: OnTransferDone(side, result); break;
-    case ConnectionEvent::AbortDone: m_sideClosed[side] = TRUE; break;
+    case ConnectionEvent::AbortDone:
+        m_sideClosed[side] = TRUE;
+        if (m_abandoning && !m_cancelling && m_abandonAbort == side) {
+            m_abandonAbort = m_abortWhenOpen = m_deferredFailure = 0;
+            SideState(side) = SIDE_FINISHED;
+            AbandonedFileEnded();
+        }
+        break;
+    case ConnectionEvent::Deleted:
+        if (m_deletingAbandoned && side == SIDE_DESTINATION)
+            OnAbandonedFileDeleted();
+        break;
     case ConnectionEvent::ItemListed: OnItemListed(side, result, reinterpret_cast<const FileObject *>(data)); break;
     case ConnectionEvent::SizeDone: OnSizeResult(side, result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
     case ConnectionEvent::ServerToServerReady:
@@ -944,6 +976,8 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
     if (m_restartOffset)
         m_restartText.Format("%llu", m_restartOffset);
     m_sourceState = m_destinationState = SIDE_CLOSED;
+    m_abandoning = m_deletingAbandoned = m_listenAddressKnown = m_destinationAccepted = FALSE;
+    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = 0;
     m_pending.clear();
     m_pendingOffset = 0;
     m_relayDrained = FALSE;
@@ -980,6 +1014,8 @@ void ServerTransferOperation::OnServerToServerReady(int side, FtpResult result, 
         return;
     if (result == FTP_OK && address && side == listening) {
         // The listening side's address goes to the other side, which connects to it.
+        m_listenAddress = *address;
+        m_listenAddressKnown = TRUE;
         int other = listening == SIDE_DESTINATION ? SIDE_SOURCE : SIDE_DESTINATION;
         FtpResult started = Connection(other)->ServerToServerSetup(m_flags, address);
         if (started != FTP_PENDING)
@@ -1002,13 +1038,17 @@ void ServerTransferOperation::OnServerToServerReady(int side, FtpResult result, 
     OpenForRelay();
 }
 
+/*
+ * OpenBothDirect: STOR at the destination, then RETR at the source, whichever side listens. A
+ * destination told to connect to a listening source may do so as soon as it has PORT; a source
+ * that had RETR first would then send the file before the destination takes it (and it was lost).
+ */
 void ServerTransferOperation::OpenBothDirect()
 {
     m_flags |= TRANSFER_SERVER_TO_SERVER;
     m_activity = 4;
     m_sourceState = m_destinationState = SIDE_OPENING;
-    int first = m_mode == MODE_DESTINATION_LISTENS ? SIDE_DESTINATION : SIDE_SOURCE;
-    for (int side : {first, first == SIDE_SOURCE ? int(SIDE_DESTINATION) : int(SIDE_SOURCE)}) {
+    for (int side : {int(SIDE_DESTINATION), int(SIDE_SOURCE)}) {
         FtpResult started = side == SIDE_DESTINATION
                                 ? m_destination->OpenTransfer(m_flags | TRANSFER_UPLOAD, m_destinationName, RestartText())
                                 : m_source->OpenTransfer(m_flags | 1, m_sourceName, RestartText());
@@ -1042,6 +1082,37 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
 {
     if (result == FTP_PENDING || m_cancelling)
         return;
+    if (side == SIDE_DESTINATION && result == FTP_OK)
+        m_destinationAccepted = TRUE;
+    if (m_abandoning) {
+        // The other side refused the file: this side's opening only ends it sooner, or lets the
+        // abort that waited for it go out.
+        if (result != FTP_OK) {
+            SideState(side) = SIDE_CLOSED;
+            AbandonedFileEnded();
+            return;
+        }
+        if (SideState(side) == SIDE_OPENING)
+            SideState(side) = SIDE_OPEN;
+        if (m_abortWhenOpen == side) {
+            m_abortWhenOpen = 0;
+            EndAbandonedSide(side);
+        }
+        return;
+    }
+    if (m_deferredFailure && m_deferredFailure != side) {
+        int failed = m_deferredFailure;
+        m_deferredFailure = 0;
+        if (result == FTP_OK || !RefusedTheFile(Connection(side), result)) {
+            // This side took the file: the other side's failure stands.
+            if (result == FTP_OK && SideState(side) == SIDE_OPENING)
+                SideState(side) = SIDE_OPEN;
+            if (result != FTP_OK)
+                SideState(side) = SIDE_CLOSED;
+            ReportTransferFailure(failed);
+            return;
+        }
+    }
     if (result == FTP_OK) {
         // Data (or its end) may have been seen before the opening reply: that state stays.
         if (SideState(side) == SIDE_OPENING || SideState(side) == SIDE_CLOSED)
@@ -1074,7 +1145,18 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
     if (FTPConnection *connection = Connection(side))
         connection->EndTransfer();
     int other = side == SIDE_SOURCE ? m_destinationState : m_sourceState;
-    if (!IsSideClosed(other)) {
+    // A refusal of the file itself (not of its data connection): the other side, which may wait
+    // for ever for a peer that will not come, is ended, and so is the file, which counts as
+    // refused (with its box even when the other side is done already: a relay would be refused
+    // the same, and nothing else would say the file is missing).
+    bool abandon = RefusedTheFile(Connection(side), result);
+    if (abandon) {
+        // Set before the box: the other side's replies that come while it is open end the file.
+        m_abandoning = TRUE;
+        m_transferring = FALSE;
+        ++m_itemsRefused;
+    }
+    if (!IsSideClosed(other) || abandon) {
         CString reply, text;
         if (FTPConnection *connection = Connection(side))
             connection->GetLastReplyText(reply);
@@ -1088,7 +1170,100 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
         if (alive.expired())
             return;
     }
+    if (abandon) {
+        if (!m_cancelling)
+            AbandonFile(side);
+        return;
+    }
     AfterOpenFailure();
+}
+
+void ServerTransferOperation::AbandonFile(int refusingSide)
+{
+    LogFormat(refusingSide, IDS_S2S_FILE_ABANDONED, static_cast<LPCSTR>(m_sourceName));
+    int other = refusingSide == SIDE_SOURCE ? SIDE_DESTINATION : SIDE_SOURCE;
+    if (!m_abandoning) {
+        // Ended, and its file deleted, while the box was open.
+        if (!m_finishPending && m_openPrompts == 0)
+            PostStep(WM_NEXT_ITEM);
+        return;
+    }
+    if (!IsSideClosed(SideState(other)))
+        EndAbandonedSide(other);
+    else
+        AbandonedFileEnded();
+}
+
+/*
+ * EndAbandonedSide: a listening side that has no data yet waits for the other
+ * server's data connection, and servers read no command meanwhile (an ABOR would be answered
+ * only when they give up, a minute or more later): the client connects to its data address and
+ * closes at once, which ends its file empty. Any other side gets ABOR, but only once its transfer
+ * has begun (its preliminary reply): servers take no notice of an abort that comes before.
+ */
+void ServerTransferOperation::EndAbandonedSide(int side)
+{
+    int listening = m_mode == MODE_DESTINATION_LISTENS ? SIDE_DESTINATION
+                    : m_mode == MODE_SOURCE_LISTENS    ? SIDE_SOURCE
+                                                       : 0;
+    if (side == listening && (SideState(side) == SIDE_OPENING || SideState(side) == SIDE_OPEN) && m_listenAddressKnown) {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (s != INVALID_SOCKET) {
+            u_long nonBlocking = 1;
+            ioctlsocket(s, FIONBIO, &nonBlocking);
+            if (connect(s, reinterpret_cast<const sockaddr *>(&m_listenAddress), sizeof m_listenAddress) == 0 ||
+                WSAGetLastError() == WSAEWOULDBLOCK) {
+                fd_set writable;
+                FD_ZERO(&writable);
+                FD_SET(s, &writable);
+                timeval limit = {5, 0};
+                select(0, nullptr, &writable, nullptr, &limit);
+            }
+            closesocket(s);
+            return;
+        }
+    }
+    if (SideState(side) == SIDE_OPENING) {
+        m_abortWhenOpen = side;   // OnTransferStarted
+        return;
+    }
+    // A server that never answers the abort loses its connection when the time is up.
+    FTPConnection *connection = Connection(side);
+    if (connection && connection->Abort(AbandonAbortSeconds) == FTP_PENDING) {
+        m_abandonAbort = side;
+        return;
+    }
+    SideState(side) = SIDE_CLOSED;
+    AbandonedFileEnded();
+}
+
+/*
+ * AbandonedFileEnded: once both sides are closed, the file a destination that accepted STOR made
+ * for nothing is deleted (a target that existed before is left as the server left it), then the
+ * next item.
+ */
+void ServerTransferOperation::AbandonedFileEnded()
+{
+    if (!m_abandoning || m_deletingAbandoned || !IsSideClosed(m_sourceState) || !IsSideClosed(m_destinationState))
+        return;
+    m_activity = 0;
+    if (m_destinationAccepted && !m_targetExists && m_destination && m_destination->IsConnected()) {
+        m_deletingAbandoned = TRUE;
+        if (m_destination->Delete(m_destinationName) == FTP_PENDING)
+            return;
+        m_deletingAbandoned = FALSE;
+    }
+    OnAbandonedFileDeleted();
+}
+
+void ServerTransferOperation::OnAbandonedFileDeleted()
+{
+    m_deletingAbandoned = FALSE;
+    m_abandoning = FALSE;
+    // With the refusal's box still open, its close takes the next item (AbandonFile).
+    if (m_finishPending || m_cancelling || m_openPrompts > 0)
+        return;
+    PostStep(WM_NEXT_ITEM);
 }
 
 void ServerTransferOperation::AfterOpenFailure()
@@ -1218,6 +1393,18 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
 {
     if (result == FTP_PENDING)
         return;
+    if (m_abandoning && !m_cancelling) {
+        // The end of the side left open after the other's refusal, whatever it says: its final
+        // reply (the close of its data connection comes first), or, when it was aborted, the
+        // abort's reply after it (no other command can go out before that).
+        if (result == FTP_E_DATA_CLOSED || m_abandonAbort == side) {
+            SideState(side) = SIDE_DATA_CLOSED;
+            return;
+        }
+        SideState(side) = SIDE_FINISHED;
+        AbandonedFileEnded();
+        return;
+    }
     if (m_cancelling) {
         SideState(side) = SIDE_FINISHED;
         if (side == SIDE_SOURCE) {
@@ -1257,6 +1444,18 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
     if (m_mode != MODE_RELAY)
         if (FTPConnection *connection = Connection(side))
             connection->EndTransfer();
+    int other = side == SIDE_SOURCE ? m_destinationState : m_sourceState;
+    if (m_mode != MODE_RELAY && other == SIDE_OPENING) {
+        // The other server has not answered its command yet: one that refuses the file may have
+        // taken and dropped the data connection first, and its refusal is the cause to report.
+        m_deferredFailure = side;
+        return;
+    }
+    ReportTransferFailure(side);
+}
+
+void ServerTransferOperation::ReportTransferFailure(int side)
+{
     SetStatus(IDS_S2S_CLOSE_FAILED);
     CString reply, text;
     if (FTPConnection *connection = Connection(side))

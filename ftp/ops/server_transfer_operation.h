@@ -135,6 +135,15 @@ private:
     void OpenBothDirect();
     void OpenSource();
     void AfterOpenFailure();
+    // A side refused its file while the other had opened or was opening it: the other side's
+    // transfer is ended (see the .cpp), the empty file the destination made is deleted, and the
+    // file counts as refused; the next item follows.
+    void AbandonFile(int refusingSide);
+    void EndAbandonedSide(int side);
+    void AbandonedFileEnded();
+    void OnAbandonedFileDeleted();
+    // The box of a side's failed end; the operation fails.
+    void ReportTransferFailure(int side);
     void RelayLoop();
     void FileEnded();
     // Reads the next entries of the listing into the array being filled; FALSE after a failure
@@ -211,4 +220,16 @@ private:
     BOOL m_finishPending = FALSE;
     int m_transferPrompts = 0;        // transfer prompts on show (type, replace)
     BOOL m_connectionLost = FALSE;    // a connection closed while the operation ran
+
+    // The listening side's data address of the direct transfer under way.
+    SOCKADDR_IN m_listenAddress = {};
+    BOOL m_listenAddressKnown = FALSE;
+    // The current file is given up after one side's refusal (AbandonFile); the destination's
+    // empty file is being deleted.
+    BOOL m_abandoning = FALSE;
+    BOOL m_deletingAbandoned = FALSE;
+    BOOL m_destinationAccepted = FALSE;   // the destination accepted STOR for the current file
+    int m_abandonAbort = 0;               // the side whose ABOR reply is awaited (0: none)
+    int m_abortWhenOpen = 0;              // the side to abort once its transfer has begun
+    int m_deferredFailure = 0;            // the side whose failed end waits for the other's opening
 };

@@ -11,16 +11,17 @@ s.close()
 PY
 }
 
-# wait_port <port> [seconds]: waits until something accepts connections on 127.0.0.1:<port>.
+# wait_port <port> [seconds] [address]: waits until something accepts connections on
+# <address>:<port> (default 127.0.0.1).
 wait_port() {
-  local port="$1" limit="${2:-60}"
-  /usr/bin/python3 - "$port" "$limit" <<'PY'
+  local port="$1" limit="${2:-60}" address="${3:-127.0.0.1}"
+  /usr/bin/python3 - "$port" "$limit" "$address" <<'PY'
 import socket, sys, time
-port, limit = int(sys.argv[1]), float(sys.argv[2])
+port, limit, address = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3]
 end = time.time() + limit
 while time.time() < end:
     try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        socket.create_connection((address, port), timeout=1).close()
         sys.exit(0)
     except OSError:
         time.sleep(0.05)

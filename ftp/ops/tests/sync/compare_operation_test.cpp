@@ -213,6 +213,16 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
     CompareItem::GetPaths(byPath[".\\same.txt"], source, target);
     EXPECT_EQ(std::string(source), local + "\\same.txt");
     EXPECT_EQ(std::string(target), remoteName + "/same.txt");
+    // Sizes of 4 GiB and more go over whole.
+    TransferNode *same = byPath[".\\same.txt"];
+    const ULONGLONG side1Size = same->m_side1Size, side2Size = same->m_side2Size;
+    same->m_side1Size = 5ULL << 30;
+    same->m_side2Size = (4ULL << 30) + 1;
+    ASSERT_TRUE(op->GetItemInfo(same, info));
+    EXPECT_EQ(info.sourceSize, 5ULL << 30);
+    EXPECT_EQ(info.targetSize, (4ULL << 30) + 1);
+    same->m_side1Size = side1Size;
+    same->m_side2Size = side2Size;
     ASSERT_TRUE(op->GetItemInfo(byPath[".\\sub"], info));
     EXPECT_EQ(info.flags, DWORD(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_FALSE(op->GetItemInfo(nullptr, info));

@@ -11,6 +11,8 @@
 #include "server_transfer_operation.h"
 #include "connection_prompts.h"
 
+#include "client/client_app.h"
+
 using namespace synctest;
 
 namespace {
@@ -74,6 +76,14 @@ struct S2S {
     bool Sent(int side, const std::string &command) const
     {
         return observer.LoggedStarting(side, Prefix(), command);
+    }
+    // Where the first line of the side that starts with `command` stands in the log; -1: none.
+    long SentAt(int side, const std::string &command) const
+    {
+        for (size_t i = 0; i < observer.lines.size(); ++i)
+            if (observer.lines[i].first == side && observer.lines[i].second.rfind(Prefix() + command, 0) == 0)
+                return long(i);
+        return -1;
     }
 };
 
@@ -223,6 +233,13 @@ TEST_F(ServerTransferTest, OneFileByEachWayOfConnecting)
             EXPECT_EQ(t.observer.statistics, c.statistics);
             if (c.bytes) {
                 EXPECT_EQ(t.op.GetBytesDone(), c.bytes);
+            }
+            if (!c.disableDirect) {
+                // STOR before RETR whichever side listens: a destination that connects to a
+                // listening source as soon as it has PORT must not find the file sent already.
+                long stor = t.SentAt(2, "STOR "), retr = t.SentAt(1, "RETR ");
+                EXPECT_GE(stor, 0) << t.observer.Describe();
+                EXPECT_LT(stor, retr) << t.observer.Describe();
             }
             if (!c.destination) {
                 ASSERT_NE(t.observer.finished.destinationConnection, nullptr);
@@ -532,6 +549,62 @@ TEST_F(ServerTransferTest, RelayedSourceAnsweringBeforeItsData)
     DeleteFileA((ServerHome("open-destination") + "\\dst2\\a.bin").c_str());
 }
 
+// A direct transfer one side refuses (RETR of a file the account may not read, STOR over a file
+// it may not write) after the other side was sent its command: the other side is ended at once
+// (a destination waiting for the source's data connection otherwise waits until its server gives
+// up, a minute or more), the empty file the destination made is deleted, the file counts as
+// refused with the server's reply in its box, and the next item is copied. vsftpd and proftpd
+// each refuse as the source and as the destination, the destination listening; the destination
+// of a vsftpd source that listens refuses too; and each side of a file relayed through the client.
+TEST_F(ServerTransferTest, RefusalByOneSideEndsTheOtherAndGoesOn)
+{
+    const struct {
+        const char *what, *source, *destination;
+        const char *refused;   // the refused file of /refuse
+        const char *folder;    // the destination folder
+    } cases[] = {
+        {"vsftpd source refuses RETR", "open-source", "proftpd", "unreadable.txt", "landing"},
+        {"proftpd source refuses RETR", "proftpd", "open-destination", "unreadable.txt", "landing"},
+        {"proftpd destination refuses STOR", "open-source", "proftpd", "guarded.txt", "refuse"},
+        {"vsftpd destination refuses STOR", "proftpd", "open-destination", "guarded.txt", "refuse"},
+        {"destination of a listening source refuses STOR", "listening-source", "open-destination", "guarded.txt", "refuse"},
+        {"relayed: the source refuses RETR", "strict-source", "strict-destination", "unreadable.txt", "landing"},
+        {"relayed: the destination refuses STOR", "strict-source", "strict-destination", "guarded.txt", "refuse"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ServerHome(c.destination) + "\\" + c.folder + "\\";
+        if (std::string(c.folder) == "landing") {
+            DeleteFileA((folder + "ok.txt").c_str());
+            DeleteFileA((folder + c.refused).c_str());
+        }
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        SessionConfiguration from = ServerSession(c.source), to = ServerSession(c.destination);
+        S2S t(from, &to);
+        t.Add("/refuse", c.refused);
+        t.Add("/refuse", "ok.txt");
+        t.To("/", c.folder);
+        // The servers' own time-outs for a data connection that never comes are 60 s and more.
+        ASSERT_TRUE(t.Run(45000));
+        EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+        EXPECT_EQ(t.op.GetItemsRefused(), 1u);
+        std::vector<std::string> texts = BoxTexts(caseBoxes);
+        std::string shown;
+        for (const std::string &text : texts)
+            shown += "box: " + text + "\n";
+        ASSERT_EQ(texts.size(), 1u) << shown << t.observer.Describe();
+        EXPECT_EQ(texts[0].rfind("File could not be opened by server.\n\n5", 0), 0u) << texts[0];
+        EXPECT_TRUE(t.Sent(1, "RETR ok.txt")) << t.observer.Describe();
+        std::string why;
+        EXPECT_TRUE(SameFile(ServerHome(c.source) + "\\refuse\\ok.txt", folder + "ok.txt", &why)) << why;
+        if (std::string(c.refused) == "unreadable.txt")
+            EXPECT_FALSE(FileExists(folder + c.refused)) << "the empty file is deleted\n" << t.observer.Describe();
+        else
+            EXPECT_EQ(ReadText(folder + c.refused), "guarded");
+        EXPECT_EQ(t.op.GetFilesDone(), 1u);
+    }
+}
+
 // The destination's server closes the control connection: the operation fails with the box
 // that names the close.
 TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
@@ -546,6 +619,44 @@ TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Connection terminated abnormally (", 0), 0u) << boxes[0];
     EXPECT_EQ(t.op.GetFilesDone(), 0u);
+}
+
+// Hands the operation an event as one of its connections would.
+struct EventFeed : ServerTransferOperation {
+    static void Feed(ServerTransferOperation &op, int side, int event, FtpResult result)
+    {
+        (op.*(&EventFeed::OnEvent))(side, event, result, 0);
+    }
+};
+
+// The destination's control connection is lost with a socket error (a reset) while the operation
+// waits to ask about a file: the box names the code and its text (it showed the code again, in
+// hexadecimal), and the operation fails.
+TEST_F(ServerTransferTest, LostConnectionBoxShowsTheCodesText)
+{
+    Questions questions;
+    SessionConfiguration from = ServerSession("open-source"), to = ServerSession("open-destination");
+    S2S t(from, &to);
+    t.request.overwriteAction = 0;
+    t.Add("/src", "a.txt");
+    t.To("/", "ow-skip");
+    m_app->m_dragInProgress = 1;   // the replace prompt waits: the operation holds still
+    ASSERT_TRUE(t.op.Create(t.request));
+    t.op.SetObserver(&t.observer);
+    t.op.Start();
+    ASSERT_TRUE(PumpUntil([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 30000))
+        << t.observer.Describe();
+    const FtpResult reset = 10054;   // WSAECONNRESET
+    EventFeed::Feed(t.op, ServerTransferOperation::SIDE_DESTINATION, ConnectionEvent::Closed, reset);
+    m_app->m_dragInProgress = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 30000)) << t.observer.Describe();
+    EXPECT_EQ(t.observer.results, std::vector<int>{2});
+    std::vector<std::string> texts = BoxTexts(boxes);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Connection terminated abnormally (10054).\n\n" + std::string(FormatResultCode(reset)));
+    EXPECT_EQ(texts[0].find("0x"), std::string::npos) << texts[0];
+    EXPECT_TRUE(questions.replace.empty());
+    EXPECT_EQ(ReadText(ServerHome("open-destination") + "\\ow-skip\\a.txt"), "old");
 }
 
 // A cancel while relaying to a destination that has stopped reading and answering: the source

@@ -153,13 +153,23 @@ protected:
     }
 };
 
-// A session on one of the fixture's vsftpd (their account), or on a fake server's scenario.
+// A session on one of the fixture's real servers (the account of its "credentials" file, "user
+// password", or the vsftpd pairs' account), or on a fake server's scenario.
 inline SessionConfiguration ServerSession(const std::string &server)
 {
-    std::string address = ReadText(ServerDir(server) + "\\address");
-    while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
-        address.pop_back();
-    SessionConfiguration c = LoopbackSession(loopback::PortInFile(ServerDir(server) + "\\port"), "quillftp", "quillpass");
+    auto trimmed = [](std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    };
+    std::string address = trimmed(ReadText(ServerDir(server) + "\\address"));
+    std::string user = "quillftp", password = "quillpass";
+    std::string credentials = trimmed(ReadText(ServerDir(server) + "\\credentials"));
+    if (size_t blank = credentials.find(' '); blank != std::string::npos) {
+        user = credentials.substr(0, blank);
+        password = credentials.substr(blank + 1);
+    }
+    SessionConfiguration c = LoopbackSession(loopback::PortInFile(ServerDir(server) + "\\port"), user.c_str(), password.c_str());
     c.m_name = server.c_str();
     c.m_hostAddress = address.c_str();
     return c;
