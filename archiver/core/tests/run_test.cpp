@@ -284,7 +284,7 @@ TEST_F(RunFixture, RegFileAsksBeforeOpening)
         }
         EXPECT_EQ(driver.Run([&] { return INT_PTR(open_or_run_file(true, m_main, nullptr, c.file, SW_SHOWNORMAL,
                                                                      false, c.verb)); }),
-                  1);
+                  c.asks ? 0 : 1);
         EXPECT_TRUE(driver.Succeeded()) << c.file << " " << driver.Report();
         EXPECT_EQ(g_shell_calls.size(), c.asks ? 0u : 1u) << c.file;
     }
@@ -548,7 +548,7 @@ TEST_F(ScanFixture, ScannerRefusals)
     EXPECT_FALSE(run_virus_scanner(m_dir.c_str(), true));
     DestroyWindow(norton);
     ASSERT_EQ(m_prompts.boxes().size(), 2u);
-    EXPECT_EQ(m_prompts.boxes()[1].text.find("Norton AntiVirus is already running"), 0u);
+    EXPECT_EQ(m_prompts.boxes()[1].text.find("Norton AntiVirus ya est\xe1 en marcha"), 0u);
     EXPECT_FALSE(exists(m_log));
 
     testenv::DialogDriver driver;

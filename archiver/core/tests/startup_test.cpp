@@ -119,8 +119,8 @@ TEST(Coffer32Startup, CommandLinesWithoutWindow)
     } cases[] = {
         {"..\\artifacts\\startup-uninstall\\coffer32.exe", "/uninstallxyz", {}, 1},
         {"..\\artifacts\\startup-uninstall\\coffer32.exe", "/uninstall",
-         {{"desinstalar Coffer?", IDNO}, {"Uninstall of Coffer canceled", IDOK}}, 0},
-        {"coffer32.exe", "-a -eq arc", {{"Coffer parameter validation error", IDOK}}, 0},
+         {{"desinstalar Coffer?", IDNO}, {"Desinstalaci\xf3n de Coffer cancelada", IDOK}}, 0},
+        {"coffer32.exe", "-a -eq arc", {{"Error de validaci\xf3n de par\xe1metros de Coffer", IDOK}}, 0},
         {"coffer32.exe", "/inichange", {}, 0},
     };
     for (const Case &c : cases) {
@@ -172,7 +172,7 @@ TEST(Coffer32Startup, SecondInstance)
         ASSERT_TRUE(second.start("coffer32.exe", zip));
         coffertest::ChildBox box = coffertest::wait_child_box(second.process_id());
         ASSERT_NE(box.window, nullptr);
-        EXPECT_NE(box.text.find("Existing Coffer window is busy"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("La ventana de Coffer que ya existe est\xe1 ocupada"), std::string::npos) << box.text;
         coffertest::press_child_box(box, IDNO);
         EXPECT_EQ(second.wait_for_exit(), 0);
         coffertest::press_child_box(sheet, IDCANCEL);

@@ -36,7 +36,7 @@ TEST(Decoder, OutputsMatchTheReferenceTools)
         {"single.eml", "munpack-single\\data.bin", "data.bin", nullptr},
         {"data.hqx", "hexbin-data\\data.bin.data", "data.bin", "data/resource fork sizes 10000/0"},
         {"rsrc.hqx", "hexbin-rsrc\\rsrc.bin.rsrc", "rsrc.bin", "data/resource fork sizes 0/777"},
-        {"both.hqx", "hexbin-both\\both.bin.data", "both.bin", "both forks non-empty, decoding data fork"},
+        {"both.hqx", "hexbin-both\\both.bin.data", "both.bin", "las dos partes tienen datos; se decodifica la de datos"},
     };
     std::string dir = scratch("dec-oracles");
     for (const Case &c : cases) {
@@ -359,9 +359,9 @@ TEST(Decoder, BusyPointsAndCancelOnLongData)
         int action, at;
         const char *message;
     } cases[] = {
-        {UUACT_SCANNING, 5, "Nota: Scanning cancelled"},
-        {UUACT_DECODING, 10, "Nota: Decode operation cancelled"},
-        {UUACT_COPYING, 1, "Nota: Decode operation cancelled"},
+        {UUACT_SCANNING, 5, "Nota: B\xfasqueda cancelada"},
+        {UUACT_DECODING, 10, "Nota: Decodificaci\xf3n cancelada"},
+        {UUACT_COPYING, 1, "Nota: Decodificaci\xf3n cancelada"},
     };
     for (const Case &c : cases) {
         Session s;
@@ -479,7 +479,7 @@ TEST(Decoder, TargetWithoutAStreamIsAnIoError)
         std::fclose(f);
     EXPECT_EQ(rc, UURET_IOERR) << s.dump();
     EXPECT_TRUE(s.saw("ERROR: I/O error on target file")) << s.dump();
-    EXPECT_FALSE(s.saw("Could not open target file")) << s.dump();
+    EXPECT_FALSE(s.saw("No se pudo abrir el fichero de destino")) << s.dump();
     EXPECT_FALSE(exists(target));
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << s.dump();   // with streams again
     EXPECT_EQ(read_file(target), read_file(oracle("uu.out")));

@@ -90,7 +90,7 @@ TEST(MailFrontEnd, ListsAndExtractsLikeTheReferenceDecoders)
         EXPECT_EQ(g_current_archive.type, 8);
         EXPECT_EQ(joined(row_names()), c.rows) << opstest::output_log_text();
         EXPECT_EQ(boxes.count("problemas"), c.asked) << boxes.all();
-        EXPECT_EQ(boxes.count("Handling partial multipart"), c.warned) << boxes.all();
+        EXPECT_EQ(boxes.count("Mensaje Multipart parcial tratado"), c.warned) << boxes.all();
         FileInfo info;
         ASSERT_TRUE(get_file_info(fx(c.file).c_str(), &info, 1));
         for (int i = 0; i < g_list.entry_count(); i++) {
@@ -186,7 +186,7 @@ TEST(MailFrontEnd, LoadFailureAsksToGoOn)
         EXPECT_EQ(boxes.boxes()[1].style & 0xF, UINT(MB_OKCANCEL));
         EXPECT_NE(opstest::output_log_text().find("Could not load " + path), std::string::npos);
         EXPECT_EQ(boxes.count("problemas"), 1) << boxes.all();   // the log holds the 781 line
-        EXPECT_EQ(boxes.count("Invalid archive directory"), 1) << boxes.all();
+        EXPECT_EQ(boxes.count("Directorio del archivo no v\xe1lido"), 1) << boxes.all();
         EXPECT_EQ(g_list.entry_count(), 0);
     }
     CloseHandle(held);

@@ -53,9 +53,9 @@ TEST(CodecOptions, FileListIndexOutsideTheListIsNull)
 TEST(CodecMessages, ReturnCodeTextsComeFromTheStringResources)
 {
     Session s;
-    std::map<int, std::string> expected = {{0, "OK"}, {1, "File I/O Error"}, {2, "Memoria Insuficiente"},
+    std::map<int, std::string> expected = {{0, "OK"}, {1, "Error de E/S de fichero"}, {2, "Memoria Insuficiente"},
                                            {3, "Valor Ilegal"}, {4, "Datos no encontrados"},
-                                           {7, "File exists"}, {9, "Operation cancelled"}};
+                                           {7, "El fichero existe"}, {9, "Operaci\xf3n cancelada"}};
     for (auto &[code, text] : expected)
         EXPECT_EQ(UUErrorText(code), text) << "code " << code;
     EXPECT_STREQ(UUErrorText(42), "oops");
@@ -70,7 +70,7 @@ TEST(CodecMessages, LevelsPrefixesAndVerboseFilter)
     EXPECT_EQ(UULoadFile((dir + "\\plain.txt").c_str(), nullptr, 0), UURET_OK);
     EXPECT_FALSE(s.saw("No encoded data found")) << "a note stays back without verbose\n" << s.dump();
     EXPECT_EQ(UULoadFile((dir + "\\missing.txt").c_str(), nullptr, 0), UURET_IOERR);
-    ASSERT_TRUE(s.saw("ERROR: Could not open source file")) << s.dump();
+    ASSERT_TRUE(s.saw("ERROR: No se pudo abrir el fichero de origen")) << s.dump();
     int err = 0;
     UUGetOption(UUOPT_ERRNO, &err, nullptr, 0);
     EXPECT_NE(err, 0);
@@ -177,7 +177,7 @@ TEST(CodecBusy, PacingByIntervalAndCancelGivesNine)
         UUSetBusyCallback(nullptr, counting_busy, 0);
         EXPECT_EQ(UUEncodeToFile(nullptr, (dir + "\\in.bin").c_str(), UU_ENCODED, "in.bin",
                                  (dir + "\\cancel.uue").c_str(), 0), UURET_CANCEL);
-        EXPECT_TRUE(s.saw("Nota: Encode operation cancelled")) << s.dump();
+        EXPECT_TRUE(s.saw("Nota: Codificaci\xf3n cancelada")) << s.dump();
         EXPECT_FALSE(exists(dir + "\\cancel.001")) << "the half-written output is deleted";
         UUSetBusyCallback(nullptr, nullptr, 0);
     }

@@ -86,7 +86,7 @@ public:   // read by the cases' checks
     std::string dir, archive;
 };
 
-const char kQuestion[] = "Do you want to delete the CheckOut folder ";
+const char kQuestion[] = "\xbf" "Desea borrar la carpeta de CheckOut ";
 
 }  // namespace
 
@@ -126,7 +126,7 @@ TEST_F(CheckOutFirst, FileCommandsFinishTheCheckOutFirst)
         {"delete",
          [](testenv::DialogDriver &d) {
              // 302's Yes has deleted the folder before it returns: its place before 349 is the order
-             d.ExpectPrompt("Are you sure you want to delete the entire archive", IDYES);
+             d.ExpectPrompt("\xbfSeguro que desea borrar todo el archivo", IDYES);
          },
          delete_archive_command,
          [](CheckOutFirst &t) {

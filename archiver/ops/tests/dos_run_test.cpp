@@ -140,7 +140,7 @@ TEST(DosRun, ArjProgramDateDecides)
         boxes.clear();
         archive_type_table[3]->long_names = !c.long_names;
         EXPECT_EQ(arj_program_check(401), c.ok) << c.y << "-" << c.m << "-" << c.d;
-        EXPECT_EQ(boxes.count("requires ARJ version 2.5 or later"), c.ok ? 0 : 1) << boxes.all();
+        EXPECT_EQ(boxes.count("necesita ARJ versi\xf3n 2.5 o posterior"), c.ok ? 0 : 1) << boxes.all();
         if (c.ok) {
             EXPECT_EQ(archive_type_table[3]->long_names != 0, c.long_names) << c.y << "-" << c.m << "-" << c.d;
         }
@@ -244,7 +244,7 @@ TEST(DosRun, StatusOutputAndTempNames)
         EXPECT_EQ(GetFileAttributesA(status.c_str()), INVALID_FILE_ATTRIBUTES) << "the status file is deleted";
         if (c.box) {
             EXPECT_EQ(boxes.count(c.box), 1) << boxes.all();
-            EXPECT_EQ(boxes.count("An unexpected system error occurred while running the LHA command"), 1)
+            EXPECT_EQ(boxes.count("Error inesperado del sistema al ejecutar la orden LHA"), 1)
                 << boxes.all();
         } else {
             EXPECT_TRUE(boxes.boxes().empty()) << boxes.all();
@@ -259,7 +259,7 @@ TEST(DosRun, StatusOutputAndTempNames)
                                               "\n >A.TXT\n >SUB\\B.TXT\nfirst\nworking...\ndone\n\xe9nico\n");
     EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES) << "the output file is deleted";
     show_dos_output("C:\\LHA.EXE t", "", "", output.c_str());
-    EXPECT_NE(opstest::output_log_text().find("Error opening output fileid"), std::string::npos);
+    EXPECT_NE(opstest::output_log_text().find("Error al abrir el fichero de salida"), std::string::npos);
 
     // a removable drive of its own whose root holds every marker name
     std::string root = opstest::scratch_dir("dos-root");
@@ -282,13 +282,13 @@ TEST(DosRun, StatusOutputAndTempNames)
     w.open_copy("lzh/test_read_format_lha_header1.lzh", "h.lzh");
     boxes.clear();
     EXPECT_EQ(run_dos_archiver("C:\\LHA.EXE t /m1 /n1 H.LZH", "LHA", "", ""), -1);
-    EXPECT_EQ(boxes.count("Could not create temp files in root of drive R:"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se pudieron crear ficheros temporales en la ra\xedz de la unidad R:"), 1) << boxes.all();
     // an ARJ extraction that cannot run leaves neither its list nor its response file
     w.open_copy("arj/Arj.store.arj", "s.arj");
     g_list.select_all(true);
     boxes.clear();
     EXPECT_EQ(external_extract_with_retry(selected_entry_names(), nullptr, false, false), -1);
-    EXPECT_EQ(boxes.count("Could not create temp files in root of drive R:"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se pudieron crear ficheros temporales en la ra\xedz de la unidad R:"), 1) << boxes.all();
     EXPECT_TRUE(files_named("R:\\", {"CYT"}).empty());
     EXPECT_TRUE(w.runs().empty());
     lstrcpynA(g_coffer.temp_prefix, w.temp_folder.c_str(), MAX_PATH);
@@ -346,7 +346,7 @@ TEST(MakeExe, LhaAndArjMakeTheirOwnAndCabinetsSay799)
     boxes.clear();
     g_current_archive.type = 9;
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("CABARC.EXE, the optional add-on"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("CABARC.EXE, el complemento opcional"), 1) << boxes.all();
     g_current_archive.type = 2;
     w.expect_nothing_left("after the failures");
 }
@@ -411,7 +411,7 @@ TEST(MakeExe, ZipMakers)
     boxes.clear();
     g_current_archive.spanned = true;
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("Cannot make self-extracting file out of archive that spans disks"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se puede crear un fichero auto-extra\xed" "ble de un archivo que ocupa varios discos"), 1) << boxes.all();
     g_current_archive.spanned = false;
     settings_write_string("Programs", "zip2exe", (w.dir + "\\GONE.EXE").c_str(), kSettingsFile);
     boxes.clear();

@@ -123,7 +123,7 @@ TEST_F(Drops, OneArchiveOpensAndMixedDropsAsk)
     boxes.clear();
     boxes.answer_next(IDNO);
     post(WM_DROPFILES, {fx("drop\\a.zip"), fx("drop\\other.txt")});
-    EXPECT_EQ(boxes.count("Multiple files were dropped, and one or more is an archive"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Se han soltado varios ficheros y uno o m\xe1s son archivos comprimidos"), 1) << boxes.all();
     EXPECT_TRUE(s_added.empty());
     EXPECT_STREQ(g_current_archive.path, fx("drop\\b.zip").c_str()) << "the open archive stays";
 }
@@ -177,8 +177,8 @@ TEST_F(Drops, TheDropDialogRefusesWhatCannotTakeTheNames)
         const char *message;
     } refused[] = {
         {"\\nuevo", "Unknown archive format."},
-        {"\\.zip", "Filename of archive is not complete."},
-        {"\\nuevo.tar", "Cannot create or add to ARC, TAR"},
+        {"\\.zip", "El nombre del archivo no est\xe1 completo."},
+        {"\\nuevo.tar", "No se pueden crear ni ampliar ficheros ARC, TAR"},
     };
     testenv::DialogDriver driver;
     driver.WaitDialog("Coger y Dejar");

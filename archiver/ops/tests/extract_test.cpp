@@ -317,7 +317,7 @@ TEST(Test, ExternalArchiversGetTheirCommandLines)
     program = "";
     ASSERT_TRUE(open_archive_file(lzh.c_str(), false)) << boxes.all();
     test_archive_command(world.main());
-    EXPECT_EQ(boxes.count("LHA not installed in Options/Program Locations dialog box"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("LHA no est\xe1 indicado en el cuadro Opciones/Ubicaci\xf3n Programas"), 1) << boxes.all();
     EXPECT_TRUE(commands.empty());
     program = "C:\\LHA.EXE";
     test_archive_command(world.main());

@@ -107,7 +107,7 @@ TEST(CheckOut, DialogRefusesIconMaximumAndProtectedFolders)
         .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_ops_checkout"); }, "shot")
         .Type(2105, "51")
         .Click(IDOK)
-        .ExpectPrompt("Icon maximum is 50", IDOK)
+        .ExpectPrompt("El m\xe1ximo de iconos es 50", IDOK)
         .Type(2105, "5");
     for (const std::string &folder : refused)
         driver.Type(2101, folder).Click(IDOK).ExpectPrompt("Invalid CheckOut folder.", IDOK);
@@ -192,7 +192,7 @@ TEST(CheckOut, ExtractsAndBuildsTheGroupThroughProgramManager)
     boxes.clear();
     boxes.answer_next(IDYES);
     EXPECT_TRUE(g_ops.checkout_allows());
-    EXPECT_EQ(boxes.count("Do you want to delete the CheckOut folder " + folder), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("\xbf" "Desea borrar la carpeta de CheckOut " + folder), 1) << boxes.all();
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(pm.executes().back(), "execute [DeleteGroup(\"apps\")]");
     EXPECT_TRUE(g_ops.checkout_allows()) << "asked once";
@@ -226,7 +226,7 @@ TEST(CheckOut, IconMaximumAndNoIcons)
             .Click(IDOK)
             .ExpectClosed();
         if (c.none)
-            driver.ExpectPrompt("No programs, documents, or special files; no icons created", IDOK);
+            driver.ExpectPrompt("No hay programas, documentos ni ficheros especiales; no se crearon iconos", IDOK);
         driver.Run([&] {
             g_ops.checkout(world.main());
             return 0;
@@ -238,7 +238,7 @@ TEST(CheckOut, IconMaximumAndNoIcons)
         for (const std::string &line : sent)
             items += line.find("[AddItem(") != std::string::npos;
         EXPECT_EQ(items, c.items) << c.archive;
-        EXPECT_EQ(boxes.count("No programs, documents, or special files; no icons created"), c.none ? 1 : 0)
+        EXPECT_EQ(boxes.count("No hay programas, documentos ni ficheros especiales; no se crearon iconos"), c.none ? 1 : 0)
             << boxes.all();
         if (c.none) {
             EXPECT_EQ(sent, std::vector<std::string>{"execute [DeleteGroup(\"noprog\")]"});
@@ -327,7 +327,7 @@ TEST(Install, RefusalsAndTheTemporaryFolderNames)
     boxes.clear();
     opened_copy("install-nested", fx("inst\\nested.zip"));
     g_ops.install(world.main());
-    EXPECT_EQ(boxes.count("Cannot Install: SETUP or INSTALL program filename contains folder information."), 1)
+    EXPECT_EQ(boxes.count("No se puede instalar: el nombre del programa SETUP o INSTALL incluye una carpeta."), 1)
         << boxes.all();
 
     char made[MAX_PATH];
@@ -343,7 +343,7 @@ TEST(Install, RefusalsAndTheTemporaryFolderNames)
     boxes.clear();
     opened_copy("install-full", fx("inst\\setup.zip"));
     testenv::DialogDriver driver;
-    driver.WaitDialog("Instalar").Click(IDOK).ExpectPrompt("Could not create temp folder", IDOK);
+    driver.WaitDialog("Instalar").Click(IDOK).ExpectPrompt("No se pudo crear la carpeta temporal", IDOK);
     driver.Run([&] {
         g_ops.install(world.main());
         return 0;

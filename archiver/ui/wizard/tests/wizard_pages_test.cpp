@@ -143,7 +143,7 @@ TEST_F(WizardFlow, ArchivesLeadToTheirPages)
                     EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT));
                     EXPECT_EQ(d.FocusId(), IDC_WIZ_BACK);
                     EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find("Coffer Classic"), std::string::npos);
-                    EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Coffer Classic is required for this archive.");
+                    EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Este archivo necesita Coffer Cl\xe1sico.");
                 } else {
                     EXPECT_EQ(d.FocusId(), IDC_WIZ_NEXT);
                 }
@@ -682,7 +682,7 @@ TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
     wait_page(driver, "WIZ_GENERIC");
     driver.Check([&](testenv::DialogDriver &d) {
             EXPECT_EQ(g_wizard.page, install_ready_page_proc);
-            EXPECT_EQ(d.Text(IDC_WIZ_NEXT), "Install Now");
+            EXPECT_EQ(d.Text(IDC_WIZ_NEXT), "Instalar Ahora");
             EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Listo para instalar.");
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_install_ready");
         }, "ready")
@@ -692,7 +692,7 @@ TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
                    "setup ended")
         .Check([&](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_BACK));
-            EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Please wait for the installation program to complete.");
+            EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Espere a que termine el programa de instalaci\xf3n.");
             EXPECT_GE(g_wizard_uninstall_entries, 0);
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_install_running");
         }, "running page")
@@ -906,7 +906,7 @@ TEST_F(WizardFlow, ManyArchiveFoldersAsk)
             driver.WaitDialogId(IDD_WIZ_MANY_FOLDERS)
                 .Check([&](testenv::DialogDriver &d) {
                     EXPECT_EQ(d.CheckState(IDC_WIZ_MANY_LIKELY), BST_CHECKED);
-                    EXPECT_EQ(d.Text(IDC_WIZ_MANY_LIKELY), "&Add 2 \"download\" folders to Favorite Zip Folders");
+                    EXPECT_EQ(d.Text(IDC_WIZ_MANY_LIKELY), "&A\xf1" "adir 2 carpetas de \"descarga\" a las Carpetas Favoritos Zip");
                     EXPECT_NE(d.Text(IDC_WIZ_MANY_ALL).find(c.all_text), std::string::npos) << d.Text(IDC_WIZ_MANY_ALL);
                     EXPECT_EQ(d.Text(IDC_WIZ_MANY_TEXT).find("200") != std::string::npos, c.archive_folders > 198);
                     testenv::save_screenshot(d.Dialog(), "coffer_wizard_3800_many_folders");

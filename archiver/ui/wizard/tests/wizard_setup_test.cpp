@@ -217,7 +217,7 @@ void to_the_wizard_branch(testenv::DialogDriver &driver)
 
 }  // namespace
 
-// The wizard chosen at setup: the frame ("Coffer Setup", no Help, no Classic) runs the search,
+// The wizard chosen at setup: the frame ("Instalaci\xf3n de Coffer", no Help, no Classic) runs the search,
 // counts the favourite folders (Back searches again), runs the setup actions with the wizard as
 // start-up interface, ends the setup on its last page and goes on with the wizard, whose
 // welcome page offers Classic again.
@@ -237,7 +237,7 @@ TEST_F(WizardSearchSetup, SetupWizardBranchRunsIntoTheWizard)
         .Check([](testenv::DialogDriver &d) {
             char caption[100];
             GetWindowTextA(d.Dialog(), caption, sizeof caption);
-            EXPECT_STREQ(caption, "Coffer Setup");
+            EXPECT_STREQ(caption, "Instalaci\xf3n de Coffer");
             EXPECT_FALSE(d.IsVisible(IDC_WIZ_HELP));
             EXPECT_FALSE(d.IsVisible(IDC_WIZ_CLASSIC));
             EXPECT_EQ(setting("Coffer", "Setup"), "1");
