@@ -113,7 +113,7 @@ TEST_F(MainWindowFixture, GuardArchiveGone)
         EXPECT_EQ(command(id), Calls{"close_archive"}) << id;
     }
     ASSERT_EQ(m_prompts.boxes().size(), 4u);
-    EXPECT_NE(m_prompts.boxes()[0].text.find("cmd-test-archive.zip no longer exists"), std::string::npos);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("cmd-test-archive.zip ya no existe"), std::string::npos);
     EXPECT_EQ(command(7), Calls{"add"}) << "add does not need the file";
 }
 
@@ -327,7 +327,7 @@ TEST_F(MainWindowFixture, StatusBarLampsAndClicks)
     SendMessageA(status, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&lamp));
     SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(lamp.left + 3, lamp.top + 3));
     ASSERT_EQ(m_prompts.boxes().size(), 1u);
-    EXPECT_NE(m_prompts.boxes()[0].text.find("red light"), std::string::npos);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("luz roja"), std::string::npos);
     ASSERT_TRUE(g_list.add_entry("a.txt", false, DateTime(), 10, 5, 0, 0));
     g_list.show_entries();
     testenv::DialogDriver driver;

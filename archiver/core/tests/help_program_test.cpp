@@ -77,14 +77,14 @@ public:
     bool exists() const { return m_window != nullptr; }
 
     // The next request other than closing the viewer, waited for while this thread pumps.
-    bool next(HelpRequest *out)
+    bool next(HelpRequest *out, DWORD timeout_ms = 30000)
     {
         bool got = coffertest::wait_for([&] {
             for (const HelpRequest &r : g_requests)
                 if (r.command != HELP_QUIT)
                     return true;
             return false;
-        });
+        }, timeout_ms);
         if (!got)
             return false;
         for (size_t i = 0; i < g_requests.size(); i++)
@@ -134,8 +134,14 @@ TEST(Coffer32Help, EveryWayToAskForHelpReachesTheHelpFile)
 
     POINT help_button;
     ASSERT_TRUE(coffertest::toolbar_button_centre(coffertest::program_toolbar(main), IDM_HELP_CONTENTS, &help_button));
-    coffertest::click_at(help_button);
-    ASSERT_TRUE(viewer.next(&r)) << "the toolbar's Help button opened no help";
+    // a click that only brought the window forward is repeated, as a person would
+    bool helped = false;
+    for (int attempt = 0; attempt < 3 && !helped; attempt++) {
+        coffertest::click_at(help_button);
+        helped = viewer.next(&r, 8000);
+    }
+    testenv::save_screenshot(main, "coffer_help_toolbar_clicked");
+    ASSERT_TRUE(helped) << "the toolbar's Help button opened no help";
     EXPECT_EQ(r.command, UINT(HELP_FINDER)) << describe(r);
     EXPECT_EQ(r.file, help_file) << describe(r);
 

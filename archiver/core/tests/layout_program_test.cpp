@@ -75,9 +75,13 @@ TEST(Coffer32Layout, ViewChoicesAndMaximisedWindowOutliveTheProgram)
         ASSERT_NE(list, nullptr);
 
         // The list's own menu, "Seleccionar Columnas...": the View page of the configuration.
-        coffertest::right_click_at(coffertest::window_centre(list));
-        ASSERT_TRUE(coffertest::wait_for([&] { return FindWindowA("#32768", nullptr) != nullptr; }))
-            << "no menu on the list";
+        bool menu = false;
+        for (int attempt = 0; attempt < 3 && !menu; attempt++) {
+            coffertest::right_click_at(coffertest::window_centre(list));
+            menu = coffertest::wait_for([&] { return FindWindowA("#32768", nullptr) != nullptr; }, 8000);
+        }
+        testenv::save_screenshot(main, "coffer_layout_list_menu");
+        ASSERT_TRUE(menu) << "no menu on the list";
         coffertest::press_key('C');
         const DWORD pid = app.process_id();
         ASSERT_TRUE(coffertest::click_program_control(pid, IDC_VIEW_GRID)) << "the View page did not come up";

@@ -80,7 +80,7 @@ std::string status_text_from_other_thread()
 
 bool shows_running_child(void)
 {
-    return status_text_from_other_thread().find("Coffer running fx_child.exe") != std::string::npos;
+    return status_text_from_other_thread().find("Coffer ejecutando fx_child.exe") != std::string::npos;
 }
 
 class RunFixture : public ::testing::Test {

@@ -446,7 +446,7 @@ TEST(Decoder, TargetIsNeverReplacedWithoutOptionSeven)
     write_file(target, "already here");
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_EXISTS);
     EXPECT_EQ(read_file(target), "already here");
-    EXPECT_TRUE(s.saw("ERROR: Target file")) << s.dump();
+    EXPECT_TRUE(s.saw("ERROR: El fichero de destino")) << s.dump();
     UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << s.dump();
     EXPECT_EQ(read_file(target), read_file(oracle("uu.out")));
@@ -478,7 +478,7 @@ TEST(Decoder, TargetWithoutAStreamIsAnIoError)
     for (FILE *f : held)
         std::fclose(f);
     EXPECT_EQ(rc, UURET_IOERR) << s.dump();
-    EXPECT_TRUE(s.saw("ERROR: I/O error on target file")) << s.dump();
+    EXPECT_TRUE(s.saw("ERROR: Error de E/S en el fichero de destino")) << s.dump();
     EXPECT_FALSE(s.saw("No se pudo abrir el fichero de destino")) << s.dump();
     EXPECT_FALSE(exists(target));
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << s.dump();   // with streams again

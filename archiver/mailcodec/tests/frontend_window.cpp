@@ -182,9 +182,9 @@ TEST(MailFrontEnd, LoadFailureAsksToGoOn)
         EXPECT_FALSE(uu_list_file(path.c_str()));
         ASSERT_EQ(boxes.boxes().size(), 4u) << boxes.all();
         EXPECT_EQ(boxes.boxes()[0].help, 216);
-        EXPECT_EQ(boxes.boxes()[1].text.rfind("Could not load " + path + ": ", 0), 0u) << boxes.all();
+        EXPECT_EQ(boxes.boxes()[1].text.rfind("No se pudo cargar " + path + ": ", 0), 0u) << boxes.all();
         EXPECT_EQ(boxes.boxes()[1].style & 0xF, UINT(MB_OKCANCEL));
-        EXPECT_NE(opstest::output_log_text().find("Could not load " + path), std::string::npos);
+        EXPECT_NE(opstest::output_log_text().find("No se pudo cargar " + path), std::string::npos);
         EXPECT_EQ(boxes.count("problemas"), 1) << boxes.all();   // the log holds the 781 line
         EXPECT_EQ(boxes.count("Directorio del archivo no v\xe1lido"), 1) << boxes.all();
         EXPECT_EQ(g_list.entry_count(), 0);
@@ -298,7 +298,7 @@ TEST(MailFrontEnd, FailedDecodeIsShownOnceAndFails)
     ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
     EXPECT_EQ(boxes.boxes()[0].help, 216);
     std::string log = opstest::output_log_text();
-    EXPECT_NE(log.find("Error decoding one.bin"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error al decodificar one.bin"), std::string::npos) << log;
     EXPECT_EQ(opstest::read_file(locked), "old");
     EXPECT_EQ(GetFileAttributesA((target + "\\two.dat").c_str()), INVALID_FILE_ATTRIBUTES);   // the loop ended
 }
@@ -319,7 +319,7 @@ TEST(MailFrontEnd, GarbledDataLineFailsTheItem)
     ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
     EXPECT_EQ(boxes.boxes()[0].help, 216);
     std::string log = opstest::output_log_text();
-    EXPECT_NE(log.find("Error decoding damaged.dat"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error al decodificar damaged.dat"), std::string::npos) << log;
     EXPECT_NE(log.find("damaged.dat: una l"), std::string::npos) << log;
     EXPECT_EQ(GetFileAttributesA((target + "\\damaged.dat").c_str()), INVALID_FILE_ATTRIBUTES);
 }

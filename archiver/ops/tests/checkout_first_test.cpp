@@ -155,7 +155,7 @@ TEST_F(CheckOutFirst, FileCommandsFinishTheCheckOutFirst)
         testenv::DialogDriver driver;
         bool open = std::string(c.name) == "open";
         if (!open)
-            driver.ExpectPrompt(kQuestion + g_checkout_folder + ", all its files and subfolders, and the program "
+            driver.ExpectPrompt(kQuestion + g_checkout_folder + ", todos sus ficheros y subcarpetas, y el grupo de programas "
                                                                 "group \"grupo\"?",
                                 IDYES);
         c.rest(driver);

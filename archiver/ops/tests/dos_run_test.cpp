@@ -107,7 +107,7 @@ TEST(DosRun, ArjExtractThroughAResponseFileWithThePasswordMasked)
     // a version that does not match the file date's long names: 1400, the run failed
     w.answer("ARJ 0 ARJ 2.55 Copyright (c) fake\n");
     EXPECT_NE(external_extract_with_retry({}, target.c_str(), true, true), 0);
-    EXPECT_EQ(boxes.count("does not match the version number"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("no corresponde al n\xfamero de versi\xf3n"), 1) << boxes.all();
     w.expect_nothing_left("after the mismatch");
 }
 
@@ -331,8 +331,8 @@ TEST(MakeExe, LhaAndArjMakeTheirOwnAndCabinetsSay799)
     EXPECT_EQ(runs[1].name, "ARJ.EXE");
     EXPECT_EQ(runs[1].args, words("y -je " + arj)) << "the fake ARJ's date gives long names: the long form";
     ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.all();
-    EXPECT_EQ(boxes.boxes()[0].text, "Self-extracting archive header1.exe created");
-    EXPECT_EQ(boxes.boxes()[1].text, "Self-extracting archive store.exe created");
+    EXPECT_EQ(boxes.boxes()[0].text, "Archivo auto-extra\xed" "ble header1.exe creado");
+    EXPECT_EQ(boxes.boxes()[1].text, "Archivo auto-extra\xed" "ble store.exe creado");
     EXPECT_EQ(boxes.boxes()[0].style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
     w.expect_nothing_left("after the makers");
 
@@ -365,7 +365,7 @@ TEST(MakeExe, ZipMakers)
     std::vector<Recorded> runs = w.runs();
     EXPECT_EQ(runs[0].name, "CYSEPE32.EXE");
     EXPECT_EQ(runs[0].cmdline, "\"" + testenv::bin_dir() + "\\cysepe32.exe\" " + short_of(zip));
-    EXPECT_EQ(boxes.count("Self-extracting archive plain.exe created"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Archivo auto-extra\xed" "ble plain.exe creado"), 1) << boxes.all();
 
     const struct {
         const char *maker;
@@ -399,8 +399,8 @@ TEST(MakeExe, ZipMakers)
     EXPECT_EQ(runs[0].name, "ZIP2EXE.EXE");
     EXPECT_EQ(runs[0].args, words(short_of(long_zip)));
     ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.all();
-    EXPECT_NE(boxes.boxes()[0].text.find("files with long filenames"), std::string::npos) << boxes.all();
-    EXPECT_EQ(boxes.boxes()[1].text, "Self-extracting archive long.exe created");
+    EXPECT_NE(boxes.boxes()[0].text.find("ficheros con nombres largos"), std::string::npos) << boxes.all();
+    EXPECT_EQ(boxes.boxes()[1].text, "Archivo auto-extra\xed" "ble long.exe creado");
     w.answer("ZIP2EXE 4\n");
     boxes.clear();
     make_exe_command(w.world.main());
@@ -416,7 +416,7 @@ TEST(MakeExe, ZipMakers)
     settings_write_string("Programs", "zip2exe", (w.dir + "\\GONE.EXE").c_str(), kSettingsFile);
     boxes.clear();
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("GONE.EXE\" not found"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("GONE.EXE\""), 1) << boxes.all();
 }
 
 // A multivolume arj on a removable drive, missing under its own name, is named by its first

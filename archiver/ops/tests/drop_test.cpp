@@ -115,7 +115,7 @@ TEST_F(Drops, OneArchiveOpensAndMixedDropsAsk)
 
     close_archive();
     post(kDropOpen, {fx("drop\\other.txt")});
-    EXPECT_EQ(boxes.count("Could not open " + fx("drop\\other.txt")), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se pudo abrir " + fx("drop\\other.txt")), 1) << boxes.all();
     EXPECT_EQ(g_current_archive.type, 0);
     post(kDropOpen, {fx("drop\\b.zip")});
     EXPECT_STREQ(g_current_archive.path, fx("drop\\b.zip").c_str()) << boxes.all();

@@ -74,7 +74,7 @@ TEST(Engine, BindingOnceWithTheTablesInOrder)
     boxes.clear();
     EXPECT_FALSE(ensure_engine_loaded());
     EXPECT_FALSE(ensure_engine_loaded());
-    EXPECT_EQ(boxes.count("Error loading " + empty + "\\cy32.dll"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Error al cargar " + empty + "\\cy32.dll"), 1) << boxes.all();
     EXPECT_EQ(boxes.boxes().size(), 1u) << boxes.all();
     unload_libraries();
     engine_forget_binding();

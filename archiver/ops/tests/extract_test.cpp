@@ -191,7 +191,7 @@ TEST(Extract, ReadOnlyTargetAsksTheReplaceQuestion)
         testenv::DialogDriver driver;
         driver.WaitDialogId(IDD_CONFIRM_REPLACE)
             .Check([&](testenv::DialogDriver &d) {
-                EXPECT_NE(d.Text(IDC_OW_TEXT).find("is a read only, system, or hidden file"), std::string::npos);
+                EXPECT_NE(d.Text(IDC_OW_TEXT).find("es un fichero de s\xf3lo lectura, de sistema u oculto"), std::string::npos);
                 if (button == IDC_OW_NO)
                     testenv::save_screenshot(d.Dialog(), "coffer_ops_replace_15500");
             }, "the read-only question")

@@ -123,7 +123,7 @@ TEST_F(InstallTracking, CallsInOrderAroundTheSetupProgram)
          {"is_version_ok", "run", "exit 0"}},
         {"tracked", "", false, true, true, "setup.exe is still running and must be closed before uninstalling",
          tracked},
-        {"tracked again", "", false, true, false, "setup.exe is still running and must be closed", tracked},
+        {"tracked again", "", false, true, false, "setup.exe sigue en marcha y debe cerrarse", tracked},
         {"library cannot track", "is_version_ok=0", false, false, false,
          "setup.exe sigue en marcha.  Debe cerrarse", {"is_version_ok", "run", "exit 0"}},
     };
@@ -186,7 +186,7 @@ TEST_F(InstallTracking, RefusalsAndStoppingTheWait)
          {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0"}},
         {"tracked, waiting stopped",
          "",
-         {{"setup.exe is still running and must be closed", IDCANCEL}, {"Ficheros en carpeta " + folder, IDOK}},
+         {{"setup.exe sigue en marcha y debe cerrarse", IDCANCEL}, {"Ficheros en carpeta " + folder, IDOK}},
          true,
          {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0"}},
     };
@@ -246,9 +246,9 @@ TEST_F(InstallTracking, WaitsForTheHelperTheSetupLeftRunning)
         testenv::DialogDriver driver;
         driver.WaitDialog("Instalar")
             .Click(IDOK)
-            .ExpectPrompt("setup.exe is still running and must be closed", IDOK)
+            .ExpectPrompt("setup.exe sigue en marcha y debe cerrarse", IDOK)
             .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends")
-            .ExpectPrompt("_isdel.exe is still running and must be closed", answer);
+            .ExpectPrompt("_isdel.exe sigue en marcha y debe cerrarse", answer);
         if (answer == IDCANCEL)
             driver.ExpectPrompt("Ficheros en carpeta " + folder + " no borrados", IDOK);
         else
@@ -300,7 +300,7 @@ TEST_F(InstallTracking, ViewingTheChangesInsteadOfThePostSetupStep)
         }, "ticked")
         .Click(IDOK)
         .ExpectPrompt("Este aviso no se volver", IDOK)
-        .ExpectPrompt("setup.exe is still running and must be closed", IDOK)
+        .ExpectPrompt("setup.exe sigue en marcha y debe cerrarse", IDOK)
         .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
     driver.Run([&] {
         g_ops.install(world->main());

@@ -81,7 +81,7 @@ TEST(Open, LockedAndHugeFilesAreRefused)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(open_archive_file(locked.c_str(), false));
     CloseHandle(h);
-    EXPECT_EQ(boxes.count("Could not open " + locked + ".\n\nCausa probable: un problema de uso compartido o de permisos del fichero"),
+    EXPECT_EQ(boxes.count("No se pudo abrir " + locked + ".\n\nCausa probable: un problema de uso compartido o de permisos del fichero"),
               1) << boxes.all();
 
     std::string huge = dir + "\\huge.zip";
@@ -477,5 +477,5 @@ TEST(Open, FailedZipOnARemovableDriveIsSilent)
     EXPECT_FALSE(open_archive_file("A:\\NOTZIP.ZIP", false));
     EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
     EXPECT_FALSE(open_archive_file((folder + "\\NOTZIP.ZIP").c_str(), false));
-    EXPECT_EQ(boxes.count("it does not appear to be a valid archive"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("no parece un archivo comprimido v\xe1lido"), 1) << boxes.all();
 }

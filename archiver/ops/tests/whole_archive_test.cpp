@@ -110,14 +110,14 @@ TEST(CheckOut, DialogRefusesIconMaximumAndProtectedFolders)
         .ExpectPrompt("El m\xe1ximo de iconos es 50", IDOK)
         .Type(2105, "5");
     for (const std::string &folder : refused)
-        driver.Type(2101, folder).Click(IDOK).ExpectPrompt("Invalid CheckOut folder.", IDOK);
+        driver.Type(2101, folder).Click(IDOK).ExpectPrompt("Carpeta de CheckOut no v\xe1lida.", IDOK);
     driver.Click(IDCANCEL).ExpectClosed();
     driver.Run([&] {
         g_ops.checkout(world.main());
         return 0;
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-    EXPECT_EQ(boxes.count("Invalid CheckOut folder."), int(std::size(refused))) << boxes.all();
+    EXPECT_EQ(boxes.count("Carpeta de CheckOut no v\xe1lida."), int(std::size(refused))) << boxes.all();
     EXPECT_TRUE(g_ops.checkout_allows()) << "nothing pending";
 }
 
@@ -288,7 +288,7 @@ TEST(Install, RunsTheSetupFromItsOwnFolderAndCleansUp)
                 },
                 "dialog")
             .Click(IDOK)
-            .ExpectPrompt("setup.exe is still running.", answer);
+            .ExpectPrompt("setup.exe sigue en marcha.", answer);
         if (answer == IDCANCEL)
             driver.ExpectPrompt("Ficheros en carpeta " + folder + " no borrados", IDOK);
         driver.Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");

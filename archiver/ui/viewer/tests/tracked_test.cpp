@@ -277,7 +277,7 @@ TEST_F(TrackedTest, DeletedByTheUserAndMissingFiles)
 
     EXPECT_FALSE(view_track_file((m_dir + "\\nada.txt").c_str(), false, "nada.txt"));
     ASSERT_EQ(s_boxes.size(), 1u);
-    EXPECT_NE(s_boxes[0].find("Could not find"), std::string::npos);
+    EXPECT_NE(s_boxes[0].find("No se encontr\xf3"), std::string::npos);
 }
 
 TEST_F(TrackedTest, OnlyTheGivenPath)
@@ -309,7 +309,7 @@ TEST_F(TrackedTest, TemporaryDestinationAndDeletion)
     HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_FALSE(view_delete_temp_file(held.c_str()));
     ASSERT_EQ(s_boxes.size(), 1u);
-    EXPECT_NE(s_boxes[0].find("Could not delete"), std::string::npos);
+    EXPECT_NE(s_boxes[0].find("No se pudo borrar"), std::string::npos);
     CloseHandle(h);
     EXPECT_TRUE(view_delete_temp_file(held.c_str()));
     EXPECT_TRUE(view_delete_temp_file(held.c_str()));   // already gone

@@ -862,7 +862,7 @@ TEST_F(WizardFlow, FavouritesDialog)
             DeleteFileA((folder + "\\medio.zip").c_str());
         }, "list")
         .Click(IDOK)
-        .ExpectPrompt("not found", IDOK)
+        .ExpectPrompt("No se encontr\xf3", IDOK)
         .Check([&](testenv::DialogDriver &d) {
             HWND list = d.Control(IDC_WIZ_FOUND_LIST);
             found_list_select_path(list, folder + "\\viejo.zip");
@@ -1164,11 +1164,11 @@ TEST_F(WizardFlow, InstallCleanUpWaitsForTheInstallationProgram)
             }, "running page")
             .Click(IDC_WIZ_NEXT);
         if (wait_on) {
-            driver.ExpectPrompt("SETUP.EXE is still running", IDOK)
+            driver.ExpectPrompt("SETUP.EXE sigue en marcha", IDOK)
                 .Click(IDC_WIZ_CLOSE)   // ignored while the clean-up waits
                 .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
         } else {
-            driver.ExpectPrompt("SETUP.EXE is still running", IDCANCEL).ExpectPrompt("no borrados", IDOK);
+            driver.ExpectPrompt("SETUP.EXE sigue en marcha", IDCANCEL).ExpectPrompt("no borrados", IDOK);
         }
         wait_page(driver, "WIZ_GETFILE");
         driver.Click(IDC_WIZ_CLOSE).ExpectClosed();

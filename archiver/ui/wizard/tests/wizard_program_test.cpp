@@ -120,7 +120,7 @@ TEST(WizardProgram, SetupChoosingTheWizardGoesOnInTheFrame)
     ASSERT_NE(question, nullptr) << "no question";
     char text[300] = "";
     GetDlgItemTextA(question, 0xFFFF, text, sizeof text);
-    EXPECT_NE(std::string(text).find("Setup is not complete"), std::string::npos) << text;
+    EXPECT_NE(std::string(text).find("La instalaci\xf3n no ha terminado"), std::string::npos) << text;
     press(question, IDYES);
     EXPECT_EQ(app.wait_for_exit(), 0);
     char pending[8] = "";

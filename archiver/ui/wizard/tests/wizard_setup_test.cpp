@@ -298,7 +298,7 @@ TEST_F(WizardSearchSetup, SetupWizardBranchRunsIntoTheWizard)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report() << m_boxes.all();
     EXPECT_TRUE(ran) << "Classic hands over to the classic window";
     EXPECT_FALSE(g_coffer.wizard_mode);
-    EXPECT_EQ(m_boxes.count("Setup is not complete"), 0);
+    EXPECT_EQ(m_boxes.count("La instalaci\xf3n no ha terminado"), 0);
     EXPECT_EQ(settings_get_int("WIZARD", "WizSearchDone", 0, kSettingsFile), 1);
     g_setup_wizard_branch = nullptr;
     setup_reset_steps();
@@ -332,10 +332,10 @@ TEST_F(WizardSearchSetup, SetupWizardBranchLeftEarlyOrAtTheEnd)
                 .Click(IDC_WIZ_CLOSE);
         } else {
             driver.Click(IDC_WIZ_CLOSE)
-                .ExpectPrompt("Setup is not complete", IDNO)
+                .ExpectPrompt("La instalaci\xf3n no ha terminado", IDNO)
                 .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(IsWindowVisible(d.Dialog())); }, "kept")
                 .Click(IDC_WIZ_CLOSE)
-                .ExpectPrompt("Setup is not complete", IDYES);
+                .ExpectPrompt("La instalaci\xf3n no ha terminado", IDYES);
         }
         driver.ExpectClosed();
         bool ran = true;
@@ -347,7 +347,7 @@ TEST_F(WizardSearchSetup, SetupWizardBranchLeftEarlyOrAtTheEnd)
         EXPECT_FALSE(ran) << "closed, not Classic";
         EXPECT_EQ(setting("Coffer", "Setup"), c.at_end ? "0" : "1");
         EXPECT_EQ(g_steps.size(), c.at_end ? 6u : 0u);
-        EXPECT_EQ(m_boxes.count("Setup is not complete"), c.at_end ? 0 : 2);
+        EXPECT_EQ(m_boxes.count("La instalaci\xf3n no ha terminado"), c.at_end ? 0 : 2);
     }
     g_setup_wizard_branch = nullptr;
     setup_reset_steps();
