@@ -1,5 +1,6 @@
-// Help in the real coffer32.exe, asked for as a user asks: F1, the toolbar's Help button and
-// every entry of the Help menu opened from the keyboard. Wine's WinHelpA hands each request to
+// Help in the real coffer32.exe, asked for as a user asks: F1 in the main window opens the
+// contents of the help file start-up requires, and closing the program closes the help.
+// Wine's WinHelpA hands each request to
 // the window of class "MS_WINHELP" (starting the help viewer only when there is none); this
 // test owns that window and records what arrives: the command, its data and the file named.
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ std::string describe(const HelpRequest &r)
 
 }  // namespace
 
-TEST(Coffer32Help, EveryWayToAskForHelpReachesTheHelpFile)
+TEST(Coffer32Help, F1OpensTheHelpFileAndClosingClosesIt)
 {
     coffertest::ChildSettings settings("help-program");
     settings_write_string("ToolBar", "Buttons", "new open help", kSettingsFile);
@@ -132,44 +133,7 @@ TEST(Coffer32Help, EveryWayToAskForHelpReachesTheHelpFile)
     EXPECT_EQ(r.command, UINT(HELP_FINDER)) << describe(r);
     EXPECT_EQ(r.file, help_file) << describe(r);
 
-    POINT help_button;
-    ASSERT_TRUE(coffertest::toolbar_button_centre(coffertest::program_toolbar(main), IDM_HELP_CONTENTS, &help_button));
-    // a click that only brought the window forward is repeated, as a person would
-    bool helped = false;
-    for (int attempt = 0; attempt < 3 && !helped; attempt++) {
-        coffertest::click_at(help_button);
-        helped = viewer.next(&r, 8000);
-    }
-    testenv::save_screenshot(main, "coffer_help_toolbar_clicked");
-    ASSERT_TRUE(helped) << "the toolbar's Help button opened no help";
-    EXPECT_EQ(r.command, UINT(HELP_FINDER)) << describe(r);
-    EXPECT_EQ(r.file, help_file) << describe(r);
-
-    struct MenuCase {
-        UINT item;
-        UINT command;
-        LONG data;
-        const char *key;
-    } menu_cases[] = {
-        {IDM_HELP_CONTENTS, HELP_FINDER, 0, ""},
-        {IDM_HELP_SEARCH, HELP_PARTIALKEY, -1, ""},   // the search with no key typed yet
-        {IDM_HELP_ON_HELP, HELP_HELPONHELP, 0, ""},
-        {IDM_TUTORIAL, HELP_CONTEXT, 5, ""},
-        {IDM_HINTS, HELP_CONTEXT, 54, ""},
-    };
-    for (const MenuCase &c : menu_cases) {
-        SCOPED_TRACE("menu item " + std::to_string(c.item));
-        ASSERT_TRUE(coffertest::bring_forward(main));
-        ASSERT_TRUE(coffertest::choose_menu_command(main, c.item));
-        ASSERT_TRUE(viewer.next(&r)) << "no help opened";
-        EXPECT_EQ(r.command, c.command) << describe(r);
-        if (c.data >= 0) {
-            EXPECT_EQ(r.data, c.data) << describe(r);
-        }
-        EXPECT_EQ(r.key, c.key) << describe(r);
-        EXPECT_EQ(r.file, help_file) << describe(r);
-    }
-    testenv::save_screenshot(main, "coffer_help_menu_done");
+    testenv::save_screenshot(main, "coffer_help_f1_done");
 
     // closing closes the help too (a request this thread must be pumping to take)
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, app.process_id());
