@@ -1,20 +1,9 @@
-/* coffer32's program entry: installs the operations built so far, then hands everything to
- * app_main. */
+/* coffer32's program entry: installs the operations, then hands everything to app_main. */
 #include "coffer.h"
-#include "archiver/mailcodec/mc_frontend.h"
-#include "archiver/ops/ops.h"
-#include "archiver/ui/ui.h"
-#include "archiver/ui/print/print.h"
-#include "archiver/ui/viewer/viewer.h"
-#include "archiver/ui/wizard/wizard.h"
+#include "install_operations.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
-    ops_install();
-    ui_install();
-    print_install();
-    viewer_install();
-    wizard_install();
-    mailcodec_frontend_install();
+    install_operations();
     return app_main(instance, prev, cmdline, show);
 }

@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     g_comctl32_version.set_dll("comctl32.dll", 0);
     if (!load_compression_engine())
         return 1;
+    ops_install();   /* the open archive's facts, as the program has them */
     HWND parent = CreateWindowExA(0, "STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
                                   nullptr, g_coffer.instance, nullptr);
     g_list.create(parent);

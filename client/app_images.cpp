@@ -21,7 +21,7 @@ int ClientApp::GetStandardIconIndex(int kind) const
 {
     if (kind < 0 || kind >= kStandardIconCount || m_smallImages.GetSafeHandle() == nullptr)
         return -1;
-    return kind;
+    return m_standardIcons[kind];
 }
 
 // Puts a type's icons into slot (or appends when slot is -1); the index or -1.
@@ -79,16 +79,27 @@ BOOL ClientApp::RebuildImageLists()
         return FALSE;
     if (m_mimeTypeManager == nullptr)
         return FALSE;
+    // A standard icon that cannot be had keeps the index -1: its items show no picture, and the
+    // program goes on.
     for (int kind = 0; kind < kStandardIconCount; ++kind) {
+        m_standardIcons[kind] = -1;
         HICON large = nullptr, small = nullptr;
         if (!m_mimeTypeManager->GetStandardIcons(kind, large, small, ShellColourDepth()))
-            return FALSE;
-        const bool added = m_smallImages.Add(small) == kind && m_largeImages.Add(large) == kind;
+            continue;
+        const int smallIndex = m_smallImages.Add(small);
+        const int largeIndex = m_largeImages.Add(large);
         DestroyIcon(large);
         if (small != large)
             DestroyIcon(small);
-        if (!added)
-            return FALSE;
+        if (smallIndex >= 0 && smallIndex == largeIndex)
+            m_standardIcons[kind] = smallIndex;
+        else if (smallIndex != largeIndex) {
+            // Keep the two lists in step: the one that took the picture gives it back.
+            if (smallIndex >= 0)
+                m_smallImages.Remove(smallIndex);
+            if (largeIndex >= 0)
+                m_largeImages.Remove(largeIndex);
+        }
     }
     // A type without an icon keeps -1 (the views show the standard icon); it is no failure.
     for (int i = 0; i < m_mimeTypeManager->GetCount(); ++i) {

@@ -153,6 +153,8 @@ public:
     CImageList m_largeImages;
     // Index of a standard icon (kinds 0-13), -1 for any other kind.
     int GetStandardIconIndex(int kind) const;
+    // Every remote window draws its items again (hint 7: the settings changed).
+    void RefreshAllRemoteViews();
     // A file type's image index, extracting its icons on first use; -1 on failure.
     int GetFileTypeIconIndex(int typeIndex);
     // Extracts a type's icons again into its slot (or a new one); the index or -1.
@@ -172,6 +174,8 @@ public:
     void OnUpdateSessionDatabaseLocation(CCmdUI* pCmdUI);
     void OnAbout();
     void OnQuickSynchronize();
+    void OnOpenRecentSession(UINT id);
+    void OnUpdateRecentSession(CCmdUI* pCmdUI);
     // A synchronize window on the profile; FALSE (with its message) when none could be opened.
     BOOL OpenSynchronizeWindow(const SynchronizeProfile& profile);
     // The Global Configuration sheet (on startPage, -1: the last one) and what follows its OK.
@@ -233,6 +237,7 @@ private:
     BOOL CreateMainFrame();
     void ActOnCommandLine();
 
+    int m_standardIcons[kStandardIconCount] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     RecentSessionList* m_recentSessions = nullptr;
     bool m_classRegistered = false;
     bool m_settingsLoaded = false;  // start-up reached the settings: exit writes them back

@@ -4,7 +4,6 @@
 # x86_64 tree runs tests: 32-bit Wine cannot run on this machine. The i686 tree still builds every
 # test binary, so both pointer sizes compile.
 enable_testing()
-include(GoogleTest)
 
 set(PROJECT_TESTS ON)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
@@ -24,18 +23,21 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 set(PROJECT_TEST_TIMEOUT 60)
 
 # add_wine_test(<name> SOURCES ... [LIBS ...] [FIXTURES ...] [TIMEOUT s] [ENVIRONMENT ...] [GUI] [SERIAL]
-#               [LOCK <resource>])
+#               [LOCK <resource>] [ISOLATED])
 # Builds a GoogleTest binary and registers its cases with CTest. FIXTURES names the server
-# fixtures the cases need (see add_server_fixture); GUI marks tests that show windows; LOCK
+# fixture the cases need (see add_server_fixture); GUI marks tests that show windows; LOCK
 # names a resource the cases take in turns (cases that share one server's folders), beside the
-# other tests.
+# other tests. The cases run in groups, one Wine process a group (cmake/WineTestCases.cmake);
+# ISOLATED runs each case in a process of its own (cases that cannot share a process).
 function(add_wine_test name)
-  cmake_parse_arguments(T "GUI;SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI;SERIAL;ISOLATED" "TIMEOUT;LOCK" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE testsupport ${T_LIBS})
   # A module's tests see its private headers (the folder that declares them).
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT PROJECT_RUN_TESTS)
+    # A tree that runs no tests builds its test binaries on request only.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     return()
   endif()
   if(NOT T_TIMEOUT)
@@ -43,24 +45,24 @@ function(add_wine_test name)
   endif()
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_ENVIRONMENT)
-    # One variable (see FIXTURES below for why); the wrapper already sets the PROJECT_* locations.
+    # One variable: the properties travel to the cases as one flat list. The wrapper already
+    # sets the PROJECT_* locations.
     list(LENGTH T_ENVIRONMENT nvars)
     if(nvars GREATER 1)
       message(FATAL_ERROR "add_wine_test(${name}): give one ENVIRONMENT variable")
     endif()
     list(APPEND props ENVIRONMENT ${T_ENVIRONMENT})
   endif()
+  set(fixture "")
   if(T_FIXTURES)
-    # Discovered cases carry their properties through two list expansions, which split a list
-    # value apart: one fixture per binary (a start script can run several servers).
+    # One fixture per binary: a start script can run several servers.
     list(LENGTH T_FIXTURES nfixtures)
     if(nfixtures GREATER 1)
       message(FATAL_ERROR "add_wine_test(${name}): give one fixture; start several servers from one script")
     endif()
-    list(APPEND props FIXTURES_REQUIRED ${T_FIXTURES})
+    set(fixture ${T_FIXTURES})
   endif()
   if(T_GUI AND T_LOCK)
-    # Discovered cases carry one value per property (see FIXTURES above).
     message(FATAL_ERROR "add_wine_test(${name}): a GUI test already takes the desktop in turns; give no LOCK")
   endif()
   if(T_GUI)
@@ -75,11 +77,31 @@ function(add_wine_test name)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_PREFIX "${name}."
-    PROPERTIES ${props})
+  if(T_ISOLATED)
+    set(isolated ON)
+  else()
+    set(isolated OFF)
+  endif()
+
+  # The cases are listed and declared when CTest starts (cmake/WineTestCases.cmake), so the build
+  # never needs Wine. tools/discover-wine-tests lists every binary's cases in parallel first.
+  set(dir ${CMAKE_BINARY_DIR}/wine-tests)
+  set(include ${dir}/${name}.cmake)
+  file(GENERATE OUTPUT ${dir}/${name}.exe CONTENT "$<TARGET_FILE:${name}>\n")
+  file(GENERATE OUTPUT ${include} CONTENT
+"set(WT_NAME [==[${name}]==])
+set(WT_EXE [==[$<TARGET_FILE:${name}>]==])
+set(WT_RUNNER [==[${CMAKE_BINARY_DIR}/wine-run]==])
+set(WT_BATCH [==[${CMAKE_SOURCE_DIR}/tools/wine-test-batch]==])
+set(WT_LIST [==[${dir}/${name}.list]==])
+set(WT_RESULTS [==[${dir}/results/${name}]==])
+set(WT_TIMEOUT [==[${T_TIMEOUT}]==])
+set(WT_ISOLATED ${isolated})
+set(WT_PROPERTIES [==[${props}]==])
+set(WT_FIXTURE [==[${fixture}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/WineTestCases.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # add_server_fixture(<fixture> <start-script> <stop-script> [args...])
@@ -93,6 +115,6 @@ function(add_server_fixture fixture start stop)
   set(state ${CMAKE_BINARY_DIR}/fixtures/${fixture})
   add_test(NAME fixture.${fixture}.start COMMAND ${start} ${state} ${ARGN})
   add_test(NAME fixture.${fixture}.stop COMMAND ${stop} ${state})
-  set_tests_properties(fixture.${fixture}.start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 30 LABELS fixture)
-  set_tests_properties(fixture.${fixture}.stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 30 LABELS fixture)
+  set_tests_properties(fixture.${fixture}.start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 120 LABELS fixture)
+  set_tests_properties(fixture.${fixture}.stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 120 LABELS fixture)
 endfunction()

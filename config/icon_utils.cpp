@@ -102,6 +102,23 @@ HICON MakeIcon(HMODULE module, WORD imageId, int size)
     return CreateIconFromResourceEx(const_cast<BYTE*>(bits), bytes, TRUE, 0x00030000, size, size, 0);
 }
 
+// An icon file (".ico") holds one icon of several sizes: its 32 and 16 pixel images.
+bool ExtractIconFilePair(LPCSTR path, HICON& large, HICON& small)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    large = static_cast<HICON>(::LoadImageA(nullptr, path, IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
+    small = static_cast<HICON>(::LoadImageA(nullptr, path, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    if (large != nullptr && small != nullptr)
+        return true;
+    if (large != nullptr)
+        ::DestroyIcon(large);
+    if (small != nullptr)
+        ::DestroyIcon(small);
+    large = small = nullptr;
+    return false;
+}
+
 }  // namespace
 
 int GetShellIconBitsPerPixel(bool& colourKnown)
@@ -145,7 +162,7 @@ bool ExtractIconPair(LPCSTR programFile, int index, HICON& large, HICON& small, 
     small = nullptr;
     IconFile file(programFile);
     if (file.m_module == nullptr || file.m_groups.empty())
-        return false;
+        return index == 0 && ExtractIconFilePair(programFile, large, small);
     LPCSTR groupName = nullptr;
     if (index >= 0) {
         if (static_cast<size_t>(index) >= file.m_groups.size())

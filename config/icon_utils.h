@@ -15,6 +15,7 @@ int FindIconGroupIndex(LPCSTR programFile, int groupId);
 
 // The icons of one group: index >= 0 is a position among the groups, a negative index names a
 // group by id. Among square 16- and 32-pixel entries the deepest not above maxBitsPerPixel is
-// taken; a missing size is made from the other. True when at least one icon was made; the
+// taken; a missing size is made from the other. An icon file (".ico") rather than a program
+// gives, at index 0, its 32- and 16-pixel images. True when at least one icon was made; the
 // caller destroys them.
 bool ExtractIconPair(LPCSTR programFile, int index, HICON& large, HICON& small, int maxBitsPerPixel);

@@ -261,11 +261,43 @@ void CDialog::EndDialog(int nResult)
 
 // --- Messages ----------------------------------------------------------------------------------
 
+void fw::CenterOnOwner(HWND hWnd)
+{
+    RECT window = {};
+    if (!::GetWindowRect(hWnd, &window))
+        return;
+    HWND owner = ::GetWindow(hWnd, GW_OWNER);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoA(::MonitorFromWindow(owner != nullptr ? owner : hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT area = monitor.rcWork;
+    if (owner != nullptr && ::IsWindowVisible(owner) && !::IsIconic(owner))
+        ::GetWindowRect(owner, &area);
+    const int width = window.right - window.left, height = window.bottom - window.top;
+    int left = (area.left + area.right - width) / 2;
+    int top = (area.top + area.bottom - height) / 2;
+    const RECT& work = monitor.rcWork;
+    left = left + width > work.right ? work.right - width : left;
+    top = top + height > work.bottom ? work.bottom - height : top;
+    left = left < work.left ? work.left : left;
+    top = top < work.top ? work.top : top;
+    ::SetWindowPos(hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
 {
     ::SetPropA(m_hWnd, kDialogTemplateProperty,
                reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(m_nIDTemplate)));
-    return OnInitDialog();
+    RECT before = {};
+    ::GetWindowRect(m_hWnd, &before);
+    const BOOL result = OnInitDialog();
+    // A top-level dialog that its initialisation left where the template put it is centred on
+    // its owner, not left at the owner's top-left corner.
+    RECT after = {};
+    if (m_hWnd != nullptr && ::GetWindowRect(m_hWnd, &after) && ::EqualRect(&before, &after) &&
+        !(::GetWindowLongA(m_hWnd, GWL_STYLE) & (WS_CHILD | DS_ABSALIGN)))
+        fw::CenterOnOwner(m_hWnd);
+    return result;
 }
 
 BOOL CDialog::OnInitDialog()

@@ -178,4 +178,8 @@ CWnd* SetDialogBeingCreated(CWnd* pWnd);
 // made by CPropertySheet; null for anything else (propsheet.cpp).
 CDialog* PageFromInitParam(LPARAM lParam);
 
+// Moves the top-level window to the middle of its owner (the work area when the owner is
+// missing, hidden or minimised), kept inside the owner's monitor.
+void CenterOnOwner(HWND hWnd);
+
 }  // namespace fw

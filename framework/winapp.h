@@ -89,6 +89,21 @@ public:
 
     CDocManager* m_pDocManager = nullptr;  // owned; made by the first AddDocTemplate
 
+    // --- Help and printing (app_help.cpp) -------------------------------------------------
+    // The program's help file: its path with the extension ".HLP".
+    CString GetHelpFilePath() const;
+    // Asks the help program for the help file (HELP_FINDER, HELP_CONTEXT, ...).
+    virtual BOOL WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+    // ID_HELP_FINDER, ID_HELP_INDEX, ID_HELP_USING (mapped by the application).
+    void OnHelpFinder();
+    void OnHelpIndex();
+    void OnHelpUsing();
+    // ID_FILE_PRINT_SETUP: the printer set-up dialog; the choice is kept for the run. Without a
+    // printer the user is told so.
+    void OnFilePrintSetup();
+    HGLOBAL m_hDevMode = nullptr;
+    HGLOBAL m_hDevNames = nullptr;
+
     DECLARE_MESSAGE_MAP()
 
 private:

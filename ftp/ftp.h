@@ -217,6 +217,8 @@ public:
     FtpResult SetType(int type);
 
     int GetDataState() const { return m_dataState; }
+    // A data connection (or a listening socket for one) is open.
+    BOOL HasDataConnection() const { return m_dataSocket != nullptr || m_listenSocket != nullptr; }
     int GetDataOperation() const { return m_dataOperation; }
     int GetCurrentType() const { return m_currentType; }
     BOOL IsPassive() const { return m_passive != m_styleSwitched; }

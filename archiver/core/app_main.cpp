@@ -118,6 +118,8 @@ static int end_start(void)
 int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
 {
     const char *text = cmdline ? cmdline : "";
+    if (!GetCurrentDirectoryA(sizeof g_coffer.start_folder, g_coffer.start_folder))
+        g_coffer.start_folder[0] = 0;
     g_coffer.wizard_mode = settings_get_int("Coffer", "Wizard", 0, kSettingsFile) != 0;
     int debug = settings_get_int("Coffer", "DebugX", 0, kSettingsFile);
     (void)debug;

@@ -31,6 +31,9 @@ struct coffer_globals {
     /* Setup switches of the command line ("/noicon" or a clean install, "/nouninstall", an
      * automatic or clean install: setup without pages). */
     bool setup_no_icon, setup_no_uninstall, setup_quiet;
+    /* The current folder the program was started in (names on the command line are relative to
+     * it; opening an archive moves the current folder). */
+    char start_folder[MAX_PATH];
 
     /* Messages, dialogs and busy state */
     WORD help_topic;            /* current help topic, 0 when none */

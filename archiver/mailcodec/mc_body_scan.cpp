@@ -76,7 +76,8 @@ static bool parse_begin(const char *line, uu_part *part, bool base64_frame = fal
     int mode = 0;
     for (; *p >= '0' && *p <= '7'; ++p)
         mode = (mode * 8 + (*p - '0')) & 0xffff;
-    if (*p != ' ')
+    /* "begin 644" alone: no name (and no blank after the mode) */
+    if (*p != ' ' && mc_content_len(p) != 0)
         return false;
     while (*p == ' ')
         ++p;
@@ -286,7 +287,7 @@ static int pass_over(scan_state &s, char *line)
             s.blank_before = false;
             return -1;
         }
-        if (part->encoding == BH_ENCODED && line[0] && std::strchr(line + 1, ':')) {
+        if (part->encoding == BH_ENCODED && mc_binhex_closing_line(line)) {
             part->has_end = true;
             return -1;
         }

@@ -40,6 +40,9 @@ struct decode_ctx {
     const char *source_name = "";   /* the part being read */
     mc_line_decoder d;
     int bhflag = 0;
+    /* A uuencode data line held a blank: the encoder writes a blank for 0, which a mail
+     * transport strips at a line's end. */
+    bool zero_blank = false;
     long long written = 0;   /* bytes decoded, buffered ones included */
     std::string qp_pending;
     std::vector<unsigned char> obuf = std::vector<unsigned char>(kOutBuffer);
@@ -189,7 +192,7 @@ static int state_after(int encoding, const char *line)
     case UU_ENCODED: return line[0] == 'M' ? PS_DATA : PS_END;
     case XX_ENCODED: return line[0] == 'h' ? PS_DATA : PS_END;
     case B64ENCODED: return std::strchr(line, '=') ? PS_DONE : PS_DATA;
-    case BH_ENCODED: return (line[0] && std::strchr(line + 1, ':')) ? PS_DONE : PS_DATA;
+    case BH_ENCODED: return mc_binhex_closing_line(line) ? PS_DONE : PS_DATA;
     default: return PS_DATA;
     }
 }
@@ -246,6 +249,9 @@ static int decode_plain_base64(mc_line_decoder *d, const char *text, size_t len,
     return n;
 }
 
+/* Full uuencode lines looked through for a blank (the encoder's 0). */
+const int kBlankWatchLines = 1000;
+
 /* Counters of the part decoder that the run of full lines below moves on. */
 struct line_counts {
     int count = 0, since_empty = 0, decoded = 0;
@@ -269,8 +275,13 @@ static long long decode_full_lines(decode_ctx &c, mc_reader *r, long long end, i
             return -UURET_IOERR;
         unsigned char *out = c.obuf.data() + c.olen;
         int n;
-        if (c.encoding == UU_ENCODED)
+        if (c.encoding == UU_ENCODED) {
             n = decode_full_counted(g_uudec, 'M', text, len, out) ? 45 : -1;
+            /* A blank shows within the first lines when the encoder writes them; looking
+             * through every line of a long file would cost a tenth of the decoding. */
+            if (n > 0 && !c.zero_blank && k.decoded < kBlankWatchLines)
+                c.zero_blank = std::memchr(text, ' ', len) != nullptr;
+        }
         else if (c.encoding == XX_ENCODED)
             n = decode_full_counted(g_xxdec, 'h', text, len, out) ? 45 : -1;
         else
@@ -293,6 +304,38 @@ static long long decode_full_lines(decode_ctx &c, mc_reader *r, long long end, i
         }
     }
     return taken_lines;
+}
+
+/* A uuencode line whose trailing blanks a mail transport stripped, beyond the one or two that
+ * the data-line test puts back: a full line of data that ends in zero bytes, or a last line of
+ * a few bytes. Only where the encoder is known to write a blank for 0 (a data line of this file
+ * held one) is the shortfall the transport's doing and not a cut line; the blanks are put back
+ * so that the line passes the test. The line buffer holds MC_LINEBUF characters. */
+static bool restore_stripped_blanks(char *line)
+{
+    size_t len = mc_content_len(line);
+    /* The count of an encoder that writes blanks: "!" (1 byte) to "M" (45); a lower-case
+     * letter is text ("end"), not a count. */
+    if (len == 0 || line[0] < '!' || line[0] > 'M')
+        return false;
+    int count = g_uudec[static_cast<unsigned char>(line[0])];
+    size_t full = static_cast<size_t>(mc_expected_line_len(count));
+    if (len >= full || line[len - 1] == ' ')
+        return false;
+    for (size_t i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(line[i]) < 0x20 || static_cast<unsigned char>(line[i]) > 0x7F)
+            return false;
+    std::memset(line + len, ' ', full - len);
+    line[full] = '\n';
+    line[full + 1] = '\0';
+    return true;
+}
+
+/* Notes whether a decoded uuencode line holds a blank among its characters. */
+static void watch_zero_blank(decode_ctx &c, const char *line)
+{
+    if (c.encoding == UU_ENCODED && !c.zero_blank)
+        c.zero_blank = std::memchr(line, ' ', mc_content_len(line)) != nullptr;
 }
 
 /* The part decoder for uuencode, xxencode, Base64 and BinHex. */
@@ -387,6 +430,9 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
         int kind = mc_classify_repaired(r, line, sizeof line, decoding ? c.encoding : UU_NONE, &c.bhflag);
         if (c.encoding == XX_ENCODED && kind == B64ENCODED)
             kind = XX_ENCODED;
+        if (kind != c.encoding && (decoding || !held.empty()) && c.encoding == UU_ENCODED && c.zero_blank &&
+            restore_stripped_blanks(line))
+            kind = mc_classify_line(line, UU_ENCODED, &c.bhflag);
         if (kind != c.encoding) {
             if (c.encoding == B64ENCODED && mc_starts(line, "--") && !held.empty()) {
                 c.state = PS_DONE;
@@ -404,6 +450,7 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
             continue;
         }
         last_valid = true;
+        watch_zero_blank(c, line);
         if (decoding) {
             int rc = write_line(c, line);
             if (rc)
@@ -436,6 +483,10 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
         }
         c.state = state_after(c.encoding, line);
     }
+    /* Lines that were no data broke the run and no data came after them: their bytes are
+     * missing at the end of the file. */
+    if (gap && !warned)
+        mc_message(MC_HERE, UUMSG_WARNING, MSG_SUSPICIOUS);
     bool flush = c.state == PS_DONE ||
                  (c.encoding == B64ENCODED && c.state == PS_DATA && last_valid && (exact || dashdash));
     if (flush)

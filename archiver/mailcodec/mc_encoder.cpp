@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 static const char kModule[] = "uuencode";
 static const char kEol[] = "\r\n";
@@ -34,19 +35,44 @@ static int bytes_per_line(int encoding)
     return encoding == B64ENCODED ? 57 : 45;
 }
 
+/* Two characters for each 12-bit value: a group of three bytes takes two look-ups instead of
+ * four. One table per alphabet, made on first use. */
+struct pair_table {
+    const char *alphabet = nullptr;
+    char pairs[4096][2];
+};
+
+static const pair_table &pairs_of(const char *alphabet)
+{
+    static pair_table tables[3];
+    for (pair_table &t : tables) {
+        if (t.alphabet == alphabet)
+            return t;
+        if (!t.alphabet) {
+            for (int v = 0; v < 4096; ++v) {
+                t.pairs[v][0] = alphabet[v >> 6];
+                t.pairs[v][1] = alphabet[v & 63];
+            }
+            t.alphabet = alphabet;
+            return t;
+        }
+    }
+    return tables[0];   /* not reached: three alphabets */
+}
+
 /* Encodes n bytes (at most 57) into one line of text, with its line end; returns its length. */
-static size_t encode_line(int encoding, const char *alphabet, const unsigned char *in, size_t n, char *out)
+static size_t encode_line(int encoding, const char *alphabet, const pair_table &pairs, const unsigned char *in,
+                          size_t n, char *out)
 {
     size_t o = 0;
     if (encoding != B64ENCODED)
         out[o++] = alphabet[n];
     size_t i = 0;
     for (; i + 3 <= n; i += 3) {
-        unsigned b0 = in[i], b1 = in[i + 1], b2 = in[i + 2];
-        out[o++] = alphabet[b0 >> 2];
-        out[o++] = alphabet[((b0 << 4) & 0x3F) | (b1 >> 4)];
-        out[o++] = alphabet[((b1 << 2) & 0x3F) | (b2 >> 6)];
-        out[o++] = alphabet[b2 & 0x3F];
+        unsigned v = static_cast<unsigned>(in[i]) << 16 | static_cast<unsigned>(in[i + 1]) << 8 | in[i + 2];
+        std::memcpy(out + o, pairs.pairs[v >> 12], 2);
+        std::memcpy(out + o + 2, pairs.pairs[v & 0xFFF], 2);
+        o += 4;
     }
     char pad = encoding == B64ENCODED ? '=' : alphabet[0];
     if (n - i == 2) {
@@ -67,18 +93,23 @@ static size_t encode_line(int encoding, const char *alphabet, const unsigned cha
 }
 
 /* UUEncodeStream: encoded lines of the input until it ends or line_limit lines are written
- * (no limit when 0 or less). */
+ * (no limit when 0 or less). The input is read, and the text written, a block of lines at a
+ * time: every call into the runtime's file layer is costly under Wine. The percent done is
+ * counted from the bytes read, not asked of the stream (ftell costs microseconds a call). */
 int UUEncodeStream(FILE *outfile, FILE *infile, int encoding, long line_limit)
 {
     mc_enter();
     const char *alphabet = alphabet_of(encoding);
     if (!outfile || !infile || !alphabet)
         return UURET_ILLVAL;
+    const pair_table &pairs = pairs_of(alphabet);
     const size_t per_line = static_cast<size_t>(bytes_per_line(encoding));
-    /* Lines are gathered into a block and written together. */
-    const size_t kLinesPerBlock = 64;
-    unsigned char in[57 * kLinesPerBlock];
-    char out[(1 + 76 + 2) * kLinesPerBlock];
+    const size_t kLinesPerBlock = 1024;
+    std::vector<unsigned char> in(57 * kLinesPerBlock);
+    std::vector<char> out((1 + 76 + 2) * kLinesPerBlock);
+    long long position = -1;   /* of the input, once asked; -1 when the stream cannot tell */
+    if (g_mc.progress.fsize > 0)
+        position = static_cast<long long>(std::ftell(infile));
     long lines = 0;
     for (;;) {
         size_t want = kLinesPerBlock;
@@ -86,7 +117,7 @@ int UUEncodeStream(FILE *outfile, FILE *infile, int encoding, long line_limit)
             want = static_cast<size_t>(line_limit - lines);
         if (want == 0)
             break;
-        size_t got = std::fread(in, 1, want * per_line, infile);
+        size_t got = std::fread(in.data(), 1, want * per_line, infile);
         if (got < want * per_line && std::ferror(infile)) {
             g_mc.last_errno = errno;
             return UURET_IOERR;
@@ -94,22 +125,22 @@ int UUEncodeStream(FILE *outfile, FILE *infile, int encoding, long line_limit)
         size_t o = 0;
         for (size_t off = 0; off < got; off += per_line) {
             size_t n = got - off < per_line ? got - off : per_line;
-            o += encode_line(encoding, alphabet, in + off, n, out + o);
+            o += encode_line(encoding, alphabet, pairs, in.data() + off, n, out.data() + o);
             ++lines;
             if (lines % 50 == 0) {
                 UUProgress &p = g_mc.progress;
-                if (p.fsize > 0) {
-                    long long done = static_cast<long long>(std::ftell(infile));
-                    p.percent = static_cast<int32_t>(done * 100 / p.fsize);
-                }
+                if (p.fsize > 0 && position >= 0)
+                    p.percent = static_cast<int32_t>((position + static_cast<long long>(off + n)) * 100 / p.fsize);
                 if (mc_busy()) {
-                    std::fwrite(out, 1, o, outfile);
+                    std::fwrite(out.data(), 1, o, outfile);
                     mc_message(MC_HERE, UUMSG_NOTE, MSG_ENCODE_CANCEL);
                     return UURET_CANCEL;
                 }
             }
         }
-        if (o && std::fwrite(out, 1, o, outfile) != o) {
+        if (position >= 0)
+            position += static_cast<long long>(got);
+        if (o && std::fwrite(out.data(), 1, o, outfile) != o) {
             g_mc.last_errno = errno;
             return UURET_IOERR;
         }
@@ -178,7 +209,9 @@ int UUEncodeToFile(FILE *infile, const char *infname, int encoding, const char *
     int mode = 0644;
     if (_fstati64(_fileno(in), &st) == 0) {
         size = st.st_size;
-        mode = (st.st_mode & 0777) ? (st.st_mode & 0777) : 0644;
+        /* Windows gives every writable file 0666: no one but the owner writes, as a umask of
+         * 022 would have it (a plain file is "begin 644", a read-only one 444). */
+        mode = (st.st_mode & 0777) ? (st.st_mode & 0755) : 0644;
     } else {
         mc_message(MC_HERE, UUMSG_WARNING, MSG_NO_STAT_ONE_PART);
     }

@@ -120,6 +120,23 @@ bool is_joined(const UUFileItem *item, const std::vector<const UUFileItem *> &jo
     return false;
 }
 
+/* A decode that failed on damaged data (a garbled line inside it) or data that ends early: the
+ * failure stands unless the user asks for what could be decoded. Yes decodes the item again in
+ * the codec's desperate mode, which writes the file and warns that it may be corrupt. */
+int salvage_damaged(UUFileItem *item, const std::string &name, const std::string &target, int rc)
+{
+    if (g_cancelled)
+        return rc;
+    char text[MAX_PATH + 600];
+    snprintf(text, sizeof text, load_res_string(IDS_UU_SALVAGE), name.c_str());
+    if (message_box(0, g_coffer.main_window, text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return rc;
+    UUSetOption(UUOPT_DESPERATE, 1, nullptr);
+    rc = UUDecodeFile(item, target.c_str());
+    UUSetOption(UUOPT_DESPERATE, 0, nullptr);
+    return rc;
+}
+
 /* The row name of an item: its file name with '/' turned '\', last component only. */
 std::string row_name(const UUFileItem &item)
 {
@@ -398,6 +415,8 @@ uu_result uu_extract_entries(const std::vector<std::string> &names, const char *
             snprintf(status, sizeof status, load_res_string(778), name.c_str());
             set_status(status);
             int rc = UUDecodeFile(item, target.c_str());
+            if (rc == UURET_ILLVAL || rc == UURET_NOEND)
+                rc = salvage_damaged(item, name, target, rc);
             UUSetOption(UUOPT_OVERWRITE, 0, nullptr);
             if (rc == UURET_CANCEL || g_cancelled) {
                 result = uu_cancelled;

@@ -210,11 +210,15 @@ struct mc_line_decoder {
     int carry[4];
     int ncarry = 0;
     bool ended = false;   /* "=" or ":" seen */
+    bool begun = false;   /* a character was taken: a ":" now closes BinHex data, it opens it no more */
     /* BinHex run-length expander */
     int rle_last = -1;
     bool rle_marker = false;
 };
 void mc_line_decoder_reset(mc_line_decoder *d);
+/* A BinHex line that closes the data: a ":" after its first character, or a ":" alone on the
+ * line (binhex puts the closing ":" on a line of its own when the last line is full). */
+bool mc_binhex_closing_line(const char *line);
 /* Decodes one data line of the encoding into out (room for 3 * MC_LINE bytes); the byte count. */
 int mc_decode_line(mc_line_decoder *d, int encoding, const char *line, unsigned char *out);
 /* BinHex run-length expansion of n bytes; appends to out. */

@@ -10,6 +10,7 @@ void mc_line_decoder_reset(mc_line_decoder *d)
 {
     d->ncarry = 0;
     d->ended = false;
+    d->begun = false;
     d->rle_last = -1;
     d->rle_marker = false;
 }
@@ -48,8 +49,11 @@ static int decode_groups(mc_line_decoder *d, const signed char *table, char end_
         return 0;
     size_t len = mc_content_len(line);
     size_t i = 0;
-    if (end_char == ':' && len && line[0] == ':')
+    /* The opening ":" of BinHex data; once data was taken, a ":" first on a line closes it. */
+    if (end_char == ':' && len && line[0] == ':' && !d->begun)
         i = 1;
+    if (len)
+        d->begun = true;
     int n = 0;
     for (; i < len; ++i) {
         char c = line[i];
@@ -75,6 +79,12 @@ static int decode_groups(mc_line_decoder *d, const signed char *table, char end_
         }
     }
     return n;
+}
+
+/* mc_binhex_closing_line: see mc_int.h. */
+bool mc_binhex_closing_line(const char *line)
+{
+    return line[0] && (std::strchr(line + 1, ':') || (line[0] == ':' && mc_content_len(line) == 1));
 }
 
 /* mc_decode_line: see mc_int.h. */

@@ -583,7 +583,7 @@ static int scan_epilogue(mc_scanner &sc, uu_part *part)
             /* a BinHex line that closes its run ends this piece; the next call goes on */
             char copy[MC_LINEBUF];
             std::memcpy(copy, line, sizeof copy);
-            if (mc_classify_line(copy, UU_NONE, &bhflag) == BH_ENCODED && line[0] && std::strchr(line + 1, ':')) {
+            if (mc_classify_line(copy, UU_NONE, &bhflag) == BH_ENCODED && mc_binhex_closing_line(line)) {
                 closed_binhex = true;
                 break;
             }

@@ -473,9 +473,7 @@ void checkout_command(HWND owner)
         return;
     }
 
-    bool failed = false;
-    extract_entries(false, nullptr, rq.folder, true, true, &failed);
-    if (failed) {
+    if (!extract_all_entries(rq.folder, true)) {
         delete_tree(rq.folder);
         return;
     }

@@ -13,6 +13,7 @@
 #include "archiver/core/common/common.h"
 #include "archiver/core/settings/settings.h"
 #include "ops.h"
+#include "resource_ids.h"
 #include "whole_archive.h"
 
 namespace {
@@ -262,7 +263,7 @@ std::string comment_text_to_store(const std::string &text)
 void comment_command(HWND owner)
 {
     if (g_current_archive.type != 1 || g_current_archive.listing) {
-        internal_error(__FILE__, __LINE__);
+        message_box(0, owner, load_res_string(IDS_TYPE_REFUSES_OPERATION), MB_ICONEXCLAMATION);
         return;
     }
     if (archive_is_multivolume()) {

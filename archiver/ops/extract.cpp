@@ -222,6 +222,35 @@ int extract_entries(bool selected_only, const char *single_name, const char *tar
     return 1;
 }
 
+/**********************************************************************
+ * extract_all_entries
+ *
+ * Every entry of the open archive into the folder, with folder names: through the type's own
+ * extractor, else its external archiver (lzh, arj, arc). False when it failed (reported).
+ */
+bool extract_all_entries(const char *target, bool overwrite)
+{
+    bool failed = true;
+    if (extract_entries(false, nullptr, target, true, overwrite, &failed))
+        return !failed;
+    return g_later.extract_external(g_current_archive.type, nullptr, target, true, overwrite);
+}
+
+/* The virus scan's extraction: attributes are not restored (the scanner must read every file). */
+static bool extract_all_for_scan(HWND, const char *folder)
+{
+    const int restore = g_settings.extract_restore_attr;
+    g_settings.extract_restore_attr = 0;
+    const bool ok = extract_all_entries(folder, true);
+    g_settings.extract_restore_attr = restore;
+    return ok;
+}
+
+void ops_install_extract_all(void)
+{
+    g_ops.extract_all_to = extract_all_for_scan;
+}
+
 static retlist g_extract_history;
 
 /* The folder as the dialog's OK leaves it: full, with a trailing '\' except a bare "X:". */

@@ -213,9 +213,7 @@ void install_run(HWND owner, const install_request &rq)
         snprintf(status, sizeof status, load_res_string(498), folder);
         if (g_coffer.hooks.set_status_text)
             g_coffer.hooks.set_status_text(status);
-        bool failed = false;
-        extract_entries(false, nullptr, folder, true, true, &failed);
-        if (failed) {
+        if (!extract_all_entries(folder, true)) {
             remove_folder_tree(folder);
             return;
         }

@@ -14,6 +14,7 @@
 #include "archiver/core/settings/settings.h"
 #include "dos_strings.h"
 #include "ops.h"
+#include "resource_ids.h"
 
 bool (*g_make_exe_start)(const char *program, const char *command_line) = nullptr;
 
@@ -113,16 +114,23 @@ bool run_maker_on(dos_archive_copy &copy, int type, const std::string &line, con
     return made;
 }
 
+/* The zip maker the command would run: "Programs" "zip2exe", else cysepe32.exe beside the program. */
+static void zip_maker_program(char *maker /* OUT: MAX_PATH */)
+{
+    maker[0] = 0;
+    settings_get_string("Programs", "zip2exe", "", maker, MAX_PATH, kSettingsFile);
+    if (!maker[0] || lstrcmpiA(maker, "(none)") == 0)
+        snprintf(maker, MAX_PATH, "%scysepe32.exe", g_program_folder);
+}
+
 bool make_zip_exe(HWND owner)
 {
     if (g_current_archive.spanned) {
         message_box(0, owner, load_res_string(532), MB_ICONEXCLAMATION);
         return false;
     }
-    char maker[MAX_PATH] = "";
-    settings_get_string("Programs", "zip2exe", "", maker, sizeof maker, kSettingsFile);
-    if (!maker[0] || lstrcmpiA(maker, "(none)") == 0)
-        snprintf(maker, sizeof maker, "%scysepe32.exe", g_program_folder);
+    char maker[MAX_PATH];
+    zip_maker_program(maker);
     if (GetFileAttributesA(maker) == INVALID_FILE_ATTRIBUTES) {
         message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(314), maker);
         return false;
@@ -201,6 +209,24 @@ bool make_dos_exe(HWND owner, int type)
 
 }  // namespace
 
+/**********************************************************************
+ * sfx_maker_configured
+ *
+ * A self-extractor can be made for the open archive: zip through its maker program when that
+ * file exists; lzh and arj through their own archiver (checked when the command runs).
+ */
+bool sfx_maker_configured(void)
+{
+    const int type = g_current_archive.type;
+    if (type == 2 || type == 3)
+        return true;
+    if (type != 1)
+        return false;
+    char maker[MAX_PATH];
+    zip_maker_program(maker);
+    return GetFileAttributesA(maker) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string short_form_of(const char *path)
 {
     char form[MAX_PATH];
@@ -216,7 +242,7 @@ void make_exe_command(HWND owner)
 {
     int type = g_current_archive.type;
     if (!type || g_current_archive.listing || !archive_type_table[type] || !archive_type_table[type]->make_exe) {
-        internal_error(__FILE__, __LINE__);
+        message_box(0, owner, load_res_string(IDS_TYPE_REFUSES_OPERATION), MB_ICONEXCLAMATION);
         return;
     }
     if (type == 9) {
@@ -229,7 +255,7 @@ void make_exe_command(HWND owner)
     else if (type == 2 || type == 3)
         made = make_dos_exe(owner, type);
     else
-        internal_error(__FILE__, __LINE__);
+        message_box(0, owner, load_res_string(IDS_TYPE_REFUSES_OPERATION), MB_ICONEXCLAMATION);
     if (made)
         show_created(owner);
 }

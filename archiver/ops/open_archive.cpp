@@ -15,6 +15,7 @@
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/dialogs/dialogs.h"
+#include "archiver/core/common/services.h"
 #include "archiver/core/hooks/ops_hooks.h"
 #include "archiver/ops/cabinets/cabinets.h"
 #include "archiver/core/list/list_view.h"
@@ -78,6 +79,22 @@ void update_main_title(void)
         path = long_path;
     main_title_for(path, drive, capitals, title);
     SetWindowTextA(g_coffer.main_window, title);
+    refresh_command_states();
+}
+
+/* The open archive's row of the capability table. */
+archive_caps open_archive_capabilities(void)
+{
+    archive_caps caps = {};
+    const int type = g_current_archive.type;
+    const ArchiveTypeInfo *row = type > 0 && type < kArchiveTypeCount ? archive_type_table[type] : nullptr;
+    if (row) {
+        caps.add_delete = row->can_add_delete != 0;
+        caps.menu_make_exe = row->menu_make_exe != 0;
+        caps.passwords = row->password != 0;
+        caps.testing = row->can_test != 0;
+    }
+    return caps;
 }
 
 /**********************************************************************
@@ -143,11 +160,20 @@ static void offer_to_run(const char *path, UINT text_id)
         snprintf(text, sizeof text, load_res_string(929), load_res_string(UINT(IDS_INSTALLER_ISHIELD + kind - 1)));
     else
         lstrcpynA(text, load_res_string(text_id), sizeof text);
-    if (message_box(0, g_coffer.main_window, text, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        if (kind >= 1 && kind <= 3)
-            g_ops.install(g_coffer.main_window);
-        else if (!g_start_program(path))
-            show_last_error_box(g_coffer.main_window);
+    if (message_box(0, g_coffer.main_window, text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (kind >= 1 && kind <= 3) {
+        /* Install runs the installer itself: it stands as the open archive while Install runs
+         * (the question may come from a listing that failed, whose state returns afterwards) */
+        const current_archive outer = g_current_archive;
+        g_current_archive = current_archive();
+        lstrcpynA(g_current_archive.path, path, sizeof g_current_archive.path);
+        g_current_archive.type = 10;
+        g_current_archive.holds_installer = g_current_archive.run_directly = true;
+        g_ops.install(g_coffer.main_window);
+        g_current_archive = outer;
+    } else if (!g_start_program(path)) {
+        show_last_error_box(g_coffer.main_window);
     }
 }
 
@@ -428,6 +454,10 @@ void ops_install(void)
     g_ops.archive_spanned = archive_is_multivolume;
     g_ops.archive_entry_count = [] { return g_current_archive.entries; };
     g_ops.archive_has_setup = [] { return g_current_archive.holds_installer; };
+    g_ops.archive_setup_program = []() -> const char * { return g_current_archive.setup_program; };
+    g_ops.archive_capabilities = open_archive_capabilities;
+    g_ops.archive_listing = [] { return g_current_archive.listing; };
+    g_ops.sfx_configured = sfx_maker_configured;
     g_ops.set_pending_extract = [](const char *folder, bool junk, bool overwrite, const char *password) {
         pending_extract &rq = g_pending_extract;
         rq = pending_extract();
@@ -445,6 +475,8 @@ void ops_install(void)
     g_ops.test = [](HWND owner, bool) { test_archive_command(owner); };
     g_coffer.hooks.stop_prompt = [] { return stop_question_dialog(g_coffer.main_window); };
     ops_install_dos_archivers();
+    ops_install_extract_all();
+    ops_install_command_line_add();
     g_ops.make_exe = make_exe_command;
     ops_install_whole_archive_commands();
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archiver/core/hooks/ops_hooks.h"
+
 struct NameNode;
 
 /* Installs the operations built so far into the window's hooks (hooks/ops_hooks.h). */
@@ -35,6 +37,10 @@ extern int (*g_archive_type_from_content)(const char *path);
 /* The cabinet helper's isCabinet; null until the helper exists (then no file is a cabinet). */
 extern bool (*g_is_cabinet)(const char *path);
 int archive_type_from_name(const char *path);
+/* open_archive.cpp: the open archive's row of the capability table (for the command rules). */
+archive_caps open_archive_capabilities(void);
+/* make_exe.cpp: a self-extractor can be made for the open archive's type. */
+bool sfx_maker_configured(void);
 /* An 8.3 name in every component. */
 bool is_short_name(const char *path);
 
@@ -253,6 +259,11 @@ int extract_command(HWND owner, bool show_dialog);
  * when the type was handled. */
 int extract_entries(bool selected_only, const char *single_name, const char *target, bool use_paths,
                     bool overwrite, bool *failed /* OUT */);
+/* Every entry into the folder with folder names, through the type's extractor or its external
+ * archiver; false when it failed (reported). */
+bool extract_all_entries(const char *target, bool overwrite);
+/* The virus scan's extraction (g_ops.extract_all_to). */
+void ops_install_extract_all(void);
 /* Actions/Test. */
 void test_archive_command(HWND owner);
 /* Selects the entries matching a pattern list; the number selected. */
@@ -301,6 +312,10 @@ const char *add_action_wildcard_caption(int action);
 int zip_entries(int kind, const char *single_name, const NameNode *names, int *result /* OUT */, intptr_t extra);
 /* Adds the names to the open archive with the options' action; the list is reloaded. */
 bool add_names_to_archive(HWND owner, const std::vector<std::string> &names);
+/* command_line_add.cpp: the windowless add of the command line (g_ops.command_line_add). */
+bool command_line_add(const char *archive, const char *file_spec, int mode, int level, bool recurse,
+                      bool store_folders, const char *password);
+void ops_install_command_line_add(void);
 /* The same for names dropped with a folder: lzh and arj list them with the folder cut from their
  * front, the folder being the base folder of the command. */
 bool add_names_from_folder(HWND owner, const std::vector<std::string> &names, const char *drop_folder);

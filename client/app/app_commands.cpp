@@ -15,6 +15,7 @@
 #include "framework/cmdui.h"
 #include "framework/doctemplate.h"
 #include "framework/prompt_hook.h"
+#include "recent_session_list.h"
 #include "resource.h"
 
 BEGIN_MESSAGE_MAP(ClientApp, CWinApp)
@@ -31,6 +32,8 @@ BEGIN_MESSAGE_MAP(ClientApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAbout)
     ON_COMMAND(ID_TOOLS_QUICK_SYNCHRONIZE, OnQuickSynchronize)
     ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentSession)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnUpdateRecentSession)
 END_MESSAGE_MAP()
 
 namespace {
@@ -202,4 +205,24 @@ BOOL ClientApp::OpenSynchronizeWindow(const SynchronizeProfile& profile)
     }
     frame->InitialUpdateFrame(nullptr, TRUE);
     return TRUE;
+}
+
+// A recent session opens as from the Connect dialog; one that no longer opens leaves the list.
+void ClientApp::OnOpenRecentSession(UINT id)
+{
+    const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+    if (m_recentSessions == nullptr || index >= m_recentSessions->GetSize())
+        return;
+    const CString path = (*m_recentSessions)[index];
+    if (path.IsEmpty())
+        return;
+    if (OpenDocumentFile(path) == nullptr)
+        m_recentSessions->Remove(index);
+}
+
+void ClientApp::OnUpdateRecentSession(CCmdUI* pCmdUI)
+{
+    const int index = static_cast<int>(pCmdUI->m_nID - ID_FILE_MRU_FILE1);
+    pCmdUI->Enable(m_recentSessions != nullptr && index < m_recentSessions->GetSize() &&
+                   !(*m_recentSessions)[index].IsEmpty());
 }

@@ -137,3 +137,12 @@ BOOL ClientApp::CheckEditedFiles()
     }
     return TRUE;
 }
+
+void ClientApp::RefreshAllRemoteViews()
+{
+    CMultiDocTemplate* remote = GetRemoteTemplate();
+    for (POSITION pos = remote != nullptr ? remote->GetFirstDocPosition() : nullptr; pos != nullptr;) {
+        if (CDocument* document = remote->GetNextDoc(pos))
+            document->UpdateAllViews(nullptr, 7, nullptr);
+    }
+}

@@ -128,8 +128,9 @@ void QuickSynchronizeDialog::OnBrowseLocal()
 {
     CString folder;
     GetDlgItemText(IDC_QS_LOCAL_PATH, folder);
-    if (BrowseForFolder(m_hWnd, "Select the local directory:", folder))
+    if (BrowseForFolder(m_hWnd, "Select the local directory path:", folder))
         SetDlgItemText(IDC_QS_LOCAL_PATH, folder);
+    GotoDlgCtrl(::GetDlgItem(m_hWnd, IDC_QS_LOCAL_PATH));
 }
 
 void QuickSynchronizeDialog::OnBrowseSession()
@@ -139,8 +140,10 @@ void QuickSynchronizeDialog::OnBrowseSession()
     SessionConfiguration chosen(0);
     ConnectDialog picker(chosen, this);
     picker.SetPickMode(path, TRUE);
-    if (picker.DoModal() == IDOK)
+    if (picker.DoModal() == IDOK) {
         SetDlgItemText(IDC_QS_SESSION, chosen.GetSessionPath());
+        GotoDlgCtrl(::GetDlgItem(m_hWnd, IDC_QS_SESSION));
+    }
 }
 
 // --- Manual Upload -----------------------------------------------------------------------------

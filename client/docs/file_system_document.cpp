@@ -161,3 +161,16 @@ BOOL FileSystemDocument::IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode*
 {
     return a == b;
 }
+
+BOOL FileSystemDocument::CanGoUp(FileSystemCacheNode* folder)
+{
+    return folder != nullptr && folder->GetParent() != nullptr && IsReady();
+}
+
+BOOL FileSystemDocument::GoUp(FileSystemCacheNode* folder)
+{
+    if (!CanGoUp(folder))
+        return FALSE;
+    OnFolderSelected(folder->GetParent());
+    return TRUE;
+}

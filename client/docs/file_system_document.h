@@ -70,6 +70,19 @@ public:
     virtual BOOL IsSameNode(FileSystemCacheNode* a, FileSystemCacheNode* b);
     // The user selected a folder in the tree (the document shows and lists it).
     virtual void OnFolderSelected(FileSystemCacheNode* folder) { (void)folder; }
+    // Whether the document takes a request now (a tree selection or expansion waits otherwise).
+    virtual BOOL IsReady() { return TRUE; }
+    // Lists the folder's sub-containers for the tree (an expansion); the fill hints carry them.
+    // FALSE when it cannot be listed now.
+    virtual BOOL ListContainer(FileSystemCacheNode* folder)
+    {
+        (void)folder;
+        return FALSE;
+    }
+    // Up One Level: whether the folder has a parent to show, and showing it (the base: the
+    // cache parent, as if selected in the tree).
+    virtual BOOL CanGoUp(FileSystemCacheNode* folder);
+    virtual BOOL GoUp(FileSystemCacheNode* folder);
     // A new data source holding the items for the clipboard or a drag (the caller owns it);
     // null when they cannot be offered.
     virtual COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items);

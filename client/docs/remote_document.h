@@ -42,6 +42,10 @@ struct LineEntry;
 struct TransferJob;
 struct ReplyRecord;
 
+// The server path an FTP URL's path names: relative to the login folder, except that an
+// encoded "/" ("%2F") at its start makes it absolute; percent escapes decoded. Empty for none.
+CString UrlPathToServerPath(LPCSTR urlPath);
+
 class RemoteSessionHandler
 {
 public:
@@ -198,7 +202,11 @@ public:
     // it begins with "/"].
     CString MakeItemUrl(const FileObject& item) const;
     CString GetItemPath(const FileObject& item) const;
-    // The selected rows of the list pane while it is the active one.
+    // A typed remote path split by the server's path syntax into its folder (without a trailing
+    // separator) and last name; FALSE when it is no path of that syntax.
+    BOOL SplitRemotePath(LPCSTR path, CString& folder, CString& name) const;
+    // The active pane's items: the list's selected rows, or the tree's folder (the one marked
+    // for a context menu, else the selected one).
     std::vector<FileSystemCacheNode*> GetSelectedItems() const;
     // Opens an item: a folder is shown, an unresolved link resolved, a file handed to
     // OpenRemoteFile.
@@ -220,9 +228,16 @@ public:
     FileSystemCacheNode* DropFolder(FileSystemCacheNode* target) const;
     // Local files (full paths) uploaded into the folder target means, with the transfer type.
     BOOL UploadLocalFiles(const std::vector<CString>& paths, FileSystemCacheNode* target, int transferType);
-    // A "FilePropertyList" block of another remote window: a server-to-server transfer into
-    // the folder target means. Items of this window are refused.
+    // A "FilePropertyList" block of a remote window: a server-to-server transfer into the folder
+    // target means. This window's own items are copied within the server (through a second
+    // connection), except onto their own folder or into one of themselves.
     BOOL AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* target, int transferType);
+    // Whether this window's own items may go into folder: not their own folder, not one of
+    // them or a folder below one.
+    BOOL MayReceiveOwnItems(const std::vector<FileObject>& items, FileSystemCacheNode* folder) const;
+    // Move Here of the own-items drop menu: the one dragged item renamed into the folder target
+    // means.
+    BOOL MoveOwnItems(COleDataObject* data, FileSystemCacheNode* target);
     // Paste: local files (file-drop list) upload, another window's remote items transfer.
     BOOL PasteFromClipboard(FileSystemCacheNode* target);
     // The folder downloads go to: the session's, else the global "Default Download Directory";
@@ -274,8 +289,20 @@ public:
     // Tests take the edited copies' uploads here instead of the transfer window.
     std::function<BOOL(const TransferJob& job)> m_editedUploadHook;
 
+    // Row texts: name (drives by their kind), size, type (a file's type by its extension),
+    // date, permissions; the image from the application's icon table.
     void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info) override;
+    // The icon alone: a folder shows its open picture, a file its type's.
+    static int GetItemIcon(const FileObject& item);
+    // Detail text of an item; kDetailToolTip: permissions, owner and group.
+    enum { kDetailToolTip = 4 };
+    CString GetItemDetail(FileSystemCacheNode* item, int kind);
+    // Puts the application's image lists on the window's list and tree.
+    void AttachImageLists();
     void OnFolderSelected(FileSystemCacheNode* folder) override;
+    // Idle and connected. An expanded tree folder is entered (shown and listed).
+    BOOL IsReady() override;
+    BOOL ListContainer(FileSystemCacheNode* folder) override;
 
     // State, for the commands and tests.
     int GetPendingRequest() const { return m_pendingRequest; }
@@ -387,6 +414,10 @@ protected:
     void OnEnableLogFile();
     void OnSessionConfiguration();
     void OnUpdateIdle(CCmdUI* pCmdUI);
+    // Commands that need the connection (Manual Download, Manual Upload; Create Directory also
+    // an idle one).
+    void OnUpdateConnected(CCmdUI* pCmdUI);
+    void OnUpdateConnectedIdle(CCmdUI* pCmdUI);
     void OnUpdateStop(CCmdUI* pCmdUI);
     void OnUpdateDisconnect(CCmdUI* pCmdUI);
     void OnUpdateReconnect(CCmdUI* pCmdUI);

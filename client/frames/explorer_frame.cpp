@@ -15,6 +15,22 @@ IMPLEMENT_DYNCREATE(ExplorerTriFrame, ExplorerFrame)
 
 BEGIN_MESSAGE_MAP(ExplorerFrame, CMDIChildWnd)
     ON_WM_DESTROY()
+    ON_COMMAND(ID_NEXT_PANE, OnSwitchPane)
+    ON_COMMAND(ID_PREV_PANE, OnSwitchPane)
+    ON_COMMAND_RANGE(ID_VIEW_SMALLICON, ID_VIEW_DETAILS, OnViewMode)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_SMALLICON, ID_VIEW_DETAILS, OnUpdateViewMode)
+    ON_COMMAND(ID_VIEW_BYNAME, OnArrangeByName)
+    ON_COMMAND_RANGE(ID_VIEW_BYSIZE, ID_VIEW_BYDATE, OnArrangeBy)
+    ON_COMMAND(ID_VIEW_AUTOARRANGE, OnAutoArrange)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_AUTOARRANGE, OnUpdateAutoArrange)
+    ON_COMMAND(ID_VIEW_LINEUP, OnLineUpIcons)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_LINEUP, OnUpdateLineUpIcons)
+    ON_COMMAND(ID_EDIT_SELECT_ALL, OnSelectAll)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, OnUpdateAlwaysEnabled)
+    ON_COMMAND(ID_EDIT_INVERT_SELECTION, OnInvertSelection)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_INVERT_SELECTION, OnUpdateAlwaysEnabled)
+    ON_COMMAND(ID_VIEW_UP_ONE_LEVEL, OnUpOneLevel)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_UP_ONE_LEVEL, OnUpdateUpOneLevel)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(ExplorerTriFrame, ExplorerFrame)
@@ -75,6 +91,13 @@ BOOL ExplorerFrame::PreTranslateMessage(MSG* pMsg)
     if (!m_acceleratorsEnabled && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {
         ::TranslateMessage(pMsg);
         ::DispatchMessageA(pMsg);
+        return TRUE;
+    }
+    // Tab in the tree or the list moves to the other pane.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0 &&
+        ::GetKeyState(VK_MENU) >= 0 && GetTreeView() != nullptr && GetListView() != nullptr &&
+        (pMsg->hwnd == GetTreeView()->GetSafeHwnd() || pMsg->hwnd == GetListView()->GetSafeHwnd())) {
+        OnSwitchPane();
         return TRUE;
     }
     return CMDIChildWnd::PreTranslateMessage(pMsg);
@@ -153,6 +176,7 @@ void ExplorerFrame::ActivateFrame(int nCmdShow)
 
 void ExplorerFrame::OnDestroy()
 {
+    SavePlacement();
     if (ProfileFrameState* state = GetFrameState()) {
         int width = 0, minimum = 0;
         if (m_panes.m_hWnd != nullptr)
@@ -195,8 +219,13 @@ BOOL ExplorerTriFrame::OnCreateClient(LPCREATESTRUCTA, CCreateContext* pContext)
         m_outer.DeleteRow(1);
         m_logShown = FALSE;
     } else {
-        m_outer.SetRowInfo(0, rowHeight, 0);
-        m_outer.SetRowInfo(1, client.Height() - rowHeight > 0 ? client.Height() - rowHeight : 0, 0);
+        // A shown log keeps a visible height: a stored row that leaves it less (the default's
+        // 1000 in a smaller window) gives the panes three quarters of the height.
+        constexpr int kMinimumLogHeight = 48;
+        const bool tooTall = client.Height() > 2 * kMinimumLogHeight && rowHeight > client.Height() - kMinimumLogHeight;
+        const int height = tooTall ? client.Height() * 3 / 4 : rowHeight;
+        m_outer.SetRowInfo(0, height, 0);
+        m_outer.SetRowInfo(1, client.Height() - height > 0 ? client.Height() - height : 0, 0);
         m_logShown = TRUE;
     }
     SetActiveView(static_cast<CView*>(GetTreeView()));

@@ -12,6 +12,8 @@
 #include "framework/splitter.h"
 #include "framework/statusbar.h"
 
+class CCmdUI;
+class ExplorerListView;
 class FileSystemCacheNode;
 class ProfileFrameState;
 class ProfileWindowPlacement;
@@ -45,7 +47,26 @@ protected:
     // Status bar and the tree/list splitter inside parent (this frame, or the outer splitter).
     BOOL CreateExplorerPanes(CWnd* parent, UINT id, CCreateContext* pContext, int treeWidth, int clientWidth);
     void OnDestroy();
+    // Tab and Shift+Tab: the list when the tree is active, else the tree.
     void OnSwitchPane();
+
+    // The view commands (explorer_frame_commands.cpp): they act on the list pane.
+    ExplorerListView* GetExplorerList() const;
+    void OnViewMode(UINT id);
+    void OnUpdateViewMode(CCmdUI* pCmdUI);
+    void OnArrangeByName();
+    void OnArrangeBy(UINT id);
+    void OnAutoArrange();
+    void OnUpdateAutoArrange(CCmdUI* pCmdUI);
+    void OnLineUpIcons();
+    void OnUpdateLineUpIcons(CCmdUI* pCmdUI);
+    void OnSelectAll();
+    void OnInvertSelection();
+    void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);
+    void OnUpOneLevel();
+    void OnUpdateUpOneLevel(CCmdUI* pCmdUI);
+    // Stores the window's placement for the next window of its kind.
+    void SavePlacement();
 
     // The frame state this window reads and writes (local or remote, by its document).
     ProfileFrameState* GetFrameState() const;

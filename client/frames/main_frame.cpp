@@ -3,6 +3,7 @@
 
 #include "client_app.h"
 #include "config/global_configuration.h"
+#include "recent_session_list.h"
 #include "resource.h"
 #include "synchronize_frame.h"
 
@@ -16,6 +17,7 @@ BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_TOOLBAR_FLAT, OnToolbarFlat)
     ON_UPDATE_COMMAND_UI(ID_TOOLBAR_FLAT, OnUpdateToolbarFlat)
     ON_MESSAGE(WM_REFRESH_REMOTE_VIEWS, OnRefreshRemoteViews)
+    ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 BOOL MainFrame::PreCreateWindow(CREATESTRUCTA& cs)
@@ -82,7 +84,8 @@ void MainFrame::OnUpdateToolbarFlat(CCmdUI* pCmdUI)
 
 LRESULT MainFrame::OnRefreshRemoteViews(WPARAM, LPARAM)
 {
-    // The remote documents' views come with the remote windows; nothing to refresh before.
+    if (ClientApp* app = GetClientApp())
+        app->RefreshAllRemoteViews();
     return 0;
 }
 
@@ -93,4 +96,12 @@ void MainFrame::OnClose()
     if (!SynchronizeFrame::StopAllForExit(this))
         return;
     CMDIFrameWnd::OnClose();
+}
+
+void MainFrame::OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    ClientApp* app = GetClientApp();
+    if (!bSysMenu && app != nullptr && app->GetRecentSessionList() != nullptr)
+        app->GetRecentSessionList()->UpdateMenu(hPopupMenu);
+    CMDIFrameWnd::OnInitMenuPopup(hPopupMenu, nIndex, bSysMenu);
 }

@@ -27,6 +27,8 @@ protected:
     void OnToolbarFlat();
     void OnUpdateToolbarFlat(CCmdUI* pCmdUI);
     LRESULT OnRefreshRemoteViews(WPARAM wParam, LPARAM lParam);
+    // The File menu shows the recent sessions before its commands are updated.
+    void OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu);
 
     DECLARE_MESSAGE_MAP()
 };

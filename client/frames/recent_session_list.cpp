@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "framework/cmdids.h"
 #include "framework/winapp.h"
 
 RecentSessionList::RecentSessionList(int size, LPCSTR section)
@@ -23,6 +24,51 @@ void RecentSessionList::Add(LPCSTR path)
     for (int i = found; i > 0; --i)
         m_entries[i] = m_entries[i - 1];
     m_entries[0] = added;
+}
+
+void RecentSessionList::Remove(int index)
+{
+    if (index < 0 || index >= m_size)
+        return;
+    for (int i = index; i + 1 < m_size; ++i)
+        m_entries[i] = m_entries[i + 1];
+    m_entries[m_size - 1].Empty();
+}
+
+void RecentSessionList::UpdateMenu(HMENU popup) const
+{
+    int place = -1;
+    for (int i = ::GetMenuItemCount(popup) - 1; i >= 0; --i) {
+        const UINT id = ::GetMenuItemID(popup, i);
+        if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE16) {
+            ::DeleteMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+            place = i;
+        }
+    }
+    if (place < 0)
+        return;
+    int shown = 0;
+    for (int i = 0; i < m_size; ++i) {
+        if (m_entries[i].IsEmpty())
+            continue;
+        // A "&" of the name is shown as itself, not taken as a mnemonic.
+        CString name = GetDisplayName(i);
+        CString text;
+        char number[16];
+        std::snprintf(number, sizeof number, "&%d ", shown + 1);
+        text = number;
+        for (int c = 0; c < name.GetLength(); ++c) {
+            if (name[c] == '&')
+                text += '&';
+            text += name[c];
+        }
+        ::InsertMenuA(popup, static_cast<UINT>(place + shown), MF_BYPOSITION | MF_STRING,
+                      ID_FILE_MRU_FILE1 + static_cast<UINT>(i), text);
+        ++shown;
+    }
+    if (shown == 0)
+        ::InsertMenuA(popup, static_cast<UINT>(place), MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FILE_MRU_FILE1,
+                      "Recent Session");
 }
 
 CString RecentSessionList::ShortenForDisplay(const CString& path)

@@ -41,6 +41,10 @@ BEGIN_MESSAGE_MAP(LocalDocument, FileSystemDocument)
     ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
     ON_COMMAND(ID_FILE_PROPERTIES, OnProperties)
     ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateHasSelection)
+    ON_COMMAND(ID_EDIT_COPY_PATH, OnCopyPath)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY_PATH, OnUpdateCopyPath)
+    ON_COMMAND(ID_FILE_SET_INITIAL_DIRECTORY, OnSetInitialDirectory)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SET_INITIAL_DIRECTORY, OnUpdateSetInitialDirectory)
 END_MESSAGE_MAP()
 
 namespace {
@@ -702,6 +706,10 @@ void LocalDocument::OnRename()
     const std::vector<FileSystemCacheNode*> items = SelectedItems();
     if (items.size() != 1 || !CanRename(items))
         return;
+    if (::GetKeyState(VK_SHIFT) < 0) {
+        RenameWithDialog(items[0]);
+        return;
+    }
     if (auto* tree = dynamic_cast<ExplorerTreeView*>(m_frame->GetActiveView()))
         tree->EditLabel(tree->GetTargetNode());
     else if (auto* list = dynamic_cast<ExplorerListView*>(m_frame->GetListView()))

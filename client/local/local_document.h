@@ -155,6 +155,18 @@ public:
     // Shows the folder in the list, lists it and watches it (a file-system folder) or nothing.
     void OnFolderSelected(FileSystemCacheNode* folder) override;
     BOOL CanCloseFrame(CFrameWnd* pFrame) override;
+
+    // Copy Path, Set Initial Directory, the Rename dialog, Up One Level and the tree's folder
+    // listing (local_commands.cpp).
+    BOOL CanCopyPath(FileSystemCacheNode* item);
+    BOOL CopyPath(FileSystemCacheNode* item);
+    BOOL CanSetInitialDirectory(FileSystemCacheNode* item);
+    BOOL SetInitialDirectory(FileSystemCacheNode* item);
+    BOOL RenameWithDialog(FileSystemCacheNode* item);
+    BOOL IsReady() override;
+    BOOL ListContainer(FileSystemCacheNode* folder) override;
+    BOOL CanGoUp(FileSystemCacheNode* folder) override;
+    BOOL GoUp(FileSystemCacheNode* folder) override;
     ProfileListViewState* GetListViewStateSetting() override;
     void OnCloseDocument() override;
 
@@ -179,6 +191,10 @@ protected:
     void OnOpenWith();
     void OnRefresh();
     void OnUpdateOpenWith(CCmdUI* pCmdUI);
+    void OnCopyPath();
+    void OnUpdateCopyPath(CCmdUI* pCmdUI);
+    void OnSetInitialDirectory();
+    void OnUpdateSetInitialDirectory(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 

@@ -4,6 +4,7 @@
 #include "local_document.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -183,6 +184,31 @@ DWORD LocalDocument::OpenWith(FileSystemCacheNode* node, LPCSTR program)
     return 0;
 }
 
+// The path a shortcut file (.lnk) points to; FALSE when it cannot be read or has none.
+static BOOL ShortcutTarget(LPCSTR shortcut, CString& target)
+{
+    IShellLinkA* link = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  reinterpret_cast<void**>(&link))))
+        return FALSE;
+    IPersistFile* file = nullptr;
+    BOOL found = FALSE;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        WCHAR wide[MAX_PATH] = L"";
+        ::MultiByteToWideChar(CP_ACP, 0, shortcut, -1, wide, MAX_PATH);
+        char path[MAX_PATH] = "";
+        WIN32_FIND_DATAA data = {};
+        if (SUCCEEDED(file->Load(wide, STGM_READ)) && SUCCEEDED(link->GetPath(path, MAX_PATH, &data, 0)) &&
+            path[0] != '\0') {
+            target = path;
+            found = TRUE;
+        }
+        file->Release();
+    }
+    link->Release();
+    return found;
+}
+
 // A folder is selected in the tree; a link's target is opened as itself; anything else goes to
 // the shell's "open" verb, and a file without a program for it to Open With.
 DWORD LocalDocument::OpenItem(FileSystemCacheNode* node)
@@ -193,6 +219,13 @@ DWORD LocalDocument::OpenItem(FileSystemCacheNode* node)
         return ERROR_PATH_NOT_FOUND;
     if (item->IsFolder() && !item->IsLink())
         return Navigate(path) ? 0 : ERROR_PATH_NOT_FOUND;
+    // A shortcut to a folder shows that folder here, as the folder itself would.
+    CString target;
+    if (item->IsLink() && ShortcutTarget(path, target)) {
+        const DWORD attributes = ::GetFileAttributesA(target);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return Navigate(target) ? 0 : ERROR_PATH_NOT_FOUND;
+    }
     SplitLocalPath(path, folder, name);
     const auto result = reinterpret_cast<INT_PTR>(
         ::ShellExecuteA(m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr, "open", path, nullptr, folder, SW_SHOWNORMAL));

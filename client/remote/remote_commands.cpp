@@ -17,6 +17,16 @@ void RemoteDocument::OnUpdateIdle(CCmdUI* pCmdUI)
     pCmdUI->Enable(m_pendingRequest == kRequestNone && m_session != nullptr);
 }
 
+void RemoteDocument::OnUpdateConnected(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_session != nullptr && IsConnected());
+}
+
+void RemoteDocument::OnUpdateConnectedIdle(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pendingRequest == kRequestNone && m_session != nullptr && IsConnected());
+}
+
 void RemoteDocument::OnRefresh()
 {
     // Not connected, the listing connects first.

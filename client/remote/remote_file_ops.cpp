@@ -39,11 +39,19 @@ BOOL IsRootOrDrive(const FileObject& item)
 
 std::vector<FileSystemCacheNode*> RemoteDocument::GetSelectedItems() const
 {
+    // The active pane's items: the tree's folder while the tree is active, the list's rows while
+    // the list is.
     auto* frame = dynamic_cast<ExplorerFrame*>(GetFirstFrame());
-    auto* list = frame != nullptr ? dynamic_cast<ExplorerListView*>(frame->GetListView()) : nullptr;
-    if (list == nullptr || frame->GetActiveView() != list)
+    if (frame == nullptr)
         return std::vector<FileSystemCacheNode*>();
-    return list->GetSelectedItems();
+    CView* active = frame->GetActiveView();
+    if (auto* list = dynamic_cast<ExplorerListView*>(active); list != nullptr && list == frame->GetListView())
+        return list->GetSelectedItems();
+    if (auto* tree = dynamic_cast<ExplorerTreeView*>(active); tree != nullptr && tree == frame->GetTreeView()) {
+        if (FileSystemCacheNode* item = tree->GetNodeItem(tree->GetTargetNode()))
+            return { item };
+    }
+    return std::vector<FileSystemCacheNode*>();
 }
 
 int RemoteDocument::GetOperationKind() const
@@ -438,8 +446,7 @@ void RemoteDocument::OnPropertiesCommand()
     for (FileSystemCacheNode* node : items)
         pointers.Add(const_cast<FileObject*>(&node->GetItem()));
     DWORD bits = 0, mask = 0;
-    RemoteFilePropertiesDialog dialog(&m_session->m_dialect, &pointers, &bits, &mask, items[0]->GetItem().GetName(),
-                                      GetFirstFrame());
+    RemoteFilePropertiesDialog dialog(&m_session->m_dialect, &pointers, &bits, &mask, "Properties", GetFirstFrame());
     if (dialog.DoModal() != IDOK)
         return;
     ChangePermissions(items, bits, mask);

@@ -28,11 +28,13 @@ bool HideDotFiles()
 
 void EntriesText(CString& text, int shown, int hidden, bool retrieving)
 {
+    const CString entries = shown == 1 ? "entry" : "entries";
+    const CString hiddenEntries = hidden == 1 ? "hidden entry" : "hidden entries";
     if (hidden != 0)
-        text.Format(retrieving ? "%d entries retrieved (plus %d hidden entries) ..." : "%d entries (plus %d hidden entries)",
-                    shown, hidden);
+        text.Format(retrieving ? "%d %s retrieved (plus %d %s) ..." : "%d %s (plus %d %s)", shown,
+                    static_cast<LPCSTR>(entries), hidden, static_cast<LPCSTR>(hiddenEntries));
     else
-        text.Format(retrieving ? "%d entries retrieved ..." : "%d entries", shown);
+        text.Format(retrieving ? "%d %s retrieved ..." : "%d %s", shown, static_cast<LPCSTR>(entries));
 }
 
 // While a listing's entries arrive, its rows are drawn at most this often.
@@ -112,6 +114,7 @@ void RemoteDocument::ShowInList(FileSystemCacheNode* folder)
             tree = view;
     }
     UpdateAllViews(tree, kHintShowFolder, &hint);
+    UpdateFrameTitle(folder);  // the caption names the folder the list shows
 }
 
 void RemoteDocument::FreeStaleItems()
@@ -403,12 +406,7 @@ void RemoteDocument::OnChangeDirectoryDone(FtpResult result)
         return;
     if (m_pendingRequest == kRequestOpen && m_openMode == kOpenChangeToArgument) {
         CString directory, name;
-        m_session->m_dialect.ParsePath(m_requestArgument, directory, name);
-        // The parent without its trailing separator, as the server names the folder.
-        const char separator = m_session->m_dialect.GetSeparator();
-        if (directory.GetLength() > 1 && separator != 0 && directory[directory.GetLength() - 1] == separator &&
-            directory[directory.GetLength() - 2] != ':')
-            directory = directory.Left(directory.GetLength() - 1);
+        SplitRemotePath(m_requestArgument, directory, name);
         m_targetPath = directory;
         m_requestArgument = name;
         m_openMode = kOpenChangeToTarget;
@@ -471,6 +469,12 @@ void RemoteDocument::OnCurrentDirectoryDone(FtpResult result, LPCSTR pathText)
         firstAnswer();
         switch (m_pendingRequest) {
         case kRequestOpen:
+            if (m_openMode == kOpenChangeToArgument && !m_requestArgument.IsEmpty() &&
+                !m_session->m_dialect.IsAbsolutePath(m_requestArgument)) {
+                ExecutePendingRequest(FALSE);  // the login folder was asked for a relative path
+                return;
+            }
+            [[fallthrough]];
         case kRequestFirstFolder:
             ShowWaitCursor(FALSE);
             m_pendingRequest = kRequestNone;
@@ -606,6 +610,20 @@ void RemoteDocument::OnCurrentDirectoryDone(FtpResult result, LPCSTR pathText)
     }
 }
 
+BOOL RemoteDocument::SplitRemotePath(LPCSTR path, CString& folder, CString& name) const
+{
+    folder.Empty();
+    name.Empty();
+    if (m_session == nullptr || !m_session->m_dialect.ParsePath(path, folder, name))
+        return FALSE;
+    // The folder without its trailing separator, as the server names it ("C:/" and "/" keep it).
+    const char separator = m_session->m_dialect.GetSeparator();
+    const int length = folder.GetLength();
+    if (length > 1 && separator != 0 && folder[length - 1] == separator && folder[length - 2] != ':')
+        folder = folder.Left(length - 1);
+    return TRUE;
+}
+
 void RemoteDocument::ShowFirstFolder()
 {
     FileObject root;
@@ -692,6 +710,21 @@ void RemoteDocument::OnFolderSelected(FileSystemCacheNode* folder)
     ShowFolder(folder, 0);
 }
 
+BOOL RemoteDocument::IsReady()
+{
+    return m_pendingRequest == kRequestNone && IsConnected();
+}
+
+BOOL RemoteDocument::ListContainer(FileSystemCacheNode* folder)
+{
+    if (folder == nullptr || !IsReady() || m_session == nullptr)
+        return FALSE;
+    CString path;
+    m_session->m_dialect.GetFullPath(folder->GetItem(), path);
+    m_requestFrame = GetFirstFrame();
+    return ShowPath(path) != 0;
+}
+
 BOOL RemoteDocument::ChangeDirectory(LPCSTR path)
 {
     if (m_pendingRequest != kRequestNone || m_session == nullptr || m_shownNode == nullptr || path == nullptr ||
@@ -755,32 +788,4 @@ void RemoteDocument::OnListItemDone(const FileObject* item, FtpResult result)
     ShowWaitCursor(FALSE);
     m_pendingRequest = kRequestNone;
     m_requestFrame = nullptr;
-}
-
-void RemoteDocument::GetItemInfo(FileSystemCacheNode* node, ItemInfo& info)
-{
-    const FileObject& item = node->GetItem();
-    info.texts[0] = item.GetName();
-    if (item.IsLink())
-        info.texts[2] = "Link";
-    else if (item.IsContainer())
-        info.texts[2] = "Directory";
-    else {
-        info.texts[1].Format("%llu", static_cast<unsigned long long>(item.GetSize()));
-        info.texts[2] = "File";
-    }
-    if (item.lastWriteTime.dwLowDateTime != 0 || item.lastWriteTime.dwHighDateTime != 0) {
-        // Listed times are UTC: shown as the local time with "Display Local Time for Remote
-        // Files", else as the server's own clock shows them.
-        ClientApp* app = GetClientApp();
-        GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-        FILETIME shown = item.lastWriteTime;
-        if (config != nullptr && config->m_displayLocalTimeForRemoteFiles.m_value != 0)
-            ::FileTimeToLocalFileTime(&item.lastWriteTime, &shown);
-        else if (m_session != nullptr && !m_session->m_dialect.UtcToServerTime(item.lastWriteTime, shown))
-            shown = item.lastWriteTime;
-        FormatFileTime(info.texts[3], shown, FALSE);
-    }
-    if (ClientApp* app = GetClientApp())
-        info.image = app->GetStandardIconIndex(item.IsContainer() ? 1 : 0);
 }

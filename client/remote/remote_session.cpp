@@ -17,10 +17,12 @@
 #include "framework/doctemplate.h"
 #include "framework/frame.h"
 #include "framework/prompt_hook.h"
+#include "local_document.h"
 #include "ftp/line_splitter.h"
 #include "ftp/ops/connection_session.h"
 #include "ftp/ops/remote_file_operation.h"
 #include "ftp/ops/ftp_connection.h"
+#include "ftp/url_parser.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(RemoteDocument, FileSystemDocument)
@@ -49,7 +51,7 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_COMMAND(ID_FILE_RENAME, OnRenameCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_RENAME, OnUpdateRename)
     ON_COMMAND(ID_FILE_CREATE_DIRECTORY, OnCreateDirectoryCommand)
-    ON_UPDATE_COMMAND_UI(ID_FILE_CREATE_DIRECTORY, OnUpdateIdle)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CREATE_DIRECTORY, OnUpdateConnectedIdle)
     ON_COMMAND(ID_FILE_PROPERTIES, OnPropertiesCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateProperties)
     ON_COMMAND(ID_EDIT_COPY_URL, OnCopyUrl)
@@ -70,7 +72,9 @@ BEGIN_MESSAGE_MAP(RemoteDocument, FileSystemDocument)
     ON_COMMAND(ID_FILE_DOWNLOAD, OnDownloadCommand)
     ON_UPDATE_COMMAND_UI(ID_FILE_DOWNLOAD, OnUpdateHasItems)
     ON_COMMAND(ID_FILE_MANUAL_DOWNLOAD, OnManualDownloadCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MANUAL_DOWNLOAD, OnUpdateConnected)
     ON_COMMAND(ID_FILE_MANUAL_UPLOAD, OnManualUploadCommand)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MANUAL_UPLOAD, OnUpdateConnected)
 END_MESSAGE_MAP()
 
 namespace {
@@ -256,6 +260,19 @@ void RemoteDocument::SetPathName(LPCSTR lpszPathName, BOOL bAddToMRU)
         app->AddToRecentFileList(lpszPathName);
 }
 
+CString UrlPathToServerPath(LPCSTR urlPath)
+{
+    // The "/" after the host only separates; the rest names folders from the login folder, and
+    // an encoded "/" at its start ("%2F") makes it a path from the server's root.
+    CString path(urlPath != nullptr ? urlPath : "");
+    if (path.Left(1) == "/")
+        path = path.Mid(1);
+    CString decoded(path);
+    if (Url::PercentDecode(decoded))
+        path = decoded;
+    return path;
+}
+
 BOOL RemoteDocument::OpenUrl(LPCSTR url)
 {
     if (s_handler != nullptr)
@@ -303,8 +320,8 @@ BOOL RemoteDocument::OpenUrl(LPCSTR url)
     configuration.m_promptForUserName = user.IsEmpty() ? 1 : 0;
     configuration.m_promptForPassword = password.IsEmpty() ? 1 : 0;
     configuration.m_promptForAccount = 1;
-    configuration.m_initialDirectory = path;
-    configuration.m_useInitialDirectory = path.IsEmpty() ? 0 : 1;
+    configuration.m_initialDirectory = UrlPathToServerPath(path);
+    configuration.m_useInitialDirectory = configuration.m_initialDirectory.IsEmpty() ? 0 : 1;
     m_urlTransferType = transferType;
     m_url = url;
     return LoadSession(configuration);
@@ -323,6 +340,7 @@ BOOL RemoteDocument::LoadSession(const SessionConfiguration& configuration)
     if (m_requestFrame == nullptr)
         return FALSE;
     UpdateFrameTitle(nullptr);
+    AttachImageLists();
     m_requestFrame->UpdateWindow();
     LogLimitHint limit;
     if (GlobalConfiguration* config = Configuration())
@@ -340,7 +358,14 @@ BOOL RemoteDocument::LoadSession(const SessionConfiguration& configuration)
 void RemoteDocument::ChooseInitialRequest()
 {
     const SessionConfiguration& configuration = m_session->m_configuration;
-    // The local window's folder is the local document's business (it shows its own).
+    // The session's local folder is shown in the local window.
+    CString localFolder = configuration.m_initialLocalDirectory;
+    localFolder.Trim();
+    ClientApp* app = GetClientApp();
+    if (!localFolder.IsEmpty() && app != nullptr) {
+        if (auto* local = dynamic_cast<LocalDocument*>(app->GetLocalDocument()))
+            local->Navigate(localFolder);
+    }
     m_targetPath.Empty();
     GlobalConfiguration* config = Configuration();
     if (config != nullptr && config->m_restoreSessionDirectory.m_value != 0 && !configuration.m_lastDirectory.IsEmpty()) {
@@ -464,6 +489,16 @@ FtpResult RemoteDocument::ExecutePendingRequest(BOOL checkTarget)
     case kRequestOpen:
         switch (m_openMode) {
         case kOpenChangeToArgument:
+            // A path relative to the login folder (a URL's) is made whole from that folder, asked
+            // first when the login did not tell it, so that the folder and any file it names get
+            // full paths.
+            if (!m_requestArgument.IsEmpty() && !dialect.IsAbsolutePath(m_requestArgument)) {
+                if (!m_currentPathValid)
+                    return PrintDirectory();
+                CString whole;
+                if (dialect.ResolveRelativePath(m_requestArgument, m_currentPath, whole) == 1)
+                    m_requestArgument = whole;
+            }
             return ChangeDirectoryTo(m_requestArgument);
         case kOpenChangeToTarget:
             return ChangeDirectoryTo(m_targetPath);
@@ -757,9 +792,16 @@ void RemoteDocument::OnMakeDirectoryDone(FtpResult result)
 {
     ShowWaitCursor(FALSE);
     m_pendingRequest = kRequestNone;
-    if (result != 0)
-        AfxMessageBox("Create directory failed!", MB_ICONEXCLAMATION);
-    else
+    if (result != 0) {
+        // The server's reply says why (exists, no permission, ...).
+        CString text = "Create directory failed!", reply;
+        if (FTPConnection* connection = AsFtp(m_connection))
+            connection->GetLastReplyText(reply);
+        reply.Trim();
+        if (!reply.IsEmpty())
+            text += "\n\n" + reply;
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+    } else
         RefreshFolder();
 }
 

@@ -198,6 +198,28 @@ BOOL RemoteDocument::UploadLocalFiles(const std::vector<CString>& paths, FileSys
     return app->StartTransfer(nullptr, this, std::move(job));
 }
 
+BOOL RemoteDocument::MayReceiveOwnItems(const std::vector<FileObject>& items, FileSystemCacheNode* folder) const
+{
+    if (folder == nullptr || m_session == nullptr)
+        return FALSE;
+    const ServerDialect& dialect = m_session->m_dialect;
+    const CString folderPath = GetItemPath(folder->GetItem());
+    const char separator = dialect.GetSeparator();
+    for (const FileObject& item : items) {
+        // Not into the folder they are in, nor into one of them or a folder below it.
+        if (dialect.CompareNames(item.GetPath(), folderPath) == 0)
+            return FALSE;
+        const CString itemPath = GetItemPath(item);
+        if (dialect.CompareNames(itemPath, folderPath) == 0)
+            return FALSE;
+        if (separator != 0 && folderPath.GetLength() > itemPath.GetLength() &&
+            folderPath[itemPath.GetLength()] == separator &&
+            dialect.CompareNames(folderPath.Left(itemPath.GetLength()), itemPath) == 0)
+            return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL RemoteDocument::AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* target, int transferType)
 {
     ClientApp* app = GetClientApp();
@@ -207,17 +229,15 @@ BOOL RemoteDocument::AcceptRemoteBlock(HGLOBAL block, FileSystemCacheNode* targe
     CDocument* source = ReadPastedRemoteItems(block, items);
     if (source == nullptr)
         return FALSE;
-    if (source == this) {
-        // Copies within one server are not offered: the items would land on themselves.
-        AfxMessageBox("Invalid target item.", MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
     FileSystemCacheNode* folder = DropFolder(target);
     FileObject destination;
-    if (!RemoteFolderItem(folder, destination)) {
+    // This window's own items copy within the server, never onto themselves.
+    if (!RemoteFolderItem(folder, destination) || (source == this && !MayReceiveOwnItems(items, folder))) {
         AfxMessageBox("Invalid target item.", MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
+    if (folder != m_shownNode)
+        folder->SetListState(FileSystemCacheNode::kNotListed);  // listed again when visited
     auto job = std::make_unique<TransferJob>();
     job->purpose = kPurposeRemoteToRemote;
     job->transferType = transferType;
@@ -383,14 +403,18 @@ void RemoteDocument::OnManualDownloadCommand()
         return;
     if (config != nullptr)
         config->m_downloadDirectory.m_value = localPath;
-    // The remote path split at its last "/" into folder and name.
+    // The typed path split by the server's path syntax into folder and name; a bare name is in
+    // the shown folder.
     FileObject item;
     CString folder, name;
-    const int slash = remotePath.ReverseFind('/');
-    folder = slash == 0 ? CString("/") : slash > 0 ? remotePath.Left(slash) : CString();
-    name = remotePath.Mid(slash + 1);
-    if (name.IsEmpty())
+    if (!SplitRemotePath(remotePath, folder, name) || name.IsEmpty()) {
+        CString text;
+        text.Format("Invalid file or directory specified: '%s'.", static_cast<LPCSTR>(remotePath));
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
+    if (folder.IsEmpty() && m_shownNode != nullptr)
+        folder = GetItemPath(m_shownNode->GetItem());
     item.SetPath(folder);
     item.SetName(name);
     item.attributes = FileKind::File;
@@ -485,14 +509,9 @@ DWORD RemoteDocument::GetRemoteDropEffect(COleDataObject* data, FileSystemCacheN
         FilePropertyListBlock::Header header;
         std::vector<FileObject> items;
         if (ReadDroppedBlock(data, static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat), header, items) !=
-            FilePropertyListBlock::kReadOk)
+                FilePropertyListBlock::kReadOk ||
+            !MayReceiveOwnItems(items, folder))
             return DROPEFFECT_NONE;
-        const CString folderPath = GetItemPath(folder->GetItem());
-        for (const FileObject& item : items) {
-            if (m_session->m_dialect.CompareNames(item.GetPath(), folderPath) == 0 ||
-                m_session->m_dialect.CompareNames(GetItemPath(item), folderPath) == 0)
-                return DROPEFFECT_NONE;
-        }
     }
     return DROPEFFECT_COPY;
 }
@@ -554,14 +573,45 @@ UINT RemoteDocument::ShowDropMenu(HWND owner, COleDataObject* data, FileSystemCa
         DropData(data, target, 2);
         break;
     case ID_REMOTE_DROP_COPY_HERE:
+        DropData(data, target, -1);
+        break;
     case ID_REMOTE_DROP_MOVE_HERE:
-        // Items of this window onto this window: the server would copy them onto itself.
-        AfxMessageBox("Invalid target item.", MB_OK | MB_ICONEXCLAMATION);
+        MoveOwnItems(data, target);
         break;
     default:
         break;
     }
     return command;
+}
+
+BOOL RemoteDocument::MoveOwnItems(COleDataObject* data, FileSystemCacheNode* target)
+{
+    ClientApp* app = GetClientApp();
+    if (app == nullptr || data == nullptr || m_session == nullptr)
+        return FALSE;
+    FilePropertyListBlock::Header header;
+    std::vector<FileObject> items;
+    FileSystemCacheNode* folder = DropFolder(target);
+    if (ReadDroppedBlock(data, static_cast<CLIPFORMAT>(app->m_remoteClipboardFormat), header, items) !=
+            FilePropertyListBlock::kReadOk ||
+        header.handleId != GetHandleId() || !MayReceiveOwnItems(items, folder)) {
+        AfxMessageBox("Invalid target item.", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // A move within the server is a rename into the folder, one item at a time.
+    if (items.size() != 1) {
+        AfxMessageBox("Only one item at a time can be moved within a server.", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    FileSystemCacheNode* node = NodeOfPath(GetItemPath(items[0]), FALSE, nullptr);
+    CString destination = GetItemPath(folder->GetItem());
+    if (node == nullptr || m_session->m_dialect.JoinPath(destination, items[0].GetName(), items[0].IsDirectory()) < 0) {
+        AfxMessageBox("Invalid target item.", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (folder != m_shownNode)
+        folder->SetListState(FileSystemCacheNode::kNotListed);  // listed again when visited
+    return StartRename(node, destination) == kRequestStarted;
 }
 
 BOOL RemoteDocument::CanAcceptData(COleDataObject* data)
@@ -597,6 +647,7 @@ DROPEFFECT RemoteDocument::DropMenu(FileSystemCacheNode* target, COleDataObject*
     case ID_REMOTE_DROP_COPY_REMOTE_HERE:
     case ID_REMOTE_DROP_COPY_REMOTE_ASCII:
     case ID_REMOTE_DROP_COPY_REMOTE_BINARY:
+    case ID_REMOTE_DROP_COPY_HERE:
         return DROPEFFECT_COPY;
     default:
         return DROPEFFECT_NONE;

@@ -65,6 +65,19 @@ def picture(resource, x, y):
     return None
 
 
+def and_mask(rows, size):
+    # The AND mask, bottom-up like the pixels: a set bit where the pixel is transparent. Lists
+    # and screens that do not take the alpha channel draw by this mask.
+    row_bytes = ((size + 31) // 32) * 4
+    out = b''
+    for y in range(size):
+        bits = bytearray(row_bytes)
+        for x in range(size):
+            if rows[y * size + x][3] == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        out += bytes(bits)
+    return out
+
 def image(resource, size):
     rows = []
     for py in range(size - 1, -1, -1):  # bottom-up
@@ -73,8 +86,7 @@ def image(resource, size):
             rows.append(struct.pack('BBBB', 0, 0, 0, 0) if colour is None else
                         struct.pack('BBBB', colour[2], colour[1], colour[0], 255))
     pixels = b''.join(rows)
-    mask_row = ((size + 31) // 32) * 4
-    mask = bytes(mask_row * size)  # the alpha channel decides
+    mask = and_mask(rows, size)
     header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
     return header + pixels + mask
 
@@ -90,5 +102,6 @@ def write(resource):
         f.write(out + b''.join(images))
 
 
-for number in (140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 154, 155):
-    write(number)
+if __name__ == '__main__':
+    for number in (140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 154, 155):
+        write(number)

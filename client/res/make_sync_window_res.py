@@ -5,6 +5,8 @@
 # 16x16 and 32x32). Run it again after changing a picture.
 import struct
 
+from make_icons import and_mask
+
 W, H, N = 16, 15, 6
 PALETTE = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
@@ -101,6 +103,8 @@ def icon_colour(x, y):
     return sheet(0.02) or sheet(0.63)
 
 
+
+
 def icon_image(size):
     rows = []
     for py in range(size - 1, -1, -1):  # bottom-up
@@ -109,7 +113,7 @@ def icon_image(size):
             rows.append(struct.pack('BBBB', 0, 0, 0, 0) if colour is None else
                         struct.pack('BBBB', colour[2], colour[1], colour[0], 255))
     pixels = b''.join(rows)
-    mask = bytes(((size + 31) // 32) * 4 * size)  # the alpha channel decides
+    mask = and_mask(rows, size)
     header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
     return header + pixels + mask
 

@@ -74,6 +74,11 @@
 #define ID_VIEW_LOG                 32841   // Ctrl+L: the log pane on and off
 #define ID_FILE_OPEN_ITEM           32842
 #define ID_FILE_OPEN_WITH           32843
+// Arrange Icons of the Explorer windows ("by Name" is the framework's ID_VIEW_BYNAME).
+#define ID_VIEW_BYSIZE              32850
+#define ID_VIEW_BYTYPE              32851
+#define ID_VIEW_BYDATE              32852
+#define ID_VIEW_AUTOARRANGE         32853
 
 // The application's private message: refresh every remote view.
 #define WM_REFRESH_REMOTE_VIEWS     (WM_USER + 11)

@@ -314,7 +314,8 @@ TEST_F(RemoteOpsTest, PasteTargetsAndRefusals)
     };
     const std::vector<const FileObject*> own = { &file->GetItem() };
     const Case cases[] = {
-        { "own items", [&] { return PasteBlock(document, MakeFilePropertyListBlock(document->GetHandleId(), own), folder); },
+        { "own items onto their own folder",
+          [&] { return PasteBlock(document, MakeFilePropertyListBlock(document->GetHandleId(), own), document->GetShownFolder()); },
           "Invalid target item." },
         { "closed source", [&] { return PasteBlock(document, MakeFilePropertyListBlock(0x7FFFFFF0, own), folder); },
           "Invalid data: source session no longer exists." },

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,7 @@ TEST_F(RequestMachineTest, CancelledListingThenAnotherFolder)
     Connection()->AddEntry("etc", FileKind::Directory);
     Send({ 6, 0, "" });
     Send({ 8, 0, "" });
-    EXPECT_EQ(std::string(document->GetStatusText()), "1 entries");
+    EXPECT_EQ(std::string(document->GetStatusText()), "1 entry");
     // "/" holds its own listing: "home" is not there, and nothing of /home's old children.
     EXPECT_EQ(document->GetCache()->FindByName(root, "a"), nullptr);
     EXPECT_EQ(document->GetCache()->FindByName(root, "b.txt"), nullptr);
@@ -671,8 +672,8 @@ TEST_F(RequestMachineTest, UrlSessions)
     const Case cases[] = {
         { "h.example", "h.example", 21, 0, "anonymous", 1, 0, "" },
         { "ftp://h.example:21/", "h.example", 21, 0, "anonymous", 1, 0, "" },
-        { "ftp://h.example:2121/pub", "h.example", 2121, 1, "anonymous", 1, 0, "/pub" },
-        { "ftp://ann:pw@h.example/home/ann", "h.example", 21, 0, "ann", 0, 0, "/home/ann" },
+        { "ftp://h.example:2121/pub", "h.example", 2121, 1, "anonymous", 1, 0, "pub" },  // from the login folder
+        { "ftp://ann:pw@h.example/home/ann", "h.example", 21, 0, "ann", 0, 0, "home/ann" },
         { "ftp://FTP:x@h.example/", "h.example", 21, 0, "FTP", 1, 0, "" },
     };
     for (const Case& c : cases) {
@@ -763,7 +764,7 @@ TEST_F(RequestMachineTest, SettingsAndCloseOnDisconnect)
     EXPECT_EQ(std::string(document->GetStatusText()), "2 entries");
     TakeCalls();
     Command(ID_VIEW_HIDE_DOT_FILES);
-    EXPECT_EQ(std::string(document->GetStatusText()), "1 entries (plus 1 hidden entries)");
+    EXPECT_EQ(std::string(document->GetStatusText()), "1 entry (plus 1 hidden entry)");
     EXPECT_TRUE(TakeCalls().empty());
     Command(ID_VIEW_HIDE_DOT_FILES);
     EXPECT_EQ(std::string(document->GetStatusText()), "2 entries");
@@ -828,8 +829,15 @@ TEST_F(RequestMachineTest, RemoteDatesInTheList)
     SYSTEMTIME tokyo = { 2026, 1, 0, 15, 21, 0, 0, 0 };
     FILETIME serverTime;
     ::SystemTimeToFileTime(&tokyo, &serverTime);
-    CString expected;
-    FormatFileTime(expected, serverTime, FALSE);
+    // Dates as the local list writes them.
+    auto listDate = [](const FILETIME& time) {
+        SYSTEMTIME st = {};
+        ::FileTimeToSystemTime(&time, &st);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
+        return CString(text);
+    };
+    CString expected = listDate(serverTime);
     m_app->GetGlobalConfiguration()->m_displayLocalTimeForRemoteFiles.m_value = 0;
     ItemInfo info;
     document->GetItemInfo(file, info);
@@ -839,7 +847,7 @@ TEST_F(RequestMachineTest, RemoteDatesInTheList)
 
     FILETIME local;
     ::FileTimeToLocalFileTime(&utc, &local);
-    FormatFileTime(expected, local, FALSE);
+    expected = listDate(local);
     m_app->GetGlobalConfiguration()->m_displayLocalTimeForRemoteFiles.m_value = 1;
     ItemInfo shown;
     document->GetItemInfo(file, shown);
@@ -867,7 +875,7 @@ TEST_F(RequestMachineTest, RefreshWhileDisconnectedConnectsFirst)
     Connection()->AddEntry("new.txt", FileKind::File);
     Send({ 6, 0, "" });
     Send({ 8, 0, "" });
-    EXPECT_EQ(std::string(document->GetStatusText()), "1 entries");
+    EXPECT_EQ(std::string(document->GetStatusText()), "1 entry");
     EXPECT_TRUE(prompts.requests().empty());
 }
 

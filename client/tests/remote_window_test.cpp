@@ -263,6 +263,16 @@ TEST_F(RemoteWindowTest, FrameStateAndTheLogPane)
     auto* log = dynamic_cast<DebugView*>(frame->GetLogView());
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->GetStore().GetMaxLines(), 321);
+    {
+        // The default row of 1000 does not hide the log in a smaller window: it opens in view.
+        RECT shown = {};
+        ::GetWindowRect(log->GetSafeHwnd(), &shown);
+        RECT outer = {};
+        ::GetClientRect(frame->m_outer.m_hWnd, &outer);
+        ASSERT_LT(outer.bottom, 1000);
+        EXPECT_GE(shown.bottom - shown.top, 48) << "log pane height";
+        EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-log-first").empty());
+    }
     frame->m_outer.SetRowInfo(0, 150, 0);
     frame->m_outer.RecalcLayout();
     frame->m_panes.SetColumnInfo(0, 120, 0);

@@ -193,6 +193,38 @@ TEST_F(SyncDialogTest, QuickSynchronizeValidatesInOrderAndMapsTheDirection)
     EXPECT_EQ(std::string(profile.m_items[0].m_targets[0].m_sessionPath), "/Work/A");
 }
 
+// The "..." buttons: the local one asks for "the local directory path" and leaves the focus in
+// the local path; the session one, after a session is picked, in the session path.
+TEST_F(SyncDialogTest, QuickSynchronizeBrowseButtonsAskAndFocusTheirFields)
+{
+    SynchronizeProfile profile;
+    DriverPrompts prompts;
+    std::string title;
+    testenv::DialogDriver driver;
+    driver.WaitDialog("Quick Synchronize")
+        .Check([](testenv::DialogDriver& d) { ::PostMessageA(d.Dialog(), WM_COMMAND, IDC_QS_BROWSE_LOCAL, 0); },
+               "local ...")
+        .WaitDialog("Browse for Folder")
+        .Check(
+            [&](testenv::DialogDriver& d) {
+                for (HWND child = ::GetWindow(d.Dialog(), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                    char text[128] = "";
+                    ::GetWindowTextA(child, text, sizeof text);
+                    if (std::string(text).rfind("Select the local", 0) == 0)
+                        title = text;
+                }
+            },
+            "title")
+        .Click(IDCANCEL)
+        .WaitDialog("Quick Synchronize")
+        .Check([](testenv::DialogDriver& d) { EXPECT_EQ(d.FocusId(), IDC_QS_LOCAL_PATH); }, "focus local")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    driver.Run([&] { return QuickSynchronizeDialog(profile, m_main).DoModal(); });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(title, "Select the local directory path:");
+}
+
 TEST_F(SyncDialogTest, ManualUploadRefusesBadPathsAndGivesTheType)
 {
     const std::string file = m_folder + "\\upload.bin";

@@ -64,7 +64,15 @@ BOOL ClientApp::StartTransfer(CDocument* source, CDocument* target, std::unique_
     FTPConnection* targetToken = nullptr;
     DWORD sourceId = 0, targetId = 0;
     const BOOL sourceLent = LendSide(source, sourceId, sourceSession, sourceToken);
-    const BOOL targetLent = sourceLent && LendSide(target, targetId, targetSession, targetToken);
+    BOOL targetLent = sourceLent;
+    if (target != nullptr && target == source) {
+        // Within one server: the session's connection serves the source; the transfer makes a
+        // second connection of its own for the destination.
+        targetId = sourceId;
+        targetSession = sourceSession;
+    } else if (sourceLent) {
+        targetLent = LendSide(target, targetId, targetSession, targetToken);
+    }
     auto giveBack = [&] {
         if (sourceToken != nullptr)
             GiveBack(source, sourceToken);
@@ -118,7 +126,8 @@ void ClientApp::OnTransferFinished(const TransferOperationRequest& record, const
         source->EndTransferOperation(record.sourceConnection);
     else
         DropConnection(record.sourceConnection);
-    if (target != nullptr)
+    // A transfer within one session made the destination's connection itself: nobody takes it.
+    if (target != nullptr && job.targetId != job.sourceId)
         target->EndTransferOperation(record.destinationConnection);
     else
         DropConnection(record.destinationConnection);

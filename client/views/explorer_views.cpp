@@ -1,4 +1,4 @@
-// ExplorerTreeView and ExplorerListView (see explorer_views.h).
+// ExplorerListView (see explorer_views.h).
 #include "explorer_views.h"
 
 #include <commctrl.h>
@@ -7,6 +7,7 @@
 
 #include "client_app.h"
 #include "explorer_frame.h"
+#include "explorer_view_helpers.h"
 #include "file_system_cache.h"
 #include "file_system_document.h"
 #include "list_view_state.h"
@@ -15,7 +16,6 @@
 #include "framework/module_state.h"
 #include "framework/oledata.h"
 
-IMPLEMENT_DYNCREATE(ExplorerTreeView, CTreeView)
 IMPLEMENT_DYNCREATE(ExplorerListView, OwnerDrawListView)
 
 BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
@@ -30,16 +30,10 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnOpenRow)
     ON_WM_CONTEXTMENU()
     ON_WM_CREATE()
+    ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 namespace {
-
-
-struct SortContext
-{
-    FileSystemDocument* document;
-    DWORD column;
-};
 
 int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
 {
@@ -48,490 +42,12 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
                                          reinterpret_cast<FileSystemCacheNode*>(b), sort->column);
 }
 
-// Tree nodes carry a cell whose first member is the item.
-int CALLBACK CompareTreeNodes(LPARAM a, LPARAM b, LPARAM context)
-{
-    const auto* sort = reinterpret_cast<const SortContext*>(context);
-    return sort->document->CompareItems(*reinterpret_cast<FileSystemCacheNode**>(a),
-                                         *reinterpret_cast<FileSystemCacheNode**>(b), sort->column);
-}
-
 int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
 {
     return 1;
 }
 
 }  // namespace
-
-BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
-    ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
-    ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDA, OnSelectionChanged)
-    ON_NOTIFY_REFLECT_EX(TVN_BEGINLABELEDITA, OnBeginLabelEdit)
-    ON_NOTIFY_REFLECT_EX(TVN_BEGINDRAGA, OnBeginDrag)
-    ON_NOTIFY_REFLECT_EX(TVN_BEGINRDRAGA, OnBeginDrag)
-    ON_NOTIFY_REFLECT_EX(TVN_ENDLABELEDITA, OnEndLabelEdit)
-    ON_WM_CREATE()
-    ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
-// While a name is edited in place the frame's accelerators are off, so Delete, Backspace and F2
-// reach the edit control.
-static void EnableFrameAccelerators(CWnd* view, BOOL enable)
-{
-    if (auto* frame = dynamic_cast<ExplorerFrame*>(view->GetParentFrame()))
-        frame->EnableAccelerators(enable);
-}
-
-// The end of an in-place name edit in either view: the accelerators come back and a name that
-// was entered renames the item (null text: the edit was cancelled). The view's node or row is
-// not changed here: the document lists the folder again, so the item is held while it runs.
-static void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* item, LPCSTR text)
-{
-    EnableFrameAccelerators(view, TRUE);
-    if (document == nullptr || item == nullptr || text == nullptr)
-        return;
-    document->AddItemReference(item);
-    document->RenameItem(item, text);
-    document->ReleaseItem(item);
-}
-
-DWORD ExplorerTreeView::DragOut(HTREEITEM node, COleDropSource* dropSource)
-{
-    FileSystemDocument* document = GetExplorerDocument();
-    FileSystemCacheNode* item = GetNodeItem(node);
-    if (document == nullptr || item == nullptr)
-        return DROPEFFECT_NONE;
-    COleDataSource* source = document->CreateDataSource({ item });
-    if (source == nullptr)
-        return DROPEFFECT_NONE;
-    ClientApp* app = GetClientApp();
-    if (app != nullptr)
-        app->m_dragInProgress = 1;  // prompts wait while a drag runs
-    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
-    if (app != nullptr)
-        app->m_dragInProgress = 0;
-    delete source;
-    return effect;
-}
-
-BOOL ExplorerTreeView::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    DragOut(reinterpret_cast<NMTREEVIEWA*>(pNMHDR)->itemNew.hItem);
-    *pResult = 0;
-    return TRUE;
-}
-
-HTREEITEM ExplorerTreeView::GetTargetNode() const
-{
-    if (m_menuNode != nullptr)
-        return m_menuNode;
-    return reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
-}
-
-BOOL ExplorerTreeView::EditLabel(HTREEITEM node)
-{
-    if (node == nullptr)
-        return FALSE;
-    SetFocus();
-    return ::SendMessageA(m_hWnd, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(node)) != 0;
-}
-
-BOOL ExplorerTreeView::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
-    FileSystemDocument* document = GetExplorerDocument();
-    FileSystemCacheNode* item = GetNodeItem(edit->item.hItem);
-    const BOOL allowed = document != nullptr && item != nullptr && document->CanRename({ item });
-    *pResult = allowed ? FALSE : TRUE;  // TRUE refuses the edit
-    if (allowed)
-        EnableFrameAccelerators(this, FALSE);
-    return TRUE;
-}
-
-BOOL ExplorerTreeView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
-    *pResult = FALSE;
-    EndNameEdit(this, GetExplorerDocument(), GetNodeItem(edit->item.hItem), edit->item.pszText);
-    return TRUE;
-}
-
-void ExplorerTreeView::OnContextMenu(CWnd*, CPoint point)
-{
-    CFrameWnd* frame = GetParentFrame();
-    if (frame == nullptr || GetExplorerDocument() == nullptr)
-        return;
-    HTREEITEM node = nullptr;
-    if (point.x == -1 && point.y == -1) {
-        node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
-        RECT bounds = {};
-        if (node != nullptr && TreeView_GetItemRect(m_hWnd, node, &bounds, TRUE))
-            point = CPoint(bounds.left, bounds.bottom);
-        else
-            point = CPoint(0, 0);
-        ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
-    } else {
-        TVHITTESTINFO hit = {};
-        hit.pt = point;
-        ::ScreenToClient(m_hWnd, &hit.pt);
-        node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-        if (node != nullptr && !(hit.flags & TVHT_ONITEM))
-            node = nullptr;
-    }
-    if (node == nullptr || GetNodeItem(node) == nullptr)
-        return;
-    if (frame->GetActiveView() != this)
-        frame->SetActiveView(this);
-    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
-    if (menu == nullptr)
-        return;
-    // The node stays marked while its menu is open and its command runs.
-    m_menuNode = node;
-    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(node));
-    const UINT command = static_cast<UINT>(::TrackPopupMenu(::GetSubMenu(menu, 0),
-        TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, frame->GetSafeHwnd(), nullptr));
-    ::DestroyMenu(menu);
-    if (command != 0)
-        frame->SendMessage(WM_COMMAND, command, 0);
-    if (::IsWindow(m_hWnd)) {
-        ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
-        m_menuNode = nullptr;
-    }
-}
-
-int ExplorerTreeView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
-{
-    if (CTreeView::OnCreate(lpCreateStruct) == -1)
-        return -1;
-    m_dropTarget.Register(this);  // without OLE the pane still works, it only takes no drops
-    return 0;
-}
-
-void ExplorerTreeView::SetDropNode(HTREEITEM node)
-{
-    if (node == m_dropNode)
-        return;
-    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(node));
-    m_dropNode = node;
-}
-
-DROPEFFECT ExplorerTreeView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
-{
-    FileSystemDocument* document = GetExplorerDocument();
-    m_lastKeys = m_enterKeys = dwKeyState;
-    m_dragAccepted = document != nullptr && document->CanAcceptData(pDataObject);
-    m_dragEntered = false;
-    SetDropNode(nullptr);
-    m_lastEffect = DROPEFFECT_NONE;
-    return m_dragAccepted ? OnDragOver(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
-}
-
-DROPEFFECT ExplorerTreeView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
-{
-    FileSystemDocument* document = GetExplorerDocument();
-    if (!m_dragAccepted || document == nullptr)
-        return DROPEFFECT_NONE;
-    TVHITTESTINFO hit = {};
-    hit.pt = point;
-    auto node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    if (node != nullptr && !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON)))
-        node = nullptr;
-    const bool moved = !m_dragEntered || node != m_dropNode;
-    if (!moved && dwKeyState == m_lastKeys)
-        return m_lastEffect;
-    m_dragEntered = true;
-    m_lastKeys = dwKeyState;
-    FileSystemCacheNode* item = node != nullptr ? GetNodeItem(node) : nullptr;
-    BOOL isFolder = FALSE;
-    m_lastEffect = item != nullptr ? document->GetDropEffect(item, pDataObject, dwKeyState, &isFolder)
-                                   : DROPEFFECT_NONE;  // empty space takes nothing
-    SetDropNode(m_lastEffect != DROPEFFECT_NONE ? node : nullptr);
-    UpdateWindow();
-    return m_lastEffect;
-}
-
-DROPEFFECT ExplorerTreeView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT, CPoint point)
-{
-    if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
-        return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
-    FileSystemDocument* document = GetExplorerDocument();
-    FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
-    OnDragLeave();
-    if (target == nullptr || document == nullptr)
-        return DROPEFFECT_NONE;
-    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
-    document->AddItemReference(target);
-    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
-    document->ReleaseItem(target);
-    return effect;
-}
-
-void ExplorerTreeView::OnDragLeave()
-{
-    SetDropNode(nullptr);
-    m_dragEntered = false;
-}
-
-BOOL ExplorerTreeView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
-{
-    FileSystemDocument* document = GetExplorerDocument();
-    FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
-    OnDragLeave();
-    if (target == nullptr || document == nullptr)
-        return FALSE;  // a drop needs a highlighted node
-    document->AddItemReference(target);
-    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
-    const BOOL dropped = document->Drop(target, pDataObject, kind);
-    document->ReleaseItem(target);
-    return dropped;
-}
-
-// A folder the user selects is handed to the document, which lists it; a selection the
-// document itself made (a navigation) is not handed back.
-BOOL ExplorerTreeView::OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    *pResult = 0;
-    if (m_selectingByProgram)
-        return FALSE;
-    const auto* info = reinterpret_cast<NMTREEVIEWA*>(pNMHDR);
-    NodeCell* cell = CellOf(info->itemNew.hItem);
-    FileSystemDocument* document = GetExplorerDocument();
-    if (cell != nullptr && cell->item != nullptr && document != nullptr) {
-        m_pendingFill = nullptr;
-        document->OnFolderSelected(cell->item);
-    }
-    return FALSE;
-}
-
-BOOL ExplorerTreeView::PreCreateWindow(CREATESTRUCTA& cs)
-{
-    cs.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_EDITLABELS;
-    return CTreeView::PreCreateWindow(cs);
-}
-
-FileSystemDocument* ExplorerTreeView::GetExplorerDocument() const
-{
-    return dynamic_cast<FileSystemDocument*>(m_pDocument);
-}
-
-ExplorerTreeView::NodeCell* ExplorerTreeView::CellOf(HTREEITEM node) const
-{
-    if (node == nullptr)
-        return nullptr;
-    TVITEMA item = {};
-    item.mask = TVIF_PARAM;
-    item.hItem = node;
-    if (!::SendMessageA(m_hWnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
-        return nullptr;
-    return reinterpret_cast<NodeCell*>(item.lParam);
-}
-
-FileSystemCacheNode* ExplorerTreeView::GetNodeItem(HTREEITEM node) const
-{
-    NodeCell* cell = CellOf(node);
-    return cell != nullptr ? cell->item : nullptr;
-}
-
-HTREEITEM ExplorerTreeView::InsertNode(HTREEITEM parent, FileSystemCacheNode* item)
-{
-    FileSystemDocument* document = GetExplorerDocument();
-    if (document == nullptr || item == nullptr)
-        return nullptr;
-    ItemInfo info;
-    document->GetItemInfo(item, info);
-    auto* cell = new NodeCell{ item, false };
-    document->AddItemReference(item);
-    TVINSERTSTRUCTA insert = {};
-    insert.hParent = parent != nullptr ? parent : TVI_ROOT;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-    insert.item.pszText = const_cast<char*>(static_cast<LPCSTR>(info.texts[0]));
-    insert.item.iImage = info.image;
-    insert.item.iSelectedImage = info.image;
-    insert.item.lParam = reinterpret_cast<LPARAM>(cell);
-    insert.item.cChildren = document->HasSubContainers(item) ? 1 : 0;
-    auto* node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
-    if (node == nullptr) {
-        document->ReleaseItem(item);
-        delete cell;
-        return nullptr;
-    }
-    if (parent != nullptr) {
-        TVITEMA children = {};
-        children.mask = TVIF_CHILDREN;
-        children.hItem = parent;
-        children.cChildren = 1;
-        ::SendMessageA(m_hWnd, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&children));
-    }
-    return node;
-}
-
-HTREEITEM ExplorerTreeView::FindChildNode(HTREEITEM parent, FileSystemCacheNode* item) const
-{
-    FileSystemDocument* document = GetExplorerDocument();
-    auto* node = reinterpret_cast<HTREEITEM>(::SendMessageA(
-        m_hWnd, TVM_GETNEXTITEM, parent != nullptr ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
-    for (; node != nullptr;
-         node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node)))) {
-        FileSystemCacheNode* candidate = GetNodeItem(node);
-        if (candidate != nullptr && document != nullptr && document->IsSameNode(candidate, item))
-            return node;
-    }
-    return nullptr;
-}
-
-void ExplorerTreeView::SelectByProgram(HTREEITEM node)
-{
-    m_selectingByProgram = true;
-    ::SendMessageA(m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node));
-    m_selectingByProgram = false;
-}
-
-BOOL ExplorerTreeView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    const auto* info = reinterpret_cast<NMTREEVIEWA*>(pNMHDR);
-    auto* cell = reinterpret_cast<NodeCell*>(info->itemOld.lParam);
-    if (cell != nullptr) {
-        if (FileSystemDocument* document = GetExplorerDocument())
-            document->ReleaseItem(cell->item);
-        else
-            cell->item->Release();
-        delete cell;
-    }
-    if (info->itemOld.hItem == m_pendingFill)
-        m_pendingFill = nullptr;
-    *pResult = 0;
-    return TRUE;
-}
-
-void ExplorerTreeView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
-{
-    auto* hint = dynamic_cast<ExplorerUpdateHint*>(pHint);
-    FileSystemDocument* document = GetExplorerDocument();
-    if (hint != nullptr && hint->target != nullptr && hint->target != GetParentFrame())
-        return;
-    switch (lHint) {
-    case kHintShowFolder:
-        if (hint != nullptr && !hint->items.empty() && hint->items[0] != nullptr) {
-            HTREEITEM root = InsertNode(nullptr, static_cast<FileSystemCacheNode*>(hint->items[0]));
-            if (root != nullptr) {
-                SelectByProgram(root);
-                m_expandOnFill = true;
-            }
-        }
-        break;
-    case kHintSelectPath:
-    case kHintRevealPath: {
-        if (hint == nullptr || hint->items.empty())
-            break;
-        HTREEITEM node = nullptr;
-        for (void* element : hint->items) {
-            auto* item = static_cast<FileSystemCacheNode*>(element);
-            HTREEITEM next = FindChildNode(node, item);
-            if (next == nullptr)
-                next = InsertNode(node, item);
-            if (next == nullptr)
-                return;
-            node = next;
-        }
-        const auto selected = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
-        if (node != selected) {
-            m_pendingFill = node;
-            if (lHint == kHintSelectPath)
-                SelectByProgram(node);
-        }
-        break;
-    }
-    case kHintFill: {
-        if (hint == nullptr || document == nullptr)
-            break;
-        HTREEITEM target = m_pendingFill != nullptr
-                               ? m_pendingFill
-                               : reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
-        NodeCell* cell = CellOf(target);
-        if (cell == nullptr)
-            break;
-        auto deleteChildren = [this, target] {
-            // A selection inside the subtree moves to the target first: left there, the control
-            // would hand it on from sibling to sibling as they go, and each would be listed.
-            for (auto node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
-                 node != nullptr && node != target;
-                 node = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT,
-                                                                    reinterpret_cast<LPARAM>(node)))) {
-                const auto parent = reinterpret_cast<HTREEITEM>(
-                    ::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(node)));
-                if (parent == target) {
-                    SelectByProgram(target);
-                    break;
-                }
-            }
-            HTREEITEM child;
-            while ((child = reinterpret_cast<HTREEITEM>(::SendMessageA(m_hWnd, TVM_GETNEXTITEM, TVGN_CHILD,
-                                                                         reinterpret_cast<LPARAM>(target)))) != nullptr)
-                ::SendMessageA(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child));
-        };
-        switch (hint->value) {
-        case 0:
-            deleteChildren();
-            cell->listed = false;
-            m_inserted = 0;
-            break;
-        case 1:
-            if (!cell->listed)
-                deleteChildren();
-            m_inserted = 0;
-            break;
-        case 2:
-            ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
-            break;
-        case 3:
-            if (!cell->listed) {
-                for (void* element : hint->items) {
-                    auto* item = static_cast<FileSystemCacheNode*>(element);
-                    if (document->IsContainer(item) && InsertNode(target, item) != nullptr)
-                        ++m_inserted;
-                }
-            }
-            break;
-        case 4:
-            ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
-            break;
-        case 5: {
-            UpdateWindow();
-            SortContext context = { document, 0 };
-            TVSORTCB sort = { target, CompareTreeNodes, reinterpret_cast<LPARAM>(&context) };
-            ::SendMessageA(m_hWnd, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
-            if (m_expandOnFill)
-                ::SendMessageA(m_hWnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(target));
-            if (!cell->listed) {
-                cell->listed = true;
-                TVITEMA children = {};
-                children.mask = TVIF_CHILDREN;
-                children.hItem = target;
-                children.cChildren = m_inserted;
-                ::SendMessageA(m_hWnd, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&children));
-            }
-            m_pendingFill = nullptr;
-            m_expandOnFill = false;
-            break;
-        }
-        case 6:
-            UpdateWindow();
-            if (m_expandOnFill)
-                ::SendMessageA(m_hWnd, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(target));
-            m_pendingFill = nullptr;
-            m_expandOnFill = false;
-            break;
-        default:
-            break;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 
 ExplorerListView::~ExplorerListView()
 {
@@ -666,14 +182,16 @@ int ExplorerListView::GetColumnCount() const
     return header != nullptr ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
-// A stored width of -1: the client width shared by the columns and one more.
+// A stored width of -1: the client width shared by the columns (no empty band is left after the
+// last one).
 static int ColumnWidth(const ListViewState& state, int column, HWND list)
 {
     if (state.columns[column].width >= 0)
         return state.columns[column].width;
     RECT client = {};
     ::GetClientRect(list, &client);
-    const int width = (client.right - client.left) / (state.columnCount + 1);
+    const int count = state.columnCount > 0 ? state.columnCount : 1;
+    const int width = (client.right - client.left) / count;
     return width > 20 ? width : 100;
 }
 
@@ -818,7 +336,7 @@ void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         break;
     case kHintBusy:
         if (hint != nullptr)
-            m_busy = hint->value != 0;
+            SetBusy(hint->value != 0);
         break;
     case kHintRefresh:
         Invalidate();
@@ -1075,11 +593,30 @@ BOOL ExplorerListView::EditLabel(FileSystemCacheNode* item)
     return FALSE;
 }
 
-BOOL ExplorerListView::OnBeginLabelEdit(NMHDR*, LRESULT* pResult)
+// The document decides which names may change; a refused row never shows an edit box.
+BOOL ExplorerListView::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 {
-    *pResult = FALSE;
-    EnableFrameAccelerators(this, FALSE);
+    const auto* edit = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = GetRowItem(edit->item.iItem);
+    const BOOL allowed = !m_busy && document != nullptr && item != nullptr && document->CanRename({ item });
+    *pResult = allowed ? FALSE : TRUE;  // TRUE refuses the edit
+    if (allowed)
+        EnableFrameAccelerators(this, FALSE);
     return TRUE;
+}
+
+BOOL ExplorerListView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+{
+    return SetBusyCursor(m_busy != FALSE, nHitTest) || OwnerDrawListView::OnSetCursor(pWnd, nHitTest, message);
+}
+
+void ExplorerListView::SetBusy(BOOL busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    ShowBusyChange(m_hWnd, busy != FALSE);
 }
 
 BOOL ExplorerListView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
@@ -1093,6 +630,8 @@ BOOL ExplorerListView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 BOOL ExplorerListView::OnOpenRow(NMHDR*, LRESULT* pResult)
 {
     *pResult = 0;
+    if (m_busy)
+        return FALSE;
     if (CFrameWnd* frame = GetParentFrame())
         frame->SendMessage(WM_COMMAND, ID_FILE_OPEN_ITEM, 0);
     return FALSE;

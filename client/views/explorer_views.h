@@ -20,6 +20,7 @@
 class COleDropSource;
 class FileSystemCacheNode;
 class FileSystemDocument;
+struct ExplorerUpdateHint;
 struct ItemInfo;
 struct ListViewState;
 
@@ -31,7 +32,10 @@ enum ExplorerHint
     kHintSelectPath = 3,  // items: a path of nodes from a root
     kHintRevealPath = 4,
     kHintBusy = 2,        // value: 1 busy, 0 done
+    kHintItemRemoved = 5,  // items: the path of the removed item
+    kHintItemsChanged = 6, // items: the changed items of the shown folder
     kHintRefresh = 7,
+    kHintStatusText = 8,   // items[0]: the text
     kHintFill = 9,        // value: sub-code 0-5; subject: the folder; items: rows to append
 };
 
@@ -68,13 +72,17 @@ public:
     // The effect, or DROPEFFECT_NONE.
     DWORD DragOut(HTREEITEM node, COleDropSource* dropSource = nullptr);
     HTREEITEM GetPendingFill() const { return m_pendingFill; }
+    bool IsBusy() const { return m_busy; }
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnSelectionChanging(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
@@ -95,6 +103,10 @@ private:
     HTREEITEM FindChildNode(HTREEITEM parent, FileSystemCacheNode* item) const;
     NodeCell* CellOf(HTREEITEM node) const;
     void SelectByProgram(HTREEITEM node);
+    void FollowFolder(FileSystemCacheNode* folder);
+    void SetBusy(bool busy);
+    void RemoveContainer(const ExplorerUpdateHint& hint);
+    void RefreshContainers(const ExplorerUpdateHint& hint);
 
     void SetDropNode(HTREEITEM node);
 
@@ -110,6 +122,9 @@ private:
     bool m_expandOnFill = false;
     int m_inserted = 0;
     bool m_selectingByProgram = false;
+    bool m_busy = false;
+    HTREEITEM m_previousSelection = nullptr;  // re-selected when a listing fails or is refused
+    HTREEITEM m_expanding = nullptr;          // the node whose expansion asked for a listing
 };
 
 class ExplorerListView : public OwnerDrawListView, public CDropTargetWindow
@@ -141,6 +156,21 @@ public:
     BOOL EditLabel(FileSystemCacheNode* item);
     // The items of the selected rows.
     std::vector<FileSystemCacheNode*> GetSelectedItems() const;
+
+    // The frame's view commands (explorer_list_commands.cpp). Mode and auto-arrange are kept
+    // in the document's list state.
+    DWORD GetViewMode() const;  // LVS_ICON, LVS_REPORT, LVS_SMALLICON or LVS_LIST
+    void SetViewMode(DWORD mode);
+    BOOL IsAutoArrange() const;
+    void SetAutoArrange(BOOL on);
+    // Sorts ascending by the key (0 name, 1 size, 2 type, 3 date), as a first click on its column.
+    void SortByColumn(int column);
+    void LineUpIcons();
+    void SelectAll();
+    void InvertSelection();
+    // Up One Level: the document shows the parent of the shown folder.
+    BOOL CanGoUp();
+    BOOL GoUp();
     // Drags the items out with the document's data source (copy, move and link allowed); the
     // application's drag flag is set while the drag runs. The drop source decides when it ends
     // (null: the mouse button that started it). The effect, or DROPEFFECT_NONE.
@@ -175,6 +205,9 @@ protected:
     BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnOpenRow(NMHDR* pNMHDR, LRESULT* pResult);
+    // The wait cursor while the document is busy.
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void SetBusy(BOOL busy);
     // The item menus: "File" or "Folder" on a row (selected alone unless it already was),
     // "Whitespace" elsewhere; the chosen command goes to the frame. From the keyboard
     // (-1, -1) the focused row's place is used.

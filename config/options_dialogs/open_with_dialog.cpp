@@ -63,10 +63,12 @@ void OpenWithDialog::ReadCandidateCommands(CStringArray& commands)
         if (length < 2 || name[0] == '*')
             continue;
         const std::string key = std::string(name) + "\\shell\\open\\command";
-        char command[1024];
-        LONG size = sizeof command;
+        // A stored text need not end in a NUL: one is put after what was read.
+        char command[1025];
+        LONG size = sizeof command - 1;
         if (::RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), command, &size) != ERROR_SUCCESS || size < 2)
             continue;
+        command[size] = '\0';
         commands.Add(command);
     }
 }

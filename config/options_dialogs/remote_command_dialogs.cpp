@@ -105,9 +105,11 @@ RenameDialog::RenameDialog(BOOL remote, LPCSTR currentDirectory, const CPtrArray
 
 BOOL RenameDialog::OnInitDialog()
 {
-    const BOOL result = CurrentDirectoryDialog::OnInitDialog();
+    CurrentDirectoryDialog::OnInitDialog();
     FillItemNames(IDC_CMD_RENAME_LIST, *m_items, m_remote);
-    return result;
+    // The user types the new name: the caret starts in "To:".
+    ::SetFocus(::GetDlgItem(m_hWnd, IDC_CMD_RENAME_TO));
+    return FALSE;
 }
 
 void RenameDialog::DoDataExchange(CDataExchange* pDX)

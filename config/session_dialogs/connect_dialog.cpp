@@ -534,12 +534,20 @@ void ConnectDialog::DeleteSelected()
         next = TreeView_GetRoot(m_tree);
     {
         BusyCounterGuard busy(&m_busy);
-        if (m_cutItem == item)
-            m_cutItem = nullptr;
         TreeView_DeleteItem(m_tree, item);
     }
     TreeView_SelectItem(m_tree, next);
     OnSelectionChanged();
+}
+
+void ConnectDialog::ClearCutMark()
+{
+    // Found again by its key: the item (or a folder holding it) may have gone from the tree since.
+    if (m_cutKey != 0) {
+        if (HTREEITEM item = FindItem(m_cutKey))
+            TreeView_SetItemState(m_tree, item, 0, TVIS_CUT);
+    }
+    m_cutKey = 0;
 }
 
 void ConnectDialog::CutOrCopy(bool cut)
@@ -547,10 +555,7 @@ void ConnectDialog::CutOrCopy(bool cut)
     HTREEITEM item = Selected();
     if (item == nullptr || item == TreeView_GetRoot(m_tree))
         return;
-    if (m_cutItem != nullptr) {
-        TreeView_SetItemState(m_tree, m_cutItem, 0, TVIS_CUT);
-        m_cutItem = nullptr;
-    }
+    ClearCutMark();
     FolderTreeRecord record;
     record.itemNumber = m_nextItemNumber++;
     record.keyId = KeyOf(item);
@@ -575,7 +580,7 @@ void ConnectDialog::CutOrCopy(bool cut)
     }
     if (cut) {
         TreeView_SetItemState(m_tree, item, TVIS_CUT, TVIS_CUT);
-        m_cutItem = item;
+        m_cutKey = KeyOf(item);
     }
     m_clipboardLoaded = true;
     EnableCommand(kPaste, true);
@@ -649,9 +654,9 @@ void ConnectDialog::Paste()
         newKey = ConnectModel::Paste(record, KeyOf(target));
     }
     if (record.moveFlag) {
-        if (m_cutItem != nullptr && newKey == 0)
-            TreeView_SetItemState(m_tree, m_cutItem, 0, TVIS_CUT);
-        m_cutItem = nullptr;
+        if (newKey == 0)
+            ClearCutMark();
+        m_cutKey = 0;
     }
     m_clipboardLoaded = false;
     EnableCommand(kPaste, false);

@@ -49,6 +49,8 @@ public:
     // For tests and callers: the tree control and the item of a key (null when not shown).
     HWND Tree() const { return m_tree; }
     HTREEITEM FindItem(DWORD keyId, HTREEITEM start = nullptr) const;
+    // Takes the cut mark off the item that has it, when it is still in the tree.
+    void ClearCutMark();
 
     enum Command
     {
@@ -115,7 +117,7 @@ private:
     ConnectDropTarget* m_dropTarget = nullptr;
     CLIPFORMAT m_format = 0;
     HTREEITEM m_dropHighlight = nullptr;
-    HTREEITEM m_cutItem = nullptr;
+    DWORD m_cutKey = 0;  // the key of the item marked cut (0: none)
     DWORD m_dragSourceKey = 0;
     DWORD m_dragSourceParentKey = 0;
     bool m_dragging = false;

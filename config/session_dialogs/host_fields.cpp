@@ -33,6 +33,7 @@ HostFieldUrl RecognizeHostUrl(LPCSTR text, const CString& anonymousPassword)
         return url;
     }
     url.kind = HostFieldUrl::Ftp;
+    url.userGiven = !url.user.IsEmpty();
     if (url.user.IsEmpty()) {
         url.user = "Anonymous";
         url.anonymous = true;

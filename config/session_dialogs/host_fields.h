@@ -21,6 +21,7 @@ struct HostFieldUrl
     CString user;
     CString password;
     bool anonymous = false;
+    bool userGiven = false;  // the URL named a user (else user is "Anonymous")
 };
 
 // ParseFtpUrl, except that a text without "://" whose scheme is unknown ("host:21") is no URL.

@@ -198,7 +198,7 @@ bool NewSessionWizardPageIntro::RecognizeUrl()
     SessionConfiguration& c = Wizard()->Configuration();
     return ApplyHostFieldUrl(*this, AnonymousPassword(), [this](LPCSTR text) { Warn(text); },
                              [&c](const HostFieldUrl& url) {
-                                 c.m_userName = url.user;
+                                 c.m_userName = url.userGiven ? url.user : CString("anonymous");
                                  c.m_anonymous = url.anonymous ? 1 : 0;
                                  c.m_password = url.password;
                                  c.m_initialDirectory = url.path;

@@ -394,9 +394,7 @@ int SiteFileImporter::ImportCuteFtp(SessionDatabase& database, DWORD folderKey, 
         } else {
             site.m_userName = record.user;
             site.m_password = record.password;
-            site.m_anonymous = 0;
-            site.m_promptForUserName = record.user.IsEmpty() ? 1 : 0;
-            site.m_promptForPassword = record.password.IsEmpty() ? 1 : 0;
+            site.m_anonymous = 0;  // the prompts keep their default: asked at login
         }
         site.m_promptForAccount = 0;
         const size_t index = record.folderIndex;

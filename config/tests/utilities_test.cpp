@@ -370,6 +370,80 @@ int IconWidth(HICON icon)
 
 }  // namespace
 
+// An icon file of one icon in two images, 32 and 16 pixels at 32 bits, each one colour.
+static std::string IconFileBytes(COLORREF large, COLORREF small)
+{
+    std::string bytes;
+    auto put16 = [&](int v) { bytes += char(v & 0xFF); bytes += char((v >> 8) & 0xFF); };
+    auto put32 = [&](DWORD v) { put16(int(v & 0xFFFF)); put16(int(v >> 16)); };
+    const int sizes[2] = { 32, 16 };
+    const COLORREF colours[2] = { large, small };
+    auto imageBytes = [](int size) { return 40 + size * size * 4 + size * 4; };  // mask rows of 4 bytes
+    put16(0);
+    put16(1);
+    put16(2);
+    DWORD offset = 6 + 2 * 16;
+    for (int size : sizes) {
+        bytes += char(size);
+        bytes += char(size);
+        bytes += char(0);
+        bytes += char(0);
+        put16(1);
+        put16(32);
+        put32(DWORD(imageBytes(size)));
+        put32(offset);
+        offset += DWORD(imageBytes(size));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const int size = sizes[i];
+        put32(40);
+        put32(DWORD(size));
+        put32(DWORD(size * 2));
+        put16(1);
+        put16(32);
+        for (int k = 0; k < 6; ++k)
+            put32(0);
+        for (int p = 0; p < size * size; ++p) {
+            bytes += char(GetBValue(colours[i]));
+            bytes += char(GetGValue(colours[i]));
+            bytes += char(GetRValue(colours[i]));
+            bytes += char(0xFF);
+        }
+        bytes += std::string(size_t(size) * 4, '\0');
+    }
+    return bytes;
+}
+
+// An icon file (".ico") gives its two images at index 0; it holds nothing at other indexes.
+TEST(Icons, IconFileGivesItsImages)
+{
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    const std::string path = std::string(temp) + "quillon-icon-" + std::to_string(GetCurrentProcessId()) + ".ico";
+    const std::string bytes = IconFileBytes(blue, red);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+
+    HICON large = nullptr, small = nullptr;
+    ASSERT_TRUE(ExtractIconPair(path.c_str(), 0, large, small, 32));
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(IconWidth(large), 32);
+    EXPECT_EQ(IconWidth(small), 16);
+    EXPECT_EQ(MiddleColour(large, 32), blue);
+    EXPECT_EQ(MiddleColour(small, 16), red);
+    DestroyIcon(large);
+    DestroyIcon(small);
+    EXPECT_FALSE(ExtractIconPair(path.c_str(), 1, large, small, 32));
+    EXPECT_EQ(large, nullptr);
+    EXPECT_FALSE(ExtractIconPair((path + ".missing").c_str(), 0, large, small, 32));
+    DeleteFileA(path.c_str());
+}
+
 TEST(Icons, GroupsOfOurIconLibrary)
 {
     const std::string dll = testenv::bin_dir() + "\\cfg_test_icons.dll";

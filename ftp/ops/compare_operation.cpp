@@ -57,9 +57,7 @@ FileObject *LocalEntry(LPCSTR folder, const WIN32_FIND_DATAA &data)
 
 void TakeSnapshot(TransferNode *node, const WIN32_FIND_DATAA &data)
 {
-    node->m_localSnapshot.attributes = data.dwFileAttributes;
-    node->m_localSnapshot.lastWriteTime = data.ftLastWriteTime;
-    node->m_localSnapshot.size = data.nFileSizeLow;
+    node->TakeLocalSnapshot(data);
 }
 
 bool IsDirectoryEntry(const FileObject *entry)
@@ -156,10 +154,11 @@ BOOL CompareOperation::GetItemInfo(const TransferNode *item, CompareItemInfo &in
     info.flags = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     info.sourceSession = (pair->m_side1Handle && pair->m_sessions) ? pair->m_sessions->LookupSession(pair->m_side1Handle) : nullptr;
     info.source = item->m_side1;
-    info.sourceSize = item->m_side1Size;
+    // The window's properties take 32 bits: a larger size shows as the largest they hold.
+    info.sourceSize = item->m_side1Size > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(item->m_side1Size);
     info.targetSession = (pair->m_side2Handle && pair->m_sessions) ? pair->m_sessions->LookupSession(pair->m_side2Handle) : nullptr;
     info.target = item->m_side2;
-    info.targetSize = item->m_side2Size;
+    info.targetSize = item->m_side2Size > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(item->m_side2Size);
     return TRUE;
 }
 
@@ -401,6 +400,12 @@ void CompareOperation::DropConnection(bool giveBack)
         return;
     connection->SetCallback(0, nullptr);
     if (giveBack || m_lent) {
+        // A stop in the middle of a command leaves a reply due: such a connection is closed
+        // here, never handed back for its owner to read that reply as the answer to its next
+        // command.
+        DropUnsettledConnection(connection);
+        if (!connection)
+            return;
         if (m_sessions)
             m_sessions->GiveBack(m_handle, connection);
         else
@@ -429,7 +434,14 @@ void CompareOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
     case ConnectionEvent::DirectoryPrinted: OnPrintDirectory(result, reinterpret_cast<LPCSTR>(data)); break;
     case ConnectionEvent::AbortDone: m_abortAcknowledged = TRUE; break;
     case ConnectionEvent::ItemListed: OnItemStatus(result, reinterpret_cast<const FileObject *>(data)); break;
-    case ConnectionEvent::SizeDone: OnSize(result, data ? *reinterpret_cast<const DWORD *>(data) : 0); break;
+    case ConnectionEvent::SizeDone: {
+        ULONGLONG size = data ? *reinterpret_cast<const DWORD *>(data) : 0;
+        // The event carries 32 bits; the engine keeps the whole answer.
+        if (result == FTP_OK && m_connection && m_connection->GetEngine())
+            size = m_connection->GetEngine()->GetLastSize();
+        OnSize(result, size);
+        break;
+    }
     case ConnectionEvent::LogLine: {
         const LineEntry *line = reinterpret_cast<const LineEntry *>(data);
         if (!m_observer || !line || !line->text)

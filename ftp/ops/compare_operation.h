@@ -174,7 +174,7 @@ private:
     void OnConnectionClosed(FtpResult result);
     // fromReply: called from the engine's SIZE reply (the engine idle again after the last of a
     // batch), so the next file's SIZE goes out at once instead of through a posted step.
-    void OnSize(FtpResult result, DWORD size, bool fromReply = true);
+    void OnSize(FtpResult result, ULONGLONG size, bool fromReply = true);
     // The files sized together with the first (see OnNextSize).
     void GatherSizeBatch(TransferNode *first, int type);
     // The closing watchdog of a stop, and its end.

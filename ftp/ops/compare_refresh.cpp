@@ -191,7 +191,7 @@ void CompareOperation::OnPromptWait()
     }
 }
 
-void CompareOperation::OnSize(FtpResult result, DWORD size, bool fromReply)
+void CompareOperation::OnSize(FtpResult result, ULONGLONG size, bool fromReply)
 {
     if (result == FTP_PENDING || m_stopping || !m_running)
         return;
@@ -294,9 +294,7 @@ void CompareOperation::RefreshLocalEntry(LPCSTR folder, const WIN32_FIND_DATAA &
         if (SameKind(local, directory) && std::strcmp(local->GetName(), data.cFileName) == 0) {
             local->SetSize((ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
             local->lastWriteTime = data.ftLastWriteTime;
-            child->m_localSnapshot.attributes = data.dwFileAttributes;
-            child->m_localSnapshot.lastWriteTime = data.ftLastWriteTime;
-            child->m_localSnapshot.size = data.nFileSizeLow;
+            child->TakeLocalSnapshot(data);
             return;
         }
     }
@@ -314,9 +312,7 @@ void CompareOperation::RefreshLocalEntry(LPCSTR folder, const WIN32_FIND_DATAA &
         entry->SetSize((ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
         entry->lastWriteTime = data.ftLastWriteTime;
         LocalObject(child) = entry;
-        child->m_localSnapshot.attributes = data.dwFileAttributes;
-        child->m_localSnapshot.lastWriteTime = data.ftLastWriteTime;
-        child->m_localSnapshot.size = data.nFileSizeLow;
+        child->TakeLocalSnapshot(data);
         return;
     }
 }

@@ -51,9 +51,7 @@ bool IsUnresolvedLink(const FileObject *object)
 
 void Snapshot(TransferNode *node, const WIN32_FIND_DATAA &data)
 {
-    node->m_localSnapshot.attributes = data.dwFileAttributes;
-    node->m_localSnapshot.lastWriteTime = data.ftLastWriteTime;
-    node->m_localSnapshot.size = data.nFileSizeLow;
+    node->TakeLocalSnapshot(data);
 }
 
 }  // namespace

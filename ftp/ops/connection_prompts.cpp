@@ -14,3 +14,13 @@ ConnectionPrompts *GetConnectionPrompts()
 {
     return g_prompts;
 }
+
+void ConnectionPrompts::CloseOpenPrompt()
+{
+    HWND dialog = GetActiveWindow();
+    char name[16] = "";
+    if (!dialog || GetWindowThreadProcessId(dialog, nullptr) != GetCurrentThreadId() ||
+        !GetClassNameA(dialog, name, sizeof name) || lstrcmpA(name, "#32770") != 0)
+        return;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}

@@ -104,6 +104,11 @@ public:
     virtual int AskConfirmUpload(ConfirmUploadPrompt &prompt) { (void)prompt; return IDNO; }
     // IDOK with answer and showAgain set, or IDCANCEL.
     virtual int AskResumeTransfer(ResumeTransferPrompt &prompt) { (void)prompt; return IDCANCEL; }
+
+    // Ends the transfer prompt on show as its Cancel button would (its Ask call then answers
+    // IDCANCEL); called when the connection it is about has gone. The default presses Cancel of
+    // the calling thread's active dialog, which is where a modal prompt runs.
+    virtual void CloseOpenPrompt();
 };
 
 // The registered prompts (null: every prompt is cancelled). Returns the previous object; the

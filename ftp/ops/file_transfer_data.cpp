@@ -42,9 +42,11 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
             ConnectionPrompts *prompts = GetConnectionPrompts();
             int answer = IDCANCEL;
             {
-                BusyCounterGuard open(&m_openPrompts);
+                BusyCounterGuard open(&m_openPrompts), asking(&m_transferPrompts);
                 answer = prompts ? prompts->AskTransferType(prompt) : IDCANCEL;
             }
+            if (EndedWhileAsking())
+                return;
             if (answer != IDOK) {
                 m_result = RESULT_CANCELLED;
                 PostFinish();
@@ -64,7 +66,6 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
     m_bufferOffset = m_bufferCount = 0;
     m_sourceAtEnd = false;
     m_fileDone = false;
-    m_truncatePending = false;
     m_uploadEnded = false;
 
     CFileException error;
@@ -103,25 +104,35 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
     } else if (targetReady) {
         // Made and opened by CreateAbsentTarget just before.
     } else {
-        // An existing target is only opened here (which proves it can be written) and is cut
-        // to nothing once the server has accepted RETR; a refused RETR leaves it untouched.
+        // An existing target is only opened here (which proves it can be written). Resumed, it
+        // takes the rest of the file; replaced, the file comes into a temporary file beside it
+        // that takes its place once complete: a refused, failed or cancelled download leaves
+        // the earlier file as it was.
         UINT flags = CFile::modeWrite | CFile::shareDenyWrite | CFile::typeBinary;
         bool exists = !knownAbsent && GetFileAttributesA(m_destinationPath) != INVALID_FILE_ATTRIBUTES;
         if (exists || offset)
             flags |= CFile::modeCreate | CFile::modeNoTruncate;
         else
             flags |= CFile::modeCreate;
-        if (!m_file.Open(m_destinationPath, flags, &error)) {
+        DWORD failure = 0;
+        if (!m_file.Open(m_destinationPath, flags, &error))
+            failure = DWORD(error.m_lOsError);
+        else
+            m_fileOpen = true;
+        if (m_fileOpen && exists && !offset) {
+            CloseLocalFile(FALSE);
+            OpenReplacementFile(failure);
+        }
+        if (!m_fileOpen) {
             text.Format(load_text(IDS_OPS_XFER_OPEN_TARGET_FAILED), static_cast<LPCSTR>(m_destinationPath),
-                        static_cast<LPCSTR>(system_error_text(DWORD(error.m_lOsError))));
+                        static_cast<LPCSTR>(system_error_text(failure)));
             Message(text, MB_ICONSTOP);
             m_result = RESULT_FAILED;
             PostFinish();
             return;
         }
-        m_fileOpen = true;
-        m_fileCreated = !exists;
-        m_truncatePending = exists && !offset;
+        if (m_replacedTarget.IsEmpty())
+            m_fileCreated = !exists;
         if (offset) {
             try {
                 m_file.Seek(LONGLONG(offset), CFile::begin);
@@ -169,7 +180,6 @@ void FileTransferOperation::OnTransferOpened(FtpResult result)
     if (m_cancelStarted)
         return;
     if (result == FTP_OK) {
-        CutReplacedTarget();
         m_fileStartTick = GetTickCount64();
         m_fileTiming = true;
         ++m_filesDone;
@@ -216,28 +226,55 @@ void FileTransferOperation::OnTransferOpened(FtpResult result)
 
 // --- moving the data ---
 
-/*
- * CutReplacedTarget: empties an existing download target once the server has accepted RETR. Its
- * data may be read before its 1xx reply (they come on two sockets): then the first block cuts it,
- * before it is written, never the reply after the blocks.
- */
-void FileTransferOperation::CutReplacedTarget()
+bool FileTransferOperation::OpenReplacementFile(DWORD &error)
 {
-    if (!m_truncatePending || !m_fileOpen)
-        return;
-    m_truncatePending = false;
-    try {
-        m_file.SetLength(0);
-    } catch (CFileException *e) {
-        e->Delete();
+    CString folder = m_destinationPath;
+    int slash = folder.ReverseFind('\\');
+    folder = slash >= 0 ? folder.Left(slash + 1) : CString(".\\");
+    char temporary[MAX_PATH];
+    if (!GetTempFileNameA(folder, "qln", 0, temporary)) {
+        error = GetLastError();
+        return false;
     }
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        DeleteFileA(temporary);
+        return false;
+    }
+    m_file.m_hFile = file;
+    m_file.SetFilePath(temporary);
+    m_fileOpen = true;
+    m_fileCreated = true;
+    m_replacedTarget = m_destinationPath;
+    return true;
+}
+
+bool FileTransferOperation::CommitReplacedTarget()
+{
+    if (m_replacedTarget.IsEmpty())
+        return true;
+    CString target = m_replacedTarget;
+    CString temporary = m_file.GetFilePath();
+    m_replacedTarget.Empty();
+    m_fileCreated = false;
+    CloseLocalFile(FALSE);
+    if (MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DWORD code = GetLastError();
+    DeleteFileA(temporary);
+    CString text;
+    text.Format(load_text(IDS_OPS_XFER_REPLACE_FAILED), static_cast<LPCSTR>(target),
+                static_cast<LPCSTR>(system_error_text(code)));
+    Message(text, MB_ICONSTOP);
+    return false;
 }
 
 bool FileTransferOperation::WriteBlock(const unsigned char *data, int length)
 {
     if (length <= 0)
         return true;
-    CutReplacedTarget();
     try {
         m_file.Write(data, UINT(length));
     } catch (CFileException *e) {
@@ -424,15 +461,22 @@ void FileTransferOperation::CloseLocalFile(BOOL deleteCreated)
     } catch (CFileException *e) {
         e->Delete();
     }
-    if (deleteCreated && m_fileCreated)
+    if ((deleteCreated && m_fileCreated) || !m_replacedTarget.IsEmpty()) {
+        // A temporary file that has not replaced its target is of no use: the target, and no
+        // part of this download, is what a later resume would start from.
         DeleteFileA(path);
+        if (!m_replacedTarget.IsEmpty())
+            m_restartText.Empty();
+    }
+    m_replacedTarget.Empty();
     m_fileCreated = false;
 }
 
 /*
  * EndTransfersFailed: closes the data transfer and the local file. A failed download deletes
- * only a file this operation created; a file is never stamped here (StampDownloadedFile does
- * it once the server has confirmed the whole file).
+ * only a file this operation created, and always the temporary file of a replaced target; a file
+ * is never stamped here (StampDownloadedFile does it once the server has confirmed the whole
+ * file).
  */
 void FileTransferOperation::EndTransfersFailed(BOOL failed)
 {
@@ -494,6 +538,8 @@ void FileTransferOperation::OnTransferDone(FtpResult result)
             if (m_remoteConnection)
                 m_remoteConnection->EndTransfer();
             StampDownloadedFile();
+            if (!CommitReplacedTarget())
+                ++m_itemsRefused;   // the file did not arrive where it belongs
             CloseLocalFile(FALSE);
         }
         Status(IDS_OPS_XFER_REMOTE_CLOSED);

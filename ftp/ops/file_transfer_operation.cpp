@@ -129,6 +129,16 @@ void FileTransferOperation::Fail(UINT messageId, UINT type)
     PostFinish();
 }
 
+bool FileTransferOperation::EndedWhileAsking()
+{
+    if (!m_connectionLost)
+        return false;
+    // Whatever the answer, the connection it was for is gone: the operation ends as failed
+    // (its box was shown when the connection went), trying nothing on the dead connection.
+    PostFinish();
+    return true;
+}
+
 void FileTransferOperation::PostFinish()
 {
     m_finishPosted = true;
@@ -327,6 +337,8 @@ void FileTransferOperation::OnConnecting(FtpResult result)
     UINT status = 0;
     switch (result) {
     case FTP_OK:
+        if (m_cancelStarted)
+            return;   // cancelled while logging in: the closing steps end it, the login done
         m_directoryKnown = false;
         ApplyBufferSizes(false);
         // OnDataReadable reads on every notice and leaves the server's close to its own event;
@@ -363,6 +375,10 @@ void FileTransferOperation::OnConnecting(FtpResult result)
         PostFinish();
         return;
     default:
+        if (m_cancelStarted) {
+            PostFinish();   // the login the cancel waited for failed: nothing more to close
+            return;
+        }
         Status(IDS_OPS_XFER_CONNECTION_FAILED);
         Fail(IDS_OPS_XFER_CONNECT_FAILED, MB_ICONEXCLAMATION);
         return;
@@ -958,9 +974,11 @@ void FileTransferOperation::DecideOverwrite(FtpResult result, ULONGLONG size)
         BOOL toAll = FALSE;
         int answer = IDCANCEL;
         {
-            BusyCounterGuard open(&m_openPrompts);
+            BusyCounterGuard open(&m_openPrompts), asking(&m_transferPrompts);
             answer = prompts ? prompts->AskUnverifiedReplace(m_destinationName, toAll) : IDCANCEL;
         }
+        if (EndedWhileAsking())
+            return;
         if (answer == IDYES) {
             if (toAll)
                 m_overwriteAction = 1;
@@ -1022,9 +1040,11 @@ void FileTransferOperation::AskReplace(BOOL canResume, ULONGLONG resumeAt)
     ConnectionPrompts *prompts = GetConnectionPrompts();
     int answer = IDCANCEL;
     {
-        BusyCounterGuard open(&m_openPrompts);
+        BusyCounterGuard open(&m_openPrompts), asking(&m_transferPrompts);
         answer = prompts ? prompts->AskFileReplace(prompt) : IDCANCEL;
     }
+    if (EndedWhileAsking())
+        return;
     if (answer != IDOK) {
         m_result = RESULT_CANCELLED;
         PostFinish();
@@ -1093,6 +1113,13 @@ void FileTransferOperation::OnLostConnection(FtpResult code)
     EndTransfersFailed(FALSE);
     if (!m_cancelStarted)
         m_result = RESULT_FAILED;
+    m_connectionLost = true;
+    // A transfer prompt on show is about the connection just lost: it is ended with Cancel, and
+    // its caller ends the operation (EndedWhileAsking).
+    if (m_transferPrompts > 0) {
+        if (ConnectionPrompts *prompts = GetConnectionPrompts())
+            prompts->CloseOpenPrompt();
+    }
     PostFinish();
 }
 
@@ -1113,7 +1140,9 @@ void FileTransferOperation::Cancel()
 /*
  * OnCloseStep: one step of closing after a cancel, on the sink's timer (500 ms):
  *   0  note the time
- *   1  an upload ends its data (the server sees the end of the file); anything else sends ABOR
+ *   1  a login under way is let end first (up to LoginWaitMs), so that the connection goes back
+ *      ready for the next command; then an upload ends its data (the server sees the end of the
+ *      file); anything else sends ABOR
  *   2  two seconds later: the data connection is closed by force (or the listing dropped)
  *   3  one second later: the remote connection is destroyed
  *   4  the operation ends
@@ -1136,6 +1165,9 @@ void FileTransferOperation::OnCloseStep()
         break;
     case 1:
         if (!waited)
+            break;
+        if (!m_abortSent && m_phase == PHASE_IDLE && RemoteFtp() && RemoteFtp()->IsLoggingIn() &&
+            now - m_stepTick < LoginWaitMs)
             break;
         if (!m_abortSent) {
             if (m_phase == PHASE_SENDING) {
@@ -1238,6 +1270,8 @@ void FileTransferOperation::Finish()
     record.unused1 = 0;
     record.unused5 = 0;
     FTPConnection *connection = static_cast<FTPConnection *>(m_remoteConnection);
+    DropUnsettledConnection(connection);
+    m_remoteConnection = connection;
     if (m_download)
         record.sourceConnection = connection;
     else

@@ -42,6 +42,8 @@ public:
     enum { MODE_ORDINARY = 0, MODE_CONTINUE = 5, MODE_6 = 6, MODE_TRY_DIRECTORY = 7, MODE_8 = 8 };
     // Bytes read from a local file per send.
     static const UINT UploadBlockSize = 256 * 1024;
+    // The longest a cancel lets a login under way end before it closes the connection.
+    static const ULONGLONG LoginWaitMs = 30000;
     // Bytes taken on one readable notice before the operation lets the message loop run (a
     // receive re-arms the notice, so the rest follows).
     static const ULONGLONG ReadBurst = 4 * 1024 * 1024;
@@ -141,8 +143,12 @@ private:
     CString JoinRemote(LPCSTR directory, LPCSTR name, BOOL isDirectory) const;
     void SkipCounters();
     void SkipLogged(UINT textId);
-    // Empties a target being replaced, once: at the server's 1xx reply or its first data block.
-    void CutReplacedTarget();
+    // Opens a temporary file beside an existing download target, which stays untouched until
+    // the whole file is in (CommitReplacedTarget); false with the system error when it cannot.
+    bool OpenReplacementFile(DWORD &error);
+    // The complete download replaces its target; false (the target kept, the message shown)
+    // when the move fails.
+    bool CommitReplacedTarget();
     // Writes one received block; false when the write failed (the operation is cancelling).
     bool WriteBlock(const unsigned char *data, int length);
     void DrainDownload();
@@ -157,6 +163,8 @@ private:
 
     // Posts WM_FINISH once the operation's end is decided.
     void PostFinish();
+    // After a transfer prompt: true (the end posted) when the connection was lost meanwhile.
+    bool EndedWhileAsking();
     // Takes the next item at once when no prompt of the operation is open or held back (a
     // posted step costs a message round per file), else through the sink.
     void NextItemNow();
@@ -215,7 +223,7 @@ private:
     bool m_fileOpen = false;
     bool m_fileCreated = false;   // this operation created it (may delete it on failure)
     bool m_fileDone = false;      // the download's data has all been taken
-    bool m_truncatePending = false;  // an existing target, cut once the server accepts RETR
+    CString m_replacedTarget;     // the existing target a download into a temporary file replaces
     bool m_destinationAbsent = false;  // the target was just found missing (the open is next)
     bool m_targetReady = false;   // CreateAbsentTarget made and opened it (the start is next)
     bool m_uploadEnded = false;
@@ -235,6 +243,8 @@ private:
     int m_phase = PHASE_IDLE;
 
     bool m_finishPosted = false;
+    LONG m_transferPrompts = 0;       // transfer prompts on show (type, replace)
+    bool m_connectionLost = false;
 
     // Closing.
     bool m_cancelStarted = false, m_abortSent = false, m_dataClosed = false, m_abortDone = false;

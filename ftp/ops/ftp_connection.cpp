@@ -8,13 +8,39 @@
 
 #include "framework/dispatch_scope.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(FTPConnection, Connection)
 
+static LPCSTR LastComponent(LPCSTR path)
+{
+    LPCSTR name = path ? path : "";
+    for (LPCSTR p = name; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
+LPCSTR ListedNameToCheck(const ServerDialect &dialect, LPCSTR path)
+{
+    switch (dialect.GetSystemType()) {
+    case SystemType::Vms:
+    case SystemType::Mvs:
+    case SystemType::Vm:
+    case SystemType::Vos:
+    case SystemType::Os400:
+        return nullptr;   // brackets and blanks there are path syntax, never part of a name
+    default:
+        break;
+    }
+    LPCSTR name = LastComponent(path);
+    return *name && std::strpbrk(name, " ?*[") ? name : nullptr;
+}
+
 FtpResult FindListedItem(const ServerDialect &dialect, const LineEntry *lines, int count, BOOL fromControlReply,
-                         FileObject &item)
+                         FileObject &item, LPCSTR wantedName)
 {
     if (fromControlReply) {
         if (count == 2)
@@ -32,6 +58,9 @@ FtpResult FindListedItem(const ServerDialect &dialect, const LineEntry *lines, i
         int pending = 0;
         FtpResult parsed = dialect.ParseListingLine(text, text.GetLength(), candidate, pending);
         if (parsed == FTP_OK && pending == 0) {
+            // Servers that run ls show the name with the path as asked ("dir/x_y.txt").
+            if (wantedName && dialect.CompareNames(LastComponent(candidate.GetName()), wantedName) != 0)
+                continue;   // another file the server's pattern matched
             item = candidate;
             return FTP_OK;
         }
@@ -81,6 +110,12 @@ BOOL FTPConnection::Create(ConnectionSession *session)
 BOOL FTPConnection::IsConnected()
 {
     return m_engine ? m_engine->IsConnected() : FALSE;
+}
+
+BOOL FTPConnection::IsSettled() const
+{
+    return m_engine && m_engine->IsConnected() && m_loginStep == -1 && !m_reconnectPending &&
+           m_engine->GetReplyPhase() == PHASE_IDLE && !m_engine->HasDataConnection();
 }
 
 FtpResult FTPConnection::Disconnect(int atOnce)
@@ -384,14 +419,17 @@ void FTPConnection::OnDeferredNotice(DWORD value)
 
 /*
  * ReportListedItem: the outcome of a single-item listing as event 21. A path with blanks goes
- * out with "?" in their place; servers that do not expand "?" find nothing, so a failed or empty
- * answer is asked once more with the path as it stands.
+ * out with "?" in their place; servers that do not expand "?" find nothing, and servers that do
+ * may find only other files ("x_y.txt" for "x?y.txt"), so a failed, empty or foreign answer is
+ * asked once more with the path as it stands.
  */
 void FTPConnection::ReportListedItem(FtpResult result, const LineEntry *lines, int count, BOOL fromControlReply)
 {
     FileObject item;
     if (result == FTP_OK)
-        result = m_session ? FindListedItem(m_session->m_dialect, lines, count, fromControlReply, item) : FTP_E_FAILED;
+        result = m_session ? FindListedItem(m_session->m_dialect, lines, count, fromControlReply, item,
+                                            ListedNameToCheck(m_session->m_dialect, m_itemPath))
+                           : FTP_E_FAILED;
     if (result != FTP_OK && !fromControlReply && !m_itemRetried && m_itemPath.Find(' ') >= 0 && m_engine) {
         m_itemRetried = TRUE;
         CString text;

@@ -75,8 +75,15 @@ struct ReplyRecord {
 // Searching: the first line that parses completely gives 0 and the item; a line that does not
 // parse and that the dialect reads as "no such file" gives FTP_E_REPLY_550; when the lines run
 // out, FTP_E_ITEM_NOT_FOUND. Never 0 without an item.
+// With wantedName, a line that parses counts only when it names that item (by the server's case
+// rule): servers that expand "?", "*" or "[...]" answer a look-up of a missing "x y.txt" (asked
+// as "x?y.txt") or "a[1].txt" with "x_y.txt" or "a1.txt", which must not pass for it.
 FtpResult FindListedItem(const ServerDialect &dialect, const LineEntry *lines, int count, BOOL fromControlReply,
-                         FileObject &item);
+                         FileObject &item, LPCSTR wantedName = nullptr);
+// The name a single-item listing of the path must answer with, or null when any answer will do:
+// the last component of a path whose name holds a character a server may expand (a blank, sent
+// as "?", or "?", "*", "["), on systems whose names can hold them.
+LPCSTR ListedNameToCheck(const ServerDialect &dialect, LPCSTR path);
 
 class FTPConnection : public Connection, private FTPOwner {
     DECLARE_DYNAMIC(FTPConnection)
@@ -129,6 +136,12 @@ public:
     virtual FtpResult SetOption(int option, int value);
 
     void GetLastReplyText(CString &out) const;
+    // Ready for the next command: connected, logged in, no reconnect wait, no reply awaited and
+    // no data connection open. A connection handed on in any other state would give the reply
+    // still due to whoever sends next.
+    BOOL IsSettled() const;
+    // Connecting or logging in (a reconnect wait included): the login has not ended yet.
+    BOOL IsLoggingIn() const { return m_loginStep != -1 || m_reconnectPending; }
     // Ends a pending reconnect wait; withStop also posts the deferred stop notice (event 18).
     void CancelReconnect(BOOL withStop);
     // Starts a reconnect wait: mode 1 refused or 421, 0 user or password refused, 2 login

@@ -184,6 +184,7 @@
 #define IDS_OPS_XFER_FORCEFUL_FAILED         24472
 #define IDS_OPS_XFER_LOG_LINE                24473
 #define IDS_OPS_XFER_UNSAFE_NAME             24474
+#define IDS_OPS_XFER_REPLACE_FAILED          24475
 
 // Transfer queue.
 #define IDS_OPS_QUEUE_CANCELED               24480

@@ -676,12 +676,16 @@ void ServerTransferOperation::AskReplace()
     prompt.buttonSet = m_resumable ? REPLACE_BUTTONS_WITH_RESUME : REPLACE_BUTTONS_PLAIN;
     std::weak_ptr<int> alive = m_life;
     ++m_openPrompts;
+    ++m_transferPrompts;
     ConnectionPrompts *prompts = GetConnectionPrompts();
     int answer = prompts ? prompts->AskFileReplace(prompt) : IDCANCEL;
     if (alive.expired())
         return;
     --m_openPrompts;
     CheckFinish();
+    --m_transferPrompts;
+    if (m_connectionLost)
+        return;   // the lost connection ends the operation, as failed
     if (answer == IDOK && prompt.choice == REPLACE_CHOICE_REPLACE) {
         if (prompt.toAll)
             m_overwriteAction = 1;
@@ -707,12 +711,16 @@ void ServerTransferOperation::AskUnverifiedReplace()
     BOOL toAll = FALSE;
     std::weak_ptr<int> alive = m_life;
     ++m_openPrompts;
+    ++m_transferPrompts;
     ConnectionPrompts *prompts = GetConnectionPrompts();
     int answer = prompts ? prompts->AskUnverifiedReplace(m_destinationName, toAll) : IDCANCEL;
     if (alive.expired())
         return;
     --m_openPrompts;
     CheckFinish();
+    --m_transferPrompts;
+    if (m_connectionLost)
+        return;   // the lost connection ends the operation, as failed
     if (answer == IDYES) {
         if (toAll)
             m_overwriteAction = 1;
@@ -895,12 +903,16 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
             prompt.transferType = 2;
             std::weak_ptr<int> alive = m_life;
             ++m_openPrompts;
+            ++m_transferPrompts;
             ConnectionPrompts *prompts = GetConnectionPrompts();
             int answer = prompts ? prompts->AskTransferType(prompt) : IDCANCEL;
             if (alive.expired())
                 return;
             --m_openPrompts;
             CheckFinish();
+            --m_transferPrompts;
+            if (m_connectionLost)
+                return;   // the lost connection ends the operation, as failed
             if (answer != IDOK) {
                 m_result = RESULT_CANCELLED;
                 RequestFinish();
@@ -1309,7 +1321,7 @@ void ServerTransferOperation::OnConnectionClosed(int side, FtpResult result)
         if (detail.IsEmpty())
             detail = LoadText(IDS_S2S_NO_INFORMATION);
     } else {
-        detail.Format("0x%08lX", static_cast<unsigned long>(result));
+        detail = FormatResultCode(DWORD(result));
     }
     text.Format(IDS_S2S_CONNECTION_TERMINATED, int(result), static_cast<LPCSTR>(detail));
     std::weak_ptr<int> alive = m_life;
@@ -1317,6 +1329,13 @@ void ServerTransferOperation::OnConnectionClosed(int side, FtpResult result)
     if (alive.expired())
         return;
     m_result = RESULT_FAILED;
+    m_connectionLost = TRUE;
+    // A transfer prompt on show asks about a file of the lost connection: it is ended with
+    // Cancel, and its caller leaves the end to this close.
+    if (m_transferPrompts > 0) {
+        if (ConnectionPrompts *prompts = GetConnectionPrompts())
+            prompts->CloseOpenPrompt();
+    }
     RequestFinish();
 }
 
@@ -1462,6 +1481,8 @@ void ServerTransferOperation::Finish()
     for (FTPConnection *connection : {m_source, m_destination})
         if (connection)
             connection->SetCallback(0, nullptr);
+    DropUnsettledConnection(m_source);
+    DropUnsettledConnection(m_destination);
     TransferOperationRequest record = m_request;
     record.unused1 = 0;
     record.unused5 = 0;

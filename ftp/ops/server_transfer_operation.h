@@ -209,4 +209,6 @@ private:
     ULONGLONG m_lastEvent = 0, m_stepStart = 0, m_stepLimitMs = 0;
     int m_currentSide = 0;
     BOOL m_finishPending = FALSE;
+    int m_transferPrompts = 0;        // transfer prompts on show (type, replace)
+    BOOL m_connectionLost = FALSE;    // a connection closed while the operation ran
 };

@@ -56,6 +56,13 @@ TransferNode *TransferNode::AddChild(TransferItem *item, TransferNode *parent, F
     return child;
 }
 
+void TransferNode::TakeLocalSnapshot(const WIN32_FIND_DATAA &data)
+{
+    m_localSnapshot.attributes = data.dwFileAttributes;
+    m_localSnapshot.lastWriteTime = data.ftLastWriteTime;
+    m_localSnapshot.size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 const char *TransferNode::GetName() const
 {
     if (m_side1)
@@ -123,7 +130,8 @@ BOOL TransferItem::GetNodeAttributes(DWORD handle, const FileObject *object, con
         ZeroMemory(&out, sizeof out);
         out.dwFileAttributes = node->m_localSnapshot.attributes;
         out.ftLastWriteTime = node->m_localSnapshot.lastWriteTime;
-        out.nFileSizeLow = node->m_localSnapshot.size;
+        out.nFileSizeLow = DWORD(node->m_localSnapshot.size);
+        out.nFileSizeHigh = DWORD(node->m_localSnapshot.size >> 32);
         return TRUE;
     }
     return GetAttributes(handle, object, out);

@@ -53,13 +53,16 @@ public:
     // The compare operation's transfer type: 0 an entered folder, 1 ASCII or 2 binary for a
     // file whose size was asked, -1 never settled.
     LONG m_transferType = -1;
-    DWORD m_side1Size = 0, m_side2Size = 0;
+    // Sizes SIZE answered (0: not asked), in full: files of 4 GiB and more compare too.
+    ULONGLONG m_side1Size = 0, m_side2Size = 0;
     // The local object's attributes, last-write time and size when it was examined.
     struct Snapshot {
         DWORD attributes = 0;
         FILETIME lastWriteTime = {0, 0};
-        DWORD size = 0;
+        ULONGLONG size = 0;
     } m_localSnapshot;
+    // Takes the snapshot from the local object's find data.
+    void TakeLocalSnapshot(const WIN32_FIND_DATAA &data);
     LONG m_transferState = -1;   // for the compare operation
 
 private:

@@ -116,19 +116,28 @@ void TransferOperationBase::BeginClosingByMessages()
 /*
  * HandleCloseStepMessage: one closing step. The fallback for a missing timer posts the next
  * step after this one, and tries for the closing timer again first, so the steps keep their
- * pace once a timer can be had; nothing is posted once the operation has finished.
+ * pace once a timer can be had; nothing is posted once the operation has finished. The steps
+ * keep the timer's pace too: a step that comes sooner waits for the rest of the period, or for
+ * the thread's next message, before it is posted again (posted at once, the steps kept the
+ * thread busy for nothing).
  */
 void TransferOperationBase::HandleCloseStepMessage()
 {
     if (m_finished)
         return;
     std::weak_ptr<int> alive = m_life;
-    OnCloseStep();
-    if (alive.expired() || m_finished || !m_closeStepsByMessage)
-        return;
-    if (SetSinkTimer(TIMER_CLOSING)) {
-        m_closeStepsByMessage = FALSE;
-        return;
+    ULONGLONG now = GetTickCount64();
+    if (now - m_lastCloseStepTick >= TimerPeriod) {
+        m_lastCloseStepTick = now;
+        OnCloseStep();
+        if (alive.expired() || m_finished || !m_closeStepsByMessage)
+            return;
+        if (SetSinkTimer(TIMER_CLOSING)) {
+            m_closeStepsByMessage = FALSE;
+            return;
+        }
+    } else {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(TimerPeriod - (now - m_lastCloseStepTick)), QS_ALLINPUT);
     }
     PostStep(WM_CLOSE_STEP);
 }
@@ -158,9 +167,11 @@ BOOL TransferOperationBase::WaitForDragToEnd(int prompt, LPARAM argument)
     ClientApp *app = GetClientApp();
     if (!app || !app->m_dragInProgress)
         return FALSE;
+    // Without its timer nothing would ever end the wait: the prompt is shown now instead.
+    if (!SetSinkTimer(TIMER_DRAG_WAIT))
+        return FALSE;
     m_pendingPrompt = prompt;
     m_pendingArgument = argument;
-    SetSinkTimer(TIMER_DRAG_WAIT);
     if (m_observer)
         m_observer->RequestAttention(TRUE);
     return TRUE;
@@ -218,6 +229,17 @@ FtpResult ConnectOperationSession(ConnectionSession *session, FTPConnection *&co
     if (connection)
         connection->SetCallback(context, callback);
     return result;
+}
+
+void DropUnsettledConnection(FTPConnection *&connection)
+{
+    // A connection that is not connected (its connect failed) owes no reply: it goes back.
+    if (!connection || connection->IsSettled() || (!connection->IsConnected() && !connection->IsLoggingIn()))
+        return;
+    connection->SetCallback(0, nullptr);
+    connection->Disconnect(1);
+    delete connection;
+    connection = nullptr;
 }
 
 BOOL LoginProgressText(FtpResult result, const ConnectionSession *session, CString &text)

@@ -42,6 +42,11 @@ FtpResult ConnectOperationSession(ConnectionSession *session, FTPConnection *&co
 // to show (empty for none); FALSE for the end of a login (success, cancel, failure) and for
 // FTP_S_CONNECTED, whose text depends on the operation.
 BOOL LoginProgressText(FtpResult result, const ConnectionSession *session, CString &text);
+// A connection an operation hands back at its end must be settled (FTPConnection::IsSettled):
+// one that a cancel left logging in, awaiting a reply (the late 226 or 426 of an aborted
+// transfer) or holding a data connection is closed and destroyed here, and the slot emptied, so
+// that its owner connects anew instead of reading that reply as the answer to its next command.
+void DropUnsettledConnection(FTPConnection *&connection);
 
 class TransferOperationBase : private OperationSinkClient {
 public:
@@ -160,8 +165,11 @@ protected:
     // operation from inside a notification) checks it before it goes on.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 
+    // Starts one of the sink's timers; FALSE when it cannot be had (the callers then carry on
+    // without it).
+    virtual BOOL SetSinkTimer(UINT_PTR id);
+
 private:
-    BOOL SetSinkTimer(UINT_PTR id);
     void KillSinkTimer(UINT_PTR id);
 
     ULONGLONG m_startTick = 0;
@@ -169,6 +177,7 @@ private:
     BOOL m_finished = FALSE;
     BOOL m_closing = FALSE;
     BOOL m_closeStepsByMessage = FALSE;
+    ULONGLONG m_lastCloseStepTick = 0;   // the last closing step run by a message
     UINT m_runningTimers = 0;   // bit n: timer n runs
     int m_pendingPrompt = PROMPT_NONE;
     LPARAM m_pendingArgument = 0;

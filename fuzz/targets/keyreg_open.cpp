@@ -14,11 +14,13 @@
 // FUZZ_KEYREG_TOLERATE in the environment lets exploring go past known faults
 // (fuzz/crashes/keyreg_open/): with "length" a file shorter than its logical end allows passes;
 // with "order" a walk that goes backwards ends instead of failing.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,6 +97,46 @@ void walk(int file, int keyLength, bool byFind, uint64_t maxKeys, bool readRecor
     }
 }
 
+// Reads every definition of both files into a buffer of exactly the size each reports.
+void read_definitions()
+{
+    for (int file : {keyreg_db::kDataFile, keyreg_db::kIdIndex}) {
+        for (int number = 0; number < 32; ++number) {
+            std::vector<uint8_t> probe(1);
+            kr::Definition d;
+            d.data = probe.data();
+            d.length = 1;
+            d.number = number;
+            d.type = file == keyreg_db::kDataFile ? 1 : 3;
+            if (kr::ReadDefinition(file, d) != kr::kErrDefinitionSmall)
+                continue;
+            std::vector<uint8_t> bytes(65535);
+            d.data = bytes.data();
+            d.length = uint32_t(bytes.size());
+            if (kr::ReadDefinition(file, d) == 0 && d.length > bytes.size())
+                fuzz_sandbox::fail("definition longer than its buffer");
+        }
+    }
+}
+
+// Writes definitions as a caller does: one of the data file's own, its padding (definition 1), and
+// the member index's collating table (definition 1 of the index file).
+void write_definitions()
+{
+    static const char kOwn[] = "a fuzzed file's definition";
+    kr::Definition d;
+    d.data = const_cast<char *>(kOwn);
+    d.length = sizeof kOwn;
+    d.number = 3;
+    d.type = 1;
+    kr::WriteDefinition(keyreg_db::kDataFile, d);
+    kr::SetPadding(keyreg_db::kDataFile, ' ', 0);
+    uint16_t table[256];
+    for (int b = 0; b < 256; ++b)
+        table[b] = uint16_t(255 - b);
+    kr::SetCollatingTable(keyreg_db::kMemberIndex, table);
+}
+
 // Back to the folder libFuzzer started in, then the sandbox's checks.
 int finish(int startFolder)
 {
@@ -145,17 +187,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             walk(keyreg_db::kIdIndex, idLength, false, maxKeys, true, recordBound);
             walk(keyreg_db::kMemberIndex, memberLength, false, maxKeys, false, dat.size());
             walk(keyreg_db::kMemberIndex, memberLength, true, maxKeys, false, dat.size());
+            read_definitions();
             // The first write after an open: one record and its id key, as a new key of the tree.
             static const char kRecord[] = "K\x00\x00\x00\x00fuzz\x00\x01\x00\x00\x00";
             const long logicalEnd = kr::GetFileValue(keyreg_db::kDataFile, 10);
             const long indexEnd = kr::GetFileValue(keyreg_db::kIdIndex, 10);
-            const uint32_t extension = dat.size() >= 20 ? uint32_t(uint8_t(dat[16])) | uint32_t(uint8_t(dat[17])) << 8 |
-                                                              uint32_t(uint8_t(dat[18])) << 16 | uint32_t(uint8_t(dat[19])) << 24
-                                                        : 0;
+            // Each file grows by at least its extension size whenever it grows (the definitions
+            // written below may grow the index file too).
+            auto extension_of = [](const std::string &file) {
+                return file.size() >= 20 ? uint32_t(uint8_t(file[16])) | uint32_t(uint8_t(file[17])) << 8 |
+                                               uint32_t(uint8_t(file[18])) << 16 | uint32_t(uint8_t(file[19])) << 24
+                                         : 0u;
+            };
+            const uint32_t extension = std::max(extension_of(dat), extension_of(idx));
             // Where the engine's own rules let the write land far beyond the input (a data file
             // shorter than its logical end, large extensions), the growth bound cannot judge it.
             if (logicalEnd < 0 || uint64_t(logicalEnd) > dat.size() || indexEnd < 0 ||
-                uint64_t(indexEnd) > idx.size() || extension > 128 * 1024) {
+                uint64_t(indexEnd) > idx.size() || extension > 64 * 1024) {
                 kr::CloseFile(keyreg_db::kIdIndex, 0);
                 kr::CloseFile(keyreg_db::kDataFile, 0);
                 return finish(startFolder);
@@ -168,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 key[size_t(idLength) - 1] = 'E';  // "FFFFFFFE" for the tree's 8-byte id keys
                 kr::AddKey(keyreg_db::kIdIndex, key.get(), pos, 0);
             }
+            write_definitions();
             kr::CloseFile(keyreg_db::kIdIndex, 0);
         }
         kr::CloseFile(keyreg_db::kDataFile, 0);

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
 #include <new>
 
 namespace kr {
@@ -273,16 +275,28 @@ int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors,
     st->nodeSectors = nodeSectors;
     st->nodeSize = static_cast<uint32_t>(nodeSectors) * 128u;
     st->pageSize = st->nodeSize;
-    st->files.reserve(static_cast<size_t>(fileNumbers));
-    for (int i = 0; i < fileNumbers; ++i) {
-        auto* fc = new FileControl;
-        fc->fileNo = i;
-        fc->host = fc;
-        st->files.push_back(fc);
+    // An allocation that fails undoes everything built so far: 10 for the file table, 82 for the
+    // buffers.
+    try {
+        st->files.reserve(static_cast<size_t>(fileNumbers));
+        for (int i = 0; i < fileNumbers; ++i) {
+            auto fc = std::make_unique<FileControl>();
+            fc->fileNo = i;
+            fc->host = fc.get();
+            st->files.push_back(fc.release());
+        }
+    } catch (const std::exception&) {
+        FreeTables(st);
+        return SetError(kErrNoFileTable);
     }
     st->lruHead.lruNext = st->lruHead.lruPrev = &st->lruHead;
-    SetupNodes(st, indexBuffers);
-    SetupPages(st, dataPages > 0 ? std::max(dataPages, 4) : indexBuffers);
+    try {
+        SetupNodes(st, indexBuffers);
+        SetupPages(st, dataPages > 0 ? std::max(dataPages, 4) : indexBuffers);
+    } catch (const std::exception&) {
+        FreeTables(st);
+        return SetError(kErrNoMemory);
+    }
     st->startTime = EngineNow();
     st->engineMode = mode;
     st->started = true;

@@ -257,6 +257,12 @@ void ReleaseBlock(FileControl* fc)
         os::Close(fc->handle);
         LruUnlink(fc);
     }
+    // Buffers are found by their file's block: whatever this file left in them (a failed open's
+    // pages, a failed create's nodes) must not be taken for the next file opened under it.
+    if (fc->host == fc) {
+        DropFilePages(fc);
+        DropNodes(fc);
+    }
     FileControl fresh;
     int no = fc->fileNo;
     fc->state = 'n';

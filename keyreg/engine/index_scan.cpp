@@ -81,6 +81,12 @@ uint32_t LastToTheLeft(Index* ix, NodeBuffer* nb, uint8_t* outKey, bool* restart
         if (nb->count > 0)
             return Found(ix, nb, nb->count, outKey);
     }
+    // Only the first leaf ends the chain on the left: a walk that stops before it would hide the
+    // keys beyond the break.
+    if (nb->pos != ix->FirstLeaf()) {
+        ReportInternal(kFailLeftWalk);
+        return 0;
+    }
     return NotFound(ix);
 }
 

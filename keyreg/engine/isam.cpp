@@ -417,6 +417,12 @@ uint32_t AddRecord(int dataFile, const void* record, uint32_t length)
         Fail(kErrNoBuffer, dataFile);
         return 0;
     }
+    // A fixed-length record is the file's record length long; a caller's buffer said to be shorter
+    // is refused, never read past (0: the caller leaves the length to the file).
+    if (Fixed(fc) && length != 0 && length < RecordLength(fc)) {
+        Fail(kErrRecordBuffer, dataFile);
+        return 0;
+    }
     if (Fixed(fc))
         length = RecordLength(fc);
     const auto* rec = static_cast<const uint8_t*>(record);
@@ -463,6 +469,8 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
         return Fail(kErrNoCurrent, dataFile);
     if (!record)
         return Fail(kErrNoBuffer, dataFile);
+    if (Fixed(fc) && length != 0 && length < RecordLength(fc))
+        return Fail(kErrRecordBuffer, dataFile);   // as for an add
     if (Fixed(fc))
         length = RecordLength(fc);
     const auto* rec = static_cast<const uint8_t*>(record);

@@ -68,6 +68,7 @@ enum Error : int {
     kErrSpaceTooSmall = 148,
     kErrNameTooLong = 153,
     kErrUsedTooLarge = 153,
+    kErrRecordBuffer = 153,        // a caller's record buffer shorter than the record
     kErrUsedZero = 154,
     kErrNoTempName = 155,
     kErrNotRecord = 158,

@@ -62,7 +62,8 @@ int CreateFileSet(int first, const void* descriptor, uint32_t length);
 int OpenFileSet(int first, const char* dataName, int mode);
 int DeleteFileSet(int dataFile);
 
-// Adds a record (a fixed-length file takes its record length from the buffer; its first byte may
+// Adds a record (a fixed-length file takes its record length from the buffer, whose length, when
+// not 0, must be at least that: 153 otherwise, also for a rewrite; its first byte may
 // not be 0xFF or 0xFE, the marks of a released record and of a resource: 449) and a key in every
 // index; when an index refuses its key (2 duplicate), the keys added are removed and the record's
 // space released, so nothing of it stays (105 when that undo fails). The record becomes current.

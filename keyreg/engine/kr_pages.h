@@ -20,12 +20,15 @@ int ReadWriteBlock(int direction, FileControl* fc, uint32_t position, void* buff
 // Writes every dirty page of fc's host; without keep the pages are forgotten too. The first
 // error met (every page is still tried).
 int FlushFilePages(FileControl* fc, bool keep);
+// Forgets every page of host without writing it: its control block is being freed, and the next
+// file opened under it must not see (or receive) this file's bytes.
+void DropFilePages(const FileControl* host);
 // Uncached I/O through the primitives, reopening a handle given up; *got receives the bytes read
 // (short at the end of the file). 0, 35, 36, 37 or 49.
 int DirectRead(FileControl* fc, uint32_t position, void* buffer, uint32_t length, size_t* got);
 int DirectWrite(FileControl* fc, uint32_t position, const void* buffer, uint32_t length);
 // Build and free the instance's page buffers (start and stop).
-void SetupPages(EngineState* st, int count);
+void SetupPages(EngineState* st, int count);   // throws when memory runs out; TeardownPages frees what was made
 void TeardownPages(EngineState* st);
 
 }  // namespace kr

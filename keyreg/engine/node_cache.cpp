@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace kr {
 
@@ -128,13 +129,16 @@ int LoadNode(EngineState* st, NodeBuffer* nb, Index* ix, uint32_t position)
 void SetupNodes(EngineState* st, int count)
 {
     st->nodeRing.lruNext = st->nodeRing.lruPrev = &st->nodeRing;
-    st->nodeBuckets.assign(static_cast<size_t>((count + 3) / 4), nullptr);
+    st->nodeBuckets.assign((static_cast<size_t>(count) + 3) / 4, nullptr);
     // Room for one entry beyond a node's limits, rounded up to a multiple of 4.
     st->nodeImage.assign((st->nodeSize + 262 + 3) & ~3u, 0);
+    // Every buffer made is in the list, so that a failed allocation (thrown) leaves nothing the
+    // teardown cannot free.
+    st->nodes.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        auto* nb = new NodeBuffer;
-        RingInsertOldest(&st->nodeRing, nb);
-        st->nodes.push_back(nb);
+        auto nb = std::make_unique<NodeBuffer>();
+        RingInsertOldest(&st->nodeRing, nb.get());
+        st->nodes.push_back(nb.release());
     }
 }
 
@@ -374,6 +378,16 @@ int FlushIndexNodes(const Index* ix, bool keep)
             Invalidate(st, nb);
     }
     return first;
+}
+
+void DropNodes(const FileControl* host)
+{
+    EngineState* st = Current();
+    if (!st)
+        return;
+    for (NodeBuffer* nb : st->nodes)
+        if (nb->host && nb->host->host == host)
+            Invalidate(st, nb);
 }
 
 }  // namespace kr

@@ -149,6 +149,8 @@ int DecodeNode(NodeBuffer* nb, const uint8_t* image)
         }
         if (!hasPtr)
             p = GetBE32(key + V);   // leaf of a duplicates index: the suffix is the position
+        if (p == 0)
+            return kFailNodeDecode;   // no record or node lies at 0: a caller would take it for "none"
         nb->ptr[static_cast<size_t>(i - 1)] = p;
     }
     if (off != used)
@@ -168,6 +170,14 @@ int DecodeNode(NodeBuffer* nb, const uint8_t* image)
         memcpy(nb->high.data(), area + lay.leafArea, K);
         if (count > 0 && memcmp(nb->Key(count), nb->high.data(), K) > 0)
             return kFailNodeOrder;
+    }
+    // Only the rightmost node of a level ends its chain, and it alone reaches the top key (a leaf's
+    // high key, a non-leaf's last key): a chain that ends before it lost the nodes after its break,
+    // and a walk along it would end there quietly.
+    if (nb->right == 0) {
+        const uint8_t* last = nb->leaf ? nb->high.data() : count > 0 ? nb->Key(count) : nullptr;
+        if (last && !std::all_of(last, last + K, [](uint8_t b) { return b == 0xFF; }))
+            return kFailNodeDecode;
     }
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "kr_os.h"
 
@@ -138,13 +139,15 @@ PageBuffer* FindPage(EngineState* st, FileControl* fc, int64_t pagePos, PageMode
 void SetupPages(EngineState* st, int count)
 {
     st->pageRing.lruNext = st->pageRing.lruPrev = &st->pageRing;
-    st->pageBuckets.assign(static_cast<size_t>((count + 3) / 4), nullptr);
+    st->pageBuckets.assign((static_cast<size_t>(count) + 3) / 4, nullptr);
+    // As the node buffers: a failed allocation (thrown) leaves every page made in the list.
+    st->pages.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        auto* pb = new PageBuffer;
+        auto pb = std::make_unique<PageBuffer>();
         pb->image.assign(st->pageSize, 0xFF);
         pb->dirtyBits.assign(st->pageSize / 8 + 1, 0);
-        RingInsertOldest(&st->pageRing, pb);
-        st->pages.push_back(pb);
+        RingInsertOldest(&st->pageRing, pb.get());
+        st->pages.push_back(pb.release());
     }
 }
 
@@ -314,6 +317,16 @@ int FlushFilePages(FileControl* fc, bool keep)
             Forget(st, pb);
     }
     return first;
+}
+
+void DropFilePages(const FileControl* host)
+{
+    EngineState* st = Current();
+    if (!st)
+        return;
+    for (PageBuffer* pb : st->pages)
+        if (pb->fc == host && pb->pos >= 0)
+            Forget(st, pb);
 }
 
 }  // namespace kr

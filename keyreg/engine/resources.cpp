@@ -64,7 +64,7 @@ int WriteBytes(FileControl* fc, uint32_t at, const void* buf, uint32_t n)
 // Reads a resource header and up to want bytes of its body; 407 when it is not a resource.
 int ReadResource(FileControl* fc, uint32_t position, ResHeader* rh, std::vector<uint8_t>* body, uint32_t want)
 {
-    if (position < hdr::kSize)
+    if (position < hdr::kSize || position >= fc->LogicalEnd())
         return SetError(kErrResourceMark);
     uint8_t raw[res::kHeader];
     int rc = ReadBytes(fc, HeaderAt(fc, position), raw, res::kHeader);
@@ -76,8 +76,10 @@ int ReadResource(FileControl* fc, uint32_t position, ResHeader* rh, std::vector<
     rh->stamp = Get32(raw + res::kStamp);
     rh->next = Get32(raw + res::kNext);
     rh->prev = Get32(raw + res::kPrev);
+    // The space must lie inside the file: every write of the resource (an update in place, the
+    // space given back) goes by it.
     if (rh->mark != res::kMarkValue || rh->space < res::kHeader + 8u || rh->bodyLen > rh->space - res::kHeader ||
-        rh->bodyLen < 8)
+        rh->bodyLen < 8 || static_cast<uint64_t>(HeaderAt(fc, position)) + rh->space > fc->LogicalEnd())
         return SetError(kErrResourceMark);
     if (body) {
         uint32_t n = std::min(want, rh->bodyLen);
@@ -88,11 +90,27 @@ int ReadResource(FileControl* fc, uint32_t position, ResHeader* rh, std::vector<
     return 0;
 }
 
+// Rewrites a link of the resource at position. The position comes from a neighbour's link, so it
+// is taken only when a resource header lies there (407 otherwise): a damaged link must not send
+// the write anywhere in 4 GiB.
 int WriteLink(FileControl* fc, uint32_t position, int field, uint32_t value)
 {
+    ResHeader rh;
+    if (int rc = ReadResource(fc, position, &rh, nullptr, 0))
+        return rc;
     uint8_t raw[4];
     Put32(raw, value);
     return WriteBytes(fc, HeaderAt(fc, position) + static_cast<uint32_t>(field), raw, 4);
+}
+
+// Both neighbours a change relinks must be resources (407 otherwise), checked before anything is
+// changed, so that a damaged link fails the change without leaving space taken or half a relink.
+int CheckNeighbours(FileControl* fc, uint32_t prev, uint32_t next)
+{
+    ResHeader rh;
+    if (int rc = ReadResource(fc, prev, &rh, nullptr, 0))
+        return rc;
+    return ReadResource(fc, next, &rh, nullptr, 0);
 }
 
 // Space for a resource of size bytes (header + body); its position, 0 on failure. *space gets the
@@ -156,6 +174,13 @@ int FreeResourceSpace(FileControl* fc, uint32_t position, uint32_t space)
         fc->SetH32(hdr::kFreeHead, p);
     }
     return 0;
+}
+
+// A definition's bytes [offset, offset + length) lie inside the first size bytes of the body; an
+// offset read from a damaged slot may lie anywhere up to 4 GiB, so the end is never summed in 32 bits.
+bool SlotInside(uint32_t offset, uint32_t length, uint64_t size)
+{
+    return static_cast<uint64_t>(offset) + length <= size;
 }
 
 uint64_t Id(uint32_t type, uint32_t number) { return (static_cast<uint64_t>(type) << 32) | number; }
@@ -292,6 +317,8 @@ uint32_t AddResource(int file, const void* body, uint32_t length)
     if (ReadResource(fc, before, &next, nullptr, 0))
         return 0;
     uint32_t after = next.prev;
+    if (CheckNeighbours(fc, after, before))
+        return 0;
     uint32_t space = 0;
     uint32_t pos = AllocateResource(fc, res::kHeader + length, &space);
     if (!pos)
@@ -327,7 +354,7 @@ int UpdateResource(int file, const void* body, uint32_t length)
     ResHeader rh;
     if ((rc = ReadResource(fc, pos, &rh, nullptr, 0)) != 0)
         return rc;
-    if (res::kHeader + length <= rh.space) {
+    if (static_cast<uint64_t>(res::kHeader) + length <= rh.space) {
         rh.bodyLen = length;
         if (Variable(fc))
             rh.space = res::kHeader + length;   // the record's slack is split off by the write
@@ -335,6 +362,8 @@ int UpdateResource(int file, const void* body, uint32_t length)
         return StoreResource(fc, pos, rh, b);
     }
     // Move: new space linked in the old one's place, then the old space given back.
+    if ((rc = CheckNeighbours(fc, rh.prev, rh.next)) != 0)
+        return rc;
     uint32_t space = 0;
     uint32_t moved = AllocateResource(fc, res::kHeader + length, &space);
     if (!moved)
@@ -364,7 +393,7 @@ int DeleteResource(int file, uint32_t type, uint32_t number)
     if (!pos)
         return EngineError() ? EngineError() : SetError(kErrResourceNotFound);
     ResHeader rh;
-    if ((rc = ReadResource(fc, pos, &rh, nullptr, 0)) != 0)
+    if ((rc = ReadResource(fc, pos, &rh, nullptr, 0)) != 0 || (rc = CheckNeighbours(fc, rh.prev, rh.next)) != 0)
         return rc;
     if ((rc = WriteLink(fc, rh.prev, res::kNext, rh.next)) != 0 || (rc = WriteLink(fc, rh.next, res::kPrev, rh.prev)) != 0)
         return rc;
@@ -468,9 +497,10 @@ int WriteDefinition(int file, const Definition& d)
         return SetError(kErrFileType);
     if (d.number < 0 || d.number >= def::kSlotCount || (!d.data && d.length))
         return SetError(kErrResourceKey);
-    uint32_t reserve = (std::max(d.reserve, d.length) + 7) / 8 * 8;
-    if (reserve >= 65536)
+    const uint64_t wanted = (static_cast<uint64_t>(std::max(d.reserve, d.length)) + 7) / 8 * 8;
+    if (wanted >= 65536)
         return SetError(kErrDefinitionSmall);
+    const uint32_t reserve = static_cast<uint32_t>(wanted);
     std::vector<uint8_t> body;
     uint32_t at = FindExact(fc, 0, static_cast<uint32_t>(wantType));
     if (EngineError())
@@ -494,13 +524,17 @@ int WriteDefinition(int file, const Definition& d)
     uint8_t* slot = body.data() + def::kSlots + 8 * d.number;
     uint32_t offset = Get32(slot), room = Get16(slot + 4);
     uint32_t inUse = Get32(body.data() + def::kInUse);
-    if (room < d.length || offset < def::kData || offset + room > inUse) {
+    if (inUse < def::kData)
+        return SetError(kErrResourceMark);
+    if (room < d.length || offset < def::kData || !SlotInside(offset, room, inUse)) {
         offset = inUse;   // appended at the end of the body; the old slot's space stays unused
         room = reserve;
         inUse += reserve;
     }
-    if (body.size() < inUse)
+    if (body.size() < inUse) {
         body.resize(inUse, 0);
+        slot = body.data() + def::kSlots + 8 * d.number;   // the body may have moved
+    }
     if (d.length)
         memcpy(body.data() + offset, d.data, d.length);
     Put32(slot, offset);
@@ -542,7 +576,7 @@ int ReadDefinition(int file, Definition& d)
     uint32_t offset = Get32(slot), length = Get16(slot + 6);
     if (length == 0)
         return SetError(kErrDefinitionAbsent);
-    if (offset < def::kData || offset + length > body.size())
+    if (offset < def::kData || !SlotInside(offset, length, body.size()))
         return SetError(kErrResourceMark);
     if (d.length < length)
         return SetError(kErrDefinitionSmall);

@@ -146,6 +146,61 @@ TEST_F(DamagedFiles, KeysOutOfOrderEndEveryWalkWithAnError)
     }
 }
 
+// A link or pointer zeroed in the member index: a chain ended early or a record position 0 would
+// let a walk stop quietly and hide the sessions after it. Every walk ends with the engine's error.
+struct LinkCase {
+    const char* name;
+    size_t (*offset)(const std::vector<uint8_t>& idx);   // the 4 bytes zeroed
+};
+
+uint32_t FirstLeaf(const std::vector<uint8_t>& idx) { return Le32(idx, 128 + 44); }
+
+const LinkCase kLinkDamage[] = {
+    {"the first leaf's right link", [](const std::vector<uint8_t>& b) { return size_t{FirstLeaf(b)}; }},
+    {"the second leaf's right link", [](const std::vector<uint8_t>& b) { return size_t{Le32(b, FirstLeaf(b))}; }},
+    {"the record position of a leaf's first entry",
+     [](const std::vector<uint8_t>& b) { return SecondLeafFirstName(b) - 9 - 1 - 4; }},
+    {"the record position of an entry inside a leaf",
+     [](const std::vector<uint8_t>& b) { return NameOffset(b, 1, SessionName(30)) - 9 - 1 - 4; }},
+};
+
+TEST_F(DamagedFiles, ZeroedLinkOrPositionEndsEveryWalkWithAnError)
+{
+    MakeDatabase();
+    const auto good = krtest::ReadFile("db.idx");
+    const auto data = krtest::ReadFile("db.dat");
+    for (const auto& c : kLinkDamage) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        size_t at = c.offset(bytes);
+        ASSERT_NE(Le32(bytes, at), 0u);
+        std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4, 0);
+        krtest::WriteFile("db.idx", bytes);
+        krtest::WriteFile("db.dat", data);
+        CKeyRegistry reg;
+        ASSERT_EQ(reg.Open("db"), 1) << CKeyRegistry::GetLastError();
+        Walk walk;
+        WalkTree(reg, walk, 20 * kSessions);
+        EXPECT_LT(walk.names.size(), 2u + 2u * kSessions);
+        EXPECT_EQ(CKeyRegistry::GetLastError(), 234) << "the damaged node is reported";
+    }
+    // Walking backwards: a leaf whose left link ends the chain before the first leaf.
+    auto bytes = good;
+    const uint32_t second = Le32(bytes, FirstLeaf(bytes));
+    const uint32_t third = Le32(bytes, second);
+    ASSERT_EQ(Le32(bytes, third + 4), second);
+    std::fill(bytes.begin() + third + 4, bytes.begin() + third + 8, 0);
+    krtest::WriteFile("db.idx", bytes);
+    ASSERT_EQ(kr::OpenFile(3, "db.idx", kr::kFilePermanent), 0);
+    std::vector<uint8_t> key(248);
+    long keys = kr::LastKey(4, key.data()) ? 1 : 0;
+    while (keys > 0 && kr::PreviousKey(4, key.data()) != 0)
+        ++keys;
+    EXPECT_LT(keys, 2 + 2 * kSessions);
+    EXPECT_EQ(kr::EngineError(), 248) << "after " << keys << " keys";
+    EXPECT_EQ(kr::CloseFile(3, 0), 0);
+}
+
 // The undamaged pair lists every session in order: the walk above fails for the damage only.
 TEST_F(DamagedFiles, GoodPairWalksCompletely)
 {
@@ -250,6 +305,33 @@ TEST_F(DamagedFiles, KeyRecordWithAnotherKeysIdIsDamage)
     WalkTree(reg, walk, 20 * kSessions);
     EXPECT_TRUE(walk.ended) << "the walk returned " << walk.names.size() << " names and went on";
     EXPECT_EQ(CKeyRegistry::GetLastError(), 158);
+}
+
+// A data file cut inside its first page fails to open (its resources cannot be read); what that
+// open left in the engine's buffers must not be taken for the next file opened under the same
+// number: an intact database opens after it in the same process, and the damaged one still fails.
+TEST_F(DamagedFiles, FailedOpenLeavesNothingForTheNextDatabase)
+{
+    MakeDatabase();
+    krtest::CopyFile("db.dat", "good.dat");
+    krtest::CopyFile("db.idx", "good.idx");
+    const std::vector<uint8_t> intact = krtest::ReadFile("db.dat");
+    for (size_t cut : {128, 131, 134, 138}) {
+        SCOPED_TRACE(cut);
+        krtest::WriteFile("db.dat", std::vector<uint8_t>(intact.begin(), intact.begin() + static_cast<long>(cut)));
+        for (int round = 0; round < 2; ++round) {
+            {
+                CKeyRegistry damaged;
+                EXPECT_EQ(damaged.Open("db"), 0);
+                EXPECT_NE(CKeyRegistry::GetLastError(), 0);
+            }
+            CKeyRegistry good;
+            ASSERT_EQ(good.Open("good"), 1) << "last error " << CKeyRegistry::GetLastError();
+            LONG port = 0;
+            EXPECT_EQ(good.OpenKey(("/Sessions/" + SessionName(kSessions - 1)).c_str()).GetIntValue("Port", port), 1);
+            EXPECT_EQ(port, 21);
+        }
+    }
 }
 
 }  // namespace

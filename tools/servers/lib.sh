@@ -13,7 +13,7 @@ PY
 
 # wait_port <port> [seconds]: waits until something accepts connections on 127.0.0.1:<port>.
 wait_port() {
-  local port="$1" limit="${2:-10}"
+  local port="$1" limit="${2:-60}"
   /usr/bin/python3 - "$port" "$limit" <<'PY'
 import socket, sys, time
 port, limit = int(sys.argv[1]), float(sys.argv[2])

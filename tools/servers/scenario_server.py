@@ -63,8 +63,11 @@ class ScenarioConnection:
         while time.monotonic() < end:
             try:
                 ready, _, _ = select.select([self.sock], [], [], 0.2)
-                if ready and not self.sock.recv(1, socket.MSG_PEEK):
-                    return
+                if ready:
+                    if not self.sock.recv(1, socket.MSG_PEEK):
+                        return
+                    # Unread bytes keep the socket readable: look again later, not at once.
+                    time.sleep(0.2)
             except OSError:
                 return
 

@@ -192,6 +192,7 @@ bool create_toolbar(HWND parent)
         bi.cyMinChild = HIWORD(bs);
         SendMessageA(g_band, RB_INSERTBANDA, WPARAM(-1), reinterpret_cast<LPARAM>(&bi));
     }
+    update_toolbar_states();
     return true;
 }
 
@@ -244,9 +245,6 @@ void rebuild_toolbar(bool reset)
         settings_write_string("ToolBar", "Buttons", kept, kSettingsFile);
 }
 
-/* The last states given, for the refresh when customising starts. */
-static bool g_toolbar_archive_open, g_toolbar_has_setup;
-
 /* Customise's Reset: every button out, the default set in (the others hidden, to be offered). */
 static void reset_toolbar_buttons(void)
 {
@@ -258,18 +256,20 @@ static void reset_toolbar_buttons(void)
         add_button(r);
 }
 
-/* Enables each button after the open archive; button 150 shows Install with a setup program. */
-void update_toolbar_states(bool archive_open, bool has_setup)
+/**********************************************************************
+ * update_toolbar_states
+ *
+ * Each button enabled by its rule over the window's state (the same record the menus use).
+ */
+void update_toolbar_states(void)
 {
-    g_toolbar_archive_open = archive_open;
-    g_toolbar_has_setup = has_setup;
     if (!g_toolbar)
         return;
+    const menu_state s = current_menu_state();
     for (int i = 0; i < kToolbarButtonCount; i++) {
         const toolbar_button &b = kToolbarButtons[i];
-        SendMessageA(g_toolbar, TB_ENABLEBUTTON, b.command, MAKELPARAM(!b.needs_archive || archive_open, 0));
+        SendMessageA(g_toolbar, TB_ENABLEBUTTON, b.command, MAKELPARAM(toolbar_button_enabled(s, b.command), 0));
     }
-    (void)has_setup;
 }
 
 static int toolbar_full_width(void)
@@ -368,14 +368,14 @@ LRESULT toolbar_on_notify(NMHDR *nm)
         case TBN_QUERYDELETE:
             return TRUE;   /* every position may take or lose a button */
         case TBN_BEGINADJUST:
-            update_toolbar_states(g_toolbar_archive_open, g_toolbar_has_setup);
+            update_toolbar_states();
             return 0;
         case TBN_RESET:
             reset_toolbar_buttons();
             return 0;
         case TBN_TOOLBARCHANGE:
         case TBN_ENDADJUST:
-            update_toolbar_states(g_toolbar_archive_open, g_toolbar_has_setup);
+            update_toolbar_states();
             save_toolbar_buttons();
             toolbar_band_set_width(g_band_width);
             return 0;

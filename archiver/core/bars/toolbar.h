@@ -31,7 +31,8 @@ bool create_toolbar(HWND parent);
 void destroy_toolbar(void);
 void rebuild_toolbar(bool reset);
 void save_toolbar_buttons(void);
-void update_toolbar_states(bool archive_open, bool has_setup);
+/* Every button enabled by its rule over current_menu_state() (common/services.h). */
+void update_toolbar_states(void);
 HWND toolbar_window(void);
 int toolbar_band_height(void);
 int toolbar_band_width(void);

@@ -20,10 +20,10 @@ bool has_extension(const std::string &path, const char *ext)
     return dot && lstrcmpiA(dot, ext) == 0;
 }
 
-void add(const command_line_state &st, const std::string &spec)
+bool add(const command_line_state &st, const std::string &spec)
 {
-    g_ops.command_line_add(st.archive.c_str(), spec.c_str(), st.add_mode, st.level, st.recurse, st.store_folders,
-                           st.password.c_str());
+    return g_ops.command_line_add(st.archive.c_str(), spec.c_str(), st.add_mode, st.level, st.recurse,
+                                  st.store_folders, st.password.c_str());
 }
 
 /* "@name" or "@"name"" to the list file's path. */
@@ -42,11 +42,12 @@ std::string list_file_path(const std::string &spec)
  *
  * A list file goes to a zip archive name by name (each quoted), to LZH and ARJ archives whole
  * (their external programs read it); other types cannot take it (1417). "-* " deletes the list
- * file afterwards.
+ * file afterwards. The program ends with exit code 1 after an add, 2 when nothing was added.
  */
 void run_command_line_action(const command_line_state &st)
 {
     const std::string &spec = st.file_spec;
+    bool added = false;
     if (!spec.empty() && spec[0] == '@') {
         const std::string list = list_file_path(spec);
         if (has_extension(st.archive, ".zip")) {
@@ -61,20 +62,20 @@ void run_command_line_action(const command_line_state &st)
                     joined += '"';
                 }
                 if (!joined.empty())
-                    add(st, joined);
+                    added = add(st, joined);
             }
             name_list_free(&names);
         } else if (has_extension(st.archive, ".lzh") || has_extension(st.archive, ".arj")) {
-            add(st, spec);
+            added = add(st, spec);
         } else {
             message_box(0, nullptr, load_res_string(1417), MB_ICONEXCLAMATION);
         }
         if (st.delete_list_file)
             DeleteFileA(list.c_str());
     } else {
-        add(st, spec);
+        added = add(st, spec);
     }
     SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHA, st.archive.c_str(), nullptr);
-    g_coffer.exit_code = 1;
+    g_coffer.exit_code = added ? 1 : 2;
     close_main_window();
 }

@@ -23,14 +23,17 @@ static bool can_decode(const menu_state &s)
     return ready(s) && s.type != 8 && !s.spans_disks;
 }
 
-/**********************************************************************
- * main_menu_item_enabled
- *
- * Whether the main menu's item is enabled in this state; items without a rule always are.
- */
-bool main_menu_item_enabled(const menu_state &s, UINT command)
+/* A command whose operation the program does not have is never offered. */
+static bool installed(const menu_state &s, UINT command)
+{
+    return !s.installed || s.installed(command);
+}
+
+/* The rules of the main menu; commands without a rule are always enabled. */
+static bool main_rule(const menu_state &s, UINT command)
 {
     switch (command) {
+    case IDM_OPEN_ENTRY: case IDM_ENTRY_PROPERTIES: case IDM_INSTALL_OR_CHECKOUT:
     case IDM_ARCHIVE_PROPERTIES: case IDM_SELECT_ALL: case IDM_INVERT_SELECTION: case IDM_EXTRACT:
     case IDM_VIEW: case IDM_CHECKOUT: case IDM_PRINT: case IDM_VIRUS_SCAN: case IDM_MAIL:
     case IDM_COPY_ARCHIVE: case IDM_MOVE_ARCHIVE: case IDM_RENAME_ARCHIVE: case IDM_DELETE_ARCHIVE:
@@ -63,8 +66,21 @@ bool main_menu_item_enabled(const menu_state &s, UINT command)
     return true;
 }
 
+/**********************************************************************
+ * main_menu_item_enabled
+ *
+ * Whether the command is enabled in this state: its operation exists and its rule allows it.
+ * Accelerators and commands that arrive without a menu item ask the same.
+ */
+bool main_menu_item_enabled(const menu_state &s, UINT command)
+{
+    return installed(s, command) && main_rule(s, command);
+}
+
 bool toolbar_button_enabled(const menu_state &s, UINT command)
 {
+    if (!installed(s, command))
+        return false;
     switch (command) {
     case IDM_NEW_ARCHIVE: case IDM_OPEN: case IDM_FAVORITES: case IDM_HISTORY: case IDM_CONFIGURATION:
     case IDM_HELP_CONTENTS: case IDM_WIZARD: case IDM_EXIT:
@@ -80,6 +96,8 @@ bool toolbar_button_enabled(const menu_state &s, UINT command)
 
 bool context_menu_item_enabled(const menu_state &s, UINT command)
 {
+    if (!installed(s, command))
+        return false;
     switch (command) {
     case IDM_OPEN_ENTRY: case IDM_EXTRACT: case IDM_VIEW: case IDM_SELECT_ALL: case IDM_INVERT_SELECTION:
     case IDM_VIRUS_SCAN: case IDM_CHECKOUT: case IDM_ENTRY_PROPERTIES:

@@ -22,6 +22,8 @@ struct menu_state {
     bool setup_program;        /* the archive holds a setup program or is a program */
     bool high_color_display;
     bool comctl32_470;
+    /* Whether the program has the command's operation (null: every one). */
+    bool (*installed)(UINT command);
 };
 bool main_menu_item_enabled(const menu_state &s, UINT command);
 bool toolbar_button_enabled(const menu_state &s, UINT command);
@@ -30,6 +32,12 @@ void update_menu_states(HMENU menu, const menu_state &s);
 void update_context_menu_states(HMENU menu, const menu_state &s);
 void update_list_menu_states(HMENU menu, const menu_state &s, int sort_key);
 bool check_menu_radio(HMENU menu, UINT first, UINT last, UINT chosen, UINT flags);
+/* command_state.cpp: the state of the running window (the open archive's type row, the log,
+ * the shell, the display, the installed operations), asked by every menu, the toolbar and the
+ * command guard; and the toolbar refreshed after it (an archive opened, changed or closed). */
+menu_state current_menu_state(void);
+bool command_operation_installed(UINT command);
+void refresh_command_states(void);
 /* The status-bar text for a menu item (WM_MENUSELECT); false when nothing is shown. */
 bool menu_item_help_text(const menu_state &s, UINT command, UINT flags, const char *archive_name,
                          char *out /* OUT: 600 */);

@@ -1,12 +1,18 @@
 /* What the window calls of the archive operations, the mail codec, the wizard, viewer, printing,
- * setup and shell services (built by later parts of the program). Each entry has a default in
- * pending.cpp that records the call (name and arguments) and does nothing; the owner of an
- * operation replaces its entry. Facts about the open archive come through here too. */
+ * setup and shell services. The owner of each operation installs its entry at start-up
+ * (install_operations); an entry left null is a command the window does not offer (greyed
+ * by the command rules, dropped when it arrives anyway). Facts about the open archive come
+ * through here too. */
 #pragma once
 #include <windows.h>
 
-#include <string>
-#include <vector>
+/* The open archive's row of the capability table (all false without an archive). */
+struct archive_caps {
+    bool add_delete;
+    bool menu_make_exe;
+    bool passwords;
+    bool testing;
+};
 
 struct ops_hooks {
     /* The open archive */
@@ -15,8 +21,12 @@ struct ops_hooks {
     int (*archive_type)(void);               /* ArchiveType, 0 without an archive */
     bool (*archive_spanned)(void);           /* a multi-volume set */
     bool (*archive_has_setup)(void);         /* holds a setup program / an install is possible */
+    const char *(*archive_setup_program)(void);   /* the setup entry's stored path, "" when none */
     bool (*checkout_allows)(void);           /* the check-out question lets the action go on */
     bool (*install_in_progress)(void);
+    archive_caps (*archive_capabilities)(void);
+    bool (*archive_listing)(void);           /* the lister runs */
+    bool (*sfx_configured)(void);            /* a self-extractor maker for the open type */
     bool (*open_file)(const char *path, bool at_startup);   /* open and list; false on failure */
     void (*close_archive)(void);
 
@@ -60,8 +70,9 @@ struct ops_hooks {
     void (*addon_uninstall)(const char *name);
     void (*browser_support)(int request);    /* 0 configure, 1 install, 2 uninstall */
     void (*add_list_file)(const char *list_file);          /* "/addx" */
-    /* The windowless add of the action syntax: mode, level, options and the file spec. */
-    void (*command_line_add)(const char *archive, const char *file_spec, int mode, int level, bool recurse,
+    /* The windowless add of the action syntax: mode, level, options and the file spec (names
+     * relative to the folder the program started in). False when nothing was added (reported). */
+    bool (*command_line_add)(const char *archive, const char *file_spec, int mode, int level, bool recurse,
                              bool store_folders, const char *password);
     int (*archive_entry_count)(void);
 
@@ -111,7 +122,3 @@ struct ops_hooks {
     bool (*install_tracking_after)(HWND owner, HANDLE setup_process, bool view_changes);
 };
 extern ops_hooks g_ops;
-
-/* The calls the defaults recorded ("name" or "name arg,..."), oldest first. */
-std::vector<std::string> &ops_recorded_calls(void);
-void ops_reset_hooks(void);

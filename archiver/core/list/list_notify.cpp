@@ -11,7 +11,9 @@
 #include "common/common.h"
 #include "common/services.h"
 #include "hooks/ops_hooks.h"
+#include "resource_ids.h"
 #include "settings/options.h"
+#include "system/system.h"
 
 /**********************************************************************
  * ArchiveListView::display_text
@@ -60,6 +62,10 @@ void ArchiveListView::show_context_menu(void)
     HMENU menu = LoadMenuA(g_coffer.instance, name);
     if (!menu)
         return;
+    const menu_state state = current_menu_state();
+    update_context_menu_states(GetSubMenu(menu, 0), state);
+    if (!selected_count())
+        update_list_menu_states(GetSubMenu(menu, 0), state, sort_key());
     POINT pt;
     GetCursorPos(&pt);
     TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, pt.x, pt.y, 0, g_coffer.main_window, nullptr);
@@ -72,12 +78,33 @@ static bool key_down(int vk)
 }
 
 /**********************************************************************
+ * open_focused_entry
+ *
+ * The focused entry opened, when the rule of command 90 allows it.
+ */
+void ArchiveListView::open_focused_entry(void)
+{
+    if (!main_menu_item_enabled(current_menu_state(), IDM_OPEN_ENTRY))
+        return;
+    int item = focused_selected_item();
+    if (item >= 0)
+        g_ops.open_entry(g_coffer.main_window, entry_index_of_item(item), "open");
+}
+
+/* One user action opens once. Since comctl32 4.71 a double-click on an item brings NM_DBLCLK
+ * and then LVN_ITEMACTIVATE, Return NM_RETURN and then LVN_ITEMACTIVATE: the activation alone
+ * opens. Older lists send no activation. */
+static bool activation_notices(void)
+{
+    return g_comctl32_version.at_least_4_71();
+}
+
+/**********************************************************************
  * ArchiveListView::on_notify
  */
 LRESULT ArchiveListView::on_notify(NMHDR *nm)
 {
     UINT code = nm->code;
-    UINT last = m_last_code;
     m_last_code = code;
     switch (code) {
     case LVN_GETDISPINFOA: {
@@ -143,23 +170,21 @@ LRESULT ArchiveListView::on_notify(NMHDR *nm)
         refresh_status_summary(false);
         return 0;
     case NM_DBLCLK:
+        if (!activation_notices())
+            open_focused_entry();
+        return 0;
     case LVN_ITEMACTIVATE:
-        if (last != NM_RETURN) {
-            int item = focused_selected_item();
-            if (item >= 0)
-                g_ops.open_entry(g_coffer.main_window, entry_index_of_item(item), "open");
-        }
+        /* Alt+Return shows the entry's properties instead (NM_RETURN) */
+        if (!key_down(VK_MENU))
+            open_focused_entry();
         return 0;
     case NM_RETURN:
-        if (!g_ops.archive_open())
+        if (!g_ops.archive_open || !g_ops.archive_open())
             return 0;
-        if (key_down(VK_MENU)) {
+        if (key_down(VK_MENU))
             PostMessageA(g_coffer.main_window, WM_COMMAND, 140, 0);
-        } else {
-            int item = focused_selected_item();
-            if (item >= 0)
-                g_ops.open_entry(g_coffer.main_window, entry_index_of_item(item), "open");
-        }
+        else if (!activation_notices())
+            open_focused_entry();
         return 0;
     case LVN_BEGINDRAG:
     case LVN_BEGINRDRAG: {

@@ -117,7 +117,8 @@ void ArchiveListView::apply_extended_styles(void)
     if (flags.grid_lines)
         ex |= LVS_EX_GRIDLINES;
     if (g_comctl32_version.at_least_4_71() && flags.use_explorer_settings) {
-        ex |= g_ops.listview_styles();
+        if (g_ops.listview_styles)   /* the shell's part installs it */
+            ex |= g_ops.listview_styles();
     } else if (g_comctl32_version.at_least_4_71()) {
         if (flags.one_click) {
             ex |= LVS_EX_ONECLICKACTIVATE;

@@ -148,6 +148,7 @@ private:
     void create_columns(void);
     void set_header_arrow(int column, int image);
     void show_context_menu(void);
+    void open_focused_entry(void);
     void apply_extended_styles(void);
     void make_name_ranks(void);
     void sort_by_number_key(int key, bool reverse);

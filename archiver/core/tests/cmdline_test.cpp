@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "app/startup.h"
 #include "cmdline/cmdline.h"
 #include "core_test_util.h"
@@ -211,7 +212,7 @@ TEST(CommandLineAction, ListFiles)
         ops_recorded_calls().clear();
         const size_t boxes = prompts.boxes().size();
         run_command_line_action(st);
-        EXPECT_EQ(g_coffer.exit_code, 1);
+        EXPECT_EQ(g_coffer.exit_code, c.expected_call.empty() ? 2 : 1) << "1 after an add, 2 when nothing was added";
         if (c.expected_call.empty()) {
             EXPECT_TRUE(ops_recorded_calls().empty()) << c.archive;
             ASSERT_EQ(prompts.boxes().size(), boxes + 1);

@@ -1,7 +1,9 @@
 // The main window's command dispatch in the test process: every command reaches its operation
 // hook with its arguments, the guards refuse what they must, and closing and the end of the
-// session follow their rules. The operation hooks record their calls (hooks/pending.cpp).
+// session follow their rules. The operation hooks record their calls (tests/support/recording_hooks.cpp).
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <windows.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "core_test_util.h"
 #include "bars/toolbar.h"
 #include "common/services.h"
@@ -25,6 +28,21 @@ bool g_spanned;
 bool g_scanner;
 int g_locations_calls;
 
+/* A zip holding a setup program is open: every rule offers its command. */
+void zip_open()
+{
+    g_ops.archive_open = [] { return true; };
+    g_ops.archive_type = [] { return 1; };
+    g_ops.archive_capabilities = [] { return archive_caps{true, true, true, true}; };
+    g_ops.archive_has_setup = [] { return true; };
+    g_ops.sfx_configured = [] { return true; };
+    g_ops.archive_path = [] { return g_archive.c_str(); };
+    g_ops.archive_spanned = [] { return g_spanned; };
+    g_ops.scanner_configured = [] { return g_scanner; };
+    g_coffer.chicago = true;
+    output_log_printf("a line of the last operation");
+}
+
 class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,10 +57,7 @@ protected:
         g_spanned = false;
         g_scanner = false;
         g_locations_calls = 0;
-        g_ops.archive_open = [] { return true; };
-        g_ops.archive_path = [] { return g_archive.c_str(); };
-        g_ops.archive_spanned = [] { return g_spanned; };
-        g_ops.scanner_configured = [] { return g_scanner; };
+        zip_open();
         static bool registered = register_main_window_class(g_coffer.instance);
         ASSERT_TRUE(registered);
         ASSERT_TRUE(create_main_window(g_coffer.instance, nullptr, SW_SHOWNORMAL, nullptr));
@@ -98,11 +113,42 @@ TEST_F(MainWindowFixture, EveryCommandReachesItsOperation)
         {71, "print"}, {78, "tips"}, {85, "move_archive"}, {86, "test 1"},
         {87, "copy_archive"}, {88, "rename_archive"}, {89, "delete_archive"}, {100, "config_sheet 4500"},
         {107, "shell_config"}, {110, "config_sheet 2800"}, {112, "shortcut"}, {113, "decode"}, {118, "test 0"},
-        {143, "config_sheet 203"}, {144, "config_sheet 4526"}, {150, "checkout"}, {111, "wizard"},
+        {143, "config_sheet 203"}, {144, "config_sheet 4526"}, {150, "install"}, {111, "wizard"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(command(c.id), Calls{c.call}) << "command " << c.id;
     EXPECT_TRUE(m_prompts.boxes().empty());
+}
+
+// A command its rule greys is dropped however it arrives (an accelerator, a toolbar button left
+// enabled, a posted id): the same rules as the menus, over the open archive's type row.
+TEST_F(MainWindowFixture, GreyedCommandsAreDropped)
+{
+    struct Case {
+        const char *state;
+        std::function<void()> set;
+        std::vector<UINT> dropped, kept;
+    } cases[] = {
+        {"no archive", [] { g_ops.archive_open = [] { return false; }; g_ops.archive_has_setup = [] { return false; }; },
+         {7, 8, 9, 34, 35, 65, 70, 71, 85, 86, 90, 118, 150}, {3, 4, 45}},
+        {"a tar", [] {
+             g_ops.archive_type = [] { return 5; };
+             g_ops.archive_capabilities = [] { return archive_caps{false, false, false, false}; };
+             g_ops.sfx_configured = [] { return false; };
+         },
+         {7, 8, 65, 70, 86, 118}, {9, 34, 71}},
+        {"a zip being listed", [] { g_ops.archive_listing = [] { return true; }; }, {8, 9, 34, 86, 71}, {7, 43}},
+        {"no help operation", [] { g_ops.help_contents = nullptr; }, {25}, {5}},
+    };
+    for (const Case &c : cases) {
+        ops_reset_hooks();
+        zip_open();
+        c.set();
+        for (UINT id : c.dropped)
+            EXPECT_TRUE(command(id).empty()) << c.state << ": command " << id << " ran";
+        for (UINT id : c.kept)
+            EXPECT_FALSE(command(id).empty()) << c.state << ": command " << id << " was dropped";
+    }
 }
 
 // A vanished archive: 550 naming it, closed, the command dropped.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "bars/toolbar.h"
 #include "core_test_util.h"
 #include "dialogs/dialogs.h"

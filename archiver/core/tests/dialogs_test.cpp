@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "recording_hooks.h"
 #include "core_test_util.h"
 #include "dialogs/dialogs.h"
 #include "hooks/ops_hooks.h"

@@ -52,7 +52,7 @@ TEST(InternalErrorTest, OkWritesTheReportAndExitsOne)
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(r.rfind("Coffer Error Report Log\n\nCoffer 7.0", 0), 0u) << r.substr(0, 80);
     // The report's parts, in order.
-    const char *parts[] = {"Please send this file by e-mail",
+    const char *parts[] = {"Env\xed" "e este fichero por correo electr\xf3nico",
                            "\nError interno de Coffer en el fichero x l\xednea 12\n",
                            "\n\nabout:      ",
                            "output_context_info: ",
@@ -97,7 +97,7 @@ TEST(InternalErrorTest, CancelEndsWithoutAReportAndLineZeroReturns)
         {"lowmem", 0, "message: \xa1" "Al sistema le queda muy poca memoria libre!\n"
                       "exit text: Coffer se cerrar\xe1.  Vuelva a iniciar Windows e int\xe9ntelo de nuevo.\n"},
         {"reentry", 1, "second error\nexit 1\n"},
-        {"nodialog", 1, "\nFile:misc\nLine:1457\n"},   // a dialog that cannot be made
+        {"nodialog", 1, "\nFichero:misc\nL\xednea:1457\n"},   // a dialog that cannot be made
         {"regmap", 1, "message: Error interno de Coffer en el fichero regmap l\xednea "},   // a value without a section
     };
     for (const Case &c : cases) {
@@ -107,7 +107,7 @@ TEST(InternalErrorTest, CancelEndsWithoutAReportAndLineZeroReturns)
         EXPECT_TRUE(run.report.empty()) << c.scenario;
     }
     ChildRun win32 = run_child("win32");
-    EXPECT_TRUE(contains(win32.seen, "\nFile:sys\nLine:7\n")) << win32.seen;
+    EXPECT_TRUE(contains(win32.seen, "\nFichero:sys\nL\xednea:7\n")) << win32.seen;
 }
 
 TEST(InternalErrorTest, AccessViolationAndDivisionByZeroAreReportedOthersNot)

@@ -125,7 +125,7 @@ TEST_F(MessagesTest, SmallBoxesUseTheirStringsOnce)
     EXPECT_EQ(check_system_year_at(&y2099), 1);
     EXPECT_EQ(check_system_year_at(&y2100), 0);
     ASSERT_EQ(boxes.boxes().size(), 2u);
-    EXPECT_NE(boxes.boxes()[1].text.find("year\n\n\t2100\n\n"), std::string::npos) << boxes.boxes()[1].text;
+    EXPECT_NE(boxes.boxes()[1].text.find("a\xf1o\n\n\t2100\n\n"), std::string::npos) << boxes.boxes()[1].text;
 
     show_common_dialog_error(0x3002);
     ASSERT_EQ(boxes.boxes().size(), 3u);

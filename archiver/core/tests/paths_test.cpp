@@ -391,7 +391,7 @@ TEST_F(PathsTest, SearchingPathSkipsTheAvoidedDriveAndOverlongFolders)
     EXPECT_FALSE(locate_program("missing", message, found));
     EXPECT_STREQ(message, "No se encontr\xf3 el fichero missing en la ruta de b\xfasqueda");
     EXPECT_FALSE(locate_program((on_c + "\\nothere").c_str(), message, found));
-    EXPECT_EQ(std::string(message), "File \"" + on_c + "\\nothere.exe\" not found");
+    EXPECT_EQ(std::string(message), "No se encontr\xf3 el fichero \"" + on_c + "\\nothere.exe\"");
     EXPECT_TRUE(locate_program((on_c + "\\tool").c_str(), message, found));
     EXPECT_EQ(std::string(found), on_c + "\\tool.exe");
     SetEnvironmentVariableA("PATH", n ? saved : nullptr);
@@ -409,7 +409,7 @@ TEST_F(PathsTest, CommandLineStaysWithinItsBuffer)
     EXPECT_FALSE(command_append_file_name(g_coffer.command, long_path.c_str()));
     EXPECT_EQ(std::string(g_coffer.command), before) << "unchanged after a refused append";
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text.rfind("DOS command too long:\n", 0), 0u);
+    EXPECT_EQ(boxes.boxes()[0].text.rfind("Orden DOS demasiado larga:\n", 0), 0u);
     EXPECT_FALSE(command_line_too_long());
     while (command_append_file_name(g_coffer.command, "c:\\x.txt")) {
     }
@@ -535,7 +535,7 @@ TEST_F(PathsTest, ExternalArchiverMustBeInstalledForItsArchiveTypes)
     } cases[] = {
         {1, true, nullptr},   // zip needs no external program
         {3, true, nullptr},
-        {2, false, "When working with LZH files the \"Extract\" operation requires the LHA external program."},
+        {2, false, "Con los archivos LZH la operaci\xf3n \"Extract\" necesita el programa externo LHA."},
         {0, true, nullptr},
     };
     for (const Case &c : cases) {

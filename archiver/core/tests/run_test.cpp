@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "bars/status_bar.h"
 #include "common/services.h"
 #include "core_test_util.h"
@@ -143,7 +144,7 @@ TEST_F(RunFixture, WaitKeepsTheWindowAnswering)
     EXPECT_TRUE(busy);
     EXPECT_EQ(g_coffer.busy_count, 0);
     EXPECT_EQ(GetPropA(m_main, "busy"), reinterpret_cast<HANDLE>(2));
-    EXPECT_EQ(status_text_from_other_thread().find("Coffer running"), std::string::npos);
+    EXPECT_EQ(status_text_from_other_thread().find("Coffer ejecutando"), std::string::npos);
 }
 
 // A program that cannot start gives the system's error text and false.
@@ -353,7 +354,7 @@ TEST_F(RunFixture, DosCommandThroughTheStub)
     lstrcpynA(g_coffer.command, too_long.c_str(), sizeof g_coffer.command);
     EXPECT_EQ(run_dos_command(true), -1);
     ASSERT_EQ(m_prompts.boxes().size(), 1u);
-    EXPECT_EQ(m_prompts.boxes()[0].text.find("DOS command too long:\n" + too_long), 0u);
+    EXPECT_EQ(m_prompts.boxes()[0].text.find("Orden DOS demasiado larga:\n" + too_long), 0u);
     EXPECT_FALSE(exists(status));
 
     ASSERT_LT(batch.size(), 128u);

@@ -73,7 +73,7 @@ TEST_F(ServicesTest, MenuToolbarAndContextStatesFollowTheOpenArchive)
         {"listing", &listing, IDM_EXTRACT, false, false, false},
         {"listing", &listing, IDM_ADD, true, true, true},   // open is enough to add
         {"listing", &listing, IDM_CLOSE_ARCHIVE, true, true, true},
-        {"listing", &listing, IDM_OPEN_ENTRY, true, true, false},
+        {"listing", &listing, IDM_OPEN_ENTRY, false, false, false},   // not while the listing runs
         {"spanned", &spanned, IDM_MOVE_ARCHIVE, true, false, true},
         {"spanned", &spanned, IDM_DECODE, false, false, false},
         {"spanned", &spanned, IDM_MAKE_EXE, false, false, false},
@@ -253,7 +253,7 @@ TEST_F(ServicesTest, ExitCodesReportTheirMessageAnd219IsSilent)
         {1, true, "Error 1:\r\nError al crear el fichero BAT"},
         {2, true, "Error 2:\r\nError al crear el fichero BAT"},   // the message before carries over
         {7, true, "Error 7:\r\nLo siento, no se pueden a\xf1" "adir ficheros a este tipo de archivo."},
-        {9, true, "Unknown error 9"},
+        {9, true, "Error desconocido 9"},
         {219, false, ""},
     };
     for (const Row &r : rows) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "bars/status_bar.h"
 #include "core_test_util.h"
 #include "hooks/ops_hooks.h"

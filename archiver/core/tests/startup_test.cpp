@@ -82,7 +82,7 @@ TEST(Coffer32Startup, CasesByProgramFolder)
         {"plain", kAllFiles, "fx_cyun95_plain.dll", nullptr, true},
         {"decorated", kAllFiles, "fx_cyun95_decorated.dll", nullptr, true},
         {"partial", kAllFiles, "fx_cyun95_partial.dll", "cyun95.dll", false},
-        {"no-engine", without("cy32.dll"), "", "Error loading", true},
+        {"no-engine", without("cy32.dll"), "", "Error al cargar", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +191,7 @@ TEST(Coffer32Startup, SecondInstance)
         ASSERT_TRUE(second.start("coffer32.exe", "/auninstall SomeAddOn"));
         coffertest::ChildBox box = coffertest::wait_child_box(second.process_id());
         ASSERT_NE(box.window, nullptr);
-        EXPECT_NE(box.text.find("Add-Ons cannot be removed"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("Los complementos de Coffer no se pueden quitar"), std::string::npos) << box.text;
         coffertest::press_child_box(box, IDOK);
         EXPECT_EQ(second.wait_for_exit(), 0);
     }

@@ -132,7 +132,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
     case 45: g_ops.config_sheet(hwnd, 0); break;
     case 46:
         g_ops.program_locations(hwnd);
-        update_toolbar_states(g_ops.archive_open(), g_ops.archive_has_setup());
+        update_toolbar_states();
         break;
     case 47: PostMessageA(hwnd, WM_CLOSE, 0, 0); break;
     case 50: g_ops.browser_config(hwnd); break;
@@ -255,6 +255,10 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
  */
 void run_command(HWND hwnd, UINT c, bool from_toolbar)
 {
+    /* a command its rule greys (an accelerator, a stale button, a posted id) is dropped */
+    const menu_state state = current_menu_state();
+    if (!(from_toolbar ? toolbar_button_enabled(state, c) : main_menu_item_enabled(state, c)))
+        return;
     bool open = g_ops.archive_open();
     bool spanned = open && g_ops.archive_spanned();
     if (open && !spanned && command_needs_archive_file(c) && !check_archive_still_exists(g_ops.archive_path()))
@@ -270,4 +274,5 @@ void run_command(HWND hwnd, UINT c, bool from_toolbar)
     dispatch_command(hwnd, c, from_toolbar);
     if (IsWindow(hwnd))
         DragAcceptFiles(hwnd, TRUE);
+    refresh_command_states();
 }

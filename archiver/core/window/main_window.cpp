@@ -233,21 +233,6 @@ static void toggle_always_on_top(void)
     apply_always_on_top();
 }
 
-/* What the menus depend on: the open archive, the log, the shell and the display. */
-static menu_state current_menu_state(void)
-{
-    menu_state s = {};
-    s.archive_open = g_ops.archive_open();
-    s.type = g_ops.archive_type();
-    s.spans_disks = s.archive_open && g_ops.archive_spanned();
-    s.output_log_lines = output_log_has_lines() != 0;
-    s.new_shell = g_coffer.chicago;
-    s.setup_program = g_ops.archive_has_setup();
-    s.high_color_display = display_has_many_colors();
-    s.comctl32_470 = g_comctl32_version.at_least_4_70();
-    return s;
-}
-
 /* Menu states after the open archive (WM_INITMENU). */
 static void update_menus(HMENU menu)
 {
@@ -522,6 +507,10 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
     /* a first run (or settings that cannot be upgraded) goes through setup */
     if (load_all_options())
         g_setup_mode = true;
+    /* the temporary folder (for viewing, inner archives, installs) and where new archives are built */
+    lstrcpynA(g_coffer.zip_temp, g_folders.zip_temp, MAX_PATH);
+    g_coffer.zip_temp_removable_only = g_folders.zip_temp_removable_only;
+    init_temp_folders();
 
     g_coffer.hooks.busy_lamp_on = hook_busy_lamp_on;
     g_coffer.hooks.set_busy_lamps = hook_set_busy_lamps;
@@ -556,7 +545,6 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
     GetClientRect(hwnd, &rc);
     SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
     g_status.show_selection_summary();
-    update_toolbar_states(false, false);
     return true;
 }
 

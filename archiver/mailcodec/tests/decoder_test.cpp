@@ -34,8 +34,8 @@ TEST(Decoder, OutputsMatchTheReferenceTools)
         {"uu.txt", "uu.out", "data.bin", nullptr},
         {"b64.txt", "b64.out", "UNKNOWN.001", nullptr},
         {"single.eml", "munpack-single\\data.bin", "data.bin", nullptr},
-        {"data.hqx", "hexbin-data\\data.bin.data", "data.bin", "data/resource fork sizes 10000/0"},
-        {"rsrc.hqx", "hexbin-rsrc\\rsrc.bin.rsrc", "rsrc.bin", "data/resource fork sizes 0/777"},
+        {"data.hqx", "hexbin-data\\data.bin.data", "data.bin", "partes de datos/recursos 10000/0"},
+        {"rsrc.hqx", "hexbin-rsrc\\rsrc.bin.rsrc", "rsrc.bin", "partes de datos/recursos 0/777"},
         {"both.hqx", "hexbin-both\\both.bin.data", "both.bin", "las dos partes tienen datos; se decodifica la de datos"},
     };
     std::string dir = scratch("dec-oracles");
@@ -133,7 +133,7 @@ TEST(Decoder, HeldBackLinesNoiseWarningAndGarbledLines)
         std::string target = dir + "\\held.out";
         std::remove(target.c_str());
         ASSERT_EQ(UUDecodeFile(item, target.c_str()), c.rc) << c.name << "\n" << s.dump();
-        EXPECT_EQ(s.saw("Data looks suspicious"), c.warning) << c.name << "\n" << s.dump();
+        EXPECT_EQ(s.saw("Los datos parecen sospechosos"), c.warning) << c.name << "\n" << s.dump();
         if (c.rc == UURET_OK) {
             EXPECT_EQ(read_file(target).size(), c.expected_size) << c.name;
             continue;
@@ -310,7 +310,7 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
         std::string got = decode_text(s, dir, c.text);
         EXPECT_TRUE(got == c.expected) << c.name << ": " << got.size() << " bytes, " << c.expected.size()
                                        << " expected\n" << s.dump();
-        EXPECT_EQ(s.saw("Data looks suspicious"), c.warning) << c.name << "\n" << s.dump();
+        EXPECT_EQ(s.saw("Los datos parecen sospechosos"), c.warning) << c.name << "\n" << s.dump();
     }
 }
 
@@ -694,5 +694,54 @@ TEST(Decoder, OtherShapesOfTheSameData)
         std::string want = read_file(oracle(c.expected));
         EXPECT_TRUE(read_file(target) == want) << c.input << ": " << read_file(target).size() << " bytes, "
                                                << want.size() << " expected";
+    }
+}
+
+// Files as the reference encoders and mail transports leave them:
+// - binhex's closing ":" alone on its last line (one data line, and several);
+// - uuencode with a blank for 0 after a transport stripped trailing blanks: full lines ending
+//   in zero bytes (a line of zeros is "M" alone) and a last line three characters short: the
+//   blanks are put back and every byte decodes;
+// - "begin 644" with no name;
+// - sharutils' uuencode with its last data line cut: those bytes are lost, and the decode says
+//   so (warning 25) instead of writing a shorter file in silence.
+TEST(Decoder, WhatEncodersAndTransportsLeave)
+{
+    struct Case {
+        const char *input;
+        const char *expected;   // the data it must give
+        size_t missing;         // bytes at the end of the expected data that are lost
+        const char *name;       // the item's name
+        bool warning;
+    } cases[] = {
+        {"lone-short.hqx", "hexbin-lone-short\\lone.bin.data", 0, "lone.bin", false},
+        {"lone-long.hqx", "hexbin-lone-long\\lone.bin.data", 0, "lone.bin", false},
+        {"uu-stripped.txt", "uu-stripped.bin", 0, "stripped.bin", false},
+        {"uu-noname.txt", "data.bin", 0, "UNKNOWN.001", false},
+        {"uu-cut.txt", "data.bin", 10000 % 45, "data.bin", true},
+    };
+    std::string dir = scratch("dec-peers");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        Session s;
+        ASSERT_EQ(UULoadFile(oracle(c.input).c_str(), nullptr, 0), UURET_OK);
+        UUFileItem *item = only_ok_item(s);
+        if (!item) {
+            ADD_FAILURE() << "no decodable item\n" << s.dump();
+            continue;
+        }
+        EXPECT_EQ(item->filename, c.name);
+        std::string target = dir + "\\" + c.input + ".out";
+        int rc = UUDecodeFile(item, target.c_str());
+        if (rc != UURET_OK) {
+            ADD_FAILURE() << "result " << rc << "\n" << s.dump();
+            continue;
+        }
+        std::string want = read_file(oracle(c.expected));
+        ASSERT_GT(want.size(), c.missing);
+        want.resize(want.size() - c.missing);
+        std::string got = read_file(target);
+        EXPECT_TRUE(got == want) << got.size() << " bytes, " << want.size() << " expected\n" << s.dump();
+        EXPECT_EQ(s.saw("Los datos parecen sospechosos"), c.warning) << s.dump();
     }
 }

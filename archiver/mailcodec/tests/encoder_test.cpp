@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include <windows.h>
+
 using namespace mctest;
 
 // Lines of a text, CR LF or LF ended, without their line ends.
@@ -51,8 +53,7 @@ TEST(Encoder, UuencodeDataLinesMatchSharutils)
     EXPECT_EQ(ours[2], "_=_ Part 001 of 001 of file in.bin");
     EXPECT_EQ(ours[3], "_=_ ");
     EXPECT_EQ(ours[4], "");
-    EXPECT_EQ(ours[5].rfind("begin ", 0), 0u);
-    EXPECT_EQ(ours[5].substr(ours[5].size() - 7), " in.bin");
+    EXPECT_EQ(ours[5], "begin 644 in.bin") << "a plain file is 644, as uuencode gives it";
     // From the first data line to "end": identical to uuencode's.
     std::vector<std::string> our_body(ours.begin() + 6, ours.end() - 1);
     std::vector<std::string> their_body(theirs.begin() + 1, theirs.end());
@@ -60,6 +61,40 @@ TEST(Encoder, UuencodeDataLinesMatchSharutils)
     EXPECT_EQ(ours.back(), "") << "the file ends with an empty line";
     std::string raw = read_file(dir + "\\out.001");
     EXPECT_NE(raw.find("\r\nend\r\n"), std::string::npos) << "lines end in CR LF";
+}
+
+// Inputs longer than the encoder's blocks of lines give the same lines as uuencode and base64;
+// the begin line gives the mode of the file as uuencode would (a read-only file is 444).
+TEST(Encoder, LongInputsAndTheBeginLineMode)
+{
+    std::string dir = scratch("enc-long");
+    std::string data = read_file(oracle("big.bin"));
+    ASSERT_EQ(data.size(), 80000u);
+    {
+        Session s;
+        std::vector<std::string> ours = encode(dir, data, UU_ENCODED);
+        std::vector<std::string> theirs = lines_of(read_file(oracle("big.uu")));
+        ASSERT_GT(ours.size(), 7u);
+        EXPECT_TRUE(std::vector<std::string>(ours.begin() + 6, ours.end() - 1) ==
+                    std::vector<std::string>(theirs.begin() + 1, theirs.end()));
+    }
+    {
+        Session s;
+        UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
+        std::vector<std::string> ours = encode(dir, data, B64ENCODED);
+        std::vector<std::string> theirs = lines_of(read_file(oracle("big.b64")));
+        ASSERT_GT(ours.size(), 6u);
+        EXPECT_TRUE(std::vector<std::string>(ours.begin() + 5, ours.end() - 1) == theirs);
+    }
+    Session s;
+    std::string ro = dir + "\\ro.bin";
+    write_file(ro, "solo lectura");
+    ASSERT_TRUE(SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(UUEncodeToFile(nullptr, ro.c_str(), UU_ENCODED, "ro.bin", (dir + "\\ro.txt").c_str(), 0), UURET_OK);
+    std::vector<std::string> lines = lines_of(read_file(dir + "\\ro.001"));
+    SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[5], "begin 444 ro.bin");
 }
 
 TEST(Encoder, Base64LinesMatchCoreutils)

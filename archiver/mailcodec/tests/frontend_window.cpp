@@ -235,7 +235,7 @@ TEST(MailFrontEnd, ReplaceQuestionAnswers)
         check("one.bin", c.one, "old1");
         check("two.dat", c.two, "old2");
         if (c.clicks[0] == IDC_OW_NO) {
-            EXPECT_NE(opstest::output_log_text().find("Skipping " + target + "\\one.bin"), std::string::npos)
+            EXPECT_NE(opstest::output_log_text().find("Omitiendo " + target + "\\one.bin"), std::string::npos)
                 << opstest::output_log_text();
         }
     }
@@ -303,25 +303,44 @@ TEST(MailFrontEnd, FailedDecodeIsShownOnceAndFails)
     EXPECT_EQ(GetFileAttributesA((target + "\\two.dat").c_str()), INVALID_FILE_ATTRIBUTES);   // the loop ended
 }
 
-// A garbled line inside uuencoded data (made by sharutils, one line cut): the item is not
-// written, one box tells, the log says why, and the command fails.
-TEST(MailFrontEnd, GarbledDataLineFailsTheItem)
+// A garbled line inside uuencoded data (made by sharutils, one line cut): the codec's box
+// tells, then the user is asked whether to keep what could be decoded. No (the default) keeps
+// the failure: the item is not written, the log says why, and the command fails. Yes writes
+// the file without the garbled line's 45 bytes, and the codec warns that it may be corrupt.
+TEST(MailFrontEnd, GarbledDataLineFailsTheItemUnlessTheUserSalvagesIt)
 {
-    FrontWorld world("garbled");
-    PromptRecorder boxes;
-    ASSERT_TRUE(open_fixture("damaged.uue")) << boxes.all();
-    EXPECT_EQ(joined(row_names()), "damaged.dat;");
-    boxes.clear();
-    std::string target = opstest::scratch_dir("mailfe-garbled");
-    bool failed = false;
-    extract_entries(false, nullptr, target.c_str(), true, false, &failed);
-    EXPECT_TRUE(failed) << opstest::output_log_text();
-    ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
-    EXPECT_EQ(boxes.boxes()[0].help, 216);
-    std::string log = opstest::output_log_text();
-    EXPECT_NE(log.find("Error al decodificar damaged.dat"), std::string::npos) << log;
-    EXPECT_NE(log.find("damaged.dat: una l"), std::string::npos) << log;
-    EXPECT_EQ(GetFileAttributesA((target + "\\damaged.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    for (bool salvage : {false, true}) {
+        SCOPED_TRACE(salvage ? "salvaged" : "refused");
+        FrontWorld world(salvage ? "garbled-yes" : "garbled-no");
+        PromptRecorder boxes;
+        ASSERT_TRUE(open_fixture("damaged.uue")) << boxes.all();
+        EXPECT_EQ(joined(row_names()), "damaged.dat;");
+        boxes.clear();
+        boxes.answer_next(IDOK);   // the codec's error box
+        boxes.answer_next(salvage ? IDYES : IDNO);
+        std::string target = opstest::scratch_dir(salvage ? "mailfe-garbled-yes" : "mailfe-garbled-no");
+        bool failed = false;
+        extract_entries(false, nullptr, target.c_str(), true, false, &failed);
+        std::string log = opstest::output_log_text();
+        EXPECT_NE(log.find("damaged.dat: una l"), std::string::npos) << log;
+        EXPECT_GE(boxes.boxes().size(), 2u) << boxes.all();
+        EXPECT_EQ(boxes.count("Los datos de damaged.dat est"), 1) << boxes.all();
+        std::string written = target + "\\damaged.dat";
+        if (!salvage) {
+            EXPECT_TRUE(failed) << log;
+            EXPECT_EQ(boxes.boxes().size(), 2u) << boxes.all();
+            EXPECT_EQ(boxes.boxes()[0].help, 216);
+            EXPECT_NE(log.find("Error al decodificar damaged.dat"), std::string::npos) << log;
+            EXPECT_EQ(GetFileAttributesA(written.c_str()), INVALID_FILE_ATTRIBUTES);
+            continue;
+        }
+        EXPECT_FALSE(failed) << log;
+        EXPECT_EQ(boxes.count("Los datos parecen sospechosos"), 1) << boxes.all();
+        std::string whole = opstest::read_file(fx("src/two.dat"));
+        ASSERT_GT(whole.size(), 39u * 45);
+        // awk replaced the file's 40th line: the 39th data line, bytes 38 * 45 to 39 * 45.
+        EXPECT_TRUE(opstest::read_file(written) == whole.substr(0, 38 * 45) + whole.substr(39 * 45));
+    }
 }
 
 // An encoded file holding just one zip asks 615 and opens the decoded copy of the zip; No
@@ -368,7 +387,7 @@ TEST(MailFrontEnd, UuencodesTheOpenZipBesideIt)
         ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
         EXPECT_EQ(boxes.boxes()[0].text, "Archivo codificado como \"to code.uue\".");
         std::string text = opstest::read_file(out);
-        EXPECT_NE(text.find(" to code.zip\r\n"), std::string::npos) << text.substr(0, 200);
+        EXPECT_NE(text.find("\r\nbegin 644 to code.zip\r\n"), std::string::npos) << text.substr(0, 200);
     }
     {   // decoded back by the front end: the zip itself
         PromptRecorder boxes;
@@ -397,6 +416,18 @@ TEST(MailFrontEnd, UuencodesTheOpenZipBesideIt)
         EXPECT_EQ(uuencode_command(world.main()), uu_ok) << boxes.all();
         EXPECT_NE(opstest::read_file(out).find(" to code.zip\r\n"), std::string::npos);
     }
+    {   // the output cannot be written (a folder has its name): the codec's error, then the
+        // final box gives the codec's text of the failure
+        DeleteFileA(out.c_str());
+        ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+        PromptRecorder boxes;
+        boxes.answer_next(IDOK);   // 773: replace it
+        EXPECT_EQ(uuencode_command(world.main()), uu_error) << boxes.all();
+        ASSERT_GE(boxes.boxes().size(), 2u) << boxes.all();
+        EXPECT_EQ(boxes.boxes().back().text, "Error de E/S de fichero") << boxes.all();   // UUErrorText (1)
+        EXPECT_EQ(boxes.boxes().back().help, 215);
+        RemoveDirectoryA(out.c_str());
+    }
     {   // a stop request: no output left
         DeleteFileA(out.c_str());
         PromptRecorder boxes;
@@ -407,6 +438,45 @@ TEST(MailFrontEnd, UuencodesTheOpenZipBesideIt)
         EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
     }
     g_current_archive.type = 0;
+}
+
+// The folders of a target path are made from its root; a file in the way is refused with 473,
+// a folder that cannot be made with 437; either cancels.
+TEST(MailFrontEnd, FoldersOfATargetPath)
+{
+    FrontWorld world("folders");
+    std::string root = opstest::scratch_dir("mailfe-folders");
+    ASSERT_TRUE(opstest::write_file(root + "\\file", "x"));
+    struct Case {
+        std::string path;
+        bool made;
+        const char *box;   // a part of the box's text, or null for none
+    } cases[] = {
+        {root + "\\a\\b\\c.bin", true, nullptr},
+        {root + "\\a\\b\\d.bin", true, nullptr},
+        {root + "\\file\\e.bin", false, "Ya existe un fichero con el mismo nombre"},
+        {root + "\\bad|name\\f.bin", false, "No se pudo crear la carpeta"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        PromptRecorder boxes;
+        EXPECT_EQ(ensure_folders_of_path(c.path.c_str()), c.made);
+        EXPECT_EQ(boxes.boxes().size(), c.box ? 1u : 0u) << boxes.all();
+        if (c.box) {
+            EXPECT_EQ(boxes.count(c.box), 1) << boxes.all();
+        }
+    }
+    EXPECT_NE(GetFileAttributesA((root + "\\a\\b").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(GetFileAttributesA((root + "\\a\\b\\c.bin").c_str()), INVALID_FILE_ATTRIBUTES) << "the file is not made";
+}
+
+// The encodings' names, as the extract log gives them.
+TEST(MailFrontEnd, EncodingNames)
+{
+    const char *names[] = {"unknown encoding", "UUencoded", "Base64 encoded (MIME)", "XXencoded", "BinHex",
+                           "Plain-Text encoded (MIME)", "Quoted-Printable (MIME)", "unknown encoding"};
+    for (int code = 0; code <= 7; ++code)
+        EXPECT_STREQ(uu_encoding_name(code), names[code]) << code;
 }
 
 // The meter: scanning shows the percent; decoding and encoding spread it over the parts.

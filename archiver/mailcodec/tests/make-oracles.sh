@@ -83,6 +83,8 @@ mkdir -p munpack-single
 base64 -w 0 data.bin > b64-oneline.txt
 cat data.bin data.bin data.bin data.bin data.bin data.bin data.bin data.bin > big.bin
 base64 -w 0 big.bin > b64-bigline.txt
+uuencode big.bin big.bin > big.uu                   # more than one block of the encoder
+base64 -w 76 big.bin > big.b64
 uuencode -m data.bin data.bin > uum.txt
 : > empty.bin
 mpack -s "empty" -o empty.eml empty.bin
@@ -95,4 +97,44 @@ mkdir -p hexbin-data hexbin-rsrc hexbin-both
 (cd hexbin-data && hexbin -d ../data.hqx)
 (cd hexbin-rsrc && hexbin -r ../rsrc.hqx)
 (cd hexbin-both && hexbin -d ../both.hqx)
+# binhex puts the closing ":" on a line of its own when the last data line is full (a few
+# sizes in a hundred; found by trying 1 to 400 bytes of data.bin): 15 bytes give one data line,
+# 301 bytes several.
+for f in lone-short:15 lone-long:301; do
+  head -c "${f#*:}" data.bin > lone.bin
+  binhex -d lone.bin > "${f%:*}.hqx"
+  [ "$(tail -n 1 "${f%:*}.hqx")" = ":" ]
+done
+for f in lone-short lone-long; do
+  mkdir -p "hexbin-$f"
+  (cd "hexbin-$f" && hexbin -d "../$f.hqx")
+done
+
+# Uuencode as a mail transport leaves it: an encoder that writes a blank for 0 (python3's
+# binascii, like the older uuencoders), trailing blanks stripped. The data ends some lines
+# in zero bytes (a full line of zeros becomes "M" alone) and its last line, of one byte,
+# loses three characters.
+/usr/bin/python3 - <<'PY'
+import binascii
+data = bytearray(open("data.bin", "rb").read()[:45 * 30 + 1])
+data[900 + 39:900 + 45] = bytes(6)          # a full line ending in six zero bytes
+data[45 * 25:45 * 27] = bytes(90)           # two full lines of zeros
+data[-1] = 0x40                             # "0" then a blank for the last byte, two pads
+open("uu-stripped.bin", "wb").write(data)
+lines = [binascii.b2a_uu(bytes(data[i:i + 45]), backtick=False).rstrip() for i in range(0, len(data), 45)]
+assert len(lines[-1]) == 2 and lines[25] == b"M"
+open("uu-stripped.txt", "wb").write(b"begin 644 stripped.bin\n" + b"\n".join(lines) + b"\n\nend\n")
+PY
+# sharutils' uuencode (a grave accent for 0: nothing a transport strips) with the last data
+# line cut by three characters: the bytes that line held are lost.
+/usr/bin/python3 - <<'PY'
+lines = open("uu.txt", "rb").read().split(b"\n")
+last = max(i for i, l in enumerate(lines) if l and l[:1] not in (b"`", b"b", b"e"))
+lines[last] = lines[last][:-3]
+open("uu-cut.txt", "wb").write(b"\n".join(lines))
+PY
+# "begin 644" with no name and no blank after the mode.
+sed '1s/^begin 644 data.bin$/begin 644/' uu.txt > uu-noname.txt
+grep -qx 'begin 644' uu-noname.txt
+
 ls > manifest.txt

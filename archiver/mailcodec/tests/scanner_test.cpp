@@ -41,10 +41,10 @@ TEST(Scanner, LoadedNoteNamesTheEncoding)
         const char *input;
         const char *fragment;
     } cases[] = {
-        {"uu.txt", "(data.bin): UUdata part "},
-        {"single.eml", "(data.bin): Base64 part 1   Base64"},
-        {"news2.txt", "'data.bin' (): UUdata part "},
-        {"data.hqx", "(data.bin): Binhex part "},
+        {"uu.txt", "(data.bin): UUdata parte "},
+        {"single.eml", "(data.bin): Base64 parte 1   Base64"},
+        {"news2.txt", "'data.bin' (): UUdata parte "},
+        {"data.hqx", "(data.bin): Binhex parte "},
     };
     for (const auto &c : cases) {
         Session s;

@@ -89,7 +89,9 @@ bool looks_like_binhex(const char *text, size_t len)
  * looks_like_encoded_file
  *
  * The first 4095 bytes, 7-bit only: a line "Content-Type...", a line "begin..." followed later
- * by a line starting 'M' or 'h', or a BinHex header anywhere.
+ * by a line starting 'M' or 'h', or a BinHex header anywhere. Lines are those that follow a
+ * line end: a "begin" or "Content-Type" on the very first line counts for nothing (a file that
+ * starts so is recognised by its extension).
  */
 bool looks_like_encoded_file(byte_source &src)
 {
@@ -106,7 +108,8 @@ bool looks_like_encoded_file(byte_source &src)
     for (size_t i = 0; i < end; i++) {
         const char *p = buf + i;
         size_t left = i < len ? len - i : 0;
-        bool line_start = i == 0 || buf[i - 1] == '\n' || buf[i - 1] == '\r';
+        /* Only positions after a line end: the file's first line is not looked at. */
+        bool line_start = i > 0 && (buf[i - 1] == '\n' || buf[i - 1] == '\r');
         if (line_start && left) {
             if (starts_with(p, left, "Content-Type"))
                 return true;

@@ -111,7 +111,7 @@ TEST(AddDialog, ExplorerStyle)
     }
     EXPECT_EQ(sorted(stored_names(archive)),
               (std::vector<std::string>{"five.bin", "four.doc", "one.txt", "three.doc", "two.txt"}));
-    EXPECT_EQ(boxes.count("Add with wildcards"), 1) << "675 names the button: " << boxes.all();
+    EXPECT_EQ(boxes.count("A\xf1" "adir con comodines"), 1) << "675 names the button: " << boxes.all();
 
     {   // the wildcard button takes the pattern without asking
         boxes.clear();

@@ -184,7 +184,7 @@ TEST(DropProposal, DroppedNamesReachLhaInAnOemListFile)
     std::string log = dir + "\\fakearc.log";
     SetEnvironmentVariableA("FAKEARC_LOG", log.c_str());
     SetEnvironmentVariableA("FAKEARC_SCRIPT", (dir + "\\none.script").c_str());
-    ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\LHA.EXE").c_str(), (dir + "\\LHA.EXE").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\fakearc\\LHA.EXE").c_str(), (dir + "\\LHA.EXE").c_str(), FALSE));
     settings_write_string("Programs", "lha", (dir + "\\LHA.EXE").c_str(), kSettingsFile);
 
     std::string src = dir + "\\src";

@@ -68,7 +68,7 @@ struct ExternalWorld {
         SetEnvironmentVariableA("FAKEARC_LOG", log.c_str());
         SetEnvironmentVariableA("FAKEARC_SCRIPT", (dir + "\\fakearc.script").c_str());
         for (const char *program : {"LHA.EXE", "ARJ.EXE"}) {
-            CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (dir + "\\" + program).c_str(), FALSE);
+            CopyFileA((testenv::bin_dir() + "\\fakearc\\" + program).c_str(), (dir + "\\" + program).c_str(), FALSE);
         }
         settings_write_string("Programs", "lha", (dir + "\\LHA.EXE").c_str(), kSettingsFile);
         settings_write_string("Programs", "arj", (dir + "\\ARJ.EXE").c_str(), kSettingsFile);

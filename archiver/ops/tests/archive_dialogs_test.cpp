@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "recording_hooks.h"
 #include "ops_test_support.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
@@ -36,7 +37,7 @@ TEST(ArchiveDialogs, NewNameChecks)
         {"new.gz", IDOK, 0, {"No se pueden crear archivos ARC, TAR"}},
         {"new.uue", IDOK, 0, {"Para crear un fichero codificado con UUencode, abra o cree primero un archivo Zip"}},
         {"old.zip", IDYES, 2, {"old.zip.  El fichero ya existe.  \xbf" "Abrir el fichero existente?"}},
-        {"old.zip", IDNO, 0, {"File already exists"}},
+        {"old.zip", IDNO, 0, {"El fichero ya existe"}},
         {"old.tar", IDOK, 0, {"No se pudo abrir el fichero", "No se pueden crear ni ampliar ficheros ARC, TAR, CAB"}},
     };
     for (const auto &c : cases) {

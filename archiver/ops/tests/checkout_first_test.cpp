@@ -156,7 +156,7 @@ TEST_F(CheckOutFirst, FileCommandsFinishTheCheckOutFirst)
         bool open = std::string(c.name) == "open";
         if (!open)
             driver.ExpectPrompt(kQuestion + g_checkout_folder + ", todos sus ficheros y subcarpetas, y el grupo de programas "
-                                                                "group \"grupo\"?",
+                                                                "\"grupo\"?",
                                 IDYES);
         c.rest(driver);
         driver.Run([&] {

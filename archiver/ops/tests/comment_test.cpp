@@ -134,7 +134,7 @@ TEST(Comment, ClosingWithChangesAndTheLimit)
                 PostMessageA(d.Control(9202), WM_CHAR, 'y', 0);
             },
             "at the limit")
-        .ExpectPrompt("comment length limit of about 48000 characters", IDOK)
+        .ExpectPrompt("longitud del comentario, unos 48000 caracteres", IDOK)
         .Click(9201)
         .ExpectPrompt(kAsk, IDYES)
         .ExpectClosed();

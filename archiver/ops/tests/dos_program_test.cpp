@@ -64,7 +64,7 @@ struct ProgramWorld {
         folder = "C:\\CDPROG";
         testenv::remove_tree(folder);
         CreateDirectoryA(folder.c_str(), nullptr);
-        CopyFileA((testenv::bin_dir() + "\\LHA.EXE").c_str(), (folder + "\\LHA.EXE").c_str(), FALSE);
+        CopyFileA((testenv::bin_dir() + "\\fakearc\\LHA.EXE").c_str(), (folder + "\\LHA.EXE").c_str(), FALSE);
         settings_write_string("Programs", "lha", (folder + "\\LHA.EXE").c_str(), kSettingsFile);
         archive = folder + "\\SAMPLE.LZH";
         CopyFileA(opstest::source_corpus("lzh/test_read_format_lha_header1.lzh").c_str(), archive.c_str(), FALSE);
@@ -145,7 +145,7 @@ TEST(Coffer32DosProgram, MakeExeFromTheMenu)
     ASSERT_TRUE(testenv::pump_until([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, 20000));
     PostMessageA(main, WM_COMMAND, 65, 0);
     HWND box = nullptr;
-    const char *expected = "Self-extracting archive SAMPLE.exe created";
+    const char *expected = "Archivo auto-extra\xed" "ble SAMPLE.exe creado";
     ASSERT_TRUE(testenv::pump_until([&] { return (box = message_box_of(app.process_id(), expected)) != nullptr; },
                                     30000));
     char caption[64] = "";

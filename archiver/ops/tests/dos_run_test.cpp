@@ -167,7 +167,7 @@ TEST(DosRun, ArjProgramDateDecides)
     for (const auto &v : versions) {
         boxes.clear();
         EXPECT_EQ(arj_version_matches({"", v.line}, v.long_names, v.nt), v.ok) << v.line << v.long_names << v.nt;
-        EXPECT_EQ(boxes.count("does not match"), v.ok ? 0 : 1) << v.line;
+        EXPECT_EQ(boxes.count("no corresponde"), v.ok ? 0 : 1) << v.line;
     }
     archive_type_table[3]->long_names = 0;
 }
@@ -233,7 +233,7 @@ TEST(DosRun, StatusOutputAndTempNames)
         const char *box;
     } cases[] = {
         {"3\r\n", 3, nullptr}, {"0", 0, nullptr}, {"x", 220, nullptr}, {"", 219, "archivo 0: "},
-        {nullptr, 219, "not found"},
+        {nullptr, 219, "No se encontr\xf3 el fichero"},
     };
     for (const auto &c : cases) {
         boxes.clear();
@@ -404,7 +404,7 @@ TEST(MakeExe, ZipMakers)
     w.answer("ZIP2EXE 4\n");
     boxes.clear();
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("Unknown error 4"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Error desconocido 4"), 1) << boxes.all();
     EXPECT_EQ(boxes.count("created"), 0) << boxes.all();
     w.expect_nothing_left("after the old maker");
 

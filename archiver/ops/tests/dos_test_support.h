@@ -127,7 +127,7 @@ public:
         SetEnvironmentVariableA("FAKEARC_SCRIPT", script.c_str());
         bin = dir + "\\";
         for (const char *program : {"LHA.EXE", "ARJ.EXE", "ARC.EXE"})
-            CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (bin + program).c_str(), FALSE);
+            CopyFileA((testenv::bin_dir() + "\\fakearc\\" + program).c_str(), (bin + program).c_str(), FALSE);
         settings_write_string("Programs", "lha", (bin + "LHA.EXE").c_str(), kSettingsFile);
         settings_write_string("Programs", "arj", (bin + "ARJ.EXE").c_str(), kSettingsFile);
         settings_write_string("Programs", "arc", (bin + "ARC.EXE").c_str(), kSettingsFile);

@@ -151,7 +151,7 @@ TEST_F(Drops, ShiftInvertsTheDropDialog)
     driver.WaitDialog("Coger y Dejar")
         .Check(
             [&](testenv::DialogDriver &d) {
-                EXPECT_EQ(d.Text(3004), "File dropped: " + fx("drop\\other.txt"));
+                EXPECT_EQ(d.Text(3004), "Fichero soltado: " + fx("drop\\other.txt"));
                 EXPECT_EQ(d.Text(3001), archive);
                 testenv::save_screenshot(d.Dialog(), "coffer_ops_drop_dialog");
             },
@@ -176,7 +176,7 @@ TEST_F(Drops, TheDropDialogRefusesWhatCannotTakeTheNames)
         const char *typed;
         const char *message;
     } refused[] = {
-        {"\\nuevo", "Unknown archive format."},
+        {"\\nuevo", "Formato de archivo desconocido."},
         {"\\.zip", "El nombre del archivo no est\xe1 completo."},
         {"\\nuevo.tar", "No se pueden crear ni ampliar ficheros ARC, TAR"},
     };
@@ -215,7 +215,7 @@ TEST_F(Drops, AddRequestsAndListFiles)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(GetFileAttributesA(list.c_str()), INVALID_FILE_ATTRIBUTES) << "the list file is deleted";
     EXPECT_EQ(s_added, (std::vector<std::string>{fx("drop\\a.zip"), fx("drop\\other.txt")}));
-    EXPECT_EQ(boxes.count("Multiple files"), 0) << boxes.all();
+    EXPECT_EQ(boxes.count("Se han soltado varios ficheros"), 0) << boxes.all();
 
     close_archive();
     s_added.clear();

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "recording_hooks.h"
 #include "ops_test_support.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
@@ -338,6 +339,6 @@ TEST(Test, ExternalArchiversGetTheirCommandLines)
     program = "C:\\" + std::string(130, 'p') + ".EXE";
     boxes.clear();
     test_archive_command(world.main());
-    EXPECT_EQ(boxes.count("DOS command too long"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Orden DOS demasiado larga"), 1) << boxes.all();
     EXPECT_EQ(commands.size(), 2u);
 }

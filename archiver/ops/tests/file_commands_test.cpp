@@ -340,7 +340,7 @@ TEST(ArchiveFileCommands, RenameShortensForTypesWithoutLongNames)
     driver.WaitDialogId(IDD_RENAME_ARCHIVE)
         .Type(IDC_REN_NAME, "Nombre Largo")
         .Click(IDOK)
-        .ExpectPrompt("Archive name shortened", IDOK);
+        .ExpectPrompt("El nombre del archivo se ha acortado", IDOK);
     driver.Run([&] {
         rename_archive_command(world.main());
         return INT_PTR(0);

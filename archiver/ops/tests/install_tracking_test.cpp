@@ -121,7 +121,7 @@ TEST_F(InstallTracking, CallsInOrderAroundTheSetupProgram)
     } cases[] = {
         {"box unticked", "", true, true, false, "setup.exe sigue en marcha.  Debe cerrarse",
          {"is_version_ok", "run", "exit 0"}},
-        {"tracked", "", false, true, true, "setup.exe is still running and must be closed before uninstalling",
+        {"tracked", "", false, true, true, "setup.exe sigue en marcha y debe cerrarse antes de desinstalar",
          tracked},
         {"tracked again", "", false, true, false, "setup.exe sigue en marcha y debe cerrarse", tracked},
         {"library cannot track", "is_version_ok=0", false, false, false,

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "recording_hooks.h"
 #include "archiver/core/bars/recent_menu.h"
 #include "ops_test_support.h"
 #include "resource_ids.h"
@@ -48,9 +49,9 @@ TEST(Open, NameChecks)
         {"\"quoted new.zip\"", kNameNew, nullptr, dir + "\\quoted new.zip"},
         {"OLD.ZIP", kNameExisting, nullptr, dir + "\\old.zip"},   // the file system's spelling
         {std::string(300, 'n'), kNameRefused, "El nombre de fichero escrito es demasiado largo", ""},
-        {dir + "\\" + std::string(250, 'n'), kNameRefused, "too long", ""},
-        {"bad<name.zip", kNameRefused, "Invalid fileid: bad<name.zip", ""},
-        {"afolder.zip", kNameRefused, "afolder.zip is a folder", ""},
+        {dir + "\\" + std::string(250, 'n'), kNameRefused, "demasiado largo", ""},
+        {"bad<name.zip", kNameRefused, "Identificador de fichero no v\xe1lido: bad<name.zip", ""},
+        {"afolder.zip", kNameRefused, "afolder.zip es una carpeta", ""},
         {"setup.exe", kNameRefused, "Para crear archivos auto-extra\xed" "bles use la opci\xf3n \"Crear Archivo .Exe\" del men\xfa Acciones", ""},
         {"mail.uue", kNameRefused, "No se puede crear un archivo codificado de esta forma", ""},
     };
@@ -323,7 +324,7 @@ TEST(Open, FailedListingsAndTheFolderSetter)
         const char *name;
         const char *message;
     } cases[] = {
-        {"notes.tx_", "even though it ends with an underscore this file does not appear to be a Microsoft Compress"},
+        {"notes.tx_", "aunque su nombre acaba en subrayado, no parece un fichero en formato Microsoft Compress"},
         {"junk.zip", "No se puede abrir el fichero: no parece un archivo comprimido v\xe1lido."},
         {"junk.dat", "No se puede abrir el fichero: no parece un archivo comprimido v\xe1lido."},
     };

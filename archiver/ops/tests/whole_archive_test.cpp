@@ -149,7 +149,7 @@ TEST(CheckOut, ExtractsAndBuildsTheGroupThroughProgramManager)
         .Type(2105, "50")
         .SetCheck(2106, BST_CHECKED)
         .Click(IDOK)
-        .ExpectPrompt("Group apps already exists.", IDOK)
+        .ExpectPrompt("El grupo apps ya existe.", IDOK)
         .ExpectClosed();
     driver.Run([&] {
         g_ops.checkout(world.main());
@@ -158,7 +158,7 @@ TEST(CheckOut, ExtractsAndBuildsTheGroupThroughProgramManager)
     g_progman_connected = nullptr;
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
-    EXPECT_NE(boxes.boxes()[0].text.find("Folder " + folder + " already exists."), std::string::npos);
+    EXPECT_NE(boxes.boxes()[0].text.find("La carpeta " + folder + " ya existe."), std::string::npos);
     EXPECT_NE(boxes.boxes()[0].text.find("\xbf Desea Continuar ?"), std::string::npos);
     EXPECT_EQ(GetFileAttributesA((folder + "\\viejo.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "emptied";
     EXPECT_EQ(opstest::read_file(folder + "\\sub\\otro.bat"), "@echo off\r\n");
@@ -281,7 +281,7 @@ TEST(Install, RunsTheSetupFromItsOwnFolderAndCleansUp)
         driver.WaitDialog("Instalar")
             .Check(
                 [&](testenv::DialogDriver &d) {
-                    EXPECT_NE(d.Text(1201).find("run the setup.exe program"), std::string::npos) << d.Text(1201);
+                    EXPECT_NE(d.Text(1201).find("el programa setup.exe"), std::string::npos) << d.Text(1201);
                     EXPECT_FALSE(d.IsVisible(1202)) << "no setup-support library";
                     if (answer == IDOK)
                         testenv::save_screenshot(d.Dialog(), "coffer_ops_install");

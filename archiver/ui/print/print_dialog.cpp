@@ -13,6 +13,7 @@
 #include "archiver/core/list/list_view.h"
 #include "archiver/core/settings/settings.h"
 #include "print.h"
+#include "resource_ids.h"
 #include "print_job.h"
 #include "printer.h"
 
@@ -173,8 +174,9 @@ HDC run_print_dialog(HWND owner, int *copies, bool *collate)
  */
 void print_archive_listing(HWND owner)
 {
-    if (!g_list.window() || g_list.entry_count() == 0) {
-        internal_error("print", __LINE__);
+    if (!g_list.window() || g_list.entry_count() == 0 || SendMessageA(g_list.window(), LVM_GETITEMCOUNT, 0, 0) == 0) {
+        /* a new empty archive, or one whose only entries are hidden folders: no row to print */
+        message_box(0, owner, load_res_string(IDS_PRINT_NOTHING), MB_ICONINFORMATION);
         return;
     }
     print_listing listing;

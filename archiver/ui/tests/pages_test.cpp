@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "recording_hooks.h"
 #include "../../core/tests/core_test_util.h"
 #include "hooks/ops_hooks.h"
 #include "pages/pages.h"

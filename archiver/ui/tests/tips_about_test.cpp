@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "recording_hooks.h"
 #include "../../core/tests/core_test_util.h"
 #include "resource_ids.h"
 #include "hooks/ops_hooks.h"

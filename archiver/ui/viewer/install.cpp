@@ -12,6 +12,7 @@ void viewer_install(void)
         viewer_reset_ops();
     g_ops.view_last_output = [](HWND owner) { show_output_viewer(owner, 336); };
     g_ops.view = [](HWND owner) { view_selected_entries(owner, true); };
+    g_ops.open_entry = open_list_entry;
     g_ops.check_viewed_files = [] { view_check_changed_files(false, nullptr); };
     g_ops.view_text = [](HWND owner, const char *title, const char *text) { show_text_viewer(owner, title, text); };
 }

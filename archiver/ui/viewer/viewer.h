@@ -39,6 +39,11 @@ void view_selected_entries(HWND owner, bool from_menu);
  * shown. False when it was skipped, refused or failed (reported). */
 bool view_extract_entry(HWND owner, int entry_index, std::string *path /* OUT */, std::string *name /* OUT */);
 
+/* open_entry.cpp */
+/* A list entry opened: Install for the archive's setup program, else extracted for viewing and
+ * opened by its association with the verb, then tracked. */
+void open_list_entry(HWND owner, int entry_index, const char *verb);
+
 /* tracked.cpp */
 /* What the tracked files need of the open archive. */
 struct viewer_archive_ops {

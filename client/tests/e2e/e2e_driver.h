@@ -331,6 +331,23 @@ public:
         return text;
     }
 
+    // The image a row shows (its index in the list's small image list), or -2 when not read.
+    int RowImage(HWND list, int row) const
+    {
+        LVITEMA item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        SIZE_T done = 0;
+        if (!::WriteProcessMemory(m_process, m_buffer, &item, sizeof item, &done))
+            return -2;
+        DWORD_PTR ok = 0;
+        if (!::SendMessageTimeoutA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG, 5000, &ok) ||
+            !ok)
+            return -2;
+        ::ReadProcessMemory(m_process, m_buffer, &item, sizeof item, &done);
+        return item.iImage;
+    }
+
     // The row whose first column is the name (or ends in "\name" / "/name"), or -1.
     int RowOf(HWND list, const std::string& name) const
     {

@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "config/session_configuration.h"
 #include "e2e_driver.h"
+#include "e2e_input.h"
 #include "framework/cmdids.h"
 #include "keyreg/key_registry.h"
 #include "resource.h"
@@ -198,6 +200,8 @@ protected:
         e2e::SetString(type, "Extensions", "txt");
         e2e::SetDword(type, "Transfer Type", 2);
         e2e::SetDword(type, "Remote File Open Action", 2);  // open with the type's program, without asking
+        e2e::SetString(type, "Default Icon Path", testenv::source_path("client/res/icons/141.ico"));
+        e2e::SetDword(type, "Default Icon Index", 0);
     }
 
     // The saved session: anonymous on the fixture's port, starting in the test's folder, keeping
@@ -228,6 +232,7 @@ protected:
             session.m_useInitialDirectory = 1;
             session.m_initialDirectory = m_remoteUnix.c_str();
             session.m_saveLastDirectory = 1;
+            session.m_initialLocalDirectory = Join(m_base, "sync").c_str();
             ASSERT_TRUE(session.Save(key));
         }
         ::SetCurrentDirectoryA(old.c_str());
@@ -293,6 +298,20 @@ TEST_F(QuillonSession, ScriptedSession)
     })) << quillon.Describe();
     screenshot("listing");
     quillon.Activate(remote);
+
+    // Each row shows what it is: the text file its type's icon (after the 14 standard icons) and
+    // name, the other file the standard file icon and "File".
+    EXPECT_EQ(quillon.Cell(list, quillon.RowOf(list, "notes.txt"), 2), "E2E Text");
+    EXPECT_GE(quillon.RowImage(list, quillon.RowOf(list, "notes.txt")), 14);
+    EXPECT_EQ(quillon.Cell(list, quillon.RowOf(list, "data.bin"), 2), "File");
+    EXPECT_EQ(quillon.RowImage(list, quillon.RowOf(list, "data.bin")), 9);
+    // The session's initial local folder is shown in the local window.
+    EXPECT_TRUE(Poll([&] {
+        for (HWND child : quillon.MdiChildren())
+            if (child != remote && quillon.ListShowing(child, "two.bin") != nullptr)
+                return true;
+        return false;
+    })) << quillon.Describe();
 
     // Download into the chosen download folder: the folder dialog opens on it; OK takes it.
     ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "data.bin")))
@@ -456,7 +475,9 @@ TEST_F(QuillonSession, OpeningAndClosingWindowsLeavesNoWindows)
     HWND main = app.wait_for_window("Quillon_MainFrame");
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(quillon.Attach(main));
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(testenv::fixture_port(kFixture)) + m_remoteUnix;
+    // The served folder from the server's root: a URL's path is otherwise the login folder's.
+    const std::string url =
+        "ftp://127.0.0.1:" + std::to_string(testenv::fixture_port(kFixture)) + "/%2F" + m_remoteUnix.substr(1);
 
     auto openAndCloseRemote = [&](int round) {
         ::PostMessageA(main, WM_COMMAND, ID_FILE_OPEN_URL, 0);
@@ -510,4 +531,227 @@ TEST_F(QuillonSession, OpeningAndClosingWindowsLeavesNoWindows)
 
     ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
     EXPECT_EQ(app.wait_for_exit(30000), 0) << quillon.Describe();
+}
+
+namespace {
+
+// Whether a popup menu of the process is open.
+bool MenuOpen(const e2e::Program& program)
+{
+    for (HWND hwnd : program.Windows())
+        if (e2e::Program::ClassOf(hwnd) == "#32768" && ::IsWindowVisible(hwnd))
+            return true;
+    return false;
+}
+
+DWORD ListMode(HWND list)
+{
+    return static_cast<DWORD>(::GetWindowLongA(list, GWL_STYLE)) & LVS_TYPEMASK;
+}
+
+// The window that has the keyboard focus in the program's thread.
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+}  // namespace
+
+// The Explorer views as a user meets them: a folder opened from the list takes the tree and the
+// caption along; a tree folder never listed opens on demand; the view modes come from the
+// toolbar, the View menu and the list's own menu; Tab, Ctrl+A and Backspace work in the panes.
+// The window's place is kept across a restart, and the session comes back from the File menu's
+// recent list.
+TEST_F(QuillonSession, ExplorerViewsFollowTheUserAndSurviveARestart)
+{
+    WriteSettings();
+    WriteSession();
+    for (const char* folder : { "data", "data\\tree", "data\\tree\\leaf", "data\\tree\\leaf\\deep" })
+        ::CreateDirectoryA(Join(m_remote, folder).c_str(), nullptr);
+    e2e::WriteBytes(Join(m_remote, "top.txt"), "top\r\n");
+    e2e::WriteBytes(Join(m_remote, "data\\in-data.txt"), "data\r\n");
+    e2e::WriteBytes(Join(m_remote, "data\\tree\\in-tree.txt"), "tree\r\n");
+
+    testenv::ProgramRunner app;
+    ASSERT_TRUE(app.start("Quillon.exe", std::string("/S /") + kSessionName));
+    e2e::Program quillon(app);
+    e2e::ControlReader reader(app.process_id());
+    HWND main = app.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(main, nullptr) << "no main frame";
+    ASSERT_TRUE(quillon.Attach(main));
+    HWND remote = nullptr, list = nullptr;
+    ASSERT_TRUE(Poll([&] {
+        remote = quillon.MdiChildWithCaption(kSessionName);
+        list = remote != nullptr ? quillon.ListShowing(remote, "top.txt") : nullptr;
+        return list != nullptr && quillon.RowOf(list, "data") >= 0;
+    })) << quillon.Describe();
+    HWND tree = quillon.ControlOf(remote, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    quillon.Activate(remote);
+    // A plain window the test can place: not maximised.
+    ::SendMessageA(::GetParent(remote), WM_MDIRESTORE, reinterpret_cast<WPARAM>(remote), 0);
+    ASSERT_TRUE(::SetWindowPos(remote, HWND_TOP, 24, 16, 820, 520, SWP_SHOWWINDOW));
+    auto shot = [&](const char* name) {
+        app.wait_until_painted(main, 5000);
+        EXPECT_FALSE(testenv::save_screenshot(main, name).empty()) << name;
+    };
+    auto doubleClick = [&](const std::string& name) {
+        POINT at = {};
+        ASSERT_TRUE(reader.RowPoint(list, quillon.RowOf(list, name), at)) << name << quillon.DescribeList(list);
+        ::SetForegroundWindow(main);
+        ASSERT_TRUE(Poll([&] { return ::WindowFromPoint(at) == list; })) << name << " is covered" << quillon.Describe();
+        e2e::ClickAt(at, false, 2);
+    };
+
+    // Folders opened from the list: the tree selects each one under its parent, and the
+    // caption names it.
+    doubleClick("data");
+    ASSERT_TRUE(Poll([&] { return quillon.RowOf(list, "in-data.txt") >= 0 && quillon.SelectedTreeItem(tree) == "data"; }))
+        << "tree at \"" << quillon.SelectedTreeItem(tree) << "\"" << quillon.DescribeList(list);
+    doubleClick("tree");
+    EXPECT_TRUE(Poll([&] { return quillon.RowOf(list, "in-tree.txt") >= 0 && quillon.SelectedTreeItem(tree) == "tree"; }))
+        << "tree at \"" << quillon.SelectedTreeItem(tree) << "\"" << quillon.DescribeList(list);
+    EXPECT_EQ(reader.TreeChildren(tree, "data"), std::vector<std::string>{ "tree" });
+    const std::string caption = e2e::Program::TextOf(remote);
+    EXPECT_EQ(caption.substr(caption.size() - 4), "tree") << caption;
+    EXPECT_EQ(caption.find(kSessionName), 0u) << caption;
+
+    // The "+" of "tree" opens its listed children; the "+" of "leaf", never listed, asks the
+    // server and opens on "deep".
+    auto visibleTree = [&] {
+        std::string out;
+        for (const std::string& text : reader.VisibleTreeItems(tree))
+            out += " [" + text + "]";
+        return out;
+    };
+    POINT button = {};
+    ASSERT_TRUE(reader.TreeButton(tree, "tree", button)) << "no expand button on \"tree\"" << visibleTree();
+    ::SetForegroundWindow(main);
+    ASSERT_TRUE(Poll([&] { return ::WindowFromPoint(button) == tree; })) << quillon.Describe();
+    e2e::ClickAt(button);
+    ASSERT_TRUE(Poll([&] { return reader.TreeChildren(tree, "tree") == std::vector<std::string>{ "leaf" }; }));
+    ASSERT_TRUE(Poll([&] { return reader.TreeButton(tree, "leaf", button); }))
+        << "no expand button on \"leaf\":" << visibleTree() << testenv::save_screenshot(main, "e2e-fail-tree");
+    e2e::ClickAt(button);
+    EXPECT_TRUE(Poll([&] {
+        const std::vector<std::string> visible = reader.VisibleTreeItems(tree);
+        return std::find(visible.begin(), visible.end(), "deep") != visible.end();
+    })) << "leaf did not open on its folder";
+    shot("e2e-views-01-tree-on-demand");
+
+    // View modes: the toolbar's four buttons, then the View menu from the keyboard, then the
+    // list's own menu on its empty space.
+    HWND toolbar = quillon.ControlOf(main, "ToolbarWindow32");
+    ASSERT_NE(toolbar, nullptr);
+    const struct
+    {
+        UINT command;
+        DWORD mode;
+        const char* shot;
+    } buttons[] = {
+        { ID_VIEW_LARGEICON, LVS_ICON, "e2e-views-02-large-icons" },
+        { ID_VIEW_LIST, LVS_LIST, "e2e-views-03-list" },
+        { ID_VIEW_DETAILS, LVS_REPORT, "e2e-views-04-details" },
+        { ID_VIEW_SMALLICON, LVS_SMALLICON, "e2e-views-05-small-icons" },
+    };
+    for (const auto& step : buttons) {
+        POINT at = {};
+        ASSERT_TRUE(reader.ToolbarButton(toolbar, step.command, at)) << step.shot;
+        ::SetForegroundWindow(main);
+        e2e::ClickAt(at);
+        EXPECT_TRUE(Poll([&] { return ListMode(list) == step.mode; })) << step.shot << " mode " << ListMode(list);
+        shot(step.shot);
+    }
+    ::SetForegroundWindow(main);
+    e2e::PressKeys({ VK_MENU, 'V' });
+    ASSERT_TRUE(Poll([&] { return MenuOpen(quillon); })) << "the View menu did not open";
+    e2e::PressKeys({ 'G' });  // Lar&ge Icons
+    EXPECT_TRUE(Poll([&] { return ListMode(list) == LVS_ICON && !MenuOpen(quillon); })) << ListMode(list);
+    e2e::ClickAt(e2e::ControlReader::ListWhitespace(list), true);
+    ASSERT_TRUE(Poll([&] { return MenuOpen(quillon); })) << "no menu on the list's empty space";
+    e2e::PressKeys({ 'V' });  // &View
+    e2e::PressKeys({ 'D' });  // &Details
+    EXPECT_TRUE(Poll([&] { return ListMode(list) == LVS_REPORT && !MenuOpen(quillon); })) << ListMode(list);
+    shot("e2e-views-06-details-again");
+
+    // Tab moves between the panes; Ctrl+A selects every row; Backspace goes up one level.
+    ASSERT_TRUE(quillon.ClickRow(list, quillon.RowOf(list, "deep"))) << quillon.ClickFailure() << quillon.DescribeList(list);
+    e2e::PressKeys({ VK_TAB });
+    EXPECT_TRUE(Poll([&] { return FocusOf(main) == tree; }));
+    e2e::PressKeys({ VK_SHIFT, VK_TAB });
+    EXPECT_TRUE(Poll([&] { return FocusOf(main) == list; }));
+    e2e::PressKeys({ VK_CONTROL, 'A' });
+    EXPECT_TRUE(Poll([&] {
+        DWORD_PTR selected = 0;
+        ::SendMessageTimeoutA(list, LVM_GETSELECTEDCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &selected);
+        return static_cast<int>(selected) == quillon.RowCount(list) && selected > 0;
+    }));
+    e2e::PressKeys({ VK_BACK });
+    EXPECT_TRUE(Poll([&] { return quillon.RowOf(list, "in-tree.txt") >= 0 && quillon.SelectedTreeItem(tree) == "tree"; }))
+        << "tree at \"" << quillon.SelectedTreeItem(tree) << "\"" << quillon.DescribeList(list);
+
+    // Exit from the File menu; the connection's question is answered Yes.
+    RECT placed = {};
+    {
+        WINDOWPLACEMENT placement = {};
+        placement.length = sizeof placement;
+        ASSERT_TRUE(::GetWindowPlacement(remote, &placement));
+        placed = placement.rcNormalPosition;
+    }
+    ::SetForegroundWindow(main);
+    e2e::PressKeys({ VK_MENU, 'F' });
+    ASSERT_TRUE(Poll([&] { return MenuOpen(quillon); }));
+    e2e::PressKeys({ 'X' });
+    HWND question = nullptr;
+    EXPECT_TRUE(Poll([&] { return (question = quillon.MessageBoxWith("close the connection")) != nullptr; }))
+        << quillon.Describe();
+    if (question != nullptr)
+        quillon.Press(question, IDYES);
+    ASSERT_EQ(app.wait_for_exit(60000), 0) << quillon.Describe();
+    const std::vector<int> stored = Numbers(e2e::GetString("Global", "RemoteFrame Window Size"));
+    ASSERT_EQ(stored.size(), 6u) << e2e::GetString("Global", "RemoteFrame Window Size");
+    // Where the window was put (in the main window's client area).
+    EXPECT_EQ(std::vector<int>(stored.begin() + 2, stored.end()), (std::vector<int>{ 24, 16, 24 + 820, 16 + 520 }));
+    EXPECT_EQ(Numbers(e2e::GetString("Global", "LocalFrame Window Size")).size(), 6u);
+    // The list came back to Details; that is what the next window starts with.
+    EXPECT_EQ(e2e::GetString("Recent File List", "File1"), std::string("/") + kSessionName);
+
+    // A new run without a session: the File menu's first recent entry opens it again, in the
+    // place the window had.
+    testenv::ProgramRunner again;
+    ASSERT_TRUE(again.start("Quillon.exe"));
+    e2e::Program second(again);
+    main = again.wait_for_window("Quillon_MainFrame");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(second.Attach(main));
+    ASSERT_TRUE(again.wait_until_painted(main));
+    ::SetForegroundWindow(main);
+    e2e::PressKeys({ VK_MENU, 'F' });
+    ASSERT_TRUE(Poll([&] { return MenuOpen(second); })) << second.Describe();
+    again.wait_until_painted(main, 5000);
+    EXPECT_FALSE(testenv::save_screenshot(main, "e2e-views-07-recent-sessions").empty());
+    e2e::PressKeys({ '1' });
+    ASSERT_TRUE(Poll([&] {
+        remote = second.MdiChildWithCaption(kSessionName);
+        return remote != nullptr && second.ListShowing(remote, "top.txt") != nullptr;
+    })) << second.Describe();
+    WINDOWPLACEMENT reopened = {};
+    reopened.length = sizeof reopened;
+    ASSERT_TRUE(::GetWindowPlacement(remote, &reopened));
+    EXPECT_TRUE(::EqualRect(&reopened.rcNormalPosition, &placed))
+        << reopened.rcNormalPosition.left << "," << reopened.rcNormalPosition.top << ","
+        << reopened.rcNormalPosition.right << "," << reopened.rcNormalPosition.bottom;
+    EXPECT_EQ(ListMode(second.ListShowing(remote, "top.txt")), static_cast<DWORD>(LVS_REPORT));
+    again.wait_until_painted(main, 5000);
+    EXPECT_FALSE(testenv::save_screenshot(main, "e2e-views-08-reopened").empty());
+    ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+    question = nullptr;
+    EXPECT_TRUE(Poll([&] { return (question = second.MessageBoxWith("close the connection")) != nullptr; }))
+        << second.Describe();
+    if (question != nullptr)
+        second.Press(question, IDYES);
+    EXPECT_EQ(again.wait_for_exit(60000), 0) << second.Describe();
 }

@@ -7,7 +7,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "config/global_configuration.h"
@@ -17,6 +20,12 @@
 #include "explorer_frame.h"
 #include "explorer_views.h"
 #include "file_system_cache.h"
+#include "config/mime_type_manager.h"
+#include "framework/oledata.h"
+#include "local_document.h"
+#include "resource.h"
+#include "testing/dialog_driver.h"
+#include "transfer_frame.h"
 #include "framework/doctemplate.h"
 #include "framework/prompt_hook.h"
 #include "ftp/ops/ftp_connection.h"
@@ -90,7 +99,7 @@ protected:
     {
         return document->GetPendingRequest() == kRequestNone && !document->IsBusy();
     }
-    void SaveSession(const char* name)
+    void SaveSession(const char* name, const std::string& localFolder = std::string())
     {
         SessionDatabase database;
         ASSERT_TRUE(database.IsUsable());
@@ -103,6 +112,7 @@ protected:
         session.m_password = "quillon@";
         session.m_anonymous = 1;
         session.m_promptForUserName = session.m_promptForPassword = session.m_promptForAccount = 0;
+        session.m_initialLocalDirectory = localFolder.c_str();
         ASSERT_NE(database.CreateSession(database.GetRootId(), session, FALSE), 0u);
     }
 
@@ -116,6 +126,82 @@ protected:
         for (char& c : path)
             c = c == '\\' ? '/' : c;
         return path + "/root";
+    }
+
+    // A window of the saved session "Loop" (made here) showing the server's first folder.
+    RemoteDocument* OpenLoop(ExplorerTriFrame*& frame, ExplorerListView*& list)
+    {
+        frame = nullptr;
+        list = nullptr;
+        auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenDocumentFile("/Loop"));
+        if (document == nullptr)
+            return nullptr;
+        frame = FrameOf(document);
+        list = frame != nullptr ? dynamic_cast<ExplorerListView*>(frame->GetListView()) : nullptr;
+        if (list == nullptr || !WaitFor([&] { return document->IsSessionReady() && Idle(document) && list->GetRowCount() > 0; }))
+            return nullptr;
+        return document;
+    }
+    // Whether the main menu shows the command greyed (its pop-up prepared as when opened).
+    bool Greyed(UINT id)
+    {
+        HMENU bar = ::GetMenu(m_main->m_hWnd);
+        for (int i = 0; i < ::GetMenuItemCount(bar); ++i) {
+            HMENU popup = ::GetSubMenu(bar, i);
+            if (popup == nullptr || ::GetMenuState(popup, id, MF_BYCOMMAND) == static_cast<UINT>(-1))
+                continue;
+            m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+            return (::GetMenuState(popup, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        }
+        ADD_FAILURE() << "no menu item " << id;
+        return false;
+    }
+    static int RowOf(ExplorerListView* list, const char* name)
+    {
+        for (int row = 0; row < list->GetRowCount(); ++row) {
+            FileSystemCacheNode* item = list->GetRowItem(row);
+            if (item != nullptr && std::string(item->GetItem().GetName()) == name)
+                return row;
+        }
+        return -1;
+    }
+    // What the list control shows in a row: its image and a column's text.
+    static int RowImage(ExplorerListView* list, int row)
+    {
+        LVITEMA item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        return item.iImage;
+    }
+    static std::string RowText(ExplorerListView* list, int row, int column)
+    {
+        char text[260] = "";
+        LVITEMA item = {};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
+    static std::string ClipboardText()
+    {
+        std::string text;
+        if (!::OpenClipboard(nullptr))
+            return text;
+        if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+            if (const char* chars = static_cast<const char*>(::GlobalLock(data))) {
+                text = chars;
+                ::GlobalUnlock(data);
+            }
+        }
+        ::CloseClipboard();
+        return text;
+    }
+    // The fixture's served folder as this process sees it.
+    static std::string ServedFolder(const std::string& relative)
+    {
+        return testenv::fixture_dir("client-remote") + "\\root\\" + relative;
     }
 
     int m_port = 0;
@@ -203,31 +289,52 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     EXPECT_EQ(RemoteCount(), 1);
 }
 
-// A URL naming a file opens the file's folder and offers the file.
-TEST_F(RemoteNetTest, UrlNamingAFileOpensItsFolderAndOffersTheFile)
+// A URL's path is relative to the login folder (the fixture's root, not "/"); "%2F" at its
+// start makes it absolute. A URL naming a file opens the file's folder and offers the file; one
+// naming a folder shows it.
+TEST_F(RemoteNetTest, UrlPathsStartAtTheLoginFolder)
 {
-    ScriptedPrompts prompts({}, IDOK);
     ASSERT_TRUE(Start());
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(m_port) + ServerHome() + "/pub/readme.txt";
-    auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow(url.c_str()));
-    ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return document->IsSessionReady() && Idle(document) && document->GetShownFolder() != nullptr &&
-                                     document->GetShownFolder()->GetChildCount() == 1; }))
-        << static_cast<LPCSTR>(document->GetStatusText()) << " in " << static_cast<LPCSTR>(document->GetCurrentPath())
-        << "\n" << Log(FrameOf(document));
-    EXPECT_EQ(std::string(document->GetCurrentPath()), ServerHome() + "/pub");
-    ASSERT_EQ(document->GetOfferedFiles().size(), 1u);
-    EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetName()), "readme.txt");
-    EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetPath()), ServerHome() + "/pub");
-    EXPECT_EQ(std::string(document->GetTitle()), "127.0.0.1");
-    char caption[64] = "";
-    ::GetWindowTextA(FrameOf(document)->m_hWnd, caption, sizeof caption);
-    EXPECT_EQ(std::string(caption), "127.0.0.1 - pub");
-    // The file was offered through an open dialog (of its type, or of an unknown type), and
-    // nothing else was asked.
-    ASSERT_EQ(prompts.requests().size(), 1u);
-    EXPECT_EQ(prompts.requests()[0].kind, PromptKind::Dialog);
-    EXPECT_TRUE(prompts.requests()[0].id == 192 || prompts.requests()[0].id == 193) << prompts.requests()[0].id;
+    const std::string server = "ftp://127.0.0.1:" + std::to_string(m_port);
+    struct Case
+    {
+        std::string url;
+        std::string folder;
+        bool file;
+    };
+    const Case cases[] = {
+        { server + "/pub/readme.txt", ServerHome() + "/pub", true },
+        { server + "/%2F" + ServerHome().substr(1) + "/pub/readme.txt", ServerHome() + "/pub", true },
+        { server + "/pub/", ServerHome() + "/pub", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ScriptedPrompts prompts({}, IDOK);
+        auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow(c.url.c_str()));
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return document->IsSessionReady() && Idle(document) && document->GetShownFolder() != nullptr &&
+                                         document->GetShownFolder()->GetChildCount() == 1; }))
+            << static_cast<LPCSTR>(document->GetStatusText()) << " in " << static_cast<LPCSTR>(document->GetCurrentPath())
+            << "\n" << Log(FrameOf(document)) << (prompts.requests().empty() ? "" : static_cast<LPCSTR>(prompts.requests()[0].text));
+        EXPECT_EQ(std::string(document->GetCurrentPath()), c.folder);
+        EXPECT_EQ(std::string(document->GetTitle()), "127.0.0.1");
+        char caption[64] = "";
+        ::GetWindowTextA(FrameOf(document)->m_hWnd, caption, sizeof caption);
+        EXPECT_EQ(std::string(caption), "127.0.0.1 - pub");
+        if (!c.file) {
+            EXPECT_TRUE(document->GetOfferedFiles().empty());
+            EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
+            continue;
+        }
+        ASSERT_EQ(document->GetOfferedFiles().size(), 1u);
+        EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetName()), "readme.txt");
+        EXPECT_EQ(std::string(document->GetOfferedFiles()[0].GetPath()), ServerHome() + "/pub");
+        // The file was offered through an open dialog (of its type, or of an unknown type), and
+        // nothing else was asked.
+        ASSERT_EQ(prompts.requests().size(), 1u) << static_cast<LPCSTR>(prompts.requests()[0].text);
+        EXPECT_EQ(prompts.requests()[0].kind, PromptKind::Dialog);
+        EXPECT_TRUE(prompts.requests()[0].id == 192 || prompts.requests()[0].id == 193) << prompts.requests()[0].id;
+    }
 }
 
 // URLs that name no FTP server: their messages, and no window left behind.
@@ -252,6 +359,280 @@ TEST_F(RemoteNetTest, BadUrlsGiveTheirMessages)
         Pump();
         EXPECT_EQ(RemoteCount(), 0) << c.url;
     }
+}
+
+// Rows show what the items are: a file of a known type its type's icon and name, another file
+// the file icon and "File", a folder the folder icon and "Directory"; dates as the local list
+// writes them; the permissions text and the tool-tip detail (permissions, owner, group). The
+// list and the tree draw from the application's image lists.
+TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    const std::string work = "items-" + std::to_string(::GetCurrentProcessId());
+    const std::string folder = ServedFolder("incoming\\" + work);
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    ::CreateDirectoryA((folder + "\\folder").c_str(), nullptr);
+    std::ofstream(folder + "\\sample.qlt", std::ios::binary) << "typed";
+    std::ofstream(folder + "\\plain.zzq", std::ios::binary) << "untyped!";
+    std::ofstream(folder + "\\folder\\only.txt", std::ios::binary) << "1";
+
+    // A file type whose icon is an icon file.
+    const std::string icon = testenv::source_path("client/res/icons/141.ico");
+    MIMETypeManager* types = m_app->GetMIMETypeManager();
+    FileTypeRecord type;
+    type.SetName("Quillon Net Test");
+    type.Add("qlt");
+    const int typeIndex = types->Merge(type);
+    ASSERT_GE(typeIndex, 0);
+    types->GetAt(typeIndex)->m_defaultIconPath.m_value = icon.c_str();
+    types->GetAt(typeIndex)->m_defaultIconIndex.m_value = 0;
+    types->GetAt(typeIndex)->m_imageIndex = -1;
+
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* document = OpenLoop(frame, list);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 3; })) << Names(list);
+    EXPECT_EQ(std::string(document->GetStatusText()), "3 entries");
+
+    const auto small = reinterpret_cast<LRESULT>(m_app->m_smallImages.GetSafeHandle());
+    ASSERT_NE(small, 0);
+    EXPECT_EQ(::SendMessageA(list->GetSafeHwnd(), LVM_GETIMAGELIST, LVSIL_SMALL, 0), small);
+    EXPECT_EQ(::SendMessageA(list->GetSafeHwnd(), LVM_GETIMAGELIST, LVSIL_NORMAL, 0),
+              reinterpret_cast<LRESULT>(m_app->m_largeImages.GetSafeHandle()));
+    EXPECT_EQ(::SendMessageA(frame->GetTreeView()->GetSafeHwnd(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0), small);
+
+    const int typeIcon = m_app->GetFileTypeIconIndex(typeIndex);
+    EXPECT_GE(typeIcon, ClientApp::kStandardIconCount) << "the type's icon was not loaded";
+    struct Row
+    {
+        const char* name;
+        int image;
+        const char* size;
+        const char* type;
+    };
+    const Row rows[] = {
+        { "sample.qlt", typeIcon, "5", "Quillon Net Test" },
+        { "plain.zzq", m_app->GetStandardIconIndex(9), "8", "File" },
+        { "folder", m_app->GetStandardIconIndex(7), "", "Directory" },
+    };
+    const std::regex date("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int row = RowOf(list, r.name);
+        ASSERT_GE(row, 0) << Names(list);
+        EXPECT_EQ(RowImage(list, row), r.image);
+        EXPECT_EQ(RowText(list, row, 1), r.size);
+        EXPECT_EQ(RowText(list, row, 2), r.type);
+        EXPECT_TRUE(std::regex_match(RowText(list, row, 3), date)) << RowText(list, row, 3);
+        FileSystemCacheNode* node = list->GetRowItem(row);
+        ItemInfo info;
+        document->GetItemInfo(node, info);
+        const std::string permissions = static_cast<LPCSTR>(info.texts[4]);
+        EXPECT_TRUE(std::regex_match(permissions, std::regex("r[-w][-xsS][-r][-w][-xsS][-r][-w][-xtT]"))) << permissions;
+        const FileObject& item = node->GetItem();
+        EXPECT_NE(std::string(item.GetOwner()), "");
+        EXPECT_EQ(std::string(document->GetItemDetail(node, RemoteDocument::kDetailToolTip)),
+                  permissions + " " + item.GetOwner() + " " + item.GetGroup());
+        EXPECT_EQ(std::string(document->GetItemDetail(node, 1)), "");
+    }
+    // The default column widths share the list's width: no empty band after the last column,
+    // and the dates fit.
+    {
+        HWND header = reinterpret_cast<HWND>(::SendMessageA(list->GetSafeHwnd(), LVM_GETHEADER, 0, 0));
+        const int columns = static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+        int total = 0;
+        for (int column = 0; column < columns; ++column)
+            total += static_cast<int>(::SendMessageA(list->GetSafeHwnd(), LVM_GETCOLUMNWIDTH, column, 0));
+        RECT client = {};
+        ::GetClientRect(list->GetSafeHwnd(), &client);
+        EXPECT_LE(total, client.right);
+        EXPECT_GE(total, client.right - columns) << "an empty band after the last column";
+        const std::string dateText = RowText(list, RowOf(list, "plain.zzq"), 3);
+        const int needed = static_cast<int>(
+            ::SendMessageA(list->GetSafeHwnd(), LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(dateText.c_str())));
+        EXPECT_GE(static_cast<int>(::SendMessageA(list->GetSafeHwnd(), LVM_GETCOLUMNWIDTH, 3, 0)), needed + 12);
+    }
+    // The program's icons keep their masks: a corner drawn from the list on white stays white.
+    for (int image : { rows[0].image, rows[1].image, m_app->GetStandardIconIndex(0) }) {
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 16, 16);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        RECT all = { 0, 0, 16, 16 };
+        ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        ::ImageList_Draw(m_app->m_smallImages.GetSafeHandle(), image, dc, 0, 0, ILD_TRANSPARENT);
+        EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(255, 255, 255)) << "image " << image;
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+    }
+    m_main->MDIMaximize(frame);
+    Pump();
+    EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-icons").empty());
+
+    // One entry is one entry.
+    ASSERT_TRUE(document->ChangeDirectory("folder"));
+    ASSERT_TRUE(WaitFor([&] { return Idle(document) && Names(list) == "only.txt"; })) << Names(list);
+    EXPECT_EQ(std::string(document->GetStatusText()), "1 entry");
+    EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
+    shelltest::DeleteTree(folder);
+}
+
+// With the tree pane active, the item commands act on the tree's folder; with the list active
+// and nothing selected there, they are greyed.
+TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* document = OpenLoop(frame, list);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->ChangeDirectory("pub"));
+    ASSERT_TRUE(WaitFor([&] { return Idle(document) && Names(list) == "readme.txt"; })) << Names(list);
+
+    frame->SetActiveView(list);
+    ASSERT_EQ(::SendMessageA(list->GetSafeHwnd(), LVM_GETSELECTEDCOUNT, 0, 0), 0);
+    EXPECT_TRUE(Greyed(ID_EDIT_COPY_PATH));
+    frame->SetActiveView(static_cast<CView*>(frame->GetTreeView()));
+    EXPECT_FALSE(Greyed(ID_EDIT_COPY_PATH));
+    const std::vector<FileSystemCacheNode*> items = document->GetSelectedItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0], document->GetShownFolder());
+    ::OpenClipboard(nullptr);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    Command(ID_EDIT_COPY_PATH);
+    Pump();
+    EXPECT_EQ(ClipboardText(), ServerHome() + "/pub");
+    Command(ID_EDIT_COPY_URL);
+    Pump();
+    EXPECT_EQ(ClipboardText(), "ftp://127.0.0.1:" + std::to_string(m_port) + ServerHome() + "/pub");
+    EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
+}
+
+// A session's "Initial Local Directory" is shown in the local window when the session opens.
+TEST_F(RemoteNetTest, SessionShowsItsInitialLocalDirectory)
+{
+    const std::string local = m_folder + "\\session-local";
+    ::CreateDirectoryA(local.c_str(), nullptr);
+    ASSERT_TRUE(Start());
+    SaveSession("Loop", local);
+    ScriptedPrompts prompts({}, IDOK);
+    auto* localDocument = dynamic_cast<LocalDocument*>(m_app->GetLocalDocument());
+    ASSERT_NE(localDocument, nullptr);
+    EXPECT_NE(lstrcmpiA(localDocument->GetFolderPathForSaving(), local.c_str()), 0);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    ASSERT_NE(OpenLoop(frame, list), nullptr);
+    EXPECT_EQ(lstrcmpiA(localDocument->GetFolderPathForSaving(), local.c_str()), 0)
+        << static_cast<LPCSTR>(localDocument->GetFolderPathForSaving());
+}
+
+// Create Directory, Manual Download and Manual Upload need the connection: greyed while
+// disconnected. A refused directory shows the server's reply.
+TEST_F(RemoteNetTest, ConnectionCommandsAndTheServersReplyToMakeDirectory)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* document = OpenLoop(frame, list);
+    ASSERT_NE(document, nullptr);
+    const UINT commands[] = { ID_FILE_CREATE_DIRECTORY, ID_FILE_MANUAL_DOWNLOAD, ID_FILE_MANUAL_UPLOAD };
+    for (UINT id : commands)
+        EXPECT_FALSE(Greyed(id)) << id;
+
+    // Anonymous users may not make folders here.
+    ASSERT_EQ(document->MakeDirectory("refused"), kRequestStarted);
+    ASSERT_TRUE(WaitFor([&] { return Idle(document) && !prompts.requests().empty(); }));
+    const std::string text = static_cast<LPCSTR>(prompts.requests()[0].text);
+    EXPECT_EQ(text.rfind("Create directory failed!\n\n550 ", 0), 0u) << text;
+
+    document->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return !document->IsConnected() && Idle(document); }));
+    for (UINT id : commands)
+        EXPECT_TRUE(Greyed(id)) << id;
+}
+
+// The window's own items dragged onto another of its folders: Copy copies them within the
+// server, Move Here (the right-button drop menu) moves one there; never onto their own folder
+// or into themselves.
+TEST_F(RemoteNetTest, OwnItemsCopyAndMoveIntoAnotherFolder)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    const std::string work = "own-" + std::to_string(::GetCurrentProcessId());
+    const std::string folder = ServedFolder("incoming\\" + work);
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    ::CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
+    std::ofstream(folder + "\\a.txt", std::ios::binary) << "alpha\r\n";
+    std::ofstream(folder + "\\b.txt", std::ios::binary) << "beta";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    m_app->GetGlobalConfiguration()->m_transferType.m_value = 2;  // binary, without asking
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* document = OpenLoop(frame, list);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 3; })) << Names(list);
+    auto node = [&](const char* name) { return list->GetRowItem(RowOf(list, name)); };
+    auto dataOf = [&](FileSystemCacheNode* item, COleDataObject& data) {
+        COleDataSource* source = document->CreateDataSource({ item });
+        ASSERT_NE(source, nullptr);
+        source->AddRef();
+        data.Attach(source);
+    };
+
+    COleDataObject a;
+    dataOf(node("a.txt"), a);
+    EXPECT_EQ(document->GetDropMenuIndex(&a), 4);
+    EXPECT_EQ(document->GetRemoteDropEffect(&a, document->GetShownFolder()), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(document->GetRemoteDropEffect(&a, node("b.txt")), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(document->GetRemoteDropEffect(&a, node("sub")), static_cast<DWORD>(DROPEFFECT_COPY));
+    COleDataObject sub;
+    dataOf(node("sub"), sub);
+    EXPECT_EQ(document->GetRemoteDropEffect(&sub, node("sub")), static_cast<DWORD>(DROPEFFECT_NONE));
+
+    // A left-button drop copies.
+    ASSERT_TRUE(document->Drop(node("sub"), &a, 0));
+    ASSERT_TRUE(WaitFor([&] {
+        return ::FindWindowExA(m_main->m_hWndMDIClient, nullptr, TransferFrame::kWindowClass, nullptr) == nullptr &&
+               document->GetTransferCount() == 0 && Idle(document) && document->IsConnected();
+    })) << static_cast<LPCSTR>(document->GetStatusText());
+    EXPECT_EQ(read(folder + "\\sub\\a.txt"), "alpha\r\n");
+    EXPECT_EQ(read(folder + "\\a.txt"), "alpha\r\n");
+
+    // Move Here from the drop menu.
+    COleDataObject b;
+    dataOf(node("b.txt"), b);
+    testenv::DialogDriver driver;
+    driver.WaitUntil([](testenv::DialogDriver&) { return ::FindWindowA("#32768", nullptr) != nullptr; }, "drop menu")
+        .PickMenuItem("Move Here");
+    UINT command = 0;
+    driver.Run([&] {
+        command = document->ShowDropMenu(m_main->m_hWnd, &b, node("sub"), POINT{ 300, 300 });
+        return 0;
+    });
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_EQ(command, static_cast<UINT>(ID_REMOTE_DROP_MOVE_HERE));
+    ASSERT_TRUE(WaitFor([&] { return Idle(document) && RowOf(list, "b.txt") < 0; })) << Names(list);
+    EXPECT_EQ(read(folder + "\\sub\\b.txt"), "beta");
+    EXPECT_EQ(::GetFileAttributesA((folder + "\\b.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
+    shelltest::DeleteTree(folder);
 }
 
 }  // namespace

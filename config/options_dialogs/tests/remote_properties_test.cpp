@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "dialog_test_support.h"
 #include "ftp/fileobject.h"
@@ -109,6 +110,17 @@ TEST_F(RemoteProperties, SeveralFilesLeaveDifferingBitsOpen)
                 EXPECT_FALSE(d.IsVisible(IDC_PROP_ICON));
                 EXPECT_EQ(GetWindowLongA(d.Control(IDC_PROP_GROUP_WRITE), GWL_STYLE) & BS_TYPEMASK, BS_AUTO3STATE);
                 EXPECT_EQ(GetWindowLongA(d.Control(IDC_PROP_GROUP_READ), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+                // Each box says which bit it is.
+                const std::pair<int, const char*> labels[] = {
+                    { IDC_PROP_OWNER_READ, "Owner Readable" },   { IDC_PROP_OWNER_WRITE, "Owner Writable" },
+                    { IDC_PROP_OWNER_EXECUTE, "Owner Executable" }, { IDC_PROP_GROUP_READ, "Group Readable" },
+                    { IDC_PROP_GROUP_WRITE, "Group Writable" },   { IDC_PROP_GROUP_EXECUTE, "Group Executable" },
+                    { IDC_PROP_OTHER_READ, "Other Readable" },   { IDC_PROP_OTHER_WRITE, "Other Writable" },
+                    { IDC_PROP_OTHER_EXECUTE, "Other Executable" }, { IDC_PROP_SETUID, "Set-User-ID" },
+                    { IDC_PROP_SETGID, "Set-Group-ID" },          { IDC_PROP_STICKY, "Sticky" },
+                };
+                for (const auto& label : labels)
+                    EXPECT_EQ(d.Text(label.first), label.second) << label.first;
                 testenv::save_screenshot(d.Dialog(), "properties-several-files");
             },
             "opening")

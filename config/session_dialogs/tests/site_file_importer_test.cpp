@@ -236,6 +236,10 @@ TEST_F(ImporterTest, CuteFtpTreeDat)
     EXPECT_EQ(0, deep.m_anonymous);
     EXPECT_STREQ("joe", deep.m_userName);
     EXPECT_STREQ("pw", deep.m_password);
+    // A named site is asked for its login as a new session is: only the account is settled.
+    EXPECT_EQ(1, deep.m_promptForUserName);
+    EXPECT_EQ(1, deep.m_promptForPassword);
+    EXPECT_EQ(0, deep.m_promptForAccount);
     EXPECT_EQ(2121, deep.m_hostPort);
     EXPECT_EQ(1, deep.m_useSpecifiedHostPort);
     EXPECT_EQ(0, deep.m_fileSystemCase) << "case mode 7 is unknown";

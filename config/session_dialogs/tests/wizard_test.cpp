@@ -288,3 +288,26 @@ TEST_F(WizardTest, FinishNameChecks)
         }
     }
 }
+
+// A pasted URL with a password but no user is an anonymous login named "anonymous", with the
+// URL's password.
+TEST_F(WizardTest, UrlWithoutUserIsLowerCaseAnonymous)
+{
+    SessionConfiguration record(0);
+    testenv::DialogDriver driver;
+    driver.WaitDialog("New Session")
+        .WaitPage(IDD_WIZARD_INTRO)
+        .Check([](testenv::DialogDriver& d) { d.PasteInto(IDC_HOST, "ftp://:secret@ftp.example.org/pub"); }, "paste")
+        .Click(ID_WIZNEXT)
+        .WaitPage(IDD_WIZARD_LOGIN)
+        .Check(
+            [](testenv::DialogDriver& d) {
+                EXPECT_EQ(BST_CHECKED, d.CheckState(IDC_ANONYMOUS));
+                EXPECT_EQ("anonymous", d.Text(IDC_USER));
+                EXPECT_EQ("secret", d.Text(IDC_PASSWORD));
+            },
+            "login from URL")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    EXPECT_EQ(IDCANCEL, Run(driver, record));
+}

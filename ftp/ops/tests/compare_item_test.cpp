@@ -49,14 +49,14 @@ protected:
 };
 
 // Both sides local: the snapshot is what both sides read, so one node compares with itself
-// unless the sizes the listing gave differ.
+// unless the sizes the listing gave differ; sizes of 4 GiB and more compare in full.
 TEST_F(CompareItemTest, ComparisonColumn)
 {
     TransferItem *pair = Pair();
     TransferNode *root = pair->m_root;
     const struct {
         bool source, target, directory;
-        DWORD sourceSize, targetSize;
+        ULONGLONG sourceSize, targetSize;
         int code;
         const char *text;
     } cases[] = {
@@ -67,6 +67,10 @@ TEST_F(CompareItemTest, ComparisonColumn)
         {true, true, false, 5, 9, 1, "Identical times, Source is smaller"},
         {true, true, false, 9, 5, 1, "Identical times, Target is smaller"},
         {true, true, false, 7, 7, 1, "Identical times, Identical sizes"},
+        // Files of 4 GiB and more: the sizes differ only above 32 bits, or not at all.
+        {true, true, false, 0x140000000ull, 0x140000000ull, 1, "Identical times, Identical sizes"},
+        {true, true, false, 0x100000005ull, 5, 1, "Identical times, Target is smaller"},
+        {true, true, false, 0xFFFFFFFFull, 0x100000000ull, 1, "Identical times, Source is smaller"},
     };
     for (const auto &c : cases) {
         TransferNode *node = root->AddChild(pair, root, c.source ? Entry("C:\\src", "f", c.directory) : nullptr,

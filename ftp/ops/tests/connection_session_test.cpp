@@ -270,28 +270,42 @@ TEST(FirewallExclusion, Table)
 }
 
 // The item of a single-item listing: the rules for lines from the data connection and from a
-// control reply, and that a line that does not parse never counts as found.
+// control reply, that a line that does not parse never counts as found, and that a name to
+// check passes over the other files a server's pattern matched.
 TEST(ListedItem, FindListedItemTable)
 {
     ServerDialect unix;
     unix.SetSystemType(SystemType::Unix);
     const char *file = "-rw-r--r--   1 ftp      ftp          12 Jan  5 12:30 readme.txt";
+    const char *underscore = "-rw-r--r--   1 ftp      ftp          12 Jan  5 12:30 x_y.txt";
+    const char *blank = "-rw-r--r--   1 ftp      ftp          12 Jan  5 12:30 x y.txt";
+    const char *inPath = "-rw-r--r--   1 ftp      ftp          12 Jan  5 12:30 pub/x y.txt";
+    const char *globbed = "-rw-r--r--   1 ftp      ftp          12 Jan  5 12:30 nostar1.txt";
     struct Case {
         const char *id;
         std::vector<const char *> lines;
         BOOL control;
         FtpResult expected;
+        const char *wanted;   // the name to check, or null
+        const char *name;     // the item found
     };
     const Case cases[] = {
-        {"data, one entry", {file}, FALSE, FTP_OK},
-        {"data, no lines", {}, FALSE, FTP_E_REPLY_550},
-        {"data, total then entry", {"total 1", file}, FALSE, FTP_OK},
-        {"data, not found text", {"ls: /x: No such file or directory"}, FALSE, FTP_E_REPLY_550},
-        {"data, options read as path", {"-rw-r--r-- bogus"}, FALSE, FTP_E_ITEM_NOT_FOUND},
-        {"control, two lines", {"211-status", "211 end"}, TRUE, FTP_E_REPLY_550},
-        {"control, three lines", {"211-status of readme.txt:", file, "211 End of status"}, TRUE, FTP_OK},
-        {"control, one line", {"211 nothing"}, TRUE, FTP_E_FAILED},
-        {"control, four lines", {"211-a", file, file, "211 b"}, TRUE, FTP_E_FAILED},
+        {"data, one entry", {file}, FALSE, FTP_OK, nullptr, "readme.txt"},
+        {"data, no lines", {}, FALSE, FTP_E_REPLY_550, nullptr, nullptr},
+        {"data, total then entry", {"total 1", file}, FALSE, FTP_OK, nullptr, "readme.txt"},
+        {"data, not found text", {"ls: /x: No such file or directory"}, FALSE, FTP_E_REPLY_550, nullptr, nullptr},
+        {"data, options read as path", {"-rw-r--r-- bogus"}, FALSE, FTP_E_ITEM_NOT_FOUND, nullptr, nullptr},
+        {"control, two lines", {"211-status", "211 end"}, TRUE, FTP_E_REPLY_550, nullptr, nullptr},
+        {"control, three lines", {"211-status of readme.txt:", file, "211 End of status"}, TRUE, FTP_OK, nullptr,
+         "readme.txt"},
+        {"control, one line", {"211 nothing"}, TRUE, FTP_E_FAILED, nullptr, nullptr},
+        {"control, four lines", {"211-a", file, file, "211 b"}, TRUE, FTP_E_FAILED, nullptr, nullptr},
+        {"blank matched as a wildcard only", {underscore}, FALSE, FTP_E_ITEM_NOT_FOUND, "x y.txt", nullptr},
+        {"wildcard matched two, the asked one second", {underscore, blank}, FALSE, FTP_OK, "x y.txt", "x y.txt"},
+        {"brackets matched as a class", {globbed}, FALSE, FTP_E_ITEM_NOT_FOUND, "nostar[1].txt", nullptr},
+        {"name shown with its folder", {inPath}, FALSE, FTP_OK, "x y.txt", "x y.txt"},
+        {"control reply with another file", {"211-status:", underscore, "211 End"}, TRUE, FTP_E_ITEM_NOT_FOUND,
+         "x y.txt", nullptr},
     };
     for (const Case &c : cases) {
         std::vector<LineEntry> entries;
@@ -303,10 +317,10 @@ TEST(ListedItem, FindListedItemTable)
             entries.push_back(e);
         }
         FileObject item;
-        FtpResult result = FindListedItem(unix, entries.data(), int(entries.size()), c.control, item);
+        FtpResult result = FindListedItem(unix, entries.data(), int(entries.size()), c.control, item, c.wanted);
         EXPECT_EQ(Hex(result), Hex(c.expected)) << c.id;
-        if (c.expected == FTP_OK)
-            EXPECT_STREQ(item.GetName(), "readme.txt") << c.id;
+        if (c.name)
+            EXPECT_STREQ(item.GetName(), c.name) << c.id;
         else
             EXPECT_EQ(item.name, nullptr) << c.id;
     }

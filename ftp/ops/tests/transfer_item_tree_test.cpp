@@ -133,6 +133,16 @@ TEST_F(TreeTest, SidePathsAndAttributes)
     ASSERT_TRUE(item->GetNodeSide2Attributes(node, data));
     EXPECT_EQ(data.nFileSizeLow, 2u);
 
+    // A local file of 4 GiB and more keeps its whole size in the snapshot.
+    WIN32_FIND_DATAA large = {};
+    large.nFileSizeHigh = 1;
+    large.nFileSizeLow = 7;
+    node->TakeLocalSnapshot(large);
+    EXPECT_EQ(node->m_localSnapshot.size, 0x100000007ull);
+    ASSERT_TRUE(item->GetNodeSide1Attributes(node, data));
+    EXPECT_EQ(data.nFileSizeHigh, 1u);
+    EXPECT_EQ(data.nFileSizeLow, 7u);
+
     // A session handle the table does not know: no answer.
     item->m_side2Handle = 6;
     EXPECT_FALSE(item->GetSide2Path(node->m_side2, path));

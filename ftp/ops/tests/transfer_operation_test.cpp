@@ -67,6 +67,12 @@ public:
     }
     using TransferOperationBase::PostStep;
     using TransferOperationBase::WaitForDragToEnd;
+    // Timers that cannot be had (ids as bits).
+    UINT refusedTimers = 0;
+    BOOL SetSinkTimer(UINT_PTR id) override
+    {
+        return (refusedTimers & (1u << id)) ? FALSE : TransferOperationBase::SetSinkTimer(id);
+    }
 };
 
 class TransferOperationTest : public AppTest {};
@@ -136,19 +142,46 @@ TEST_F(TransferOperationTest, ProgressAndClosingTimers)
     }
 }
 
-// Closing steps by message go on step after step until the operation has finished, then stop.
+// Closing steps by message go on step after step until the operation has finished, then stop;
+// without a closing timer they keep its pace (posted again at once, they took the thread for
+// nothing: three steps in a few milliseconds).
 TEST_F(TransferOperationTest, ClosingStepsByMessageStopAtTheEnd)
+{
+    for (bool timerRefused : {false, true}) {
+        SCOPED_TRACE(timerRefused ? "no closing timer" : "closing timer taken after the first step");
+        RecordingObserver observer;
+        StepOperation op;
+        ASSERT_TRUE(op.Create(Request()));
+        op.SetObserver(&observer);
+        if (timerRefused)
+            op.refusedTimers = 1u << TransferOperationBase::TIMER_CLOSING;
+        ULONGLONG start = GetTickCount64();
+        op.CloseByMessages();
+        ASSERT_TRUE(PumpUntil([&] { return !observer.results.empty(); }, 10000));
+        ULONGLONG took = GetTickCount64() - start;
+        op.PostStep(TransferOperationBase::WM_CLOSE_STEP);   // late: ignored once finished
+        PumpFor(1200);
+        EXPECT_EQ(op.closeSteps, 3);
+        EXPECT_EQ(observer.results, std::vector<int>{1});
+        // Three steps, the first at once: two periods at the least.
+        EXPECT_GE(took, 2 * TransferOperationBase::TimerPeriod - 50);
+    }
+}
+
+// A prompt that would wait for a drag and drop whose wait timer cannot start is shown at once:
+// nothing would ever end the wait.
+TEST_F(TransferOperationTest, PromptIsShownWhenTheDragWaitCannotStart)
 {
     RecordingObserver observer;
     StepOperation op;
     ASSERT_TRUE(op.Create(Request()));
     op.SetObserver(&observer);
-    op.CloseByMessages();
-    ASSERT_TRUE(PumpUntil([&] { return !observer.results.empty(); }, 5000));
-    op.PostStep(TransferOperationBase::WM_CLOSE_STEP);   // late: ignored once finished
-    PumpFor(1200);
-    EXPECT_EQ(op.closeSteps, 3);
-    EXPECT_EQ(observer.results, std::vector<int>{1});
+    op.refusedTimers = 1u << TransferOperationBase::TIMER_DRAG_WAIT;
+    m_app->m_dragInProgress = 1;
+    EXPECT_FALSE(op.WaitForDragToEnd(TransferOperationBase::PROMPT_TRANSFER_TYPE, 77));
+    m_app->m_dragInProgress = 0;
+    EXPECT_EQ(op.GetPendingPrompt(), TransferOperationBase::PROMPT_NONE);
+    EXPECT_EQ(observer.flashes, 0);
 }
 
 // A prompt needed during a drag and drop waits: the frame flashes on every tick while the drag

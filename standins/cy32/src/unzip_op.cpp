@@ -1,8 +1,9 @@
 // The unzip operation (see unzip_op.h).
 //
 // Listing streams the central directory straight to the entry callback. Extracting and
-// testing first read the whole directory (entries in directory order), pick the selected
-// ones, then visit each: folders are created, files are checked (method, encryption,
+// testing first read the whole directory (entries in directory order) and every local header
+// (entries whose data overlaps another entry's are refused, see find_overlaps), pick the
+// selected ones, then visit each: folders are created, files are checked (method, encryption,
 // password, local header), opened through ExtractTarget and decoded. Per-entry problems are
 // logged as status lines and the run goes on; the worst code is returned. The error
 // callback is used only when the whole run fails (the archive cannot be read, the disk is
@@ -193,8 +194,6 @@ int extract_or_test(RunState &run, ZipArchive &archive)
             return true;
         },
         detail);
-    if (rc == CY_OK && find_overlap(entries, detail))
-        rc = CY_BAD_ARCHIVE;
     if (rc != CY_OK) {
         run.reporter.status(detail);
         run.reporter.error(rc, detail);
@@ -217,14 +216,21 @@ int extract_or_test(RunState &run, ZipArchive &archive)
         options.newer_only = run.request.newer_only != 0;
     }
     ExtractTarget target(run.reporter, options, run.outcome);
+    std::vector<size_t> overlaps = find_overlaps(archive, entries);
     BufferedReader reader(archive.volumes());
     bool any = false;
-    for (const ZipEntry &entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry &entry = entries[i];
         if (run.outcome.fatal())
             break;
         if (!selection.selects(entry.name))
             continue;
         any = true;
+        if (overlaps[i] != kNoOverlap) {
+            // Only this entry is refused: the one whose header it runs into is extracted.
+            entry_fault(run, entry, CY_BAD_ARCHIVE, msg(IDS_ZIP_OVERLAP, entry.name, entries[overlaps[i]].name));
+            continue;
+        }
         if (entry.is_folder()) {
             if (!run.testing())
                 target.make_folder(entry.name, EntryFacts{entry.mtime, entry.dos_datetime(), 0, 0, 0});

@@ -60,27 +60,70 @@ DWORD ZipEntry::attributes() const
 
 // ---- consistency ---------------------------------------------------------------------------
 
-bool find_overlap(const std::vector<ZipEntry> &entries, std::string &detail)
+namespace {
+
+// Where an entry with a sound local header lies: [start, end) in VolumeSet positions.
+struct Extent {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    size_t index = 0;
+};
+
+// Reads the entry's local header; false when there is none or it names another entry.
+bool read_extent(ZipArchive &archive, BufferedReader &reader, const ZipEntry &entry, Extent &out)
 {
-    std::vector<const ZipEntry *> order;
-    order.reserve(entries.size());
-    for (const ZipEntry &e : entries)
-        order.push_back(&e);
-    std::sort(order.begin(), order.end(), [](const ZipEntry *a, const ZipEntry *b) {
-        return a->disk != b->disk ? a->disk < b->disk : a->local_offset < b->local_offset;
-    });
-    for (size_t i = 1; i < order.size(); ++i) {
-        const ZipEntry &a = *order[i - 1], &b = *order[i];
-        if (a.disk != b.disk)
-            continue;  // data may run on into the next part; offsets there start again
-        uint64_t header = kLocalSize + a.stored_name.size();
-        uint64_t end = a.csize > UINT64_MAX - a.local_offset - header ? UINT64_MAX : a.local_offset + header + a.csize;
-        if (end > b.local_offset) {
-            detail = msg(IDS_ZIP_OVERLAP, a.name, b.name);
-            return true;
-        }
+    uint64_t start = archive.local_header_position(entry);
+    reader.seek(start);
+    uint8_t local[kLocalSize];
+    if (reader.read(local, sizeof local) != sizeof local || get32(local) != kLocalSignature)
+        return false;
+    std::string name(get16(local + local::name_len), '\0');
+    if (reader.read(name.data(), name.size()) != name.size() || !local_name_agrees(entry, name))
+        return false;
+    uint64_t header = kLocalSize + name.size() + get16(local + local::extra_len);
+    out.start = start;
+    // Saturates: a size near 2^64 still reaches past everything after it.
+    out.end = entry.csize > UINT64_MAX - start - header ? UINT64_MAX : start + header + entry.csize;
+    return true;
+}
+
+uint32_t disk_of(uint64_t position)
+{
+    return static_cast<uint32_t>(position >> 40);
+}
+
+}  // namespace
+
+std::vector<size_t> find_overlaps(ZipArchive &archive, const std::vector<ZipEntry> &entries)
+{
+    std::vector<size_t> partner(entries.size(), kNoOverlap);
+    std::vector<Extent> extents;
+    extents.reserve(entries.size());
+    // A small buffer: one local header per entry, usually far apart.
+    BufferedReader reader(archive.volumes(), 4096);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Extent e;
+        e.index = i;
+        if (read_extent(archive, reader, entries[i], e))
+            extents.push_back(e);
     }
-    return false;
+    std::sort(extents.begin(), extents.end(),
+              [](const Extent &a, const Extent &b) { return a.start != b.start ? a.start < b.start : a.index < b.index; });
+    for (size_t i = 0; i < extents.size(); ++i) {
+        const Extent &a = extents[i];
+        // Entries sharing one local header all decode the same data.
+        size_t j = i + 1;
+        for (; j < extents.size() && extents[j].start == a.start; ++j) {
+            partner[a.index] = extents[j].index;
+            partner[extents[j].index] = a.index;
+        }
+        // Its data runs into the next header. Past a volume's end the data goes on in the
+        // next volume, where offsets start again: only headers on the same volume count.
+        if (j < extents.size() && disk_of(extents[j].start) == disk_of(a.start) && a.end > extents[j].start &&
+            partner[a.index] == kNoOverlap)
+            partner[a.index] = extents[j].index;
+    }
+    return partner;
 }
 
 bool local_name_agrees(const ZipEntry &entry, const std::string &local_name)

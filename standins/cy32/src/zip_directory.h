@@ -48,11 +48,17 @@ struct ZipEntry {
     uint32_t dos_datetime() const { return static_cast<uint32_t>(dos_date) << 16 | dos_time; }
 };
 
-// Whether two entries claim the same bytes: each takes at least its local header, its name
-// and its compressed data from its offset on, and no two may share any of that (entries
-// sharing data are a zip bomb, or a damaged directory). True with `detail` naming the first
-// overlapping pair.
-bool find_overlap(const std::vector<ZipEntry> &entries, std::string &detail);
+// Entries that claim another entry's bytes. An entry's true extent is its local header, the
+// name and extra field that header gives, and its compressed data; two extents that overlap
+// mean a damaged directory (a flipped size) or a zip bomb (entries sharing data). The entry
+// to blame is the one whose extent reaches into another entry's local header (or that shares
+// its header with another): the entry whose header is there is intact as far as this check
+// can tell. Entries whose local header is missing or names another entry are left out: they
+// are refused on their own when they are visited. Reads every local header through
+// `archive`. Returns, for each entry, the index of an entry it overlaps, or kNoOverlap.
+const size_t kNoOverlap = static_cast<size_t>(-1);
+class ZipArchive;
+std::vector<size_t> find_overlaps(ZipArchive &archive, const std::vector<ZipEntry> &entries);
 
 // Whether the name in an entry's local header is the one the central directory gives ('/'
 // and '\' count as the same). A disagreement means the directory does not describe the data.

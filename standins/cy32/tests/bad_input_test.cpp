@@ -89,31 +89,69 @@ TEST(Cy32BadInput, TruncatedAndFlippedCopies)
     }
 }
 
-// A central directory that does not describe the data: entries sharing bytes (forty names for
-// one local header, a zip bomb; an entry whose data holds another) make the whole archive
-// damaged before anything is written; a local header that names another entry makes that
-// entry damaged. Debian's unzip refuses the same files ("overlapped components", "mismatching
-// local filename").
+// A central directory that does not describe the data. Only the entries at fault are
+// refused, with a status line naming them; the others are extracted:
+// - forty names for one local header (a zip bomb): none agrees with the header's name;
+// - an entry whose data holds a whole second entry: the outer one runs into the inner
+//   entry's header, the inner one is intact;
+// - an entry whose local extra field hides a second entry's header so that both decode the
+//   same data (only the local header's extra length shows it);
+// - a local header that names another entry.
 TEST(Cy32BadInput, OverlappingEntriesAndDisagreeingNamesAreDamage)
 {
     struct Case {
         const char *archive;
         std::vector<std::string> written;  // files in the target after extracting
+        std::vector<std::string> refused;  // entries a status line reports as damaged
     } cases[] = {
-        {"zip/bomb.zip", {}},
-        {"zip/nested.zip", {}},
-        {"zip/namediff.zip", {"uno.txt"}},
+        {"zip/bomb.zip", {}, {"bomba00.bin", "bomba39.bin"}},
+        {"zip/nested.zip", {"dentro.txt"}, {"fuera.txt"}},
+        {"zip/extra_overlap.zip", {"oculto.txt"}, {"visible.txt"}},
+        {"zip/namediff.zip", {"uno.txt"}, {"d0s.txt"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.archive);
         std::string path = cyt::fixture(c.archive);
         EXPECT_EQ(run_unzip(path, nullptr, false).rc, CY_BAD_ARCHIVE) << "test";
         std::string target = cyt::scratch(std::string("overlap/") + c.archive);
-        EXPECT_EQ(run_unzip(path, target.c_str(), false).rc, CY_BAD_ARCHIVE) << "extract";
+        cyh::Recorder rec;
+        cyh::NameArray none;
+        UnzipRequest request = cyh::extract_request(path.c_str(), target.c_str(), none);
+        EXPECT_EQ(cyt::dll().unzip(&request), CY_BAD_ARCHIVE) << "extract";
         std::vector<std::string> written;
         for (const auto &item : cyt::scan_tree(target))
             written.push_back(item.first);
         EXPECT_EQ(written, c.written);
+        for (const std::string &name : c.refused) {
+            bool reported = false;
+            for (const std::string &line : rec.status)
+                reported |= line.find("Error al extraer " + name) != std::string::npos;
+            EXPECT_TRUE(reported) << name << "\n" << cyt::join(rec.status);
+        }
+    }
+}
+
+// One flipped bit in the compressed size of the first or a middle file of an archive made by
+// zip: that file's data runs over the rest of the archive. It is the only one refused; every
+// other file is extracted as unzip extracts it, and the result says the archive is damaged.
+TEST(Cy32BadInput, AFlippedSizeRefusesOnlyItsEntry)
+{
+    for (const char *name : {"sizeflip_first", "sizeflip_middle"}) {
+        SCOPED_TRACE(name);
+        std::string base = cyt::fixture(std::string("zip/") + name);
+        std::string entry = cyt::read_lines(base + ".entry").at(0);
+        std::string target = cyt::scratch(std::string("sizeflip/") + name);
+        cyh::Recorder rec;
+        cyh::NameArray none;
+        std::string archive = base + ".zip";
+        UnzipRequest request = cyh::extract_request(archive.c_str(), target.c_str(), none);
+        EXPECT_EQ(cyt::dll().unzip(&request), CY_BAD_ARCHIVE);
+        EXPECT_EQ(cyt::join(cyt::compare_trees(base + ".tree", target)), "");
+        int reports = 0;
+        for (const std::string &line : rec.status)
+            reports += line.find("Error al extraer ") != std::string::npos;
+        EXPECT_EQ(reports, 1) << cyt::join(rec.status);
+        EXPECT_NE(cyt::join(rec.status).find(entry), std::string::npos) << cyt::join(rec.status);
     }
 }
 

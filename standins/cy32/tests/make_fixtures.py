@@ -332,6 +332,50 @@ def make_overlaps(z):
     data[second_central + 42:second_central + 46] = inside.to_bytes(4, 'little')
     open(f'{z}/nested.zip', 'wb').write(bytes(data))
 
+    # One flipped bit raises the first or a middle file's compressed size in the central
+    # directory of an archive made by zip: that entry's data now runs over the entries after
+    # it, which stay intact. <name>.entry names the damaged entry, <name>.tree/ is what must
+    # be extracted (deflated.zip's tree without it).
+    with zipfile.ZipFile(f'{z}/deflated.zip') as r:
+        files = [i for i in r.infolist() if not i.is_dir()]
+    for name, info in [('sizeflip_first', files[0]), ('sizeflip_middle', files[len(files) // 2])]:
+        data = bytearray(open(f'{z}/deflated.zip', 'rb').read())
+        end = data.rfind(b'PK\x05\x06')
+        at = data.find(b'PK\x01\x02', int.from_bytes(data[end + 16:end + 20], 'little'))
+        while data[at + 46:at + 46 + len(info.orig_filename.encode())] != info.orig_filename.encode():
+            at = data.find(b'PK\x01\x02', at + 4)
+        assert info.compress_size & 0x10000 == 0
+        data[at + 22] ^= 0x01  # bit 16 of the compressed size: 64 KB more
+        open(f'{z}/{name}.zip', 'wb').write(data)
+        with open(f'{z}/{name}.entry', 'w') as f:
+            f.write(info.filename + '\n')
+        shutil.copytree(f'{z}/deflated.tree', f'{z}/{name}.tree')
+        os.remove(os.path.join(f'{z}/{name}.tree', info.filename))
+
+    # An entry whose local extra field hides a second entry's local header, placed so that
+    # both decode the same data: what the central directory gives (header, name, data) does
+    # not reach the second header; only the extra-field length in the local header does.
+    payload = b'compartido\n' * 20
+    import zlib
+    crc = zlib.crc32(payload)
+    date, time = dos_words((2020, 1, 2, 3, 4, 6))
+
+    def local(name, extra_len):
+        return struct.pack('<IHHHHHIIIHH', 0x04034B50, 20, 0, 0, time, date, crc, len(payload), len(payload),
+                           len(name), extra_len) + name
+
+    def central(name, offset):
+        return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 20, 20, 0, 0, time, date, crc, len(payload),
+                           len(payload), len(name), 0, 0, 0, 0, 0, offset) + name
+    hidden = local(b'oculto.txt', 0)
+    filler = len(payload) + 64  # more than the data: the old range check stops short of it
+    extra = struct.pack('<HH', 0xCAFE, filler + len(hidden) - 4) + b'\0' * (filler - 4) + hidden
+    out = local(b'visible.txt', len(extra)) + extra + payload
+    second = 30 + len(b'visible.txt') + filler
+    directory = central(b'visible.txt', 0) + central(b'oculto.txt', second)
+    out += directory + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, 2, 2, len(directory), len(out), 0)
+    open(f'{z}/extra_overlap.zip', 'wb').write(out)
+
     # A central name that differs from its local header's name (same length, so every offset
     # holds): "dos.txt" is called "d0s.txt" in the central directory only.
     data = bytearray(stored_zip([('uno.txt', b'uno\n'), ('dos.txt', b'dos\n')]))

@@ -49,7 +49,7 @@ protected:
      * exit code, standard output in *out. */
     DWORD run(const std::string &program, const std::string &args, std::string *out = nullptr)
     {
-        std::string exe = program.find('\\') == std::string::npos ? testenv::bin_dir() + "\\" + program : program;
+        std::string exe = program.find('\\') == std::string::npos ? testenv::bin_dir() + "\\fakearc\\" + program : program;
         std::string command = "\"" + exe + "\" " + args;
         std::string out_path = dir + "\\stdout" + std::to_string(++runs) + ".txt";
         SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
@@ -108,7 +108,7 @@ TEST_F(FakeArc, RecordsArgumentsResponseAndListFilesAsGiven)
     write_file(dir + "\\CYT2.tmp", "uno.txt\r\ndos tres.txt\r\n");
     EXPECT_EQ(run("ARJ.EXE", "@CYT1.tmp !CYT2.tmp \"C:\\con blanco\\a.arj\" -g\"x y\""), 0u);
     std::string record = read_file(log);
-    std::string exe = testenv::bin_dir() + "\\ARJ.EXE";
+    std::string exe = testenv::bin_dir() + "\\fakearc\\ARJ.EXE";
     std::string expected = "run ARJ.EXE\n"
                            "cmdline \"" + exe + "\" @CYT1.tmp !CYT2.tmp \"C:\\con blanco\\a.arj\" -g\"x y\"\n"
                            "cwd " + dir + "\n"
@@ -162,7 +162,7 @@ TEST_F(FakeArc, WithoutTheEnvironmentTheScriptAndLogLieBesideIt)
     SetEnvironmentVariableA("FAKEARC_LOG", nullptr);
     SetEnvironmentVariableA("FAKEARC_SCRIPT", nullptr);
     std::string exe = dir + "\\LHA.EXE";
-    ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\LHA.EXE").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\fakearc\\LHA.EXE").c_str(), exe.c_str(), FALSE));
     write_file(dir + "\\fakearc.script", "LHA 2 LHA version 2.55\r\n");
     std::string out;
     EXPECT_EQ(run(exe, "l x.lzh", &out), 2u);

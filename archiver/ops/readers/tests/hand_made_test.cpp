@@ -555,7 +555,9 @@ TEST(HandMade, TextProbes)
         bool encoded;
     } enc[] = {
         {"MIME", "From: a\r\nContent-Type: text/plain\r\n", true},
-        {"uuencoded", "begin 644 x\nM" + std::string(60, 'A') + "\n", true},
+        {"MIME type on the first line", "Content-Type: text/plain\r\n\r\nhello\r\n", false},
+        {"uuencoded after a first line", "Subject: x\n\nbegin 644 x\nM" + std::string(60, 'A') + "\n", true},
+        {"uuencoded, begin on the first line", "begin 644 x\nM" + std::string(60, 'A') + "\n", false},
         {"begin without a data line", "begin 644 x\n&86)C\n`\nend\n", false},
         {"BinHex inside", "(This file must be converted with BinHex 4.0)\r\n:" + std::string(39, '!') + "\r\n", true},
         {"eight-bit byte", "Content-Type: x\n\xE9", false},

@@ -208,7 +208,7 @@ def make_tar(src):
     second = 512 + (len(open(f'{src}/a.txt', 'rb').read()) + 511) // 512 * 512
     data[second + 124:second + 136] = b'0000000x123\0'
     write(f'{d}/junk.tar', bytes(data))
-    cases.append(('tar', 5, 'tar/junk.tar', 'text:Error reading header after processing 1 entries'))
+    cases.append(('tar', 5, 'tar/junk.tar', 'text:Error al leer la cabecera despu\u00e9s de procesar 1 entradas'))
     for name in os.listdir(f'{CORPUS}/tar'):
         path = f'{CORPUS}/tar/{name}'
         if subprocess.run(['tar', 'tf', path], env=ENV, stdout=subprocess.DEVNULL,
@@ -401,12 +401,14 @@ def make_types(src):
     write(f'{d}/plain.txt', b'just some text\r\nwith lines\r\n' * 20)
     write(f'{d}/short.txt', b'hi')
     uu = run('uuencode', 'b.bin', 'b.bin', cwd=src)   # full lines start with 'M'
-    write(f'{d}/mail.txt', uu.encode('latin-1'))
+    write(f'{d}/mail.txt', b'From: x\r\nSubject: b.bin\r\n\r\n' + uu.encode('latin-1'))
+    write(f'{d}/uu-first-line.txt', uu.encode('latin-1'))   # "begin" on the very first line only
     write(f'{d}/mime.txt', b'From: x\r\nContent-Type: text/plain\r\n\r\nbody\r\n')
     # (file, type by content, type by name: the extension first, else the content)
     expected = [('renamed-arj.dat', 3, 3), ('renamed-lzh.dat', 2, 2), ('plain.tgz', 6, 6), ('b.bin.Z', 6, 6),
                 ('no-name.gz', 6, 6), ('szdd.dat', 7, 7), ('a.zip', 1, 1), ('stub-then-zip.bin', 1, 1),
                 ('floppy.img', 0, 0), ('plain.txt', 0, 0), ('short.txt', 0, 0), ('mail.txt', 8, 8),
+                ('uu-first-line.txt', 0, 0),
                 ('mime.txt', 8, 8), ('archive.arc', 0, 4), ('archive.tar', 0, 5)]
     for name, t, by_name in expected:
         types.append((f'types/{name}', t, by_name))
@@ -426,7 +428,7 @@ def main():
     make_lzh()
     make_lzh_corpus()
     make_types(src)
-    with open(f'{OUT}/cases.tsv', 'w') as f:
+    with open(f'{OUT}/cases.tsv', 'w', encoding='latin-1') as f:
         for c in cases:
             f.write('\t'.join(str(x) for x in c) + '\n')
     with open(f'{OUT}/types.tsv', 'w') as f:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "archiver/core/hooks/ops_hooks.h"
 #include "archiver/core/list/list_view.h"
 #include "archiver/core/settings/settings.h"

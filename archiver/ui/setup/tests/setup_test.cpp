@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "../../../core/tests/child_boxes.h"
 #include "../../../core/tests/core_test_util.h"
 #include "../../tests/ui_test_util.h"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "recording_hooks.h"
 #include "../../../core/tests/core_test_util.h"
 #include "../../tests/ui_test_util.h"
 #include "hooks/ops_hooks.h"

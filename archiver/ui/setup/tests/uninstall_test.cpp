@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "../../../core/tests/core_test_util.h"
 #include "../../tests/ui_test_util.h"
 #include "hooks/ops_hooks.h"
@@ -158,7 +159,7 @@ TEST_F(UninstallTest, RefusalsChangeNothing)
     } cases[] = {
         {"No at the first question", {IDNO}, nullptr},
         {"main window open", {IDYES, IDOK}, "Coffer ya est\xe1 en marcha."},
-        {"file in use", {IDYES, IDOK}, "Cannot uninstall - file "},
+        {"file in use", {IDYES, IDOK}, "No se puede desinstalar: otro proceso est\xe1 usando el fichero "},
         {"No at the second question", {IDYES, IDNO}, nullptr},
     };
     for (const Case &c : cases) {

@@ -225,7 +225,7 @@ TEST_F(TrackedTest, AnswersTable)
         EXPECT_EQ(view_check_changed_files(true, nullptr), ac.result);
         EXPECT_EQ(s_boxes.size(), ac.boxes);
         if (!ac.can_update) {
-            EXPECT_NE(s_boxes[0].find("Delete this file?"), std::string::npos);
+            EXPECT_NE(s_boxes[0].find("\xbf" "Borrar este fichero?"), std::string::npos);
         }
         EXPECT_EQ(exists(f), ac.file_kept);
         EXPECT_EQ(view_is_tracked(f.c_str()), ac.still_tracked);

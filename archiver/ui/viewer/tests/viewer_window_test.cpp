@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_hooks.h"
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/common/services.h"

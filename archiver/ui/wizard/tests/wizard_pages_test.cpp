@@ -103,10 +103,10 @@ TEST_F(WizardFlow, ArchivesLeadToTheirPages)
         const char *text_part;      // in the reached page's text control
         int text_id;
     } cases[] = {
-        {"plain", fixture("zip\\plain.zip"), false, "prepare to unzip plain.zip", "WIZ_EXTRACT1", "", IDC_WIZ_TARGET},
-        {"installer", fixture("zip\\installer.zip"), false, "appears to contain a copy of Coffer", "WIZ_EXTRACT1", "",
+        {"plain", fixture("zip\\plain.zip"), false, "preparar la descompresi\xf3n de plain.zip", "WIZ_EXTRACT1", "", IDC_WIZ_TARGET},
+        {"installer", fixture("zip\\installer.zip"), false, "contiene una copia de Coffer", "WIZ_EXTRACT1", "",
          IDC_WIZ_TARGET},
-        {"tar", fixture("tar\\plain.tar"), false, "prepare to unzip plain.tar", "WIZ_GENERIC", "no es un archivo Zip",
+        {"tar", fixture("tar\\plain.tar"), false, "preparar la descompresi\xf3n de plain.tar", "WIZ_GENERIC", "no es un archivo Zip",
          IDC_WIZ_GENERIC_TEXT},
         {"spanned", fixture("zip\\span\\set.zip"), false, "", "WIZ_GENERIC", "varios discos", IDC_WIZ_GENERIC_TEXT},
         {"empty", empty_zip, true, "", "WIZ_GENERIC", "vac", IDC_WIZ_GENERIC_TEXT},
@@ -142,7 +142,7 @@ TEST_F(WizardFlow, ArchivesLeadToTheirPages)
                 if (std::string(c.page) == "WIZ_GENERIC") {
                     EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT));
                     EXPECT_EQ(d.FocusId(), IDC_WIZ_BACK);
-                    EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find("Coffer Classic"), std::string::npos);
+                    EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find("Coffer Cl\xe1sico"), std::string::npos);
                     EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Este archivo necesita Coffer Cl\xe1sico.");
                 } else {
                     EXPECT_EQ(d.FocusId(), IDC_WIZ_NEXT);
@@ -182,7 +182,7 @@ TEST_F(WizardFlow, ExtractsIntoTheBaseNameFolder)
     wait_page(driver, "WIZ_GENERIC");
     driver.Check([&](testenv::DialogDriver &d) {
             EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find(target), std::string::npos) << d.Text(IDC_WIZ_GENERIC_TEXT);
-            EXPECT_EQ(d.Text(IDC_WIZ_CLOSE), "Close");
+            EXPECT_EQ(d.Text(IDC_WIZ_CLOSE), "Cerrar");
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_unzip_complete");
         }, "complete")
         .Click(IDC_WIZ_NEXT);
@@ -203,7 +203,7 @@ TEST_F(WizardFlow, ExtractsIntoTheBaseNameFolder)
     EXPECT_EQ(settings_get_int("WIZARD", "Overwrite", 0, kSettingsFile), 1);
 }
 
-// While an extraction runs: Classic answers 9047 and the wizard stays; Close reads "Stop" and
+// While an extraction runs: Classic answers 9047 and the wizard stays; Close reads "Detener" and
 // stops the operation, which returns to the extract page.
 TEST_F(WizardFlow, StopDuringAnExtraction)
 {
@@ -225,7 +225,7 @@ TEST_F(WizardFlow, StopDuringAnExtraction)
     driver.Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_EXTRACT1");
     driver.Click(IDC_WIZ_NEXT)
-        .WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Stop"; }, "running")
+        .WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Detener"; }, "running")
         .Check([&](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_BACK));
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_CLASSIC));
@@ -235,11 +235,11 @@ TEST_F(WizardFlow, StopDuringAnExtraction)
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_extracting");
             PostMessageA(d.Dialog(), WM_COMMAND, IDC_WIZ_CLASSIC, 0);
         }, "busy")
-        .ExpectPrompt("Wizard ocupado", IDOK)
+        .ExpectPrompt("Asistente ocupado", IDOK)
         .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(IsWindow(d.Dialog())); }, "still open")
         .Click(IDC_WIZ_CLOSE);
     wait_page(driver, "WIZ_EXTRACT1");
-    driver.WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Close"; }, "stopped")
+    driver.WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Cerrar"; }, "stopped")
         .Check([](testenv::DialogDriver &d) {
             EXPECT_EQ(GetPropA(d.Control(IDC_WIZ_CLOSE), "cycancel"), nullptr);
             EXPECT_TRUE(d.IsEnabled(IDC_WIZ_NEXT));
@@ -628,7 +628,7 @@ TEST_F(WizardFlow, HelpTopicsAndDrops)
             EXPECT_EQ(g_help_topics, (std::vector<ULONG_PTR>{20, 20010}));
             PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({"c:\\a.zip", "c:\\b.zip"})), 0);
         }, "override")
-        .ExpectPrompt("only drop one file", IDOK)
+        .ExpectPrompt("Solo se puede soltar un fichero", IDOK)
         .Check([&](testenv::DialogDriver &d) {
             busy_begin();
             PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({zip})), 0);
@@ -669,8 +669,8 @@ TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
     driver.WaitDialogId(IDD_WIZARD_FRAME);
     wait_page(driver, "WIZ_WELCOME");
     driver.Check([](testenv::DialogDriver &d) {
-            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("contains a setup program"), std::string::npos);
-            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("prepare to install install.zip"), std::string::npos);
+            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("contiene un programa de instalaci\xf3n"), std::string::npos);
+            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("preparar la instalaci\xf3n de install.zip"), std::string::npos);
         }, "welcome")
         .Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_INSTALL1");

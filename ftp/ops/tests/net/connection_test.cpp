@@ -302,7 +302,7 @@ TEST_F(ConnectionTest, RefusedPasswordAskedAgainInTheVerifyForm)
 
 // Single-item listings over the data connection: a file found on vsftpd, a missing one reported
 // as 550; a path with blanks that the server does not match as "?" is asked once more as it
-// stands.
+// stands; files that a server's pattern matched in place of the asked one are not taken for it.
 TEST_F(ConnectionTest, SingleItemListings)
 {
     {
@@ -336,6 +336,27 @@ TEST_F(ConnectionTest, SingleItemListings)
         EXPECT_EQ(e->text, "my file.txt");
         EXPECT_EQ(live.recorder.Count(ConnectionEvent::ItemListed, FTP_OK), 1);
         EXPECT_TRUE(live.recorder.SentWithPrefix("LIST -d my file.txt"));
+    }
+    {
+        // A server that expands the pattern answers with other files: they never pass for the
+        // asked one (the blank is asked once more as it stands, brackets are not).
+        Live live(LoopbackSession(FakePort("list-item-wildcards")));
+        live.Start();
+        FtpResult end = 1;
+        ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
+        struct Case { const char *path; FtpResult result; };
+        for (const Case &c : {Case{"x y.txt", FTP_E_REPLY_550}, Case{"nostar[1].txt", FTP_E_ITEM_NOT_FOUND}}) {
+            size_t from = live.recorder.events.size();
+            ASSERT_EQ(live.slot->ListItem(c.path, 0, LIST_DIRECTORY), FTP_PENDING) << c.path;
+            ASSERT_TRUE(live.WaitForEvent(ConnectionEvent::ItemListed, 15000, from)) << live.recorder.Describe();
+            const Event *e = nullptr;
+            for (size_t i = from; i < live.recorder.events.size(); ++i)
+                if (live.recorder.events[i].event == ConnectionEvent::ItemListed)
+                    e = &live.recorder.events[i];
+            EXPECT_EQ(Hex(e->result), Hex(c.result)) << c.path << "\n" << live.recorder.Describe();
+            EXPECT_EQ(e->text, "") << c.path;
+        }
+        EXPECT_EQ(live.recorder.Count(ConnectionEvent::ItemListed, FTP_OK), 0);
     }
 }
 

@@ -653,6 +653,86 @@ TEST_F(FileTransferOperationTest, ServerGoneMidTransfer)
         }
 }
 
+// A download that replaces an existing file and breaks off half-way (the server gone, or the
+// data connection dropped and 426) leaves the earlier file as it was, no temporary file beside
+// it, and no restart point (the target holds none of the new file). Before, the target was
+// emptied when the server accepted RETR and held only the part received.
+TEST_F(FileTransferOperationTest, BrokenDownloadKeepsTheFileItReplaces)
+{
+    for (const char *scenario : {"xfer-server-dies", "xfer-data-dropped"}) {
+        SCOPED_TRACE(scenario);
+        Remote remote(FakePort(scenario));
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ::ScriptedPrompts messages({}, IDOK);
+        const std::string earlier(70000, 'e');
+        ASSERT_TRUE(WriteBytes(local / "file.bin", earlier));
+        ServedFileDownload served(remote, local, 100000);
+        Transfer &down = served.down;
+        down.request.resume = 1;
+        down.request.overwriteAction = 1;
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+        EXPECT_EQ(messages.requests().size(), 1u);
+        EXPECT_TRUE(ReadBytes(local / "file.bin") == earlier) << ReadBytes(local / "file.bin").size() << " bytes";
+        EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\file.bin"}));
+        const ProfileRestartParameters &record = remote.session.m_configuration.m_restartParameters;
+        EXPECT_EQ(record.m_direction, 0);
+        EXPECT_EQ(std::string(record.m_restartOffset), "");
+    }
+}
+
+// The server goes away while the transfer type is asked: the question is ended as its Cancel
+// would end it, the operation fails with the one box that says the connection went, and nothing
+// is tried on the dead connection (answering the question used to open the file there and show
+// a second, misleading "could not be opened" box). The question here answers "binary" once it
+// is closed or the connection is gone, as a user clicking OK would.
+TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
+{
+    struct ClosingPrompts : TransferPrompts {
+        Remote *remote = nullptr;
+        int asked = 0, closed = 0;
+        bool connectedWhenAsked = false;
+        int AskTransferType(TransferTypePrompt &prompt) override
+        {
+            ++asked;
+            connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
+            PumpUntil([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
+                      20000);
+            PumpFor(100);   // the close's own steps, as a dialog's loop would run them
+            prompt.transferType = 2;
+            return closed ? IDCANCEL : IDOK;
+        }
+        void CloseOpenPrompt() override { ++closed; }
+    };
+    Global().m_transferType.Set(0);
+    Remote remote(FakePort("xfer-closes-during-prompt"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ::ScriptedPrompts messages({}, IDOK);
+    ClosingPrompts prompts;
+    prompts.remote = &remote;
+    FileObject source;
+    source.SetPath("/pub");
+    source.SetName("file.qqq");
+    source.SetSize(100);
+    FileObject destination = local.Item();
+    Transfer down;
+    down.Download(remote);
+    down.request.transferType = 0;
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    EXPECT_EQ(prompts.asked, 1);
+    if (prompts.connectedWhenAsked)
+        EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
+    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
+    EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
+        << static_cast<LPCSTR>(messages.requests()[0].text);
+    EXPECT_EQ(GetFileAttributesA((local / "file.qqq").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A server that refuses REST (502) gets the whole file again from offset 0.
 TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
 {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <utility>
 
 using namespace synctest;
 
@@ -29,8 +30,9 @@ public:
         if (std::string(path) != "/Remote")
             return FALSE;
         handle = 1;
-        out = later && opened.size() > 1 ? later : &session;
-        connection = nullptr;
+        bool another = later && opened.size() > 1;
+        out = another ? later : &session;
+        connection = another ? std::exchange(lend, nullptr) : nullptr;
         return TRUE;
     }
     void GiveBack(DWORD, FTPConnection *connection) override
@@ -41,6 +43,7 @@ public:
     }
     ConnectionSession session;
     ConnectionSession *later = nullptr;   // the session of every opening after the first
+    FTPConnection *lend = nullptr;        // lent, logged in, to the next opening of `later`
     std::vector<std::string> opened;
     int givenBack = 0;
 };
@@ -519,34 +522,72 @@ TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
     EXPECT_EQ(observer.elapsedTicks, ticks);
 }
 
-// A folder read again against a server that stops answering in the middle of its listing: the
-// refresh runs under timer 1 like a comparison, so a stop goes through the closing watchdog on
-// its own and ends the refresh (the queue is asked to go on, the connection destroyed).
-TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsThroughTheWatchdog)
+// A folder read again against a server that stops answering, stopped there. The refresh runs
+// under timer 1 like a comparison: a stop in the middle of its listing goes through the closing
+// watchdog on its own, one before any transfer command (nothing to abort) ends at once. Either way
+// the queue is asked to go on and the connection, whose reply is still due, is destroyed: handed
+// back, its owner would read that reply as the answer to its next command.
+TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsItAndDropsTheConnection)
 {
-    ConnectionSession frozen(FakeSession("cmp-refresh-frozen"));
-    sessions.later = &frozen;
-    std::map<std::string, std::string> rows;
-    ASSERT_TRUE(Run(Profile(local), rows));
-    TransferNode *newer = observer.Row("newer.txt");
-    ASSERT_NE(newer, nullptr);
-    int ticks = observer.elapsedTicks;
-    ASSERT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
-    const std::string opened = observer.Prefix("Synchronize(%08X): ") + "150 Here comes the directory listing.";
-    ASSERT_TRUE(PumpUntil([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
-    ASSERT_TRUE(PumpUntil([&] { return observer.elapsedTicks > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
-    EXPECT_TRUE(op->IsRefreshing());
-    observer.statuses.clear();
-    EXPECT_TRUE(op->Stop());
-    ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
-    EXPECT_EQ(ClosingStatuses(observer), ThroughTheWatchdog);
-    EXPECT_FALSE(op->IsRefreshing());
-    EXPECT_EQ(observer.queueStarts, 1);
-    EXPECT_EQ(observer.stopped, 1) << "the comparison's own report only";
-    EXPECT_EQ(sessions.givenBack, 1) << "the destroyed connection is not given back";
-    ticks = observer.elapsedTicks;
-    PumpFor(1200);
-    EXPECT_EQ(observer.elapsedTicks, ticks);
+    const std::vector<std::string> AtOnce = {"Comparison operation canceled.  Closing connections...",
+                                             "Comparison operation stopped."};
+    struct Case {
+        const char *scenario;
+        const char *frozenAfter;   // the line the refresh's connection logged last
+        bool waitForTick;          // the watchdog looks once a second
+        std::vector<std::string> closing;
+    } cases[] = {
+        {"cmp-refresh-frozen", "150 Frozen listing opened.", true, ThroughTheWatchdog},
+        {"cmp-refresh-frozen-cwd", "CWD ", false, AtOnce},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        op.reset();
+        observer = Observer();
+        sessions.opened.clear();
+        sessions.givenBack = 0;
+        ConnectionSession frozen(FakeSession(c.scenario));
+        sessions.later = &frozen;
+        // The refresh is lent a connection that is already logged in, as the synchronize
+        // window lends the one it keeps for the session.
+        ::Connection *slot = nullptr;
+        ASSERT_EQ(frozen.CreateConnection(&slot), FTP_OK);
+        sessions.lend = static_cast<FTPConnection *>(slot);
+        sessions.lend->Connect();
+        ASSERT_TRUE(PumpUntil([&] { return sessions.lend->IsSettled(); }, 20000)) << "the lent connection did not log in";
+        std::map<std::string, std::string> rows;
+        ASSERT_TRUE(Run(Profile(local), rows));
+        ASSERT_EQ(sessions.givenBack, 1);
+        TransferNode *newer = observer.Row("newer.txt");
+        ASSERT_NE(newer, nullptr);
+        // Only the refresh's own lines: the comparison's listing logged the same kind.
+        observer.lines.clear();
+        observer.lineKinds.clear();
+        int ticks = observer.elapsedTicks;
+        ASSERT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
+        const std::string prefix = observer.Prefix("Synchronize(%08X): ");
+        ASSERT_TRUE(PumpUntil([&] { return observer.LoggedStarting(2, prefix, c.frozenAfter); }, 20000))
+            << observer.Describe();
+        if (c.waitForTick) {
+            ASSERT_TRUE(PumpUntil([&] { return observer.elapsedTicks > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
+        }
+        EXPECT_TRUE(op->IsRefreshing());
+        observer.statuses.clear();
+        op->Stop();
+        ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
+        EXPECT_EQ(ClosingStatuses(observer), c.closing);
+        EXPECT_FALSE(op->IsRefreshing());
+        EXPECT_EQ(observer.queueStarts, 1);
+        EXPECT_EQ(observer.stopped, 1) << "the comparison's own report only";
+        EXPECT_EQ(sessions.givenBack, 1) << "the frozen connection is not given back";
+        ticks = observer.elapsedTicks;
+        PumpFor(1200);
+        EXPECT_EQ(observer.elapsedTicks, ticks);
+        op.reset();
+        sessions.later = nullptr;
+        delete sessions.lend;   // not taken: the refresh never opened the session
+        sessions.lend = nullptr;
+    }
 }
 
 }  // namespace
@@ -564,10 +605,10 @@ TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
         MakeFile(folder + "\\" + char('a' + i) + ".dat", size_t(i + 1), base, 0);
     const struct {
         const char *scenario;
-        std::vector<DWORD> sizes;   // the remote size word, by the place the file's SIZE went out
+        std::vector<ULONGLONG> sizes;   // the remote size, by the place the file's SIZE went out
         const char *status;
     } cases[] = {
-        {"cmp-size-batch", {11, 0, 33, 44}, "Done."},
+        {"cmp-size-batch", {11, 0, 33, 5000000044ull}, "Done."},   // the last one above 32 bits
         {"cmp-size-batch-drop", {11, 0, 0, 0}, "Connection closed by remote server."},
     };
     for (const auto &c : cases) {

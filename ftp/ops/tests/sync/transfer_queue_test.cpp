@@ -10,6 +10,7 @@
 #include "transfer_operation.h"
 #include "transfer_queue.h"
 
+#include <cstring>
 #include <map>
 
 using namespace synctest;
@@ -63,12 +64,21 @@ public:
     std::vector<std::pair<TransferNode *, int>> finished;   // the entry, the outcome
     std::vector<int> stopped;
     std::vector<std::string> statuses;
+    std::vector<std::string> log;   // the operations' log lines, side first
     int progress = 0, lines = 0;
     int goOn = 1;
     std::function<void()> onProgress;
 
     void SetStatusText(LPCSTR text) override { statuses.push_back(text ? text : ""); }
-    void LogLines(const LineEntry *, int count, int) override { lines += count; }
+    void LogLines(const LineEntry *entries, int count, int side) override
+    {
+        lines += count;
+        for (int i = 0; i < count; ++i)
+            if (entries[i].text)
+                log.push_back(std::to_string(side) + "> " +
+                              std::string(entries[i].text, entries[i].length < 0 ? std::strlen(entries[i].text)
+                                                                                 : size_t(entries[i].length)));
+    }
     void UpdateProgress(TransferRequest *, BOOL) override
     {
         ++progress;
@@ -94,6 +104,8 @@ public:
         std::string out;
         for (const std::string &s : statuses)
             out += "  status " + s + "\n";
+        for (const std::string &s : log)
+            out += "  log " + s + "\n";
         return out;
     }
 };
@@ -312,7 +324,7 @@ TEST_F(TransferQueueTest, CancelStopsAfterTheRunningRequestAndKeepsTheRest)
     ASSERT_TRUE(RunUntilIdle(queue, listener, 2)) << listener.Describe();
     EXPECT_EQ(listener.Outcomes(), (std::vector<int>{0, 2}));
     EXPECT_EQ(listener.stopped, (std::vector<int>{1, 0}));
-    EXPECT_EQ(Written("open-destination", file), "after the cancel\n");
+    EXPECT_EQ(Written("open-destination", file), "after the cancel\n") << listener.Describe();
 }
 
 // Answered "for all" during the first request, the transfer type is not asked again in the next

@@ -1,6 +1,7 @@
-/* Defaults of the operation hooks: each records its call and does nothing, so that the window is
- * whole before the operations exist. The facts say "no archive". */
-#include "ops_hooks.h"
+/* Test defaults of the operation hooks: each records its call and does nothing, so that a test
+ * of the window or of one operation runs without the others. The facts say "no archive". The
+ * program never links this file: its hooks are the real operations (install_operations). */
+#include "recording_hooks.h"
 
 #include <cstdio>
 
@@ -28,8 +29,6 @@ static void record_int(const char *name, int value)
     record(name, text);
 }
 
-ops_hooks g_ops;
-
 void ops_reset_hooks(void)
 {
     g_recorded.clear();
@@ -38,8 +37,12 @@ void ops_reset_hooks(void)
     g_ops.archive_type = [] { return 0; };
     g_ops.archive_spanned = [] { return false; };
     g_ops.archive_has_setup = [] { return false; };
+    g_ops.archive_setup_program = []() -> const char * { return ""; };
     g_ops.checkout_allows = [] { return true; };
     g_ops.install_in_progress = [] { return false; };
+    g_ops.archive_capabilities = [] { return archive_caps(); };
+    g_ops.archive_listing = [] { return false; };
+    g_ops.sfx_configured = [] { return false; };
     g_ops.open_file = [](const char *path, bool at_startup) {
         record(at_startup ? "open_file startup" : "open_file", path);
         return false;
@@ -100,6 +103,7 @@ void ops_reset_hooks(void)
         char args[2 * MAX_PATH + 32];
         snprintf(args, sizeof args, "%s %s %d %d %d %d", archive, spec, mode, level, recurse, folders);
         record("command_line_add", args);
+        return true;
     };
     g_ops.archive_entry_count = [] { return 0; };
 
@@ -157,5 +161,5 @@ void ops_reset_hooks(void)
     g_ops.install_tracking_after = [](HWND, HANDLE, bool) { return false; };
 }
 
-/* Filled before main() so the hooks are never null. */
+/* Filled before main() so that a test's hooks are never null. */
 static const bool g_hooks_ready = (ops_reset_hooks(), true);

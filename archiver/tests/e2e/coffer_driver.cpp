@@ -1,0 +1,441 @@
+// Driving a running coffer32.exe from the test process (see coffer_driver.h).
+#include "coffer_driver.h"
+
+#include <algorithm>
+#include <map>
+
+namespace e2e {
+
+bool poll(const std::function<bool()> &condition, DWORD bound)
+{
+    const ULONGLONG end = GetTickCount64() + bound;
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(50);
+    }
+}
+
+std::string read_bytes(const std::string &path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string out;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        out.append(buffer, read);
+    CloseHandle(file);
+    return out;
+}
+
+void write_bytes(const std::string &path, const std::string &bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+static void collect(const std::string &root, const std::string &relative,
+                    std::vector<std::pair<std::string, std::string>> *out)
+{
+    WIN32_FIND_DATAA data;
+    const std::string folder = relative.empty() ? root : root + "\\" + relative;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string rel = relative.empty() ? name : relative + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            collect(root, rel, out);
+        else
+            out->push_back({rel, read_bytes(root + "\\" + rel)});
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+std::vector<std::pair<std::string, std::string>> tree_files(const std::string &folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    collect(folder, "", &files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string diff_trees(const std::string &expected, const std::string &actual)
+{
+    std::map<std::string, std::string> want, got;
+    for (auto &f : tree_files(expected))
+        want[f.first] = f.second;
+    for (auto &f : tree_files(actual))
+        got[f.first] = f.second;
+    std::string out;
+    for (auto &w : want) {
+        auto g = got.find(w.first);
+        if (g == got.end())
+            out += "missing: " + w.first + "\n";
+        else if (g->second != w.second)
+            out += "differs: " + w.first + " (" + std::to_string(g->second.size()) + " bytes, expected " +
+                   std::to_string(w.second.size()) + ")\n";
+    }
+    for (auto &g : got)
+        if (!want.count(g.first))
+            out += "extra: " + g.first + "\n";
+    return out;
+}
+
+Coffer::~Coffer()
+{
+    if (m_buffer)
+        VirtualFreeEx(m_process, m_buffer, 0, MEM_RELEASE);
+    if (m_process)
+        CloseHandle(m_process);
+}
+
+bool Coffer::attach(HWND main)
+{
+    m_main = main;
+    m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+                            FALSE, m_pid);
+    if (m_process)
+        m_buffer = static_cast<char *>(VirtualAllocEx(m_process, nullptr, kBufferSize, MEM_COMMIT | MEM_RESERVE,
+                                                      PAGE_READWRITE));
+    return m_buffer != nullptr;
+}
+
+HWND Coffer::list() const
+{
+    return GetDlgItem(m_main, 9999);
+}
+
+HWND Coffer::toolbar() const
+{
+    HWND band = GetDlgItem(m_main, 9996);
+    HWND bar = band ? GetDlgItem(band, 9997) : nullptr;
+    return bar ? bar : GetDlgItem(m_main, 9997);
+}
+
+std::string Coffer::class_of(HWND hwnd)
+{
+    char name[128] = "";
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+std::string Coffer::text_of(HWND hwnd)
+{
+    char text[1024] = "";
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
+    return text;
+}
+
+namespace {
+struct search {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+BOOL CALLBACK collect_top(HWND hwnd, LPARAM lp)
+{
+    auto *s = reinterpret_cast<search *>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == s->pid)
+        s->found.push_back(hwnd);
+    return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> Coffer::top_level() const
+{
+    search s{m_pid, {}};
+    EnumWindows(collect_top, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+HWND Coffer::dialog(const std::string &caption, bool partial) const
+{
+    for (HWND hwnd : top_level()) {
+        if (class_of(hwnd) != "#32770" || !IsWindowVisible(hwnd))
+            continue;
+        const std::string text = text_of(hwnd);
+        if (partial ? text.find(caption) != std::string::npos : text == caption)
+            return hwnd;
+    }
+    return nullptr;
+}
+
+HWND Coffer::message_box(const std::string &part) const
+{
+    for (HWND hwnd : top_level()) {
+        HWND text = GetDlgItem(hwnd, 0xFFFF);
+        if (class_of(hwnd) == "#32770" && IsWindowVisible(hwnd) && text &&
+            text_of(text).find(part) != std::string::npos)
+            return hwnd;
+    }
+    return nullptr;
+}
+
+HWND Coffer::wait_dialog(const std::string &caption, bool partial, DWORD bound) const
+{
+    HWND found = nullptr;
+    poll([&] { return (found = dialog(caption, partial)) != nullptr; }, bound);
+    return found;
+}
+
+HWND Coffer::wait_message_box(const std::string &part, DWORD bound) const
+{
+    HWND found = nullptr;
+    poll([&] { return (found = message_box(part)) != nullptr; }, bound);
+    return found;
+}
+
+static BOOL CALLBACK collect_child(HWND child, LPARAM lp)
+{
+    reinterpret_cast<std::vector<HWND> *>(lp)->push_back(child);
+    return TRUE;
+}
+
+static std::vector<HWND> descendants(HWND window)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(window, collect_child, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND Coffer::descendant(HWND window, int id, const char *cls)
+{
+    for (HWND child : descendants(window))
+        if (GetDlgCtrlID(child) == id && IsWindowVisible(child) && (!cls || class_of(child) == cls))
+            return child;
+    return nullptr;
+}
+
+std::string Coffer::describe_children(HWND window)
+{
+    std::string out;
+    for (HWND child : descendants(window))
+        out += "\n  " + std::to_string(GetDlgCtrlID(child)) + " [" + class_of(child) + "] \"" + text_of(child) + "\"" +
+               (IsWindowVisible(child) ? "" : " (hidden)");
+    return out;
+}
+
+std::string Coffer::describe() const
+{
+    std::string out = "\nwindows of coffer32:";
+    for (HWND hwnd : top_level())
+        if (IsWindowVisible(hwnd)) {
+            out += "\n  [" + class_of(hwnd) + "] \"" + text_of(hwnd) + "\"";
+            if (HWND message = GetDlgItem(hwnd, 0xFFFF))
+                out += ": " + text_of(message);
+        }
+    return out;
+}
+
+bool Coffer::bring_to_front(HWND hwnd) const
+{
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    return poll([&] {
+        if (GetForegroundWindow() == root)
+            return true;
+        SetForegroundWindow(root);
+        return false;
+    }, 10000);
+}
+
+static INPUT key_event(WORD vk, bool up)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return in;
+}
+
+void Coffer::key(WORD vk, std::initializer_list<WORD> modifiers)
+{
+    std::vector<INPUT> events;
+    for (WORD m : modifiers)
+        events.push_back(key_event(m, false));
+    events.push_back(key_event(vk, false));
+    events.push_back(key_event(vk, true));
+    for (auto m = modifiers.end(); m != modifiers.begin();)
+        events.push_back(key_event(*--m, true));
+    SendInput(UINT(events.size()), events.data(), sizeof(INPUT));
+    Sleep(100);
+}
+
+void Coffer::type(const std::string &text)
+{
+    for (unsigned char c : text) {
+        INPUT in[2] = {};
+        for (INPUT &e : in) {
+            e.type = INPUT_KEYBOARD;
+            e.ki.wScan = c;
+            e.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+    }
+    Sleep(100);
+}
+
+void Coffer::click_at(POINT screen, bool right, bool twice)
+{
+    INPUT events[4] = {};
+    for (INPUT &e : events) {
+        e.type = INPUT_MOUSE;
+        e.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        e.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    }
+    const DWORD down = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    const DWORD up = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    for (int i = 0; i < 4; i += 2) {
+        events[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | down;
+        events[i + 1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | up;
+    }
+    SendInput(twice ? 4 : 2, events, sizeof(INPUT));
+    Sleep(100);
+}
+
+void Coffer::click_control(HWND control)
+{
+    RECT rc = {};
+    GetWindowRect(control, &rc);
+    click_at({(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+}
+
+void Coffer::replace_text(HWND field, const std::string &text) const
+{
+    bring_to_front(field);
+    click_control(field);
+    key(VK_HOME);
+    key(VK_END, {VK_SHIFT});
+    key(VK_DELETE);
+    type(text);
+}
+
+int Coffer::row_count() const
+{
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutA(list(), LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
+        return 0;
+    return int(count);
+}
+
+std::string Coffer::cell(int row, int column) const
+{
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.cchTextMax = kTextSize;
+    item.pszText = m_buffer + kTextOffset;
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(m_process, m_buffer, &item, sizeof item, &done))
+        return {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(list(), LVM_GETITEMTEXTA, WPARAM(row), reinterpret_cast<LPARAM>(m_buffer),
+                             SMTO_ABORTIFHUNG, 5000, &length))
+        return {};
+    char text[kTextSize] = "";
+    ReadProcessMemory(m_process, m_buffer + kTextOffset, text, sizeof text - 1, &done);
+    text[kTextSize - 1] = '\0';
+    return text;
+}
+
+int Coffer::row_of(const std::string &name) const
+{
+    const int count = row_count();
+    for (int row = 0; row < count; ++row)
+        if (lstrcmpiA(cell(row, 0).c_str(), name.c_str()) == 0)
+            return row;
+    return -1;
+}
+
+std::vector<std::string> Coffer::names() const
+{
+    std::vector<std::string> out;
+    const int count = row_count();
+    for (int row = 0; row < count; ++row)
+        out.push_back(cell(row, 0));
+    return out;
+}
+
+bool Coffer::row_selected(int row) const
+{
+    DWORD_PTR state = 0;
+    SendMessageTimeoutA(list(), LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED, SMTO_ABORTIFHUNG, 5000, &state);
+    return (state & LVIS_SELECTED) != 0;
+}
+
+bool Coffer::row_point(int row, POINT *out) const
+{
+    RECT rect = {};
+    rect.left = LVIR_LABEL;
+    SIZE_T done = 0;
+    WriteProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(list(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(m_buffer),
+                             SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
+        return false;
+    ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    POINT at = {rect.left + 8, (rect.top + rect.bottom) / 2};
+    ClientToScreen(list(), &at);
+    *out = at;
+    return true;
+}
+
+bool Coffer::click_row(int row) const
+{
+    POINT at;
+    if (row < 0 || !row_point(row, &at))
+        return false;
+    if (!poll([&] { return WindowFromPoint(at) == list(); }, 10000))
+        return false;
+    bring_to_front(m_main);
+    /* a click that only activated the window is repeated further along, never as a double-click */
+    const int step = GetSystemMetrics(SM_CXDOUBLECLK) + 4;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click_at({at.x + attempt * step, at.y});
+        if (poll([&] { return row_selected(row); }, 5000))
+            return true;
+    }
+    return false;
+}
+
+bool Coffer::button_enabled(UINT command) const
+{
+    DWORD_PTR state = 0;
+    SendMessageTimeoutA(toolbar(), TB_GETSTATE, command, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    return state != DWORD_PTR(-1) && (state & TBSTATE_ENABLED) != 0;
+}
+
+bool Coffer::click_button(UINT command) const
+{
+    RECT rect = {};
+    SIZE_T done = 0;
+    WriteProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(toolbar(), TB_GETRECT, command, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG,
+                             5000, &ok) || !ok)
+        return false;
+    ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(toolbar(), &at);
+    bring_to_front(m_main);
+    click_at(at);
+    return true;
+}
+
+}  // namespace e2e

@@ -1,0 +1,97 @@
+// Driving a running coffer32.exe from the test process as a user does: keys and mouse through
+// SendInput (menus by keyboard, accelerators, toolbar buttons, rows clicked, double-clicked and
+// right-clicked, dialog fields clicked and typed into), its windows found by class and caption,
+// and its list and toolbar read through a buffer in the program's memory (their messages carry
+// pointers, which Windows does not carry across processes).
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Polls the condition every 50 ms until it holds; false when the bound (ms) ran out.
+bool poll(const std::function<bool()> &condition, DWORD bound = 30000);
+
+std::string read_bytes(const std::string &path);   // "<missing>" when it cannot be opened
+void write_bytes(const std::string &path, const std::string &bytes);
+// Every file under the folder by its relative path ("docs\\guia.txt") with its bytes.
+std::vector<std::pair<std::string, std::string>> tree_files(const std::string &folder);
+// The differences between two trees, one line each; empty when they are equal.
+std::string diff_trees(const std::string &expected, const std::string &actual);
+
+class Coffer {
+public:
+    explicit Coffer(DWORD pid) : m_pid(pid) {}
+    ~Coffer();
+    Coffer(const Coffer &) = delete;
+    Coffer &operator=(const Coffer &) = delete;
+
+    bool attach(HWND main);
+    HWND main() const { return m_main; }
+    HWND list() const;
+    HWND toolbar() const;
+
+    // --- Windows -------------------------------------------------------------------------------
+    static std::string class_of(HWND hwnd);
+    static std::string text_of(HWND hwnd);
+    std::vector<HWND> top_level() const;
+    // A visible top-level dialog of the process with this caption (a part of it when partial).
+    HWND dialog(const std::string &caption, bool partial = false) const;
+    // A visible message box of the process whose text contains the part.
+    HWND message_box(const std::string &part) const;
+    // Waits for a dialog or box; null after the bound.
+    HWND wait_dialog(const std::string &caption, bool partial = false, DWORD bound = 30000) const;
+    HWND wait_message_box(const std::string &part, DWORD bound = 30000) const;
+    // The first visible descendant of the window with the control id, at any depth.
+    // With a class, the first of that class.
+    static HWND descendant(HWND window, int id, const char *cls = nullptr);
+    // The descendants of a window (id, class, text), for failure messages.
+    static std::string describe_children(HWND window);
+    // The process's visible top-level windows with their texts, for failure messages.
+    std::string describe() const;
+
+    // --- Input ---------------------------------------------------------------------------------
+    // Brings the window to the front (its own top-level window); false when it did not come.
+    bool bring_to_front(HWND hwnd) const;
+    // One key with modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU), pressed and released.
+    static void key(WORD vk, std::initializer_list<WORD> modifiers = {});
+    // Text typed character by character (Unicode key events).
+    static void type(const std::string &text);
+    // A click (left or right) or a double-click at a screen point, each event carrying it.
+    static void click_at(POINT screen, bool right = false, bool twice = false);
+    // Clicks the middle of a control (a button, a field, a radio button).
+    static void click_control(HWND control);
+    // Clicks the field, selects all its text and types the new text.
+    void replace_text(HWND field, const std::string &text) const;
+
+    // --- The archive list ----------------------------------------------------------------------
+    int row_count() const;
+    std::string cell(int row, int column) const;
+    // The row whose first column is the name, or -1.
+    int row_of(const std::string &name) const;
+    std::vector<std::string> names() const;
+    bool row_selected(int row) const;
+    // The screen point on the row's name; false when it has no rectangle.
+    bool row_point(int row, POINT *out) const;
+    // Clicks the row until it is the selected one (a first click may only activate the window).
+    bool click_row(int row) const;
+
+    // --- The toolbar ---------------------------------------------------------------------------
+    bool button_enabled(UINT command) const;
+    // Clicks the toolbar button of the command; false when it has no rectangle.
+    bool click_button(UINT command) const;
+
+private:
+    enum { kBufferSize = 8192, kTextOffset = 1024, kTextSize = 1024 };
+    DWORD m_pid;
+    HWND m_main = nullptr;
+    HANDLE m_process = nullptr;
+    char *m_buffer = nullptr;
+};
+
+}  // namespace e2e

@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+"""Archives and expected trees for the end-to-end test of coffer32.exe (Linux side).
+
+Usage: make_e2e_fixtures.py <folder>
+
+Makes, under <folder> (emptied first), with Debian's zip and unzip:
+  src/                 leeme.txt, notas.txt, docs/guia.txt, datos/tabla.bin (binary)
+  sample.zip           zip -r of src/ (folders stored)
+  expected/all/        unzip -d of sample.zip: what Extract all must give
+  add/nuevo.txt        a file to add through the Add dialog
+  add/cmdline.txt      a file added by the command line (-a)
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+
+OUT = os.path.abspath(sys.argv[1])
+ENV = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8', TZ='Europe/Madrid')
+
+
+def run(args, cwd):
+    done = subprocess.run(args, cwd=cwd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode:
+        sys.exit("%s failed (%d): %s" % (args[0], done.returncode, done.stdout.decode(errors="replace")))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def main():
+    shutil.rmtree(OUT, ignore_errors=True)
+    os.makedirs(OUT)
+    rng = random.Random(20261213)
+    src = os.path.join(OUT, 'src')
+    write(os.path.join(src, 'leeme.txt'), b'Archivo de prueba para Coffer.\r\nSegunda linea.\r\n' * 20)
+    write(os.path.join(src, 'notas.txt'), b'Notas: nada que decir.\r\n')
+    write(os.path.join(src, 'docs', 'guia.txt'), b''.join(b'Linea %d de la guia.\r\n' % i for i in range(400)))
+    write(os.path.join(src, 'datos', 'tabla.bin'), bytes(rng.getrandbits(8) for _ in range(70000)))
+    run(['/usr/bin/zip', '-q', '-r', os.path.join(OUT, 'sample.zip'), 'leeme.txt', 'notas.txt', 'docs', 'datos'],
+        src)
+    os.makedirs(os.path.join(OUT, 'expected'))
+    run(['/usr/bin/unzip', '-q', '-d', os.path.join(OUT, 'expected', 'all'), os.path.join(OUT, 'sample.zip')], OUT)
+    write(os.path.join(OUT, 'add', 'nuevo.txt'), b'Un archivo nuevo, anadido con el dialogo.\r\n')
+    write(os.path.join(OUT, 'add', 'cmdline.txt'), b'Anadido desde la linea de ordenes.\r\n')
+
+
+main()

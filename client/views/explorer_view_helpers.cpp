@@ -1,0 +1,45 @@
+// What the two Explorer panes share (see explorer_view_helpers.h).
+#include "explorer_view_helpers.h"
+
+#include "explorer_frame.h"
+#include "file_system_document.h"
+
+// While a name is edited in place the frame's accelerators are off, so Delete, Backspace and F2
+// reach the edit control.
+void EnableFrameAccelerators(CWnd* view, BOOL enable)
+{
+    if (auto* frame = dynamic_cast<ExplorerFrame*>(view->GetParentFrame()))
+        frame->EnableAccelerators(enable);
+}
+
+// The end of an in-place name edit in either view: the accelerators come back and a name that
+// was entered renames the item (null text: the edit was cancelled). The view's node or row is
+// not changed here: the document lists the folder again, so the item is held while it runs.
+void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* item, LPCSTR text)
+{
+    EnableFrameAccelerators(view, TRUE);
+    if (document == nullptr || item == nullptr || text == nullptr)
+        return;
+    document->AddItemReference(item);
+    document->RenameItem(item, text);
+    document->ReleaseItem(item);
+}
+
+
+BOOL SetBusyCursor(bool busy, UINT hitTest)
+{
+    if (!busy || hitTest != HTCLIENT)
+        return FALSE;
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    return TRUE;
+}
+
+void ShowBusyChange(HWND pane, bool busy)
+{
+    POINT cursor = {};
+    RECT window = {};
+    ::GetCursorPos(&cursor);
+    ::GetWindowRect(pane, &window);
+    if (::PtInRect(&window, cursor))
+        ::SetCursor(::LoadCursorA(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}

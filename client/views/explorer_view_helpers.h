@@ -1,0 +1,27 @@
+// Helpers the Explorer tree and list panes share.
+#pragma once
+
+#include <windows.h>
+
+class CWnd;
+class FileSystemCacheNode;
+class FileSystemDocument;
+
+// The comparison context of a pane's sort callback.
+struct SortContext
+{
+    FileSystemDocument* document;
+    DWORD column;
+};
+
+// While a name is edited in place the frame's accelerators are off, so Delete, Backspace and F2
+// reach the edit control.
+void EnableFrameAccelerators(CWnd* view, BOOL enable);
+// The end of an in-place name edit in either view: the accelerators come back and a name that
+// was entered renames the item (null text: the edit was cancelled).
+void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* item, LPCSTR text);
+
+// A busy pane shows the wait cursor over its client area: TRUE when it was set here.
+BOOL SetBusyCursor(bool busy, UINT hitTest);
+// The cursor over the pane changes at once when its busy state does.
+void ShowBusyChange(HWND pane, bool busy);

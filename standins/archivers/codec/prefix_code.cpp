@@ -1,0 +1,68 @@
+/* Canonical prefix codes as LZH and ARJ build them: codes given in order of length, symbols of
+ * one length in increasing order. A first-level table of kFast bits answers short codes; longer
+ * ones are found by counting codes of each length. */
+#include "codec_stream.h"
+
+bool prefix_code::build(const unsigned char *lengths, int n)
+{
+    m_single = -1;
+    for (int i = 0; i <= 16; i++)
+        m_count[i] = 0;
+    for (int i = 0; i < n; i++) {
+        if (lengths[i] > 16)
+            return false;
+        m_count[lengths[i]]++;
+    }
+    m_count[0] = 0;
+    /* the code must fill the whole space: the sum of 2^(16 - length) is 2^16 */
+    uint32_t space = 0;
+    for (int len = 1; len <= 16; len++)
+        space += uint32_t(m_count[len]) << (16 - len);
+    if (space != 0x10000)
+        return false;
+    int code = 0, index = 0;
+    for (int len = 1; len <= 16; len++) {
+        m_first[len] = code;
+        m_offset[len] = index;
+        code = (code + m_count[len]) << 1;
+        index += m_count[len];
+    }
+    m_sorted.assign(size_t(index), 0);
+    int next[17];
+    for (int len = 1; len <= 16; len++)
+        next[len] = m_offset[len];
+    for (int i = 0; i < n; i++)
+        if (lengths[i])
+            m_sorted[size_t(next[lengths[i]]++)] = int16_t(i);
+    m_fast.assign(size_t(1) << kFast, -1);
+    for (int len = 1; len <= kFast; len++)
+        for (int k = 0; k < m_count[len]; k++) {
+            int c = m_first[len] + k;
+            int sym = m_sorted[size_t(m_offset[len] + k)];
+            int shift = kFast - len;
+            for (int fill = 0; fill < (1 << shift); fill++)
+                m_fast[size_t((c << shift) | fill)] = int16_t(sym << 5 | len);
+        }
+    return true;
+}
+
+int prefix_code::decode(bit_input &bits) const
+{
+    if (m_single >= 0)
+        return m_single;
+    int entry = m_fast[bits.peek(kFast)];
+    if (entry >= 0) {
+        bits.skip(entry & 31);
+        return entry >> 5;
+    }
+    unsigned top = bits.peek(16);
+    for (int len = kFast + 1; len <= 16; len++) {
+        int code = int(top >> (16 - len));
+        int k = code - m_first[len];
+        if (k >= 0 && k < m_count[len]) {
+            bits.skip(len);
+            return m_sorted[size_t(m_offset[len] + k)];
+        }
+    }
+    return -1;   /* cannot happen for a complete code */
+}
