@@ -80,14 +80,19 @@ static int run_command_line_request(const command_line_result &r)
  * show_main_window_first_time
  *
  * Before the first show the faulty comctl32 4.71 build is named in a caution; its Cancel ends
- * the start (false).
+ * the start (false). The saved maximised state is restored.
  */
 static bool show_main_window_first_time(HWND main, int show)
 {
     if (is_bad_comctl32_471() &&
         !show_caution_dialog(nullptr, load_res_string(IDS_BAD_COMCTL32), "BadComctl32", 0))
         return false;
+    /* a window closed maximised comes back maximised (unless asked to start minimised) */
+    if (g_main_rect.maximized && (show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT || show == SW_SHOW))
+        show = SW_SHOWMAXIMIZED;
     ShowWindow(main, show);
+    if (show != SW_SHOWMINNOACTIVE && show != SW_SHOWMINIMIZED && show != SW_MINIMIZE && show != SW_HIDE)
+        SetForegroundWindow(main);
     UpdateWindow(main);
     return true;
 }
@@ -148,6 +153,7 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     g_coffer.setup_no_icon = st.no_icon || st.no_group;
     g_coffer.setup_no_uninstall = st.no_uninstall;
     g_coffer.setup_quiet = st.auto_install || st.clean_install;
+    g_windowless_run = st.action;
     if (st.action)
         g_coffer.wizard_mode = false;
     if (st.wizard)

@@ -352,7 +352,7 @@ INT_PTR CALLBACK delete_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             EndDialog(hwnd, IDCANCEL);
             return TRUE;
         case IDC_DEL_HELP:
-            show_help(hwnd, 0, 30);
+            show_help(hwnd, HELP_CONTEXT, 30);
             return TRUE;
         }
         break;

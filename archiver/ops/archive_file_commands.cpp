@@ -256,7 +256,7 @@ INT_PTR CALLBACK rename_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             EndDialog(hwnd, IDCANCEL);
             return TRUE;
         case IDC_REN_HELP:
-            show_help(hwnd, 0, 137);
+            show_help(hwnd, HELP_CONTEXT, 137);
             return TRUE;
         }
         break;

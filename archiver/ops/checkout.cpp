@@ -277,7 +277,7 @@ INT_PTR CALLBACK checkout_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
                 EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-        case IDHELP: show_help(dialog, 0, 118); return TRUE;
+        case IDHELP: show_help(dialog, HELP_CONTEXT, 118); return TRUE;
         }
         break;
     case WM_DESTROY:

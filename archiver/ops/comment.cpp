@@ -233,7 +233,7 @@ INT_PTR CALLBACK comment_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             SetFocus(GetDlgItem(dialog, kEdit));
             return TRUE;
         case kFont: choose_font(dialog, st); return TRUE;
-        case kHelp: show_help(dialog, 0, 231); return TRUE;
+        case kHelp: show_help(dialog, HELP_CONTEXT, 231); return TRUE;
         case kClose:
         case IDCANCEL: close_window(dialog, st); return TRUE;
         }

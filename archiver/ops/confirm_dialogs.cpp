@@ -78,7 +78,7 @@ INT_PTR CALLBACK overwrite_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         case IDC_OW_ALL: EndDialog(hwnd, 2); return TRUE;
         case IDC_OW_NO: EndDialog(hwnd, 3); return TRUE;
         case IDCANCEL: EndDialog(hwnd, 4); return TRUE;
-        case IDC_OW_HELP: show_help(hwnd, 0, 86); return TRUE;
+        case IDC_OW_HELP: show_help(hwnd, HELP_CONTEXT, 86); return TRUE;
         }
         break;
     }

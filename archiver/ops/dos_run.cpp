@@ -732,7 +732,7 @@ bool build_job(int type, const dos_job &job, bool without_folder, const std::str
     for (const std::string &n : job.names)
         p.names_have_star = p.names_have_star || n.find('*') != std::string::npos;
     p.long_names = long_names;
-    p.password = g_current_archive.password;
+    p.password = archive_password();
     p.target = job.target;
     p.use_paths = job.use_paths;
     p.overwrite = job.overwrite;

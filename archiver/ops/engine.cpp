@@ -30,8 +30,8 @@ static bool g_keep_status_blanks; /* the test setting 2 keeps the blanks of stat
 static char *g_saved_status;
 
 const char kEngineOutOfMemory[] =
-    "There is not enough memory available for Coffer to continue.\n\nPlease close some of your other "
-    "applications or free up some memory another way before trying to run Coffer again.";
+    "No hay memoria suficiente para que Coffer contin\xfa" "e.\n\nCierre algunas de las otras aplicaciones o libere "
+    "memoria de otra forma antes de volver a ejecutar Coffer.";
 
 void free_engine_status_text(void)
 {
@@ -426,8 +426,8 @@ int engine_unzip(const char *const *names, int name_count, const char *target, b
     rq.always_1_124 = 1;
     rq.test_mode = target ? 0 : 1;
     rq.newer_only = (target && newer_only && type == 1) ? 1 : 0;
-    rq.password_given = g_current_archive.password[0] ? 1 : 0;
-    rq.password = g_current_archive.password;
+    rq.password_given = archive_password()[0] ? 1 : 0;
+    rq.password = archive_password();
     rq.all_entries = names ? 0 : 1;
     rq.archive = g_current_archive.path;
     rq.target_dir = target;
@@ -523,8 +523,8 @@ int engine_zip(int kind, const char *single_name, const NameNode *names, int *re
     rq.owner = g_coffer.main_window;
     rq.names = reinterpret_cast<const CyNameNode *>(names);
     rq.extra = extra;
-    rq.password_given = g_current_archive.password[0] ? 1 : 0;
-    rq.password = g_current_archive.password;
+    rq.password_given = archive_password()[0] ? 1 : 0;
+    rq.password = archive_password();
     if (!deleting) {
         rq.include_system_hidden = g_add_attributes.hidden_system;
         rq.archive_attr_only = g_add_attributes.archive_only;

@@ -123,7 +123,7 @@ int select_matching_entries(const char *pattern)
  */
 int ensure_password_for_encrypted(bool selected_only, const char *single_name)
 {
-    if (g_current_archive.type != 1 || !g_current_archive.encrypted || g_current_archive.password[0])
+    if (g_current_archive.type != 1 || !g_current_archive.encrypted || archive_password()[0])
         return 1;
     bool ask = selected_only ? g_list.any_selected_encrypted() : !single_name;
     if (!ask)
@@ -132,6 +132,11 @@ int ensure_password_for_encrypted(bool selected_only, const char *single_name)
     if (!g_later.ask_password(owner))
         return 0;
     return 1;
+}
+
+const char *archive_password(void)
+{
+    return g_current_archive.password[0] ? g_current_archive.password : g_password;
 }
 
 static bool ask_password_dialog(HWND owner)
@@ -390,8 +395,8 @@ void test_archive_command(HWND owner)
         return;
     }
     std::string arguments = type == 2 ? " t /m1 /n1 " : " t -i ";
-    if (type == 3 && g_current_archive.password[0])
-        arguments += std::string("-g") + g_current_archive.password + " ";
+    if (type == 3 && archive_password()[0])
+        arguments += std::string("-g") + archive_password() + " ";
     char command[129];
     if (!build_test_command(program, arguments.c_str(), g_current_archive.path, command)) {
         char shown[600];

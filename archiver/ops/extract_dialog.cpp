@@ -1,7 +1,6 @@
 /* The extract dialog 5016: the folder (history combo "extract", "->" to show a typed folder in
- * the tree, the folder tree itself, a new folder through dialog 1300), which entries (selected,
- * all, a pattern) and the three options. The folder tree lists the drives and grows on
- * demand; each item holds its full path. */
+ * the tree, the shell's folder tree from the desktop down, a new folder through dialog 1300),
+ * which entries (selected, all, a pattern) and the three options. */
 #include "ops.h"
 
 #include <shlobj.h>
@@ -15,6 +14,7 @@
 #include "archiver/core/paths/paths.h"
 #include "archiver/core/settings/retlist.h"
 #include "archiver/core/settings/settings.h"
+#include "archiver/ui/folder_tree.h"
 #include "resource_ids.h"
 
 namespace {
@@ -25,178 +25,18 @@ struct extract_dialog_state {
 };
 extract_dialog_state *s_state;
 
-const char *item_path(HWND tree, HTREEITEM item)
-{
-    TVITEMA tvi = {};
-    tvi.mask = TVIF_PARAM;
-    tvi.hItem = item;
-    if (!item || !TreeView_GetItem(tree, &tvi))
-        return nullptr;
-    return reinterpret_cast<const char *>(tvi.lParam);
-}
-
-int small_icon(const char *path, bool open)
-{
-    SHFILEINFOA info = {};
-    UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | (open ? SHGFI_OPENICON : 0);
-    if (!SHGetFileInfoA(path, 0, &info, sizeof info, flags))
-        return 0;
-    return info.iIcon;
-}
-
-bool has_subfolder(const char *folder)
-{
-    char pattern[MAX_PATH + 4];
-    if (snprintf(pattern, sizeof pattern, "%s*", folder) >= MAX_PATH)
-        return false;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern, &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool found = false;
-    do
-        found = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_dot_entry(fd.cFileName);
-    while (!found && FindNextFileA(h, &fd));
-    FindClose(h);
-    return found;
-}
-
-/* path ends in '\'. */
-HTREEITEM add_folder_item(HWND tree, HTREEITEM parent, const char *text, const char *path, bool children)
-{
-    char *copy = _strdup(path);
-    if (!copy)
-        return nullptr;
-    TVINSERTSTRUCTA ins = {};
-    ins.hParent = parent;
-    ins.hInsertAfter = TVI_LAST;
-    ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    ins.item.pszText = const_cast<char *>(text);
-    ins.item.lParam = reinterpret_cast<LPARAM>(copy);
-    ins.item.cChildren = children ? 1 : 0;
-    ins.item.iImage = small_icon(path, false);
-    ins.item.iSelectedImage = small_icon(path, true);
-    HTREEITEM item = TreeView_InsertItem(tree, &ins);
-    if (!item)
-        free(copy);
-    return item;
-}
-
 }  // namespace
 
 /**********************************************************************
- * treeview_add_children
+ * treeview_selected_path
  *
- * The folders under an item, sorted by name, once per item.
+ * The folder of the tree's selected item, with its trailing backslash.
  */
-static void treeview_add_children(HWND tree, HTREEITEM parent)
-{
-    if (TreeView_GetChild(tree, parent))
-        return;
-    const char *folder = item_path(tree, parent);
-    if (!folder)
-        return;
-    char pattern[MAX_PATH + 4];
-    if (snprintf(pattern, sizeof pattern, "%s*", folder) >= MAX_PATH)
-        return;
-    HCURSOR old = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));
-    SetCapture(tree);
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern, &fd);
-    int added = 0;
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || is_dot_entry(fd.cFileName))
-                continue;
-            char path[MAX_PATH + 2];
-            if (snprintf(path, sizeof path, "%s%s\\", folder, fd.cFileName) >= MAX_PATH)
-                continue;
-            if (add_folder_item(tree, parent, fd.cFileName, path, has_subfolder(path)))
-                added++;
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    TreeView_SortChildren(tree, parent, FALSE);
-    if (!added) {
-        TVITEMA tvi = {};
-        tvi.mask = TVIF_CHILDREN;
-        tvi.hItem = parent;
-        tvi.cChildren = 0;
-        TreeView_SetItem(tree, &tvi);
-    }
-    ReleaseCapture();
-    SetCursor(old);
-}
-
-/**********************************************************************
- * treeview_init
- *
- * The system's small icons and one item per drive.
- */
-void treeview_init(HWND dialog, int control)
-{
-    HWND tree = GetDlgItem(dialog, control);
-    SHFILEINFOA info = {};
-    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    if (images)
-        TreeView_SetImageList(tree, images, TVSIL_NORMAL);
-    char drives[128];
-    DWORD n = GetLogicalDriveStringsA(sizeof drives, drives);
-    if (!n || n >= sizeof drives)
-        return;
-    for (const char *d = drives; *d; d += strlen(d) + 1) {
-        UINT kind = GetDriveTypeA(d);
-        if (kind == DRIVE_NO_ROOT_DIR || kind == DRIVE_UNKNOWN)
-            continue;
-        char text[8];
-        snprintf(text, sizeof text, "(%c:)", d[0]);
-        add_folder_item(tree, TVI_ROOT, text, d, kind != DRIVE_REMOVABLE && kind != DRIVE_CDROM ? has_subfolder(d) : true);
-    }
-}
-
-/**********************************************************************
- * treeview_select_path
- *
- * Walks from the drive down, matching each component case-insensitively and expanding as it
- * goes; selects the deepest match. True when the whole path matched.
- */
-bool treeview_select_path(HWND tree, const char *path)
-{
-    char full[MAX_PATH + 2];
-    if (!GetFullPathNameA(path, MAX_PATH, full, nullptr))
-        return false;
-    add_trailing_backslash(full);
-    HTREEITEM item = TreeView_GetRoot(tree);
-    HTREEITEM deepest = nullptr;
-    while (item) {
-        const char *p = item_path(tree, item);
-        size_t n = p ? strlen(p) : 0;
-        if (p && !_strnicmp(p, full, n)) {
-            deepest = item;
-            if (!full[n])
-                break;
-            treeview_add_children(tree, item);
-            TreeView_Expand(tree, item, TVE_EXPAND);
-            item = TreeView_GetChild(tree, item);
-        } else {
-            item = TreeView_GetNextSibling(tree, item);
-        }
-    }
-    if (deepest) {
-        TreeView_SelectItem(tree, deepest);
-        TreeView_EnsureVisible(tree, deepest);
-    }
-    const char *chosen = deepest ? item_path(tree, deepest) : nullptr;
-    return chosen && !_stricmp(chosen, full);
-}
-
 bool treeview_selected_path(HWND tree, char *out)
 {
-    const char *p = item_path(tree, TreeView_GetSelection(tree));
-    if (!p)
+    if (!treeview_item_path(tree, TreeView_GetSelection(tree), out))
         return false;
-    lstrcpynA(out, p, MAX_PATH);
+    add_trailing_backslash(out);
     return true;
 }
 
@@ -347,26 +187,13 @@ void init_extract_dialog(HWND hwnd)
 
 LRESULT on_tree_notify(HWND hwnd, NMHDR *nm)
 {
-    switch (nm->code) {
-    case TVN_ITEMEXPANDINGA:
-    case TVN_ITEMEXPANDINGW: {
-        auto *tv = reinterpret_cast<NMTREEVIEWA *>(nm);
-        if (tv->action & TVE_EXPAND)
-            treeview_add_children(nm->hwndFrom, tv->itemNew.hItem);
-        return 0;
-    }
-    case TVN_SELCHANGEDA:
-    case TVN_SELCHANGEDW: {
+    if (nm->code == TVN_SELCHANGEDA || nm->code == TVN_SELCHANGEDW) {
         char path[MAX_PATH];
         if (treeview_selected_path(nm->hwndFrom, path))
             SetDlgItemTextA(hwnd, IDC_EX_FOLDER, path);
         return 0;
     }
-    case TVN_DELETEITEMA:
-    case TVN_DELETEITEMW:
-        free(reinterpret_cast<void *>(reinterpret_cast<NMTREEVIEWA *>(nm)->itemOld.lParam));
-        return 0;
-    }
+    treeview_notify(nm->hwndFrom, nm);
     return 0;
 }
 
@@ -380,16 +207,8 @@ void on_new_folder(HWND hwnd)
     if (!new_folder_dialog(hwnd, parent, made))
         return;
     /* The parent's children are listed again so that the new folder shows. */
-    if (treeview_select_path(tree, parent)) {
-        HTREEITEM item = TreeView_GetSelection(tree);
-        for (HTREEITEM c = TreeView_GetChild(tree, item); c; c = TreeView_GetChild(tree, item))
-            TreeView_DeleteItem(tree, c);
-        TVITEMA tvi = {};
-        tvi.mask = TVIF_CHILDREN;
-        tvi.hItem = item;
-        tvi.cChildren = 1;
-        TreeView_SetItem(tree, &tvi);
-    }
+    if (treeview_select_path(tree, parent))
+        treeview_refill(tree, TreeView_GetSelection(tree));
     treeview_select_path(tree, made);
     SetDlgItemTextA(hwnd, IDC_EX_FOLDER, made);
 }
@@ -418,7 +237,7 @@ INT_PTR CALLBACK extract_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             EndDialog(hwnd, IDCANCEL);
             return TRUE;
         case IDC_EX_HELP:
-            show_help(hwnd, 0, 31);
+            show_help(hwnd, HELP_CONTEXT, 31);
             return TRUE;
         case IDC_EX_GO: {
             char typed[MAX_PATH];

@@ -70,7 +70,7 @@ INT_PTR CALLBACK install_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             EnableWindow(GetDlgItem(dialog, kViewChanges), IsDlgButtonChecked(dialog, kTrack) == BST_CHECKED);
             return TRUE;
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-        case kHelp: show_help(dialog, 0, 1204); return TRUE;
+        case kHelp: show_help(dialog, HELP_CONTEXT, 1204); return TRUE;
         }
         break;
     case WM_DESTROY:

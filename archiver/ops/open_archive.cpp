@@ -14,6 +14,7 @@
 #include "archiver/core/bars/status_bar.h"
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
+#include "archiver/core/dialogs/dialogs.h"
 #include "archiver/core/common/services.h"
 #include "archiver/core/hooks/ops_hooks.h"
 #include "archiver/ops/cabinets/cabinets.h"
@@ -70,7 +71,13 @@ void update_main_title(void)
     char title[MAX_PATH + 16];
     bool drive = settings_get_int("Coffer", "DriveInTitle", 0, kSettingsFile) != 0;
     bool capitals = g_options.lower && !settings_get_int("Coffer", "SmartLowerCase", 1, kSettingsFile);
-    main_title_for(g_current_archive.type ? g_current_archive.path : "", drive, capitals, title);
+    /* the long name, also when the archive is kept open under its short one (external archivers) */
+    const char *path = g_current_archive.type ? g_current_archive.path : "";
+    char long_path[MAX_PATH];
+    DWORD n = path[0] ? GetLongPathNameA(path, long_path, sizeof long_path) : 0;
+    if (n > 0 && n < sizeof long_path)
+        path = long_path;
+    main_title_for(path, drive, capitals, title);
     SetWindowTextA(g_coffer.main_window, title);
     refresh_command_states();
 }
@@ -109,6 +116,7 @@ void close_archive(void)
     }
     g_list.clear();
     SecureZeroMemory(g_current_archive.password, sizeof g_current_archive.password);
+    SecureZeroMemory(g_password, sizeof g_password);
     g_current_archive = current_archive();
     g_coffer.open_archive_type = 0;
     g_options.span = 0;

@@ -66,6 +66,8 @@ struct current_archive {
     char setup_program[MAX_PATH];
 };
 extern current_archive g_current_archive;
+/* The open archive's password: its own, else the one set with Options > Password. */
+const char *archive_password(void);
 
 /* open_archive.cpp */
 bool open_archive_file(const char *path, bool at_startup);
@@ -274,9 +276,8 @@ int ensure_password_for_encrypted(bool selected_only, const char *single_name);
 /* extract_dialog.cpp */
 /* Dialog 5016 into g_extract; false when cancelled. */
 bool extract_dialog(HWND owner, bool has_selection);
-/* The folder tree of the extract dialog: the shell's folders from the desktop down. */
-void treeview_init(HWND dialog, int control);
-bool treeview_select_path(HWND tree, const char *path);
+/* The folder of the extract dialog tree's selected item (the shell folder tree of
+ * archiver/ui/folder_tree.h), with its trailing backslash. */
 bool treeview_selected_path(HWND tree, char *out /* OUT: MAX_PATH */);
 /* Dialog 1300: creates a folder under `parent` and makes it current; true when made. */
 bool new_folder_dialog(HWND owner, const char *parent, char *made /* OUT: MAX_PATH */);

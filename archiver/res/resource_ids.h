@@ -223,6 +223,9 @@
 #define IDS_WEB_PAGE_URL        771
 #define IDS_BROWSER_MENU        51
 #define IDS_MAIL_MENU           537
+#define IDS_MAIL_FAILED         21003
+#define IDS_SHORTCUT_FAILED     21004
+#define IDS_TB_LABEL_FIRST      21200   /* 21200.. the toolbar buttons' texts, by table row */
 #define IDS_WEB_OR_HELP_CAPTION 703
 #define IDS_RICHEDIT1_MISSING   61754
 #define IDS_RICHEDIT2_MISSING   61753

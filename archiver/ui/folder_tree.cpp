@@ -158,6 +158,22 @@ void treeview_add_children(HWND tree, HTREEITEM parent)
     SetCursor(cursor);
 }
 
+void treeview_refill(HWND tree, HTREEITEM item)
+{
+    tree_item *data = item_data(tree, item);
+    if (!data)
+        return;
+    for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetChild(tree, item))
+        TreeView_DeleteItem(tree, child);
+    data->filled = false;
+    TVITEMA tv = {};
+    tv.mask = TVIF_CHILDREN;
+    tv.hItem = item;
+    tv.cChildren = 1;
+    TreeView_SetItem(tree, &tv);
+    treeview_add_children(tree, item);
+}
+
 bool treeview_item_path(HWND tree, HTREEITEM item, char *out)
 {
     tree_item *data = item_data(tree, item);

@@ -7,6 +7,8 @@
 bool treeview_init(HWND dialog, int control);
 /* Lists the folders of the item's shell folder under it (sorted). */
 void treeview_add_children(HWND tree, HTREEITEM parent);
+/* Lists the item's folders again (after a folder was made in it). */
+void treeview_refill(HWND tree, HTREEITEM item);
 /* Opens the branches along the path and selects the deepest item reached; false when not even
  * the first step matched. */
 bool treeview_select_path(HWND tree, const char *path);

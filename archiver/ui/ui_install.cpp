@@ -5,6 +5,7 @@
 
 #include "button_images.h"
 #include "coffer.h"
+#include "common/common.h"
 #include "hooks/ops_hooks.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
@@ -38,6 +39,13 @@ void ui_install(void)
     g_ops.shell_config = [](HWND owner) { shell_configure_integration(owner); };
     g_ops.tips = [](HWND owner) { tips_show(owner, true, false); };
     g_ops.about = [](HWND owner) { about_show_dialog(owner); };
+    g_ops.help_contents = [](HWND owner) { help_show_contents(owner); };
+    g_ops.shortcut = [](HWND owner) {
+        char made[MAX_PATH];
+        const char *archive = g_ops.archive_path();
+        if (!win95_create_archive_shortcut(archive, made))
+            message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(IDS_SHORTCUT_FAILED), archive);
+    };
     g_ops.browser_config = [](HWND owner) { ibs_configure(owner); };
     g_ops.browser_support = [](int request) {
         if (request == 0)

@@ -107,6 +107,13 @@ static void add_button(int row)
         b.fsState = TBSTATE_ENABLED;
         b.fsStyle = TBSTYLE_BUTTON;
         b.dwData = DWORD_PTR(row);
+        if (g_options.show_btn_text) {
+            /* the text under the button: a string list of one, ended by a second NUL */
+            char text[64] = "";
+            lstrcpynA(text, load_res_string(IDS_TB_LABEL_FIRST + row), sizeof text - 1);
+            text[strlen(text) + 1] = '\0';
+            b.iString = SendMessageA(g_toolbar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(text));
+        }
     }
     SendMessageA(g_toolbar, TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&b));
 }
@@ -232,7 +239,10 @@ void rebuild_toolbar(bool reset)
     destroy_toolbar();
     create_toolbar(parent);
     toolbar_band_set_width(g_band_width);
-    settings_write_string("ToolBar", "Buttons", kept, kSettingsFile);
+    if (reset)
+        save_toolbar_buttons();   /* the default set is what is stored now */
+    else
+        settings_write_string("ToolBar", "Buttons", kept, kSettingsFile);
 }
 
 /* Customise's Reset: every button out, the default set in (the others hidden, to be offered). */

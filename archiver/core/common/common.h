@@ -81,10 +81,12 @@ int write_state_dump_file(void);
 /* help.cpp */
 /* The help-file call (WinHelpA); tests replace it so that no help window opens. */
 extern BOOL (WINAPI *g_win_help)(HWND, LPCSTR, UINT, ULONG_PTR);
-extern const char kHelpFile[];          /* "COFFER32.HLP" */
-extern const char kWizardHelpFile[];    /* "COFFWIZ.HLP" */
+extern const char kHelpFile[];          /* "coffer.hlp" */
+extern const char kWizardHelpFile[];    /* "cywizard.hlp" */
 WORD help_topic_for_dialog(WORD dialog_id);
 WORD help_topic_for_command(UINT command);
 void show_help(HWND owner, UINT command, ULONG_PTR topic);
 void help_for_active_dialog(void);
 void help_for_command(UINT command);
+void help_show_contents(HWND owner);
+void help_quit(HWND owner);

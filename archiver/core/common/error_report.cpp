@@ -343,11 +343,11 @@ int write_state_dump_file(void)
 {
     FILE *f = fopen(kErrorReportPath, "w");
     if (!f)
-        return message_box_raw(0, nullptr, "Could not create report file:\nC:\\CofferErrorReportLog.Txt", "Coffer",
+        return message_box_raw(0, nullptr, "No se pudo crear el fichero del informe:\nC:\\CofferErrorReportLog.Txt", "Coffer",
                                MB_OK);
     setvbuf(f, nullptr, _IONBF, 0);
     write_report_heading(f);
     write_state_dump(f);
     fclose(f);
-    return message_box_raw(0, nullptr, "The file\nC:\\CofferErrorReportLog.Txt\nwas created.", "Coffer", MB_OK);
+    return message_box_raw(0, nullptr, "Se ha creado el fichero\nC:\\CofferErrorReportLog.Txt.", "Coffer", MB_OK);
 }

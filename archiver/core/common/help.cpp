@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "coffer.h"
+#include "services.h"
+#include "settings/options.h"
 #include "resource_ids.h"
 
 BOOL (WINAPI *g_win_help)(HWND, LPCSTR, UINT, ULONG_PTR) = WinHelpA;
-const char kHelpFile[] = "COFFER32.HLP";
-const char kWizardHelpFile[] = "COFFWIZ.HLP";
+/* the names start-up requires beside the program */
+const char kHelpFile[] = "coffer.hlp";
+const char kWizardHelpFile[] = "cywizard.hlp";
 
 struct topic_pair {
     WORD id;
@@ -64,6 +67,7 @@ WORD help_topic_for_command(UINT command)
  */
 void show_help(HWND owner, UINT command, ULONG_PTR topic)
 {
+    release_always_on_top();
     if (g_coffer.chicago && command == HELP_CONTEXT && topic == 1) {
         command = HELP_FINDER;
         topic = 0;
@@ -97,10 +101,44 @@ void help_for_active_dialog(void)
     show_help(g_coffer.main_window, HELP_CONTEXT, topic ? topic : 1);
 }
 
+/**********************************************************************
+ * help_show_contents
+ *
+ * The contents of the program's help file: the finder on the new shell.
+ */
+void help_show_contents(HWND owner)
+{
+    show_help(owner, g_coffer.chicago ? HELP_FINDER : HELP_CONTENTS, 0);
+}
+
+/**********************************************************************
+ * help_quit
+ *
+ * Closes the help window the program opened (at exit).
+ */
+void help_quit(HWND owner)
+{
+    g_win_help(owner, kHelpFile, HELP_QUIT, 0);
+}
+
+/**********************************************************************
+ * help_for_command
+ *
+ * Help on help for command 24, the partial-key search for command 26 (the help window forced
+ * first while the program stays on top, so that the search comes up over it), else the
+ * command's topic, or topic 1.
+ */
 void help_for_command(UINT command)
 {
     if (command == IDM_HELP_ON_HELP) {
         show_help(g_coffer.main_window, HELP_HELPONHELP, 0);
+        return;
+    }
+    if (command == IDM_HELP_SEARCH) {
+        static char no_key[] = "";
+        if (g_settings.always_on_top)
+            show_help(g_coffer.main_window, HELP_FORCEFILE, 0);
+        show_help(g_coffer.main_window, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(no_key));
         return;
     }
     WORD topic = help_topic_for_command(command);

@@ -16,8 +16,8 @@ static void exit_now(UINT code)
 void (*g_exit_process)(UINT code) = exit_now;
 
 static const char kRequestText[] =
-    "Please send this file by e-mail to support@dorvallabs.example, together with as detailed a\n"
-    "description as possible of what you were doing before the problem occurred.\n";
+    "Env\xed" "e este fichero por correo electr\xf3nico a support@dorvallabs.example, junto con una descripci\xf3n\n"
+    "lo m\xe1s detallada posible de lo que estaba haciendo antes del problema.\n";
 
 struct error_dialog_texts {
     const char *message;
@@ -79,9 +79,9 @@ int internal_error(const char *source, int line)
     GlobalMemoryStatus(&g_coffer.memory_status);
     const bool low_memory = g_coffer.memory_status.dwMemoryLoad >= 90 || g_coffer.allocation_failed;
     char exit_text[128];
-    snprintf(exit_text, sizeof exit_text, "Coffer will exit.  Please re-start %s and try again.",
+    snprintf(exit_text, sizeof exit_text, "Coffer se cerrar\xe1.  Vuelva a iniciar %s e int\xe9ntelo de nuevo.",
              low_memory ? "Windows" : "Coffer");
-    s_dialog_texts = {low_memory ? "Your system is very low on free memory!" : message, exit_text};
+    s_dialog_texts = {low_memory ? "\xa1" "Al sistema le queda muy poca memoria libre!" : message, exit_text};
 
     const WORD saved_dialog = g_coffer.dialog_id;
     g_coffer.dialog_id = IDD_INTERNAL_ERROR;
@@ -114,7 +114,7 @@ int internal_error(const char *source, int line)
     fclose(f);
 
     char text[512];
-    snprintf(text, sizeof text, "The file %s was created.\n\n%s", kErrorReportPath, kRequestText);
+    snprintf(text, sizeof text, "Se ha creado el fichero %s.\n\n%s", kErrorReportPath, kRequestText);
     int result = message_box_raw(0, g_coffer.main_window, text, "Coffer", MB_ICONERROR);
     if (line) {
         g_exit_process(1);

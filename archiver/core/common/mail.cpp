@@ -11,28 +11,41 @@
 
 #include "coffer.h"
 #include "common.h"
+#include "resource_ids.h"
 
 char g_mapi_library[MAX_PATH];
 
 static HMODULE s_mapi;
 static LPMAPISENDMAIL s_send_mail;
 
+/* The MAPI library's path when the system profile says MAPI is there and the file exists. */
+static bool mapi_library_path(char *path /* OUT: MAX_PATH */)
+{
+    if (GetProfileIntA("Mail", "MAPI", 0) != 1)
+        return false;
+    if (g_mapi_library[0]) {
+        lstrcpynA(path, g_mapi_library, MAX_PATH);
+    } else {
+        UINT n = GetSystemDirectoryA(path, MAX_PATH);
+        if (n == 0 || n + 12 > MAX_PATH)
+            return false;
+        strcat(path, "\\mapi32.dll");
+    }
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool mail_system_installed(void)
+{
+    char path[MAX_PATH];
+    return mapi_library_path(path);
+}
+
 static bool load_mapi(void)
 {
     if (s_send_mail)
         return true;
-    if (GetProfileIntA("Mail", "MAPI", 0) != 1)
-        return false;
     char path[MAX_PATH];
-    if (g_mapi_library[0]) {
-        lstrcpynA(path, g_mapi_library, sizeof path);
-    } else {
-        UINT n = GetSystemDirectoryA(path, sizeof path);
-        if (n == 0 || n + 12 > sizeof path)
-            return false;
-        strcat(path, "\\mapi32.dll");
-    }
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+    if (!mapi_library_path(path))
         return false;
     s_mapi = LoadLibraryA(path);
     if (!s_mapi)
@@ -49,12 +62,13 @@ static bool load_mapi(void)
  * mail_archive
  *
  * Sends the archive as the one attachment of a new message (the mail program's dialog asks
- * for the rest). False when MAPI is not available or the send failed.
+ * for the rest). The MAPI result code: SUCCESS_SUCCESS, MAPI_USER_ABORT when the user
+ * cancelled, another failure code; kMailUnavailable when MAPI is not available.
  */
-bool mail_archive(const char *archive_path)
+ULONG mail_archive(const char *archive_path)
 {
     if (!archive_path || !archive_path[0] || !load_mapi())
-        return false;
+        return kMailUnavailable;
     char path[MAX_PATH];
     lstrcpynA(path, archive_path, sizeof path);
     const char *name = strrchr(path, '\\') ? strrchr(path, '\\') + 1 : path;
@@ -79,7 +93,22 @@ bool mail_archive(const char *archive_path)
     busy_end();
     if (g_coffer.hooks.set_status_text)
         g_coffer.hooks.set_status_text("");
-    return rc == SUCCESS_SUCCESS;
+    return rc;
+}
+
+/**********************************************************************
+ * mail_archive_command
+ *
+ * Command 101: mails the archive; message 905 only when there is no mail system, nothing when
+ * the user cancelled in the mail program, the failure with its code otherwise.
+ */
+void mail_archive_command(HWND owner, const char *archive_path)
+{
+    ULONG rc = mail_archive(archive_path);
+    if (rc == kMailUnavailable)
+        message_box(0, owner, load_res_string(905), MB_ICONEXCLAMATION);
+    else if (rc != SUCCESS_SUCCESS && rc != MAPI_USER_ABORT)
+        message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(IDS_MAIL_FAILED), archive_path, rc);
 }
 
 void mail_unload(void)

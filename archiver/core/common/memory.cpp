@@ -10,8 +10,8 @@
 #include "common.h"
 
 static const char kOutOfMemory[] =
-    "There is not enough memory available for Coffer to continue.\n\nPlease close some of your other applications "
-    "or free up some memory another way before trying to run Coffer again.";
+    "No hay memoria suficiente para que Coffer contin\xfa" "e.\n\nCierre algunas de las otras aplicaciones o libere "
+    "memoria de otra forma antes de volver a ejecutar Coffer.";
 
 /**********************************************************************
  * out_of_memory_exit

@@ -50,6 +50,8 @@ int message_box_raw(WORD help_topic, HWND owner, const char *text, const char *c
         style |= MB_HELP;
     int result = s_prompt_hook ? s_prompt_hook(text, caption, style) : kPromptShowReal;
     if (result == kPromptShowReal) {
+        /* the box comes up active, so that its keys work without a click first */
+        style |= MB_SETFOREGROUND;
         if (help_topic < 2) {
             result = MessageBoxA(owner, text, caption, style);
         } else {

@@ -102,7 +102,12 @@ extern HINSTANCE (WINAPI *g_shell_execute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR,
 /* mail.cpp */
 /* The MAPI library to load; empty: mapi32.dll of the system folder. */
 extern char g_mapi_library[MAX_PATH];
-bool mail_archive(const char *archive_path);
+/* mail_archive's result when no MAPI mail system is installed (not a MAPI code). */
+constexpr ULONG kMailUnavailable = 0xFFFFFFFF;
+ULONG mail_archive(const char *archive_path);
+/* A MAPI mail system: the system profile's [Mail] "MAPI" = 1 and the library present. */
+bool mail_system_installed(void);
+void mail_archive_command(HWND owner, const char *archive_path);
 void mail_unload(void);
 bool mail_program_uses_mapi(void);
 /* When the open archive is gone: message 550, out of the recent list, closed; 0 then, else 1. */

@@ -81,7 +81,8 @@ void apply_page(HWND page)
         else
             write_flag(keys[i], checked(page, ids[i]));
     }
-    const int lower = checked(page, IDC_VIEW_UPPER_CASE) ? 0 : 1;
+    /* unticked keeps a lower-case mode of its own (2: smart lower case) */
+    const int lower = checked(page, IDC_VIEW_UPPER_CASE) ? 0 : (g_options.lower ? g_options.lower : 1);
     const bool names_changed = lower != g_options.lower;
     g_options.lower = lower;
     bool shown[kColumnCount];

@@ -44,7 +44,8 @@ void report_run_error(HWND owner, const char *name, UINT code)
 /**********************************************************************
  * open_or_run_file
  *
- * Always 1; failures have been reported.
+ * 1 when the file was opened or the command started; 0 when the caution was cancelled or the
+ * start failed (the failure has been reported).
  */
 int open_or_run_file(bool use_association, HWND owner, const char *command_line, const char *file, int show,
                      bool, const char *verb)
@@ -54,18 +55,22 @@ int open_or_run_file(bool use_association, HWND owner, const char *command_line,
         /* the default verb of a .reg file merges it as "open" does */
         if (has_extension(file, ".reg") && (!verb || lstrcmpiA(verb, "open") == 0) &&
             !show_caution_dialog(owner, load_res_string(1419), "AllowRegeditOpen", 0))
-            return 1;
+            return 0;
         UINT_PTR rc = UINT_PTR(g_shell_execute(owner, verb && *verb ? verb : nullptr, file, nullptr, nullptr,
                                                SW_SHOWNORMAL));
-        if (rc <= 32)
+        if (rc <= 32) {
             report_run_error(owner, file, UINT(rc));
+            return 0;
+        }
         return 1;
     }
     char line[300];
     lstrcpynA(line, command_line ? command_line : "", sizeof line);
     UINT rc = g_win_exec(line, UINT(show));
-    if (rc <= 32)
+    if (rc <= 32) {
         report_run_error(owner, file && *file ? file : line, rc);
+        return 0;
+    }
     return 1;
 }
 

@@ -14,7 +14,8 @@ constexpr UINT_PTR kDosStatusTimer = 69;     /* looks at the DOS command's statu
 
 /* open_run.cpp */
 /* With the association: the verb (or the default) through the shell; a ".reg" file opened asks
- * the caution 1419 first. Without: WinExec of the command line. Failures are reported. 1. */
+ * the caution 1419 first. Without: WinExec of the command line. Failures are reported. 1 when
+ * opened or started, 0 when the caution was cancelled or the start failed. */
 int open_or_run_file(bool use_association, HWND owner, const char *command_line, const char *file, int show,
                      bool viewer, const char *verb);
 /* 548 for code 2 (not found), else 393 with the code; both name the file. */

@@ -8,6 +8,7 @@
 
 #include "settings.h"
 #include "common/common.h"
+#include "common/services.h"
 
 const options_block g_default_options = {
     9, 1, 1, 0, 0,            /* OptSort, ZipCompression, ArjCompression, Span, AddAction */
@@ -328,6 +329,8 @@ void save_all_settings(void)
 {
     save_options();
     save_window_placement();
+    if (g_options_env.save_window_layout)
+        g_options_env.save_window_layout();
 }
 
 /**********************************************************************
@@ -346,6 +349,7 @@ void restore_default_options(void)
     g_options = g_default_options;
     g_settings.check_out_icon_only = 1;
     g_settings.always_on_top = 0;
+    apply_always_on_top();
     static const char *const kListViewKeys[] = {"UseExplorerSettings", "OneClickActivate", "HotUnderline",
                                                 "Use24HrTime", "ShowFileTime", "ShowSeconds", "DragHeader"};
     for (const char *key : kListViewKeys)

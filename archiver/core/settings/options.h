@@ -124,6 +124,7 @@ struct options_environment {
     int (*status_bar_height)(void);
     int (*list_font_height)(void);
     void (*reset_window_to_defaults)(void);   /* restore defaults: list, toolbar, font, tips */
+    void (*save_window_layout)(void);         /* the list's columns and view, the toolbar's buttons */
     bool (*find_maker_program)(char *path, int size);   /* the self-extractor maker */
 };
 extern options_environment g_options_env;

@@ -216,7 +216,7 @@ TEST(CommandLineAction, ListFiles)
         if (c.expected_call.empty()) {
             EXPECT_TRUE(ops_recorded_calls().empty()) << c.archive;
             ASSERT_EQ(prompts.boxes().size(), boxes + 1);
-            EXPECT_EQ(prompts.boxes().back().text, "Sorry, files can't be added to this type of archive.");
+            EXPECT_EQ(prompts.boxes().back().text, "Lo siento, no se pueden a\xf1" "adir ficheros a este tipo de archivo.");
         } else {
             ASSERT_EQ(ops_recorded_calls().size(), 1u) << c.archive;
             std::string expected = c.expected_call;

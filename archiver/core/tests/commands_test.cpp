@@ -7,11 +7,13 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "recording_hooks.h"
 #include "core_test_util.h"
+#include "bars/toolbar.h"
 #include "common/services.h"
 #include "dialogs/dialogs.h"
 #include "hooks/ops_hooks.h"
@@ -157,7 +159,7 @@ TEST_F(MainWindowFixture, GuardArchiveGone)
         EXPECT_EQ(command(id), Calls{"close_archive"}) << id;
     }
     ASSERT_EQ(m_prompts.boxes().size(), 4u);
-    EXPECT_NE(m_prompts.boxes()[0].text.find("cmd-test-archive.zip no longer exists"), std::string::npos);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("cmd-test-archive.zip ya no existe"), std::string::npos);
     EXPECT_EQ(command(7), Calls{"add"}) << "add does not need the file";
 }
 
@@ -371,7 +373,7 @@ TEST_F(MainWindowFixture, StatusBarLampsAndClicks)
     SendMessageA(status, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&lamp));
     SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(lamp.left + 3, lamp.top + 3));
     ASSERT_EQ(m_prompts.boxes().size(), 1u);
-    EXPECT_NE(m_prompts.boxes()[0].text.find("red light"), std::string::npos);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("luz roja"), std::string::npos);
     ASSERT_TRUE(g_list.add_entry("a.txt", false, DateTime(), 10, 5, 0, 0));
     g_list.show_entries();
     testenv::DialogDriver driver;
@@ -453,7 +455,7 @@ TEST_F(MainWindowFixture, ArchiveInformation)
         const char *size, *ratio;
     } cases[] = {
         {false, 3000, "1,234", "75%"},
-        {true, 3000, "Spans disks", "75%"},
+        {true, 3000, "Ocupa varios discos", "75%"},
         {false, kUnknownSize, "1,234", "Desconocido"},
     };
     for (const Case &c : cases) {
@@ -618,4 +620,48 @@ TEST_F(MainWindowFixture, F1InADialogReachesTheHelp)
         remove_f1_hook();
     }
     g_win_help = saved;
+}
+
+// "Usar ventana Coffer" (76) is ticked when the menu opens while "newinstance" is not "1".
+TEST_F(MainWindowFixture, UseThisWindowTickFollowsItsSetting)
+{
+    HMENU menu = GetMenu(m_main);
+    for (const char *value : {"", "1", "0"}) {
+        settings_write_string("Coffer", "newinstance", value[0] ? value : nullptr, kSettingsFile);
+        SendMessageA(m_main, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+        EXPECT_EQ((GetMenuState(menu, IDM_NEW_INSTANCE, MF_BYCOMMAND) & MF_CHECKED) != 0, strcmp(value, "1") != 0)
+            << "newinstance=\"" << value << "\"";
+    }
+}
+
+// Restore Defaults (21), answered Yes: the list goes back to the original order (key 9, its
+// menu item ticked) and the toolbar's default buttons are what is stored.
+TEST_F(MainWindowFixture, RestoreDefaultsSortsInOriginalOrderAndStoresTheDefaultButtons)
+{
+    settings_write_string("ToolBar", "Buttons", "new open help", kSettingsFile);
+    rebuild_toolbar(false);
+    g_list.set_sort(0, true);
+    ASSERT_EQ(g_list.sort_key(), 0);
+    m_prompts.answer_next(IDYES);
+    command(IDM_DEFAULT_OPTIONS);
+    EXPECT_EQ(g_list.sort_key(), 9);
+    EXPECT_NE(GetMenuState(GetMenu(m_main), 134, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetMenuState(GetMenu(m_main), 125, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    char stored[200] = "";
+    settings_get_string("ToolBar", "Buttons", "", stored, sizeof stored, kSettingsFile);
+    EXPECT_EQ(std::string(stored), button_names_text(parse_button_names("", nullptr)));
+}
+
+// Saving the settings (command 20, Shift+close, save on exit) keeps the list's layout: its
+// view flags and each column, a hidden one as hidden.
+TEST_F(MainWindowFixture, SaveAllSettingsKeepsTheListLayout)
+{
+    SendMessageA(g_list.window(), LVM_SETCOLUMNWIDTH, 6, 0);   // the CRC column hidden
+    g_list.flags.grid_lines = true;
+    save_all_settings();
+    char value[60] = "";
+    settings_get_string("ListView", "GridLines", "", value, sizeof value, kSettingsFile);
+    EXPECT_STREQ(value, "1");
+    settings_get_string("ListView", g_list_columns[6].key, "", value, sizeof value, kSettingsFile);
+    EXPECT_NE(strstr(value, ",F"), nullptr) << value;
 }

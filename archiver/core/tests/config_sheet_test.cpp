@@ -118,6 +118,25 @@ TEST_F(ConfigSheetTest, PagesAndThePageItReopensAt)
     }
 }
 
+// The View page's OK keeps "Lower" 2 (a lower-case mode of its own) while the upper-case box
+// stays unticked; ticked it is 0, and unticked from 0 it is 1.
+TEST_F(ConfigSheetTest, ViewPageKeepsTheLowerCaseMode)
+{
+    struct Case {
+        int before;
+        UINT upper;
+        int after;
+    } cases[] = {{2, BST_UNCHECKED, 2}, {2, BST_CHECKED, 0}, {0, BST_UNCHECKED, 1}, {1, BST_UNCHECKED, 1}};
+    for (const Case &c : cases) {
+        g_options.lower = c.before;
+        testenv::DialogDriver driver;
+        driver.WaitDialog(m_caption).WaitPage(IDD_VIEW_PAGE).SetCheck(IDC_VIEW_UPPER_CASE, c.upper).Click(IDOK).ExpectClosed();
+        command(driver, IDM_VIEW_PAGE);
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(g_options.lower, c.after) << "Lower " << c.before << ", box " << c.upper;
+    }
+}
+
 // The View page: the mouse choices go to [ListView] ("1"/"0"; with Explorer settings the others
 // are deleted), lower-case names, columns and grid lines apply to the list at once.
 TEST_F(ConfigSheetTest, ViewPageWritesItsKeys)
@@ -269,7 +288,7 @@ TEST_F(ConfigSheetTest, CustomiseDialog)
     toolbar_customize();
     g_comctl32_version.force_version(ms, ls);
     ASSERT_EQ(m_prompts.boxes().size(), 1u);
-    EXPECT_EQ(m_prompts.boxes()[0].text.find("Toolbar customization requires version 4.71"), 0u);
+    EXPECT_EQ(m_prompts.boxes()[0].text.find("Para personalizar la barra de herramientas se necesita la versi\xf3n 4.71"), 0u);
 }
 
 // A right click on the toolbar opens "ToolBarMenu" with the options checked; a choice flips its

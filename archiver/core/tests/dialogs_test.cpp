@@ -58,7 +58,7 @@ TEST_F(DialogsTest, PasswordUnmaskedAndTheArjRule)
             .SetCheck(IDC_PW_MASK, BST_UNCHECKED)
             .Type(IDC_PW_EDIT, "two words")
             .Click(IDOK)
-            .ExpectPrompt("Spaces are not allowed", IDOK)
+            .ExpectPrompt("No se permiten espacios", IDOK)
             .Type(IDC_PW_EDIT, "oneword")
             .Click(IDOK)
             .ExpectClosed();

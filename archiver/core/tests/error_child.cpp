@@ -74,7 +74,7 @@ static int run(const std::string &scenario)
     g_driver = &driver;
     INT_PTR result = 0;
     if (scenario == "ok") {
-        look_at_dialog(driver, "coffer_internal_error_4540").Click(IDOK).ExpectPrompt("was created", IDOK);
+        look_at_dialog(driver, "coffer_internal_error_4540").Click(IDOK).ExpectPrompt("Se ha creado", IDOK);
         result = driver.Run([] { return internal_error("x", 12); });
     } else if (scenario == "cancel") {
         look_at_dialog(driver, "").Click(IDCANCEL);
@@ -107,7 +107,7 @@ static int run(const std::string &scenario)
     } else if (scenario == "av" || scenario == "div0" || scenario == "other") {
         SetUnhandledExceptionFilter(unhandled_exception_filter);
         if (scenario != "other")
-            look_at_dialog(driver, "").Click(IDOK).ExpectPrompt("was created", IDOK);
+            look_at_dialog(driver, "").Click(IDOK).ExpectPrompt("Se ha creado", IDOK);
         result = driver.Run([&] {
             if (scenario == "av")
                 *static_cast<volatile int *>(nullptr) = 1;
@@ -137,7 +137,7 @@ static int run(const std::string &scenario)
             return INT_PTR(g_kept != nullptr);
         });
     } else if (scenario == "dump") {
-        driver.ExpectPrompt("was created", IDOK);
+        driver.ExpectPrompt("Se ha creado", IDOK);
         result = driver.Run([] { return write_state_dump_file(); });
     } else {
         return 99;

@@ -44,16 +44,16 @@ TEST(InternalErrorTest, OkWritesTheReportAndExitsOne)
 {
     ChildRun run = run_child("ok");
     EXPECT_EQ(run.exit_code, 1) << run.seen;
-    EXPECT_TRUE(contains(run.seen, "message: Coffer internal error in file x line 12\n")) << run.seen;
-    EXPECT_TRUE(contains(run.seen, "exit text: Coffer will exit.  Please re-start Coffer and try again.")) << run.seen;
-    EXPECT_TRUE(contains(run.seen, "box: The file C:\\CofferErrorReportLog.Txt was created.\n\nPlease send")) << run.seen;
+    EXPECT_TRUE(contains(run.seen, "message: Error interno de Coffer en el fichero x l\xednea 12\n")) << run.seen;
+    EXPECT_TRUE(contains(run.seen, "exit text: Coffer se cerrar\xe1.  Vuelva a iniciar Coffer e int\xe9ntelo de nuevo.")) << run.seen;
+    EXPECT_TRUE(contains(run.seen, "box: Se ha creado el fichero C:\\CofferErrorReportLog.Txt.\n\nEnv\xed" "e")) << run.seen;
     EXPECT_TRUE(contains(run.seen, "exit 1\n"));
     const std::string &r = run.report;
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(r.rfind("Coffer Error Report Log\n\nCoffer 7.0", 0), 0u) << r.substr(0, 80);
     // The report's parts, in order.
-    const char *parts[] = {"Please send this file by e-mail",
-                           "\nCoffer internal error in file x line 12\n",
+    const char *parts[] = {"Env\xed" "e este fichero por correo electr\xf3nico",
+                           "\nError interno de Coffer en el fichero x l\xednea 12\n",
                            "\n\nabout:      ",
                            "output_context_info: ",
                            "Return address = ",
@@ -93,12 +93,12 @@ TEST(InternalErrorTest, CancelEndsWithoutAReportAndLineZeroReturns)
     } cases[] = {
         {"cancel", 1, "exit 1\n"},
         {"line0", 0, "returned 0\n"},   // both declined reports returned 0
-        {"win32", 1, "message: Unexpected Win32 API Failure: "},
-        {"lowmem", 0, "message: Your system is very low on free memory!\n"
-                      "exit text: Coffer will exit.  Please re-start Windows and try again.\n"},
+        {"win32", 1, "message: Fallo inesperado de la API Win32: "},
+        {"lowmem", 0, "message: \xa1" "Al sistema le queda muy poca memoria libre!\n"
+                      "exit text: Coffer se cerrar\xe1.  Vuelva a iniciar Windows e int\xe9ntelo de nuevo.\n"},
         {"reentry", 1, "second error\nexit 1\n"},
-        {"nodialog", 1, "\nFile:misc\nLine:1457\n"},   // a dialog that cannot be made
-        {"regmap", 1, "message: Coffer internal error in file regmap line "},   // a value without a section
+        {"nodialog", 1, "\nFichero:misc\nL\xednea:1457\n"},   // a dialog that cannot be made
+        {"regmap", 1, "message: Error interno de Coffer en el fichero regmap l\xednea "},   // a value without a section
     };
     for (const Case &c : cases) {
         ChildRun run = run_child(c.scenario);
@@ -107,7 +107,7 @@ TEST(InternalErrorTest, CancelEndsWithoutAReportAndLineZeroReturns)
         EXPECT_TRUE(run.report.empty()) << c.scenario;
     }
     ChildRun win32 = run_child("win32");
-    EXPECT_TRUE(contains(win32.seen, "\nFile:sys\nLine:7\n")) << win32.seen;
+    EXPECT_TRUE(contains(win32.seen, "\nFichero:sys\nL\xednea:7\n")) << win32.seen;
 }
 
 TEST(InternalErrorTest, AccessViolationAndDivisionByZeroAreReportedOthersNot)
@@ -119,7 +119,7 @@ TEST(InternalErrorTest, AccessViolationAndDivisionByZeroAreReportedOthersNot)
     for (const Case &c : cases) {
         ChildRun run = run_child(c.scenario);
         EXPECT_EQ(run.exit_code, 1) << c.scenario << "\n" << run.seen;
-        EXPECT_TRUE(contains(run.seen, "message: Internal error detected\n")) << run.seen;
+        EXPECT_TRUE(contains(run.seen, "message: Se ha detectado un error interno\n")) << run.seen;
         EXPECT_TRUE(contains(run.report, std::string("\nException code = ") + c.code + "\n\n")) << c.scenario;
         EXPECT_TRUE(contains(run.report, "Instruction ptr: ")) << c.scenario;
         EXPECT_TRUE(contains(run.report, "General Registers:\n   RAX: ")) << c.scenario;
@@ -136,7 +136,7 @@ TEST(InternalErrorTest, DumpSwitchWritesHeadingAndStateOnly)
 {
     ChildRun run = run_child("dump");
     EXPECT_EQ(run.exit_code, 0) << run.seen;
-    EXPECT_TRUE(contains(run.seen, "box: The file\nC:\\CofferErrorReportLog.Txt\nwas created.|Coffer\n")) << run.seen;
+    EXPECT_TRUE(contains(run.seen, "box: Se ha creado el fichero\nC:\\CofferErrorReportLog.Txt.|Coffer\n")) << run.seen;
     EXPECT_EQ(run.report.rfind("Coffer Error Report Log\n\n", 0), 0u);
     EXPECT_TRUE(contains(run.report, "---- End of Directory ----"));
     EXPECT_FALSE(contains(run.report, "about:"));
@@ -147,7 +147,7 @@ TEST(InternalErrorTest, AnImpossibleAllocationEndsWithTheOutOfMemoryBox)
 {
     ChildRun run = run_child("nomem");
     EXPECT_EQ(run.exit_code, 1) << run.seen;
-    EXPECT_TRUE(contains(run.seen, "box: There is not enough memory available for Coffer to continue.\n\nPlease close "))
+    EXPECT_TRUE(contains(run.seen, "box: No hay memoria suficiente para que Coffer contin\xfa" "e.\n\nCierre "))
         << run.seen;
     EXPECT_TRUE(contains(run.seen, "|Coffer\n"));
     EXPECT_FALSE(contains(run.seen, "allocation returned"));

@@ -135,7 +135,7 @@ TEST_F(MessagesGuiTest, InvalidDateIsReportedUnderInvalidDateAssert)
     });
     g_exit_process = [](UINT code) { ExitProcess(code); };
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-    EXPECT_EQ(shown, "Coffer internal error in file datetime line 81");
+    EXPECT_EQ(shown, "Error interno de Coffer en el fichero datetime l\xednea 81");
     EXPECT_EQ(g_exit_code_seen, 1u);
     EXPECT_TRUE(d.is_valid()) << "repaired to now after the report";
 }

@@ -118,14 +118,14 @@ TEST_F(MessagesTest, SmallBoxesUseTheirStringsOnce)
     warn_low_resources();
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
-    EXPECT_NE(boxes.boxes()[0].text.find("very low on resources"), std::string::npos);
+    EXPECT_NE(boxes.boxes()[0].text.find("Quedan muy pocos recursos"), std::string::npos);
 
     SYSTEMTIME y2099 = {2099, 12, 5, 31, 23, 59, 59, 0};
     SYSTEMTIME y2100 = {2100, 1, 5, 1, 0, 0, 0, 0};
     EXPECT_EQ(check_system_year_at(&y2099), 1);
     EXPECT_EQ(check_system_year_at(&y2100), 0);
     ASSERT_EQ(boxes.boxes().size(), 2u);
-    EXPECT_NE(boxes.boxes()[1].text.find("year\n\n\t2100\n\n"), std::string::npos) << boxes.boxes()[1].text;
+    EXPECT_NE(boxes.boxes()[1].text.find("a\xf1o\n\n\t2100\n\n"), std::string::npos) << boxes.boxes()[1].text;
 
     show_common_dialog_error(0x3002);
     ASSERT_EQ(boxes.boxes().size(), 3u);

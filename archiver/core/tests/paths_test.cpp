@@ -349,7 +349,7 @@ TEST_F(PathsTest, DeletingFolderContentsAndFilesInUse)
         PromptRecorder boxes;
         EXPECT_EQ(folder_has_file_in_use(folder.c_str(), deep.c_str()), 1);
         ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_NE(boxes.boxes()[0].text.find("is in use by another process"), std::string::npos);
+        EXPECT_NE(boxes.boxes()[0].text.find("Otro proceso est\xe1 usando el fichero"), std::string::npos);
         EXPECT_NE(boxes.boxes()[0].text.find(held.substr(0, 100)), std::string::npos);
         PromptRecorder none;
         EXPECT_FALSE(delete_folder_contents(folder.c_str())) << "a held file cannot be deleted";
@@ -389,9 +389,9 @@ TEST_F(PathsTest, SearchingPathSkipsTheAvoidedDriveAndOverlongFolders)
 
     char message[600];
     EXPECT_FALSE(locate_program("missing", message, found));
-    EXPECT_STREQ(message, "File missing not found in your path");
+    EXPECT_STREQ(message, "No se encontr\xf3 el fichero missing en la ruta de b\xfasqueda");
     EXPECT_FALSE(locate_program((on_c + "\\nothere").c_str(), message, found));
-    EXPECT_EQ(std::string(message), "File \"" + on_c + "\\nothere.exe\" not found");
+    EXPECT_EQ(std::string(message), "No se encontr\xf3 el fichero \"" + on_c + "\\nothere.exe\"");
     EXPECT_TRUE(locate_program((on_c + "\\tool").c_str(), message, found));
     EXPECT_EQ(std::string(found), on_c + "\\tool.exe");
     SetEnvironmentVariableA("PATH", n ? saved : nullptr);
@@ -409,7 +409,7 @@ TEST_F(PathsTest, CommandLineStaysWithinItsBuffer)
     EXPECT_FALSE(command_append_file_name(g_coffer.command, long_path.c_str()));
     EXPECT_EQ(std::string(g_coffer.command), before) << "unchanged after a refused append";
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text.rfind("DOS command too long:\n", 0), 0u);
+    EXPECT_EQ(boxes.boxes()[0].text.rfind("Orden DOS demasiado larga:\n", 0), 0u);
     EXPECT_FALSE(command_line_too_long());
     while (command_append_file_name(g_coffer.command, "c:\\x.txt")) {
     }
@@ -489,7 +489,7 @@ TEST_F(PathsTest, ShortAndLongFormsOfRealPaths)
     EXPECT_EQ(chdir_to_folder_of((base + "\\gone\\a.zip").c_str(), false), 0);
     EXPECT_EQ(closed, 1) << "the archive is closed after message 312";
     EXPECT_EQ(boxes.boxes().size(), 3u);
-    EXPECT_NE(boxes.boxes()[2].text.find("No puedo cambiar a to"), std::string::npos);
+    EXPECT_NE(boxes.boxes()[2].text.find("No puedo cambiar a "), std::string::npos);
     EXPECT_EQ(chdir_to_folder_of(file.c_str(), true), 1);
     char current[MAX_PATH];
     GetCurrentDirectoryA(sizeof current, current);
@@ -535,7 +535,7 @@ TEST_F(PathsTest, ExternalArchiverMustBeInstalledForItsArchiveTypes)
     } cases[] = {
         {1, true, nullptr},   // zip needs no external program
         {3, true, nullptr},
-        {2, false, "When working with LZH files the \"Extract\" operation requires the LHA external program."},
+        {2, false, "Con los archivos LZH la operaci\xf3n \"Extract\" necesita el programa externo LHA."},
         {0, true, nullptr},
     };
     for (const Case &c : cases) {

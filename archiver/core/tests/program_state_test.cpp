@@ -179,7 +179,7 @@ TEST_F(ProgramStateTest, FilterComboAndAVanishedArchive)
     EXPECT_EQ(check_archive_still_exists(gone.c_str()), 0);
     EXPECT_EQ(closed, 1);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, gone + " no longer exists ... closing archive.");
+    EXPECT_EQ(boxes.boxes()[0].text, gone + " ya no existe ... cerrando el archivo.");
     retlist_load("filemenu", &recent);
     EXPECT_EQ(recent.count, 1);
     EXPECT_STREQ(recent.head->text, present.c_str());

@@ -81,7 +81,7 @@ std::string status_text_from_other_thread()
 
 bool shows_running_child(void)
 {
-    return status_text_from_other_thread().find("Coffer running fx_child.exe") != std::string::npos;
+    return status_text_from_other_thread().find("Coffer ejecutando fx_child.exe") != std::string::npos;
 }
 
 class RunFixture : public ::testing::Test {
@@ -144,7 +144,7 @@ TEST_F(RunFixture, WaitKeepsTheWindowAnswering)
     EXPECT_TRUE(busy);
     EXPECT_EQ(g_coffer.busy_count, 0);
     EXPECT_EQ(GetPropA(m_main, "busy"), reinterpret_cast<HANDLE>(2));
-    EXPECT_EQ(status_text_from_other_thread().find("Coffer running"), std::string::npos);
+    EXPECT_EQ(status_text_from_other_thread().find("Coffer ejecutando"), std::string::npos);
 }
 
 // A program that cannot start gives the system's error text and false.
@@ -285,7 +285,7 @@ TEST_F(RunFixture, RegFileAsksBeforeOpening)
         }
         EXPECT_EQ(driver.Run([&] { return INT_PTR(open_or_run_file(true, m_main, nullptr, c.file, SW_SHOWNORMAL,
                                                                      false, c.verb)); }),
-                  1);
+                  c.asks ? 0 : 1);
         EXPECT_TRUE(driver.Succeeded()) << c.file << " " << driver.Report();
         EXPECT_EQ(g_shell_calls.size(), c.asks ? 0u : 1u) << c.file;
     }
@@ -354,7 +354,7 @@ TEST_F(RunFixture, DosCommandThroughTheStub)
     lstrcpynA(g_coffer.command, too_long.c_str(), sizeof g_coffer.command);
     EXPECT_EQ(run_dos_command(true), -1);
     ASSERT_EQ(m_prompts.boxes().size(), 1u);
-    EXPECT_EQ(m_prompts.boxes()[0].text.find("DOS command too long:\n" + too_long), 0u);
+    EXPECT_EQ(m_prompts.boxes()[0].text.find("Orden DOS demasiado larga:\n" + too_long), 0u);
     EXPECT_FALSE(exists(status));
 
     ASSERT_LT(batch.size(), 128u);
@@ -549,7 +549,7 @@ TEST_F(ScanFixture, ScannerRefusals)
     EXPECT_FALSE(run_virus_scanner(m_dir.c_str(), true));
     DestroyWindow(norton);
     ASSERT_EQ(m_prompts.boxes().size(), 2u);
-    EXPECT_EQ(m_prompts.boxes()[1].text.find("Norton AntiVirus is already running"), 0u);
+    EXPECT_EQ(m_prompts.boxes()[1].text.find("Norton AntiVirus ya est\xe1 en marcha"), 0u);
     EXPECT_FALSE(exists(m_log));
 
     testenv::DialogDriver driver;

@@ -135,12 +135,12 @@ TEST_F(ServicesTest, MenuHelpGivesTheReasonOfAGreyedItem)
         {&zip, 0, MF_SEPARATOR, ""},
         {&zip, IDM_EXTRACT, 0, "Extraer ficheros de datos.zip"},
         {&none, IDM_EXTRACT, MF_GRAYED, "Debe abrir un archivo antes de usar esta opci\xf3n del men\xfa"},
-        {&zip, IDM_EXTRACT, MF_GRAYED, "You must add files before using this menu entry"},
+        {&zip, IDM_EXTRACT, MF_GRAYED, "Debe a\xf1" "adir ficheros antes de usar esta opci\xf3n del men\xfa"},
         {&tar, IDM_EXTRACT, MF_GRAYED, "Extraer ficheros de datos.zip"},
         {&zip, IDM_INSTALL, MF_GRAYED, "El archivo no contiene programa instalar"},
         {&none, IDM_VIEW_LAST_OUTPUT, MF_GRAYED, "Ver \xfaltimos resultados"},
-        {&low_color, IDM_TB_HIGH_COLOR, MF_GRAYED, "This option requires a high color display"},
-        {&old_comctl, IDM_TB_FLAT, MF_GRAYED, "This option requires Comctl32.dll version 4.70 or higher"},
+        {&low_color, IDM_TB_HIGH_COLOR, MF_GRAYED, "Esta opci\xf3n necesita una pantalla de alto color"},
+        {&old_comctl, IDM_TB_FLAT, MF_GRAYED, "Esta opci\xf3n necesita Comctl32.dll versi\xf3n 4.70 o posterior"},
         {&none, IDM_ALWAYS_ON_TOP, MF_GRAYED | MF_SYSMENU, "Mantener la ventana de Coffer encima de las dem\xe1s"},
     };
     PromptRecorder boxes;
@@ -250,10 +250,10 @@ TEST_F(ServicesTest, ExitCodesReportTheirMessageAnd219IsSilent)
         bool shown;
         const char *text;
     } rows[] = {
-        {1, true, "Error 1:\r\nError building BAT file"},
-        {2, true, "Error 2:\r\nError building BAT file"},   // the message before carries over
-        {7, true, "Error 7:\r\nSorry, files can't be added to this type of archive."},
-        {9, true, "Unknown error 9"},
+        {1, true, "Error 1:\r\nError al crear el fichero BAT"},
+        {2, true, "Error 2:\r\nError al crear el fichero BAT"},   // the message before carries over
+        {7, true, "Error 7:\r\nLo siento, no se pueden a\xf1" "adir ficheros a este tipo de archivo."},
+        {9, true, "Error desconocido 9"},
         {219, false, ""},
     };
     for (const Row &r : rows) {
@@ -264,7 +264,7 @@ TEST_F(ServicesTest, ExitCodesReportTheirMessageAnd219IsSilent)
     static const exit_code_row starts_without_message[] = {{4, 0}, {0, 0}};
     char out[600];
     exit_code_text(starts_without_message, 4, out);
-    EXPECT_STREQ(out, "Error 4:\r\nUnrecognized error");
+    EXPECT_STREQ(out, "Error 4:\r\nError no reconocido");
 }
 
 TEST_F(ServicesTest, TextsAreShortenedToTheWidth)
@@ -342,10 +342,10 @@ TEST_F(ServicesTest, HelpTopicsByDialogAndCommandGoToTheirFiles)
         const char *file;
         ULONG_PTR expected;
     } rows[] = {
-        {0, IDD_PASSWORD, "COFFER32.HLP", 41},   // no topic: the dialog's
-        {77, IDD_PASSWORD, "COFFER32.HLP", 77},  // a topic set for the box wins
-        {0, 0, "COFFER32.HLP", 1},               // nothing matches: topic 1
-        {20005, 0, "COFFWIZ.HLP", 20005},        // the wizard's file from 20000 on
+        {0, IDD_PASSWORD, "coffer.hlp", 41},   // no topic: the dialog's
+        {77, IDD_PASSWORD, "coffer.hlp", 77},  // a topic set for the box wins
+        {0, 0, "coffer.hlp", 1},               // nothing matches: topic 1
+        {20005, 0, "cywizard.hlp", 20005},        // the wizard's file from 20000 on
     };
     for (const Row &r : rows) {
         g_coffer.help_topic = r.topic;

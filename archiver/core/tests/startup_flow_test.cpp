@@ -107,7 +107,7 @@ TEST_F(StartupFlow, SetupStepsAndTheAssociationCheck)
         EXPECT_EQ(hook_calls(), c.calls) << c.command_line;
         EXPECT_EQ(g_coffer.main_window, nullptr);
         if (c.calls.size() == 2) {
-            EXPECT_EQ(g_status_during_setup, "Express Setup in progress");
+            EXPECT_EQ(g_status_during_setup, "Instalaci\xf3n r\xe1pida en curso");
         }
     }
     for (const coffertest::SeenBox &b : m_prompts.boxes())

@@ -82,7 +82,7 @@ TEST(Coffer32Startup, CasesByProgramFolder)
         {"plain", kAllFiles, "fx_cyun95_plain.dll", nullptr, true},
         {"decorated", kAllFiles, "fx_cyun95_decorated.dll", nullptr, true},
         {"partial", kAllFiles, "fx_cyun95_partial.dll", "cyun95.dll", false},
-        {"no-engine", without("cy32.dll"), "", "Error loading", true},
+        {"no-engine", without("cy32.dll"), "", "Error al cargar", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +119,8 @@ TEST(Coffer32Startup, CommandLinesWithoutWindow)
     } cases[] = {
         {"..\\artifacts\\startup-uninstall\\coffer32.exe", "/uninstallxyz", {}, 1},
         {"..\\artifacts\\startup-uninstall\\coffer32.exe", "/uninstall",
-         {{"desinstalar Coffer?", IDNO}, {"Uninstall of Coffer canceled", IDOK}}, 0},
-        {"coffer32.exe", "-a -eq arc", {{"Coffer parameter validation error", IDOK}}, 0},
+         {{"desinstalar Coffer?", IDNO}, {"Desinstalaci\xf3n de Coffer cancelada", IDOK}}, 0},
+        {"coffer32.exe", "-a -eq arc", {{"Error de validaci\xf3n de par\xe1metros de Coffer", IDOK}}, 0},
         {"coffer32.exe", "/inichange", {}, 0},
     };
     for (const Case &c : cases) {
@@ -172,7 +172,7 @@ TEST(Coffer32Startup, SecondInstance)
         ASSERT_TRUE(second.start("coffer32.exe", zip));
         coffertest::ChildBox box = coffertest::wait_child_box(second.process_id());
         ASSERT_NE(box.window, nullptr);
-        EXPECT_NE(box.text.find("Existing Coffer window is busy"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("La ventana de Coffer que ya existe est\xe1 ocupada"), std::string::npos) << box.text;
         coffertest::press_child_box(box, IDNO);
         EXPECT_EQ(second.wait_for_exit(), 0);
         coffertest::press_child_box(sheet, IDCANCEL);
@@ -191,7 +191,7 @@ TEST(Coffer32Startup, SecondInstance)
         ASSERT_TRUE(second.start("coffer32.exe", "/auninstall SomeAddOn"));
         coffertest::ChildBox box = coffertest::wait_child_box(second.process_id());
         ASSERT_NE(box.window, nullptr);
-        EXPECT_NE(box.text.find("Add-Ons cannot be removed"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("Los complementos de Coffer no se pueden quitar"), std::string::npos) << box.text;
         coffertest::press_child_box(box, IDOK);
         EXPECT_EQ(second.wait_for_exit(), 0);
     }

@@ -89,7 +89,7 @@ TEST_F(VersionTest, ProgramAndModuleAcceptEachOthersMajorVersion)
             continue;
         }
         ASSERT_EQ(boxes.boxes().size(), 1u) << c.program << " " << c.module;
-        const char *expected = c.outcome == 1 ? "Required file" : "parameter validation";
+        const char *expected = c.outcome == 1 ? "fichero necesario" : "validaci\xf3n de par\xe1metros";
         EXPECT_NE(boxes.boxes()[0].text.find(expected), std::string::npos) << boxes.boxes()[0].text;
     }
     int min = 0, max = 0;

@@ -117,9 +117,9 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
     case 20: save_all_settings(); break;
     case 21: restore_default_options(); break;
     case 22: password_dialog(hwnd, true); break;
-    case 24: show_help(hwnd, c, 0); break;
+    case 24: help_for_command(c); break;
     case 25: g_ops.help_contents(hwnd); break;
-    case 26: show_help(hwnd, c, 0); break;
+    case 26: help_for_command(c); break;
     case 29: g_ops.view_last_output(hwnd); break;
     case 31: g_list.select_all(true); break;
     case 32: g_list.invert_selection(); break;
@@ -150,7 +150,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
     case 70: g_ops.comment(hwnd); break;
     case 71: g_ops.print(hwnd); break;
     case 76: toggle_new_instance(); break;
-    case 77: show_help(hwnd, c, 54); break;
+    case 77: help_for_command(c); break;
     case 78: g_ops.tips(hwnd); break;
     case 83: archive_information_dialog(hwnd); break;
     case 84:
@@ -172,12 +172,9 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         break;
     }
     case 100: g_ops.config_sheet(hwnd, IDD_FOLDERS_PAGE); break;
-    case 101:
-        if (!mail_archive(g_ops.archive_path()))
-            message_box(0, hwnd, load_res_string(905), MB_ICONEXCLAMATION);
-        break;
+    case 101: mail_archive_command(hwnd, g_ops.archive_path()); break;
     case 107: g_ops.shell_config(hwnd); break;
-    case 108: show_help(hwnd, c, 5); break;
+    case 108: help_for_command(c); break;
     case 110: g_ops.config_sheet(hwnd, IDD_SYSTEM_PAGE); break;
     case 111:
         if (g_ops.wizard_may_run() && checkout_question()) {
@@ -193,7 +190,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         break;
     case 112: g_ops.shortcut(hwnd); break;
     case 113: g_ops.decode(hwnd); break;
-    case 116: offer_web_page_or_help(698, 116, 699); break;
+    case 116: offer_web_page_or_help(IDS_FAQ_QUESTION, IDS_FAQ_URL, 699); break;
     case 117: {
         char browser[MAX_PATH];
         if (find_web_browser(browser))

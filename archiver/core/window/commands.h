@@ -9,5 +9,9 @@ bool command_needs_archive_file(UINT command);
 bool command_refused_on_spanned(UINT command);
 /* The external-program operation name of a command ("Extract", ...), null when none. */
 const char *command_external_operation(UINT command);
+/* menu_additions.cpp: the items added to the main menu when their facility is there. */
+bool browser_support_configurable(void);
+void add_menu_insertions(HWND main);
+
 /* Runs one command; from_toolbar tells the Extract button from the menu. */
 void run_command(HWND hwnd, UINT command, bool from_toolbar);

@@ -107,8 +107,15 @@ static int env_list_font_height(void)
 }
 static void env_reset_window(void)
 {
+    g_list.set_sort(9, true);
     g_list.reset_columns();
     rebuild_toolbar(true);
+}
+
+static void env_save_layout(void)
+{
+    g_list.save_layout();
+    save_toolbar_buttons();
 }
 
 /* The minimum track size: 1.6 times the system's width; room for menu, band and status bar. */
@@ -231,6 +238,7 @@ static void update_menus(HMENU menu)
 {
     update_menu_states(menu, current_menu_state());
     CheckMenuItem(menu, 84, g_settings.save_settings ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(menu, IDM_NEW_INSTANCE, new_instance_setting() ? MF_UNCHECKED : MF_CHECKED);
 }
 
 /* WM_MENUSELECT: the item's help line in the status bar while a menu is open; the selection
@@ -281,6 +289,8 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         g_coffer.main_window = hwnd;
         return 0;
     case WM_DESTROY:
+        if (!g_setup_mode)
+            help_quit(hwnd);
         destroy_toolbar();
         g_status.destroy();
         g_list.destroy();
@@ -493,6 +503,7 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
     g_options_env.status_bar_height = status_bar_height;
     g_options_env.list_font_height = env_list_font_height;
     g_options_env.reset_window_to_defaults = env_reset_window;
+    g_options_env.save_window_layout = env_save_layout;
     /* a first run (or settings that cannot be upgraded) goes through setup */
     if (load_all_options())
         g_setup_mode = true;
@@ -509,6 +520,7 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
 
     create_status_bar(hwnd);
     create_toolbar(hwnd);
+    add_menu_insertions(hwnd);
 
     /* the default size is computed again now that the bars exist */
     int width = 0, height = 0;

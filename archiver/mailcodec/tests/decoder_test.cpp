@@ -34,9 +34,9 @@ TEST(Decoder, OutputsMatchTheReferenceTools)
         {"uu.txt", "uu.out", "data.bin", nullptr},
         {"b64.txt", "b64.out", "UNKNOWN.001", nullptr},
         {"single.eml", "munpack-single\\data.bin", "data.bin", nullptr},
-        {"data.hqx", "hexbin-data\\data.bin.data", "data.bin", "data/resource fork sizes 10000/0"},
-        {"rsrc.hqx", "hexbin-rsrc\\rsrc.bin.rsrc", "rsrc.bin", "data/resource fork sizes 0/777"},
-        {"both.hqx", "hexbin-both\\both.bin.data", "both.bin", "both forks non-empty, decoding data fork"},
+        {"data.hqx", "hexbin-data\\data.bin.data", "data.bin", "partes de datos/recursos 10000/0"},
+        {"rsrc.hqx", "hexbin-rsrc\\rsrc.bin.rsrc", "rsrc.bin", "partes de datos/recursos 0/777"},
+        {"both.hqx", "hexbin-both\\both.bin.data", "both.bin", "las dos partes tienen datos; se decodifica la de datos"},
     };
     std::string dir = scratch("dec-oracles");
     for (const Case &c : cases) {
@@ -133,7 +133,7 @@ TEST(Decoder, HeldBackLinesNoiseWarningAndGarbledLines)
         std::string target = dir + "\\held.out";
         std::remove(target.c_str());
         ASSERT_EQ(UUDecodeFile(item, target.c_str()), c.rc) << c.name << "\n" << s.dump();
-        EXPECT_EQ(s.saw("Data looks suspicious"), c.warning) << c.name << "\n" << s.dump();
+        EXPECT_EQ(s.saw("Los datos parecen sospechosos"), c.warning) << c.name << "\n" << s.dump();
         if (c.rc == UURET_OK) {
             EXPECT_EQ(read_file(target).size(), c.expected_size) << c.name;
             continue;
@@ -310,7 +310,7 @@ TEST(Decoder, LinesThatAreNotFullDataAmongFullOnes)
         std::string got = decode_text(s, dir, c.text);
         EXPECT_TRUE(got == c.expected) << c.name << ": " << got.size() << " bytes, " << c.expected.size()
                                        << " expected\n" << s.dump();
-        EXPECT_EQ(s.saw("Data looks suspicious"), c.warning) << c.name << "\n" << s.dump();
+        EXPECT_EQ(s.saw("Los datos parecen sospechosos"), c.warning) << c.name << "\n" << s.dump();
     }
 }
 
@@ -359,9 +359,9 @@ TEST(Decoder, BusyPointsAndCancelOnLongData)
         int action, at;
         const char *message;
     } cases[] = {
-        {UUACT_SCANNING, 5, "Nota: Scanning cancelled"},
-        {UUACT_DECODING, 10, "Nota: Decode operation cancelled"},
-        {UUACT_COPYING, 1, "Nota: Decode operation cancelled"},
+        {UUACT_SCANNING, 5, "Nota: B\xfasqueda cancelada"},
+        {UUACT_DECODING, 10, "Nota: Decodificaci\xf3n cancelada"},
+        {UUACT_COPYING, 1, "Nota: Decodificaci\xf3n cancelada"},
     };
     for (const Case &c : cases) {
         Session s;
@@ -446,7 +446,7 @@ TEST(Decoder, TargetIsNeverReplacedWithoutOptionSeven)
     write_file(target, "already here");
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_EXISTS);
     EXPECT_EQ(read_file(target), "already here");
-    EXPECT_TRUE(s.saw("ERROR: Target file")) << s.dump();
+    EXPECT_TRUE(s.saw("ERROR: El fichero de destino")) << s.dump();
     UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << s.dump();
     EXPECT_EQ(read_file(target), read_file(oracle("uu.out")));
@@ -478,8 +478,8 @@ TEST(Decoder, TargetWithoutAStreamIsAnIoError)
     for (FILE *f : held)
         std::fclose(f);
     EXPECT_EQ(rc, UURET_IOERR) << s.dump();
-    EXPECT_TRUE(s.saw("ERROR: I/O error on target file")) << s.dump();
-    EXPECT_FALSE(s.saw("Could not open target file")) << s.dump();
+    EXPECT_TRUE(s.saw("ERROR: Error de E/S en el fichero de destino")) << s.dump();
+    EXPECT_FALSE(s.saw("No se pudo abrir el fichero de destino")) << s.dump();
     EXPECT_FALSE(exists(target));
     EXPECT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << s.dump();   // with streams again
     EXPECT_EQ(read_file(target), read_file(oracle("uu.out")));
@@ -742,6 +742,6 @@ TEST(Decoder, WhatEncodersAndTransportsLeave)
         want.resize(want.size() - c.missing);
         std::string got = read_file(target);
         EXPECT_TRUE(got == want) << got.size() << " bytes, " << want.size() << " expected\n" << s.dump();
-        EXPECT_EQ(s.saw("Data looks suspicious"), c.warning) << s.dump();
+        EXPECT_EQ(s.saw("Los datos parecen sospechosos"), c.warning) << s.dump();
     }
 }

@@ -186,11 +186,11 @@ TEST(Encoder, SplitsIntoNumberedPartsAndNamesOutputs)
     write_file(dir + "\\one.uue", "keep me");
     EXPECT_EQ(UUEncodeToFile(nullptr, (dir + "\\one.bin").c_str(), UU_ENCODED, nullptr, nullptr, 0), UURET_EXISTS);
     EXPECT_EQ(read_file(dir + "\\one.uue"), "keep me");
-    EXPECT_TRUE(s.saw("exists and overwriting is not allowed")) << s.dump();
+    EXPECT_TRUE(s.saw("existe y no se permite sobreescribirlo")) << s.dump();
     UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
     EXPECT_EQ(UUEncodeToFile(nullptr, (dir + "\\one.bin").c_str(), UU_ENCODED, nullptr, nullptr, 0), UURET_OK);
     EXPECT_NE(read_file(dir + "\\one.uue"), "keep me");
 
     EXPECT_EQ(UUEncodeToFile(nullptr, (dir + "\\one.bin").c_str(), BH_ENCODED, nullptr, nullptr, 0), UURET_ILLVAL);
-    EXPECT_TRUE(s.saw("Parameter check failed in UUEncodeToFile()"));
+    EXPECT_TRUE(s.saw("Fall\xf3 la comprobaci\xf3n de par\xe1metros en UUEncodeToFile()"));
 }

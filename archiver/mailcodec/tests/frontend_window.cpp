@@ -90,7 +90,7 @@ TEST(MailFrontEnd, ListsAndExtractsLikeTheReferenceDecoders)
         EXPECT_EQ(g_current_archive.type, 8);
         EXPECT_EQ(joined(row_names()), c.rows) << opstest::output_log_text();
         EXPECT_EQ(boxes.count("problemas"), c.asked) << boxes.all();
-        EXPECT_EQ(boxes.count("Handling partial multipart"), c.warned) << boxes.all();
+        EXPECT_EQ(boxes.count("Mensaje Multipart parcial tratado"), c.warned) << boxes.all();
         FileInfo info;
         ASSERT_TRUE(get_file_info(fx(c.file).c_str(), &info, 1));
         for (int i = 0; i < g_list.entry_count(); i++) {
@@ -182,11 +182,11 @@ TEST(MailFrontEnd, LoadFailureAsksToGoOn)
         EXPECT_FALSE(uu_list_file(path.c_str()));
         ASSERT_EQ(boxes.boxes().size(), 4u) << boxes.all();
         EXPECT_EQ(boxes.boxes()[0].help, 216);
-        EXPECT_EQ(boxes.boxes()[1].text.rfind("Could not load " + path + ": ", 0), 0u) << boxes.all();
+        EXPECT_EQ(boxes.boxes()[1].text.rfind("No se pudo cargar " + path + ": ", 0), 0u) << boxes.all();
         EXPECT_EQ(boxes.boxes()[1].style & 0xF, UINT(MB_OKCANCEL));
-        EXPECT_NE(opstest::output_log_text().find("Could not load " + path), std::string::npos);
+        EXPECT_NE(opstest::output_log_text().find("No se pudo cargar " + path), std::string::npos);
         EXPECT_EQ(boxes.count("problemas"), 1) << boxes.all();   // the log holds the 781 line
-        EXPECT_EQ(boxes.count("Invalid archive directory"), 1) << boxes.all();
+        EXPECT_EQ(boxes.count("Directorio del archivo no v\xe1lido"), 1) << boxes.all();
         EXPECT_EQ(g_list.entry_count(), 0);
     }
     CloseHandle(held);
@@ -235,7 +235,7 @@ TEST(MailFrontEnd, ReplaceQuestionAnswers)
         check("one.bin", c.one, "old1");
         check("two.dat", c.two, "old2");
         if (c.clicks[0] == IDC_OW_NO) {
-            EXPECT_NE(opstest::output_log_text().find("Skipping " + target + "\\one.bin"), std::string::npos)
+            EXPECT_NE(opstest::output_log_text().find("Omitiendo " + target + "\\one.bin"), std::string::npos)
                 << opstest::output_log_text();
         }
     }
@@ -298,7 +298,7 @@ TEST(MailFrontEnd, FailedDecodeIsShownOnceAndFails)
     ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
     EXPECT_EQ(boxes.boxes()[0].help, 216);
     std::string log = opstest::output_log_text();
-    EXPECT_NE(log.find("Error decoding one.bin"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error al decodificar one.bin"), std::string::npos) << log;
     EXPECT_EQ(opstest::read_file(locked), "old");
     EXPECT_EQ(GetFileAttributesA((target + "\\two.dat").c_str()), INVALID_FILE_ATTRIBUTES);   // the loop ended
 }
@@ -330,12 +330,12 @@ TEST(MailFrontEnd, GarbledDataLineFailsTheItemUnlessTheUserSalvagesIt)
             EXPECT_TRUE(failed) << log;
             EXPECT_EQ(boxes.boxes().size(), 2u) << boxes.all();
             EXPECT_EQ(boxes.boxes()[0].help, 216);
-            EXPECT_NE(log.find("Error decoding damaged.dat"), std::string::npos) << log;
+            EXPECT_NE(log.find("Error al decodificar damaged.dat"), std::string::npos) << log;
             EXPECT_EQ(GetFileAttributesA(written.c_str()), INVALID_FILE_ATTRIBUTES);
             continue;
         }
         EXPECT_FALSE(failed) << log;
-        EXPECT_EQ(boxes.count("Data looks suspicious"), 1) << boxes.all();
+        EXPECT_EQ(boxes.count("Los datos parecen sospechosos"), 1) << boxes.all();
         std::string whole = opstest::read_file(fx("src/two.dat"));
         ASSERT_GT(whole.size(), 39u * 45);
         // awk replaced the file's 40th line: the 39th data line, bytes 38 * 45 to 39 * 45.
@@ -424,7 +424,7 @@ TEST(MailFrontEnd, UuencodesTheOpenZipBesideIt)
         boxes.answer_next(IDOK);   // 773: replace it
         EXPECT_EQ(uuencode_command(world.main()), uu_error) << boxes.all();
         ASSERT_GE(boxes.boxes().size(), 2u) << boxes.all();
-        EXPECT_EQ(boxes.boxes().back().text, "File I/O Error") << boxes.all();   // UUErrorText (1)
+        EXPECT_EQ(boxes.boxes().back().text, "Error de E/S de fichero") << boxes.all();   // UUErrorText (1)
         EXPECT_EQ(boxes.boxes().back().help, 215);
         RemoveDirectoryA(out.c_str());
     }
@@ -454,8 +454,8 @@ TEST(MailFrontEnd, FoldersOfATargetPath)
     } cases[] = {
         {root + "\\a\\b\\c.bin", true, nullptr},
         {root + "\\a\\b\\d.bin", true, nullptr},
-        {root + "\\file\\e.bin", false, "A file with same name already exists"},
-        {root + "\\bad|name\\f.bin", false, "Could not create folder"},
+        {root + "\\file\\e.bin", false, "Ya existe un fichero con el mismo nombre"},
+        {root + "\\bad|name\\f.bin", false, "No se pudo crear la carpeta"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

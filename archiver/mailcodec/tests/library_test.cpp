@@ -53,9 +53,9 @@ TEST(CodecOptions, FileListIndexOutsideTheListIsNull)
 TEST(CodecMessages, ReturnCodeTextsComeFromTheStringResources)
 {
     Session s;
-    std::map<int, std::string> expected = {{0, "OK"}, {1, "File I/O Error"}, {2, "Memoria Insuficiente"},
+    std::map<int, std::string> expected = {{0, "Correcto"}, {1, "Error de E/S de fichero"}, {2, "Memoria Insuficiente"},
                                            {3, "Valor Ilegal"}, {4, "Datos no encontrados"},
-                                           {7, "File exists"}, {9, "Operation cancelled"}};
+                                           {7, "El fichero existe"}, {9, "Operaci\xf3n cancelada"}};
     for (auto &[code, text] : expected)
         EXPECT_EQ(UUErrorText(code), text) << "code " << code;
     EXPECT_STREQ(UUErrorText(42), "oops");
@@ -68,9 +68,9 @@ TEST(CodecMessages, LevelsPrefixesAndVerboseFilter)
     std::string dir = scratch("messages");
     write_file(dir + "\\plain.txt", "nothing encoded here\n");
     EXPECT_EQ(UULoadFile((dir + "\\plain.txt").c_str(), nullptr, 0), UURET_OK);
-    EXPECT_FALSE(s.saw("No encoded data found")) << "a note stays back without verbose\n" << s.dump();
+    EXPECT_FALSE(s.saw("No se encontraron datos codificados")) << "a note stays back without verbose\n" << s.dump();
     EXPECT_EQ(UULoadFile((dir + "\\missing.txt").c_str(), nullptr, 0), UURET_IOERR);
-    ASSERT_TRUE(s.saw("ERROR: Could not open source file")) << s.dump();
+    ASSERT_TRUE(s.saw("ERROR: No se pudo abrir el fichero de origen")) << s.dump();
     int err = 0;
     UUGetOption(UUOPT_ERRNO, &err, nullptr, 0);
     EXPECT_NE(err, 0);
@@ -80,7 +80,7 @@ TEST(CodecMessages, LevelsPrefixesAndVerboseFilter)
     UUSetOption(UUOPT_DEBUG, 1, nullptr);
     UULoadFile((dir + "\\plain.txt").c_str(), nullptr, 0);
     ASSERT_FALSE(s.messages.empty());
-    EXPECT_NE(s.messages.back().text.find("): Nota: No encoded data found in"), std::string::npos)
+    EXPECT_NE(s.messages.back().text.find("): Nota: No se encontraron datos codificados en"), std::string::npos)
         << s.messages.back().text;
     EXPECT_EQ(s.messages.back().level, UUMSG_NOTE);
 }
@@ -177,7 +177,7 @@ TEST(CodecBusy, PacingByIntervalAndCancelGivesNine)
         UUSetBusyCallback(nullptr, counting_busy, 0);
         EXPECT_EQ(UUEncodeToFile(nullptr, (dir + "\\in.bin").c_str(), UU_ENCODED, "in.bin",
                                  (dir + "\\cancel.uue").c_str(), 0), UURET_CANCEL);
-        EXPECT_TRUE(s.saw("Nota: Encode operation cancelled")) << s.dump();
+        EXPECT_TRUE(s.saw("Nota: Codificaci\xf3n cancelada")) << s.dump();
         EXPECT_FALSE(exists(dir + "\\cancel.001")) << "the half-written output is deleted";
         UUSetBusyCallback(nullptr, nullptr, 0);
     }

@@ -41,10 +41,10 @@ TEST(Scanner, LoadedNoteNamesTheEncoding)
         const char *input;
         const char *fragment;
     } cases[] = {
-        {"uu.txt", "(data.bin): UUdata part "},
-        {"single.eml", "(data.bin): Base64 part 1   Base64"},
-        {"news2.txt", "'data.bin' (): UUdata part "},
-        {"data.hqx", "(data.bin): Binhex part "},
+        {"uu.txt", "(data.bin): UUdata parte "},
+        {"single.eml", "(data.bin): Base64 parte 1   Base64"},
+        {"news2.txt", "'data.bin' (): UUdata parte "},
+        {"data.hqx", "(data.bin): Binhex parte "},
     };
     for (const auto &c : cases) {
         Session s;
@@ -131,12 +131,12 @@ TEST(Scanner, MimeStructureMessages)
     } cases[] = {
         {"multipart without boundary",
          "From: a@example.invalid\nMime-Version: 1.0\nContent-Type: multipart/mixed\n\nsome text\n",
-         "Aviso: Multipart message without boundary ignored", nullptr},
+         "Aviso: Mensaje Multipart sin separador; no se tiene en cuenta", nullptr},
         {"multipart cut before its boundary",
          "From: a@example.invalid\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"zz\"\n\ntext\n",
-         "Aviso: Boundary expected on Multipart message but found EOF", nullptr},
+         "Aviso: Se esperaba un separador en el mensaje Multipart pero se encontr\xf3 el final del fichero", nullptr},
         {"nested three deep", nested(3), nullptr, "deep.bin"},
-        {"nested four deep", nested(4), "Aviso: Multipart message nested too deep", nullptr},
+        {"nested four deep", nested(4), "Aviso: Mensaje Multipart anidado a demasiada profundidad", nullptr},
         {"multipart without a header", "\n--frontier\nContent-Type: text/plain\nContent-Transfer-Encoding: base64\n"
          "Content-Disposition: attachment; filename=\"hdr.bin\"\n\nQUJDREVG\n--frontier--\n", nullptr, "hdr.bin"},
         {"message/rfc822 inside multipart",
@@ -223,7 +223,7 @@ TEST(Scanner, MessagePartialPiecesReassembleInAnyOrder)
         UUSetOption(UUOPT_USETEXT, 1, nullptr);
         for (const char *piece : {"mp.03", "mp.01", "mp.02"})
             ASSERT_EQ(UULoadFile(oracle(piece).c_str(), nullptr, 0), UURET_OK) << piece;
-        EXPECT_TRUE(s.saw("Handling partial multipart message as plain text")) << s.dump();
+        EXPECT_TRUE(s.saw("Mensaje Multipart parcial tratado como texto normal")) << s.dump();
         std::vector<UUFileItem *> list = items();
         ASSERT_EQ(list.size(), 1u) << s.dump();
         EXPECT_EQ(list[0]->state, UUFILE_OK);

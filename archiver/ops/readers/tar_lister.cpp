@@ -119,7 +119,7 @@ lister_result tar_header_error(lister_result r)
     r.status = list_failed;
     r.message = 0;
     char text[96];
-    snprintf(text, sizeof text, "Error reading header after processing %d entries", r.rows);
+    snprintf(text, sizeof text, "Error al leer la cabecera despu\xe9s de procesar %d entradas", r.rows);
     r.text = text;
     return r;
 }

@@ -315,7 +315,7 @@ TEST(ZipDelete, Dialog600)
             }, "defaults")
             .Type(IDC_DEL_PATTERN_TEXT, "*.xyz")
             .Click(IDOK)
-            .ExpectPrompt("No files in the open archive match", IDOK);
+            .ExpectPrompt("Ning\xfan fichero del archivo abierto coincide", IDOK);
         driver.Run([&] {
             delete_entries_command(world.main());
             return INT_PTR(0);
@@ -360,7 +360,7 @@ TEST(ZipDelete, Dialog600)
         driver.WaitDialogId(IDD_DELETE)
             .Click(IDC_DEL_WHOLE)
             .Click(IDOK)
-            .ExpectPrompt("Are you sure you want to delete the entire archive", IDYES);
+            .ExpectPrompt("\xbfSeguro que desea borrar todo el archivo", IDYES);
         driver.Run([&] {
             delete_entries_command(world.main());
             return INT_PTR(0);

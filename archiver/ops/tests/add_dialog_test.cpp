@@ -78,12 +78,12 @@ TEST(AddDialog, ExplorerStyle)
                 EXPECT_TRUE(d.IsEnabled(IDC_ADD_PASSWORD));
                 EXPECT_EQ(d.Text(IDC_ADD_PASSWORD), "A\xf1" "adir");
                 EXPECT_EQ(d.Text(IDOK), "&A\xf1" "adir");
-                EXPECT_EQ(d.Text(IDC_ADD_WILDCARDS), "Add with &wildcards");
+                EXPECT_EQ(d.Text(IDC_ADD_WILDCARDS), "A\xf1" "adir con &comodines");
             }, "zip panel")
             .PickComboIndex(IDC_ADD_ACTION, 2)
             .Check([](testenv::DialogDriver &d) {
                 EXPECT_EQ(d.Text(IDOK), "&Mover");
-                EXPECT_EQ(d.Text(IDC_ADD_WILDCARDS), "Move with &wildcards");
+                EXPECT_EQ(d.Text(IDC_ADD_WILDCARDS), "Mover con &comodines");
                 testenv::save_screenshot(d.Dialog(), "coffer_add_explorer_1900");
             }, "move captions")
             .PickComboIndex(IDC_ADD_ACTION, 0)
@@ -111,7 +111,7 @@ TEST(AddDialog, ExplorerStyle)
     }
     EXPECT_EQ(sorted(stored_names(archive)),
               (std::vector<std::string>{"five.bin", "four.doc", "one.txt", "three.doc", "two.txt"}));
-    EXPECT_EQ(boxes.count("Add with wildcards"), 1) << "675 names the button: " << boxes.all();
+    EXPECT_EQ(boxes.count("A\xf1" "adir con comodines"), 1) << "675 names the button: " << boxes.all();
 
     {   // the wildcard button takes the pattern without asking
         boxes.clear();
@@ -179,7 +179,7 @@ TEST(AddDialog, PanelPerTargetType)
         return INT_PTR(0);
     });
     EXPECT_TRUE(driver.Dialogs().empty()) << driver.Report();
-    EXPECT_EQ(boxes.count("Cannot create or add to ARC, TAR"), 2) << boxes.all();
+    EXPECT_EQ(boxes.count("No se pueden crear ni ampliar ficheros ARC, TAR"), 2) << boxes.all();
     g_current_archive = current_archive();
 }
 
@@ -244,10 +244,10 @@ TEST(AddDialog, ClassicOldShell)
                    "screenshot")
             .Check([](testenv::DialogDriver &d) { SetWindowTextA(d.Control(edt1), ""); }, "empty name")
             .Click(IDOK)
-            .ExpectPrompt("No fileid specified", IDOK)
+            .ExpectPrompt("No se indic\xf3 ning\xfan fichero", IDOK)
             .Type(edt1, "a\"b")
             .Click(IDOK)
-            .ExpectPrompt("Quote character not allowed", IDOK)
+            .ExpectPrompt("No se permiten comillas", IDOK)
             .Click(IDC_ADD_PASSWORD)
             .WaitDialogId(IDD_PASSWORD)
             .SetCheck(IDC_PW_MASK, BST_UNCHECKED)
@@ -292,7 +292,7 @@ TEST(AddDialog, ClassicOldShell)
         driver.WaitDialogId(IDD_ADD_CLASSIC)
             .Check([&](testenv::DialogDriver &d) { SetWindowTextA(d.Control(edt1), many.c_str()); }, "long text")
             .Click(IDOK)
-            .ExpectPrompt("Due to Windows limitations some selected filenames may be ignored", IDOK)
+            .ExpectPrompt("Por limitaciones de Windows, algunos de los ficheros seleccionados pueden no tenerse en cuenta", IDOK)
             .ExpectClosed();
         run_add(driver, world.main());
     }

@@ -195,7 +195,7 @@ TEST(Coffer32Program, AddRenameAndDeleteFromTheWindow)
             HWND box = nullptr;
             testenv::pump_until([&] { return (box = dialog_of(app.process_id())) != nullptr; }, 20000);
             ASSERT_NE(box, nullptr) << "349 was not asked";
-            EXPECT_NE(box_text(box).find("Are you sure you want to delete the entire archive"), std::string::npos)
+            EXPECT_NE(box_text(box).find("\xbfSeguro que desea borrar todo el archivo"), std::string::npos)
                 << box_text(box);
             SendMessageA(GetDlgItem(box, answer), BM_CLICK, 0, 0);
             if (answer == IDNO) {

@@ -33,12 +33,12 @@ TEST(ArchiveDialogs, NewNameChecks)
     } cases[] = {
         {"new.zip", IDOK, 1, {}},
         {"new.lzh", IDOK, 1, {}},
-        {"new.tar", IDOK, 0, {"Cannot create new ARC, TAR, CAB, gzip or Microsoft compressed files"}},
-        {"new.gz", IDOK, 0, {"Cannot create new ARC, TAR"}},
-        {"new.uue", IDOK, 0, {"To create a uuencoded file, first open or create a Zip file"}},
-        {"old.zip", IDYES, 2, {"old.zip.  File already exists.  Open existing file?"}},
-        {"old.zip", IDNO, 0, {"File already exists"}},
-        {"old.tar", IDOK, 0, {"Could not open file", "Cannot create or add to ARC, TAR, CAB"}},
+        {"new.tar", IDOK, 0, {"No se pueden crear archivos ARC, TAR, CAB, gzip ni comprimidos de Microsoft nuevos"}},
+        {"new.gz", IDOK, 0, {"No se pueden crear archivos ARC, TAR"}},
+        {"new.uue", IDOK, 0, {"Para crear un fichero codificado con UUencode, abra o cree primero un archivo Zip"}},
+        {"old.zip", IDYES, 2, {"old.zip.  El fichero ya existe.  \xbf" "Abrir el fichero existente?"}},
+        {"old.zip", IDNO, 0, {"El fichero ya existe"}},
+        {"old.tar", IDOK, 0, {"No se pudo abrir el fichero", "No se pueden crear ni ampliar ficheros ARC, TAR, CAB"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer));

@@ -86,7 +86,7 @@ public:   // read by the cases' checks
     std::string dir, archive;
 };
 
-const char kQuestion[] = "Do you want to delete the CheckOut folder ";
+const char kQuestion[] = "\xbf" "Desea borrar la carpeta de CheckOut ";
 
 }  // namespace
 
@@ -126,7 +126,7 @@ TEST_F(CheckOutFirst, FileCommandsFinishTheCheckOutFirst)
         {"delete",
          [](testenv::DialogDriver &d) {
              // 302's Yes has deleted the folder before it returns: its place before 349 is the order
-             d.ExpectPrompt("Are you sure you want to delete the entire archive", IDYES);
+             d.ExpectPrompt("\xbfSeguro que desea borrar todo el archivo", IDYES);
          },
          delete_archive_command,
          [](CheckOutFirst &t) {
@@ -155,8 +155,8 @@ TEST_F(CheckOutFirst, FileCommandsFinishTheCheckOutFirst)
         testenv::DialogDriver driver;
         bool open = std::string(c.name) == "open";
         if (!open)
-            driver.ExpectPrompt(kQuestion + g_checkout_folder + ", all its files and subfolders, and the program "
-                                                                "group \"grupo\"?",
+            driver.ExpectPrompt(kQuestion + g_checkout_folder + ", todos sus ficheros y subcarpetas, y el grupo de programas "
+                                                                "\"grupo\"?",
                                 IDYES);
         c.rest(driver);
         driver.Run([&] {

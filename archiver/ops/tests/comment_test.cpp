@@ -108,7 +108,7 @@ TEST(Comment, ClosingWithChangesAndTheLimit)
     OpsWorld world("comment-close");
     PromptRecorder boxes;
     const std::string archive = opened_copy("comment-close-zip", fx("drop\\a.zip"));
-    const char kAsk[] = "The comment has been modified.";
+    const char kAsk[] = "El comentario ha cambiado.";
     testenv::DialogDriver no;
     no.WaitDialog("Comentario")
         .Type(9202, "descartado")
@@ -134,7 +134,7 @@ TEST(Comment, ClosingWithChangesAndTheLimit)
                 PostMessageA(d.Control(9202), WM_CHAR, 'y', 0);
             },
             "at the limit")
-        .ExpectPrompt("comment length limit of about 48000 characters", IDOK)
+        .ExpectPrompt("longitud del comentario, unos 48000 caracteres", IDOK)
         .Click(9201)
         .ExpectPrompt(kAsk, IDYES)
         .ExpectClosed();
@@ -153,12 +153,12 @@ TEST(Comment, RefusedArchives)
     PromptRecorder boxes;
     opened_copy("comment-big", fx("drop\\bigcomment.zip"));
     g_ops.comment(world.main());
-    EXPECT_EQ(boxes.count("Sorry, the Zip file comment is too large to view."), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Lo siento, el comentario del archivo Zip es demasiado grande para verlo."), 1) << boxes.all();
     close_archive();
     ASSERT_TRUE(open_archive_file(fx("drop\\span\\set.zip").c_str(), false)) << boxes.all();
     boxes.clear();
     g_ops.comment(world.main());
-    EXPECT_EQ(boxes.count("Comments are not supported for multidisk archives"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Los archivos de varios discos no admiten comentarios"), 1) << boxes.all();
     EXPECT_EQ(boxes.boxes().size(), 1u) << boxes.all();
 }
 

@@ -145,7 +145,7 @@ TEST(Coffer32DosProgram, MakeExeFromTheMenu)
     ASSERT_TRUE(testenv::pump_until([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, 20000));
     PostMessageA(main, WM_COMMAND, 65, 0);
     HWND box = nullptr;
-    const char *expected = "Self-extracting archive SAMPLE.exe created";
+    const char *expected = "Archivo auto-extra\xed" "ble SAMPLE.exe creado";
     ASSERT_TRUE(testenv::pump_until([&] { return (box = message_box_of(app.process_id(), expected)) != nullptr; },
                                     30000));
     char caption[64] = "";

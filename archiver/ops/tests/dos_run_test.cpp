@@ -107,7 +107,7 @@ TEST(DosRun, ArjExtractThroughAResponseFileWithThePasswordMasked)
     // a version that does not match the file date's long names: 1400, the run failed
     w.answer("ARJ 0 ARJ 2.55 Copyright (c) fake\n");
     EXPECT_NE(external_extract_with_retry({}, target.c_str(), true, true), 0);
-    EXPECT_EQ(boxes.count("does not match the version number"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("no corresponde al n\xfamero de versi\xf3n"), 1) << boxes.all();
     w.expect_nothing_left("after the mismatch");
 }
 
@@ -140,7 +140,7 @@ TEST(DosRun, ArjProgramDateDecides)
         boxes.clear();
         archive_type_table[3]->long_names = !c.long_names;
         EXPECT_EQ(arj_program_check(401), c.ok) << c.y << "-" << c.m << "-" << c.d;
-        EXPECT_EQ(boxes.count("requires ARJ version 2.5 or later"), c.ok ? 0 : 1) << boxes.all();
+        EXPECT_EQ(boxes.count("necesita ARJ versi\xf3n 2.5 o posterior"), c.ok ? 0 : 1) << boxes.all();
         if (c.ok) {
             EXPECT_EQ(archive_type_table[3]->long_names != 0, c.long_names) << c.y << "-" << c.m << "-" << c.d;
         }
@@ -167,7 +167,7 @@ TEST(DosRun, ArjProgramDateDecides)
     for (const auto &v : versions) {
         boxes.clear();
         EXPECT_EQ(arj_version_matches({"", v.line}, v.long_names, v.nt), v.ok) << v.line << v.long_names << v.nt;
-        EXPECT_EQ(boxes.count("does not match"), v.ok ? 0 : 1) << v.line;
+        EXPECT_EQ(boxes.count("no corresponde"), v.ok ? 0 : 1) << v.line;
     }
     archive_type_table[3]->long_names = 0;
 }
@@ -233,7 +233,7 @@ TEST(DosRun, StatusOutputAndTempNames)
         const char *box;
     } cases[] = {
         {"3\r\n", 3, nullptr}, {"0", 0, nullptr}, {"x", 220, nullptr}, {"", 219, "archivo 0: "},
-        {nullptr, 219, "not found"},
+        {nullptr, 219, "No se encontr\xf3 el fichero"},
     };
     for (const auto &c : cases) {
         boxes.clear();
@@ -244,7 +244,7 @@ TEST(DosRun, StatusOutputAndTempNames)
         EXPECT_EQ(GetFileAttributesA(status.c_str()), INVALID_FILE_ATTRIBUTES) << "the status file is deleted";
         if (c.box) {
             EXPECT_EQ(boxes.count(c.box), 1) << boxes.all();
-            EXPECT_EQ(boxes.count("An unexpected system error occurred while running the LHA command"), 1)
+            EXPECT_EQ(boxes.count("Error inesperado del sistema al ejecutar la orden LHA"), 1)
                 << boxes.all();
         } else {
             EXPECT_TRUE(boxes.boxes().empty()) << boxes.all();
@@ -259,7 +259,7 @@ TEST(DosRun, StatusOutputAndTempNames)
                                               "\n >A.TXT\n >SUB\\B.TXT\nfirst\nworking...\ndone\n\xe9nico\n");
     EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES) << "the output file is deleted";
     show_dos_output("C:\\LHA.EXE t", "", "", output.c_str());
-    EXPECT_NE(opstest::output_log_text().find("Error opening output fileid"), std::string::npos);
+    EXPECT_NE(opstest::output_log_text().find("Error al abrir el fichero de salida"), std::string::npos);
 
     // a removable drive of its own whose root holds every marker name
     std::string root = opstest::scratch_dir("dos-root");
@@ -282,13 +282,13 @@ TEST(DosRun, StatusOutputAndTempNames)
     w.open_copy("lzh/test_read_format_lha_header1.lzh", "h.lzh");
     boxes.clear();
     EXPECT_EQ(run_dos_archiver("C:\\LHA.EXE t /m1 /n1 H.LZH", "LHA", "", ""), -1);
-    EXPECT_EQ(boxes.count("Could not create temp files in root of drive R:"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se pudieron crear ficheros temporales en la ra\xedz de la unidad R:"), 1) << boxes.all();
     // an ARJ extraction that cannot run leaves neither its list nor its response file
     w.open_copy("arj/Arj.store.arj", "s.arj");
     g_list.select_all(true);
     boxes.clear();
     EXPECT_EQ(external_extract_with_retry(selected_entry_names(), nullptr, false, false), -1);
-    EXPECT_EQ(boxes.count("Could not create temp files in root of drive R:"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se pudieron crear ficheros temporales en la ra\xedz de la unidad R:"), 1) << boxes.all();
     EXPECT_TRUE(files_named("R:\\", {"CYT"}).empty());
     EXPECT_TRUE(w.runs().empty());
     lstrcpynA(g_coffer.temp_prefix, w.temp_folder.c_str(), MAX_PATH);
@@ -331,8 +331,8 @@ TEST(MakeExe, LhaAndArjMakeTheirOwnAndCabinetsSay799)
     EXPECT_EQ(runs[1].name, "ARJ.EXE");
     EXPECT_EQ(runs[1].args, words("y -je " + arj)) << "the fake ARJ's date gives long names: the long form";
     ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.all();
-    EXPECT_EQ(boxes.boxes()[0].text, "Self-extracting archive header1.exe created");
-    EXPECT_EQ(boxes.boxes()[1].text, "Self-extracting archive store.exe created");
+    EXPECT_EQ(boxes.boxes()[0].text, "Archivo auto-extra\xed" "ble header1.exe creado");
+    EXPECT_EQ(boxes.boxes()[1].text, "Archivo auto-extra\xed" "ble store.exe creado");
     EXPECT_EQ(boxes.boxes()[0].style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
     w.expect_nothing_left("after the makers");
 
@@ -341,12 +341,12 @@ TEST(MakeExe, LhaAndArjMakeTheirOwnAndCabinetsSay799)
     w.open_copy("lzh/test_read_format_lha_header1.lzh", "header1.lzh");
     make_exe_command(w.world.main());
     EXPECT_EQ(boxes.count("Error 3:"), 1) << boxes.all();
-    EXPECT_EQ(boxes.count("created"), 0) << boxes.all();
+    EXPECT_EQ(boxes.count("creado"), 0) << boxes.all();
 
     boxes.clear();
     g_current_archive.type = 9;
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("CABARC.EXE, the optional add-on"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("CABARC.EXE, el complemento opcional"), 1) << boxes.all();
     g_current_archive.type = 2;
     w.expect_nothing_left("after the failures");
 }
@@ -372,7 +372,7 @@ TEST(MakeExe, ZipMakers)
     std::vector<Recorded> runs = w.runs();
     EXPECT_EQ(runs[0].name, "CYSEPE32.EXE");
     EXPECT_EQ(runs[0].cmdline, "\"" + testenv::bin_dir() + "\\fakearc\\cysepe32.exe\" " + short_of(zip));
-    EXPECT_EQ(boxes.count("Self-extracting archive plain.exe created"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Archivo auto-extra\xed" "ble plain.exe creado"), 1) << boxes.all();
 
     const struct {
         const char *maker;
@@ -406,24 +406,24 @@ TEST(MakeExe, ZipMakers)
     EXPECT_EQ(runs[0].name, "ZIP2EXE.EXE");
     EXPECT_EQ(runs[0].args, words(short_of(long_zip)));
     ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.all();
-    EXPECT_NE(boxes.boxes()[0].text.find("files with long filenames"), std::string::npos) << boxes.all();
-    EXPECT_EQ(boxes.boxes()[1].text, "Self-extracting archive long.exe created");
+    EXPECT_NE(boxes.boxes()[0].text.find("ficheros con nombres largos"), std::string::npos) << boxes.all();
+    EXPECT_EQ(boxes.boxes()[1].text, "Archivo auto-extra\xed" "ble long.exe creado");
     w.answer("ZIP2EXE 4\n");
     boxes.clear();
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("Unknown error 4"), 1) << boxes.all();
-    EXPECT_EQ(boxes.count("created"), 0) << boxes.all();
+    EXPECT_EQ(boxes.count("Error desconocido 4"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("creado"), 0) << boxes.all();
     w.expect_nothing_left("after the old maker");
 
     boxes.clear();
     g_current_archive.spanned = true;
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("Cannot make self-extracting file out of archive that spans disks"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se puede crear un fichero auto-extra\xed" "ble de un archivo que ocupa varios discos"), 1) << boxes.all();
     g_current_archive.spanned = false;
     settings_write_string("Programs", "zip2exe", (w.dir + "\\GONE.EXE").c_str(), kSettingsFile);
     boxes.clear();
     make_exe_command(w.world.main());
-    EXPECT_EQ(boxes.count("GONE.EXE\" not found"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("GONE.EXE\""), 1) << boxes.all();
 }
 
 // A multivolume arj on a removable drive, missing under its own name, is named by its first

@@ -115,7 +115,7 @@ TEST_F(Drops, OneArchiveOpensAndMixedDropsAsk)
 
     close_archive();
     post(kDropOpen, {fx("drop\\other.txt")});
-    EXPECT_EQ(boxes.count("Could not open " + fx("drop\\other.txt")), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se pudo abrir " + fx("drop\\other.txt")), 1) << boxes.all();
     EXPECT_EQ(g_current_archive.type, 0);
     post(kDropOpen, {fx("drop\\b.zip")});
     EXPECT_STREQ(g_current_archive.path, fx("drop\\b.zip").c_str()) << boxes.all();
@@ -123,7 +123,7 @@ TEST_F(Drops, OneArchiveOpensAndMixedDropsAsk)
     boxes.clear();
     boxes.answer_next(IDNO);
     post(WM_DROPFILES, {fx("drop\\a.zip"), fx("drop\\other.txt")});
-    EXPECT_EQ(boxes.count("Multiple files were dropped, and one or more is an archive"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Se han soltado varios ficheros y uno o m\xe1s son archivos comprimidos"), 1) << boxes.all();
     EXPECT_TRUE(s_added.empty());
     EXPECT_STREQ(g_current_archive.path, fx("drop\\b.zip").c_str()) << "the open archive stays";
 }
@@ -151,7 +151,7 @@ TEST_F(Drops, ShiftInvertsTheDropDialog)
     driver.WaitDialog("Coger y Dejar")
         .Check(
             [&](testenv::DialogDriver &d) {
-                EXPECT_EQ(d.Text(3004), "File dropped: " + fx("drop\\other.txt"));
+                EXPECT_EQ(d.Text(3004), "Fichero soltado: " + fx("drop\\other.txt"));
                 EXPECT_EQ(d.Text(3001), archive);
                 testenv::save_screenshot(d.Dialog(), "coffer_ops_drop_dialog");
             },
@@ -176,9 +176,9 @@ TEST_F(Drops, TheDropDialogRefusesWhatCannotTakeTheNames)
         const char *typed;
         const char *message;
     } refused[] = {
-        {"\\nuevo", "Unknown archive format."},
-        {"\\.zip", "Filename of archive is not complete."},
-        {"\\nuevo.tar", "Cannot create or add to ARC, TAR"},
+        {"\\nuevo", "Formato de archivo desconocido."},
+        {"\\.zip", "El nombre del archivo no est\xe1 completo."},
+        {"\\nuevo.tar", "No se pueden crear ni ampliar ficheros ARC, TAR"},
     };
     testenv::DialogDriver driver;
     driver.WaitDialog("Coger y Dejar");
@@ -215,7 +215,7 @@ TEST_F(Drops, AddRequestsAndListFiles)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(GetFileAttributesA(list.c_str()), INVALID_FILE_ATTRIBUTES) << "the list file is deleted";
     EXPECT_EQ(s_added, (std::vector<std::string>{fx("drop\\a.zip"), fx("drop\\other.txt")}));
-    EXPECT_EQ(boxes.count("Multiple files"), 0) << boxes.all();
+    EXPECT_EQ(boxes.count("Se han soltado varios ficheros"), 0) << boxes.all();
 
     close_archive();
     s_added.clear();

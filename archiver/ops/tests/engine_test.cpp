@@ -58,12 +58,12 @@ TEST(Engine, BindingOnceWithTheTablesInOrder)
             EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
         } else {
             EXPECT_EQ(boxes.boxes().size(), 1u) << boxes.all();
-            EXPECT_EQ(boxes.count("Incorrect version of cy32.dll in use.  Verify the correct version of cy32.dll"), 1)
+            EXPECT_EQ(boxes.count("Versi\xf3n incorrecta de cy32.dll en uso.  Compruebe que est\xe1 instalada la versi\xf3n correcta de cy32.dll"), 1)
                 << boxes.all();
             // The program runs on: a zip does not open, without a second 451.
             boxes.clear();
             EXPECT_FALSE(open_archive_file(opstest::fixture("zip\\plain.zip").c_str(), false));
-            EXPECT_EQ(boxes.count("Incorrect version"), 0) << boxes.all();
+            EXPECT_EQ(boxes.count("Versi\xf3n incorrecta"), 0) << boxes.all();
         }
     }
     // No library at all: 484 with the full path, once.
@@ -74,7 +74,7 @@ TEST(Engine, BindingOnceWithTheTablesInOrder)
     boxes.clear();
     EXPECT_FALSE(ensure_engine_loaded());
     EXPECT_FALSE(ensure_engine_loaded());
-    EXPECT_EQ(boxes.count("Error loading " + empty + "\\cy32.dll"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Error al cargar " + empty + "\\cy32.dll"), 1) << boxes.all();
     EXPECT_EQ(boxes.boxes().size(), 1u) << boxes.all();
     unload_libraries();
     engine_forget_binding();

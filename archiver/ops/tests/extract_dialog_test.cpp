@@ -46,7 +46,7 @@ TEST(ExtractDialog, PatternAllAndNoMatch)
     } cases[] = {
         {"*.bin c.TXT", 0, nullptr, {"sub", "sub\\b.bin", "sub\\deep", "sub\\deep\\c.txt"}},
         {nullptr, 0, nullptr, {"Read Me.txt", "a.txt", "sub", "sub\\b.bin", "sub\\deep", "sub\\deep\\c.txt"}},
-        {"*.xyz", 2, "No files in the open archive match the specified files", {}},
+        {"*.xyz", 2, "Ning\xfan fichero del archivo abierto coincide con los ficheros indicados", {}},
     };
     bool shot = false;
     for (const auto &c : cases) {
@@ -114,9 +114,9 @@ TEST(ExtractDialog, DotMissingFolderAndArrow)
     driver.WaitDialogId(IDD_EXTRACT)
         .Type(IDC_EX_FOLDER, missing)
         .Click(IDC_EX_GO)
-        .ExpectPrompt("Could not find the folder \"" + missing + "\"", IDOK)
+        .ExpectPrompt("No se encontr\xf3 la carpeta \"" + missing + "\"", IDOK)
         .Click(IDOK)
-        .ExpectPrompt("Invalid or non-existing folder name: " + missing, IDOK)
+        .ExpectPrompt("Nombre de carpeta no v\xe1lido o inexistente: " + missing, IDOK)
         .Type(IDC_EX_FOLDER, ".")
         .SetCheck(IDC_EX_USE_FOLDERS, BST_CHECKED)
         .Click(IDOK)

@@ -192,7 +192,7 @@ TEST(Extract, ReadOnlyTargetAsksTheReplaceQuestion)
         testenv::DialogDriver driver;
         driver.WaitDialogId(IDD_CONFIRM_REPLACE)
             .Check([&](testenv::DialogDriver &d) {
-                EXPECT_NE(d.Text(IDC_OW_TEXT).find("is a read only, system, or hidden file"), std::string::npos);
+                EXPECT_NE(d.Text(IDC_OW_TEXT).find("es un fichero de s\xf3lo lectura, de sistema u oculto"), std::string::npos);
                 if (button == IDC_OW_NO)
                     testenv::save_screenshot(d.Dialog(), "coffer_ops_replace_15500");
             }, "the read-only question")
@@ -318,7 +318,7 @@ TEST(Test, ExternalArchiversGetTheirCommandLines)
     program = "";
     ASSERT_TRUE(open_archive_file(lzh.c_str(), false)) << boxes.all();
     test_archive_command(world.main());
-    EXPECT_EQ(boxes.count("LHA not installed in Options/Program Locations dialog box"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("LHA no est\xe1 indicado en el cuadro Opciones/Ubicaci\xf3n Programas"), 1) << boxes.all();
     EXPECT_TRUE(commands.empty());
     program = "C:\\LHA.EXE";
     test_archive_command(world.main());
@@ -339,6 +339,6 @@ TEST(Test, ExternalArchiversGetTheirCommandLines)
     program = "C:\\" + std::string(130, 'p') + ".EXE";
     boxes.clear();
     test_archive_command(world.main());
-    EXPECT_EQ(boxes.count("DOS command too long"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Orden DOS demasiado larga"), 1) << boxes.all();
     EXPECT_EQ(commands.size(), 2u);
 }

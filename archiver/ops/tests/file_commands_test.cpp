@@ -121,7 +121,7 @@ TEST(ArchiveFileCommands, AnotherSpellingNeverLosesTheArchive)
                     move_archive_command(world.main());
                 else
                     copy_archive_command(world.main());
-                EXPECT_EQ(boxes.count("Filenames are the same"), 1) << boxes.all();
+                EXPECT_EQ(boxes.count("Los nombres de fichero son iguales"), 1) << boxes.all();
                 EXPECT_EQ(read_file(archive), bytes);
                 EXPECT_EQ(g_current_archive.type, 1);
             }
@@ -251,15 +251,15 @@ TEST(ArchiveFileCommands, Rename)
         }, "dialog")
         .Type(IDC_REN_NAME, "sub\\new")
         .Click(IDOK)
-        .ExpectPrompt("Invalid file name", IDOK)
+        .ExpectPrompt("Nombre de fichero no v\xe1lido", IDOK)
         .Type(IDC_REN_NAME, too_long)
         .Click(IDOK)
-        .ExpectPrompt("The filename you specified is too long", IDOK)
+        .ExpectPrompt("El nombre de fichero indicado es demasiado largo", IDOK)
         .Type(IDC_REN_NAME, "new.rar")
         .Click(IDOK)
-        .ExpectPrompt("This archive will be named 'new.zip'", IDNO)
+        .ExpectPrompt("El archivo se llamar\xe1 'new.zip'", IDNO)
         .Click(IDOK)
-        .ExpectPrompt("This archive will be named 'new.zip'", IDYES)
+        .ExpectPrompt("El archivo se llamar\xe1 'new.zip'", IDYES)
         .ExpectClosed();
     driver.Run([&] {
         rename_archive_command(world.main());
@@ -275,7 +275,7 @@ TEST(ArchiveFileCommands, Rename)
     cancel.WaitDialogId(IDD_RENAME_ARCHIVE)
         .Type(IDC_REN_NAME, "other.arj")
         .Click(IDOK)
-        .ExpectPrompt("This archive will be named 'other.zip'", IDCANCEL)
+        .ExpectPrompt("El archivo se llamar\xe1 'other.zip'", IDCANCEL)
         .ExpectClosed();
     cancel.Run([&] {
         rename_archive_command(world.main());
@@ -320,7 +320,7 @@ TEST(ArchiveFileCommands, DeleteAsks349)
         SetKeyboardState(saved);
         EXPECT_FALSE(exists(archive));
         EXPECT_EQ(g_current_archive.type, 0);
-        EXPECT_EQ(boxes.count("Are you sure you want to delete the entire archive"), 2) << boxes.all();
+        EXPECT_EQ(boxes.count("\xbfSeguro que desea borrar todo el archivo"), 2) << boxes.all();
     }
 }
 
@@ -340,7 +340,7 @@ TEST(ArchiveFileCommands, RenameShortensForTypesWithoutLongNames)
     driver.WaitDialogId(IDD_RENAME_ARCHIVE)
         .Type(IDC_REN_NAME, "Nombre Largo")
         .Click(IDOK)
-        .ExpectPrompt("Archive name shortened", IDOK);
+        .ExpectPrompt("El nombre del archivo se ha acortado", IDOK);
     driver.Run([&] {
         rename_archive_command(world.main());
         return INT_PTR(0);

@@ -119,13 +119,13 @@ TEST_F(InstallTracking, CallsInOrderAroundTheSetupProgram)
         const char *still_running;   // the question while setup.exe runs
         std::vector<std::string> calls;
     } cases[] = {
-        {"box unticked", "", true, true, false, "setup.exe is still running.  It must be closed",
+        {"box unticked", "", true, true, false, "setup.exe sigue en marcha.  Debe cerrarse",
          {"is_version_ok", "run", "exit 0"}},
-        {"tracked", "", false, true, true, "setup.exe is still running and must be closed before uninstalling",
+        {"tracked", "", false, true, true, "setup.exe sigue en marcha y debe cerrarse antes de desinstalar",
          tracked},
-        {"tracked again", "", false, true, false, "setup.exe is still running and must be closed", tracked},
+        {"tracked again", "", false, true, false, "setup.exe sigue en marcha y debe cerrarse", tracked},
         {"library cannot track", "is_version_ok=0", false, false, false,
-         "setup.exe is still running.  It must be closed", {"is_version_ok", "run", "exit 0"}},
+         "setup.exe sigue en marcha.  Debe cerrarse", {"is_version_ok", "run", "exit 0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,16 +177,16 @@ TEST_F(InstallTracking, RefusalsAndStoppingTheWait)
     } cases[] = {
         {"another instance tracks", "already_running=1", {{"Otra copia de Coffer", IDOK}}, false,
          {"is_version_ok", "is_version_ok", "already_running"}},
-        {"save fails, stop", "pre_setup_save=0", {{"Could not save configuration info", IDNO}}, false,
+        {"save fails, stop", "pre_setup_save=0", {{"No se pudo guardar la informaci\xf3n de configuraci\xf3n", IDNO}}, false,
          {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup}},
         {"save fails, go on",
          "pre_setup_save=0",
-         {{"Could not save configuration info", IDYES}, {"setup.exe is still running.  It must be closed", IDOK}},
+         {{"No se pudo guardar la informaci\xf3n de configuraci\xf3n", IDYES}, {"setup.exe sigue en marcha.  Debe cerrarse", IDOK}},
          true,
          {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0"}},
         {"tracked, waiting stopped",
          "",
-         {{"setup.exe is still running and must be closed", IDCANCEL}, {"Ficheros en carpeta " + folder, IDOK}},
+         {{"setup.exe sigue en marcha y debe cerrarse", IDCANCEL}, {"Ficheros en carpeta " + folder, IDOK}},
          true,
          {"is_version_ok", "is_version_ok", "already_running", "pre_setup_save " + setup, "run", "exit 0"}},
     };
@@ -246,9 +246,9 @@ TEST_F(InstallTracking, WaitsForTheHelperTheSetupLeftRunning)
         testenv::DialogDriver driver;
         driver.WaitDialog("Instalar")
             .Click(IDOK)
-            .ExpectPrompt("setup.exe is still running and must be closed", IDOK)
+            .ExpectPrompt("setup.exe sigue en marcha y debe cerrarse", IDOK)
             .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends")
-            .ExpectPrompt("_isdel.exe is still running and must be closed", answer);
+            .ExpectPrompt("_isdel.exe sigue en marcha y debe cerrarse", answer);
         if (answer == IDCANCEL)
             driver.ExpectPrompt("Ficheros en carpeta " + folder + " no borrados", IDOK);
         else
@@ -286,7 +286,7 @@ TEST_F(InstallTracking, ViewingTheChangesInsteadOfThePostSetupStep)
     driver.WaitDialog("Instalar")
         .Check([](testenv::DialogDriver &d) {
             EXPECT_TRUE(d.IsVisible(17300));
-            EXPECT_EQ(d.Text(17300), "&View Configuration Changes for Possible Uninstall");
+            EXPECT_EQ(d.Text(17300), "&Ver los cambios de configuraci\xf3n para una posible desinstalaci\xf3n");
             EXPECT_EQ(d.CheckState(17300), BST_UNCHECKED);
             EXPECT_TRUE(d.IsEnabled(17300));
         }, "view box")
@@ -300,7 +300,7 @@ TEST_F(InstallTracking, ViewingTheChangesInsteadOfThePostSetupStep)
         }, "ticked")
         .Click(IDOK)
         .ExpectPrompt("Este aviso no se volver", IDOK)
-        .ExpectPrompt("setup.exe is still running and must be closed", IDOK)
+        .ExpectPrompt("setup.exe sigue en marcha y debe cerrarse", IDOK)
         .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
     driver.Run([&] {
         g_ops.install(world->main());

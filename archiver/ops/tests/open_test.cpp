@@ -48,12 +48,12 @@ TEST(Open, NameChecks)
         {"newname.", kNameNew, nullptr, dir + "\\newname"},
         {"\"quoted new.zip\"", kNameNew, nullptr, dir + "\\quoted new.zip"},
         {"OLD.ZIP", kNameExisting, nullptr, dir + "\\old.zip"},   // the file system's spelling
-        {std::string(300, 'n'), kNameRefused, "The file name you entered is too long", ""},
-        {dir + "\\" + std::string(250, 'n'), kNameRefused, "too long", ""},
-        {"bad<name.zip", kNameRefused, "Invalid fileid: bad<name.zip", ""},
-        {"afolder.zip", kNameRefused, "afolder.zip is a folder", ""},
-        {"setup.exe", kNameRefused, "To create self-extracting archives use the Actions \"Make .Exe\" menu entry", ""},
-        {"mail.uue", kNameRefused, "You cannot create an encoded file this way", ""},
+        {std::string(300, 'n'), kNameRefused, "El nombre de fichero escrito es demasiado largo", ""},
+        {dir + "\\" + std::string(250, 'n'), kNameRefused, "demasiado largo", ""},
+        {"bad<name.zip", kNameRefused, "Identificador de fichero no v\xe1lido: bad<name.zip", ""},
+        {"afolder.zip", kNameRefused, "afolder.zip es una carpeta", ""},
+        {"setup.exe", kNameRefused, "Para crear archivos auto-extra\xed" "bles use la opci\xf3n \"Crear Archivo .Exe\" del men\xfa Acciones", ""},
+        {"mail.uue", kNameRefused, "No se puede crear un archivo codificado de esta forma", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -82,7 +82,7 @@ TEST(Open, LockedAndHugeFilesAreRefused)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(open_archive_file(locked.c_str(), false));
     CloseHandle(h);
-    EXPECT_EQ(boxes.count("Could not open " + locked + ".\n\nProbable cause: file sharing or file permissions problem"),
+    EXPECT_EQ(boxes.count("No se pudo abrir " + locked + ".\n\nCausa probable: un problema de uso compartido o de permisos del fichero"),
               1) << boxes.all();
 
     std::string huge = dir + "\\huge.zip";
@@ -97,7 +97,7 @@ TEST(Open, LockedAndHugeFilesAreRefused)
     CloseHandle(h);
     boxes.clear();
     EXPECT_FALSE(open_archive_file(huge.c_str(), false));
-    EXPECT_EQ(boxes.count("Archive is greater than 4 gigabytes"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("El archivo ocupa m\xe1s de 4 gigabytes"), 1) << boxes.all();
     EXPECT_EQ(g_current_archive.type, 0);
     DeleteFileA(huge.c_str());
 }
@@ -136,7 +136,8 @@ TEST(Open, TitleRecentListAndClose)
     EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
 }
 
-// A type without long names opens under its 8.3 form and says so (610).
+// A type without long names opens under its 8.3 form and says so (610); the title keeps the
+// long name.
 TEST(Open, TypesWithoutLongNamesTakeTheShortForm)
 {
     OpsWorld world("short");
@@ -152,7 +153,11 @@ TEST(Open, TypesWithoutLongNamesTakeTheShortForm)
     GetShortPathNameA(lzh.c_str(), short_form, MAX_PATH);
     EXPECT_EQ(std::string(g_current_archive.path), short_form);
     EXPECT_NE(std::string(short_form), lzh);
-    EXPECT_EQ(boxes.count(std::string("Archive name shortened to \"") + short_form + "\""), 1) << boxes.all();
+    EXPECT_EQ(boxes.count(std::string("El nombre del archivo se ha acortado a \"") + short_form + "\""), 1) << boxes.all();
+    // the title still names the archive by its long name
+    std::string title = title_of(world.main());
+    CharLowerA(&title[0]);
+    EXPECT_NE(title.find("long archive name.lzh"), std::string::npos) << title_of(world.main());
     close_archive();
     // A zip keeps its long name.
     std::string zip = dir + "\\Long Archive Name.zip";
@@ -195,7 +200,7 @@ TEST(Open, InnerArchiveOfATgz)
 
     boxes.answer_next(IDYES);
     ASSERT_TRUE(open_archive_file(tgz.c_str(), false)) << boxes.all();
-    EXPECT_EQ(boxes.count("Archive contains one file:\n\n..\\..\\victim.tar\n\nShould Coffer decompress it"), 1)
+    EXPECT_EQ(boxes.count("El archivo contiene un solo fichero:\n\n..\\..\\victim.tar\n\n\xbf" "Desea que Coffer lo descomprima"), 1)
         << boxes.all();
     EXPECT_EQ(g_current_archive.type, 5);
     EXPECT_TRUE(g_current_archive.temporary_copy);
@@ -248,7 +253,7 @@ TEST(Open, ExecutablesOfferToRun)
 
     boxes.answer_next(IDYES);
     EXPECT_FALSE(open_archive_file(("\"" + program + "\"").c_str(), false));
-    EXPECT_EQ(boxes.count("Coffer cannot open this file.  It does not appear to be a Zip file."), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Coffer no puede abrir este fichero.  No parece un archivo Zip."), 1) << boxes.all();
     EXPECT_TRUE(testenv::pump_until([&] { return GetFileAttributesA((program + ".ran").c_str()) != INVALID_FILE_ATTRIBUTES; },
                                     20000));
     EXPECT_TRUE(testenv::pump_until([&] { return opstest::read_file(program + ".ran").size() > 0; }, 5000));
@@ -265,7 +270,7 @@ TEST(Open, ExecutablesOfferToRun)
     boxes.answer_next(IDYES);
     EXPECT_TRUE(open_archive_file(program.c_str(), false)) << "type 10 answers 1 in the classic interface";
     EXPECT_EQ(g_current_archive.type, 0) << "and leaves no archive open";
-    EXPECT_EQ(boxes.count("This file appears to be a \"WISE\" self-extracting installer.\n\nIt is not in the Zip format"), 1)
+    EXPECT_EQ(boxes.count("Este fichero parece un instalador auto-extra\xed" "ble \"WISE\".\n\nNo est\xe1 en formato Zip"), 1)
         << boxes.all();
     EXPECT_EQ(ops_recorded_calls(), std::vector<std::string>{"install"});
     g_install_exe_kind = nullptr;
@@ -273,7 +278,7 @@ TEST(Open, ExecutablesOfferToRun)
     boxes.clear();
     boxes.answer_next(IDNO);
     EXPECT_FALSE(open_archive_file(program.c_str(), false));
-    EXPECT_EQ(boxes.count("Would you like to run this executable file?"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("\xbf" "Desea ejecutar este programa?"), 1) << boxes.all();
     EXPECT_EQ(GetFileAttributesA((program + ".ran").c_str()), INVALID_FILE_ATTRIBUTES);
     testenv::remove_tree(folder);
 }
@@ -319,9 +324,9 @@ TEST(Open, FailedListingsAndTheFolderSetter)
         const char *name;
         const char *message;
     } cases[] = {
-        {"notes.tx_", "even though it ends with an underscore this file does not appear to be a Microsoft Compress"},
-        {"junk.zip", "Cannot open file: it does not appear to be a valid archive."},
-        {"junk.dat", "Cannot open file: it does not appear to be a valid archive."},
+        {"notes.tx_", "aunque su nombre acaba en subrayado, no parece un fichero en formato Microsoft Compress"},
+        {"junk.zip", "No se puede abrir el fichero: no parece un archivo comprimido v\xe1lido."},
+        {"junk.dat", "No se puede abrir el fichero: no parece un archivo comprimido v\xe1lido."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +357,7 @@ TEST(Open, SpannedZipSetIsKnown)
     EXPECT_TRUE(g_current_archive.spanned);
     EXPECT_TRUE(g_ops.archive_spanned());
     EXPECT_EQ(refuse_multivolume_update(world.main()), 0);
-    EXPECT_EQ(boxes.count("You cannot update this Zip file because it spans disks."), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("No se puede actualizar este archivo Zip porque ocupa varios discos."), 1) << boxes.all();
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     EXPECT_FALSE(g_current_archive.spanned);
     EXPECT_FALSE(g_ops.archive_spanned());
@@ -363,7 +368,7 @@ TEST(Open, SpannedZipSetIsKnown)
     ASSERT_TRUE(open_archive_file(volume.c_str(), false)) << boxes.all();
     EXPECT_TRUE(archive_is_multivolume());
     refuse_multivolume_update(world.main());
-    EXPECT_EQ(boxes.count("Multivolume ARJ files cannot be updated."), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("Los archivos ARJ de varios vol\xfamenes no se pueden actualizar."), 1) << boxes.all();
 }
 
 // The name question of single-file archives without a stored name: a gzip asks with the
@@ -379,7 +384,7 @@ TEST(Open, NameQuestionsOfSingleFileArchives)
         const char *message;   // after Cancel, or null for none
     } cases[] = {
         {"gz\\noname.gz", "noname.", nullptr},
-        {"ms\\a.txt_", "a.txt_", "Invalid archive directory"},
+        {"ms\\a.txt_", "a.txt_", "Directorio del archivo no v\xe1lido"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.archive);
@@ -434,7 +439,7 @@ TEST(Open, LongEntryNamesWithAnExternalArchiverWithoutThem)
         strcpy(out, program_found ? "C:\\ARJ\\ARJ.EXE" : "");
         return program_found;
     };
-    const char *text602 = "This archive contains files with long filenames, but you are using an external archiver";
+    const char *text602 = "Este archivo contiene ficheros con nombres largos, pero usa un programa externo";
     const struct {
         const char *archive;
         bool program, arj_long_names;
@@ -473,5 +478,5 @@ TEST(Open, FailedZipOnARemovableDriveIsSilent)
     EXPECT_FALSE(open_archive_file("A:\\NOTZIP.ZIP", false));
     EXPECT_EQ(boxes.boxes().size(), 0u) << boxes.all();
     EXPECT_FALSE(open_archive_file((folder + "\\NOTZIP.ZIP").c_str(), false));
-    EXPECT_EQ(boxes.count("it does not appear to be a valid archive"), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("no parece un archivo comprimido v\xe1lido"), 1) << boxes.all();
 }

@@ -107,17 +107,17 @@ TEST(CheckOut, DialogRefusesIconMaximumAndProtectedFolders)
         .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_ops_checkout"); }, "shot")
         .Type(2105, "51")
         .Click(IDOK)
-        .ExpectPrompt("Icon maximum is 50", IDOK)
+        .ExpectPrompt("El m\xe1ximo de iconos es 50", IDOK)
         .Type(2105, "5");
     for (const std::string &folder : refused)
-        driver.Type(2101, folder).Click(IDOK).ExpectPrompt("Invalid CheckOut folder.", IDOK);
+        driver.Type(2101, folder).Click(IDOK).ExpectPrompt("Carpeta de CheckOut no v\xe1lida.", IDOK);
     driver.Click(IDCANCEL).ExpectClosed();
     driver.Run([&] {
         g_ops.checkout(world.main());
         return 0;
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-    EXPECT_EQ(boxes.count("Invalid CheckOut folder."), int(std::size(refused))) << boxes.all();
+    EXPECT_EQ(boxes.count("Carpeta de CheckOut no v\xe1lida."), int(std::size(refused))) << boxes.all();
     EXPECT_TRUE(g_ops.checkout_allows()) << "nothing pending";
 }
 
@@ -149,7 +149,7 @@ TEST(CheckOut, ExtractsAndBuildsTheGroupThroughProgramManager)
         .Type(2105, "50")
         .SetCheck(2106, BST_CHECKED)
         .Click(IDOK)
-        .ExpectPrompt("Group apps already exists.", IDOK)
+        .ExpectPrompt("El grupo apps ya existe.", IDOK)
         .ExpectClosed();
     driver.Run([&] {
         g_ops.checkout(world.main());
@@ -158,7 +158,7 @@ TEST(CheckOut, ExtractsAndBuildsTheGroupThroughProgramManager)
     g_progman_connected = nullptr;
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
-    EXPECT_NE(boxes.boxes()[0].text.find("Folder " + folder + " already exists."), std::string::npos);
+    EXPECT_NE(boxes.boxes()[0].text.find("La carpeta " + folder + " ya existe."), std::string::npos);
     EXPECT_NE(boxes.boxes()[0].text.find("\xbf Desea Continuar ?"), std::string::npos);
     EXPECT_EQ(GetFileAttributesA((folder + "\\viejo.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "emptied";
     EXPECT_EQ(opstest::read_file(folder + "\\sub\\otro.bat"), "@echo off\r\n");
@@ -192,7 +192,7 @@ TEST(CheckOut, ExtractsAndBuildsTheGroupThroughProgramManager)
     boxes.clear();
     boxes.answer_next(IDYES);
     EXPECT_TRUE(g_ops.checkout_allows());
-    EXPECT_EQ(boxes.count("Do you want to delete the CheckOut folder " + folder), 1) << boxes.all();
+    EXPECT_EQ(boxes.count("\xbf" "Desea borrar la carpeta de CheckOut " + folder), 1) << boxes.all();
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(pm.executes().back(), "execute [DeleteGroup(\"apps\")]");
     EXPECT_TRUE(g_ops.checkout_allows()) << "asked once";
@@ -226,7 +226,7 @@ TEST(CheckOut, IconMaximumAndNoIcons)
             .Click(IDOK)
             .ExpectClosed();
         if (c.none)
-            driver.ExpectPrompt("No programs, documents, or special files; no icons created", IDOK);
+            driver.ExpectPrompt("No hay programas, documentos ni ficheros especiales; no se crearon iconos", IDOK);
         driver.Run([&] {
             g_ops.checkout(world.main());
             return 0;
@@ -238,7 +238,7 @@ TEST(CheckOut, IconMaximumAndNoIcons)
         for (const std::string &line : sent)
             items += line.find("[AddItem(") != std::string::npos;
         EXPECT_EQ(items, c.items) << c.archive;
-        EXPECT_EQ(boxes.count("No programs, documents, or special files; no icons created"), c.none ? 1 : 0)
+        EXPECT_EQ(boxes.count("No hay programas, documentos ni ficheros especiales; no se crearon iconos"), c.none ? 1 : 0)
             << boxes.all();
         if (c.none) {
             EXPECT_EQ(sent, std::vector<std::string>{"execute [DeleteGroup(\"noprog\")]"});
@@ -281,14 +281,14 @@ TEST(Install, RunsTheSetupFromItsOwnFolderAndCleansUp)
         driver.WaitDialog("Instalar")
             .Check(
                 [&](testenv::DialogDriver &d) {
-                    EXPECT_NE(d.Text(1201).find("run the setup.exe program"), std::string::npos) << d.Text(1201);
+                    EXPECT_NE(d.Text(1201).find("el programa setup.exe"), std::string::npos) << d.Text(1201);
                     EXPECT_FALSE(d.IsVisible(1202)) << "no setup-support library";
                     if (answer == IDOK)
                         testenv::save_screenshot(d.Dialog(), "coffer_ops_install");
                 },
                 "dialog")
             .Click(IDOK)
-            .ExpectPrompt("setup.exe is still running.", answer);
+            .ExpectPrompt("setup.exe sigue en marcha.", answer);
         if (answer == IDCANCEL)
             driver.ExpectPrompt("Ficheros en carpeta " + folder + " no borrados", IDOK);
         driver.Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
@@ -327,7 +327,7 @@ TEST(Install, RefusalsAndTheTemporaryFolderNames)
     boxes.clear();
     opened_copy("install-nested", fx("inst\\nested.zip"));
     g_ops.install(world.main());
-    EXPECT_EQ(boxes.count("Cannot Install: SETUP or INSTALL program filename contains folder information."), 1)
+    EXPECT_EQ(boxes.count("No se puede instalar: el nombre del programa SETUP o INSTALL incluye una carpeta."), 1)
         << boxes.all();
 
     char made[MAX_PATH];
@@ -343,7 +343,7 @@ TEST(Install, RefusalsAndTheTemporaryFolderNames)
     boxes.clear();
     opened_copy("install-full", fx("inst\\setup.zip"));
     testenv::DialogDriver driver;
-    driver.WaitDialog("Instalar").Click(IDOK).ExpectPrompt("Could not create temp folder", IDOK);
+    driver.WaitDialog("Instalar").Click(IDOK).ExpectPrompt("No se pudo crear la carpeta temporal", IDOK);
     driver.Run([&] {
         g_ops.install(world.main());
         return 0;

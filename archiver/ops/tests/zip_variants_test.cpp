@@ -195,7 +195,7 @@ TEST(ZipVariants, ZipDataInsideAnExecutableAsksToRunIt)
     ASSERT_NE(end, std::string::npos);
     joined[end + 16] = char(joined[end + 16] + 7);   // the directory's offset
     ASSERT_TRUE(opstest::write_file(program, joined));
-    const char *text928 = "A portion of this file is in the Zip format, but a substantial portion is not";
+    const char *text928 = "Una parte de este fichero est\xe1 en formato Zip, pero una parte importante no lo est\xe1";
     boxes.answer_next(IDNO);
     EXPECT_FALSE(open_archive_file(("\"" + program + "\"").c_str(), false));
     EXPECT_EQ(boxes.count(text928), 1) << boxes.all();

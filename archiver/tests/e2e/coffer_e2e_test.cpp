@@ -61,15 +61,45 @@ protected:
         RegDeleteTreeA(HKEY_CURRENT_USER, kBase);
     }
 
-    // Starts coffer32.exe with the arguments and attaches to its main window.
-    Coffer &start(const std::string &args)
+    // Starts coffer32.exe with the arguments and attaches to its main window. With a question,
+    // the message box holding it comes first (before the main window shows) and is answered Yes.
+    Coffer &start(const std::string &args, const char *question = nullptr)
     {
         EXPECT_TRUE(app.start("coffer32.exe", args));
+        program.reset(new Coffer(app.process_id()));
+        if (question) {
+            HWND box = program->wait_message_box(question, 60000);
+            EXPECT_NE(box, nullptr) << "no question \"" << question << "\" on opening" << program->describe();
+            if (box)
+                press(box, IDYES);
+        }
         HWND main = app.wait_for_window("CofferWClass", 60000);
         EXPECT_NE(main, nullptr) << "no main window";
-        program.reset(new Coffer(app.process_id()));
         EXPECT_TRUE(main && program->attach(main));
         return *program;
+    }
+
+    // Alt+F4 on the main window (repeated when a first one was not taken) and the exit code.
+    // A program still running after that is ended, so that it cannot take the next test's
+    // command line as its second instance; the test fails with what was on the screen.
+    long close_program(const std::string &step)
+    {
+        long code = -1;
+        for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
+            program->bring_to_front(program->main());
+            Coffer::key(VK_F4, {VK_MENU});
+            code = app.wait_for_exit(20000);
+        }
+        if (code == -1) {
+            testenv::save_screenshot(program->main(), "coffer_e2e_" + step + "_not_closed");
+            ADD_FAILURE() << "Alt+F4 did not end the program" << program->describe();
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, app.process_id())) {
+                TerminateProcess(process, 99);
+                CloseHandle(process);
+            }
+            app.wait_for_exit(20000);
+        }
+        return code;
     }
 
     void shot(const std::string &name)
@@ -78,19 +108,26 @@ protected:
         testenv::save_screenshot(program->main(), "coffer_e2e_" + name);
     }
 
-    // Presses the dialog's button with the mouse and waits until the dialog is gone.
+    // Presses the dialog's button with the mouse and waits until the dialog is gone. A click that
+    // only brought a box forward (it came up inactive) is repeated.
     void press(HWND dialog, int id)
     {
-        program->bring_to_front(dialog);
-        Coffer::click_control(GetDlgItem(dialog, id));
-        EXPECT_TRUE(poll([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }))
-            << "dialog \"" << Coffer::text_of(dialog) << "\" stayed after button " << id << program->describe();
+        auto gone = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
+        for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+            program->bring_to_front(dialog);
+            Coffer::click_control(GetDlgItem(dialog, id));
+            poll(gone, 10000);
+        }
+        EXPECT_TRUE(gone()) << "dialog \"" << Coffer::text_of(dialog) << "\" stayed after button " << id
+                            << program->describe();
     }
 
-    // Ticks or clears a check box of a dialog with the mouse.
+    // Ticks or clears a check box of a dialog with the mouse (a greyed one is left alone).
     void set_check(HWND dialog, int id, bool checked)
     {
         HWND box = GetDlgItem(dialog, id);
+        if (!IsWindowEnabled(box))
+            return;   /* an option this archive type does not offer */
         if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked)
             Coffer::click_control(box);
         EXPECT_TRUE(poll([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }, 5000));
@@ -134,6 +171,52 @@ protected:
         Coffer::key(VK_RETURN);
         EXPECT_TRUE(poll([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }))
             << "the Add dialog stayed" << program->describe();
+    }
+
+    // The entry's right-button menu, "Ver" by its key, the internal viewer chosen: the viewer
+    // window showing the entry, or null (with the failure said).
+    HWND view_from_context_menu(const std::string &name, const std::string &step)
+    {
+        POINT at;
+        EXPECT_TRUE(program->click_row(program->row_of(name))) << name << " could not be selected";
+        EXPECT_TRUE(program->row_point(program->row_of(name), &at));
+        Coffer::click_at(at, true);
+        EXPECT_TRUE(poll([&] {
+            for (HWND w : program->top_level())
+                if (Coffer::class_of(w) == "#32768" && IsWindowVisible(w))
+                    return true;
+            return false;
+        })) << "no right-button menu";
+        shot(step + "_context_menu");
+        Coffer::key('V');
+        HWND choice = program->wait_dialog("Ver");
+        EXPECT_NE(choice, nullptr) << "View showed no choice" << program->describe();
+        if (!choice)
+            return nullptr;
+        Coffer::click_control(GetDlgItem(choice, 803));
+        press(choice, IDOK);
+        HWND viewer = program->wait_dialog("Ver: " + name, true);
+        EXPECT_NE(viewer, nullptr) << name << " was not shown" << program->describe();
+        return viewer;
+    }
+
+    // A double-click on the entry: its copy in the temporary folder must hold the expected
+    // bytes. The test prefix associates no program with .txt, which the program says
+    // (SE_ERR_NOASSOC, 31); that box is dismissed.
+    void open_by_double_click(const std::string &name, const std::string &expected_file)
+    {
+        const std::string copy = temp + "\\" + name;
+        DeleteFileA(copy.c_str());
+        POINT at;
+        ASSERT_TRUE(program->click_row(program->row_of(name)));
+        Sleep(GetDoubleClickTime() + 200);   /* the selecting click is not the double-click's first */
+        ASSERT_TRUE(program->row_point(program->row_of(name), &at));
+        Coffer::click_at(at, false, true);
+        EXPECT_TRUE(poll([&] { return e2e::read_bytes(copy) == e2e::read_bytes(expected_file); }))
+            << "the double-clicked entry was not extracted for opening" << program->describe();
+        if (HWND no_program = program->wait_message_box("31", 5000))
+            press(no_program, IDOK);
+        EXPECT_EQ(program->message_box("problemas"), nullptr) << program->describe();
     }
 
     std::string unzip(const std::vector<std::string> &args, const std::string &archive)
@@ -216,25 +299,26 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     const std::string tested = unzip({"-t"}, archive);
     EXPECT_NE(tested.find("No errors detected"), std::string::npos) << tested;
 
+    /* Comment (Shift+G): typed into its window and saved; Debian's unzip -z reads it back */
+    c.bring_to_front(c.main());
+    Coffer::key('G', {VK_SHIFT});
+    HWND comment = c.wait_dialog("Comentario");
+    ASSERT_NE(comment, nullptr) << "Shift+G showed no comment window" << c.describe();
+    c.replace_text(GetDlgItem(comment, 9202), "Archivo de pruebas de Coffer");
+    EXPECT_TRUE(poll([&] { return IsWindowEnabled(GetDlgItem(comment, 9203)) != FALSE; }, 10000))
+        << "the typed comment did not enable Guardar";
+    testenv::save_screenshot(comment, "coffer_e2e_06b_comment");
+    Coffer::click_control(GetDlgItem(comment, 9203));
+    EXPECT_TRUE(poll([&] {
+        return unzip({"-z"}, archive).find("Archivo de pruebas de Coffer") != std::string::npos;
+    })) << unzip({"-z"}, archive) << c.describe();
+    if (IsWindow(comment))
+        press(comment, 9201);
+    EXPECT_NE(unzip({"-t"}, archive).find("No errors detected"), std::string::npos);
+
     /* View an entry from its right-button menu ("Ver"), in the program's own viewer */
-    POINT at;
-    ASSERT_TRUE(c.click_row(c.row_of("leeme.txt")));
-    ASSERT_TRUE(c.row_point(c.row_of("leeme.txt"), &at));
-    Coffer::click_at(at, true);
-    ASSERT_TRUE(poll([&] {
-        for (HWND w : c.top_level())
-            if (Coffer::class_of(w) == "#32768" && IsWindowVisible(w))
-                return true;
-        return false;
-    })) << "no right-button menu";
-    shot("07_context_menu");
-    Coffer::key('V');
-    HWND choice = c.wait_dialog("Ver");
-    ASSERT_NE(choice, nullptr) << "View showed no choice" << c.describe();
-    Coffer::click_control(GetDlgItem(choice, 803));
-    press(choice, IDOK);
-    HWND viewer = c.wait_dialog("Ver: leeme.txt", true);
-    ASSERT_NE(viewer, nullptr) << "the entry was not shown" << c.describe();
+    HWND viewer = view_from_context_menu("leeme.txt", "07");
+    ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(poll([&] {
         return Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT)).find("Archivo de prueba") != std::string::npos;
     })) << Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT));
@@ -243,18 +327,8 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     ASSERT_TRUE(poll([&] { return !IsWindow(viewer); }));
 
     /* open an entry by double-click: extracted to the temporary folder and handed to its program */
-    const std::string copy = temp + "\\nuevo.txt";
-    DeleteFileA(copy.c_str());
-    ASSERT_TRUE(c.click_row(c.row_of("nuevo.txt")));
-    Sleep(GetDoubleClickTime() + 200);   /* the selecting click is not the double-click's first */
-    ASSERT_TRUE(c.row_point(c.row_of("nuevo.txt"), &at));
-    Coffer::click_at(at, false, true);
-    EXPECT_TRUE(poll([&] { return e2e::read_bytes(copy) == e2e::read_bytes(fixtures + "\\add\\nuevo.txt"); }))
-        << "the double-clicked entry was not extracted for opening" << c.describe();
+    open_by_double_click("nuevo.txt", fixtures + "\\add\\nuevo.txt");
     shot("09_opened");
-    /* the test prefix associates no program with .txt: the program says so (SE_ERR_NOASSOC) */
-    if (HWND no_program = c.wait_message_box("31", 5000))
-        press(no_program, IDOK);
 
     /* close (Shift+L): the list empties and the toolbar offers no archive command */
     c.bring_to_front(c.main());
@@ -266,6 +340,80 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
 
     Coffer::key(VK_F4, {VK_MENU});
     EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
+}
+
+// An entry inside a folder (docs/guia.txt) is viewed from its right-button menu and opened by a
+// double-click like an entry at the top.
+TEST_F(CofferE2E, EntryInsideAFolderIsViewedAndOpened)
+{
+    Coffer &c = start("\"" + work + "\\sample.zip\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << "the zip was not listed" << c.describe();
+    HWND viewer = view_from_context_menu("guia.txt", "11");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(poll([&] {
+        return Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT)).find("Linea 0 de la guia") != std::string::npos;
+    })) << Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT)) << c.describe();
+    testenv::save_screenshot(viewer, "coffer_e2e_12_folder_entry_viewed");
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(poll([&] { return !IsWindow(viewer); }));
+
+    open_by_double_click("guia.txt", fixtures + "\\expected\\all\\docs\\guia.txt");
+    shot("13_folder_entry_opened");
+    Coffer::key(VK_F4, {VK_MENU});
+    EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
+}
+
+// The other archive types, each opened from the command line, listed, and extracted whole
+// through the Extract dialog; the files must be byte-identical to those Debian's tools packed.
+// The gzip holds one tar, which the program offers to open (615, answered Yes); the lzh and arj
+// are extracted by the external archivers (LHA.EXE, ARJ.EXE) the settings name; the mail
+// message carries one uuencoded file.
+TEST_F(CofferE2E, OtherArchiveTypesListedAndExtracted)
+{
+    /* the external archivers' command lines must stay short: a folder of their own on C: */
+    const std::string dos = "C:\\ce2e";
+    testenv::remove_tree(dos);
+    CreateDirectoryA(dos.c_str(), nullptr);
+    for (const char *program : {"LHA.EXE", "ARJ.EXE"})
+        ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (dos + "\\" + program).c_str(), FALSE));
+    set_value("Programs", "lha", (dos + "\\LHA.EXE").c_str());
+    set_value("Programs", "arj", (dos + "\\ARJ.EXE").c_str());
+    const std::string tabla = "datos\\tabla.bin";
+    const struct {
+        const char *file;
+        const char *question;   // a box shown on opening, answered Yes
+        const char *listed;     // a row that must be listed
+        bool whole_tree;        // else only tabla.bin comes out
+    } cases[] = {
+        {"sample.tar.gz", "un solo fichero", "guia.txt", true},
+        {"sample.cab", nullptr, "guia.txt", true},
+        {"sample.arj", nullptr, "guia.txt", true},
+        {"sample.lzh", nullptr, "guia.txt", true},
+        {"correo.txt", nullptr, "tabla.bin", false},
+    };
+    int step = 40;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.file);
+        const std::string archive = dos + "\\" + k.file;
+        ASSERT_TRUE(CopyFileA((fixtures + "\\" + k.file).c_str(), archive.c_str(), FALSE)) << k.file;
+        Coffer &c = start("\"" + archive + "\"", k.question);
+        EXPECT_TRUE(poll([&] { return c.row_of(k.listed) >= 0; })) << "not listed" << c.describe();
+        shot(std::to_string(step++) + "_listed_" + k.file);
+        const std::string out = dos + "\\out_" + std::to_string(step);
+        extract_to(out, true, std::to_string(step++));
+        if (k.whole_tree) {
+            EXPECT_TRUE(poll([&] { return e2e::diff_trees(fixtures + "\\expected\\all", out).empty(); }))
+                << e2e::diff_trees(fixtures + "\\expected\\all", out) << c.describe();
+        } else {
+            EXPECT_TRUE(poll([&] {
+                return e2e::read_bytes(out + "\\tabla.bin") == e2e::read_bytes(fixtures + "\\expected\\all\\" + tabla);
+            })) << "the encoded file was not decoded" << c.describe();
+        }
+        EXPECT_EQ(c.message_box("problemas"), nullptr) << c.describe();
+        EXPECT_EQ(close_program(std::to_string(step)), 0);
+        program.reset();
+    }
+    testenv::remove_tree(dos);
 }
 
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.

@@ -9,6 +9,11 @@ Makes, under <folder> (emptied first), with Debian's zip and unzip:
   expected/all/        unzip -d of sample.zip: what Extract all must give
   add/nuevo.txt        a file to add through the Add dialog
   add/cmdline.txt      a file added by the command line (-a)
+  sample.tar.gz        tar czf of src/ (a gzip holding one tar)
+  sample.cab           gcab -c of src/'s files, with their folders
+  sample.arj           arj a -r of src/
+  sample.lzh           jlha a of src/
+  correo.txt           a mail message with datos/tabla.bin uuencoded (sharutils) in its body
 """
 import os
 import random
@@ -45,6 +50,17 @@ def main():
         src)
     os.makedirs(os.path.join(OUT, 'expected'))
     run(['/usr/bin/unzip', '-q', '-d', os.path.join(OUT, 'expected', 'all'), os.path.join(OUT, 'sample.zip')], OUT)
+    names = ['leeme.txt', 'notas.txt', 'docs', 'datos']
+    files = ['leeme.txt', 'notas.txt', os.path.join('docs', 'guia.txt'), os.path.join('datos', 'tabla.bin')]
+    run(['/usr/bin/tar', '-czf', os.path.join(OUT, 'sample.tar.gz')] + names, src)
+    run(['/usr/bin/gcab', '-c', os.path.join(OUT, 'sample.cab')] + files, src)
+    run(['/usr/bin/arj', 'a', '-r', '-y', os.path.join(OUT, 'sample.arj')] + names, src)
+    run(['/usr/bin/jlha', 'a', os.path.join(OUT, 'sample.lzh')] + names, src)
+    encoded = subprocess.run(['/usr/bin/uuencode', os.path.join('datos', 'tabla.bin'), 'tabla.bin'], cwd=src,
+                             env=ENV, stdout=subprocess.PIPE, check=True).stdout
+    write(os.path.join(OUT, 'correo.txt'),
+          b'From: ana@example.org\nTo: luis@example.org\nSubject: la tabla\n\nAqui va la tabla.\n\n'
+          + encoded + b'\nUn saludo.\n')
     write(os.path.join(OUT, 'add', 'nuevo.txt'), b'Un archivo nuevo, anadido con el dialogo.\r\n')
     write(os.path.join(OUT, 'add', 'cmdline.txt'), b'Anadido desde la linea de ordenes.\r\n')
 

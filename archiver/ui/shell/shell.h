@@ -75,6 +75,8 @@ bool shortcut_path(int csidl, char *out, int size);
 bool shortcut_create(int csidl);
 bool shortcut_remove(int csidl);
 bool shortcut_exists(int csidl);
+/* Command 112: a desktop shortcut named after the archive, to it; `made` gets the link's path. */
+bool win95_create_archive_shortcut(const char *archive, char *made /* OUT: MAX_PATH */);
 /* Tests name the folders; empty: the shell's special folders. */
 extern char g_shortcut_folder_override[MAX_PATH];
 

@@ -80,7 +80,7 @@ TEST_F(BrowserSupportTest, VersionRangeRefusesButNotForUninstall)
     EXPECT_EQ(calls(), "IBSUninstall 1\n");
     EXPECT_FALSE(ibs_helper_present()) << "the library's files are deleted";
     ASSERT_GE(m_prompts.boxes().size(), 3u);
-    EXPECT_EQ(m_prompts.boxes().back().text, "Uninstall complete.");
+    EXPECT_EQ(m_prompts.boxes().back().text, "Desinstalaci\xf3n completa.");
 }
 
 // A library of a version the program does not accept gives 1259 and is not called.

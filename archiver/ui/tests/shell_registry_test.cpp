@@ -232,8 +232,34 @@ TEST_F(ShellRegistryTest, IntegrationOptionsRoundTrip)
     EXPECT_FALSE(g_integration.cab_removable);
 }
 
+// A link file's target and description, read back through the shell-link object.
+void read_link(const char *link_path, std::string *target, std::string *description)
+{
+    CoInitialize(nullptr);
+    IShellLinkA *link = nullptr;
+    IPersistFile *file = nullptr;
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide, MAX_PATH);
+    char path[MAX_PATH] = "", text[MAX_PATH] = "";
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void **>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))) &&
+        SUCCEEDED(file->Load(wide, STGM_READ))) {
+        link->GetPath(path, sizeof path, nullptr, 0);
+        link->GetDescription(text, sizeof text);
+    }
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    CoUninitialize();
+    *target = path;
+    *description = text;
+}
+
 // "Coffer.lnk" is made to this program with the description "Coffer" (read back through the
-// shell-link object) and removed.
+// shell-link object) and removed; "Crear Acceso Directo" makes a desktop link named after the
+// archive, to the archive, and made again it replaces the first.
 TEST_F(ShellRegistryTest, ShortcutMadeReadBackAndRemoved)
 {
     char folder[MAX_PATH];
@@ -247,26 +273,28 @@ TEST_F(ShellRegistryTest, ShortcutMadeReadBackAndRemoved)
     char link_path[MAX_PATH], program[MAX_PATH];
     ASSERT_TRUE(shortcut_path(CSIDL_DESKTOPDIRECTORY, link_path, sizeof link_path));
     GetModuleFileNameA(nullptr, program, sizeof program);
-    CoInitialize(nullptr);
-    IShellLinkA *link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                           reinterpret_cast<void **>(&link))));
-    IPersistFile *file = nullptr;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))));
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide, MAX_PATH);
-    ASSERT_TRUE(SUCCEEDED(file->Load(wide, STGM_READ)));
-    char target[MAX_PATH] = "", description[MAX_PATH] = "";
-    link->GetPath(target, sizeof target, nullptr, 0);
-    link->GetDescription(description, sizeof description);
-    file->Release();
-    link->Release();
-    CoUninitialize();
-    EXPECT_EQ(lstrcmpiA(target, program), 0) << target;
-    EXPECT_STREQ(description, "Coffer");
-
+    std::string target, description;
+    read_link(link_path, &target, &description);
+    EXPECT_EQ(lstrcmpiA(target.c_str(), program), 0) << target;
+    EXPECT_EQ(description, "Coffer");
     EXPECT_TRUE(shortcut_remove(CSIDL_DESKTOPDIRECTORY));
     EXPECT_FALSE(shortcut_exists(CSIDL_DESKTOPDIRECTORY));
+
+    char archive[MAX_PATH];
+    GetTempPathA(sizeof archive, archive);
+    lstrcatA(archive, "fotos de julio.zip");
+    CloseHandle(CreateFileA(archive, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    char made[MAX_PATH];
+    for (int round = 0; round < 2; round++) {
+        ASSERT_TRUE(win95_create_archive_shortcut(archive, made));
+        EXPECT_EQ(std::string(made), std::string(folder) + "\\fotos de julio.zip.lnk");
+        read_link(made, &target, &description);
+        EXPECT_EQ(lstrcmpiA(target.c_str(), archive), 0) << target;
+        EXPECT_EQ(description, "Coffer");
+    }
+    EXPECT_FALSE(win95_create_archive_shortcut("", made));
+    DeleteFileA((std::string(folder) + "\\fotos de julio.zip.lnk").c_str());
+    DeleteFileA(archive);
     g_shortcut_folder_override[0] = 0;
     RemoveDirectoryA(folder);
 }

@@ -8,6 +8,7 @@
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/common/services.h"
+#include "archiver/core/run/run.h"
 #include "archiver/core/settings/retlist.h"
 #include "archiver/core/settings/settings.h"
 #include "viewer.h"
@@ -240,18 +241,11 @@ INT_PTR view_choice_dialog(HWND owner, const char *file)
 
 bool view_with_program(HWND owner, const char *file, const char *stored_name, bool associated)
 {
-    char folder[MAX_PATH];
-    lstrcpynA(folder, file, sizeof folder);
-    if (char *slash = strrchr(folder, '\\'))
-        *slash = '\0';
     if (associated) {
+        /* through the guarded open: a .reg file is merged only after the caution */
         const std::string verb = assoc_get_default_verb(file);
-        const INT_PTR code = reinterpret_cast<INT_PTR>(g_shell_execute(owner, verb.c_str(), file, nullptr, folder,
-                                                                       SW_SHOWNORMAL));
-        if (code <= 32) {
-            message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(kStringRunError), unsigned(code), file);
+        if (!open_or_run_file(true, owner, nullptr, file, SW_SHOWNORMAL, true, verb.c_str()))
             return false;
-        }
     } else {
         char program[MAX_PATH];
         char command[2 * MAX_PATH + 8];

@@ -137,8 +137,8 @@ TEST_F(MakeExeE2E, MenuOrShiftKMakesAProgramThatExtractsTheArchive)
         } else {
             Coffer::key('K', {VK_SHIFT});
         }
-        HWND box = coffer.wait_message_box("Self-extracting archive " + base + ".exe created", 60000);
-        ASSERT_NE(box, nullptr) << "no \"created\" box" << coffer.describe();
+        HWND box = coffer.wait_message_box("Archivo auto-extra\xed" "ble " + base + ".exe creado", 60000);
+        ASSERT_NE(box, nullptr) << "no \"creado\" box" << coffer.describe();
         app.wait_until_painted(box, 20000);
         testenv::save_screenshot(box, std::string("archivers_make_exe_") + base);
         coffer.bring_to_front(box);

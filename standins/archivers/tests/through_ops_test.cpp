@@ -148,7 +148,7 @@ TEST(ArchiversThroughCoffer, MakeExeThenTheProgramExtracts)
         r.open(archive, name);
         make_exe_command(r.w.world.main());
         std::string base = name.substr(0, name.rfind('.'));
-        EXPECT_EQ(boxes.count("Self-extracting archive " + base + ".exe created"), 1) << name << boxes.all();
+        EXPECT_EQ(boxes.count("Archivo auto-extra\xed" "ble " + base + ".exe creado"), 1) << name << boxes.all();
         std::string exe = r.w.dir + "\\" + base + ".exe";
         ASSERT_NE(GetFileAttributesA(exe.c_str()), INVALID_FILE_ATTRIBUTES) << exe << "\n" << opstest::output_log_text();
         std::string out = arctest::scratch(std::string("sfx-") + archive[0]);

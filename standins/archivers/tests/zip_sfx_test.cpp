@@ -156,7 +156,7 @@ TEST(ZipSelfExtractor, MakeExeThroughCoffer)
             settings_write_string("Programs", "zip2exe", "", kSettingsFile);
         }
         make_exe_command(w.world.main());
-        EXPECT_EQ(boxes.count("Self-extracting archive plain.exe created"), 1) << maker << boxes.all();
+        EXPECT_EQ(boxes.count("Archivo auto-extra\xed" "ble plain.exe creado"), 1) << maker << boxes.all();
         std::string exe = w.dir + "\\plain.exe";
         ASSERT_TRUE(wait_for_file(exe)) << maker << " made no program within 60 s\n" << opstest::output_log_text();
         std::string out = arctest::scratch(std::string("zx-out") + (maker[0] ? "1" : "2"));

@@ -1,9 +1,11 @@
 // A stand-in MAPI library for the mailing test: MAPISendMail writes what it was given to the
-// file named by FX_MAPI_RECORD and reports success.
+// file named by FX_MAPI_RECORD and reports success, or the code FX_MAPI_RESULT names (the user
+// cancelling in the mail program, a failure).
 #include <windows.h>
 #include <mapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" __declspec(dllexport) ULONG WINAPI MAPISendMail(LHANDLE, ULONG_PTR ui, lpMapiMessage message, FLAGS flags,
                                                             ULONG)
@@ -21,7 +23,9 @@ extern "C" __declspec(dllexport) ULONG WINAPI MAPISendMail(LHANDLE, ULONG_PTR ui
     for (ULONG i = 0; i < message->nFileCount; i++)
         fprintf(f, "file path=%s name=%s\n", message->lpFiles[i].lpszPathName, message->lpFiles[i].lpszFileName);
     fclose(f);
-    return SUCCESS_SUCCESS;
+    char result[16];
+    n = GetEnvironmentVariableA("FX_MAPI_RESULT", result, sizeof result);
+    return (n > 0 && n < sizeof result) ? ULONG(atol(result)) : SUCCESS_SUCCESS;
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)

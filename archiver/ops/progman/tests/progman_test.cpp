@@ -121,7 +121,7 @@ TEST_F(Progman, SetupGroupCommandsReachTheStandInInOrder)
         "execute [ShowGroup(1)]",
         "execute [AddItem(\"" + program + "\",\"Coffer 7.0\")]",
         "execute [AddItem(\"" + program + " /uninstall\",\"Desinstalar Coffer\",\"" + program + "\",7)]",
-        "execute [AddItem(\"" + folder + "Coffer.HLP\",\"Online Manual\")]",
+        "execute [AddItem(\"" + folder + "Coffer.HLP\",\"Manual en l\xednea\")]",
         "execute [AddItem(\"" + folder + "README.TXT\",\"ReadMe.txt\")]",
         "execute [AddItem(\"" + folder + "WhatsNew.Txt\",\"Novedades\")]",
         "execute [AddItem(\"" + folder + "cysepe32.exe\",\"Crear auto-extractores\")]",
@@ -140,7 +140,7 @@ TEST_F(Progman, SetupGroupCommandsReachTheStandInInOrder)
     EXPECT_EQ(later, (std::vector<std::string>{"execute [DeleteGroup(Coffer)]", "execute [CreateGroup(Coffer)]",
                                                "execute [ShowGroup(1)]",
                                                "execute [AddItem(\"" + f + "coffer32.exe\",\"Coffer 7.0\")]",
-                                               "execute [AddItem(\"" + f + "Coffer.HLP\",\"Online Manual\")]",
+                                               "execute [AddItem(\"" + f + "Coffer.HLP\",\"Manual en l\xednea\")]",
                                                "execute [AddItem(\"" + f + "README.TXT\",\"ReadMe.txt\")]",
                                                "execute [AddItem(\"" + f + "WhatsNew.Txt\",\"Novedades\")]",
                                                "execute [DeleteGroup(Coffer)]"}));

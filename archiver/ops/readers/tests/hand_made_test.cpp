@@ -269,7 +269,7 @@ TEST(HandMade, TarHeaders)
          "pax/name/from/record"},
         {"folders and links give no rows", tar_block("dir/", '5', 0) + tar_block("l", '2', 0) + tar_block("f", '0', 0) + end,
          "ok", "f"},
-        {"octal field of blanks", octal_blank + end, "text:Error reading header after processing 0 entries", ""},
+        {"octal field of blanks", octal_blank + end, "text:Error al leer la cabecera despu\xe9s de procesar 0 entradas", ""},
         {"octal with blanks around", octal_spaces + tar_data("hello") + end, "ok", "a"},
         {"empty archive", end, "fail:502", ""},
         {"short read", tar_block("a", '0', 0).substr(0, 300), "fail:502", ""},

@@ -208,7 +208,7 @@ def make_tar(src):
     second = 512 + (len(open(f'{src}/a.txt', 'rb').read()) + 511) // 512 * 512
     data[second + 124:second + 136] = b'0000000x123\0'
     write(f'{d}/junk.tar', bytes(data))
-    cases.append(('tar', 5, 'tar/junk.tar', 'text:Error reading header after processing 1 entries'))
+    cases.append(('tar', 5, 'tar/junk.tar', 'text:Error al leer la cabecera despu\u00e9s de procesar 1 entradas'))
     for name in os.listdir(f'{CORPUS}/tar'):
         path = f'{CORPUS}/tar/{name}'
         if subprocess.run(['tar', 'tf', path], env=ENV, stdout=subprocess.DEVNULL,
@@ -428,7 +428,7 @@ def main():
     make_lzh()
     make_lzh_corpus()
     make_types(src)
-    with open(f'{OUT}/cases.tsv', 'w') as f:
+    with open(f'{OUT}/cases.tsv', 'w', encoding='latin-1') as f:
         for c in cases:
             f.write('\t'.join(str(x) for x in c) + '\n')
     with open(f'{OUT}/types.tsv', 'w') as f:

@@ -74,7 +74,7 @@ TEST_F(PrintJobTest, OneRowPrintsTheSummaryRightUnderIt)
     EXPECT_EQ(dev.calls, (std::vector<std::string>{"start_doc Coffer", "start_page", "end_page", "end_doc"}));
     // header line 0, headings on line 2 (y 40), the row at 60, the summary at 80
     const auto *row0 = dev.find("f0.txt");
-    const auto *summary = dev.find("1 file(s)");
+    const auto *summary = dev.find("1 fichero(s)");
     ASSERT_TRUE(row0 && summary);
     EXPECT_EQ(row0->y, 60);
     EXPECT_EQ(summary->y, 80);
@@ -103,7 +103,9 @@ TEST_F(PrintJobTest, UnknownTotalPrintsQuestionMark)
     print_listing l = listing(-1, 700);
     FakeDevice dev(2000, 1000);
     ASSERT_EQ(print_listing_run(dev, l, nullptr), kPrintDone);
-    const int summary_y = dev.find("2 file(s)")->y;
+    const auto *summary_line = dev.find("2 fichero(s)");
+    ASSERT_TRUE(summary_line);
+    const int summary_y = summary_line->y;
     int questions = 0;
     for (const auto &d : dev.draws)
         if (d.y == summary_y && d.text == "?")
@@ -150,7 +152,7 @@ TEST_F(PrintJobTest, LastPageExactlyFullAndNoSummaryLost)
     FakeDevice dev(2000, 1000);
     ASSERT_EQ(print_listing_run(dev, l, nullptr), kPrintDone);
     EXPECT_EQ(dev.page_numbers(), (std::vector<int>{1, 2}));
-    const auto *summary = dev.find("93 file(s)");
+    const auto *summary = dev.find("93 fichero(s)");
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->page, 2);
     EXPECT_EQ(summary->y, 60 + 46 * 20);   // the last line of the page
@@ -207,7 +209,7 @@ TEST_F(PrintJobTest, PageTooNarrowOrTooShortGives1424)
         printtest::Prompts prompts;
         ASSERT_EQ(print_listing_run(dev, l, nullptr), kPrintTooNarrow);
         ASSERT_EQ(prompts.texts.size(), 1u);
-        EXPECT_NE(prompts.texts[0].find("too narrow"), std::string::npos);
+        EXPECT_NE(prompts.texts[0].find("demasiado estrecha"), std::string::npos);
         EXPECT_EQ(prompts.styles[0] & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
         EXPECT_TRUE(dev.calls.empty());
     }

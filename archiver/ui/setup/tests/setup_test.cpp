@@ -236,7 +236,7 @@ TEST_F(SetupTest, QuietSetupWritesTheExpectedRegistryAndGroup)
     EXPECT_EQ(pm.executes(), (std::vector<std::string>{
                                  "execute [DeleteGroup(Coffer)]", "execute [CreateGroup(Coffer)]", "execute [ShowGroup(1)]",
                                  "execute [AddItem(\"" + folder + "coffer32.exe\",\"Coffer 7.0\")]",
-                                 "execute [AddItem(\"" + folder + "Coffer.HLP\",\"Online Manual\")]",
+                                 "execute [AddItem(\"" + folder + "Coffer.HLP\",\"Manual en l\xednea\")]",
                                  "execute [AddItem(\"" + folder + "README.TXT\",\"ReadMe.txt\")]",
                                  "execute [AddItem(\"" + folder + "WhatsNew.Txt\",\"Novedades\")]"}));
     EXPECT_STRNE(g_folders.def_dir.folder, "") << "an empty start folder becomes c:\\";

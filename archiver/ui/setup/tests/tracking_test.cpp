@@ -78,9 +78,9 @@ TEST_P(TrackingTest, AvailabilityAndTheSaveBeforeSetup)
          "is_version_ok\r\nis_version_ok\r\nalready_running\r\npre_setup_save C:\\inst\\SETUP.EXE\r\n"},
         {"another instance tracks", "already_running=1", 0, false, false, "Otra copia de Coffer",
          "is_version_ok\r\nis_version_ok\r\nalready_running\r\n"},
-        {"save fails, stop", "pre_setup_save=0", IDNO, false, false, "Could not save configuration info",
+        {"save fails, stop", "pre_setup_save=0", IDNO, false, false, "No se pudo guardar la informaci\xf3n de configuraci\xf3n",
          "is_version_ok\r\nis_version_ok\r\nalready_running\r\npre_setup_save C:\\inst\\SETUP.EXE\r\n"},
-        {"save fails, go on", "pre_setup_save=0", IDYES, true, false, "Could not save configuration info",
+        {"save fails, go on", "pre_setup_save=0", IDYES, true, false, "No se pudo guardar la informaci\xf3n de configuraci\xf3n",
          "is_version_ok\r\nis_version_ok\r\nalready_running\r\npre_setup_save C:\\inst\\SETUP.EXE\r\n"},
         {"cannot track", "is_version_ok=0", 0, true, false, nullptr, "is_version_ok\r\nis_version_ok\r\n"},
     };

@@ -158,8 +158,8 @@ TEST_F(UninstallTest, RefusalsChangeNothing)
         const char *message;   // the refusal's text, before 535
     } cases[] = {
         {"No at the first question", {IDNO}, nullptr},
-        {"main window open", {IDYES, IDOK}, "Coffer is already running."},
-        {"file in use", {IDYES, IDOK}, "Cannot uninstall - file "},
+        {"main window open", {IDYES, IDOK}, "Coffer ya est\xe1 en marcha."},
+        {"file in use", {IDYES, IDOK}, "No se puede desinstalar: otro proceso est\xe1 usando el fichero "},
         {"No at the second question", {IDYES, IDNO}, nullptr},
     };
     for (const Case &c : cases) {
@@ -186,7 +186,7 @@ TEST_F(UninstallTest, RefusalsChangeNothing)
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         ASSERT_FALSE(prompts.boxes().empty());
-        EXPECT_EQ(prompts.boxes().back().text.find("Uninstall of Coffer canceled"), 0u);
+        EXPECT_EQ(prompts.boxes().back().text.find("Desinstalaci\xf3n de Coffer cancelada"), 0u);
         if (c.message) {
             ASSERT_GE(prompts.boxes().size(), 2u);
             EXPECT_NE(prompts.boxes()[prompts.boxes().size() - 2].text.find(c.message), std::string::npos);
@@ -272,7 +272,7 @@ TEST_F(UninstallTest, RemovesWhatSetupWroteAndKeepsChangedFiles)
     std::string program = m_folder + "COFFER32.EXE";
     CharUpperA(&program[0]);
     const std::string done = m_prompts.boxes()[2].text;
-    EXPECT_EQ(done.find("Uninstall complete.\n\nThe file " + program), 0u) << done;
+    EXPECT_EQ(done.find("Desinstalaci\xf3n completa.\n\nEl fichero " + program), 0u) << done;
     EXPECT_NE(done.find("La carpeta " + m_folder + " contiene archivos"), std::string::npos) << done;
     std::string wininit = coffertest::read_file(m_windows + "wininit.ini");
     EXPECT_NE(wininit.find("nul=" + program), std::string::npos) << wininit;

@@ -225,7 +225,7 @@ TEST_F(TrackedTest, AnswersTable)
         EXPECT_EQ(view_check_changed_files(true, nullptr), ac.result);
         EXPECT_EQ(s_boxes.size(), ac.boxes);
         if (!ac.can_update) {
-            EXPECT_NE(s_boxes[0].find("Delete this file?"), std::string::npos);
+            EXPECT_NE(s_boxes[0].find("\xbf" "Borrar este fichero?"), std::string::npos);
         }
         EXPECT_EQ(exists(f), ac.file_kept);
         EXPECT_EQ(view_is_tracked(f.c_str()), ac.still_tracked);
@@ -277,7 +277,7 @@ TEST_F(TrackedTest, DeletedByTheUserAndMissingFiles)
 
     EXPECT_FALSE(view_track_file((m_dir + "\\nada.txt").c_str(), false, "nada.txt"));
     ASSERT_EQ(s_boxes.size(), 1u);
-    EXPECT_NE(s_boxes[0].find("Could not find"), std::string::npos);
+    EXPECT_NE(s_boxes[0].find("No se encontr\xf3"), std::string::npos);
 }
 
 TEST_F(TrackedTest, OnlyTheGivenPath)
@@ -309,7 +309,7 @@ TEST_F(TrackedTest, TemporaryDestinationAndDeletion)
     HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_FALSE(view_delete_temp_file(held.c_str()));
     ASSERT_EQ(s_boxes.size(), 1u);
-    EXPECT_NE(s_boxes[0].find("Could not delete"), std::string::npos);
+    EXPECT_NE(s_boxes[0].find("No se pudo borrar"), std::string::npos);
     CloseHandle(h);
     EXPECT_TRUE(view_delete_temp_file(held.c_str()));
     EXPECT_TRUE(view_delete_temp_file(held.c_str()));   // already gone

@@ -14,6 +14,7 @@
 #include "archiver/core/common/services.h"
 #include "archiver/core/settings/retlist.h"
 #include "archiver/core/settings/settings.h"
+#include "resource_ids.h"
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 #include "view_choice.h"
@@ -137,6 +138,37 @@ static UINT WINAPI recorded_exec(LPCSTR command, UINT)
 {
     s_runs.push_back(std::string("exec ") + command);
     return 33;
+}
+
+// Viewing a .reg file with its program merges it into the registry: the caution 1419 comes
+// first; Cancel starts nothing and tracks nothing, OK starts it.
+TEST_F(ViewChoiceTest, RegFileWithItsProgramAsksFirst)
+{
+    set(".reg", "regfile");
+    set("regfile\\shell\\open\\command", "regedit.exe \"%1\"");
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string file = std::string(temp) + "ajustes.reg";
+    std::ofstream(file) << "REGEDIT4\r\n";
+    auto saved_shell = g_shell_execute;
+    g_shell_execute = recorded_shell;
+    for (int answer : {IDCANCEL, IDOK}) {
+        s_runs.clear();
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_CAUTION)
+            .Check([](testenv::DialogDriver &d) { testenv::save_screenshot(d.Dialog(), "coffer_view_reg_1419"); },
+                   "caution")
+            .Click(answer)
+            .ExpectClosed();
+        const bool started =
+            driver.Run([&] { return INT_PTR(view_with_program(nullptr, file.c_str(), "cfg/ajustes.reg", true)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(started, answer == IDOK);
+        EXPECT_EQ(s_runs.size(), answer == IDOK ? 1u : 0u);
+        EXPECT_EQ(view_is_tracked(file.c_str()), answer == IDOK);
+    }
+    g_shell_execute = saved_shell;
+    DeleteFileA(file.c_str());
 }
 
 TEST_F(ViewChoiceTest, StartsAndTracks)

@@ -103,10 +103,10 @@ TEST_F(WizardFlow, ArchivesLeadToTheirPages)
         const char *text_part;      // in the reached page's text control
         int text_id;
     } cases[] = {
-        {"plain", fixture("zip\\plain.zip"), false, "prepare to unzip plain.zip", "WIZ_EXTRACT1", "", IDC_WIZ_TARGET},
-        {"installer", fixture("zip\\installer.zip"), false, "appears to contain a copy of Coffer", "WIZ_EXTRACT1", "",
+        {"plain", fixture("zip\\plain.zip"), false, "preparar la descompresi\xf3n de plain.zip", "WIZ_EXTRACT1", "", IDC_WIZ_TARGET},
+        {"installer", fixture("zip\\installer.zip"), false, "contiene una copia de Coffer", "WIZ_EXTRACT1", "",
          IDC_WIZ_TARGET},
-        {"tar", fixture("tar\\plain.tar"), false, "prepare to unzip plain.tar", "WIZ_GENERIC", "no es un archivo Zip",
+        {"tar", fixture("tar\\plain.tar"), false, "preparar la descompresi\xf3n de plain.tar", "WIZ_GENERIC", "no es un archivo Zip",
          IDC_WIZ_GENERIC_TEXT},
         {"spanned", fixture("zip\\span\\set.zip"), false, "", "WIZ_GENERIC", "varios discos", IDC_WIZ_GENERIC_TEXT},
         {"empty", empty_zip, true, "", "WIZ_GENERIC", "vac", IDC_WIZ_GENERIC_TEXT},
@@ -142,8 +142,8 @@ TEST_F(WizardFlow, ArchivesLeadToTheirPages)
                 if (std::string(c.page) == "WIZ_GENERIC") {
                     EXPECT_FALSE(d.IsEnabled(IDC_WIZ_NEXT));
                     EXPECT_EQ(d.FocusId(), IDC_WIZ_BACK);
-                    EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find("Coffer Classic"), std::string::npos);
-                    EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Coffer Classic is required for this archive.");
+                    EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find("Coffer Cl\xe1sico"), std::string::npos);
+                    EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Este archivo necesita Coffer Cl\xe1sico.");
                 } else {
                     EXPECT_EQ(d.FocusId(), IDC_WIZ_NEXT);
                 }
@@ -182,7 +182,7 @@ TEST_F(WizardFlow, ExtractsIntoTheBaseNameFolder)
     wait_page(driver, "WIZ_GENERIC");
     driver.Check([&](testenv::DialogDriver &d) {
             EXPECT_NE(d.Text(IDC_WIZ_GENERIC_TEXT).find(target), std::string::npos) << d.Text(IDC_WIZ_GENERIC_TEXT);
-            EXPECT_EQ(d.Text(IDC_WIZ_CLOSE), "Close");
+            EXPECT_EQ(d.Text(IDC_WIZ_CLOSE), "Cerrar");
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_unzip_complete");
         }, "complete")
         .Click(IDC_WIZ_NEXT);
@@ -203,7 +203,7 @@ TEST_F(WizardFlow, ExtractsIntoTheBaseNameFolder)
     EXPECT_EQ(settings_get_int("WIZARD", "Overwrite", 0, kSettingsFile), 1);
 }
 
-// While an extraction runs: Classic answers 9047 and the wizard stays; Close reads "Stop" and
+// While an extraction runs: Classic answers 9047 and the wizard stays; Close reads "Detener" and
 // stops the operation, which returns to the extract page.
 TEST_F(WizardFlow, StopDuringAnExtraction)
 {
@@ -225,7 +225,7 @@ TEST_F(WizardFlow, StopDuringAnExtraction)
     driver.Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_EXTRACT1");
     driver.Click(IDC_WIZ_NEXT)
-        .WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Stop"; }, "running")
+        .WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Detener"; }, "running")
         .Check([&](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_BACK));
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_CLASSIC));
@@ -235,11 +235,11 @@ TEST_F(WizardFlow, StopDuringAnExtraction)
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_extracting");
             PostMessageA(d.Dialog(), WM_COMMAND, IDC_WIZ_CLASSIC, 0);
         }, "busy")
-        .ExpectPrompt("Wizard ocupado", IDOK)
+        .ExpectPrompt("Asistente ocupado", IDOK)
         .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(IsWindow(d.Dialog())); }, "still open")
         .Click(IDC_WIZ_CLOSE);
     wait_page(driver, "WIZ_EXTRACT1");
-    driver.WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Close"; }, "stopped")
+    driver.WaitUntil([](testenv::DialogDriver &d) { return d.Text(IDC_WIZ_CLOSE) == "Cerrar"; }, "stopped")
         .Check([](testenv::DialogDriver &d) {
             EXPECT_EQ(GetPropA(d.Control(IDC_WIZ_CLOSE), "cycancel"), nullptr);
             EXPECT_TRUE(d.IsEnabled(IDC_WIZ_NEXT));
@@ -628,7 +628,7 @@ TEST_F(WizardFlow, HelpTopicsAndDrops)
             EXPECT_EQ(g_help_topics, (std::vector<ULONG_PTR>{20, 20010}));
             PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({"c:\\a.zip", "c:\\b.zip"})), 0);
         }, "override")
-        .ExpectPrompt("only drop one file", IDOK)
+        .ExpectPrompt("Solo se puede soltar un fichero", IDOK)
         .Check([&](testenv::DialogDriver &d) {
             busy_begin();
             PostMessageA(d.Dialog(), WM_DROPFILES, WPARAM(make_drop({zip})), 0);
@@ -669,8 +669,8 @@ TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
     driver.WaitDialogId(IDD_WIZARD_FRAME);
     wait_page(driver, "WIZ_WELCOME");
     driver.Check([](testenv::DialogDriver &d) {
-            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("contains a setup program"), std::string::npos);
-            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("prepare to install install.zip"), std::string::npos);
+            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("contiene un programa de instalaci\xf3n"), std::string::npos);
+            EXPECT_NE(d.Text(IDC_WIZ_WELCOME_NEXT).find("preparar la instalaci\xf3n de install.zip"), std::string::npos);
         }, "welcome")
         .Click(IDC_WIZ_NEXT);
     wait_page(driver, "WIZ_INSTALL1");
@@ -682,7 +682,7 @@ TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
     wait_page(driver, "WIZ_GENERIC");
     driver.Check([&](testenv::DialogDriver &d) {
             EXPECT_EQ(g_wizard.page, install_ready_page_proc);
-            EXPECT_EQ(d.Text(IDC_WIZ_NEXT), "Install Now");
+            EXPECT_EQ(d.Text(IDC_WIZ_NEXT), "Instalar Ahora");
             EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Listo para instalar.");
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_install_ready");
         }, "ready")
@@ -692,7 +692,7 @@ TEST_F(WizardFlow, InstallsThroughTheSetupProgram)
                    "setup ended")
         .Check([&](testenv::DialogDriver &d) {
             EXPECT_FALSE(d.IsEnabled(IDC_WIZ_BACK));
-            EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Please wait for the installation program to complete.");
+            EXPECT_EQ(d.Text(IDC_WIZ_GENERIC_HEADING), "Espere a que termine el programa de instalaci\xf3n.");
             EXPECT_GE(g_wizard_uninstall_entries, 0);
             testenv::save_screenshot(d.Dialog(), "coffer_wizard_install_running");
         }, "running page")
@@ -862,7 +862,7 @@ TEST_F(WizardFlow, FavouritesDialog)
             DeleteFileA((folder + "\\medio.zip").c_str());
         }, "list")
         .Click(IDOK)
-        .ExpectPrompt("not found", IDOK)
+        .ExpectPrompt("No se encontr\xf3", IDOK)
         .Check([&](testenv::DialogDriver &d) {
             HWND list = d.Control(IDC_WIZ_FOUND_LIST);
             found_list_select_path(list, folder + "\\viejo.zip");
@@ -906,7 +906,7 @@ TEST_F(WizardFlow, ManyArchiveFoldersAsk)
             driver.WaitDialogId(IDD_WIZ_MANY_FOLDERS)
                 .Check([&](testenv::DialogDriver &d) {
                     EXPECT_EQ(d.CheckState(IDC_WIZ_MANY_LIKELY), BST_CHECKED);
-                    EXPECT_EQ(d.Text(IDC_WIZ_MANY_LIKELY), "&Add 2 \"download\" folders to Favorite Zip Folders");
+                    EXPECT_EQ(d.Text(IDC_WIZ_MANY_LIKELY), "&A\xf1" "adir 2 carpetas de \"descarga\" a las Carpetas Favoritos Zip");
                     EXPECT_NE(d.Text(IDC_WIZ_MANY_ALL).find(c.all_text), std::string::npos) << d.Text(IDC_WIZ_MANY_ALL);
                     EXPECT_EQ(d.Text(IDC_WIZ_MANY_TEXT).find("200") != std::string::npos, c.archive_folders > 198);
                     testenv::save_screenshot(d.Dialog(), "coffer_wizard_3800_many_folders");
@@ -1164,11 +1164,11 @@ TEST_F(WizardFlow, InstallCleanUpWaitsForTheInstallationProgram)
             }, "running page")
             .Click(IDC_WIZ_NEXT);
         if (wait_on) {
-            driver.ExpectPrompt("SETUP.EXE is still running", IDOK)
+            driver.ExpectPrompt("SETUP.EXE sigue en marcha", IDOK)
                 .Click(IDC_WIZ_CLOSE)   // ignored while the clean-up waits
                 .Check([&](testenv::DialogDriver &) { DeleteFileA(hold.c_str()); }, "setup ends");
         } else {
-            driver.ExpectPrompt("SETUP.EXE is still running", IDCANCEL).ExpectPrompt("no borrados", IDOK);
+            driver.ExpectPrompt("SETUP.EXE sigue en marcha", IDCANCEL).ExpectPrompt("no borrados", IDOK);
         }
         wait_page(driver, "WIZ_GETFILE");
         driver.Click(IDC_WIZ_CLOSE).ExpectClosed();

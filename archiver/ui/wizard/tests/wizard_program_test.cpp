@@ -81,7 +81,7 @@ TEST(WizardProgram, StartsInTheWizardAndSwitches)
 }
 
 // A first start's setup told to start with the wizard goes on in the wizard frame in setup mode
-// ("Coffer Setup", the favourite-folder search); leaving it there asks whether to end the
+// ("Instalaci\xf3n de Coffer", the favourite-folder search); leaving it there asks whether to end the
 // unfinished installation, and Yes ends the program with the setup still pending.
 TEST(WizardProgram, SetupChoosingTheWizardGoesOnInTheFrame)
 {
@@ -112,7 +112,7 @@ TEST(WizardProgram, SetupChoosingTheWizardGoesOnInTheFrame)
     ASSERT_NE(frame, nullptr) << "the frame's search page";
     char caption[100] = "";
     GetWindowTextA(frame, caption, sizeof caption);
-    EXPECT_STREQ(caption, "Coffer Setup");
+    EXPECT_STREQ(caption, "Instalaci\xf3n de Coffer");
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame, IDC_WIZ_CLASSIC)));
     testenv::save_screenshot(frame, "coffer_wizard_program_setup_search");
     press(frame, IDC_WIZ_CLOSE);
@@ -120,7 +120,7 @@ TEST(WizardProgram, SetupChoosingTheWizardGoesOnInTheFrame)
     ASSERT_NE(question, nullptr) << "no question";
     char text[300] = "";
     GetDlgItemTextA(question, 0xFFFF, text, sizeof text);
-    EXPECT_NE(std::string(text).find("Setup is not complete"), std::string::npos) << text;
+    EXPECT_NE(std::string(text).find("La instalaci\xf3n no ha terminado"), std::string::npos) << text;
     press(question, IDYES);
     EXPECT_EQ(app.wait_for_exit(), 0);
     char pending[8] = "";

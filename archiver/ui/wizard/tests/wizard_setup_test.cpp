@@ -217,7 +217,7 @@ void to_the_wizard_branch(testenv::DialogDriver &driver)
 
 }  // namespace
 
-// The wizard chosen at setup: the frame ("Coffer Setup", no Help, no Classic) runs the search,
+// The wizard chosen at setup: the frame ("Instalaci\xf3n de Coffer", no Help, no Classic) runs the search,
 // counts the favourite folders (Back searches again), runs the setup actions with the wizard as
 // start-up interface, ends the setup on its last page and goes on with the wizard, whose
 // welcome page offers Classic again.
@@ -237,7 +237,7 @@ TEST_F(WizardSearchSetup, SetupWizardBranchRunsIntoTheWizard)
         .Check([](testenv::DialogDriver &d) {
             char caption[100];
             GetWindowTextA(d.Dialog(), caption, sizeof caption);
-            EXPECT_STREQ(caption, "Coffer Setup");
+            EXPECT_STREQ(caption, "Instalaci\xf3n de Coffer");
             EXPECT_FALSE(d.IsVisible(IDC_WIZ_HELP));
             EXPECT_FALSE(d.IsVisible(IDC_WIZ_CLASSIC));
             EXPECT_EQ(setting("Coffer", "Setup"), "1");
@@ -298,7 +298,7 @@ TEST_F(WizardSearchSetup, SetupWizardBranchRunsIntoTheWizard)
     EXPECT_TRUE(driver.Succeeded()) << driver.Report() << m_boxes.all();
     EXPECT_TRUE(ran) << "Classic hands over to the classic window";
     EXPECT_FALSE(g_coffer.wizard_mode);
-    EXPECT_EQ(m_boxes.count("Setup is not complete"), 0);
+    EXPECT_EQ(m_boxes.count("La instalaci\xf3n no ha terminado"), 0);
     EXPECT_EQ(settings_get_int("WIZARD", "WizSearchDone", 0, kSettingsFile), 1);
     g_setup_wizard_branch = nullptr;
     setup_reset_steps();
@@ -332,10 +332,10 @@ TEST_F(WizardSearchSetup, SetupWizardBranchLeftEarlyOrAtTheEnd)
                 .Click(IDC_WIZ_CLOSE);
         } else {
             driver.Click(IDC_WIZ_CLOSE)
-                .ExpectPrompt("Setup is not complete", IDNO)
+                .ExpectPrompt("La instalaci\xf3n no ha terminado", IDNO)
                 .Check([](testenv::DialogDriver &d) { EXPECT_TRUE(IsWindowVisible(d.Dialog())); }, "kept")
                 .Click(IDC_WIZ_CLOSE)
-                .ExpectPrompt("Setup is not complete", IDYES);
+                .ExpectPrompt("La instalaci\xf3n no ha terminado", IDYES);
         }
         driver.ExpectClosed();
         bool ran = true;
@@ -347,7 +347,7 @@ TEST_F(WizardSearchSetup, SetupWizardBranchLeftEarlyOrAtTheEnd)
         EXPECT_FALSE(ran) << "closed, not Classic";
         EXPECT_EQ(setting("Coffer", "Setup"), c.at_end ? "0" : "1");
         EXPECT_EQ(g_steps.size(), c.at_end ? 6u : 0u);
-        EXPECT_EQ(m_boxes.count("Setup is not complete"), c.at_end ? 0 : 2);
+        EXPECT_EQ(m_boxes.count("La instalaci\xf3n no ha terminado"), c.at_end ? 0 : 2);
     }
     g_setup_wizard_branch = nullptr;
     setup_reset_steps();
