@@ -378,7 +378,7 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
     std::ofstream(folder + "\\folder\\only.txt", std::ios::binary) << "1";
 
     // A file type whose icon is an icon file.
-    const std::string icon = testenv::source_path("client/res/icons/141.ico");
+    const std::string icon = testenv::bin_dir() + "\\..\\art\\icons\\141.ico";
     MIMETypeManager* types = m_app->GetMIMETypeManager();
     FileTypeRecord type;
     type.SetName("Quillon Net Test");
