@@ -219,7 +219,10 @@ def write_bitmap(painter, path, width, height, bits, rgba):
 
 
 def icon_image(rgba, size):
-    """One icon image: 32-bit BGRA rows bottom-up, then the AND mask (a set bit where transparent)."""
+    """One icon image: 32-bit BGRA rows bottom-up, then the AND mask (a set bit where transparent).
+    The faint edges scaling leaves become fully transparent, so that the mask and the alpha
+    channel agree on what is transparent: screens and lists that draw by the mask alone then show
+    no stray pixels, and the ones that blend by alpha nothing where the mask says transparent."""
     pixels = bytearray()
     mask = bytearray()
     mask_row = ((size + 31) // 32) * 4
@@ -227,9 +230,11 @@ def icon_image(rgba, size):
         bits = bytearray(mask_row)
         for x in range(size):
             r, g, b, a = rgba[(y * size + x) * 4:(y * size + x) * 4 + 4]
-            pixels += bytes((b, g, r, a))
-            if a < 128:
+            if a < 32:
+                pixels += bytes(4)
                 bits[x // 8] |= 0x80 >> (x % 8)
+            else:
+                pixels += bytes((b, g, r, a))
         mask += bits
     header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
     return header + bytes(pixels) + bytes(mask)

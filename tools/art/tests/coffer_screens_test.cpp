@@ -1,6 +1,7 @@
 // coffer32 as a user sees it, driven by real input: the main window with an archive open and its
-// small toolbar, the toolbar's customise dialog (right button on the toolbar, "Seleccionar
-// Botones...") and the large buttons ("Botones grandes" from the same menu). The screenshots go to
+// toolbar of large buttons (the default), the toolbar's customise dialog (right button on the
+// toolbar, "Seleccionar Botones...") and the small buttons ("Botones grandes" from the same menu
+// turned off). The screenshots go to
 // the artifacts folder to be looked at.
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ void open_toolbar_menu(HWND main, DWORD pid)
     }
 }
 
-TEST(CofferScreens, MainWindowCustomiseDialogAndLargeButtons)
+TEST(CofferScreens, MainWindowCustomiseDialogAndSmallButtons)
 {
     const std::string root = "Software\\CofferArtTests\\Coffer";
     settings_set_root(root.c_str());
@@ -72,7 +73,7 @@ TEST(CofferScreens, MainWindowCustomiseDialogAndLargeButtons)
     e2e::PressKeys({VK_RETURN});
     ASSERT_TRUE(wait_until_gone(app.process_id(), "#32768"));
     ASSERT_TRUE(wait_until_painted(app, main));
-    EXPECT_FALSE(testenv::save_screenshot(main, "art-coffer-large-buttons").empty());
+    EXPECT_FALSE(testenv::save_screenshot(main, "art-coffer-small-buttons").empty());
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.wait_for_exit(60000), 0);
