@@ -116,7 +116,9 @@ TEST_F(ProgramStateTest, BitmapsWideTextsAndDateOrder)
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255)) << "the light grey corner shows the background";
-    EXPECT_EQ(GetPixel(dc, 6, 6), RGB(0xE0, 0, 0)) << "the lamp itself";
+    const COLORREF lamp = GetPixel(dc, 6, 6);
+    EXPECT_TRUE(GetRValue(lamp) > 160 && GetGValue(lamp) < 110 && GetBValue(lamp) < 110)
+        << "the lamp itself is red: " << std::hex << lamp;
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);

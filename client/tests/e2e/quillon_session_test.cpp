@@ -200,7 +200,7 @@ protected:
         e2e::SetString(type, "Extensions", "txt");
         e2e::SetDword(type, "Transfer Type", 2);
         e2e::SetDword(type, "Remote File Open Action", 2);  // open with the type's program, without asking
-        e2e::SetString(type, "Default Icon Path", testenv::source_path("client/res/icons/141.ico"));
+        e2e::SetString(type, "Default Icon Path", testenv::bin_dir() + "\\..\\art\\icons\\141.ico");
         e2e::SetDword(type, "Default Icon Index", 0);
     }
 

@@ -378,7 +378,7 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
     std::ofstream(folder + "\\folder\\only.txt", std::ios::binary) << "1";
 
     // A file type whose icon is an icon file.
-    const std::string icon = testenv::source_path("client/res/icons/141.ico");
+    const std::string icon = testenv::bin_dir() + "\\..\\art\\icons\\141.ico";
     MIMETypeManager* types = m_app->GetMIMETypeManager();
     FileTypeRecord type;
     type.SetName("Quillon Net Test");
@@ -456,16 +456,25 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
             ::SendMessageA(list->GetSafeHwnd(), LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(dateText.c_str())));
         EXPECT_GE(static_cast<int>(::SendMessageA(list->GetSafeHwnd(), LVM_GETCOLUMNWIDTH, 3, 0)), needed + 12);
     }
-    // The program's icons keep their masks: a corner drawn from the list on white stays white.
+    // The program's icons keep their masks: where an image's mask says transparent, the image
+    // drawn from the list on white leaves the white.
     for (int image : { rows[0].image, rows[1].image, m_app->GetStandardIconIndex(0) }) {
         HDC screen = ::GetDC(nullptr);
         HDC dc = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 16, 16);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 32, 16);
         HGDIOBJ old = ::SelectObject(dc, bitmap);
-        RECT all = { 0, 0, 16, 16 };
+        RECT all = { 0, 0, 32, 16 };
         ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         ::ImageList_Draw(m_app->m_smallImages.GetSafeHandle(), image, dc, 0, 0, ILD_TRANSPARENT);
-        EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(255, 255, 255)) << "image " << image;
+        ::ImageList_Draw(m_app->m_smallImages.GetSafeHandle(), image, dc, 16, 0, ILD_MASK);
+        int transparent = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (::GetPixel(dc, 16 + x, y) == RGB(255, 255, 255)) {
+                    ++transparent;
+                    EXPECT_EQ(::GetPixel(dc, x, y), RGB(255, 255, 255)) << "image " << image << " at " << x << "," << y;
+                }
+        EXPECT_GT(transparent, 0) << "image " << image << " has no transparent part";
         ::SelectObject(dc, old);
         ::DeleteObject(bitmap);
         ::DeleteDC(dc);
