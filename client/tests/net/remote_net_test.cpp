@@ -33,6 +33,7 @@
 #include "shell_harness.h"
 #include "testing/fixtures.h"
 #include "testing/screenshot.h"
+#include "testing/unix_tools.h"
 
 using shelltest::Pump;
 using shelltest::ShellTest;
@@ -479,6 +480,85 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
     ASSERT_TRUE(document->ChangeDirectory("folder"));
     ASSERT_TRUE(WaitFor([&] { return Idle(document) && Names(list) == "only.txt"; })) << Names(list);
     EXPECT_EQ(std::string(document->GetStatusText()), "1 entry");
+    EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
+    shelltest::DeleteTree(folder);
+}
+
+// The real pointer resting on a row shows the row's detail (permissions, owner, group) in the
+// list's tip; moving onto another row shows that row's detail, and empty space shows none.
+TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    const std::string work = "tips-" + std::to_string(::GetCurrentProcessId());
+    const std::string folder = ServedFolder("incoming\\" + work);
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::ofstream(folder + "\\open.txt", std::ios::binary) << "1";
+    std::ofstream(folder + "\\private.txt", std::ios::binary) << "2";
+    testenv::run_unix_tool("chmod", { "644", testenv::unix_path(folder + "\\open.txt") });
+    testenv::run_unix_tool("chmod", { "600", testenv::unix_path(folder + "\\private.txt") });
+
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* document = OpenLoop(frame, list);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 2; })) << Names(list);
+    m_main->MDIMaximize(frame);
+    ::SetForegroundWindow(m_main->m_hWnd);
+    Pump();
+    HWND tip = list->GetTipWindow();
+    ASSERT_NE(tip, nullptr);
+
+    auto tipText = [&] {
+        char text[300] = "";
+        ::SendMessageA(tip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    };
+    // The pointer moved in two steps (a move onto the point it is at already is no move).
+    auto moveTo = [&](POINT client) {
+        ::ClientToScreen(list->GetSafeHwnd(), &client);
+        for (LONG dx : { 3L, 0L }) {
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = ::MulDiv(client.x + dx, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dy = ::MulDiv(client.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            ::SendInput(1, &input, sizeof input);
+            Pump();
+        }
+    };
+    auto rowPoint = [&](const char* name) {
+        RECT bounds = {};
+        bounds.left = LVIR_LABEL;
+        ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMRECT, RowOf(list, name), reinterpret_cast<LPARAM>(&bounds));
+        return POINT{ bounds.left + 8, (bounds.top + bounds.bottom) / 2 };
+    };
+    std::string seen[2];
+    const char* names[] = { "open.txt", "private.txt" };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string detail = static_cast<LPCSTR>(
+            document->GetItemDetail(list->GetRowItem(RowOf(list, names[i])), FileSystemDocument::kDetailToolTip));
+        ASSERT_NE(detail, "");
+        moveTo(rowPoint(names[i]));
+        EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(tip) && tipText() == detail; }))
+            << "the tip " << (::IsWindowVisible(tip) ? "shows \"" + tipText() + "\"" : std::string("stayed hidden"))
+            << ", the row's detail is \"" << detail << "\"";
+        seen[i] = tipText();
+        if (i == 0) {
+            EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-row-tip").empty());
+        }
+    }
+    EXPECT_EQ(seen[0].substr(0, 9), "rw-r--r--");
+    EXPECT_EQ(seen[1].substr(0, 9), "rw-------");
+
+    // Below the last row: no tip.
+    RECT client = {};
+    ::GetClientRect(list->GetSafeHwnd(), &client);
+    moveTo(POINT{ 40, client.bottom - 10 });
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(tip); })) << "the tip stayed: \"" << tipText() << "\"";
     EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
     shelltest::DeleteTree(folder);
 }
