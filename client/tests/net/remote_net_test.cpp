@@ -563,6 +563,35 @@ TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
     shelltest::DeleteTree(folder);
 }
 
+// WM_REFRESH_REMOTE_VIEWS (sent to the main window when settings change) draws every remote
+// window's panes again.
+TEST_F(RemoteNetTest, RefreshMessageRedrawsEveryRemoteWindow)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* first = OpenLoop(frame, list);
+    ASSERT_NE(first, nullptr);
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(m_port) + "/pub/";
+    auto* second = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow(url.c_str()));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return second->IsSessionReady() && Idle(second) && RemoteCount() == 2; }));
+    std::vector<HWND> panes;
+    for (RemoteDocument* document : { first, second }) {
+        panes.push_back(FrameOf(document)->GetListView()->GetSafeHwnd());
+        panes.push_back(FrameOf(document)->GetTreeView()->GetSafeHwnd());
+    }
+    for (HWND pane : panes) {
+        ::ValidateRect(pane, nullptr);
+        ASSERT_FALSE(::GetUpdateRect(pane, nullptr, FALSE));
+    }
+    m_main->SendMessage(WM_REFRESH_REMOTE_VIEWS, 0, 0);
+    for (size_t i = 0; i < panes.size(); ++i)
+        EXPECT_TRUE(::GetUpdateRect(panes[i], nullptr, FALSE)) << "window " << i / 2 << (i % 2 ? " tree" : " list");
+}
+
 // With the tree pane active, the item commands act on the tree's folder; with the list active
 // and nothing selected there, they are greyed.
 TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
