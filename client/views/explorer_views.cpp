@@ -169,16 +169,9 @@ DROPEFFECT ExplorerListView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dr
 {
     if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
         return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
-    FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
     OnDragLeave();
-    if (document == nullptr || target == nullptr)
-        return DROPEFFECT_NONE;
-    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
-    document->AddItemReference(target);
-    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
-    document->ReleaseItem(target);
-    return effect;
+    return DropMenuOnto(GetExplorerDocument(), target, pDataObject, point, m_hWnd);
 }
 
 void ExplorerListView::OnDragLeave()
@@ -190,18 +183,9 @@ void ExplorerListView::OnDragLeave()
 
 BOOL ExplorerListView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
 {
-    FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
-    if (document == nullptr || target == nullptr) {
-        OnDragLeave();
-        return FALSE;
-    }
-    document->AddItemReference(target);
     OnDragLeave();
-    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
-    const BOOL dropped = document->Drop(target, pDataObject, kind);
-    document->ReleaseItem(target);
-    return dropped;
+    return DropOnto(GetExplorerDocument(), target, pDataObject, dropEffect);
 }
 
 void ExplorerListView::OnInitialUpdate()
@@ -652,20 +636,7 @@ std::vector<FileSystemCacheNode*> ExplorerListView::GetSelectedItems() const
 
 DWORD ExplorerListView::DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource)
 {
-    FileSystemDocument* document = GetExplorerDocument();
-    if (m_busy || document == nullptr || items.empty())
-        return DROPEFFECT_NONE;
-    COleDataSource* source = document->CreateDataSource(items);
-    if (source == nullptr)
-        return DROPEFFECT_NONE;
-    ClientApp* app = GetClientApp();
-    if (app != nullptr)
-        app->m_dragInProgress = 1;  // prompts wait while a drag runs
-    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
-    if (app != nullptr)
-        app->m_dragInProgress = 0;
-    delete source;
-    return effect;
+    return m_busy ? DROPEFFECT_NONE : DragItemsOut(GetExplorerDocument(), items, dropSource);
 }
 
 BOOL ExplorerListView::OnBeginDrag(NMHDR*, LRESULT* pResult)

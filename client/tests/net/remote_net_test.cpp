@@ -143,6 +143,27 @@ protected:
             return nullptr;
         return document;
     }
+    // A folder of the test's own under the served "incoming" folder (the test removes it): its
+    // Windows path; name is its name there.
+    std::string MakeWorkFolder(const std::string& prefix, std::string& name)
+    {
+        name = prefix + "-" + std::to_string(::GetCurrentProcessId());
+        const std::string folder = ServedFolder("incoming\\" + name);
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        return folder;
+    }
+    // The saved session's window (OpenLoop) showing the work folder once it lists its rows.
+    RemoteDocument* OpenWorkFolder(const std::string& name, int rows, ExplorerTriFrame*& frame, ExplorerListView*& list)
+    {
+        RemoteDocument* document = OpenLoop(frame, list);
+        if (document == nullptr || !document->ChangeDirectory((ServerHome() + "/incoming/" + name).c_str()))
+            return nullptr;
+        if (!WaitFor([&] { return Idle(document) && list->GetRowCount() == rows; })) {
+            ADD_FAILURE() << "the work folder shows " << Names(list);
+            return nullptr;
+        }
+        return document;
+    }
     // Whether the main menu shows the command greyed (its pop-up prepared as when opened).
     bool Greyed(UINT id)
     {
@@ -183,20 +204,6 @@ protected:
         item.pszText = text;
         item.cchTextMax = sizeof text;
         ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-        return text;
-    }
-    static std::string ClipboardText()
-    {
-        std::string text;
-        if (!::OpenClipboard(nullptr))
-            return text;
-        if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-            if (const char* chars = static_cast<const char*>(::GlobalLock(data))) {
-                text = chars;
-                ::GlobalUnlock(data);
-            }
-        }
-        ::CloseClipboard();
         return text;
     }
     // The fixture's served folder as this process sees it.
@@ -370,9 +377,8 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
 {
     ASSERT_TRUE(Start());
     SaveSession("Loop");
-    const std::string work = "items-" + std::to_string(::GetCurrentProcessId());
-    const std::string folder = ServedFolder("incoming\\" + work);
-    ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::string work;
+    const std::string folder = MakeWorkFolder("items", work);
     ::CreateDirectoryA((folder + "\\folder").c_str(), nullptr);
     std::ofstream(folder + "\\sample.qlt", std::ios::binary) << "typed";
     std::ofstream(folder + "\\plain.zzq", std::ios::binary) << "untyped!";
@@ -393,10 +399,8 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
     ScriptedPrompts prompts({}, IDOK);
     ExplorerTriFrame* frame = nullptr;
     ExplorerListView* list = nullptr;
-    RemoteDocument* document = OpenLoop(frame, list);
+    RemoteDocument* document = OpenWorkFolder(work, 3, frame, list);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 3; })) << Names(list);
     EXPECT_EQ(std::string(document->GetStatusText()), "3 entries");
 
     const auto small = reinterpret_cast<LRESULT>(m_app->m_smallImages.GetSafeHandle());
@@ -490,9 +494,8 @@ TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
 {
     ASSERT_TRUE(Start());
     SaveSession("Loop");
-    const std::string work = "tips-" + std::to_string(::GetCurrentProcessId());
-    const std::string folder = ServedFolder("incoming\\" + work);
-    ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::string work;
+    const std::string folder = MakeWorkFolder("tips", work);
     std::ofstream(folder + "\\open.txt", std::ios::binary) << "1";
     std::ofstream(folder + "\\private.txt", std::ios::binary) << "2";
     testenv::run_unix_tool("chmod", { "644", testenv::unix_path(folder + "\\open.txt") });
@@ -501,10 +504,8 @@ TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
     ScriptedPrompts prompts({}, IDOK);
     ExplorerTriFrame* frame = nullptr;
     ExplorerListView* list = nullptr;
-    RemoteDocument* document = OpenLoop(frame, list);
+    RemoteDocument* document = OpenWorkFolder(work, 2, frame, list);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 2; })) << Names(list);
     m_main->MDIMaximize(frame);
     ::SetForegroundWindow(m_main->m_hWnd);
     Pump();
@@ -619,10 +620,10 @@ TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
     ::CloseClipboard();
     Command(ID_EDIT_COPY_PATH);
     Pump();
-    EXPECT_EQ(ClipboardText(), ServerHome() + "/pub");
+    EXPECT_EQ(shelltest::ClipboardText(), ServerHome() + "/pub");
     Command(ID_EDIT_COPY_URL);
     Pump();
-    EXPECT_EQ(ClipboardText(), "ftp://127.0.0.1:" + std::to_string(m_port) + ServerHome() + "/pub");
+    EXPECT_EQ(shelltest::ClipboardText(), "ftp://127.0.0.1:" + std::to_string(m_port) + ServerHome() + "/pub");
     EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
 }
 
@@ -678,9 +679,8 @@ TEST_F(RemoteNetTest, OwnItemsCopyAndMoveIntoAnotherFolder)
 {
     ASSERT_TRUE(Start());
     SaveSession("Loop");
-    const std::string work = "own-" + std::to_string(::GetCurrentProcessId());
-    const std::string folder = ServedFolder("incoming\\" + work);
-    ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::string work;
+    const std::string folder = MakeWorkFolder("own", work);
     ::CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
     std::ofstream(folder + "\\a.txt", std::ios::binary) << "alpha\r\n";
     std::ofstream(folder + "\\b.txt", std::ios::binary) << "beta";
@@ -693,10 +693,8 @@ TEST_F(RemoteNetTest, OwnItemsCopyAndMoveIntoAnotherFolder)
     ScriptedPrompts prompts({}, IDOK);
     ExplorerTriFrame* frame = nullptr;
     ExplorerListView* list = nullptr;
-    RemoteDocument* document = OpenLoop(frame, list);
+    RemoteDocument* document = OpenWorkFolder(work, 3, frame, list);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 3; })) << Names(list);
     auto node = [&](const char* name) { return list->GetRowItem(RowOf(list, name)); };
     auto dataOf = [&](FileSystemCacheNode* item, COleDataObject& data) {
         COleDataSource* source = document->CreateDataSource({ item });
