@@ -20,6 +20,7 @@
 #include "framework/oledata.h"
 #include "session_dialogs_ids.h"
 #include "testing/dialog_driver.h"
+#include "testing/key_input.h"
 #include "testing/screenshot.h"
 
 namespace {
@@ -1013,25 +1014,7 @@ TEST_F(ConnectTest, ToolTips)
 
 namespace {
 
-// Keys pressed in order and released in reverse, as real input into the focused window.
-void PressKeys(std::vector<WORD> keys)
-{
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        inputs.push_back(input);
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = *key;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
+using testenv::PressKeys;
 
 // The texts of the items of the tree (expanded ones only) that carry the cut mark.
 std::vector<std::string> CutItems(HWND tree, HTREEITEM from = nullptr)
