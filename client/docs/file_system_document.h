@@ -60,6 +60,15 @@ public:
     // --- Items as the views see them (cache nodes) ---------------------------------------
     // The row texts and image of an item.
     virtual void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info);
+    // Detail text of an item for its kind; kDetailToolTip: what the list's tip over the row
+    // says. Empty: nothing to add (no tip).
+    enum { kDetailToolTip = 4 };
+    virtual CString GetItemDetail(FileSystemCacheNode* item, int kind)
+    {
+        (void)item;
+        (void)kind;
+        return CString();
+    }
     // The list order of two items for a column (bit 31: descending).
     virtual int CompareItems(FileSystemCacheNode* a, FileSystemCacheNode* b, DWORD column);
     virtual void AddItemReference(FileSystemCacheNode* item);

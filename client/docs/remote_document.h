@@ -295,8 +295,7 @@ public:
     // The icon alone: a folder shows its open picture, a file its type's.
     static int GetItemIcon(const FileObject& item);
     // Detail text of an item; kDetailToolTip: permissions, owner and group.
-    enum { kDetailToolTip = 4 };
-    CString GetItemDetail(FileSystemCacheNode* item, int kind);
+    CString GetItemDetail(FileSystemCacheNode* item, int kind) override;
     // Puts the application's image lists on the window's list and tree.
     void AttachImageLists();
     void OnFolderSelected(FileSystemCacheNode* folder) override;

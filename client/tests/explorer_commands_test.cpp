@@ -130,37 +130,9 @@ protected:
     }
     void FrameCommand(UINT id) { m_frame->SendMessage(WM_COMMAND, id, 0); }
 
-    // A key pressed in the focused window, with Shift or Control held when asked, through the
-    // application's own pump (so its accelerators are translated) until done holds (10 s).
     bool PressKey(UINT vk, const std::function<bool()>& done, UINT held = 0)
     {
-        BYTE keys[256];
-        ::GetKeyboardState(keys);
-        if (held != 0) {
-            keys[held] = 0x80;
-            ::SetKeyboardState(keys);
-        }
-        HWND target = ::GetFocus();
-        ::PostMessageA(target, WM_KEYDOWN, vk, 1);
-        ::PostMessageA(target, WM_KEYUP, vk, 0xC0000001);
-        const ULONGLONG start = ::GetTickCount64();
-        while (!done() && ::GetTickCount64() - start < 10000) {
-            MSG msg;
-            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-                m_app->PumpMessage();
-            else
-                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
-        MSG msg;
-        for (int i = 0; i < 100 && ::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); ++i)
-            m_app->PumpMessage();
-        if (held != 0) {
-            keys[held] = 0;
-            ::SetKeyboardState(keys);
-        }
-        ::PostMessageA(m_list->GetSafeHwnd(), WM_NULL, 0, 0);
-        m_app->PumpMessage();
-        return done();
+        return localtest::PressKey(m_app, m_list->GetSafeHwnd(), vk, done, held);
     }
 
     HTREEITEM TreeSelection() const
@@ -188,21 +160,6 @@ protected:
                 return child;
         return nullptr;
     }
-    std::string ClipboardText() const
-    {
-        std::string text;
-        if (!::OpenClipboard(nullptr))
-            return text;
-        if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-            if (const char* bytes = static_cast<const char*>(::GlobalLock(data))) {
-                text = bytes;
-                ::GlobalUnlock(data);
-            }
-        }
-        ::CloseClipboard();
-        return text;
-    }
-
     std::string m_files;
     LocalDocument* m_document = nullptr;
     ExplorerFrame* m_frame = nullptr;
@@ -323,7 +280,7 @@ TEST_F(ExplorerCommandsTest, CopyPathInitialDirectoryAndTheRenameDialog)
     ASSERT_TRUE(Enabled(m_frame, ID_EDIT_COPY_PATH));
     EXPECT_FALSE(Enabled(m_frame, ID_FILE_SET_INITIAL_DIRECTORY)) << "a file is no initial folder";
     FrameCommand(ID_EDIT_COPY_PATH);
-    EXPECT_EQ(ClipboardText(), m_files + "\\a.txt");
+    EXPECT_EQ(shelltest::ClipboardText(), m_files + "\\a.txt");
     Select({ "a.txt", "b.bin" });
     EXPECT_FALSE(Enabled(m_frame, ID_EDIT_COPY_PATH)) << "one item only";
 

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ public:
         if (!item.IsDirectory())
             info.texts[1].Format("%lu", static_cast<unsigned long>(item.sizeLow));
         info.texts[2] = item.IsDirectory() ? "Directory" : "File";
+        ++asked[item.GetName()];
     }
+    std::map<std::string, int> asked;  // GetItemInfo calls by name
     COleDataSource* CreateDataSource(const std::vector<FileSystemCacheNode*>& items) override
     {
         offered = items.size();
@@ -282,4 +285,55 @@ TEST_F(ExplorerListTest, TheTreeShowsContainersAndRevealsPaths)
     EXPECT_STREQ(Tree()->GetNodeItem(deeperNode)->GetItem().GetName(), "deeper");
     Pump();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-explorer-tree").empty());
+}
+
+// Hint 3 shows the last folder of its path; hint 5 deletes the row of a removed item of the shown
+// folder only; hint 6 draws the changed rows again (their texts asked anew). Hints naming
+// another frame change nothing.
+TEST_F(ExplorerListTest, PathRemovalAndChangeHints)
+{
+    Show(m_other);
+    ExplorerUpdateHint select;
+    select.items = { m_root };
+    select.target = m_main;  // another frame
+    m_document->UpdateAllViews(nullptr, kHintSelectPath, &select);
+    EXPECT_EQ(m_list->GetShownFolder(), m_other);
+    select.target = m_frame;
+    m_document->UpdateAllViews(nullptr, kHintSelectPath, &select);
+    EXPECT_EQ(m_list->GetShownFolder(), m_root);
+    Fill(m_root);
+    ASSERT_EQ(Rows(), "zeta.txt alpha beta.bin Gamma.txt ");
+
+    FileSystemCacheNode* beta = m_list->GetRowItem(2);
+    struct Removal
+    {
+        std::vector<void*> path;
+        void* target;
+        const char* rows;
+    };
+    const Removal removals[] = {
+        { { m_other, beta }, m_frame, "zeta.txt alpha beta.bin Gamma.txt " },  // not the shown folder
+        { { beta }, m_frame, "zeta.txt alpha beta.bin Gamma.txt " },           // no folder in the path
+        { { m_root, beta }, m_main, "zeta.txt alpha beta.bin Gamma.txt " },    // another frame
+        { { m_root, beta }, m_frame, "zeta.txt alpha Gamma.txt " },
+    };
+    for (const Removal& r : removals) {
+        ExplorerUpdateHint removed;
+        removed.items = r.path;
+        removed.target = r.target;
+        m_document->UpdateAllViews(nullptr, kHintItemRemoved, &removed);
+        EXPECT_EQ(Rows(), r.rows) << "path of " << r.path.size() << " items";
+    }
+
+    m_frame->ShowWindow(SW_SHOW);
+    m_main->MDIMaximize(m_frame);
+    m_list->UpdateWindow();
+    Pump();
+    m_document->asked.clear();
+    ExplorerUpdateHint changed;
+    changed.items = { m_list->GetRowItem(1) };
+    m_document->UpdateAllViews(nullptr, kHintItemsChanged, &changed);
+    EXPECT_GT(m_document->asked["alpha"], 0) << "the changed row was not drawn again";
+    EXPECT_EQ(m_document->asked["zeta.txt"], 0);
+    EXPECT_EQ(m_document->asked["Gamma.txt"], 0);
 }

@@ -1,11 +1,15 @@
-// Files the local window's tests make: plain files, shortcuts, long paths.
+// Files the local window's tests make: plain files, shortcuts, long paths; and keys pressed in
+// their windows.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <string>
+
+#include "framework/winthread.h"
 
 namespace localtest {
 
@@ -39,6 +43,48 @@ inline void MakeShortcut(const std::string& linkPath, const std::string& target)
     EXPECT_TRUE(SUCCEEDED(file->Save(wide, TRUE)));
     file->Release();
     link->Release();
+}
+
+// Runs the application's own pump (so its accelerators are translated) until done holds; false
+// when it did not within 10 s. The keys still queued go through too, then a blank message posted
+// to settle: the application keeps the last message's wParam as its exit code.
+inline bool PumpUntil(CWinThread* app, HWND settle, const std::function<bool()>& done)
+{
+    const ULONGLONG start = ::GetTickCount64();
+    while (!done() && ::GetTickCount64() - start < 10000) {
+        MSG msg;
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app->PumpMessage();
+        else
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    MSG msg;
+    for (int i = 0; i < 100 && ::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); ++i)
+        app->PumpMessage();
+    ::PostMessageA(settle, WM_NULL, 0, 0);
+    app->PumpMessage();
+    return done();
+}
+
+// A key pressed in the focused window, with Shift or Control held when asked, then the pump as
+// above until done holds.
+inline bool PressKey(CWinThread* app, HWND settle, UINT vk, const std::function<bool()>& done, UINT held = 0)
+{
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    if (held != 0) {
+        keys[held] = 0x80;
+        ::SetKeyboardState(keys);
+    }
+    HWND target = ::GetFocus();
+    ::PostMessageA(target, WM_KEYDOWN, vk, 1);
+    ::PostMessageA(target, WM_KEYUP, vk, 0xC0000001);
+    const bool reached = PumpUntil(app, settle, done);
+    if (held != 0) {
+        keys[held] = 0;
+        ::SetKeyboardState(keys);
+    }
+    return reached;
 }
 
 }  // namespace localtest

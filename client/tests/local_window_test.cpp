@@ -1107,34 +1107,11 @@ protected:
     }
     // As the menu or toolbar sends it to the window.
     void FrameCommand(UINT id) { m_document->GetFrame()->SendMessage(WM_COMMAND, id, 0); }
-    // Posts a key press to the focused window and runs the application's own pump (its
-    // accelerators translated) until done holds; false when it did not within 10 s.
     bool PressKey(UINT vk, const std::function<bool()>& done)
     {
-        HWND target = ::GetFocus();
-        ::PostMessageA(target, WM_KEYDOWN, vk, 1);
-        ::PostMessageA(target, WM_KEYUP, vk, 0xC0000001);
-        return PumpUntil(done);
+        return localtest::PressKey(m_app, m_list->GetSafeHwnd(), vk, done);
     }
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const ULONGLONG start = ::GetTickCount64();
-        while (!done() && ::GetTickCount64() - start < 10000) {
-            MSG msg;
-            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-                m_app->PumpMessage();
-            else
-                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
-        // The key's release too; the application keeps the last message's wParam as
-        // its exit code: end on a blank one.
-        MSG msg;
-        for (int i = 0; i < 100 && ::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); ++i)
-            m_app->PumpMessage();
-        ::PostMessageA(m_list->GetSafeHwnd(), WM_NULL, 0, 0);
-        m_app->PumpMessage();
-        return done();
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return localtest::PumpUntil(m_app, m_list->GetSafeHwnd(), done); }
     // The middle of the row's name in screen coordinates.
     POINT RowPoint(const std::string& name) const
     {

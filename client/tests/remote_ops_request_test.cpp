@@ -337,25 +337,6 @@ TEST_F(RemoteOpsTest, PasteTargetsAndRefusals)
     EXPECT_TRUE(TakeCalls().empty());
 }
 
-}  // namespace
-
-namespace {
-
-std::string ClipboardText()
-{
-    std::string text;
-    if (!::OpenClipboard(nullptr))
-        return text;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const char* chars = static_cast<const char*>(::GlobalLock(data))) {
-            text = chars;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-
 // The window's commands act on the list's selected rows: Copy URL, Copy Path, Set Initial
 // Directory, and Delete after its dialog.
 TEST_F(RemoteOpsTest, CommandsActOnTheSelectedRow)
@@ -383,9 +364,9 @@ TEST_F(RemoteOpsTest, CommandsActOnTheSelectedRow)
     ASSERT_EQ(document->GetSelectedItems().size(), 1u);
 
     frame->SendMessage(WM_COMMAND, ID_EDIT_COPY_URL, 0);
-    EXPECT_EQ(ClipboardText(), "ftp://joe@h.example:2121/home/b.txt");
+    EXPECT_EQ(shelltest::ClipboardText(), "ftp://joe@h.example:2121/home/b.txt");
     frame->SendMessage(WM_COMMAND, ID_EDIT_COPY_PATH, 0);
-    EXPECT_EQ(ClipboardText(), "/home/b.txt");
+    EXPECT_EQ(shelltest::ClipboardText(), "/home/b.txt");
     frame->SendMessage(WM_COMMAND, ID_FILE_SET_INITIAL_DIRECTORY, 0);
     EXPECT_EQ(std::string(document->GetSession()->m_configuration.m_initialDirectory), "/home/b.txt");
     EXPECT_TRUE(TakeCalls().empty());

@@ -36,6 +36,22 @@ inline void DeleteTree(const std::string& path)
     ::RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
 }
 
+// The text on the clipboard ("" without one).
+inline std::string ClipboardText()
+{
+    std::string text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
 // Remote windows of the shell's tests open without connecting: the document keeps what it was
 // given (a session's path, a Quick Connect session, a URL that splits as an FTP address) and
 // takes its title from it. Tests of the connection remove it (RemoteDocument::SetSessionHandler).

@@ -46,21 +46,10 @@ END_MESSAGE_MAP()
 
 DWORD ExplorerTreeView::DragOut(HTREEITEM node, COleDropSource* dropSource)
 {
-    FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* item = GetNodeItem(node);
-    if (document == nullptr || item == nullptr)
+    if (item == nullptr)
         return DROPEFFECT_NONE;
-    COleDataSource* source = document->CreateDataSource({ item });
-    if (source == nullptr)
-        return DROPEFFECT_NONE;
-    ClientApp* app = GetClientApp();
-    if (app != nullptr)
-        app->m_dragInProgress = 1;  // prompts wait while a drag runs
-    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
-    if (app != nullptr)
-        app->m_dragInProgress = 0;
-    delete source;
-    return effect;
+    return DragItemsOut(GetExplorerDocument(), { item }, dropSource);
 }
 
 BOOL ExplorerTreeView::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult)
@@ -203,16 +192,9 @@ DROPEFFECT ExplorerTreeView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dr
 {
     if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
         return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
-    FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
     OnDragLeave();
-    if (target == nullptr || document == nullptr)
-        return DROPEFFECT_NONE;
-    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
-    document->AddItemReference(target);
-    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
-    document->ReleaseItem(target);
-    return effect;
+    return DropMenuOnto(GetExplorerDocument(), target, pDataObject, point, m_hWnd);
 }
 
 void ExplorerTreeView::OnDragLeave()
@@ -223,16 +205,9 @@ void ExplorerTreeView::OnDragLeave()
 
 BOOL ExplorerTreeView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
 {
-    FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* target = m_dropNode != nullptr ? GetNodeItem(m_dropNode) : nullptr;
     OnDragLeave();
-    if (target == nullptr || document == nullptr)
-        return FALSE;  // a drop needs a highlighted node
-    document->AddItemReference(target);
-    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
-    const BOOL dropped = document->Drop(target, pDataObject, kind);
-    document->ReleaseItem(target);
-    return dropped;
+    return DropOnto(GetExplorerDocument(), target, pDataObject, dropEffect);  // a drop needs a highlighted node
 }
 
 // While the document is busy or not ready for a request the user's selection stays where it

@@ -1,8 +1,10 @@
 // What the two Explorer panes share (see explorer_view_helpers.h).
 #include "explorer_view_helpers.h"
 
+#include "client_app.h"
 #include "explorer_frame.h"
 #include "file_system_document.h"
+#include "framework/oledata.h"
 
 // While a name is edited in place the frame's accelerators are off, so Delete, Backspace and F2
 // reach the edit control.
@@ -42,4 +44,45 @@ void ShowBusyChange(HWND pane, bool busy)
     ::GetWindowRect(pane, &window);
     if (::PtInRect(&window, cursor))
         ::SetCursor(::LoadCursorA(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+DWORD DragItemsOut(FileSystemDocument* document, const std::vector<FileSystemCacheNode*>& items,
+                   COleDropSource* dropSource)
+{
+    if (document == nullptr || items.empty())
+        return DROPEFFECT_NONE;
+    COleDataSource* source = document->CreateDataSource(items);
+    if (source == nullptr)
+        return DROPEFFECT_NONE;
+    ClientApp* app = GetClientApp();
+    if (app != nullptr)
+        app->m_dragInProgress = 1;  // prompts wait while a drag runs
+    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
+    if (app != nullptr)
+        app->m_dragInProgress = 0;
+    delete source;
+    return effect;
+}
+
+BOOL DropOnto(FileSystemDocument* document, FileSystemCacheNode* target, COleDataObject* data, DROPEFFECT effect)
+{
+    if (document == nullptr || target == nullptr)
+        return FALSE;
+    document->AddItemReference(target);
+    const int kind = (effect & DROPEFFECT_COPY) ? 0 : (effect & DROPEFFECT_MOVE) ? 1 : 2;
+    const BOOL dropped = document->Drop(target, data, kind);
+    document->ReleaseItem(target);
+    return dropped;
+}
+
+DROPEFFECT DropMenuOnto(FileSystemDocument* document, FileSystemCacheNode* target, COleDataObject* data,
+                        POINT point, HWND pane)
+{
+    if (document == nullptr || target == nullptr)
+        return DROPEFFECT_NONE;
+    ::ClientToScreen(pane, &point);
+    document->AddItemReference(target);
+    const DROPEFFECT effect = document->DropMenu(target, data, CPoint(point.x, point.y), pane);
+    document->ReleaseItem(target);
+    return effect;
 }

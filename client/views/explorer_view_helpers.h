@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "framework/oledata.h"
+
 class CWnd;
 class FileSystemCacheNode;
 class FileSystemDocument;
@@ -25,3 +29,15 @@ void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* 
 BOOL SetBusyCursor(bool busy, UINT hitTest);
 // The cursor over the pane changes at once when its busy state does.
 void ShowBusyChange(HWND pane, bool busy);
+
+// Drags items out with the document's data source (copy, move and link allowed); the
+// application's drag flag is set while the drag runs. The effect, or DROPEFFECT_NONE.
+DWORD DragItemsOut(FileSystemDocument* document, const std::vector<FileSystemCacheNode*>& items,
+                   COleDropSource* dropSource);
+// A left-button drop onto target: the document's drop with mode 0 for a copy, 1 for a move, 2 for
+// a link (copy tested first). The target is held meanwhile.
+BOOL DropOnto(FileSystemDocument* document, FileSystemCacheNode* target, COleDataObject* data, DROPEFFECT effect);
+// A right-button drop onto target: the document's drop menu at the pane's client point; its
+// answer is the effect.
+DROPEFFECT DropMenuOnto(FileSystemDocument* document, FileSystemCacheNode* target, COleDataObject* data,
+                        POINT point, HWND pane);

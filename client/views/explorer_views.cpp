@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_WM_CONTEXTMENU()
     ON_WM_CREATE()
     ON_WM_SETCURSOR()
+    ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -67,7 +68,42 @@ int ExplorerListView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
     if (OwnerDrawListView::OnCreate(lpCreateStruct) == -1)
         return -1;
     m_dropTarget.Register(this);  // without OLE the pane still works, it only takes no drops
+    m_rowTip.Create(m_hWnd);       // without it the rows only show no tips
     return 0;
+}
+
+// The row whose item lies under a point of the client area; -1 for none.
+static int RowAt(HWND list, CPoint point)
+{
+    LVHITTESTINFO hit = {};
+    hit.pt = point;
+    const int row = static_cast<int>(::SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    return row >= 0 && (hit.flags & LVHT_ONITEM) ? row : -1;
+}
+
+void ExplorerListView::OnMouseMove(UINT nFlags, CPoint point)
+{
+    m_rowTip.Relay(WM_MOUSEMOVE, nFlags, MAKELPARAM(point.x, point.y), RowAt(m_hWnd, point));
+    Default();
+}
+
+CString ExplorerListView::GetRowTip(int row) const
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    FileSystemCacheNode* item = row >= 0 ? GetRowItem(row) : nullptr;
+    if (m_busy || document == nullptr || item == nullptr)
+        return CString();
+    return document->GetItemDetail(item, FileSystemDocument::kDetailToolTip);
+}
+
+BOOL ExplorerListView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    auto* notice = reinterpret_cast<NMHDR*>(lParam);
+    if (!m_rowTip.IsTextRequest(notice))
+        return OwnerDrawListView::OnNotify(wParam, lParam, pResult);
+    m_rowTip.SetText(notice, static_cast<LPCSTR>(GetRowTip(m_rowTip.GetRow())));
+    *pResult = 0;
+    return TRUE;
 }
 
 void ExplorerListView::SetDropRow(int row)
@@ -133,16 +169,9 @@ DROPEFFECT ExplorerListView::OnDropEx(COleDataObject* pDataObject, DROPEFFECT dr
 {
     if (!(m_enterKeys & MK_RBUTTON) || dropDefault == DROPEFFECT_NONE)
         return static_cast<DROPEFFECT>(-1);  // a left-button drop: OnDrop
-    FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
     OnDragLeave();
-    if (document == nullptr || target == nullptr)
-        return DROPEFFECT_NONE;
-    ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&point));
-    document->AddItemReference(target);
-    const DROPEFFECT effect = document->DropMenu(target, pDataObject, point, m_hWnd);
-    document->ReleaseItem(target);
-    return effect;
+    return DropMenuOnto(GetExplorerDocument(), target, pDataObject, point, m_hWnd);
 }
 
 void ExplorerListView::OnDragLeave()
@@ -154,18 +183,9 @@ void ExplorerListView::OnDragLeave()
 
 BOOL ExplorerListView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint)
 {
-    FileSystemDocument* document = GetExplorerDocument();
     FileSystemCacheNode* target = m_dropRow >= 0 ? GetRowItem(m_dropRow) : m_shownFolder;
-    if (document == nullptr || target == nullptr) {
-        OnDragLeave();
-        return FALSE;
-    }
-    document->AddItemReference(target);
     OnDragLeave();
-    const int kind = (dropEffect & DROPEFFECT_COPY) ? 0 : (dropEffect & DROPEFFECT_MOVE) ? 1 : 2;
-    const BOOL dropped = document->Drop(target, pDataObject, kind);
-    document->ReleaseItem(target);
-    return dropped;
+    return DropOnto(GetExplorerDocument(), target, pDataObject, dropEffect);
 }
 
 void ExplorerListView::OnInitialUpdate()
@@ -338,13 +358,25 @@ void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         if (hint != nullptr)
             SetBusy(hint->value != 0);
         break;
+    case kHintSelectPath:
+        if (hint != nullptr && ForThisFrame(*hint) && !hint->items.empty())
+            ShowFolder(static_cast<FileSystemCacheNode*>(hint->items.back()));
+        break;
+    case kHintItemRemoved:
+        if (hint != nullptr && ForThisFrame(*hint))
+            RemoveRow(*hint);
+        break;
+    case kHintItemsChanged:
+        if (hint != nullptr && ForThisFrame(*hint))
+            RedrawRows(*hint);
+        break;
     case kHintRefresh:
         Invalidate();
         break;
     case kHintFill: {
         if (hint == nullptr || hint->subject != m_shownFolder || m_shownFolder == nullptr)
             break;
-        if (hint->target != nullptr && hint->target != GetParentFrame())
+        if (!ForThisFrame(*hint))
             break;
         switch (hint->value) {
         case 0:
@@ -375,6 +407,51 @@ void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
     default:
         break;
     }
+}
+
+bool ExplorerListView::ForThisFrame(const ExplorerUpdateHint& hint) const
+{
+    return hint.target == nullptr || hint.target == GetParentFrame();
+}
+
+int ExplorerListView::FindRow(FileSystemCacheNode* item) const
+{
+    for (int row = 0; item != nullptr && row < GetRowCount(); ++row) {
+        if (GetRowItem(row) == item)
+            return row;
+    }
+    return -1;
+}
+
+// Hint 5: the hint's items are the removed item's path; its row goes when its folder (the
+// second-last item) is the shown one.
+void ExplorerListView::RemoveRow(const ExplorerUpdateHint& hint)
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr || hint.items.size() < 2 || m_shownFolder == nullptr)
+        return;
+    auto* folder = static_cast<FileSystemCacheNode*>(hint.items[hint.items.size() - 2]);
+    auto* removed = static_cast<FileSystemCacheNode*>(hint.items.back());
+    if (!document->IsSameNode(folder, m_shownFolder))
+        return;
+    for (int row = 0; row < GetRowCount(); ++row) {
+        FileSystemCacheNode* item = GetRowItem(row);
+        if (item != nullptr && document->IsSameNode(item, removed)) {
+            ::SendMessageA(m_hWnd, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+            return;
+        }
+    }
+}
+
+// Hint 6: the rows of the changed items are drawn again; their texts and images are asked anew.
+void ExplorerListView::RedrawRows(const ExplorerUpdateHint& hint)
+{
+    for (void* item : hint.items) {
+        const int row = FindRow(static_cast<FileSystemCacheNode*>(item));
+        if (row >= 0)
+            ::SendMessageA(m_hWnd, LVM_REDRAWITEMS, static_cast<WPARAM>(row), static_cast<LPARAM>(row));
+    }
+    UpdateWindow();
 }
 
 void ExplorerListView::ShowFolder(FileSystemCacheNode* folder)
@@ -559,20 +636,7 @@ std::vector<FileSystemCacheNode*> ExplorerListView::GetSelectedItems() const
 
 DWORD ExplorerListView::DragOut(const std::vector<FileSystemCacheNode*>& items, COleDropSource* dropSource)
 {
-    FileSystemDocument* document = GetExplorerDocument();
-    if (m_busy || document == nullptr || items.empty())
-        return DROPEFFECT_NONE;
-    COleDataSource* source = document->CreateDataSource(items);
-    if (source == nullptr)
-        return DROPEFFECT_NONE;
-    ClientApp* app = GetClientApp();
-    if (app != nullptr)
-        app->m_dragInProgress = 1;  // prompts wait while a drag runs
-    const DWORD effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, dropSource);
-    if (app != nullptr)
-        app->m_dragInProgress = 0;
-    delete source;
-    return effect;
+    return m_busy ? DROPEFFECT_NONE : DragItemsOut(GetExplorerDocument(), items, dropSource);
 }
 
 BOOL ExplorerListView::OnBeginDrag(NMHDR*, LRESULT* pResult)
@@ -584,13 +648,11 @@ BOOL ExplorerListView::OnBeginDrag(NMHDR*, LRESULT* pResult)
 
 BOOL ExplorerListView::EditLabel(FileSystemCacheNode* item)
 {
-    for (int row = 0; row < GetRowCount(); ++row) {
-        if (GetRowItem(row) == item) {
-            SetFocus();
-            return ::SendMessageA(m_hWnd, LVM_EDITLABELA, row, 0) != 0;
-        }
-    }
-    return FALSE;
+    const int row = FindRow(item);
+    if (row < 0)
+        return FALSE;
+    SetFocus();
+    return ::SendMessageA(m_hWnd, LVM_EDITLABELA, row, 0) != 0;
 }
 
 // The document decides which names may change; a refused row never shows an edit box.

@@ -3,7 +3,9 @@
 // ExplorerListView lists the items of one folder node of its FileSystemDocument. It keeps a
 // reference on the shown folder and on the item of every row; rows arrive through the fill
 // hint (9: 0/1 empty the list, 2 redraw off, 3 append the hint's items, 4 redraw on, 5 end of
-// fill: sort again by the stored order and restore the top and focus rows). A click on a
+// fill: sort again by the stored order and restore the top and focus rows); hint 3 shows the last
+// folder of its path, 5 deletes the row of a removed item of the shown folder, 6 draws the rows of
+// changed items again. A click on a
 // column sorts ascending by it; a click on the sort column reverses the rows.
 #pragma once
 
@@ -13,6 +15,7 @@
 #include "framework/ctrlview.h"
 #include "framework/droptarget.h"
 #include "owner_draw_list_view.h"
+#include "row_tip.h"
 
 #include <memory>
 #include <vector>
@@ -156,6 +159,10 @@ public:
     BOOL EditLabel(FileSystemCacheNode* item);
     // The items of the selected rows.
     std::vector<FileSystemCacheNode*> GetSelectedItems() const;
+    // The tip over a row: the document's tool-tip detail of its item (empty: no tip, and none
+    // while busy). The tip window shows it when the pointer rests on the row.
+    CString GetRowTip(int row) const;
+    HWND GetTipWindow() const { return m_rowTip.GetSafeHwnd(); }
 
     // The frame's view commands (explorer_list_commands.cpp). Mode and auto-arrange are kept
     // in the document's list state.
@@ -207,6 +214,9 @@ protected:
     BOOL OnOpenRow(NMHDR* pNMHDR, LRESULT* pResult);
     // The wait cursor while the document is busy.
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    // The row under the pointer goes to the tip; the tip's text request is answered here.
+    void OnMouseMove(UINT nFlags, CPoint point);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void SetBusy(BOOL busy);
     // The item menus: "File" or "Folder" on a row (selected alone unless it already was),
     // "Whitespace" elsewhere; the chosen command goes to the frame. From the keyboard
@@ -216,8 +226,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Whether a hint names this pane's frame (or none).
+    bool ForThisFrame(const ExplorerUpdateHint& hint) const;
     void ShowFolder(FileSystemCacheNode* folder);
     void AppendRow(FileSystemCacheNode* item);
+    // The row of an item, -1 for none.
+    int FindRow(FileSystemCacheNode* item) const;
+    void RemoveRow(const ExplorerUpdateHint& hint);
+    void RedrawRows(const ExplorerUpdateHint& hint);
     // Columns, header order, view mode and sort from the document's list state.
     void ApplyListViewState();
     // Records the sort in the document's list state.
@@ -231,6 +247,7 @@ private:
     const ItemInfo& RowInfo(FileSystemDocument* document, FileSystemCacheNode* node);
 
     COleDropTarget m_dropTarget;
+    RowTip m_rowTip;
     int m_dropRow = -1;
     int m_hitRowAsked = -1;  // the row the effect was last asked for (-1: none or whitespace)
     bool m_dragAccepted = false;

@@ -10,29 +10,13 @@
 #include <vector>
 
 #include "e2e_driver.h"
+#include "testing/key_input.h"
 
 namespace e2e {
 
 // Keys pressed in order and released in reverse (a chord such as Alt+F or Shift+F2), into the
 // foreground window.
-inline void PressKeys(const std::vector<WORD>& keys)
-{
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        inputs.push_back(input);
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = *key;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
+using testenv::PressKeys;
 
 // One press and release of a mouse button at a screen point (the events carry the point).
 inline void ClickAt(POINT at, bool right = false, int times = 1)

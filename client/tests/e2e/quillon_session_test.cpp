@@ -755,3 +755,95 @@ TEST_F(QuillonSession, ExplorerViewsFollowTheUserAndSurviveARestart)
         second.Press(question, IDYES);
     EXPECT_EQ(again.wait_for_exit(60000), 0) << second.Describe();
 }
+
+namespace {
+
+BOOL CALLBACK TakeLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR found)
+{
+    *reinterpret_cast<WORD*>(found) = language;
+    return FALSE;
+}
+
+// A copy of the program in the program folder whose icon group names an icon image it does not
+// hold: the program cannot load that icon at any size.
+std::string CopyWithBrokenIcon(const std::string& name, int iconGroup)
+{
+    const std::string copy = testenv::bin_dir() + "\\" + name;
+    if (!::CopyFileA((testenv::bin_dir() + "\\Quillon.exe").c_str(), copy.c_str(), FALSE))
+        return std::string();
+    WORD language = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+    if (HMODULE image = ::LoadLibraryExA(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
+        ::EnumResourceLanguagesA(image, RT_GROUP_ICON, MAKEINTRESOURCEA(iconGroup), TakeLanguage,
+                                 reinterpret_cast<LONG_PTR>(&language));
+        ::FreeLibrary(image);
+    }
+#pragma pack(push, 2)
+    struct GroupIcon
+    {
+        WORD reserved, type, count;
+        BYTE width, height, colours, zero;
+        WORD planes, bitCount;
+        DWORD bytes;
+        WORD id;
+    } group = { 0, 1, 1, 16, 16, 0, 0, 1, 32, 1128, 0x7F00 };
+#pragma pack(pop)
+    HANDLE update = ::BeginUpdateResourceA(copy.c_str(), FALSE);
+    if (update == nullptr)
+        return std::string();
+    const BOOL replaced = ::UpdateResourceA(update, RT_GROUP_ICON, MAKEINTRESOURCEA(iconGroup), language, &group, sizeof group);
+    if (!::EndUpdateResourceA(update, !replaced) || !replaced)
+        return std::string();
+    HMODULE image = ::LoadLibraryExA(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const bool broken = image != nullptr && ::LoadImageA(image, MAKEINTRESOURCEA(iconGroup), IMAGE_ICON, 16, 16, 0) == nullptr;
+    if (image != nullptr)
+        ::FreeLibrary(image);
+    return broken ? copy : std::string();
+}
+
+}  // namespace
+
+// A standard icon the program cannot load (here the file picture, broken in a copy of the
+// program) is left out: start-up goes on, a file of no known type shows no picture (index -1)
+// while a typed file keeps its type's icon, and File Exit ends the program normally.
+TEST_F(QuillonSession, StartsWithoutAStandardIcon)
+{
+    WriteSettings();
+    WriteSession();
+    e2e::WriteBytes(Join(m_remote, "plain.bin"), "plain");
+    e2e::WriteBytes(Join(m_remote, "typed.txt"), "typed\r\n");
+    const std::string name = "Quillon-noicon-" + std::to_string(::GetCurrentProcessId()) + ".exe";
+    struct RemovedAfterwards
+    {
+        std::string path;
+        ~RemovedAfterwards() { ::DeleteFileA(path.c_str()); }
+    } copy{ CopyWithBrokenIcon(name, 141) };
+    ASSERT_FALSE(copy.path.empty()) << "the icon could not be broken in a copy of the program";
+
+    long exitCode = -2;
+    {
+        testenv::ProgramRunner app;
+        ASSERT_TRUE(app.start(name, std::string("/S /") + kSessionName));
+        e2e::Program quillon(app);
+        HWND main = app.wait_for_window("Quillon_MainFrame");
+        ASSERT_NE(main, nullptr) << "start-up ended before the main window";
+        ASSERT_TRUE(quillon.Attach(main));
+        HWND remote = nullptr, list = nullptr;
+        ASSERT_TRUE(Poll([&] {
+            remote = quillon.MdiChildWithCaption(kSessionName);
+            list = remote != nullptr ? quillon.ListShowing(remote, "plain.bin") : nullptr;
+            return list != nullptr && quillon.RowOf(list, "typed.txt") >= 0;
+        })) << quillon.Describe();
+        EXPECT_EQ(quillon.RowImage(list, quillon.RowOf(list, "plain.bin")), -1);
+        EXPECT_GE(quillon.RowImage(list, quillon.RowOf(list, "typed.txt")), 0);
+        EXPECT_EQ(quillon.Cell(list, quillon.RowOf(list, "typed.txt"), 2), "E2E Text");
+        app.wait_until_painted(main, 5000);
+        EXPECT_FALSE(testenv::save_screenshot(main, "e2e-no-file-icon").empty());
+
+        ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+        HWND question = nullptr;
+        if (Poll([&] { return (question = quillon.MessageBoxWith("close the connection")) != nullptr; }, 10000))
+            quillon.Press(question, IDYES);
+        exitCode = app.wait_for_exit(30000);
+    }
+    EXPECT_EQ(exitCode, 0);
+}

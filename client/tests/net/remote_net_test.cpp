@@ -33,6 +33,7 @@
 #include "shell_harness.h"
 #include "testing/fixtures.h"
 #include "testing/screenshot.h"
+#include "testing/unix_tools.h"
 
 using shelltest::Pump;
 using shelltest::ShellTest;
@@ -142,6 +143,27 @@ protected:
             return nullptr;
         return document;
     }
+    // A folder of the test's own under the served "incoming" folder (the test removes it): its
+    // Windows path; name is its name there.
+    std::string MakeWorkFolder(const std::string& prefix, std::string& name)
+    {
+        name = prefix + "-" + std::to_string(::GetCurrentProcessId());
+        const std::string folder = ServedFolder("incoming\\" + name);
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        return folder;
+    }
+    // The saved session's window (OpenLoop) showing the work folder once it lists its rows.
+    RemoteDocument* OpenWorkFolder(const std::string& name, int rows, ExplorerTriFrame*& frame, ExplorerListView*& list)
+    {
+        RemoteDocument* document = OpenLoop(frame, list);
+        if (document == nullptr || !document->ChangeDirectory((ServerHome() + "/incoming/" + name).c_str()))
+            return nullptr;
+        if (!WaitFor([&] { return Idle(document) && list->GetRowCount() == rows; })) {
+            ADD_FAILURE() << "the work folder shows " << Names(list);
+            return nullptr;
+        }
+        return document;
+    }
     // Whether the main menu shows the command greyed (its pop-up prepared as when opened).
     bool Greyed(UINT id)
     {
@@ -182,20 +204,6 @@ protected:
         item.pszText = text;
         item.cchTextMax = sizeof text;
         ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-        return text;
-    }
-    static std::string ClipboardText()
-    {
-        std::string text;
-        if (!::OpenClipboard(nullptr))
-            return text;
-        if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-            if (const char* chars = static_cast<const char*>(::GlobalLock(data))) {
-                text = chars;
-                ::GlobalUnlock(data);
-            }
-        }
-        ::CloseClipboard();
         return text;
     }
     // The fixture's served folder as this process sees it.
@@ -369,9 +377,8 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
 {
     ASSERT_TRUE(Start());
     SaveSession("Loop");
-    const std::string work = "items-" + std::to_string(::GetCurrentProcessId());
-    const std::string folder = ServedFolder("incoming\\" + work);
-    ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::string work;
+    const std::string folder = MakeWorkFolder("items", work);
     ::CreateDirectoryA((folder + "\\folder").c_str(), nullptr);
     std::ofstream(folder + "\\sample.qlt", std::ios::binary) << "typed";
     std::ofstream(folder + "\\plain.zzq", std::ios::binary) << "untyped!";
@@ -392,10 +399,8 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
     ScriptedPrompts prompts({}, IDOK);
     ExplorerTriFrame* frame = nullptr;
     ExplorerListView* list = nullptr;
-    RemoteDocument* document = OpenLoop(frame, list);
+    RemoteDocument* document = OpenWorkFolder(work, 3, frame, list);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 3; })) << Names(list);
     EXPECT_EQ(std::string(document->GetStatusText()), "3 entries");
 
     const auto small = reinterpret_cast<LRESULT>(m_app->m_smallImages.GetSafeHandle());
@@ -492,6 +497,111 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
     shelltest::DeleteTree(folder);
 }
 
+// The real pointer resting on a row shows the row's detail (permissions, owner, group) in the
+// list's tip; moving onto another row shows that row's detail, and empty space shows none.
+TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    std::string work;
+    const std::string folder = MakeWorkFolder("tips", work);
+    std::ofstream(folder + "\\open.txt", std::ios::binary) << "1";
+    std::ofstream(folder + "\\private.txt", std::ios::binary) << "2";
+    testenv::run_unix_tool("chmod", { "644", testenv::unix_path(folder + "\\open.txt") });
+    testenv::run_unix_tool("chmod", { "600", testenv::unix_path(folder + "\\private.txt") });
+
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* document = OpenWorkFolder(work, 2, frame, list);
+    ASSERT_NE(document, nullptr);
+    m_main->MDIMaximize(frame);
+    ::SetForegroundWindow(m_main->m_hWnd);
+    Pump();
+    HWND tip = list->GetTipWindow();
+    ASSERT_NE(tip, nullptr);
+
+    auto tipText = [&] {
+        char text[300] = "";
+        ::SendMessageA(tip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    };
+    // The pointer moved in two steps (a move onto the point it is at already is no move).
+    auto moveTo = [&](POINT client) {
+        ::ClientToScreen(list->GetSafeHwnd(), &client);
+        for (LONG dx : { 3L, 0L }) {
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = ::MulDiv(client.x + dx, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dy = ::MulDiv(client.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            ::SendInput(1, &input, sizeof input);
+            Pump();
+        }
+    };
+    auto rowPoint = [&](const char* name) {
+        RECT bounds = {};
+        bounds.left = LVIR_LABEL;
+        ::SendMessageA(list->GetSafeHwnd(), LVM_GETITEMRECT, RowOf(list, name), reinterpret_cast<LPARAM>(&bounds));
+        return POINT{ bounds.left + 8, (bounds.top + bounds.bottom) / 2 };
+    };
+    std::string seen[2];
+    const char* names[] = { "open.txt", "private.txt" };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string detail = static_cast<LPCSTR>(
+            document->GetItemDetail(list->GetRowItem(RowOf(list, names[i])), FileSystemDocument::kDetailToolTip));
+        ASSERT_NE(detail, "");
+        moveTo(rowPoint(names[i]));
+        EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(tip) && tipText() == detail; }))
+            << "the tip " << (::IsWindowVisible(tip) ? "shows \"" + tipText() + "\"" : std::string("stayed hidden"))
+            << ", the row's detail is \"" << detail << "\"";
+        seen[i] = tipText();
+        if (i == 0) {
+            EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-row-tip").empty());
+        }
+    }
+    EXPECT_EQ(seen[0].substr(0, 9), "rw-r--r--");
+    EXPECT_EQ(seen[1].substr(0, 9), "rw-------");
+
+    // Below the last row: no tip.
+    RECT client = {};
+    ::GetClientRect(list->GetSafeHwnd(), &client);
+    moveTo(POINT{ 40, client.bottom - 10 });
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(tip); })) << "the tip stayed: \"" << tipText() << "\"";
+    EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
+    shelltest::DeleteTree(folder);
+}
+
+// WM_REFRESH_REMOTE_VIEWS (sent to the main window when settings change) draws every remote
+// window's panes again.
+TEST_F(RemoteNetTest, RefreshMessageRedrawsEveryRemoteWindow)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* first = OpenLoop(frame, list);
+    ASSERT_NE(first, nullptr);
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(m_port) + "/pub/";
+    auto* second = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow(url.c_str()));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return second->IsSessionReady() && Idle(second) && RemoteCount() == 2; }));
+    std::vector<HWND> panes;
+    for (RemoteDocument* document : { first, second }) {
+        panes.push_back(FrameOf(document)->GetListView()->GetSafeHwnd());
+        panes.push_back(FrameOf(document)->GetTreeView()->GetSafeHwnd());
+    }
+    for (HWND pane : panes) {
+        ::ValidateRect(pane, nullptr);
+        ASSERT_FALSE(::GetUpdateRect(pane, nullptr, FALSE));
+    }
+    m_main->SendMessage(WM_REFRESH_REMOTE_VIEWS, 0, 0);
+    for (size_t i = 0; i < panes.size(); ++i)
+        EXPECT_TRUE(::GetUpdateRect(panes[i], nullptr, FALSE)) << "window " << i / 2 << (i % 2 ? " tree" : " list");
+}
+
 // With the tree pane active, the item commands act on the tree's folder; with the list active
 // and nothing selected there, they are greyed.
 TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
@@ -519,10 +629,10 @@ TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
     ::CloseClipboard();
     Command(ID_EDIT_COPY_PATH);
     Pump();
-    EXPECT_EQ(ClipboardText(), ServerHome() + "/pub");
+    EXPECT_EQ(shelltest::ClipboardText(), ServerHome() + "/pub");
     Command(ID_EDIT_COPY_URL);
     Pump();
-    EXPECT_EQ(ClipboardText(), "ftp://127.0.0.1:" + std::to_string(m_port) + ServerHome() + "/pub");
+    EXPECT_EQ(shelltest::ClipboardText(), "ftp://127.0.0.1:" + std::to_string(m_port) + ServerHome() + "/pub");
     EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
 }
 
@@ -578,9 +688,8 @@ TEST_F(RemoteNetTest, OwnItemsCopyAndMoveIntoAnotherFolder)
 {
     ASSERT_TRUE(Start());
     SaveSession("Loop");
-    const std::string work = "own-" + std::to_string(::GetCurrentProcessId());
-    const std::string folder = ServedFolder("incoming\\" + work);
-    ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::string work;
+    const std::string folder = MakeWorkFolder("own", work);
     ::CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
     std::ofstream(folder + "\\a.txt", std::ios::binary) << "alpha\r\n";
     std::ofstream(folder + "\\b.txt", std::ios::binary) << "beta";
@@ -593,10 +702,8 @@ TEST_F(RemoteNetTest, OwnItemsCopyAndMoveIntoAnotherFolder)
     ScriptedPrompts prompts({}, IDOK);
     ExplorerTriFrame* frame = nullptr;
     ExplorerListView* list = nullptr;
-    RemoteDocument* document = OpenLoop(frame, list);
+    RemoteDocument* document = OpenWorkFolder(work, 3, frame, list);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->ChangeDirectory((ServerHome() + "/incoming/" + work).c_str()));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && list->GetRowCount() == 3; })) << Names(list);
     auto node = [&](const char* name) { return list->GetRowItem(RowOf(list, name)); };
     auto dataOf = [&](FileSystemCacheNode* item, COleDataObject& data) {
         COleDataSource* source = document->CreateDataSource({ item });

@@ -570,3 +570,57 @@ TEST_F(FileTypes, OpenWithProgramList)
         EXPECT_EQ(router.lastFilter, "Program files (*.exe)|*.exe|All files (*.*)|*.*|");
     }
 }
+
+// A class's open command stored without a closing NUL and filling the whole read buffer (1024
+// characters): Open With reads exactly what is stored, lists the program once, and Enter picks it.
+TEST_F(FileTypes, OpenWithReadsACommandStoredWithoutItsEnd)
+{
+    const std::string program = m_folder->File("fullcmd.exe");
+    std::string command = "\"" + program + "\" ";
+    command.append(1024 - command.size(), 'x');
+    PlantClass("fc", "fullcmdclass", "Full", "placeholder");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(m_classes, "fullcmdclass\\shell\\open\\command", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    // No NUL stored: the byte after the counted ones is no NUL either (the registry counts a
+    // NUL that follows the text as the text's end).
+    const std::string stored = command + "y";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.data()),
+                                            static_cast<DWORD>(command.size())));
+    RegCloseKey(key);
+
+    CStringArray commands;
+    OpenWithDialog::ReadCandidateCommands(commands);
+    int found = 0;
+    for (INT_PTR i = 0; i < commands.GetSize(); ++i) {
+        const std::string text = static_cast<LPCSTR>(commands.GetAt(i));
+        if (text.rfind("\"" + program, 0) == 0) {
+            ++found;
+            EXPECT_EQ(text.size(), command.size()) << "read past the stored text";
+            EXPECT_EQ(text, command);
+        }
+    }
+    EXPECT_EQ(found, 1);
+
+    Config().m_openWithProgramTitle.Set("fullcmd");
+    CString picked;
+    DialogDriver driver;
+    driver.WaitDialogId(IDD_OPEN_WITH)
+        .Check(
+            [](DialogDriver& d) {
+                HWND list = d.Control(IDC_OW_LIST);
+                const int item = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+                char text[MAX_PATH] = "";
+                if (item >= 0)
+                    ListView_GetItemText(list, item, 0, text, sizeof text);
+                EXPECT_STREQ(text, "fullcmd");
+                SetFocus(list);
+            },
+            "listed and preselected")
+        .PressKey(VK_RETURN)
+        .ExpectClosed();
+    OpenWithDialog dialog(&picked);
+    EXPECT_EQ(driver.Run([&] { return dialog.DoModal(); }), IDOK);
+    EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+    EXPECT_STRCASEEQ(picked, program.c_str());
+}

@@ -20,6 +20,7 @@
 #include "framework/oledata.h"
 #include "session_dialogs_ids.h"
 #include "testing/dialog_driver.h"
+#include "testing/key_input.h"
 #include "testing/screenshot.h"
 
 namespace {
@@ -1009,4 +1010,67 @@ TEST_F(ConnectTest, ToolTips)
         .Click(IDCANCEL)
         .ExpectClosed();
     Run(driver, dialog);
+}
+
+namespace {
+
+using testenv::PressKeys;
+
+// The texts of the items of the tree (expanded ones only) that carry the cut mark.
+std::vector<std::string> CutItems(HWND tree, HTREEITEM from = nullptr)
+{
+    std::vector<std::string> cut;
+    for (HTREEITEM item = from != nullptr ? from : TreeView_GetRoot(tree); item != nullptr;
+         item = TreeView_GetNextSibling(tree, item)) {
+        if (TreeView_GetItemState(tree, item, TVIS_CUT) & TVIS_CUT)
+            cut.push_back(ItemText(tree, item));
+        if (HTREEITEM child = TreeView_GetChild(tree, item)) {
+            const std::vector<std::string> below = CutItems(tree, child);
+            cut.insert(cut.end(), below.begin(), below.end());
+        }
+    }
+    return cut;
+}
+
+}  // namespace
+
+// From the keyboard: Ctrl+X marks a session cut; Delete removes the folder that holds it; Ctrl+C
+// and Ctrl+V on another session then copy it, and no item is left marked (the cut item's handle
+// went with its folder and is never used again).
+TEST_F(ConnectTest, CutItemGoneWithItsFolderFromTheKeyboard)
+{
+    Global().m_connectDialogExpandPath.Set("/Work/Inner/Deep");
+    SessionConfiguration result(0);
+    ConnectDialog dialog(result);
+    testenv::DialogDriver driver;
+    driver.WaitDialogId(IDD_CONNECT)
+        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "Deep"; }, "Deep selected")
+        .Check(
+            [](testenv::DialogDriver& d) {
+                SetForegroundWindow(d.Dialog());
+                SetFocus(TreeOf(d));
+                PressKeys({ VK_CONTROL, 'X' });
+            },
+            "Ctrl+X")
+        .WaitUntil([](testenv::DialogDriver& d) { return CutItems(TreeOf(d)) == std::vector<std::string>{ "Deep" }; },
+                   "Deep marked cut")
+        .Check([](testenv::DialogDriver&) { PressKeys({ VK_LEFT }); }, "to the folder")
+        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "Inner"; }, "Inner selected")
+        .Check([](testenv::DialogDriver&) { PressKeys({ VK_DELETE }); }, "Delete")
+        .ExpectPrompt("Are you sure you want to delete this folder and all of its contents?", IDYES)
+        .WaitUntil([](testenv::DialogDriver& d) { return Child(TreeOf(d), TreeView_GetRoot(TreeOf(d)), "Work") != nullptr &&
+                                                         Child(TreeOf(d), Child(TreeOf(d), TreeView_GetRoot(TreeOf(d)), "Work"), "Inner") == nullptr; },
+                   "Inner gone")
+        .Check([](testenv::DialogDriver& d) { Select(d, { "Work", "A" }); }, "A")
+        .Check([](testenv::DialogDriver&) { PressKeys({ VK_CONTROL, 'C' }); }, "Ctrl+C")
+        .WaitUntil([](testenv::DialogDriver& d) { return ToolEnabled(d, 2005); }, "paste offered")
+        .Check([](testenv::DialogDriver&) { PressKeys({ VK_CONTROL, 'V' }); }, "Ctrl+V")
+        .WaitUntil([](testenv::DialogDriver& d) { return SelectedText(d) == "Copy of A"; }, "copied")
+        .Check([](testenv::DialogDriver& d) { EXPECT_TRUE(CutItems(TreeOf(d)).empty()); }, "nothing marked cut")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    Run(driver, dialog);
+    EXPECT_EQ(0u, Find("/Work/Inner"));
+    EXPECT_NE(0u, Find("/Work/Copy of A"));
+    EXPECT_NE(0u, Find("/Work/A"));
 }
