@@ -27,12 +27,6 @@ protected:
         krtest::FolderTest::SetUp();
         ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
     }
-    static int NonPermanentHandles()
-    {
-        unsigned char report[1024];
-        EXPECT_EQ(kr::ConfigurationReport(report), 0);
-        return report[52];
-    }
     // A variable-length record holding text, flushed to the file.
     static uint32_t Store(int file, const std::string& text)
     {
@@ -69,7 +63,7 @@ TEST_F(FileGrowthAndHandles, TooManyOpenFilesGivesUpAHandleAndRetries)
     const uint32_t pos = Store(0, "the first file's record");
     ASSERT_EQ(kr::CreateDataFile(5, "p.dat", 36, 0, kr::kFileVariable | kr::kFilePermanent), 0);
     ASSERT_EQ(kr::CloseFile(5, 0), 0);
-    ASSERT_EQ(NonPermanentHandles(), 1);
+    ASSERT_EQ(krtest::NonPermanentHandles(), 1);
 
     struct Case {
         const char* name;
@@ -81,12 +75,12 @@ TEST_F(FileGrowthAndHandles, TooManyOpenFilesGivesUpAHandleAndRetries)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(kr::ReopenFile(0), 0);
-        ASSERT_EQ(NonPermanentHandles(), 1) << "a.dat holds its handle";
+        ASSERT_EQ(krtest::NonPermanentHandles(), 1) << "a.dat holds its handle";
         kr::os::ArmFaults(OpenFails(1, false));
         EXPECT_EQ(c.run(), 0) << "retried after a handle was given up";
         EXPECT_EQ(kr::os::FaultsTriggered(), 1);
         kr::os::DisarmFaults();
-        EXPECT_EQ(NonPermanentHandles(), 1) << "a.dat gave up its handle for the new file";
+        EXPECT_EQ(krtest::NonPermanentHandles(), 1) << "a.dat gave up its handle for the new file";
         EXPECT_EQ(Load(1, Store(1, "second"), 6), "second");
         ASSERT_EQ(kr::CloseFile(1, 0), 0);
     }
