@@ -84,9 +84,10 @@ void walk_keys(int file, uint64_t bound)
     }
 }
 
-// True when a word of the parameter file names a place outside the current folder: a rooted
-// path, a drive or a parent folder. The engine creates and opens what a parameter file names, as
-// its author asks; such files are outside the run's sandbox, so the input is not run.
+// True when a word of the parameter file names a place outside the current folder (a rooted
+// path, a drive or a parent folder) or the folder itself. The engine creates and opens what a
+// parameter file names, as its author asks; such files are outside the run's sandbox, so the
+// input is not run.
 bool names_elsewhere(const std::string &text)
 {
     std::string word;
@@ -96,8 +97,10 @@ bool names_elsewhere(const std::string &text)
             word += c;
             continue;
         }
-        if (!word.empty() && (word[0] == '/' || word[0] == '\\' || word.find(':') != std::string::npos ||
-                              word.find("..") != std::string::npos))
+        // The engine sees a name up to its first NUL; "." is the folder itself.
+        const std::string name = word.substr(0, word.find('\0'));
+        if (!word.empty() && (name.empty() || name == "." || name[0] == '/' || name[0] == '\\' ||
+                              name.find(':') != std::string::npos || name.find("..") != std::string::npos))
             return true;
         word.clear();
     }

@@ -83,8 +83,9 @@ TEST_F(ElementPools, TheEngineAllocatesThroughItsPools)
         kr::EnginePool* pool = kr::EnginePoolNumber(c.pool);
         ASSERT_NE(pool, nullptr);
         EXPECT_GE(kr::PoolElementSize(pool), c.elementAtLeast);
-        if (c.perBlock)
+        if (c.perBlock) {
             EXPECT_EQ(kr::PoolElementsPerBlock(pool), c.perBlock);
+        }
         EXPECT_LE(kr::PoolElementsPerBlock(pool) * (kr::PoolElementSize(pool) + 8), 64000u);
     }
     EXPECT_EQ(kr::EnginePoolNumber(22), nullptr);
