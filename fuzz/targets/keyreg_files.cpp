@@ -84,9 +84,34 @@ void walk_keys(int file, uint64_t bound)
     }
 }
 
+// True when a word of the parameter file names a place outside the current folder (a rooted
+// path, a drive or a parent folder) or the folder itself. The engine creates and opens what a
+// parameter file names, as its author asks; such files are outside the run's sandbox, so the
+// input is not run.
+bool names_elsewhere(const std::string &text)
+{
+    std::string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            word += c;
+            continue;
+        }
+        // The engine sees a name up to its first NUL; "." is the folder itself.
+        const std::string name = word.substr(0, word.find('\0'));
+        if (!word.empty() && (name.empty() || name == "." || name[0] == '/' || name[0] == '\\' ||
+                              name.find(':') != std::string::npos || name.find("..") != std::string::npos))
+            return true;
+        word.clear();
+    }
+    return false;
+}
+
 void parameter_file(const std::string &folder, const std::string &text, const std::string &dat, const std::string &idx,
                     uint64_t bound)
 {
+    if (names_elsewhere(text))
+        return;
     write_file(folder + "/" + keyreg_files::kParameterName, text);
     write_file(folder + "/p.dat", dat);
     write_file(folder + "/p.idx", idx);

@@ -174,7 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (kr::OpenFile(keyreg_db::kDataFile, datName.c_str(), kr::kFilePermanent) == 0) {
         check_length(keyreg_db::kDataFile, dat.size(), "data", kDataTailBound);
         if (kr::OpenFile(keyreg_db::kIdIndex, idxName.c_str(), kr::kFilePermanent) == 0) {
-            check_length(keyreg_db::kIdIndex, idx.size(), "index", 0);
+            // The second file may itself be a data file (the engine opens what its header says):
+            // then a data file's bound applies.
+            const bool isIndex = kr::GetFileValue(keyreg_db::kIdIndex, 2) == 1;
+            check_length(keyreg_db::kIdIndex, idx.size(), isIndex ? "index" : "second data", isIndex ? 0 : kDataTailBound);
             // Every entry takes at least one byte of a node. A record lies within the data file
             // (within its logical end when a file shorter than that is tolerated).
             uint64_t maxKeys = idx.size() + 1;

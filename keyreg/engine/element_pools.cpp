@@ -1,13 +1,15 @@
 // Pools of fixed-size elements (PoolAlloc / PoolFree): elements carved from blocks of at most
-// 64000 bytes, each element preceded by a pointer back to its block, so that a free can check that
-// the element belongs to the pool. A block that becomes wholly free is given back to the runtime's
-// allocator as long as another block of the pool still has free elements.
+// 64000 bytes. A block is one allocation: its header (the ring links to the pool's other blocks,
+// the owning pool, the list of returned elements, the never-used tail and the counts), then the
+// elements, each preceded by a pointer back to its block, so that a free can check that the
+// element belongs to the pool. A returned element holds the link to the next returned one. A
+// block that becomes wholly free is given back to the runtime's allocator as long as another block
+// of the pool still has free elements.
 #include "kr_instance.h"
 
 #include <cstdlib>
-#include <new>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "kr_int.h"
 
@@ -19,12 +21,17 @@ constexpr size_t kBlockLimit = 64000;
 constexpr size_t kBack = 8;   // the back pointer, 8 bytes on both targets: elements stay aligned
 
 struct Block {
+    Block* prev;
+    Block* next;
     EnginePool* pool;
-    size_t used;                     // elements handed out
-    size_t carved;                   // elements ever handed out (never-used ones follow them)
-    std::vector<uint8_t*> freeList;  // elements given back
-    uint8_t* elements;
+    uint8_t* returned;    // elements given back, linked through their first bytes
+    uint8_t* tail;        // the first never-used element
+    size_t neverUsed;
+    size_t freeCount;     // never-used and returned elements
+    size_t capacity;
 };
+
+constexpr size_t kBlockHeader = (sizeof(Block) + kBack - 1) / kBack * kBack;
 
 Block* BlockOf(uint8_t* element)
 {
@@ -40,12 +47,16 @@ void SetBlockOf(uint8_t* element, Block* b) { memcpy(element - kBack, &b, sizeof
 struct EnginePool {
     size_t elementSize = 0;
     size_t perBlock = 0;
-    std::vector<Block*> blocks;
+    Block ring = {};           // head of the ring of blocks
+    Block* current = nullptr;  // the block the last element came from
+    size_t blocks = 0;
+    size_t blocksWithFree = 0;
+    size_t freeElements = 0;
 };
 
-EnginePool* CreatePool(size_t elementSize)
+EnginePool* CreatePool(size_t elementSize, size_t perBlock)
 {
-    if (elementSize == 0 || elementSize + kBack > kBlockLimit) {
+    if (elementSize == 0 || kBlockHeader + elementSize + kBack > kBlockLimit) {
         SetError(kErrBadStart);
         return nullptr;
     }
@@ -55,7 +66,10 @@ EnginePool* CreatePool(size_t elementSize)
         return nullptr;
     }
     pool->elementSize = (elementSize + 7) / 8 * 8;
-    pool->perBlock = kBlockLimit / (pool->elementSize + kBack);
+    const size_t stride = pool->elementSize + kBack;
+    const size_t fit = (kBlockLimit - kBlockHeader) / stride;
+    pool->perBlock = perBlock == 0 || perBlock > fit ? fit : perBlock;
+    pool->ring.prev = pool->ring.next = &pool->ring;
     return pool;
 }
 
@@ -64,34 +78,48 @@ void* PoolAlloc(EnginePool* pool)
     if (!pool)
         return nullptr;
     const size_t stride = pool->elementSize + kBack;
-    Block* b = nullptr;
-    for (Block* candidate : pool->blocks)
-        if (candidate->used < pool->perBlock) {
-            b = candidate;
-            break;
-        }
+    Block* b = pool->current && pool->current->freeCount ? pool->current : nullptr;
+    for (Block* c = pool->ring.next; !b && c != &pool->ring; c = c->next)
+        if (c->freeCount)
+            b = c;
+    if (!b && pool->freeElements) {
+        ReportInternal(kFailPoolCounts);   // the pool counts free elements no block has
+        return nullptr;
+    }
     if (!b) {
-        b = new (std::nothrow) Block{pool, 0, 0, {}, nullptr};
-        void* memory = b ? calloc(pool->perBlock, stride) : nullptr;
-        if (!memory) {
-            delete b;
+        const size_t bytes = kBlockHeader + pool->perBlock * stride;
+        b = static_cast<Block*>(::operator new(bytes, std::nothrow));
+        if (!b) {
             SetError(kErrPoolAlloc);
             return nullptr;
         }
-        b->elements = static_cast<uint8_t*>(memory);
-        pool->blocks.push_back(b);
+        memset(b, 0, bytes);
+        b->pool = pool;
+        b->tail = reinterpret_cast<uint8_t*>(b) + kBlockHeader + kBack;
+        b->neverUsed = b->freeCount = b->capacity = pool->perBlock;
+        b->next = pool->ring.next;
+        b->prev = &pool->ring;
+        pool->ring.next->prev = b;
+        pool->ring.next = b;
+        ++pool->blocks;
+        ++pool->blocksWithFree;
+        pool->freeElements += b->capacity;
     }
     uint8_t* e;
-    if (!b->freeList.empty()) {
-        e = b->freeList.back();
-        b->freeList.pop_back();
-        memset(e, 0, pool->elementSize);
+    if (b->neverUsed) {
+        e = b->tail;
+        b->tail += stride;
+        --b->neverUsed;
     } else {
-        e = b->elements + b->carved * stride + kBack;
-        ++b->carved;
+        e = b->returned;
+        memcpy(&b->returned, e, sizeof b->returned);
+        memset(e, 0, pool->elementSize);
     }
     SetBlockOf(e, b);
-    ++b->used;
+    pool->current = b;
+    if (--b->freeCount == 0)
+        --pool->blocksWithFree;
+    --pool->freeElements;
     return e;
 }
 
@@ -100,42 +128,45 @@ void PoolFree(EnginePool* pool, void* element)
     if (!pool || !element)
         return;
     auto* e = static_cast<uint8_t*>(element);
+    // The back pointer is followed only once it names one of the pool's blocks.
     Block* b = BlockOf(e);
     bool ours = false;
-    for (Block* candidate : pool->blocks)
-        ours = ours || candidate == b;
-    if (!ours || b->used == 0) {
+    for (Block* c = pool->ring.next; !ours && c != &pool->ring; c = c->next)
+        ours = c == b;
+    if (!ours || b->freeCount >= b->capacity) {
         ReportInternal(kFailPoolElement);   // another pool's element, or one freed already
         return;
     }
     SetBlockOf(e, nullptr);   // a second free of it is caught above
-    b->freeList.push_back(e);
-    --b->used;
-    if (b->used == 0) {
-        size_t withFree = 0;
-        for (Block* candidate : pool->blocks)
-            withFree += candidate->used < pool->perBlock ? 1 : 0;
-        if (withFree > 1) {
-            for (size_t i = 0; i < pool->blocks.size(); ++i)
-                if (pool->blocks[i] == b) {
-                    pool->blocks.erase(pool->blocks.begin() + static_cast<long>(i));
-                    break;
-                }
-            free(b->elements);
-            delete b;
-        }
+    memcpy(e, &b->returned, sizeof b->returned);
+    b->returned = e;
+    if (b->freeCount++ == 0)
+        ++pool->blocksWithFree;
+    ++pool->freeElements;
+    if (b->freeCount == b->capacity && pool->blocksWithFree > 1) {
+        b->prev->next = b->next;
+        b->next->prev = b->prev;
+        if (pool->current == b)
+            pool->current = nullptr;
+        --pool->blocks;
+        --pool->blocksWithFree;
+        pool->freeElements -= b->capacity;
+        ::operator delete(b);
     }
 }
 
-size_t PoolBlockCount(const EnginePool* pool) { return pool ? pool->blocks.size() : 0; }
+size_t PoolBlockCount(const EnginePool* pool) { return pool ? pool->blocks : 0; }
+size_t PoolElementsPerBlock(const EnginePool* pool) { return pool ? pool->perBlock : 0; }
+size_t PoolElementSize(const EnginePool* pool) { return pool ? pool->elementSize : 0; }
 
 void DestroyPool(EnginePool* pool)
 {
     if (!pool)
         return;
-    for (Block* b : pool->blocks) {
-        free(b->elements);
-        delete b;
+    for (Block* b = pool->ring.next; b != &pool->ring;) {
+        Block* next = b->next;
+        ::operator delete(b);
+        b = next;
     }
     delete pool;
 }

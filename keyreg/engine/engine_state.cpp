@@ -94,8 +94,9 @@ void FreeTables(EngineState* st)
     TeardownNodes(st);
     TeardownPages(st);
     for (FileControl* fc : st->files)
-        delete fc;
+        DestroyInPool(st->pools[kPoolFileControls], fc);
     st->files.clear();
+    TeardownPools(st);
     st->lruHead.lruNext = st->lruHead.lruPrev = &st->lruHead;
     st->nonPermanentOpen = 0;
     st->counters = Counters{};
@@ -276,26 +277,39 @@ int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors,
     st->nodeSize = static_cast<uint32_t>(nodeSectors) * 128u;
     st->pageSize = st->nodeSize;
     // An allocation that fails undoes everything built so far: 10 for the file table, 82 for the
-    // buffers.
+    // pools and the buffers.
+    const int pages = dataPages > 0 ? std::max(dataPages, 4) : indexBuffers;
+    int rc = kErrNoMemory;
     try {
-        st->files.reserve(static_cast<size_t>(fileNumbers));
-        for (int i = 0; i < fileNumbers; ++i) {
-            auto fc = std::make_unique<FileControl>();
-            fc->fileNo = i;
-            fc->host = fc.get();
-            st->files.push_back(fc.release());
+        rc = SetupPools(st, indexBuffers, pages);
+        if (!rc) {
+            st->files.reserve(static_cast<size_t>(fileNumbers));
+            for (int i = 0; i < fileNumbers && !rc; ++i) {
+                FileControl* fc = MakeInPool<FileControl>(st->pools[kPoolFileControls]);
+                if (fc) {
+                    fc->fileNo = i;
+                    fc->host = fc;
+                    st->files.push_back(fc);
+                }
+                rc = fc ? 0 : kErrNoFileTable;
+            }
         }
     } catch (const std::exception&) {
-        FreeTables(st);
-        return SetError(kErrNoFileTable);
+        rc = st->pools[kEnginePools - 1] ? kErrNoFileTable : kErrNoMemory;
     }
     st->lruHead.lruNext = st->lruHead.lruPrev = &st->lruHead;
-    try {
-        SetupNodes(st, indexBuffers);
-        SetupPages(st, dataPages > 0 ? std::max(dataPages, 4) : indexBuffers);
-    } catch (const std::exception&) {
+    if (!rc) {
+        try {
+            rc = SetupNodes(st, indexBuffers);
+            if (!rc)
+                rc = SetupPages(st, pages);
+        } catch (const std::exception&) {
+            rc = kErrNoMemory;
+        }
+    }
+    if (rc) {
         FreeTables(st);
-        return SetError(kErrNoMemory);
+        return SetError(rc);
     }
     st->startTime = EngineNow();
     st->engineMode = mode;

@@ -498,7 +498,8 @@ int MarkUpdated(FileControl* fc)
 uint32_t ExtendFile(FileControl* fc, uint32_t length)
 {
     FileControl* host = fc->host;
-    uint32_t end = host->H32(hdr::kLogicalEnd);
+    const uint32_t before = host->H32(hdr::kLogicalEnd);
+    uint32_t end = before;
     if (host->Type() == kIndexFile) {
         uint32_t first = FirstNodePosition(host);
         if (end < first)
@@ -521,8 +522,10 @@ uint32_t ExtendFile(FileControl* fc, uint32_t length)
             std::vector<uint8_t> zeros(Current()->pageSize, 0);
             for (uint64_t p = static_cast<uint64_t>(physical); p < target;) {
                 uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(zeros.size(), target - p));
-                if (DirectWrite(host, static_cast<uint32_t>(p), zeros.data(), n))
+                if (DirectWrite(host, static_cast<uint32_t>(p), zeros.data(), n)) {
+                    host->SetH32(hdr::kLogicalEnd, before);   // the space was not made: nothing moves
                     return 0;
+                }
                 p += n;
             }
         }

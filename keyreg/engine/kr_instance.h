@@ -75,14 +75,25 @@ void EngineFree(void* block);
 void EngineRelease(void** block);
 
 // Pools of fixed-size elements (element_pools.cpp): zeroed elements from blocks of at most 64000
-// bytes. CreatePool: null with 11 (size 0 or too large for a block) or 68; PoolAlloc: null with 68;
-// PoolFree of an element that is not one of the pool's live elements is internal failure 7495.
+// bytes, perBlock elements each (0, or more than fit: as many as fit). CreatePool: null with 11
+// (size 0 or too large for a block) or 68; PoolAlloc: null with 68; PoolFree of an element that is
+// not one of the pool's live elements is internal failure 7495.
 struct EnginePool;
-EnginePool* CreatePool(size_t elementSize);
+EnginePool* CreatePool(size_t elementSize, size_t perBlock = 0);
 void* PoolAlloc(EnginePool* pool);
 void PoolFree(EnginePool* pool, void* element);
 size_t PoolBlockCount(const EnginePool* pool);
+size_t PoolElementsPerBlock(const EnginePool* pool);
+size_t PoolElementSize(const EnginePool* pool);
 void DestroyPool(EnginePool* pool);
+
+// The running engine's own pools (pools.cpp), made at start and torn down at stop: 0, 1 and 12-14
+// engine lists, 2-9 EngineAlloc's size classes (1-16 ... 1025-2048 bytes), 10 ISAM list entries,
+// 11 record locks, 15 node buffer records, 16 page buffer records, 17 file control blocks, 18 and
+// 19 engine records, 20 node images, 21 data pages. Null when the engine is not started or n is
+// out of range.
+constexpr int kEnginePools = 22;
+EnginePool* EnginePoolNumber(int n);
 
 // Small utilities (utilities.cpp).
 void ReverseBytes(void* buffer, size_t length);   // in place: integers stored high byte first

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ enum InternalFailure : int {
     kFailSearchOrder = 251,        // a find or step landed on the wrong side of its starting key
     kFailAllocTooLarge = 7490,     // EngineAlloc beyond the largest size
     kFailFreeBadSize = 7491,       // EngineFree of a block whose size prefix is out of range
+    kFailPoolCounts = 7493,        // PoolAlloc: the pool counts free elements no block has
     kFailPoolElement = 7495,       // PoolFree of an element that is not one of the pool's
     kFailFreeZeroSize = 7497,      // EngineFree of a block whose size prefix is 0
     kFailFreeOtherNode = 9090,     // FreeNode of a buffer that holds another position
@@ -199,7 +201,7 @@ struct PageBuffer {
     FileControl* fc = nullptr;
     uint32_t valid = 0;            // bytes of the page that hold file data or were written
     bool dirty = false;
-    std::vector<uint8_t> image;
+    uint8_t* image = nullptr;         // P bytes from the data page pool
     std::vector<uint8_t> dirtyBits;   // one bit per byte written through the cache
     PageBuffer* lruPrev = nullptr;
     PageBuffer* lruNext = nullptr;
@@ -219,7 +221,7 @@ struct EngineState {
     std::vector<NodeBuffer*> nodes;
     NodeBuffer nodeRing;                 // LRU ring head
     std::vector<NodeBuffer*> nodeBuckets;
-    std::vector<uint8_t> nodeImage;      // scratch image for node I/O
+    uint8_t* nodeImage = nullptr;        // scratch image for node I/O, from the node image pool
     // page cache
     uint32_t pageSize = 0;
     std::vector<PageBuffer*> pages;
@@ -235,6 +237,31 @@ struct EngineState {
     Counters counters = {};
     int isamErr = 0;                     // the ISAM layer's error and the file it concerns
     int isamFile = -1;
+    EnginePool* pools[kEnginePools] = {};   // pools.cpp
+};
+
+// The engine's pools (pools.cpp): SetupPools makes their descriptors (82 when memory runs out;
+// TeardownPools frees what was made). Records living in a pool are made and destroyed in place.
+int SetupPools(EngineState* st, int nodeBuffers, int pages);
+void TeardownPools(EngineState* st);
+template <class T> T* MakeInPool(EnginePool* pool)
+{
+    void* m = PoolAlloc(pool);
+    return m ? new (m) T : nullptr;
+}
+template <class T> void DestroyInPool(EnginePool* pool, T* record)
+{
+    if (!record)
+        return;
+    record->~T();
+    PoolFree(pool, record);
+}
+enum : int {   // pool numbers of the engine's records
+    kPoolNodeRecords = 15,
+    kPoolPageRecords = 16,
+    kPoolFileControls = 17,
+    kPoolNodeImages = 20,
+    kPoolPages = 21,
 };
 
 // ---- rings of the caches: the newest end is just before the head, the oldest just after it ----

@@ -34,7 +34,7 @@ int FlushIndexNodes(const Index* ix, bool keep);
 // Empties every buffer holding a node of host without writing it (its control block is freed).
 void DropNodes(const FileControl* host);
 // Build and free the instance's node buffers (start and stop).
-void SetupNodes(EngineState* st, int count);   // throws when memory runs out; TeardownNodes frees what was made
+int SetupNodes(EngineState* st, int count);   // 82 when memory runs out; TeardownNodes frees what was made
 void TeardownNodes(EngineState* st);
 // True when position is a node position of ix's file inside its logical end.
 bool NodePositionValid(const Index* ix, uint32_t position);

@@ -58,13 +58,17 @@ int TempName(char* out, size_t size, int* sysErr);
 // True when the runtime reported "too many open files" for the last failed open or create.
 bool TooManyOpenFiles(int sysErr);
 
-// Fault injection for the tests. Reads and writes are counted from Arm(); the call numbered
-// failReadAt (or failWriteAt), 1-based, fails with EIO; with persistent set every later call of
-// that kind fails too. 0 disables a kind.
+// Fault injection for the tests. Reads, writes, seeks and opens are counted from Arm(); the call
+// numbered failReadAt (or failWriteAt), 1-based, fails with EIO; the seek numbered failSeekAt
+// (every read and write seeks first) fails with EINVAL; the open or create numbered failOpenAt
+// fails with EMFILE, as when the process has no handle left. With persistent set every later call
+// of that kind fails too. 0 disables a kind.
 struct FaultPlan {
     int failReadAt = 0;
     int failWriteAt = 0;
     bool persistent = false;
+    int failSeekAt = 0;
+    int failOpenAt = 0;
 };
 void ArmFaults(const FaultPlan& plan);
 void DisarmFaults();

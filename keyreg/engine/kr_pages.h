@@ -28,7 +28,7 @@ void DropFilePages(const FileControl* host);
 int DirectRead(FileControl* fc, uint32_t position, void* buffer, uint32_t length, size_t* got);
 int DirectWrite(FileControl* fc, uint32_t position, const void* buffer, uint32_t length);
 // Build and free the instance's page buffers (start and stop).
-void SetupPages(EngineState* st, int count);   // throws when memory runs out; TeardownPages frees what was made
+int SetupPages(EngineState* st, int count);   // 82 when memory runs out; TeardownPages frees what was made
 void TeardownPages(EngineState* st);
 
 }  // namespace kr

@@ -48,8 +48,8 @@ int WriteNode(EngineState* st, NodeBuffer* nb)
 {
     if (nb->used > nb->AreaLimit() || nb->count > nb->EntryLimit())
         return ReportInternal(kFailOverfullWrite);   // an over-full node must have been split before it is written
-    EncodeNode(nb, st->nodeImage.data());
-    int rc = DirectWrite(nb->host, nb->pos, st->nodeImage.data(), nb->ix->lay.nodeSize);
+    EncodeNode(nb, st->nodeImage);
+    int rc = DirectWrite(nb->host, nb->pos, st->nodeImage, nb->ix->lay.nodeSize);
     if (rc)
         return rc;
     nb->dirty = false;
@@ -92,7 +92,7 @@ void Label(EngineState* st, NodeBuffer* nb, Index* ix, uint32_t position)
 // Reads the node at position into nb for ix, checking its member number and decoding it.
 int LoadNode(EngineState* st, NodeBuffer* nb, Index* ix, uint32_t position)
 {
-    uint8_t* image = st->nodeImage.data();
+    uint8_t* image = st->nodeImage;
     const uint32_t n = ix->lay.nodeSize;
     for (int attempt = 1;; ++attempt) {
         size_t got = 0;
@@ -126,28 +126,35 @@ int LoadNode(EngineState* st, NodeBuffer* nb, Index* ix, uint32_t position)
 
 }  // namespace
 
-void SetupNodes(EngineState* st, int count)
+int SetupNodes(EngineState* st, int count)
 {
     st->nodeRing.lruNext = st->nodeRing.lruPrev = &st->nodeRing;
     st->nodeBuckets.assign((static_cast<size_t>(count) + 3) / 4, nullptr);
-    // Room for one entry beyond a node's limits, rounded up to a multiple of 4.
-    st->nodeImage.assign((st->nodeSize + 262 + 3) & ~3u, 0);
-    // Every buffer made is in the list, so that a failed allocation (thrown) leaves nothing the
-    // teardown cannot free.
+    // Room for one entry beyond a node's limits.
+    st->nodeImage = static_cast<uint8_t*>(PoolAlloc(st->pools[kPoolNodeImages]));
+    if (!st->nodeImage)
+        return kErrNoMemory;
+    // Every buffer made is in the list, so that a failed allocation leaves nothing the teardown
+    // cannot free.
     st->nodes.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        auto nb = std::make_unique<NodeBuffer>();
-        RingInsertOldest(&st->nodeRing, nb.get());
-        st->nodes.push_back(nb.release());
+        NodeBuffer* nb = MakeInPool<NodeBuffer>(st->pools[kPoolNodeRecords]);
+        if (!nb)
+            return kErrNoMemory;
+        RingInsertOldest(&st->nodeRing, nb);
+        st->nodes.push_back(nb);
     }
+    return 0;
 }
 
 void TeardownNodes(EngineState* st)
 {
     for (NodeBuffer* nb : st->nodes)
-        delete nb;
+        DestroyInPool(st->pools[kPoolNodeRecords], nb);
     st->nodes.clear();
     st->nodeBuckets.clear();
+    PoolFree(st->pools[kPoolNodeImages], st->nodeImage);
+    st->nodeImage = nullptr;
     st->nodeRing.lruNext = st->nodeRing.lruPrev = &st->nodeRing;
 }
 

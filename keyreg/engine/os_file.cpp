@@ -18,6 +18,8 @@ FaultPlan g_plan;
 bool g_armed = false;
 int g_reads = 0;
 int g_writes = 0;
+int g_seeks = 0;
+int g_opens = 0;
 int g_triggered = 0;
 
 // True when this call of the kind (counter already advanced) must fail.
@@ -30,6 +32,29 @@ bool ShouldFail(int count, int failAt)
         return true;
     }
     return false;
+}
+
+// Positions the handle, unless the plan fails this seek.
+bool SeekTo(int handle, uint64_t pos, int* sysErr)
+{
+    if (ShouldFail(++g_seeks, g_plan.failSeekAt)) {
+        *sysErr = EINVAL;
+        return false;
+    }
+    if (_lseeki64(handle, static_cast<long long>(pos), SEEK_SET) < 0) {
+        *sysErr = errno;
+        return false;
+    }
+    return true;
+}
+
+// True (errno set to EMFILE) when the plan fails this open or create.
+bool OpenRefused()
+{
+    if (!ShouldFail(++g_opens, g_plan.failOpenAt))
+        return false;
+    errno = EMFILE;
+    return true;
 }
 
 // The runtime's I/O calls take at most INT_MAX bytes; the engine never asks for more than a
@@ -54,13 +79,13 @@ int Open(const char* name, int mode, int* handle)
         flags |= _O_RDWR;
         share = _SH_DENYWR;
     }
-    *handle = _sopen(name, flags, share);
+    *handle = OpenRefused() ? -1 : _sopen(name, flags, share);
     return *handle < 0 ? (errno ? errno : EIO) : 0;
 }
 
 int Create(const char* name, int* handle, int* sysErr)
 {
-    *handle = _sopen(name, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _SH_DENYWR, _S_IREAD | _S_IWRITE);
+    *handle = OpenRefused() ? -1 : _sopen(name, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _SH_DENYWR, _S_IREAD | _S_IWRITE);
     if (*handle >= 0)
         return 0;
     *sysErr = errno;
@@ -74,10 +99,8 @@ int ReadAt(int handle, uint64_t pos, void* buf, size_t len, size_t* got, int* sy
         *sysErr = EIO;
         return 36;
     }
-    if (_lseeki64(handle, static_cast<long long>(pos), SEEK_SET) < 0) {
-        *sysErr = errno;
+    if (!SeekTo(handle, pos, sysErr))
         return 35;
-    }
     auto* p = static_cast<unsigned char*>(buf);
     while (*got < len) {
         size_t want = len - *got;
@@ -101,10 +124,8 @@ int WriteAt(int handle, uint64_t pos, const void* buf, size_t len, int* sysErr)
         *sysErr = EIO;
         return 37;
     }
-    if (_lseeki64(handle, static_cast<long long>(pos), SEEK_SET) < 0) {
-        *sysErr = errno;
+    if (!SeekTo(handle, pos, sysErr))
         return 35;
-    }
     const auto* p = static_cast<const unsigned char*>(buf);
     size_t done = 0;
     while (done < len) {
@@ -197,7 +218,7 @@ void ArmFaults(const FaultPlan& plan)
 {
     g_plan = plan;
     g_armed = true;
-    g_reads = g_writes = g_triggered = 0;
+    g_reads = g_writes = g_seeks = g_opens = g_triggered = 0;
 }
 
 void DisarmFaults()

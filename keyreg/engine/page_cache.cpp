@@ -57,7 +57,7 @@ int WriteOut(PageBuffer* pb)
 {
     if (!pb->dirty)
         return 0;
-    uint32_t size = static_cast<uint32_t>(pb->image.size());
+    uint32_t size = Current()->pageSize;
     for (uint32_t i = 0; i < size;) {
         if (!BitSet(pb, i)) {
             ++i;
@@ -66,7 +66,7 @@ int WriteOut(PageBuffer* pb)
         uint32_t j = i;
         while (j < size && BitSet(pb, j))
             ++j;
-        int rc = DirectWrite(pb->fc, static_cast<uint32_t>(pb->pos) + i, pb->image.data() + i, j - i);
+        int rc = DirectWrite(pb->fc, static_cast<uint32_t>(pb->pos) + i, pb->image + i, j - i);
         if (rc)
             return rc;
         i = j;
@@ -112,12 +112,11 @@ PageBuffer* FindPage(EngineState* st, FileControl* fc, int64_t pagePos, PageMode
     pb->fc = fc;
     pb->pos = pagePos;
     if (mode == kPageWholeWrite) {
-        std::fill(pb->image.begin(), pb->image.end(), 0xFF);
+        memset(pb->image, 0xFF, st->pageSize);
         pb->valid = 0;
     } else {
         size_t got = 0;
-        int rc = DirectRead(fc, static_cast<uint32_t>(pagePos), pb->image.data(),
-                            static_cast<uint32_t>(pb->image.size()), &got);
+        int rc = DirectRead(fc, static_cast<uint32_t>(pagePos), pb->image, st->pageSize, &got);
         if (rc) {
             pb->pos = -1;
             pb->fc = nullptr;
@@ -125,7 +124,7 @@ PageBuffer* FindPage(EngineState* st, FileControl* fc, int64_t pagePos, PageMode
             return nullptr;
         }
         pb->valid = static_cast<uint32_t>(got);
-        std::fill(pb->image.begin() + static_cast<long>(got), pb->image.end(), 0xFF);
+        memset(pb->image + got, 0xFF, st->pageSize - got);
     }
     pb->bucketNext = st->pageBuckets[b];
     st->pageBuckets[b] = pb;
@@ -136,25 +135,33 @@ PageBuffer* FindPage(EngineState* st, FileControl* fc, int64_t pagePos, PageMode
 
 }  // namespace
 
-void SetupPages(EngineState* st, int count)
+int SetupPages(EngineState* st, int count)
 {
     st->pageRing.lruNext = st->pageRing.lruPrev = &st->pageRing;
     st->pageBuckets.assign((static_cast<size_t>(count) + 3) / 4, nullptr);
-    // As the node buffers: a failed allocation (thrown) leaves every page made in the list.
+    // As the node buffers: a failed allocation leaves every page made in the list.
     st->pages.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        auto pb = std::make_unique<PageBuffer>();
-        pb->image.assign(st->pageSize, 0xFF);
+        PageBuffer* pb = MakeInPool<PageBuffer>(st->pools[kPoolPageRecords]);
+        if (!pb)
+            return kErrNoMemory;
+        RingInsertOldest(&st->pageRing, pb);
+        st->pages.push_back(pb);
+        pb->image = static_cast<uint8_t*>(PoolAlloc(st->pools[kPoolPages]));
+        if (!pb->image)
+            return kErrNoMemory;
+        memset(pb->image, 0xFF, st->pageSize);
         pb->dirtyBits.assign(st->pageSize / 8 + 1, 0);
-        RingInsertOldest(&st->pageRing, pb.get());
-        st->pages.push_back(pb.release());
     }
+    return 0;
 }
 
 void TeardownPages(EngineState* st)
 {
-    for (PageBuffer* pb : st->pages)
-        delete pb;
+    for (PageBuffer* pb : st->pages) {
+        PoolFree(st->pools[kPoolPages], pb->image);
+        DestroyInPool(st->pools[kPoolPageRecords], pb);
+    }
     st->pages.clear();
     st->pageBuckets.clear();
     st->pageRing.lruNext = st->pageRing.lruPrev = &st->pageRing;
@@ -261,7 +268,7 @@ int ReadWriteBlock(int direction, FileControl* fc, uint32_t position, void* buff
                 if (pb)
                     Forget(st, pb);
             } else if (pb && pb->valid >= n && !pb->dirty) {
-                memcpy(p, pb->image.data(), n);
+                memcpy(p, pb->image, n);
             } else {
                 if (pb && pb->dirty) {
                     int rc = WriteOut(pb);
@@ -280,7 +287,7 @@ int ReadWriteBlock(int direction, FileControl* fc, uint32_t position, void* buff
             if (!pb)
                 return EngineError() ? EngineError() : SetError(kErrRead);
             if (write) {
-                memcpy(pb->image.data() + off, p, n);
+                memcpy(pb->image + off, p, n);
                 for (uint32_t i = off; i < off + n; ++i)
                     pb->dirtyBits[i >> 3] = static_cast<uint8_t>(pb->dirtyBits[i >> 3] | (1u << (i & 7)));
                 pb->valid = std::max(pb->valid, off + n);
@@ -293,7 +300,7 @@ int ReadWriteBlock(int direction, FileControl* fc, uint32_t position, void* buff
             } else {
                 if (off + n > pb->valid)
                     return SetError(kErrRead);   // the caller needs bytes the file does not hold
-                memcpy(p, pb->image.data() + off, n);
+                memcpy(p, pb->image + off, n);
             }
         }
         pos += n;

@@ -233,6 +233,9 @@ int StartFromParameterFile(const char* path)
                         : OpenFile(indexNo, name.c_str(), imode | kFilePermanent);
             if (rc)
                 return failAndStop(rc, indexNo);
+            // An index opened as it stands must have the members the lines that follow describe.
+            if (!create && GetFileControl(indexNo)->members.size() != static_cast<size_t>(members))
+                return failAndStop(kErrMember, indexNo);
             GetFileControl(indexNo)->texts[0] = text;
             GetFileControl(indexNo)->texts[2] = path;
             GetFileControl(indexNo)->parameterFile = true;

@@ -22,12 +22,6 @@ protected:
         krtest::FolderTest::SetUp();
         ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
     }
-    static int NonPermanentHandles()
-    {
-        unsigned char report[1024];
-        EXPECT_EQ(kr::ConfigurationReport(report), 0);
-        return report[52];
-    }
 };
 
 TEST_F(FileIo, ReopenTakesBackAGivenUpHandleOrSays38)
@@ -35,7 +29,7 @@ TEST_F(FileIo, ReopenTakesBackAGivenUpHandleOrSays38)
     kr::SetHandleLimit(1);
     ASSERT_EQ(kr::CreateDataFile(0, "a.dat", 36, 0, kr::kFileVariable), 0);
     ASSERT_EQ(kr::CreateDataFile(1, "b.dat", 36, 0, kr::kFileVariable), 0);   // a gives up its handle
-    EXPECT_EQ(NonPermanentHandles(), 1);
+    EXPECT_EQ(krtest::NonPermanentHandles(), 1);
     ASSERT_TRUE(MoveFileA("a.dat", "away.dat")) << "a's handle is closed, so it can be moved";
     EXPECT_EQ(kr::ReopenFile(0), kr::kErrReopen);
     EXPECT_NE(kr::NewVariableRecord(0, 10), 0u) << "its cached pages need no handle";
@@ -94,13 +88,13 @@ TEST_F(FileIo, StreamsGiveUpHandlesBetweenAttempts)
     kr::SetHandleLimit(10);
     ASSERT_EQ(kr::CreateDataFile(0, "a.dat", 36, 0, kr::kFileVariable), 0);
     ASSERT_EQ(kr::CreateDataFile(1, "b.dat", 36, 0, kr::kFileVariable), 0);
-    EXPECT_EQ(NonPermanentHandles(), 2);
+    EXPECT_EQ(krtest::NonPermanentHandles(), 2);
     FILE* f = kr::OpenStream("a.dat", "rb", 0);
     ASSERT_NE(f, nullptr);
     fclose(f);
-    EXPECT_EQ(NonPermanentHandles(), 2) << "the first attempt succeeded";
+    EXPECT_EQ(krtest::NonPermanentHandles(), 2) << "the first attempt succeeded";
     EXPECT_EQ(kr::OpenStream("missing\\x.txt", "rb", 1), nullptr);
-    EXPECT_EQ(NonPermanentHandles(), 1) << "one handle given up between the two attempts";
+    EXPECT_EQ(krtest::NonPermanentHandles(), 1) << "one handle given up between the two attempts";
     EXPECT_EQ(kr::OpenStream(nullptr, "rb", 3), nullptr);
     EXPECT_NE(kr::NewVariableRecord(0, 10), 0u) << "a file that gave up its handle still works";
 }

@@ -45,6 +45,13 @@ void FolderTest::TearDown()
         testenv::remove_tree(m_folder);
 }
 
+int NonPermanentHandles()
+{
+    unsigned char report[1024];
+    EXPECT_EQ(kr::ConfigurationReport(report), 0);
+    return report[52];
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::vector<uint8_t> out;

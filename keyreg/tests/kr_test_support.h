@@ -32,6 +32,9 @@ void CopyFile(const std::string& from, const std::string& to);
 // Lines of the status log in the current folder ("" when there is none).
 std::string StatusLogText();
 
+// Handles held by files without the permanent bit (the engine's configuration report).
+int NonPermanentHandles();
+
 uint32_t Le32(const std::vector<uint8_t>& b, size_t off);
 uint16_t Le16(const std::vector<uint8_t>& b, size_t off);
 

@@ -159,3 +159,27 @@ TEST_F(ParameterFiles, KeyByOrdinalOfAParameterIndex)
 }
 
 }  // namespace
+
+namespace {
+
+// An existing index file with fewer (or more) members than its lines describe is refused with 23,
+// and the engine is left stopped; the lines' own file opens again as made.
+TEST_F(ParameterFiles, ExistingIndexWithOtherMembersIsRefused)
+{
+    Write(std::string(kFirst) + kData + kIndex + kMember);
+    ASSERT_EQ(kr::StartFromParameterFile("setup.prm"), 0) << kr::IsamError();
+    ASSERT_EQ(kr::StopEngine(), 0);
+    // The same index file, described now with a second member.
+    const char* const kIndex2 = "1 p.idx 4 0 0 2 0 0 32 0 1 id-index\n0 4 1\n";
+    const char* const kMember3 = "3 12 0 1 32 0 1 third-index\n4 8 2\n";
+    Write(std::string("12 1 16 1\n") + kData + kIndex2 + kMember + kMember3);
+    EXPECT_EQ(kr::StartFromParameterFile("setup.prm"), kr::kErrMember);
+    EXPECT_EQ(kr::OpenFile(0, "p.dat", kr::kFilePermanent), kr::kErrNoInstance) << "the engine stopped";
+    // And with no member at all.
+    Write(std::string(kFirst) + kData + "1 p.idx 4 0 0 0 0 0 32 0 1 id-index\n0 4 1\n");
+    EXPECT_EQ(kr::StartFromParameterFile("setup.prm"), kr::kErrMember);
+    Write(std::string(kFirst) + kData + kIndex + kMember);
+    EXPECT_EQ(kr::StartFromParameterFile("setup.prm"), 0) << kr::IsamError();
+}
+
+}  // namespace
