@@ -588,6 +588,26 @@ BOOL MIMETypeManager::GetIcons(int index, HICON& large, HICON& small, int colour
     return ExtractIcons(path, iconIndex, large, small, colourDepth);
 }
 
+// The shell's own pictures of a folder, closed or open, when no "Directory" class names them. A
+// fixed index into the shell library is not a folder everywhere (Wine's shell library keeps a
+// document picture at index 3), so the shell is asked for what it shows for a folder.
+BOOL MIMETypeManager::ShellFolderIcons(bool open, HICON& large, HICON& small)
+{
+    const UINT flags = SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | (open ? SHGFI_OPENICON : 0);
+    SHFILEINFOA big = {}, little = {};
+    if (!SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &big, sizeof(big), flags | SHGFI_LARGEICON) ||
+        big.hIcon == nullptr)
+        return FALSE;
+    if (!SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &little, sizeof(little), flags | SHGFI_SMALLICON) ||
+        little.hIcon == nullptr) {
+        DestroyIcon(big.hIcon);
+        return FALSE;
+    }
+    large = big.hIcon;
+    small = little.hIcon;
+    return TRUE;
+}
+
 BOOL MIMETypeManager::GetStandardIcons(int kind, HICON& large, HICON& small, int colourDepth)
 {
     large = nullptr;
@@ -596,14 +616,13 @@ BOOL MIMETypeManager::GetStandardIcons(int kind, HICON& large, HICON& small, int
         return FALSE;
     if (kind == 7 || kind == 8) {
         FileTypeRecord directory;
-        CString path = m_shellLibraryPath;
-        int iconIndex = kind == 7 ? 3 : 4;
         if (ReadClassKey("Directory", directory)) {
-            path = directory.m_defaultIconPath.m_value;
-            iconIndex = directory.m_defaultIconIndex.m_value + (kind == 8 ? 1 : 0);
+            const int iconIndex = directory.m_defaultIconIndex.m_value + (kind == 8 ? 1 : 0);
+            if (ExtractIcons(directory.m_defaultIconPath.m_value, iconIndex, large, small, colourDepth))
+                return large != nullptr && small != nullptr;
+        } else if (ShellFolderIcons(kind == 8, large, small)) {
+            return TRUE;
         }
-        if (ExtractIcons(path, iconIndex, large, small, colourDepth))
-            return large != nullptr && small != nullptr;
         const int fallback = kind == 7 ? kClosedFolderFallback : kOpenFolderFallback;
         large = LoadProgramIcon(fallback, 32);
         small = LoadProgramIcon(fallback, 16);

@@ -73,6 +73,7 @@ public:
     BOOL GetIcons(int index, HICON& large, HICON& small, int colourDepth);
     // The icons of the views' fixed item kinds 0-13 (7 and 8 the shell's folder icons).
     BOOL GetStandardIcons(int kind, HICON& large, HICON& small, int colourDepth);
+    static BOOL ShellFolderIcons(bool open, HICON& large, HICON& small);
 
     // The program file of a command line: the quoted part, or up to and including ".EXE".
     static BOOL ExtractProgramPath(LPCSTR command, CString& program);

@@ -11,6 +11,38 @@
 #include "config/mime_type_manager.h"
 #include "config_test_support.h"
 
+namespace {
+
+// An icon drawn on white at its size, pixel by pixel (nothing for no icon).
+std::vector<DWORD> IconPixels(HICON icon, int size)
+{
+    std::vector<DWORD> pixels;
+    if (icon == nullptr)
+        return pixels;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all = {0, 0, size, size};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    const DWORD *p = static_cast<const DWORD *>(bits);
+    pixels.assign(p, p + size * size);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+}  // namespace
+
 using cfgtest::PredefRedirect;
 using cfgtest::ProfileTest;
 
@@ -314,7 +346,8 @@ TEST_F(FileTypesTest, IconsOfTypesAndStandardKinds)
     }
 
     // With the fixture's "Directory" (its icon file is missing: resources 143 and 142) and
-    // without it (the shell library's folder icons, else the same resources).
+    // without it (what the shell shows for a folder, closed and open: a fixed index into the
+    // shell library is a document picture under Wine).
     for (bool withDirectory : { true, false }) {
         SCOPED_TRACE(withDirectory ? "Directory class" : "no Directory class");
         if (!withDirectory) {
@@ -327,6 +360,14 @@ TEST_F(FileTypesTest, IconsOfTypesAndStandardKinds)
             EXPECT_EQ(types.GetStandardIcons(kind, large, small, 8), valid ? TRUE : FALSE);
             EXPECT_EQ(large != nullptr, valid);
             EXPECT_EQ(small != nullptr, valid);
+            if (!withDirectory && (kind == 7 || kind == 8) && large != nullptr) {
+                SHFILEINFOA shell = {};
+                const UINT open = kind == 8 ? SHGFI_OPENICON : 0;
+                ASSERT_NE(SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &shell, sizeof(shell),
+                                         SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON | open), 0u);
+                EXPECT_EQ(IconPixels(small, 16), IconPixels(shell.hIcon, 16)) << "not the shell's folder";
+                DestroyIcon(shell.hIcon);
+            }
             if (large != nullptr)
                 DestroyIcon(large);
             if (small != nullptr && small != large)

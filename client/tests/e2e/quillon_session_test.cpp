@@ -600,7 +600,9 @@ TEST_F(QuillonSession, ExplorerViewsFollowTheUserAndSurviveARestart)
     };
     auto doubleClick = [&](const std::string& name) {
         POINT at = {};
-        ASSERT_TRUE(reader.RowPoint(list, quillon.RowOf(list, name), at)) << name << quillon.DescribeList(list);
+        // The list may still be filling from the last listing: wait until the row holds still.
+        ASSERT_TRUE(Poll([&] { return reader.RowPoint(list, quillon.RowOf(list, name), at); }))
+            << name << quillon.DescribeList(list);
         ::SetForegroundWindow(main);
         ASSERT_TRUE(Poll([&] { return ::WindowFromPoint(at) == list; })) << name << " is covered" << quillon.Describe();
         e2e::ClickAt(at, false, 2);
