@@ -598,11 +598,17 @@ TEST_F(QuillonSession, ExplorerViewsFollowTheUserAndSurviveARestart)
         app.wait_until_painted(main, 5000);
         EXPECT_FALSE(testenv::save_screenshot(main, name).empty()) << name;
     };
+    int doubleClicks = 0;
     auto doubleClick = [&](const std::string& name) {
         POINT at = {};
         // The list may still be filling from the last listing: wait until the row holds still.
         ASSERT_TRUE(Poll([&] { return reader.RowPoint(list, quillon.RowOf(list, name), at); }))
             << name << quillon.DescribeList(list);
+        // The next folder's row lies where the last double-click was: clicked there again at
+        // once, its first click would pair with the last one. Every other double-click lands
+        // further along the name, beyond the double-click distance.
+        if (++doubleClicks % 2 == 0)
+            at.x += 4 * ::GetSystemMetrics(SM_CXDOUBLECLK);
         ::SetForegroundWindow(main);
         ASSERT_TRUE(Poll([&] { return ::WindowFromPoint(at) == list; })) << name << " is covered" << quillon.Describe();
         e2e::ClickAt(at, false, 2);
