@@ -48,7 +48,7 @@ endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/desktops.json
      "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[${desktops}]}]}\n")
 file(WRITE ${CMAKE_BINARY_DIR}/desktop-lanes "${desktop_lanes}\n")
-# CTest reads the spec from the build: a plain `ctest` hands the desktops out too.
+# CTest reads the desktops file from the build: a plain `ctest` hands the desktops out too.
 set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/desktops.json)
 
 # Default time-out of one test case, in seconds. A hung or crashed test fails; it never stalls the
