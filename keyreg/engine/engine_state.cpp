@@ -14,6 +14,7 @@
 #include "kr_files.h"
 #include "kr_int.h"
 #include "kr_nodes.h"
+#include "kr_os.h"
 #include "kr_pages.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ EngineState* FindInstance(const char* name)
 FILE* OpenStatusLog(int retries)
 {
     for (int attempt = 0;; ++attempt) {
-        FILE* f = fopen(kStatusLogName, "a");
+        FILE* f = os::OpenStream(kStatusLogName, "a");
         if (f || attempt >= retries)
             return f;
         if (GiveUpOneHandle() != 0)

@@ -4,6 +4,7 @@
 
 #include "kr_instance.h"
 #include "kr_int.h"
+#include "kr_os.h"
 #include "kr_pages.h"
 
 namespace kr {
@@ -28,7 +29,7 @@ int ReadWriteRecord(int direction, int file, uint32_t position, void* buffer, in
 FILE* OpenStream(const char* path, const char* mode, int retries)
 {
     for (int attempt = 0;; ++attempt) {
-        FILE* f = path && mode ? fopen(path, mode) : nullptr;
+        FILE* f = path && mode ? os::OpenStream(path, mode) : nullptr;
         if (f || attempt >= retries || !path || !mode)
             return f;
         GiveUpOneHandle();   // none to give up: the next attempt may still find one closed elsewhere

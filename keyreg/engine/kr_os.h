@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 
 namespace kr::os {
@@ -25,6 +26,10 @@ enum : int {
 // only read). 0 or the runtime's
 // error number (ENOENT, EACCES for a file opened elsewhere, EMFILE, ...); *handle = -1 then.
 int Open(const char* name, int mode, int* handle);
+
+// Opens a stream with fopen's mode (the status log, a parameter file); null when it cannot be
+// opened (errno tells why). Counted as an open by the fault plan.
+FILE* OpenStream(const char* name, const char* mode);
 
 // Creates a new file, read-write and exclusive for writers. 0, 19 when the file exists, -1 otherwise
 // (*sysErr gets the runtime's error number).
@@ -60,7 +65,7 @@ bool TooManyOpenFiles(int sysErr);
 
 // Fault injection for the tests. Reads, writes, seeks and opens are counted from Arm(); the call
 // numbered failReadAt (or failWriteAt), 1-based, fails with EIO; the seek numbered failSeekAt
-// (every read and write seeks first) fails with EINVAL; the open or create numbered failOpenAt
+// (every read and write seeks first) fails with EINVAL; the open, create or stream open numbered failOpenAt
 // fails with EMFILE, as when the process has no handle left. With persistent set every later call
 // of that kind fails too. 0 disables a kind.
 struct FaultPlan {

@@ -83,6 +83,11 @@ int Open(const char* name, int mode, int* handle)
     return *handle < 0 ? (errno ? errno : EIO) : 0;
 }
 
+FILE* OpenStream(const char* name, const char* mode)
+{
+    return OpenRefused() ? nullptr : fopen(name, mode);
+}
+
 int Create(const char* name, int* handle, int* sysErr)
 {
     *handle = OpenRefused() ? -1 : _sopen(name, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _SH_DENYWR, _S_IREAD | _S_IWRITE);

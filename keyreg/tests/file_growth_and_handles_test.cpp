@@ -106,6 +106,52 @@ TEST_F(FileGrowthAndHandles, TooManyOpenFilesGivesUpAHandleAndRetries)
     EXPECT_EQ(Load(0, pos, 23), "the first file's record");
 }
 
+// The status log is opened the same way under pressure: a refused open gives up a non-permanent
+// file's handle and tries again (10 retries at most, while there is a handle to give up); when
+// the log cannot be opened the entry is reported on standard output. The final entry of an
+// internal failure is not retried: it gives up no handle.
+TEST_F(FileGrowthAndHandles, StatusLogGivesUpAHandleAndRetries)
+{
+    ASSERT_EQ(kr::CreateDataFile(0, "a.dat", 36, 0, kr::kFileVariable), 0);
+    const uint32_t pos = Store(0, "kept");
+    ASSERT_EQ(krtest::NonPermanentHandles(), 1);
+    struct Case {
+        const char* name;
+        bool persistent;
+        bool final;
+        int refusals;   // opens the plan refused
+        bool written;
+        int handlesAfter;
+    };
+    const Case cases[] = {
+        {"refused once: retried after a.dat gave up its handle", false, false, 1, true, 0},
+        {"refused every time: one retry per handle there is to give up", true, false, 2, false, 0},
+        {"a final entry: no retry, no handle given up", false, true, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove("PLSTATUS.QDS");
+        ASSERT_EQ(kr::ReopenFile(0), 0);
+        ASSERT_EQ(krtest::NonPermanentHandles(), 1);
+        kr::os::ArmFaults(OpenFails(1, c.persistent));
+        testing::internal::CaptureStdout();
+        if (c.final)
+            kr::StatusLogFinal("the entry");
+        else
+            kr::StatusLog("the entry", 7);
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(kr::os::FaultsTriggered(), c.refusals);
+        kr::os::DisarmFaults();
+        EXPECT_EQ(krtest::StatusLogText().find(c.final ? "\tthe entry\n" : "\tthe entry: 7\n") != std::string::npos,
+                  c.written)
+            << krtest::StatusLogText();
+        EXPECT_EQ(out.find("status log failure: the entry") != std::string::npos, !c.written) << out;
+        EXPECT_EQ(krtest::NonPermanentHandles(), c.handlesAfter);
+        EXPECT_EQ(Load(0, pos, 4), "kept") << "the file that gave up its handle works on";
+    }
+}
+
 // A seek that fails, on the way in or out, is error 35 and a status-log entry naming the position
 // and the file under code -199; the data stays readable once the seek works again.
 TEST_F(FileGrowthAndHandles, SeekFailureIsReportedAndLogged)
