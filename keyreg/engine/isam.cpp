@@ -14,7 +14,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
+#include <stdexcept>
+#include <utility>
 
 #include "kr_files.h"
 #include "kr_instance.h"
@@ -31,6 +34,9 @@ struct IsamIndexState {
     IsamIndexDef def;
     int keyLen = 0;    // K
     bool dups = false;
+    // Variable segments (modes 4 and 5, or a schema field of a variable-length file): a record
+    // that ends inside one gives the rest of the segment as pad bytes instead of failing (445).
+    bool variable = false;
     std::vector<uint8_t> current;   // full key of the current record; empty: none (null key)
     int Value() const { return keyLen - (dups ? 4 : 0); }
 };
@@ -41,9 +47,15 @@ struct IsamPosition {
     std::vector<std::vector<uint8_t>> keys;
 };
 
+// A key-prefix set: fixed storage, so that swapping numbered sets in and out never allocates.
 struct PrefixSet {
     int index = -1;   // -1: no set
-    std::vector<uint8_t> prefix;
+    int length = 0;
+    uint8_t prefix[255] = {};
+    bool Holds(const std::vector<uint8_t>& key) const
+    {
+        return key.size() >= static_cast<size_t>(length) && std::equal(prefix, prefix + length, key.begin());
+    }
 };
 
 struct Batch {
@@ -55,14 +67,18 @@ struct Batch {
 struct IsamSet {
     Batch batch;
     int batchNumber = 0;
-    std::map<int, Batch> batches;
+    std::vector<Batch> batches;   // the numbered batches, once set up (SetUpBatches)
+    bool batchesSetUp = false;
     std::vector<IsamIndexState> idx;
+    // Serial-number segments (mode 3): an added record gets the file's next serial number there.
+    std::vector<IsamSegment> serials;
     uint32_t current = 0;
     std::map<int, IsamPosition> contexts;
     int selected = -1;   // the selected context, -1 none
     PrefixSet prefix;
     int prefixNumber = 0;
-    std::map<int, PrefixSet> prefixSets;
+    std::vector<PrefixSet> prefixSets;   // the numbered sets, once set up (SetUpPrefixSets)
+    bool prefixSetsSetUp = false;
 
     IsamPosition Save() const
     {
@@ -147,17 +163,52 @@ int BuildValue(FileControl* data, const IsamIndexState& x, const uint8_t* rec, u
         int offset = s.offset;
         if ((s.mode & 0x10F) >= kSegSchemaFirst && (s.mode & 0x10F) <= 15)
             offset = ctx.schema ? FieldOffset(schema, s.offset) : -1;
-        if (offset < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(s.length) > len) {
-            if (offset < 0 && !ctx.schema)
-                return kErrNoSchema;
-            return kErrSegmentBounds;
-        }
-        memcpy(out + p, rec + offset, static_cast<size_t>(s.length));
+        if (offset < 0)
+            return ctx.schema ? kErrSegmentBounds : kErrNoSchema;
+        // A record that ends inside the segment: an index of variable segments pads the rest,
+        // any other cannot make its key from it.
+        const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(s.length);
+        if (end > len && !x.variable)
+            return kErrSegmentShort;
+        const size_t have = end <= len ? static_cast<size_t>(s.length)
+                                       : (static_cast<uint32_t>(offset) < len ? len - static_cast<uint32_t>(offset) : 0);
+        if (have)
+            memcpy(out + p, rec + offset, have);
+        memset(out + p + have, ctx.schema ? schema.pad : ' ', static_cast<size_t>(s.length) - have);
         if (int rc = TransformSegment(out + p, s.length, s.mode, s.offset, ctx))
             return rc;
         p += s.length;
     }
     *isNull = x.def.nullKey && AllBytesAre(out, static_cast<size_t>(p), x.def.empty);
+    return 0;
+}
+
+// Adds a serial-number segment to the set's list: false when it overlaps another one without
+// being the same (the two would write different bytes into one place).
+bool AddSerial(std::vector<IsamSegment>& serials, const IsamSegment& s)
+{
+    for (const IsamSegment& o : serials) {
+        if (o.offset == s.offset && o.length == s.length)
+            return true;
+        if (s.offset < o.offset + o.length && o.offset < s.offset + s.length)
+            return false;
+    }
+    serials.push_back(s);
+    return true;
+}
+
+// Writes serial into every serial-number segment of rec: little-endian, as mode 3 reads it (a
+// segment shorter than 4 bytes takes the low bytes, a longer one is zero-filled above them).
+// 0, or 445 when the record ends inside one.
+int PutSerial(const IsamSet* set, std::vector<uint8_t>& rec, uint32_t serial)
+{
+    for (const IsamSegment& s : set->serials) {
+        if (static_cast<uint64_t>(s.offset) + static_cast<uint64_t>(s.length) > rec.size())
+            return kErrSegmentShort;
+        uint8_t* at = rec.data() + s.offset;
+        for (int i = 0; i < s.length; ++i)
+            at[i] = i < 4 ? static_cast<uint8_t>(serial >> (8 * i)) : 0;
+    }
     return 0;
 }
 
@@ -193,9 +244,12 @@ int ReleaseSpaceOf(FileControl* fc, uint32_t pos, bool* kept = nullptr)
     return rc;
 }
 
-// Reads the record at pos: 0, 114 when it is deleted (or not a record in use), 153 too long.
+// Reads the record at pos: 0, 114 when it is deleted (or not a record in use), 153 too long,
+// 27 for a position inside the file's header (a damaged index entry, not a deleted record).
 int ReadRecordBytes(FileControl* fc, uint32_t pos, std::vector<uint8_t>& out)
 {
+    if (pos != 0 && pos < static_cast<uint32_t>(hdr::kSize))
+        return kErrBeforeFirstRecord;
     if (Fixed(fc)) {
         out.assign(RecordLength(fc), 0);
         int rc = ReadFixedRecord(fc->fileNo, pos, out.data(), static_cast<uint32_t>(out.size()));
@@ -376,10 +430,15 @@ int DefineIsamSet(int dataFile, const std::vector<IsamIndexDef>& indexes)
         for (const IsamSegment& s : d.segments) {
             if (s.length <= 0 || s.offset < 0)
                 return Fail(kErrSegmentLengths, d.file);
-            bool byField = (s.mode & 0x10F) >= kSegSchemaFirst && (s.mode & 0x10F) <= 15;
+            const int base = s.mode & 0x10F;
+            bool byField = base >= kSegSchemaFirst && base <= 15;
             if (byField && hasSchema && !schema.FieldAt(s.offset))
                 return Fail(kErrSegmentBounds, d.file);
             if (!byField && Fixed(fc) && static_cast<uint32_t>(s.offset + s.length) > RecordLength(fc))
+                return Fail(kErrSegmentBounds, d.file);
+            if (base == kSegVariable || base == kSegVariableUpper || (byField && !Fixed(fc)))
+                x.variable = true;
+            if (base == kSegSerial && !AddSerial(set->serials, s))
                 return Fail(kErrSegmentBounds, d.file);
             total += s.length;
         }
@@ -425,15 +484,26 @@ uint32_t AddRecord(int dataFile, const void* record, uint32_t length)
     }
     if (Fixed(fc))
         length = RecordLength(fc);
+    else if (length == 0) {
+        Fail(kErrEmptyRecord, dataFile);   // a record of no bytes would read as a released one
+        return 0;
+    }
     const auto* rec = static_cast<const uint8_t*>(record);
     if (Fixed(fc) && (rec[0] == frec::kDeleted || rec[0] == 0xFE)) {
         Fail(kErrFixedMark, dataFile);   // it would read as a released record or a resource
         return 0;
     }
+    // The record as stored: with the serial number that taking its space makes the file's.
+    std::vector<uint8_t> bytes(rec, rec + length);
+    uint32_t serial = fc->H32(hdr::kSerial) + 1;
+    if (int rc = PutSerial(set, bytes, serial)) {
+        Fail(rc, dataFile);
+        return 0;
+    }
     // Every key is built before anything is written: a record that cannot give its keys is refused whole.
     KeyValues values;
     int failedFile = dataFile;
-    if (int rc = BuildValues(fc, set, rec, length, values, &failedFile)) {
+    if (int rc = BuildValues(fc, set, bytes.data(), length, values, &failedFile)) {
         Fail(rc, failedFile);
         return 0;
     }
@@ -444,7 +514,18 @@ uint32_t AddRecord(int dataFile, const void* record, uint32_t length)
     }
     Undo undo;
     undo.Add([fc, pos] { return ReleaseSpaceOf(fc, pos); });
-    if (int rc = WriteRecordBytes(fc, pos, rec, length)) {
+    if (!set->serials.empty() && fc->H32(hdr::kSerial) != serial) {
+        serial = fc->H32(hdr::kSerial);
+        int rc = PutSerial(set, bytes, serial);
+        if (rc == 0)
+            rc = BuildValues(fc, set, bytes.data(), length, values, &failedFile);
+        if (rc) {
+            int u = undo.Run();
+            Fail(u ? u : rc, u ? dataFile : failedFile);
+            return 0;
+        }
+    }
+    if (int rc = WriteRecordBytes(fc, pos, bytes.data(), length)) {
         int u = undo.Run();
         Fail(u ? u : rc, dataFile);
         return 0;
@@ -454,8 +535,7 @@ uint32_t AddRecord(int dataFile, const void* record, uint32_t length)
         Fail(u ? u : rc, failedFile);
         return 0;
     }
-    std::vector<uint8_t> copy(rec, rec + length);
-    CurrentKeys(fc, set, copy.data(), length, pos);
+    CurrentKeys(fc, set, bytes.data(), length, pos);
     return pos;
 }
 
@@ -473,6 +553,8 @@ int RewriteRecord(int dataFile, const void* record, uint32_t length)
         return Fail(kErrRecordBuffer, dataFile);   // as for an add
     if (Fixed(fc))
         length = RecordLength(fc);
+    else if (length == 0)
+        return Fail(kErrEmptyRecord, dataFile);
     const auto* rec = static_cast<const uint8_t*>(record);
     if (Fixed(fc) && (rec[0] == frec::kDeleted || rec[0] == 0xFE))
         return Fail(kErrFixedMark, dataFile);
@@ -899,6 +981,36 @@ int FreeIsamContexts(int dataFile)
 
 // ---- key-prefix sets ----
 
+namespace {
+
+// Sets up count numbered entries of table once (184 a second time, 185 no memory, 83 a count
+// below 1), so that selecting one later never needs memory.
+template <class Entry>
+int SetUpTable(int dataFile, std::vector<Entry>& table, bool& setUp, int count)
+{
+    if (setUp)
+        return Fail(kErrTableSetUp, dataFile);
+    if (count < 1)
+        return Fail(kErrContextNumber, dataFile);
+    try {
+        table.resize(static_cast<size_t>(count));
+    } catch (const std::exception&) {   // bad_alloc, or a count beyond what a vector can hold
+        return Fail(kErrTableMemory, dataFile);
+    }
+    setUp = true;
+    return 0;
+}
+
+}  // namespace
+
+int SetUpPrefixSets(int dataFile, int count)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    return SetUpTable(dataFile, set->prefixSets, set->prefixSetsSetUp, count);
+}
+
 int SetKeyPrefix(int dataFile, int index, const void* prefix, int length)
 {
     IsamSet* set = nullptr;
@@ -907,9 +1019,10 @@ int SetKeyPrefix(int dataFile, int index, const void* prefix, int length)
     if (index < 0 || index >= static_cast<int>(set->idx.size()) || length < 0 || length > 255 ||
         length > set->idx[static_cast<size_t>(index)].Value() || (length > 0 && !prefix))
         return Fail(kErrKeyBuild, dataFile);
-    const auto* p = static_cast<const uint8_t*>(prefix);
     set->prefix.index = index;
-    set->prefix.prefix.assign(p, p + length);
+    set->prefix.length = length;
+    if (length)
+        memcpy(set->prefix.prefix, prefix, static_cast<size_t>(length));
     return 0;
 }
 
@@ -931,19 +1044,30 @@ uint32_t ReadInPrefixSet(int dataFile, IsamRead mode, void* buffer, uint32_t siz
     IsamSet* set = nullptr;
     if (!SetOf(dataFile, &set))
         return 0;
-    if (set->prefix.index < 0 || (mode != kIsamFirst && mode != kIsamLast && mode != kIsamNext && mode != kIsamPrevious)) {
+    if (mode != kIsamFirst && mode != kIsamLast && mode != kIsamNext && mode != kIsamPrevious) {
         Fail(kErrKeyBuild, dataFile);
+        return 0;
+    }
+    if (set->prefix.index < 0) {
+        Fail(kErrNoPrefixSet, dataFile);
         return 0;
     }
     const int index = set->prefix.index;
     const IsamIndexState& x = set->idx[static_cast<size_t>(index)];
-    const std::vector<uint8_t> prefix = set->prefix.prefix;
+    const PrefixSet prefix = set->prefix;
+    // A step goes on from a record of the set: from anywhere else it would hand out whatever
+    // record of the index lies next to it as if it were the set's first or last.
+    if ((mode == kIsamNext || mode == kIsamPrevious) && set->current != 0 && !x.current.empty() &&
+        !prefix.Holds(x.current)) {
+        Fail(kErrNoPrefixSet, dataFile);
+        return 0;
+    }
     const IsamPosition before = set->Save();
     uint32_t pos = 0;
     if (mode == kIsamFirst || mode == kIsamLast) {
         // The lowest (highest) key value that starts with the prefix.
         std::vector<uint8_t> target(static_cast<size_t>(x.Value()), mode == kIsamFirst ? 0x00 : 0xFF);
-        std::copy(prefix.begin(), prefix.end(), target.begin());
+        std::copy(prefix.prefix, prefix.prefix + prefix.length, target.begin());
         pos = ReadRecord(dataFile, index, mode == kIsamFirst ? kIsamGreaterOrEqual : kIsamLessOrEqual, target.data(),
                          buffer, size, length);
     } else {
@@ -954,8 +1078,7 @@ uint32_t ReadInPrefixSet(int dataFile, IsamRead mode, void* buffer, uint32_t siz
             set->Load(before);
         return 0;
     }
-    const std::vector<uint8_t>& key = set->idx[static_cast<size_t>(index)].current;
-    if (key.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), key.begin())) {
+    if (!prefix.Holds(set->idx[static_cast<size_t>(index)].current)) {
         set->Load(before);   // past the set: the current record stays where it was
         if (length)
             *length = 0;
@@ -970,16 +1093,23 @@ int SelectPrefixSet(int dataFile, int number)
     IsamSet* set = nullptr;
     if (!SetOf(dataFile, &set))
         return IsamError();
-    if (number < 0)
+    if (number < 0 || static_cast<size_t>(number) >= set->prefixSets.size())
         return Fail(kErrContextNumber, dataFile);
-    set->prefixSets[set->prefixNumber] = set->prefix;
-    auto it = set->prefixSets.find(number);
-    set->prefix = it != set->prefixSets.end() ? it->second : PrefixSet{};
+    set->prefixSets[static_cast<size_t>(set->prefixNumber)] = set->prefix;
+    set->prefix = set->prefixSets[static_cast<size_t>(number)];
     set->prefixNumber = number;
     return 0;
 }
 
 // ---- batches ----
+
+int SetUpBatches(int dataFile, int count)
+{
+    IsamSet* set = nullptr;
+    if (!SetOf(dataFile, &set))
+        return IsamError();
+    return SetUpTable(dataFile, set->batches, set->batchesSetUp, count);
+}
 
 int StartBatch(int dataFile, int index, const void* prefix, int length)
 {
@@ -997,19 +1127,23 @@ int StartBatch(int dataFile, int index, const void* prefix, int length)
     if (length)
         memcpy(target, p, static_cast<size_t>(length));
     Batch batch;
-    uint32_t pos = FindGreaterOrEqualKey(x.def.file, target, found);
     // Bounded by the index's key count: a damaged index cannot make the list grow for ever.
     const long bound = KeyCount(x.def.file) + 1;
-    while (pos && memcmp(found, p ? p : target, static_cast<size_t>(length)) == 0 &&
-           static_cast<long>(batch.positions.size()) < bound) {
-        batch.positions.push_back(pos);
-        memcpy(target, found, static_cast<size_t>(x.keyLen));
-        pos = FindGreaterKey(x.def.file, target, found);
+    try {
+        uint32_t pos = FindGreaterOrEqualKey(x.def.file, target, found);
+        while (pos && memcmp(found, p ? p : target, static_cast<size_t>(length)) == 0 &&
+               static_cast<long>(batch.positions.size()) < bound) {
+            batch.positions.push_back(pos);
+            memcpy(target, found, static_cast<size_t>(x.keyLen));
+            pos = FindGreaterKey(x.def.file, target, found);
+        }
+    } catch (const std::bad_alloc&) {
+        return Fail(kErrTableMemory, dataFile);
     }
     if (EngineError())
         return Fail(EngineError(), x.def.file);
     batch.active = true;
-    set->batch = batch;
+    set->batch = std::move(batch);
     return 0;
 }
 
@@ -1075,11 +1209,12 @@ int SelectBatch(int dataFile, int number)
     IsamSet* set = nullptr;
     if (!SetOf(dataFile, &set))
         return IsamError();
-    if (number < 0)
+    if (number < 0 || static_cast<size_t>(number) >= set->batches.size())
         return Fail(kErrContextNumber, dataFile);
-    set->batches[set->batchNumber] = set->batch;
-    auto it = set->batches.find(number);
-    set->batch = it != set->batches.end() ? it->second : Batch{};
+    // Moved, not copied: a swap never needs memory.
+    set->batches[static_cast<size_t>(set->batchNumber)] = std::move(set->batch);
+    set->batch = std::move(set->batches[static_cast<size_t>(number)]);
+    set->batches[static_cast<size_t>(number)] = Batch{};
     set->batchNumber = number;
     return 0;
 }

@@ -25,6 +25,7 @@ enum Error : int {
     kErrMember = 23,
     kErrFreeList = 25,
     kErrNotOpen = 26,
+    kErrBeforeFirstRecord = 27,    // an ISAM read led to a position inside the file's header
     kErrZeroPosition = 28,
     kErrReadPosition = 29,
     kErrPositionBeyondEnd = 30,
@@ -92,6 +93,7 @@ enum Error : int {
     kErrDirectoryUnique = 416,     // DeleteUniqueKey on a member directory
     kErrNoSchema = 199,
     kErrSchemaField = 433,
+    kErrSegmentShort = 445,        // a variable-length record too short for a key segment
     kErrSegmentMode = 446,
     kErrSegmentBounds = 447,
     kErrPadInUse = 448,
@@ -104,6 +106,10 @@ enum Error : int {
     kErrTooManySegments = 109,
     kErrRecordDeleted = 114,
     kErrSegmentLengths = 115,
+    kErrNoPrefixSet = 118,         // a read in a key-prefix set with no set, or a step from outside it
+    kErrEmptyRecord = 149,         // an ISAM add or rewrite of a variable-length record of no bytes
+    kErrTableSetUp = 184,          // the numbered key-prefix sets or batches are set up already
+    kErrTableMemory = 185,         // no memory for the numbered sets or batches, or a batch's list
     kErrKeyMismatch = 160,
     kErrParamFirstLine = 103,
     kErrContextNumber = 83,

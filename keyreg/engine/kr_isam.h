@@ -22,6 +22,11 @@ struct IsamSegment {
 // One index of a set: an open index file number (a host or a member), its segments (1-12) whose
 // lengths add up to the key length (less the 4-byte position suffix of a duplicates index), and
 // the null-key flag: a record whose built key is nothing but the empty byte gets no key.
+// Segment modes the layer itself reads: 3, a serial-number segment (an added record gets the
+// data file's new serial number there, little-endian, before its keys are built); 4 and 5, and a
+// schema field (12-15) of a variable-length data file, variable segments: an index that has one
+// pads a segment its record ends inside with the pad byte (the schema's, else a blank), where any
+// other index cannot build its key from that record (445).
 struct IsamIndexDef {
     int file = -1;
     bool nullKey = false;
@@ -47,7 +52,8 @@ uint32_t ReadPhysical(int dataFile, IsamPhysical mode, void* buffer, uint32_t si
 
 // Sets up (or replaces) the set of an open data file: 107 more than 32 indexes, 109 a segment
 // count outside 1-12, 115 segment lengths that do not make the key, 447 a segment past a
-// fixed-length record or a schema field past the schema, 48 a file that is not an index.
+// fixed-length record or a schema field past the schema, or two serial-number segments that
+// overlap, 48 a file that is not an index.
 int DefineIsamSet(int dataFile, const std::vector<IsamIndexDef>& indexes);
 
 // File sets from a binary descriptor (docs/keyreg-format.md section 9.5), the set's files under
@@ -64,7 +70,9 @@ int DeleteFileSet(int dataFile);
 
 // Adds a record (a fixed-length file takes its record length from the buffer, whose length, when
 // not 0, must be at least that: 153 otherwise, also for a rewrite; its first byte may
-// not be 0xFF or 0xFE, the marks of a released record and of a resource: 449) and a key in every
+// not be 0xFF or 0xFE, the marks of a released record and of a resource: 449; a variable-length
+// record has at least one byte: 149, also for a rewrite; 445 a record too short for a key
+// segment or a serial-number segment) and a key in every
 // index; when an index refuses its key (2 duplicate), the keys added are removed and the record's
 // space released, so nothing of it stays (105 when that undo fails). The record becomes current.
 uint32_t AddRecord(int dataFile, const void* record, uint32_t length);
@@ -78,7 +86,8 @@ int DeleteRecord(int dataFile);
 // Reads through index number index (0-based in the set) by mode; keyValue holds the key value
 // (without a duplicates suffix) for the keyed modes. The record's position, or 0: 101 no record
 // for the key, 100 no current key for next/previous, 114 the record is deleted, 160 the record
-// does not give back its key, 153 the buffer is too small. *length receives the record's length.
+// does not give back its key, 153 the buffer is too small, 27 the index leads into the file's
+// header (a damaged entry). *length receives the record's length.
 uint32_t ReadRecord(int dataFile, int index, IsamRead mode, const void* keyValue, void* buffer, uint32_t size,
                     uint32_t* length);
 // The key value index builds from a record (0, or the building error); *isNull for a null key.
@@ -100,8 +109,12 @@ int FreeIsamContexts(int dataFile);
 // Key-prefix sets: the current set is an index and up to 255 bytes its keys must start with (80
 // for a bad index or a prefix longer than 255 or the key value; from the current record: 100
 // without one). ReadInPrefixSet reads first, last, next or previous among those records only:
-// 101 when there is none further (the current record then stays). SelectPrefixSet keeps the
-// current set under its number and makes number's current (a new number starts with no set).
+// 101 when there is none further (the current record then stays), 118 with no set, or for a
+// step from a current record outside the set. SetUpPrefixSets makes room for count numbered
+// sets, once (184 again, 185 no memory, 83 a count below 1); SelectPrefixSet keeps the current
+// set under its number and makes number's current (83 a number outside the room set up; a
+// number not used yet has no set). The current set is number 0 until another is selected.
+int SetUpPrefixSets(int dataFile, int count);
 int SetKeyPrefix(int dataFile, int index, const void* prefix, int length);
 int SetKeyPrefixFromCurrent(int dataFile, int index, int length);
 uint32_t ReadInPrefixSet(int dataFile, IsamRead mode, void* buffer, uint32_t size, uint32_t* length);
@@ -111,8 +124,11 @@ int SelectPrefixSet(int dataFile, int number);
 // runs already, 423 a bad index or a prefix over 255 bytes or the key value); ReadBatch fills
 // the buffer with as many of them as fit, in key order (docs/keyreg-format.md 9.6: count, then
 // position, length and bytes padded to 4 each; 421 no batch, 424 the next record does not fit an
-// empty buffer, 425 every record was returned); EndBatch ends it (421). SelectBatch keeps the
-// current batch under its number and makes number's current. The current record is not moved.
+// empty buffer, 425 every record was returned); EndBatch ends it (421). SetUpBatches makes room
+// for count numbered batches, once (184, 185, 83 as for sets); SelectBatch keeps the current
+// batch under its number and makes number's current (83 outside the room). 185 also when the
+// list of a batch finds no memory. The current record is not moved.
+int SetUpBatches(int dataFile, int count);
 int StartBatch(int dataFile, int index, const void* prefix, int length);
 int ReadBatch(int dataFile, void* buffer, uint32_t size, uint32_t* count);
 int EndBatch(int dataFile);

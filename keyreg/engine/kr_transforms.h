@@ -18,6 +18,9 @@ enum SegmentMode : int {
     kSegAsIs = 0,            // 0, 4, 7: bytes as they are
     kSegUnsigned = 1,        // 1, 3: little-endian unsigned integer, byte order reversed
     kSegUpper = 2,           // 2, 5: letters a-z as A-Z
+    kSegSerial = 3,          // as 1; the ISAM layer puts the file's serial number there on an add
+    kSegVariable = 4,        // as 0; for the ISAM layer a variable segment (a short record pads it)
+    kSegVariableUpper = 5,   // as 2; a variable segment
     kSegPacked = 6,          // packed decimal, sign in the first byte's high nibble
     kSegSigned = 8,          // little-endian signed integer
     kSegFloat = 9,           // little-endian IEEE float or double

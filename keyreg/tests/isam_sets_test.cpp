@@ -119,10 +119,12 @@ TEST_F(IsamSets, PrefixSetsReturnOnlyTheirRecords)
     ASSERT_EQ(kr::SetKeyPrefixFromCurrent(0, 0, 4), 0);
     EXPECT_EQ(InSet(kr::kIsamFirst), 3);
     EXPECT_EQ(InSet(kr::kIsamNext), 0);
-    // Numbered sets swap in and out.
+    // Numbered sets swap in and out, once room is made for them.
+    EXPECT_EQ(kr::SelectPrefixSet(0, 1), kr::kErrContextNumber) << "no room set up";
+    ASSERT_EQ(kr::SetUpPrefixSets(0, 2), 0);
     ASSERT_EQ(kr::SelectPrefixSet(0, 1), 0);
     EXPECT_EQ(InSet(kr::kIsamFirst), 0);
-    EXPECT_EQ(kr::IsamError(), kr::kErrKeyBuild) << "set 1 has no prefix yet";
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoPrefixSet) << "set 1 has no prefix yet";
     ASSERT_EQ(kr::SetKeyPrefix(0, 1, "AC", 2), 0);
     EXPECT_EQ(InSet(kr::kIsamFirst), 3);
     ASSERT_EQ(kr::SelectPrefixSet(0, 0), 0);
@@ -139,12 +141,45 @@ TEST_F(IsamSets, PrefixSetsReturnOnlyTheirRecords)
         {"prefix longer than the key value", kr::SetKeyPrefix(0, 0, "ABCDE", 5), kr::kErrKeyBuild},
         {"no such index", kr::SetKeyPrefix(0, 2, "A", 1), kr::kErrKeyBuild},
         {"a negative set number", kr::SelectPrefixSet(0, -2), kr::kErrContextNumber},
+        {"a number beyond the room", kr::SelectPrefixSet(0, 2), kr::kErrContextNumber},
+        {"room set up a second time", kr::SetUpPrefixSets(0, 4), kr::kErrTableSetUp},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.rc, c.error) << c.name;
     ASSERT_EQ(ById(4), 4);
     ASSERT_EQ(kr::DeleteRecord(0), 0);
     EXPECT_EQ(kr::SetKeyPrefixFromCurrent(0, 1, 2), kr::kErrNoCurrent);
+}
+
+// A step in a set goes on from a record of the set: from a current record outside it, the
+// neighbouring record of the index would be handed out as if it were the set's first or last.
+TEST_F(IsamSets, StepFromOutsideTheSetIsRefused)
+{
+    ASSERT_EQ(kr::SetKeyPrefix(0, 1, "AB", 2), 0);
+    struct Case {
+        const char* name;
+        int current;   // record made current by id first
+        kr::IsamRead mode;
+        int id;        // what the step gives (0: none)
+        int error;
+    };
+    const Case cases[] = {
+        {"previous from ACXXXXXX, after the set", 3, kr::kIsamPrevious, 0, kr::kErrNoPrefixSet},
+        {"next from AAXXXXXX, before the set", 4, kr::kIsamNext, 0, kr::kErrNoPrefixSet},
+        {"next from ABAXXXXX, inside", 2, kr::kIsamNext, 1, 0},
+        {"first, from anywhere", 3, kr::kIsamFirst, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ById(static_cast<uint32_t>(c.current)), c.current);
+        EXPECT_EQ(InSet(c.mode), c.id);
+        EXPECT_EQ(kr::IsamError(), c.error);
+    }
+    // No set at all.
+    ASSERT_EQ(kr::SetUpPrefixSets(0, 2), 0);
+    ASSERT_EQ(kr::SelectPrefixSet(0, 1), 0);
+    EXPECT_EQ(InSet(kr::kIsamNext), 0);
+    EXPECT_EQ(kr::IsamError(), kr::kErrNoPrefixSet);
 }
 
 // A batch by name prefix "AB": four records, read into a buffer that holds two at a time.
@@ -169,7 +204,11 @@ TEST_F(IsamSets, BatchesFillBuffersInKeyOrder)
     uint32_t count = 0;
     ASSERT_EQ(kr::ReadBatch(0, buf.data(), static_cast<uint32_t>(buf.size()), &count), 0);
     EXPECT_EQ(ids(buf, count), (std::vector<int>{6, 2}));
-    // Another batch swapped in and out keeps each one's place.
+    // Another batch swapped in and out keeps each one's place, once room is made for them.
+    EXPECT_EQ(kr::SelectBatch(0, 1), kr::kErrContextNumber) << "no room set up";
+    ASSERT_EQ(kr::SetUpBatches(0, 2), 0);
+    EXPECT_EQ(kr::SetUpBatches(0, 2), kr::kErrTableSetUp);
+    EXPECT_EQ(kr::SelectBatch(0, 2), kr::kErrContextNumber) << "beyond the room";
     ASSERT_EQ(kr::SelectBatch(0, 1), 0);
     EXPECT_EQ(kr::ReadBatch(0, buf.data(), static_cast<uint32_t>(buf.size()), &count), kr::kErrNoBatch);
     ASSERT_EQ(kr::StartBatch(0, 0, nullptr, 0), 0) << "every record by id";

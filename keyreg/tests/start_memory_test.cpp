@@ -1,10 +1,12 @@
 // Starting the engine when memory runs out: every allocation of the start is made to fail in turn
 // (through this test program's own operator new), and the start answers 10 (the file table) or 82
-// (the buffers) instead of throwing, leaves the engine stopped, and a later start works.
+// (the buffers) instead of throwing, leaves the engine stopped, and a later start works. The ISAM
+// layer's tables of numbered sets and batches answer 185 the same way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "key_registry.h"
 #include "engine/kr_engine.h"
@@ -75,6 +77,38 @@ TEST_F(StartMemory, RegistryReportsTheFailedStart)
     EXPECT_TRUE(error == kr::kErrNoFileTable || error == kr::kErrNoMemory) << error;
     CKeyRegistry reg;
     ASSERT_EQ(reg.Create("db"), 1) << "the engine starts when the next registry is made";
+}
+
+// Room for numbered key-prefix sets and batches, and a batch's list of records, when memory runs
+// out: 185, nothing half set up, and the same call works once memory is there.
+TEST_F(StartMemory, IsamTablesWithoutMemoryAre185)
+{
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::CreateDataFile(0, "m.dat", 8, 0, kr::kFilePermanent), 0);
+    ASSERT_EQ(kr::CreateIndexFile(1, "m.idx", 4, 0, 0, 0, 0, kr::kFilePermanent), 0);
+    std::vector<kr::IsamIndexDef> defs(1);
+    defs[0].file = 1;
+    defs[0].segments = {{0, 4, 1}};
+    ASSERT_EQ(kr::DefineIsamSet(0, defs), 0);
+    ASSERT_NE(kr::AddRecord(0, "\1\0\0\0rec", 8), 0u);
+    struct Case {
+        const char* name;
+        int (*run)();
+    } cases[] = {
+        {"sets", [] { return kr::SetUpPrefixSets(0, 8); }},
+        {"batches", [] { return kr::SetUpBatches(0, 8); }},
+        {"a batch's list", [] { return kr::StartBatch(0, 0, nullptr, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_allocationsLeft = 0;
+        const int rc = c.run();
+        g_allocationsLeft = -1;
+        EXPECT_EQ(rc, kr::kErrTableMemory);
+        EXPECT_EQ(c.run(), 0) << "nothing was left half set up";
+    }
+    EXPECT_EQ(kr::SetUpPrefixSets(0, 8), kr::kErrTableSetUp);
+    ASSERT_EQ(kr::StopEngine(), 0);
 }
 
 }  // namespace
