@@ -5,11 +5,18 @@
 // element belongs to the pool. A returned element holds the link to the next returned one. A
 // block that becomes wholly free is given back to the runtime's allocator as long as another block
 // of the pool still has free elements.
+//
+// Every step is independent of the number of blocks: the blocks with a free element form a ring
+// of their own (an allocation takes the current block or the first of that ring), and the pool
+// keeps its blocks' addresses in a set (a free checks its element's block there before following
+// the back pointer). An engine started with thousands of buffers would otherwise take time
+// growing with the square of their number to start and to stop.
 #include "kr_instance.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "kr_int.h"
 
@@ -23,6 +30,8 @@ constexpr size_t kBack = 8;   // the back pointer, 8 bytes on both targets: elem
 struct Block {
     Block* prev;
     Block* next;
+    Block* freePrev;      // the ring of blocks with a free element (both null: not in it)
+    Block* freeNext;
     EnginePool* pool;
     uint8_t* returned;    // elements given back, linked through their first bytes
     uint8_t* tail;        // the first never-used element
@@ -42,16 +51,33 @@ Block* BlockOf(uint8_t* element)
 
 void SetBlockOf(uint8_t* element, Block* b) { memcpy(element - kBack, &b, sizeof b); }
 
+void LinkFree(Block* head, Block* b)
+{
+    b->freeNext = head->freeNext;
+    b->freePrev = head;
+    head->freeNext->freePrev = b;
+    head->freeNext = b;
+}
+
+void UnlinkFree(Block* b)
+{
+    b->freePrev->freeNext = b->freeNext;
+    b->freeNext->freePrev = b->freePrev;
+    b->freePrev = b->freeNext = nullptr;
+}
+
 }  // namespace
 
 struct EnginePool {
     size_t elementSize = 0;
     size_t perBlock = 0;
     Block ring = {};           // head of the ring of blocks
+    Block withFree = {};       // head of the ring of blocks with a free element
     Block* current = nullptr;  // the block the last element came from
     size_t blocks = 0;
     size_t blocksWithFree = 0;
     size_t freeElements = 0;
+    std::unordered_set<const Block*> members;   // every block of the pool
 };
 
 EnginePool* CreatePool(size_t elementSize, size_t perBlock)
@@ -70,6 +96,7 @@ EnginePool* CreatePool(size_t elementSize, size_t perBlock)
     const size_t fit = (kBlockLimit - kBlockHeader) / stride;
     pool->perBlock = perBlock == 0 || perBlock > fit ? fit : perBlock;
     pool->ring.prev = pool->ring.next = &pool->ring;
+    pool->withFree.freePrev = pool->withFree.freeNext = &pool->withFree;
     return pool;
 }
 
@@ -79,9 +106,8 @@ void* PoolAlloc(EnginePool* pool)
         return nullptr;
     const size_t stride = pool->elementSize + kBack;
     Block* b = pool->current && pool->current->freeCount ? pool->current : nullptr;
-    for (Block* c = pool->ring.next; !b && c != &pool->ring; c = c->next)
-        if (c->freeCount)
-            b = c;
+    if (!b && pool->withFree.freeNext != &pool->withFree)
+        b = pool->withFree.freeNext;
     if (!b && pool->freeElements) {
         ReportInternal(kFailPoolCounts);   // the pool counts free elements no block has
         return nullptr;
@@ -94,6 +120,13 @@ void* PoolAlloc(EnginePool* pool)
             return nullptr;
         }
         memset(b, 0, bytes);
+        try {
+            pool->members.insert(b);
+        } catch (const std::bad_alloc&) {
+            ::operator delete(b);
+            SetError(kErrPoolAlloc);
+            return nullptr;
+        }
         b->pool = pool;
         b->tail = reinterpret_cast<uint8_t*>(b) + kBlockHeader + kBack;
         b->neverUsed = b->freeCount = b->capacity = pool->perBlock;
@@ -103,6 +136,7 @@ void* PoolAlloc(EnginePool* pool)
         pool->ring.next = b;
         ++pool->blocks;
         ++pool->blocksWithFree;
+        LinkFree(&pool->withFree, b);
         pool->freeElements += b->capacity;
     }
     uint8_t* e;
@@ -117,8 +151,10 @@ void* PoolAlloc(EnginePool* pool)
     }
     SetBlockOf(e, b);
     pool->current = b;
-    if (--b->freeCount == 0)
+    if (--b->freeCount == 0) {
         --pool->blocksWithFree;
+        UnlinkFree(b);
+    }
     --pool->freeElements;
     return e;
 }
@@ -130,9 +166,7 @@ void PoolFree(EnginePool* pool, void* element)
     auto* e = static_cast<uint8_t*>(element);
     // The back pointer is followed only once it names one of the pool's blocks.
     Block* b = BlockOf(e);
-    bool ours = false;
-    for (Block* c = pool->ring.next; !ours && c != &pool->ring; c = c->next)
-        ours = c == b;
+    const bool ours = b && pool->members.count(b) != 0;
     if (!ours || b->freeCount >= b->capacity) {
         ReportInternal(kFailPoolElement);   // another pool's element, or one freed already
         return;
@@ -140,12 +174,16 @@ void PoolFree(EnginePool* pool, void* element)
     SetBlockOf(e, nullptr);   // a second free of it is caught above
     memcpy(e, &b->returned, sizeof b->returned);
     b->returned = e;
-    if (b->freeCount++ == 0)
+    if (b->freeCount++ == 0) {
         ++pool->blocksWithFree;
+        LinkFree(&pool->withFree, b);
+    }
     ++pool->freeElements;
     if (b->freeCount == b->capacity && pool->blocksWithFree > 1) {
         b->prev->next = b->next;
         b->next->prev = b->prev;
+        UnlinkFree(b);
+        pool->members.erase(b);
         if (pool->current == b)
             pool->current = nullptr;
         --pool->blocks;

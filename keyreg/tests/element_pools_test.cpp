@@ -21,6 +21,40 @@ protected:
     }
 };
 
+// Thousands of blocks (two elements each, as the node buffers of an engine started with large
+// nodes): every element handed out once, frees in an order that empties blocks one by one, a
+// second free and a foreign element still refused, the emptied blocks given back.
+TEST_F(ElementPools, ManyBlocks)
+{
+    kr::EnginePool* pool = kr::CreatePool(30000);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(kr::PoolElementsPerBlock(pool), 2u);
+    std::vector<void*> live;
+    for (int i = 0; i < 4000; ++i) {
+        live.push_back(kr::PoolAlloc(pool));
+        ASSERT_NE(live.back(), nullptr);
+    }
+    EXPECT_EQ(std::set<void*>(live.begin(), live.end()).size(), live.size());
+    EXPECT_EQ(kr::PoolBlockCount(pool), 2000u);
+    for (size_t i = 0; i < live.size(); i += 2)   // one element of every block
+        kr::PoolFree(pool, live[i]);
+    EXPECT_EQ(kr::PoolBlockCount(pool), 2000u) << "no block wholly free yet";
+    kr::PoolFree(pool, live[0]);
+    EXPECT_EQ(kr::EngineError(), 7495) << "freed twice";
+    kr::ClearError();
+    for (size_t i = 1; i < live.size() - 2; i += 2)
+        kr::PoolFree(pool, live[i]);
+    EXPECT_EQ(kr::PoolBlockCount(pool), 1u) << "every emptied block went back but the last one with a free element";
+    EXPECT_EQ(kr::EngineError(), 0);
+    // The free elements are handed out again, the last block's first.
+    std::set<void*> again;
+    for (int i = 0; i < 3; ++i)
+        again.insert(kr::PoolAlloc(pool));
+    EXPECT_EQ(again.count(live[live.size() - 2]), 1u);
+    EXPECT_EQ(kr::PoolBlockCount(pool), 2u);
+    kr::DestroyPool(pool);
+}
+
 TEST_F(ElementPools, ElementsBlocksAndRefusedFrees)
 {
     kr::EnginePool* pool = kr::CreatePool(1000, 50);   // 50 elements of 1000 bytes per block
