@@ -91,15 +91,19 @@ bool make(const std::string &out, int sessions, bool definitions)
 
 // A parameter file of one data file (fixed 24-byte records, or variable-length ones) with an index
 // file of two indexes, its files set up by the engine and records added through the ISAM layer.
-bool make_parameter_seed(const std::string &out, bool variable, int records)
+// With segments, the indexes are a serial-number segment and a variable upper-case segment, and
+// the variable-length records end at different places inside the name.
+bool make_parameter_seed(const std::string &out, bool variable, int records, bool segments = false)
 {
     std::string folder = fuzz_sandbox::begin_run(64 * 1024 * 1024);
     if (chdir(folder.c_str()) != 0)
         return false;
     const std::string text = std::string("12 1 16 1\n") + (variable ? "0 p.dat 24 0 4 1 first-text second-text\n"
                                                                       : "0 p.dat 24 0 0 1 first-text second-text\n") +
-                             "1 p.idx 4 0 0 1 0 0 32 0 1 id-index\n0 4 1\n"
-                             "2 12 0 1 32 0 1 name-index\n4 8 2\n";
+                             (segments ? "1 p.idx 4 0 0 1 0 0 32 0 1 serial-index\n0 4 3\n"
+                                         "2 12 0 1 32 0 1 name-index\n4 8 5\n"
+                                       : "1 p.idx 4 0 0 1 0 0 32 0 1 id-index\n0 4 1\n"
+                                         "2 12 0 1 32 0 1 name-index\n4 8 2\n");
     std::ofstream(keyreg_files::kParameterName, std::ios::binary) << text;
     while (kr::StopEngine() != kr::kErrNoInstance) {
     }
@@ -108,7 +112,7 @@ bool make_parameter_seed(const std::string &out, bool variable, int records)
     for (int i = 0; i < records; ++i) {
         char record[24];
         snprintf(record, sizeof record, "%c%c%c%cname %03d........", i & 0xFF, (i >> 8) & 0xFF, 0, 0, i * 37 % 1000);
-        if (kr::AddRecord(0, record, 24) == 0)
+        if (kr::AddRecord(0, record, segments ? uint32_t(5 + i % 10) : 24) == 0)
             return false;
     }
     if (kr::StopEngine() != 0)
@@ -178,7 +182,9 @@ int main(int argc, char **argv)
     const std::string files = root + "/keyreg_files/";
     if (!make_parameter_seed(files + "parameters-fixed-40.db", false, 40) ||
         !make_parameter_seed(files + "parameters-variable-12.db", true, 12) ||
-        !make_parameter_seed(files + "parameters-empty.db", false, 0) || !make_host_seed(files + "host-30.db", 30) ||
+        !make_parameter_seed(files + "parameters-empty.db", false, 0) ||
+        !make_parameter_seed(files + "parameters-serial-variable-12.db", true, 12, true) ||
+        !make_host_seed(files + "host-30.db", 30) ||
         !make_host_seed(files + "host-empty.db", 0)) {
         std::fprintf(stderr, "keyreg_seeds: the keyreg_files seeds failed\n");
         return 1;
