@@ -68,6 +68,97 @@ std::string TextFor(int session, int value)
     }
 }
 
+std::vector<uint8_t> Slurp(const char* name)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* f = fopen(name, "rb")) {
+        uint8_t buf[65536];
+        size_t got;
+        while ((got = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.insert(bytes.end(), buf, buf + got);
+        fclose(f);
+    }
+    return bytes;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24; }
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+// Where the bytes of a pair go (docs/keyreg-format.md): the data file's record headers, record
+// bytes and free pieces; per index of the index file its leaves and non-leaf nodes with the bytes
+// their entries use against the room a node has, and the nodes that are free or hold resources.
+void PrintSpace(const char* label)
+{
+    const std::vector<uint8_t> dat = Slurp("bench.dat"), idx = Slurp("bench.idx");
+    if (dat.size() < 128 || idx.size() < 2048)
+        return;
+    long long records = 0, recordBytes = 0, freeBytes = 0, other = 0;
+    const uint32_t end = Le32(dat, 36);
+    for (uint32_t p = 128; p + 10 <= end && p + 10 <= dat.size();) {
+        const uint32_t total = Le32(dat, p + 2);
+        if (total < 10)
+            break;
+        const uint16_t mark = Le16(dat, p);
+        if (mark == 0xFAFA) {
+            ++records;
+            recordBytes += Le32(dat, p + 6);
+        } else if (mark == 0xFDFD) {
+            freeBytes += total;
+        } else {
+            other += total;
+        }
+        p += total;
+    }
+    printf("%s data: %lld records, %lld record bytes + %lld header bytes, %lld free, %lld nodes and resources\n",
+           label, records, recordBytes, records * 10, freeBytes, other);
+    const uint32_t N = Le32(idx, 12);
+    const int members = idx[9] + 1;
+    struct Tally {
+        long long leaves = 0, leafUsed = 0, leafRoom = 0, inner = 0, innerUsed = 0;
+    };
+    std::vector<Tally> tally(static_cast<size_t>(members));
+    std::vector<int> leafLimit(static_cast<size_t>(members));
+    for (int m = 0; m < members; ++m) {
+        const size_t h = static_cast<size_t>(m) * 128;
+        const int K = Le16(idx, h + 4), type = idx[h + 6], dups = idx[h + 7];
+        const int c = ((type & 4) ? 1 : 0) + ((type & 8) ? 1 : 0);
+        const int area = static_cast<int>(N) - 18;
+        leafLimit[static_cast<size_t>(m)] = dups ? (area / (K + c) - 1) * (K + c) : area / (K + c + 4) * (K + c + 4) - (K + c);
+    }
+    long long freed = 0, resources = 0;
+    for (size_t p = N; p + N <= idx.size(); p += N) {
+        if (Le16(idx, p) == 0xFEFE) {
+            ++resources;
+            continue;
+        }
+        if (Le32(idx, p + 4) == 0xFFFFFFFFu) {
+            ++freed;
+            continue;
+        }
+        const int m = idx[p + 16];
+        if (m >= members)
+            continue;
+        Tally& t = tally[static_cast<size_t>(m)];
+        if (idx[p + 17]) {
+            ++t.leaves;
+            t.leafUsed += Le16(idx, p + 10);
+            t.leafRoom += leafLimit[static_cast<size_t>(m)];
+        } else {
+            ++t.inner;
+            t.innerUsed += Le16(idx, p + 10);
+        }
+    }
+    for (int m = 0; m < members; ++m) {
+        const Tally& t = tally[static_cast<size_t>(m)];
+        printf("%s index %d (key type %d): %lld leaves %.1f%% full of their %d-byte room, %lld non-leaf %.1f%% full\n",
+               label, m, idx[static_cast<size_t>(m) * 128 + 6], t.leaves,
+               t.leafRoom ? 100.0 * static_cast<double>(t.leafUsed) / static_cast<double>(t.leafRoom) : 0.0,
+               leafLimit[static_cast<size_t>(m)], t.inner,
+               t.inner ? 100.0 * static_cast<double>(t.innerUsed) / static_cast<double>(t.inner * (N - 18)) : 0.0);
+    }
+    printf("%s index: %lld free nodes, %lld resource nodes, %u bytes a node\n", label, freed, resources, N);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +224,7 @@ int main(int argc, char** argv)
     double create = Now() - t;
     kr::Counters afterCreate = kr::GetCounters();
     long long datCreated = FileSize("bench.dat"), idxCreated = FileSize("bench.idx");
+    PrintSpace("after create       ");
 
     // Phase 2: reopen, enumerate every session and read every value.
     t = Now();
@@ -196,6 +288,14 @@ int main(int argc, char** argv)
     printf("reopen, enumerate and read %lld values  %.2f s\n", values, read);
     printf("delete half         %.2f s\n", del);
     printf("total               %.2f s\n", total);
+    FILETIME created, exited, kernel, user;
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        auto seconds = [](const FILETIME& f) {
+            return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
+        };
+        // The process's own processor time: steadier than the phases' clock on a busy machine.
+        printf("processor time      %.2f s user + %.2f s system\n", seconds(user), seconds(kernel));
+    }
     printf("payload             %lld bytes\n", payload);
     printf("create I/O          %ld writes, %ld reads, %ld node reads (%ld hits), %ld page requests (%ld hits)\n",
            afterCreate.directWrites, afterCreate.directReads, afterCreate.nodeReads, afterCreate.nodeHits,
@@ -207,5 +307,8 @@ int main(int argc, char** argv)
     printf("after create        data %lld + index %lld = %lld bytes (%.2f x payload)\n", datCreated, idxCreated,
            datCreated + idxCreated, static_cast<double>(datCreated + idxCreated) / static_cast<double>(payload));
     printf("after delete        data %lld + index %lld bytes\n", dat, idx);
+    PrintSpace("after delete       ");
+    DeleteFileA("bench.dat");
+    DeleteFileA("bench.idx");
     return 0;
 }
