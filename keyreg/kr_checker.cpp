@@ -797,10 +797,7 @@ Report CheckDatabase(const std::string& base)
     if (G16(idx, 0) != 129 || idx[2] != 1 || idx[9] != 1 || G16(idx, 4) != 8 || idx[6] != 0 || idx[7] != 0)
         ck.Problem("index file header: format %u type %u members %u key length %u", G16(idx, 0), idx[2], idx[9],
                    G16(idx, 4));
-    // The member index: trailing-pad compression, with leading-byte compression in pairs made
-    // since (key type 12; older pairs have 8).
-    const int memberType = idx.size() > 128 + 6 && (idx[128 + 6] == 8 || idx[128 + 6] == 12) ? idx[128 + 6] : 8;
-    if (G16(idx, 128) != 129 || idx[128 + 10] != 1 || G16(idx, 128 + 4) != 248 || idx[128 + 6] != memberType)
+    if (G16(idx, 128) != 129 || idx[128 + 10] != 1 || G16(idx, 128 + 4) != 248 || idx[128 + 6] != 8)
         ck.Problem("member index header: format %u member %u key length %u key type %u", G16(idx, 128),
                    idx[128 + 10], G16(idx, 132), idx[134]);
     uint32_t IN = G32(idx, 12);
@@ -814,7 +811,7 @@ Report CheckDatabase(const std::string& base)
     };
     Checker::TreeResult ids, members;
     Layout idLayout = MakeLayout(8, 0, 0, IN, 0);
-    Layout memberLayout = MakeLayout(248, memberType, 0, IN, 1);
+    Layout memberLayout = MakeLayout(248, 8, 0, IN, 1);
     ck.WalkTree(idx, idLayout, G32(idx, 40), G32(idx, 44), G32(idx, 52), "id index", nodePos, ids);
     ck.WalkTree(idx, memberLayout, G32(idx, 128 + 40), G32(idx, 128 + 44), G32(idx, 128 + 52), "member index",
                 nodePos, members);

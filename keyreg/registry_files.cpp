@@ -192,10 +192,7 @@ int CKeyRegistry::Create(LPCSTR basePath)
         keyreg::SetLastError(rc);
         return 0;
     }
-    // Leading-byte compression as well as the blanks: the keys of one parent share their first
-    // nine bytes, so the index takes about a fifth less room. Pairs made with trailing-pad
-    // compression alone keep it (each index reads its layout from its header).
-    rc = kr::CreateIndexMember(n + 1, keyreg::kMemberKeyLength, kr::kKeyPadCompress | kr::kKeyLeadCompress, 0, 1);
+    rc = kr::CreateIndexMember(n + 1, keyreg::kMemberKeyLength, kr::kKeyPadCompress, 0, 1);
     if (rc) {
         CloseBoth();
         kr::DeleteFileByName(dat);

@@ -22,49 +22,25 @@ namespace {
 
 int ValueLength(const KeyLayout& lay) { return lay.keyLen - (lay.dups ? 4 : 0); }
 
-// Pad bytes at the end of the first v bytes of key, at most most; eight at a time, since a
-// member key is mostly the blanks after a short name and every entry size asks for them.
-int CountPads(const uint8_t* key, int v, int most, uint8_t pad)
-{
-    const uint64_t pattern = 0x0101010101010101ull * pad;
-    int n = 0;
-    while (n + 8 <= most) {
-        uint64_t w;
-        memcpy(&w, key + v - n - 8, 8);
-        if (w != pattern)
-            break;
-        n += 8;
-    }
-    while (n < most && key[v - 1 - n] == pad)
-        ++n;
-    return n;
-}
-
 int TrailingPads(const KeyLayout& lay, const uint8_t* key)
 {
     if (!(lay.keyType & kKeyPadCompress))
         return 0;
-    const int v = ValueLength(lay);
-    return CountPads(key, v, std::min(v, 255), lay.pad);
+    int v = ValueLength(lay);
+    int n = 0;
+    while (n < v && n < 255 && key[v - 1 - n] == lay.pad)
+        ++n;
+    return n;
 }
 
-// prevTrail: TrailingPads of prev when the caller has it, else -1.
-int LeadingShared(const KeyLayout& lay, const uint8_t* prev, const uint8_t* key, int trail, int prevTrail = -1)
+int LeadingShared(const KeyLayout& lay, const uint8_t* prev, const uint8_t* key, int trail)
 {
     if (!(lay.keyType & kKeyLeadCompress) || !prev)
         return 0;
     int v = ValueLength(lay);
-    int limit = std::min(v - (prevTrail >= 0 ? prevTrail : TrailingPads(lay, prev)), v - trail);
+    int limit = std::min(v - TrailingPads(lay, prev), v - trail);
     limit = std::min(limit, 255);
     int n = 0;
-    while (n + 8 <= limit) {   // neighbouring member keys share their parent's id and more
-        uint64_t a, b;
-        memcpy(&a, prev + n, 8);
-        memcpy(&b, key + n, 8);
-        if (a != b)
-            break;
-        n += 8;
-    }
     while (n < limit && prev[n] == key[n])
         ++n;
     return n;
@@ -82,34 +58,22 @@ int CompareKeys(const uint8_t* target, const uint8_t* stored, const KeyLayout& l
     return 0;
 }
 
-namespace {
-
-// EntrySize with the pad counts of key (*trail, set here) and of prevKey (prevTrail, -1 unknown).
-int SizeOf(const KeyLayout& lay, bool hasPtr, const uint8_t* prevKey, const uint8_t* key, int prevTrail, int* trail)
-{
-    const int size = hasPtr ? 4 : 0;
-    *trail = 0;
-    if (lay.c == 0)
-        return size + lay.keyLen;
-    *trail = TrailingPads(lay, key);
-    const int lead = LeadingShared(lay, prevKey, key, *trail, prevTrail);
-    return size + lay.c + (ValueLength(lay) - lead - *trail) + (lay.dups ? 4 : 0);
-}
-
-}  // namespace
-
 int EntrySize(const KeyLayout& lay, bool hasPtr, const uint8_t* prevKey, const uint8_t* key)
 {
-    int trail;
-    return SizeOf(lay, hasPtr, prevKey, key, -1, &trail);
+    int size = hasPtr ? 4 : 0;
+    if (lay.c == 0)
+        return size + lay.keyLen;
+    int trail = TrailingPads(lay, key);
+    int lead = LeadingShared(lay, prevKey, key, trail);
+    return size + lay.c + (ValueLength(lay) - lead - trail) + (lay.dups ? 4 : 0);
 }
 
 int NodeBytes(const NodeBuffer* nb)
 {
-    int total = 0, prevTrail = -1;
+    int total = 0;
     bool hasPtr = EntryHasPointer(nb);
     for (int i = 1; i <= nb->count; ++i)
-        total += SizeOf(nb->ix->lay, hasPtr, i > 1 ? nb->Key(i - 1) : nullptr, nb->Key(i), prevTrail, &prevTrail);
+        total += EntrySize(nb->ix->lay, hasPtr, i > 1 ? nb->Key(i - 1) : nullptr, nb->Key(i));
     return total;
 }
 
@@ -147,7 +111,6 @@ int DecodeNode(NodeBuffer* nb, const uint8_t* image)
     nb->keys.resize(static_cast<size_t>(count) * K);
     const uint8_t* area = image + node::kHeader;
     int off = 0;
-    int prevPads = 0;   // TrailingPads of the previous key
     for (int i = 1; i <= count; ++i) {
         uint8_t* key = nb->keys.data() + static_cast<size_t>(i - 1) * K;
         uint32_t p = 0;
@@ -169,7 +132,7 @@ int DecodeNode(NodeBuffer* nb, const uint8_t* image)
             int trail = (lay.keyType & kKeyPadCompress) ? area[off++] : 0;
             if (lead + trail > V || (i == 1 && lead != 0))
                 return kFailNodeDecode;
-            if (lead > 0 && lead > V - prevPads)
+            if (lead > 0 && lead > V - TrailingPads(lay, key - K))
                 return kFailNodeDecode;   // the shared prefix may not reach into the previous pad
             int middle = V - lead - trail;
             if (off + middle + (lay.dups ? 4 : 0) > used)
@@ -179,11 +142,6 @@ int DecodeNode(NodeBuffer* nb, const uint8_t* image)
             memcpy(key + lead, area + off, static_cast<size_t>(middle));
             off += middle;
             memset(key + lead + middle, lay.pad, static_cast<size_t>(trail));
-            // The key's own pads: the ones cut off, and any the stored bytes end in.
-            if (lay.keyType & kKeyPadCompress) {
-                const int most = std::min(V, 255);
-                prevPads = trail >= most ? most : trail + CountPads(key, V - trail, most - trail, lay.pad);
-            }
             if (lay.dups) {
                 memcpy(key + V, area + off, 4);
                 off += 4;
@@ -240,7 +198,7 @@ void EncodeNode(const NodeBuffer* nb, uint8_t* image)
     const int V = ValueLength(lay);
     bool hasPtr = EntryHasPointer(nb);
     uint8_t* area = image + node::kHeader;
-    int off = 0, trail = 0;
+    int off = 0;
     for (int i = 1; i <= nb->count; ++i) {
         const uint8_t* key = nb->Key(i);
         if (hasPtr) {
@@ -252,9 +210,8 @@ void EncodeNode(const NodeBuffer* nb, uint8_t* image)
             off += K;
             continue;
         }
-        const int prevTrail = i > 1 ? trail : -1;
-        trail = TrailingPads(lay, key);
-        int lead = LeadingShared(lay, i > 1 ? nb->Key(i - 1) : nullptr, key, trail, prevTrail);
+        int trail = TrailingPads(lay, key);
+        int lead = LeadingShared(lay, i > 1 ? nb->Key(i - 1) : nullptr, key, trail);
         if (lay.keyType & kKeyLeadCompress)
             area[off++] = static_cast<uint8_t>(lead);
         if (lay.keyType & kKeyPadCompress)

@@ -42,57 +42,27 @@ void MakeDatabase()
     ASSERT_EQ(reg.EndUpdate(), 1);
 }
 
-// Count bytes of a member index entry: a trailing count, and a leading count when the index was
-// made with leading-byte compression (key type 12).
-size_t CountBytes(const std::vector<uint8_t>& idx) { return idx.at(128 + 6) & 4 ? 2 : 1; }
-
-// Where the leaf entry of the member key "<parent>K<name>" lies: its first byte (the record
-// position) and its first stored key byte (after the counts; with leading compression the bytes
-// shared with the entry before it are not stored). Found by decoding the leaves in chain order.
-struct EntryAt {
-    size_t entry = 0, stored = 0;
-};
-EntryAt FindEntry(const std::vector<uint8_t>& idx, uint32_t parent, const std::string& name)
+// Offset in the index file of the first byte of name in the member key "<parent>K<name>" of the
+// leaf entry that holds it (member keys are stored with their trailing blanks cut, uncompressed
+// in front, so the name's bytes stand as they are).
+size_t NameOffset(const std::vector<uint8_t>& idx, uint32_t parent, const std::string& name)
 {
     char prefix[16];
     snprintf(prefix, sizeof prefix, "%08XK", parent);
-    std::string wanted = prefix + name;
-    wanted.resize(248, ' ');
-    const bool lead = idx.at(128 + 6) & 4;
-    for (uint32_t leaf = Le32(idx, 128 + 44); leaf != 0; leaf = Le32(idx, leaf)) {
-        std::string key(248, ' ');
-        size_t at = leaf + 18;
-        for (int i = 0, n = krtest::Le16(idx, leaf + 8); i < n; ++i) {
-            EntryAt e;
-            e.entry = at;
-            at += 4;
-            const int shared = lead ? idx.at(at++) : 0;
-            const int pads = idx.at(at++);
-            e.stored = at;
-            const int middle = 248 - shared - pads;
-            key = key.substr(0, static_cast<size_t>(shared)) +
-                  std::string(idx.begin() + static_cast<long>(at), idx.begin() + static_cast<long>(at) + middle) +
-                  std::string(static_cast<size_t>(pads), ' ');
-            at += static_cast<size_t>(middle);
-            if (key == wanted)
-                return e;
-        }
-    }
-    ADD_FAILURE() << "no entry " << wanted.substr(0, wanted.find_last_not_of(' ') + 1);
-    return EntryAt{};
+    std::string key = prefix + name;
+    auto it = std::search(idx.begin(), idx.end(), key.begin(), key.end());
+    EXPECT_NE(it, idx.end()) << key;
+    return static_cast<size_t>(it - idx.begin()) + 9;
 }
 
-// The first entry of the member index's second leaf (stored whole: nothing shared before it).
-EntryAt SecondLeafFirst(const std::vector<uint8_t>& idx)
+// Offset of the name in the first entry of the member index's second leaf.
+size_t SecondLeafFirstName(const std::vector<uint8_t>& idx)
 {
     uint32_t first = Le32(idx, 128 + 44);
     uint32_t second = Le32(idx, first);
     EXPECT_NE(second, 0u) << "the member index has one leaf only";
     EXPECT_EQ(idx.at(second + 17), 1) << "a leaf";
-    EntryAt e;
-    e.entry = second + 18;
-    e.stored = e.entry + 4 + CountBytes(idx);
-    return e;
+    return second + 18 + 4 + 1 + 9;   // record position, trailing count, "<parent>K"
 }
 
 struct Walk {
@@ -136,15 +106,13 @@ struct OrderCase {
 };
 
 // /Sessions is id 1: its children's member keys start "00000001K".
-// A stored byte changed: the entry's first one that differs from the entry before it (lowered to
-// 0x01 or raised to 0x7E), or a byte of the parent id of a leaf's first entry.
 const OrderCase kOrderDamage[] = {
     {"a key lowered below its neighbours in its leaf",
-     [](std::vector<uint8_t>& b) { b[FindEntry(b, 1, SessionName(30)).stored] = 0x01; }, 250},
+     [](std::vector<uint8_t>& b) { b[NameOffset(b, 1, SessionName(30))] = 'A'; }, 250},
     {"the first key of a leaf lowered below the leaf before it",
-     [](std::vector<uint8_t>& b) { b[SecondLeafFirst(b).stored + 9] = 'A'; }, 251},
+     [](std::vector<uint8_t>& b) { b[SecondLeafFirstName(b)] = 'A'; }, 251},
     {"a key raised above the rest of its leaf",
-     [](std::vector<uint8_t>& b) { b[FindEntry(b, 1, SessionName(30)).stored] = 0x7E; }, 250},
+     [](std::vector<uint8_t>& b) { b[NameOffset(b, 1, SessionName(30)) - 2] = '9'; }, 250},
 };
 
 TEST_F(DamagedFiles, KeysOutOfOrderEndEveryWalkWithAnError)
@@ -191,9 +159,9 @@ const LinkCase kLinkDamage[] = {
     {"the first leaf's right link", [](const std::vector<uint8_t>& b) { return size_t{FirstLeaf(b)}; }},
     {"the second leaf's right link", [](const std::vector<uint8_t>& b) { return size_t{Le32(b, FirstLeaf(b))}; }},
     {"the record position of a leaf's first entry",
-     [](const std::vector<uint8_t>& b) { return SecondLeafFirst(b).entry; }},
+     [](const std::vector<uint8_t>& b) { return SecondLeafFirstName(b) - 9 - 1 - 4; }},
     {"the record position of an entry inside a leaf",
-     [](const std::vector<uint8_t>& b) { return FindEntry(b, 1, SessionName(30)).entry; }},
+     [](const std::vector<uint8_t>& b) { return NameOffset(b, 1, SessionName(30)) - 9 - 1 - 4; }},
 };
 
 TEST_F(DamagedFiles, ZeroedLinkOrPositionEndsEveryWalkWithAnError)

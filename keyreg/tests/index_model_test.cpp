@@ -35,7 +35,6 @@ const Layout kLayouts[] = {
     {"id keys, 2048-byte nodes", 8, 0, 0, 16, 6000, 12},
     {"blank-padded keys, compressed", 40, kr::kKeyPadCompress, 0, 2, 12000, 13},
     {"member keys, compressed", 248, kr::kKeyPadCompress, 0, 16, 5000, 14},
-    {"member keys, prefix and pad compression", 248, kr::kKeyLeadCompress | kr::kKeyPadCompress, 0, 16, 5000, 18},
     {"prefix and pad compression", 32, kr::kKeyLeadCompress | kr::kKeyPadCompress, 0, 2, 12000, 15},
     {"duplicates", 8, 0, 1, 2, 12000, 16},
     {"duplicates, compressed", 24, kr::kKeyLeadCompress | kr::kKeyPadCompress, 1, 2, 12000, 17},

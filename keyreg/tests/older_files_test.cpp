@@ -1,8 +1,7 @@
-// A session database made before the member index was created with leading-byte compression
-// (key type 8 alone) opens, reads and takes changes as it is: its index keeps the layout its
-// header gives. The pair in data/ was written by the benchmark of that code with 12 sessions
-// ("bench_keyreg.exe 12": 12 sessions of 25 values under 8 folders, then every even-numbered one
-// deleted), so it also holds freed space and freed nodes.
+// A session database written by an earlier build opens, reads and takes changes: the files users
+// already have must stay readable as the engine changes. The pair in data/ was written by the
+// benchmark with 12 sessions ("bench_keyreg.exe 12": 12 sessions of 25 values under 8 folders,
+// then every even-numbered one deleted), so it also holds freed space and freed nodes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +27,7 @@ protected:
 
 TEST_F(OlderFiles, OpenReadAndChange)
 {
-    ASSERT_EQ(krtest::ReadFile(Path("older.idx")).at(128 + 6), 8) << "the fixture's member index: trailing-pad compression only";
+    ASSERT_EQ(krtest::ReadFile(Path("older.idx")).at(128 + 6), 8) << "the member index: key type 8 (trailing-pad compression)";
     {
         CKeyRegistry reg;
         ASSERT_EQ(reg.Open("older"), 1) << CKeyRegistry::GetLastError();
@@ -92,7 +91,7 @@ TEST_F(OlderFiles, OpenReadAndChange)
     }
     auto report = krcheck::CheckDatabase(Path("older"));
     EXPECT_TRUE(report.Ok()) << report.Text();
-    EXPECT_EQ(krtest::ReadFile(Path("older.idx")).at(128 + 6), 8) << "the index keeps its own layout";
+    EXPECT_EQ(krtest::ReadFile(Path("older.idx")).at(128 + 6), 8) << "still key type 8";
     CKeyRegistry reg;
     ASSERT_EQ(reg.Open("older"), 1);
     CString text;

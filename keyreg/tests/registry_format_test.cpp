@@ -92,7 +92,7 @@ TEST_F(RegistryFormat, FreshPairHeadersAnchorsRecordsAndKeys)
     EXPECT_EQ(Le16(idx, 128), 129);
     EXPECT_EQ(idx[128 + 2], 1);
     EXPECT_EQ(Le16(idx, 128 + 4), 248) << "member key length";
-    EXPECT_EQ(idx[128 + 6], 12) << "leading-byte and trailing-pad compression";
+    EXPECT_EQ(idx[128 + 6], 8) << "trailing-pad compression";
     EXPECT_EQ(idx[128 + 10], 1) << "member number";
     EXPECT_EQ(Le32(idx, 128 + 40), 4096u) << "member index root";
     EXPECT_EQ(Le32(idx, 128 + 52), 2u) << "member keys";
@@ -102,24 +102,23 @@ TEST_F(RegistryFormat, FreshPairHeadersAnchorsRecordsAndKeys)
     EXPECT_EQ(Le32(idx, 2048 + 2), 2048u) << "one whole node";
     EXPECT_EQ(Le32(idx, 2048 + 14), 2048u);
 
-    // Member index root leaf: the counter's key (24 stored bytes, 224 blanks cut), then the root's
-    // (nothing shared with the counter's: leading count 0).
+    // Member index root leaf: the counter's key (24 stored bytes, 224 blanks cut), then the root's.
     const size_t m = 4096;
     EXPECT_EQ(Le32(idx, m + 0), 0u);
     EXPECT_EQ(Le32(idx, m + 4), 0u);
     EXPECT_EQ(Le16(idx, m + 8), 2);
-    EXPECT_EQ(Le16(idx, m + 10), 45) << "bytes used";
+    EXPECT_EQ(Le16(idx, m + 10), 43) << "bytes used";
     EXPECT_EQ(idx[m + 16], 1) << "member number";
     EXPECT_EQ(idx[m + 17], 1) << "leaf";
-    std::vector<uint8_t> entries = Bytes({189, 0, 0, 0, 0, 224});
+    std::vector<uint8_t> entries = Bytes({189, 0, 0, 0, 224});
     for (uint8_t c : Text("00000000I_.Next Id Value"))
         entries.push_back(c);
-    for (int v : {169, 0, 0, 0, 0, 239})
+    for (int v : {169, 0, 0, 0, 239})
         entries.push_back(static_cast<uint8_t>(v));
     for (uint8_t c : Text("FFFFFFFFK"))
         entries.push_back(c);
-    EXPECT_EQ(Slice(idx, m + 18, 45), entries);
-    EXPECT_EQ(Slice(idx, m + 18 + 1528, 248), std::vector<uint8_t>(248, 0xFF)) << "high key";
+    EXPECT_EQ(Slice(idx, m + 18, 43), entries);
+    EXPECT_EQ(Slice(idx, m + 18 + 1775, 248), std::vector<uint8_t>(248, 0xFF)) << "high key";
 
     // Id index root leaf: one entry, the root record's position and eight zeros.
     const size_t i = 6144;
@@ -184,17 +183,12 @@ TEST_F(RegistryFormat, RecordAndKeyEncodings)
         EXPECT_TRUE(found);
     }
 
-    // The member key of "Sites" under id 1 as the member index stores it: pointer, the count of
-    // leading bytes shared with the key before it (some of the parent's id digits), trailing count
-    // 234, then the rest of "00000001KSites".
-    const std::string key = "00000001KSites";
-    bool stored = false;
-    for (int shared = 0; shared < 9 && !stored; ++shared) {
-        std::vector<uint8_t> bytes = Text(key.substr(static_cast<size_t>(shared)).c_str());
-        bytes.insert(bytes.begin(), {static_cast<uint8_t>(shared), 234});
-        stored = std::search(idx.begin(), idx.end(), bytes.begin(), bytes.end()) != idx.end();
-    }
-    EXPECT_TRUE(stored) << "compressed member key of Sites";
+    // The member key of "Sites" under id 1 as the member index stores it: pointer, trailing count
+    // 234, then "00000001KSites".
+    std::vector<uint8_t> stored = Text("00000001KSites");
+    stored.insert(stored.begin(), 234);
+    auto it = std::search(idx.begin(), idx.end(), stored.begin(), stored.end());
+    ASSERT_NE(it, idx.end()) << "compressed member key of Sites";
     EXPECT_EQ(report.keys, 3u);
     EXPECT_EQ(report.values, 4u) << "the counter, Is Folder, minus, empty";
 }
