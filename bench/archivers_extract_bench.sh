@@ -1,27 +1,44 @@
 #!/usr/bin/env bash
-# archivers_extract_bench.sh <build-tree> [megabytes] [runs]: the archiver stand-ins' extraction
-# against the native tools and the plain Wine file loop, in the same run.
+# archivers_extract_bench.sh <build-tree> [megabytes] [runs]: extracting a large .lzh and .arj
+# through coffer32 (its command-line extract, "-e", which hands the work to LHA.EXE / ARJ.EXE
+# through cy.com as the window does) against the native tools and the plain Wine file loop.
 #
 # Makes MEGABYTES (default 100) of data from a fixed seed (text-like lines with repeats and
 # random blocks, in 20 files), packs it with Debian's jlha (-lh5-) and arj (method 1), then for
-# each format times RUNS rounds (default 5), the three contenders taking turns within a round:
+# each format times RUNS rounds (default 5), the contenders taking turns within a round:
 #   - native: lhasa x / arj x,
-#   - ours under Wine: LHA.EXE e /x1 /m1 / ARJ.EXE x -i -jyco from the tree's program folder,
+#   - coffer32 -e <archive> <folder> under Wine, with a settings root of its own naming the
+#     stand-ins (the program starts, opens and lists the archive, extracts, and ends),
+#   - the stand-in alone: LHA.EXE e /x1 /m1 / ARJ.EXE x -i -jyco (where coffer32's time goes),
 #   - the plain Wine file loop: archivers_copy_loop.exe copying the 20 source files (the same
 #     bytes written, read from plain files: the most a Win32 program does here),
-# and prints the median of each with MB/s and our share of the native rate (goal: at least
-# 0.5). Wine runs include Wine's process start, printed alone as the median of an empty run.
-# Everything it writes (in <tree>/bench-archivers) is deleted when it ends.
+# and prints the median of each with MB/s and coffer32's share of the native rate (goal: at
+# least 0.5). Wine runs include Wine's process start, printed alone as the median of an empty
+# run. It runs inside tools/test-session (coffer32 needs a display; one wineserver for all runs).
+# Everything it writes (in the tree's Wine prefix, drive C:\cybench) is deleted when it ends.
 #
-# Build first:  cmake --build <build-tree> --target lha_standin arj_standin archivers_copy_loop
+# Build first:  cmake --build <build-tree> --target coffer32 cy32 cy_com lha_standin arj_standin archivers_copy_loop
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 tree="$(cd "$1" && pwd)"
 mb="${2:-100}"
 runs="${3:-5}"
-work="$tree/bench-archivers"
+if [ -z "${ARCHIVERS_BENCH_SESSION:-}" ]; then
+  exec env ARCHIVERS_BENCH_SESSION=1 "$here/../tools/test-session" "$tree" "$here/$(basename "$0")" "$tree" "$mb" "$runs"
+fi
+
+# C:\cybench: short names, so coffer32's archiver lines stay within their 128 characters
+work="$tree/wineprefix/drive_c/cybench"
+wwork='C:\cybench'
+settings='Software\CofferBench\Coffer'
+wine_run() { "$tree/wine-run" "$@"; }
+cleanup() {
+  rm -rf "$work"
+  wine_run reg delete "HKCU\\Software\\CofferBench" /f >/dev/null 2>&1 || true
+}
 rm -rf "$work"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/src"
+trap cleanup EXIT
+mkdir -p "$work/src" "$work/tmp"
 /usr/bin/python3 - "$work/src" "$mb" <<'PY'
 import os, random, sys
 out, mb = sys.argv[1], int(sys.argv[2])
@@ -42,11 +59,19 @@ for i in range(20):
 PY
 (cd "$work/src" && jlha a "$work/bench.lzh" file*.dat >/dev/null 2>&1)
 (cd "$work/src" && arj a -m1 -y "$work/bench.arj" file*.dat >/dev/null)
+cp "$tree/bin/LHA.EXE" "$tree/bin/ARJ.EXE" "$work/"
 bytes=$(du -cb "$work"/src/file*.dat | tail -1 | cut -f1)
 
-wine_run() { "$tree/wine-run" "$@"; }
+# coffer32's settings: setup done, no start-up questions, the stand-ins as its programs
+reg_set() { wine_run reg add "HKCU\\$settings\\$1" /v "$2" /d "$3" /f >/dev/null; }
+reg_set WinIni win32_version 7.0
+for key in Wizard AutoOpen AssocMsg ShowTips; do reg_set Coffer "$key" 0; done
+reg_set Programs lha "$wwork\\LHA.EXE"
+reg_set Programs arj "$wwork\\ARJ.EXE"
+export COFFER_SETTINGS_ROOT="$settings" CYTMP="$wwork\\tmp"
+
 empty_run() { wine_run "$tree/bin/LHA.EXE" || true; }   # its usage message only
-win() { echo "Z:${1//\//\\}"; }
+coffer() { timeout 600 "$tree/wine-run" "$tree/bin/coffer32.exe" -e "$wwork\\$1" "$wwork\\out"; }
 
 # one timed run into a fresh out folder: the wall time in seconds
 timed() {
@@ -58,31 +83,40 @@ timed() {
   echo "$end - $start" | bc -l
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-check() {   # the last extraction gave the source's bytes
-  cmp -s "$work/src/file07.dat" "$work/out/file07.dat" || { echo "archivers_extract_bench: $1 differs" >&2; exit 1; }
+check() {   # the last extraction gave every source file's bytes
+  local f
+  for f in "$work"/src/file*.dat; do
+    cmp -s "$f" "$work/out/$(basename "$f")" || { echo "archivers_extract_bench: $1: $(basename "$f") differs" >&2; exit 1; }
+  done
 }
 
-declare -a n_lzh=() o_lzh=() n_arj=() o_arj=() loop=() empty=()
+declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=()
 for round in $(seq 1 "$runs"); do
   n_lzh+=("$(timed lhasa xq "$work/bench.lzh")"); check "lhasa"
-  o_lzh+=("$(timed wine_run "$tree/bin/LHA.EXE" e /x1 /m1 "$(win "$work/bench.lzh")" "$(win "$work/out")\\")"); check "LHA.EXE"
-  loop+=("$(timed wine_run "$tree/bin/archivers_copy_loop.exe" "$(win "$work/src")" "$(win "$work/out")")"); check "the file loop"
+  c_lzh+=("$(timed coffer bench.lzh)"); check "coffer32 -e (lzh)"
+  o_lzh+=("$(timed wine_run "$work/LHA.EXE" e /x1 /m1 "$wwork\\bench.lzh" "$wwork\\out\\")"); check "LHA.EXE"
+  loop+=("$(timed wine_run "$tree/bin/archivers_copy_loop.exe" "$wwork\\src" "$wwork\\out")"); check "the file loop"
   n_arj+=("$(timed arj x -y "$work/bench.arj")"); check "arj"
-  o_arj+=("$(timed wine_run "$tree/bin/ARJ.EXE" x -i -jyco "$(win "$work/bench.arj")" "$(win "$work/out")\\")"); check "ARJ.EXE"
+  c_arj+=("$(timed coffer bench.arj)"); check "coffer32 -e (arj)"
+  o_arj+=("$(timed wine_run "$work/ARJ.EXE" x -i -jyco "$wwork\\bench.arj" "$wwork\\out\\")"); check "ARJ.EXE"
   empty+=("$(timed empty_run)")
 done
-m_nl=$(median "${n_lzh[@]}"); m_ol=$(median "${o_lzh[@]}"); m_na=$(median "${n_arj[@]}")
-m_oa=$(median "${o_arj[@]}"); m_loop=$(median "${loop[@]}"); m_empty=$(median "${empty[@]}")
+m_nl=$(median "${n_lzh[@]}"); m_cl=$(median "${c_lzh[@]}"); m_ol=$(median "${o_lzh[@]}")
+m_na=$(median "${n_arj[@]}"); m_ca=$(median "${c_arj[@]}"); m_oa=$(median "${o_arj[@]}")
+m_loop=$(median "${loop[@]}"); m_empty=$(median "${empty[@]}")
 
 rate() { echo "scale=1; $bytes / 1048576 / $1" | bc -l; }
+line() { printf '%-38s %8.2f s %8s MB/s\n' "$1" "$2" "$(rate "$2")"; }
 printf 'data: %d MB in 20 files; medians of %d alternating runs\n' "$((bytes / 1048576))" "$runs"
-printf '%-34s %8.2f s %8s MB/s\n' "lhasa x (native)" "$m_nl" "$(rate "$m_nl")"
-printf '%-34s %8.2f s %8s MB/s\n' "LHA.EXE e /x1 (ours, Wine)" "$m_ol" "$(rate "$m_ol")"
-printf '%-34s %8.2f s %8s MB/s\n' "arj x (native)" "$m_na" "$(rate "$m_na")"
-printf '%-34s %8.2f s %8s MB/s\n' "ARJ.EXE x (ours, Wine)" "$m_oa" "$(rate "$m_oa")"
-printf '%-34s %8.2f s %8s MB/s\n' "plain file loop (Wine)" "$m_loop" "$(rate "$m_loop")"
-printf '%-34s %8.2f s\n' "Wine start of an empty run" "$m_empty"
-printf 'ours / native: lzh %.2f, arj %.2f (goal: at least 0.5)\n' \
-  "$(echo "$m_nl / $m_ol" | bc -l)" "$(echo "$m_na / $m_oa" | bc -l)"
-printf 'ours / plain file loop: lzh %.2f, arj %.2f\n' \
-  "$(echo "$m_loop / $m_ol" | bc -l)" "$(echo "$m_loop / $m_oa" | bc -l)"
+line "lhasa x (native)" "$m_nl"
+line "coffer32 -e .lzh (Wine)" "$m_cl"
+line "  LHA.EXE e /x1 alone (Wine)" "$m_ol"
+line "arj x (native)" "$m_na"
+line "coffer32 -e .arj (Wine)" "$m_ca"
+line "  ARJ.EXE x alone (Wine)" "$m_oa"
+line "plain file loop (Wine)" "$m_loop"
+printf '%-38s %8.2f s\n' "Wine start of an empty run" "$m_empty"
+printf 'coffer32 / native: lzh %.2f, arj %.2f (goal: at least 0.5)\n' \
+  "$(echo "$m_nl / $m_cl" | bc -l)" "$(echo "$m_na / $m_ca" | bc -l)"
+printf 'coffer32 / plain file loop: lzh %.2f, arj %.2f\n' \
+  "$(echo "$m_loop / $m_cl" | bc -l)" "$(echo "$m_loop / $m_ca" | bc -l)"

@@ -91,10 +91,11 @@ private:
     unsigned char m_modifier;
 };
 
-/* A sink that passes bytes on and keeps both CRCs and the count. */
+/* A sink that passes bytes on and keeps the CRCs asked for (both unless told) and the count. */
 class checking_sink : public byte_sink {
 public:
-    explicit checking_sink(byte_sink *next) : m_next(next) {}
+    enum crcs { both, crc16_only, crc32_only };
+    explicit checking_sink(byte_sink *next, crcs kept = both) : m_next(next), m_kept(kept) {}
     bool put(const unsigned char *data, size_t n) override;
     uint16_t crc16() const { return m_crc16; }
     uint32_t crc32() const { return m_crc32 ^ 0xFFFFFFFFu; }
@@ -102,6 +103,7 @@ public:
 
 private:
     byte_sink *m_next;
+    crcs m_kept;
     uint16_t m_crc16 = 0;
     uint32_t m_crc32 = 0xFFFFFFFFu;
     uint64_t m_count = 0;

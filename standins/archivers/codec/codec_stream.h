@@ -112,6 +112,19 @@ public:
     void copy(size_t distance, size_t len)
     {
         size_t from = m_pos - distance;
+        size_t at = m_pos & m_mask;
+        if (len <= m_limit - m_total && at + len <= m_ring.size()) {
+            /* within the limit and up to the ring's end: no checks byte by byte (a source that
+             * overlaps the copy reads the bytes it has just written, as it must) */
+            unsigned char *ring = m_ring.data();
+            for (size_t i = 0; i < len; i++)
+                ring[at + i] = ring[(from + i) & m_mask];
+            m_pos += len;
+            m_total += len;
+            if ((m_pos & m_mask) == 0)
+                flush();
+            return;
+        }
         for (size_t i = 0; i < len && !full(); i++)
             literal(m_ring[(from + i) & m_mask]);
     }

@@ -12,9 +12,10 @@ codec_status decode_deflate(packed_input &in, uint64_t original, byte_sink &out)
 
 namespace {
 
+/* Slicing by eight: [k][i] is the CRC of byte i followed by k zero bytes. */
 struct crc_tables {
-    uint16_t crc16[256];
-    uint32_t crc32[256];
+    uint16_t crc16[8][256];
+    uint32_t crc32[8][256];
     crc_tables()
     {
         for (unsigned i = 0; i < 256; i++) {
@@ -24,9 +25,14 @@ struct crc_tables {
                 c16 = (c16 & 1) ? 0xA001u ^ (c16 >> 1) : c16 >> 1;
                 c32 = (c32 & 1) ? 0xEDB88320u ^ (c32 >> 1) : c32 >> 1;
             }
-            crc16[i] = uint16_t(c16);
-            crc32[i] = c32;
+            crc16[0][i] = uint16_t(c16);
+            crc32[0][i] = c32;
         }
+        for (unsigned i = 0; i < 256; i++)
+            for (int k = 1; k < 8; k++) {
+                crc16[k][i] = uint16_t(crc16[0][crc16[k - 1][i] & 0xFF] ^ (crc16[k - 1][i] >> 8));
+                crc32[k][i] = crc32[0][crc32[k - 1][i] & 0xFF] ^ (crc32[k - 1][i] >> 8);
+            }
     }
 };
 
@@ -58,22 +64,36 @@ codec_status copy_stored(packed_input &in, uint64_t packed, uint64_t original, b
 
 uint16_t crc16_update(uint16_t crc, const unsigned char *p, size_t n)
 {
-    for (size_t i = 0; i < n; i++)
-        crc = uint16_t(g_tables.crc16[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
+    const auto &t = g_tables.crc16;
+    for (; n >= 8; p += 8, n -= 8) {
+        unsigned c = crc ^ (p[0] | unsigned(p[1]) << 8);
+        crc = uint16_t(t[7][c & 0xFF] ^ t[6][c >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+                       t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; n; p++, n--)
+        crc = uint16_t(t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8));
     return crc;
 }
 
 uint32_t crc32_update(uint32_t crc, const unsigned char *p, size_t n)
 {
-    for (size_t i = 0; i < n; i++)
-        crc = g_tables.crc32[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    const auto &t = g_tables.crc32;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint32_t c = crc ^ (p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        crc = t[7][c & 0xFF] ^ t[6][c >> 8 & 0xFF] ^ t[5][c >> 16 & 0xFF] ^ t[4][c >> 24] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n; p++, n--)
+        crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
 bool checking_sink::put(const unsigned char *data, size_t n)
 {
-    m_crc16 = crc16_update(m_crc16, data, n);
-    m_crc32 = crc32_update(m_crc32, data, n);
+    if (m_kept != crc32_only)
+        m_crc16 = crc16_update(m_crc16, data, n);
+    if (m_kept != crc16_only)
+        m_crc32 = crc32_update(m_crc32, data, n);
     m_count += n;
     return !m_next || m_next->put(data, n);
 }

@@ -133,7 +133,7 @@ entry_outcome check_entry(byte_source &src, const archive_row &row, codec_method
     if (row.size < 0 || row.packed < 0 || uint64_t(row.packed) > src.size() ||
         row.data_offset + uint64_t(row.packed) > src.size())
         return entry_damaged;
-    checking_sink check(sink);
+    checking_sink check(sink, crc32 ? checking_sink::crc32_only : checking_sink::crc16_only);
     codec_status s = decode_entry(method, src, row.data_offset, uint64_t(row.packed), uint64_t(row.size), check);
     if (s == codec_write_failed)
         return entry_write_failed;

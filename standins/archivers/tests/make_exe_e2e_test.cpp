@@ -12,6 +12,7 @@
 #include <string>
 
 #include "coffer_driver.h"
+#include "testing/coffer_settings.h"
 #include "testing/fixtures.h"
 #include "testing/files.h"
 #include "testing/program_runner.h"
@@ -22,15 +23,6 @@ namespace {
 
 using e2e::Coffer;
 using e2e::poll;
-
-constexpr const char *kBase = "Software\\CofferTests\\archivers_e2e";
-constexpr const char *kRoot = "Software\\CofferTests\\archivers_e2e\\Coffer";
-
-void set_value(const char *section, const char *name, const std::string &value)
-{
-    RegSetKeyValueA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\" + section).c_str(), name, REG_SZ, value.c_str(),
-                    DWORD(value.size() + 1));
-}
 
 // Runs a program with its output in a file and waits (bounded) for it; its exit code, and the
 // output in *output.
@@ -70,27 +62,18 @@ class MakeExeE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kBase);
-        set_value("WinIni", "win32_version", "7.0");
-        for (const char *key : {"Wizard", "AutoOpen", "AssocMsg", "ShowTips"})
-            set_value("Coffer", key, "0");
-        set_value("Programs", "lha", testenv::bin_dir() + "\\LHA.EXE");
-        set_value("Programs", "arj", testenv::bin_dir() + "\\ARJ.EXE");
-        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", kRoot);
+        settings.set("Programs", "lha", testenv::bin_dir() + "\\LHA.EXE");
+        settings.set("Programs", "arj", testenv::bin_dir() + "\\ARJ.EXE");
         fixtures = testenv::fixture_dir("archivers");
         work = "C:\\ME2E";
         testenv::remove_tree(work);
         CreateDirectoryA(work.c_str(), nullptr);
-        CreateDirectoryA((work + "\\TMP").c_str(), nullptr);
-        SetEnvironmentVariableA("CYTMP", (work + "\\TMP").c_str());
+        settings.use_temp_folder(work + "\\TMP");
     }
     void TearDown() override
     {
         if (program)
             program.reset();
-        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
-        SetEnvironmentVariableA("CYTMP", nullptr);
-        RegDeleteTreeA(HKEY_CURRENT_USER, kBase);
     }
 
     Coffer &start(const std::string &archive)
@@ -103,6 +86,7 @@ protected:
         return *program;
     }
 
+    testenv::CofferSettings settings{"archivers_e2e"};
     testenv::ProgramRunner app;
     std::unique_ptr<Coffer> program;
     std::string fixtures, work;
