@@ -229,6 +229,11 @@ void FTP::DispatchCommandReply(int state)
 {
     int code = m_replyCode;
     FtpResult result = ReplyResult();
+    // 332 (an account is needed) keeps a code of its own whatever the command, so that the owner
+    // can ask for the account and send ACCT (mapped to the general failure, a CWD, PWD, SYST or
+    // SITE refused this way could never get its account).
+    if (code == 332)
+        result = FTP_E_NEED_ACCOUNT;
     bool positive = code >= 200 && code <= 299;
     switch (state) {
     case CMD_USER:
