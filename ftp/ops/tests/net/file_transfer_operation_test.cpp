@@ -794,6 +794,36 @@ TEST_F(FileTransferOperationTest, ListedSizeTooSmallStillTakesEveryByte)
     EXPECT_TRUE(HasStatistics(down.observer, 3000000, 10)) << down.observer.Describe();
 }
 
+// A VMS file keeps its version apart from its name: the local copy is named "A.TXT;3" with
+// "Retain File Version Number" set and "A.TXT" without it (the setting was not read for
+// downloads: the copy never had its version).
+TEST_F(FileTransferOperationTest, VmsDownloadNamesTheCopyByTheVersionSetting)
+{
+    for (int retain : {1, 0}) {
+        SCOPED_TRACE(retain);
+        Global().m_retainFileVersionNumber.Set(retain);
+        Remote remote(FakePort("xfer-vms-versioned"));
+        ASSERT_TRUE(remote.LogIn());
+        ASSERT_EQ(remote.session.m_systemType, SystemType::Vms);
+        LocalFolder local;
+        FileObject source, destination(local.Item());
+        source.SetPath("DISK:[PUB]");
+        source.SetName("A.TXT");
+        source.version = 3;
+        source.SetSize(4);
+        Transfer down;
+        down.Download(remote);
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+        const std::string name = retain ? "A.TXT;3" : "A.TXT";
+        EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\" + name}));
+        EXPECT_EQ(ReadBytes(local / name), "VMS!");
+    }
+    Global().m_retainFileVersionNumber.Set(0);
+}
+
 // A file type the settings do not settle is asked for: once per file, or once for all with
 // "use this type for all"; the choice comes back in the rebuilt request. Cancel cancels.
 TEST_F(FileTransferOperationTest, UnsettledTransferTypeIsAsked)
