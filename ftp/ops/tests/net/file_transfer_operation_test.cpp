@@ -525,6 +525,68 @@ TEST_F(FileTransferOperationTest, WriteFailureCancels)
     }
 }
 
+// Local files that cannot be opened: an upload's source held by another handle asks whether to
+// skip it (Yes skips and the run completes with nothing stored; No cancels); a download's
+// existing target held the same way fails the run with its box and keeps the file as it was.
+TEST_F(FileTransferOperationTest, LocalFilesThatCannotBeOpened)
+{
+    RealServer server = RealServers()[0];
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "skipped" : "cancelled");
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        const std::string name = UniqueName("held") + ".bin";
+        ASSERT_TRUE(WriteBytes(local / name, "never sent"));
+        HANDLE held = CreateFileA((local / name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ::ScriptedPrompts messages({answer}, IDCANCEL);
+        Transfer up;
+        up.Upload(remote);
+        FileObject sent;
+        sent.SetPath(local.Path().c_str());
+        sent.SetName(name.c_str());
+        FileObject folder;
+        folder.SetPath("/");
+        folder.SetName(server.uploadFolder.substr(1).c_str());
+        folder.attributes = FileKind::Directory;
+        up.sources.Add(&sent);
+        up.destinations.Add(&folder);
+        ASSERT_TRUE(up.Run(remote));
+        CloseHandle(held);
+        EXPECT_EQ(up.observer.result, answer == IDYES ? 0 : 1) << up.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        std::string text = static_cast<LPCSTR>(messages.requests()[0].text);
+        EXPECT_EQ(text.rfind("Failed to open source file for reading.\n\n" + (local / name) + "\n\n", 0), 0u) << text;
+        EXPECT_NE(text.find("Do you want to skip the file and continue?"), std::string::npos) << text;
+        EXPECT_EQ(GetFileAttributesA(server.Local(server.uploadFolder + "/" + name).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    {
+        SCOPED_TRACE("download target held");
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ASSERT_TRUE(WriteBytes(local / server.b1024, "earlier"));
+        HANDLE held = CreateFileA((local / server.b1024).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer down;
+        down.Download(remote);
+        FileObject source = remote.Entry(server.dataFolder, server.b1024);
+        FileObject destination = local.Item();
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        CloseHandle(held);
+        EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        std::string text = static_cast<LPCSTR>(messages.requests()[0].text);
+        EXPECT_EQ(text.rfind("Failed to open target file for writing.\n\n" + (local / server.b1024) + "\n\n", 0), 0u) << text;
+        EXPECT_EQ(ReadBytes(local / server.b1024), "earlier");
+        EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\" + server.b1024}));
+    }
+}
+
 // A download cancelled in the middle keeps its part (unstamped) and records the restart point:
 // direction, type, offset (the bytes on disk), both paths. Mode 5 then continues it from the
 // record with REST and ends byte-exact, and the record is cleared.
@@ -653,6 +715,36 @@ TEST_F(FileTransferOperationTest, ServerGoneMidTransfer)
         }
 }
 
+// A cancel against a server that stops answering in the middle of a download: the ABOR gets
+// no answer, the closing steps report the graceful closure failed, then the forceful one, and
+// destroy the connection; the operation ends cancelled with the connection's slot empty (a
+// connection left waiting for its reply must not go back to its owner), keeping the part.
+TEST_F(FileTransferOperationTest, CancelAgainstAServerThatStopsAnswering)
+{
+    Remote remote(FakePort("xfer-server-freezes"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ServedFileDownload served(remote, local, 100000);
+    Transfer &down = served.down;
+    bool cancelled = false;
+    down.observer.onProgress = [&] {
+        if (!cancelled && down.operation && down.operation->GetFileBytesDone64() >= 50000) {
+            cancelled = true;
+            down.operation->Cancel();
+        }
+    };
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Showed("Graceful closure failed.  Forcing connection closure..."))
+        << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Showed("Forceful closure failed.  Destroying remote connection..."))
+        << down.observer.Describe();
+    EXPECT_EQ(down.observer.record.sourceConnection, nullptr) << "the unanswering connection was destroyed";
+    const std::string part = ReadBytes(local / "file.bin");
+    EXPECT_TRUE(part == ServedBytes(50000)) << part.size() << " bytes";
+}
+
 // A download that replaces an existing file and breaks off half-way (the server gone, or the
 // data connection dropped and 426) leaves the earlier file as it was, no temporary file beside
 // it, and no restart point (the target holds none of the new file). Before, the target was
@@ -725,8 +817,9 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
     EXPECT_EQ(prompts.asked, 1);
-    if (prompts.connectedWhenAsked)
+    if (prompts.connectedWhenAsked) {
         EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
+    }
     ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
     EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
         << static_cast<LPCSTR>(messages.requests()[0].text);
