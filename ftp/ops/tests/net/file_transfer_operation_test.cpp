@@ -675,10 +675,12 @@ struct ServedFileDownload {
     FileObject source, destination;
     Transfer down;
 
-    ServedFileDownload(Remote &remote, LocalFolder &local, ULONGLONG listedSize) : destination(local.Item())
+    ServedFileDownload(Remote &remote, LocalFolder &local, ULONGLONG listedSize, const char *folder = "/pub",
+                       const char *name = "file.bin")
+        : destination(local.Item())
     {
-        source.SetPath("/pub");
-        source.SetName("file.bin");
+        source.SetPath(folder);
+        source.SetName(name);
         source.SetSize(listedSize);
         down.Download(remote);
         down.sources.Add(&source);
@@ -899,15 +901,9 @@ TEST_F(FileTransferOperationTest, VmsDownloadNamesTheCopyByTheVersionSetting)
         ASSERT_TRUE(remote.LogIn());
         ASSERT_EQ(remote.session.m_systemType, SystemType::Vms);
         LocalFolder local;
-        FileObject source, destination(local.Item());
-        source.SetPath("DISK:[PUB]");
-        source.SetName("A.TXT");
-        source.version = 3;
-        source.SetSize(4);
-        Transfer down;
-        down.Download(remote);
-        down.sources.Add(&source);
-        down.destinations.Add(&destination);
+        ServedFileDownload served(remote, local, 4, "DISK:[PUB]", "A.TXT");
+        served.source.version = 3;
+        Transfer &down = served.down;
         ASSERT_TRUE(down.Run(remote));
         EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
         const std::string name = retain ? "A.TXT;3" : "A.TXT";
