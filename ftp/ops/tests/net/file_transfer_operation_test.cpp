@@ -828,6 +828,24 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
     EXPECT_EQ(GetFileAttributesA((local / "file.qqq").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A download the server ends with a failure after its bytes (451): the run fails with the box
+// that names the server's reply.
+TEST_F(FileTransferOperationTest, ServerFailingTheFileAtItsEnd)
+{
+    Remote remote(FakePort("xfer-final-451"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ::ScriptedPrompts messages({}, IDOK);
+    ServedFileDownload served(remote, local, 3000);
+    Transfer &down = served.down;
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Showed("Failed to close remote file.")) << down.observer.Describe();
+    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
+    EXPECT_EQ(std::string(messages.requests()[0].text),
+              "File transfer terminated by server abnormally.\n\n451 Local error in processing.");
+}
+
 // A server that refuses REST (502) gets the whole file again from offset 0.
 TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
 {
