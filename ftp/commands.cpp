@@ -229,6 +229,11 @@ void FTP::DispatchCommandReply(int state)
 {
     int code = m_replyCode;
     FtpResult result = ReplyResult();
+    // 332 (an account is needed) keeps a code of its own whatever the command, so that the owner
+    // can ask for the account and send ACCT (mapped to the general failure, a CWD, PWD, SYST or
+    // SITE refused this way could never get its account).
+    if (code == 332)
+        result = FTP_E_NEED_ACCOUNT;
     bool positive = code >= 200 && code <= 299;
     switch (state) {
     case CMD_USER:
@@ -325,36 +330,7 @@ void FTP::DispatchCommandReply(int state)
         m_owner->OnNoopReply(result);
         break;
     case CMD_SIZE:
-        // A batch keeps the engine busy until its last reply.
-        if (m_sizesAwaited > 1) {
-            --m_sizesAwaited;
-        } else {
-            m_sizesAwaited = 0;
-            SetIdle();
-        }
-        if (positive) {
-            // The decimal number after the code, kept in full; the 32-bit value handed on
-            // gives the largest value for anything larger. A reply without digits (or with a
-            // sign, which strtoull would wrap) is unreadable.
-            const char *text = m_finalLine;
-            const char *digits = m_finalLine.GetLength() > 3 ? text + 3 : "";
-            while (*digits == ' ')
-                ++digits;
-            if (*digits < '0' || *digits > '9') {
-                m_owner->OnSizeReply(FTP_E_FAILED, 0);
-                break;
-            }
-            unsigned long long size = 0;
-            for (; *digits >= '0' && *digits <= '9'; ++digits) {
-                unsigned digit = static_cast<unsigned>(*digits - '0');
-                size = size > (ULLONG_MAX - digit) / 10 ? ULLONG_MAX : size * 10 + digit;
-            }
-            m_lastSize = size;
-            DWORD value = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
-            m_owner->OnSizeReply(FTP_OK, value);
-        } else {
-            m_owner->OnSizeReply(result, 0);
-        }
+        OnSizeCommandReply();
         break;
     case CMD_RAW:
         if (OnProxyOpenReply())

@@ -80,6 +80,7 @@ FTP::~FTP()
     if (m_sink) {
         m_sink->StopTimer();
         m_sink->StopLoginDelay();
+        m_sink->StopSizeBatchTimer();
         m_sink->DetachEngine();
         m_sink->DestroyWindow();
         delete m_sink;
@@ -121,6 +122,7 @@ FtpResult FTP::Connect(const ConnectionParameters *parameters)
         return FTP_E_FAILED;
     m_parameters = *parameters;
     m_firewallLoginDone = FALSE;
+    m_sizesOneAtATime = FALSE;   // another server, perhaps
 
     CString target;
     WORD port;
@@ -201,7 +203,7 @@ FtpResult FTP::ConnectAddress(DWORD address, WORD port)
     m_replyTexts.clear();
     m_replyLineCount = 0;
     m_sizeBatch.clear();
-    m_sizesAwaited = 0;
+    ClearSizeBatch();
     m_replyPhase = PHASE_GREETING;
     m_commandState = CMD_NONE;
 
@@ -300,6 +302,7 @@ void FTP::OnDeferredNotice(int flag, DWORD value)
 
 void FTP::CloseControlConnection()
 {
+    ClearSizeBatch();
     if (!m_control)
         return;
     Telnet *control = m_control;
@@ -490,6 +493,8 @@ void FTP::OnTimer(UINT_PTR id)
     }
     if (id == ABORT_TIMER)
         OnAbortTimeout();
+    else if (id == SIZE_BATCH_TIMER)
+        OnSizeBatchQuiet();
 }
 
 void FTP::OnGreeting()

@@ -100,9 +100,12 @@ public:
         WM_RELEASE_LAYERS = WM_USER + 8,   // delete line layers retired inside a notification
     };
     // Timers of the notification window.
-    enum { ABORT_TIMER = 1, LOGIN_DELAY_TIMER = 2 };
+    enum { ABORT_TIMER = 1, LOGIN_DELAY_TIMER = 2, SIZE_BATCH_TIMER = 3 };
     // A refused login is reported no sooner than this.
     static const UINT LoginFailureDelay = 1000;
+    // A batch of SIZE commands whose answers stop for this long is checked with a NOOP: servers
+    // that drop the commands that arrive behind the first one never answer them.
+    static const UINT SizeBatchQuietLimit = 3000;
     // The most lines kept of one reply; later lines are logged but not kept.
     static const int MaxReplyLines = 1000;
 
@@ -176,6 +179,11 @@ public:
     // OnSizeReply per path, in the order given. The engine stays busy until the last reply, which
     // it reports idle like any command. A failed TYPE reports every path failed. Nothing is sent
     // for an empty list (FTP_E_INVALID_ARGUMENT) or a path with a line break.
+    // Some servers read only the first command of what arrives together and drop the rest. When
+    // the answers of a batch stop for SizeBatchQuietLimit ms, a NOOP goes out behind them: a
+    // server that was only slow answers the SIZE commands still due first, and the NOOP's 200
+    // after them is passed over; a 200 while answers are still due means the server dropped
+    // them, and they are sent again one at a time, as every later batch of this engine is.
     FtpResult SizeBatch(const std::vector<std::string> &paths, int type);
     // One half of a server-to-server transfer: TYPE when needed, then PORT to the partner's
     // address record, or PASV without one. The outcome is OnServerToServerSetup.
@@ -225,6 +233,8 @@ public:
     // The size of the last positive SIZE reply in full (OnSizeReply carries it in 32 bits, the
     // largest 32-bit value standing for anything larger).
     unsigned long long GetLastSize() const { return m_lastSize; }
+    // The server was found dropping commands sent back to back: SIZE batches go one at a time.
+    BOOL SendsSizesOneAtATime() const { return m_sizesOneAtATime; }
 
     // The text of the last line of the last complete reply.
     const CString &GetLastReplyText() const { return m_finalLine; }
@@ -333,6 +343,14 @@ private:
     FtpResult SendSizeBatch();
     // Reports every path of m_sizeBatch failed (its TYPE was refused), busy until the last.
     void FailSizeBatch(FtpResult result);
+    // The reply to a SIZE command of a batch (or of Size), or to the NOOP sent to check a batch.
+    void OnSizeCommandReply();
+    // Sends the next SIZE of the batch alone; 10035 once it went out.
+    FtpResult SendNextSizeAlone();
+    // The batch's answers have been quiet too long: the NOOP check goes out.
+    void OnSizeBatchQuiet();
+    // Forgets the batch under way and stops its timer.
+    void ClearSizeBatch();
 
     // login.cpp
     // A 2xx to USER or PASS: the login is complete, or the firewall's part of it is done and
@@ -420,6 +438,14 @@ private:
     unsigned long long m_lastSize = 0;
     std::vector<std::string> m_sizeBatch;       // SIZE paths waiting for their TYPE reply
     int m_sizesAwaited = 0;                     // SIZE replies still to come of a batch
+    std::vector<std::string> m_sizesSent;       // the batch's paths; answers due from m_sizeNext
+    size_t m_sizeNext = 0;
+    BOOL m_sizesOneAtATime = FALSE;             // the server drops commands sent back to back
+    BOOL m_sizeBatchSerial = FALSE;             // this batch goes one command at a time
+    BOOL m_sizeCheckSent = FALSE;               // the NOOP check's 200 is still due
+    BOOL m_sizeAnswerHeld = FALSE;              // the last answer, held until the check's 200
+    FtpResult m_heldSizeResult = 0;
+    DWORD m_heldSize = 0;
 
     // Listing lines.
     ReplyLineArray m_listingLines;

@@ -43,6 +43,18 @@ void FTPNotificationSink::StopLoginDelay()
     m_loginDelayId = 0;
 }
 
+void FTPNotificationSink::StartSizeBatchTimer(UINT milliseconds)
+{
+    m_sizeBatchId = SetTimer(FTP::SIZE_BATCH_TIMER, milliseconds, nullptr);
+}
+
+void FTPNotificationSink::StopSizeBatchTimer()
+{
+    if (m_sizeBatchId != 0 && m_hWnd)
+        KillTimer(m_sizeBatchId);
+    m_sizeBatchId = 0;
+}
+
 LRESULT FTPNotificationSink::OnHostLookup(WPARAM wParam, LPARAM lParam)
 {
     if (!m_ftp)
@@ -82,6 +94,9 @@ void FTPNotificationSink::OnTimer(UINT_PTR nIDEvent)
             m_ftp->OnTimer(nIDEvent);
         } else if (nIDEvent == m_loginDelayId && m_loginDelayId != 0) {
             StopLoginDelay();
+            m_ftp->OnTimer(nIDEvent);
+        } else if (nIDEvent == m_sizeBatchId && m_sizeBatchId != 0) {
+            StopSizeBatchTimer();
             m_ftp->OnTimer(nIDEvent);
         }
     }

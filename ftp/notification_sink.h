@@ -2,7 +2,7 @@
 //
 // Receives the completions of asynchronous host-name lookups, the engine's deferred notices
 // (posted so that they arrive after the current notification has unwound), the delayed report
-// of a refused login, and the abort and login-delay timers, and hands each to its engine.
+// of a refused login, and the abort, login-delay and SIZE batch timers, and hands each to its engine.
 #pragma once
 
 #include "framework/wnd.h"
@@ -25,6 +25,9 @@ public:
     // The timer that delays the report of a refused login.
     void StartLoginDelay(UINT milliseconds);
     void StopLoginDelay();
+    // The time-out of a SIZE batch's answers (one-shot; started again replaces it).
+    void StartSizeBatchTimer(UINT milliseconds);
+    void StopSizeBatchTimer();
 
 protected:
     LRESULT OnHostLookup(WPARAM wParam, LPARAM lParam);
@@ -38,4 +41,5 @@ private:
     FTP *m_ftp;
     UINT_PTR m_timerId = 0;
     UINT_PTR m_loginDelayId = 0;
+    UINT_PTR m_sizeBatchId = 0;
 };

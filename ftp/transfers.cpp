@@ -133,7 +133,7 @@ FtpResult FTP::Size(LPCSTR path, int type)
         return FTP_E_INVALID_ARGUMENT;
     m_path = path ? path : "";
     m_sizeBatch.clear();
-    m_sizesAwaited = 0;
+    ClearSizeBatch();
     if (m_currentType == type) {
         m_dataOperation = DATA_NONE;
         return SendCommand("SIZE", m_path.c_str(), CMD_SIZE);
@@ -157,7 +157,7 @@ FtpResult FTP::SizeBatch(const std::vector<std::string> &paths, int type)
     } catch (const std::bad_alloc &) {
         return FTP_E_OUT_OF_MEMORY;
     }
-    m_sizesAwaited = 0;
+    ClearSizeBatch();
     FtpResult result;
     if (m_currentType == type) {
         m_dataOperation = DATA_NONE;
@@ -175,6 +175,18 @@ FtpResult FTP::SendSizeBatch()
 {
     if (!m_control)
         return FTP_E_FAILED;
+    ClearSizeBatch();
+    if (m_sizesOneAtATime || m_sizeBatch.size() == 1) {
+        m_sizesSent.swap(m_sizeBatch);
+        m_sizeBatchSerial = TRUE;
+        m_sizesAwaited = static_cast<int>(m_sizesSent.size());
+        FtpResult result = SendNextSizeAlone();
+        if (result != FTP_PENDING) {
+            m_sizeBatch.swap(m_sizesSent);   // nothing went out: the caller reports it
+            ClearSizeBatch();
+        }
+        return result;
+    }
     // One write: the commands go out together or not at all, so the count of replies to await
     // is always the count of paths.
     std::string lines;
@@ -196,12 +208,15 @@ FtpResult FTP::SendSizeBatch()
     FtpResult result = m_control->SendLine(lines.data(), static_cast<int>(lines.size()));
     if (result != FTP_OK)
         return result;
-    std::vector<std::string> sent;
-    sent.swap(m_sizeBatch);
+    m_sizesSent.swap(m_sizeBatch);
+    m_sizeBatch.clear();
     m_replyPhase = PHASE_COMMAND;
     m_commandState = CMD_SIZE;
-    m_sizesAwaited = static_cast<int>(sent.size());
+    m_sizesAwaited = static_cast<int>(m_sizesSent.size());
+    if (m_sink)
+        m_sink->StartSizeBatchTimer(SizeBatchQuietLimit);
     std::weak_ptr<int> alive = m_life;
+    std::vector<std::string> sent(m_sizesSent);
     for (const std::string &path : sent) {
         std::string line = path.empty() ? std::string("SIZE") : "SIZE " + path;
         Log(line.c_str(), LINE_SENT);
@@ -209,6 +224,136 @@ FtpResult FTP::SendSizeBatch()
             break;   // the owner deleted the engine from its log
     }
     return FTP_PENDING;
+}
+
+FtpResult FTP::SendNextSizeAlone()
+{
+    if (m_sizeNext >= m_sizesSent.size())
+        return FTP_E_FAILED;
+    return SendCommand("SIZE", m_sizesSent[m_sizeNext].c_str(), CMD_SIZE);
+}
+
+void FTP::ClearSizeBatch()
+{
+    if (m_sink)
+        m_sink->StopSizeBatchTimer();
+    m_sizesSent.clear();
+    m_sizeNext = 0;
+    m_sizesAwaited = 0;
+    m_sizeBatchSerial = FALSE;
+    m_sizeCheckSent = FALSE;
+    m_sizeAnswerHeld = FALSE;
+}
+
+void FTP::OnSizeBatchQuiet()
+{
+    if (m_replyPhase != PHASE_COMMAND || m_commandState != CMD_SIZE || m_sizesAwaited <= 0 || m_sizeBatchSerial ||
+        m_sizeCheckSent || !m_control)
+        return;
+    static const char check[] = "NOOP";
+    if (m_control->SendLine(check, static_cast<int>(sizeof(check) - 1)) != FTP_OK)
+        return;   // the answers may still come; a failed send is the connection's close to report
+    m_sizeCheckSent = TRUE;
+    Log(check, LINE_SENT);
+}
+
+/*
+ * OnSizeCommandReply: one answer of a SIZE batch, in the order sent (a lone Size is a batch of
+ * one). While the NOOP check is due, a 200 is its answer (SIZE answers 213 or an error): with
+ * answers still due the server dropped them, and they go out again one at a time; with all in,
+ * the last answer that was held for it is reported now. Each answer but the last is reported
+ * with the engine still busy; the last one idle.
+ */
+void FTP::OnSizeCommandReply()
+{
+    int code = m_replyCode;
+    if (m_sizeCheckSent && code == 200) {
+        m_sizeCheckSent = FALSE;
+        if (m_sizeAnswerHeld) {
+            m_sizeAnswerHeld = FALSE;
+            ClearSizeBatch();
+            SetIdle();
+            m_owner->OnSizeReply(m_heldSizeResult, m_heldSize);
+            return;
+        }
+        if (m_sizesAwaited <= 0) {
+            SetIdle();
+            return;
+        }
+        m_sizesOneAtATime = TRUE;
+        m_sizeBatchSerial = TRUE;
+        Log("Server does not take commands sent together; sending them one at a time.", LINE_WARNING);
+        FtpResult sent = SendNextSizeAlone();
+        if (sent != FTP_PENDING) {
+            int count = m_sizesAwaited;
+            ClearSizeBatch();
+            m_sizeBatch.assign(static_cast<size_t>(count), std::string());
+            FailSizeBatch(sent == FTP_OK ? FTP_E_FAILED : sent);
+        }
+        return;
+    }
+
+    FtpResult result = ReplyResult();
+    DWORD value = 0;
+    if (code >= 200 && code <= 299) {
+        // The decimal number after the code, kept in full; the 32-bit value handed on gives the
+        // largest value for anything larger. A reply without digits (or with a sign, which
+        // strtoull would wrap) is unreadable.
+        const char *text = m_finalLine;
+        const char *digits = m_finalLine.GetLength() > 3 ? text + 3 : "";
+        while (*digits == ' ')
+            ++digits;
+        if (*digits < '0' || *digits > '9') {
+            result = FTP_E_FAILED;
+        } else {
+            unsigned long long size = 0;
+            for (; *digits >= '0' && *digits <= '9'; ++digits) {
+                unsigned digit = static_cast<unsigned>(*digits - '0');
+                size = size > (ULLONG_MAX - digit) / 10 ? ULLONG_MAX : size * 10 + digit;
+            }
+            m_lastSize = size;
+            value = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+            result = FTP_OK;
+        }
+    }
+
+    if (m_sizesAwaited <= 1) {
+        if (m_sizeCheckSent) {
+            // The check's 200 follows this answer: the engine takes no command before it.
+            if (m_sink)
+                m_sink->StopSizeBatchTimer();
+            m_sizesAwaited = 0;
+            m_sizeAnswerHeld = TRUE;
+            m_heldSizeResult = result;
+            m_heldSize = value;
+            return;
+        }
+        ClearSizeBatch();
+        SetIdle();
+        m_owner->OnSizeReply(result, value);
+        return;
+    }
+    --m_sizesAwaited;
+    ++m_sizeNext;
+    if (m_sizeBatchSerial) {
+        FtpResult sent = SendNextSizeAlone();
+        if (sent != FTP_PENDING) {
+            int count = m_sizesAwaited;
+            ClearSizeBatch();
+            m_replyPhase = PHASE_COMMAND;
+            m_commandState = CMD_NONE;
+            std::weak_ptr<int> alive = m_life;
+            m_owner->OnSizeReply(result, value);
+            if (alive.expired() || m_replyPhase != PHASE_COMMAND)
+                return;
+            m_sizeBatch.assign(static_cast<size_t>(count), std::string());
+            FailSizeBatch(sent == FTP_OK ? FTP_E_FAILED : sent);
+            return;
+        }
+    } else if (!m_sizeCheckSent && m_sink) {
+        m_sink->StartSizeBatchTimer(SizeBatchQuietLimit);
+    }
+    m_owner->OnSizeReply(result, value);
 }
 
 void FTP::FailSizeBatch(FtpResult result)

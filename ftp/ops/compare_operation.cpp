@@ -85,44 +85,20 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM sortKey)
 
 }  // namespace
 
-CompareOperation::CompareOperation(CompareSessions *sessions) : m_sessions(sessions) {}
+CompareOperation::CompareOperation(CompareSessions *sessions) : CompareOperationBase(sessions) {}
 
 CompareOperation::~CompareOperation()
 {
     DropConnection(true);
-    if (m_sink) {
-        m_sink->DetachOperation();
-        if (m_sink->m_hWnd)
-            m_sink->DestroyWindow();
-        delete m_sink;
-        m_sink = nullptr;
-    }
 }
 
 BOOL CompareOperation::Create(const SynchronizeProfile &profile)
 {
-    if (!m_sink) {
-        m_sink = new (std::nothrow) OperationSink(this, "Compare Sink");
-        if (!m_sink)
-            return FALSE;
-    }
-    if (!m_sink->m_hWnd && !m_sink->CreateSink())
+    if (!CompareOperationBase::Create())
         return FALSE;
     m_profile = profile;
     m_connection = nullptr;
     return TRUE;
-}
-
-void CompareOperation::OnSinkMessage(UINT message, LPARAM argument)
-{
-    switch (message) {
-    case WM_NEXT_FOLDER: OnNextFolder(argument); break;
-    case WM_FINISH: Finish(argument != 0); break;
-    case WM_NEXT_PAIR: OnNextPair(); break;
-    case WM_NEXT_SIZE: OnNextSize(argument); break;
-    case WM_LIST_FOLDER: OnListFolder(argument); break;
-    default: break;
-    }
 }
 
 CompareOperation::ItemComparator CompareOperation::GetItemComparator()
@@ -201,8 +177,7 @@ BOOL CompareOperation::Start()
     m_sameTypeForAll = FALSE;
     m_rememberedType = 1;
     m_pendingPrompt = FALSE;
-    if (m_sink && m_sink->m_hWnd)
-        m_sink->SetTimer(TIMER_ELAPSED, 500, nullptr);
+    SetSinkTimer(TIMER_ELAPSED, 500);
     if (m_observer)
         m_observer->UpdateProgress(TRUE);
     // Every source with every target of each item; the local side's index moves first.
@@ -380,8 +355,7 @@ void CompareOperation::EndPair()
         // The folder has been read again: the transfer queue goes on.
         m_refresh = FALSE;
         m_running = FALSE;
-        if (m_sink && m_sink->m_hWnd)
-            m_sink->KillTimer(TIMER_ELAPSED);
+        KillSinkTimer(TIMER_ELAPSED);
         if (m_observer)
             m_observer->StartQueue();
         return;
@@ -854,10 +828,8 @@ void CompareOperation::Finish(bool report)
     if (!m_running || m_stopping)
         return;
     m_running = FALSE;
-    if (m_sink && m_sink->m_hWnd) {
-        m_sink->KillTimer(TIMER_ELAPSED);
-        m_sink->KillTimer(TIMER_PROMPT_WAIT);
-    }
+    KillSinkTimer(TIMER_ELAPSED);
+    KillSinkTimer(TIMER_PROMPT_WAIT);
     m_pendingPrompt = FALSE;
     DropConnection(true);
     m_item = nullptr;
@@ -887,8 +859,7 @@ BOOL CompareOperation::Stop()
         return TRUE;
     m_stopping = TRUE;
     SetStatus(IDS_CMP_CANCELED);
-    if (m_sink && m_sink->m_hWnd)
-        m_sink->KillTimer(TIMER_PROMPT_WAIT);
+    KillSinkTimer(TIMER_PROMPT_WAIT);
     m_pendingPrompt = FALSE;
     m_abortAcknowledged = FALSE;
     m_closeStage = 0;
@@ -976,14 +947,3 @@ void CompareOperation::SetStatus(UINT id)
     SetStatusText(LoadText(id));
 }
 
-void CompareOperation::SetStatusText(LPCSTR text)
-{
-    if (m_observer)
-        m_observer->SetStatusText(text);
-}
-
-void CompareOperation::Post(UINT message, LPARAM argument)
-{
-    if (m_sink && m_sink->m_hWnd)
-        m_sink->PostMessage(message, 0, argument);
-}

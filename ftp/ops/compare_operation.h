@@ -27,7 +27,8 @@
 // After the comparison the synchronize window reports each finished transfer (SetItemState);
 // the last one of a folder has the folder read again (a refresh through the same steps, rows
 // updated rather than added), after which the observer is asked to start the queue again.
-// Everything runs on the GUI thread, driven by the hidden "Compare Sink" window. The operation
+// Everything runs on the GUI thread, driven by the hidden "Compare Sink" window of the base
+// (CompareOperationBase). The operation
 // never transfers: the synchronize window turns rows into transfer requests for the queue
 // (GetDirection, QualifiesForTransfer and the paths of compare_item.h, GetItemInfo below).
 #pragma once
@@ -38,28 +39,13 @@
 #include <vector>
 
 #include "config/synchronize_profile.h"
+#include "compare_operation_base.h"
 #include "framework/cstring.h"
 #include "ftp/result_codes.h"
-#include "operation_observer.h"
-#include "operation_sink.h"
 #include "transfer_item_tree.h"
 
-class OperationSink;
 class ConnectionSession;
 class FTPConnection;
-
-// The open-session table and the session database as the compare operation needs them (the
-// client shell implements it; tests use their own).
-class CompareSessions : public SessionLookup {
-public:
-    // The saved session at the path: a nonzero handle, its live session, and its connection when
-    // the session is open and connected (lent until GiveBack, else null). FALSE when the path
-    // names no saved session.
-    virtual BOOL OpenSession(LPCSTR sessionPath, DWORD &handle, ConnectionSession *&session, FTPConnection *&connection) = 0;
-    // Takes back the pair's connection: the one lent, or one the operation made for the session
-    // (its callback already cleared).
-    virtual void GiveBack(DWORD handle, FTPConnection *connection) = 0;
-};
 
 // What GetItemInfo fills for the synchronize window's item properties.
 struct CompareItemInfo {
@@ -86,27 +72,19 @@ struct CompareTransferRequest {
     int fallbackType = -1;          // the type chosen for all, or -1
 };
 
-class CompareOperation : private OperationSinkClient {
+class CompareOperation : public CompareOperationBase {
 public:
-    enum {
-        WM_NEXT_FOLDER = WM_USER + 1,
-        WM_FINISH = WM_USER + 2,
-        WM_NEXT_PAIR = WM_USER + 3,
-        WM_NEXT_SIZE = WM_USER + 4,
-        WM_LIST_FOLDER = WM_USER + 10,
-    };
     enum { TIMER_ELAPSED = 1, TIMER_PROMPT_WAIT = 3 };
     // Results of SetItemState.
     enum { ITEM_STATE_IGNORED = 0, ITEM_STATE_STORED = 1, ITEM_STATE_WAITING = 2, ITEM_STATE_REFRESHING = 3 };
 
     explicit CompareOperation(CompareSessions *sessions);
-    virtual ~CompareOperation();
+    ~CompareOperation() override;
     CompareOperation(const CompareOperation &) = delete;
     CompareOperation &operator=(const CompareOperation &) = delete;
 
     // Makes the sink window and keeps a copy of the profile; FALSE without the window.
     BOOL Create(const SynchronizeProfile &profile);
-    void SetObserver(OperationObserver *observer) { m_observer = observer; }
     // Counters cleared, timer 1 started, the first pair step run at once.
     BOOL Start();
     // Stops a run. A command under way on the connection is aborted first; the closing watchdog
@@ -145,17 +123,15 @@ public:
     DWORD GetFilesCounted() const { return m_filesCounted; }
     ULONGLONG GetBytesCounted() const { return m_bytesCounted; }
 
-    // The steps the sink runs.
-    void OnNextPair();
-    void OnNextFolder(LPARAM retry);
-    void OnListFolder(LPARAM list);
-    void OnNextSize(LPARAM retry);
-    void Finish(bool report);
-    void OnTimer(UINT_PTR id);
+    // The steps the sink runs (CompareOperationBase).
+    void OnNextPair() override;
+    void OnNextFolder(LPARAM retry) override;
+    void OnListFolder(LPARAM list) override;
+    void OnNextSize(LPARAM retry) override;
+    void Finish(bool report) override;
+    void OnTimer(UINT_PTR id) override;
 
 private:
-    void OnSinkMessage(UINT message, LPARAM argument) override;
-    void OnSinkTimer(UINT_PTR id) override { OnTimer(id); }
 
     struct PairPosition {
         int item, source, target;
@@ -215,15 +191,10 @@ private:
     void DropConnection(bool giveBack);
     void Box(const CString &text, UINT type = MB_ICONEXCLAMATION);
     void SetStatus(UINT id);
-    void SetStatusText(LPCSTR text);
-    void Post(UINT message, LPARAM argument = 0);
     int LocalSide() const { return m_remoteSide == 1 ? 2 : 1; }
     FileObject *&LocalObject(TransferNode *node) const { return m_remoteSide == 1 ? node->m_side2 : node->m_side1; }
     FileObject *&RemoteObject(TransferNode *node) const { return m_remoteSide == 1 ? node->m_side1 : node->m_side2; }
 
-    CompareSessions *m_sessions;
-    OperationSink *m_sink = nullptr;
-    OperationObserver *m_observer = nullptr;
     SynchronizeProfile m_profile;
     TransferItemTree m_tree;
 

@@ -144,8 +144,7 @@ void CompareOperation::GatherSizeBatch(TransferNode *first, int type)
 BOOL CompareOperation::AskTransferType(LPCSTR name, int &type)
 {
     ClientApp *app = GetClientApp();
-    if (app && app->m_dragInProgress && m_sink && m_sink->m_hWnd &&
-        m_sink->SetTimer(TIMER_PROMPT_WAIT, 500, nullptr)) {
+    if (app && app->m_dragInProgress && SetSinkTimer(TIMER_PROMPT_WAIT, 500)) {
         // No modal prompt inside the drag loop: the frame flashes until the drag has ended.
         m_pendingPrompt = TRUE;
         if (m_observer)
@@ -181,8 +180,7 @@ void CompareOperation::OnPromptWait()
             m_observer->RequestAttention(TRUE);
         return;
     }
-    if (m_sink && m_sink->m_hWnd)
-        m_sink->KillTimer(TIMER_PROMPT_WAIT);
+    KillSinkTimer(TIMER_PROMPT_WAIT);
     if (m_observer)
         m_observer->RequestAttention(FALSE);
     if (m_pendingPrompt) {
@@ -271,8 +269,7 @@ int CompareOperation::SetItemState(TransferNode *item, LONG state)
     m_connecting = FALSE;
     // Timer 1 watches the refresh as it does a comparison: a stop needs its ticks to go
     // through the closing watchdog.
-    if (m_sink && m_sink->m_hWnd)
-        m_sink->SetTimer(TIMER_ELAPSED, 500, nullptr);
+    SetSinkTimer(TIMER_ELAPSED, 500);
     LPCSTR sessionPath = m_remoteSide == 1 ? profileItem.m_sources[position.source].m_sessionPath
                                            : profileItem.m_targets[position.target].m_sessionPath;
     ConnectPair(sessionPath);

@@ -600,10 +600,17 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
             m_sourceDirectory = item->GetPath();
         CString name = item->GetName();
         GlobalConfiguration *global = global_configuration();
-        if (!m_isDirectory && m_remoteSession->m_systemType == SystemType::Vms && !(global && global->m_retainFileVersionNumber)) {
-            int semicolon = name.Find(';');
-            if (semicolon >= 0)
-                name = name.Left(semicolon);
+        if (!m_isDirectory && m_remoteSession->m_systemType == SystemType::Vms) {
+            // A VMS file's version is kept apart from its name: "Retain File Version Number"
+            // names the local copy with it ("A.TXT;3"), else without (a version typed into the
+            // name goes too).
+            if (global && global->m_retainFileVersionNumber) {
+                Dialect()->GetVersionedName(*item, name);
+            } else {
+                int semicolon = name.Find(';');
+                if (semicolon >= 0)
+                    name = name.Left(semicolon);
+            }
         }
         bool refused = false;
         m_destinationName = LocalDestinationName(name, refused);

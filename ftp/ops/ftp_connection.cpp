@@ -120,6 +120,9 @@ BOOL FTPConnection::IsSettled() const
 
 FtpResult FTPConnection::Disconnect(int atOnce)
 {
+    // A disconnect ends a reconnect wait: the timer would otherwise connect again afterwards,
+    // and the close the client asked for would pass for the one the reconnect replaces.
+    CancelReconnect(FALSE);
     return m_engine ? m_engine->Disconnect(atOnce) : FTP_E_FAILED;
 }
 
@@ -313,8 +316,9 @@ void FTPConnection::OnControlClosed(FtpResult error)
 {
     CONNECTION_SCOPE;
     m_loginStep = -1;
-    // The close of a connection that is being replaced by a reconnect is expected.
-    if (m_reconnectPending)
+    // The close of a connection that a running reconnect wait replaces is expected; once the
+    // wait was cancelled (its loop still unwinding) the close is the client's to hear.
+    if (m_reconnectPending && (m_waitState == 1 || m_waitState == 2))
         return;
     Notify(ConnectionEvent::Closed, error);
 }

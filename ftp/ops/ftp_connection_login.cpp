@@ -175,7 +175,7 @@ bool FTPConnection::AnswerLoginRequest(FtpResult result, int event)
         SendLoginStep(LOGIN_USER, event);
         return true;
     }
-    if (result == FTP_E_NEED_ACCOUNT || result == 0xE0000332u) {
+    if (result == FTP_E_NEED_ACCOUNT) {
         SendLoginStep(LOGIN_ACCOUNT, event);
         return true;
     }

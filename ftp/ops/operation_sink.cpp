@@ -7,6 +7,17 @@ BOOL OperationSink::CreateSink()
     return CreateEx(0, AfxRegisterWndClass(0), m_title, 0, empty, nullptr, 0);
 }
 
+void OperationSink::Destroy(OperationSink *&sink)
+{
+    if (!sink)
+        return;
+    sink->DetachOperation();
+    if (sink->m_hWnd)
+        sink->DestroyWindow();
+    delete sink;
+    sink = nullptr;
+}
+
 LRESULT OperationSink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message >= WM_USER && message <= WM_USER + 0xFF) {

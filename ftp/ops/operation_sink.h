@@ -24,6 +24,9 @@ public:
     BOOL CreateSink();
     // The client is going away: nothing more is forwarded.
     void DetachOperation() { m_client = nullptr; }
+    // A client's end: detaches it, destroys the window and deletes the sink (deferred by the
+    // framework while one of its messages is dispatched); the pointer is emptied.
+    static void Destroy(OperationSink *&sink);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -339,11 +339,31 @@ void ServerTransferOperation::OnLoginResult(int side, FtpResult result)
 
 // --- next item ---
 
+bool ServerTransferOperation::ItemsLeft() const
+{
+    for (size_t i = size_t(m_listIndex < 0 ? 0 : m_listIndex); i < m_lists.size(); ++i) {
+        const CPtrArray *items = m_lists[i].items;
+        int from = int(i) == m_listIndex ? m_itemIndex : 0;
+        if (items && from < items->GetSize())
+            return true;
+    }
+    return false;
+}
+
 void ServerTransferOperation::OnNextItem(LPARAM)
 {
     if (m_cancelling || IsFinished() || m_finishPending)
         return;
     if (!IsUsable(m_source) || !IsUsable(m_destination)) {
+        // A connection gone without its close reported (the engine closes one whose server never
+        // answered an abort): the items still to come are not copied, which is a failure.
+        if (!m_connectionLost && ItemsLeft()) {
+            std::weak_ptr<int> alive = m_life;
+            MessageBox(LoadText(IDS_S2S_CONNECTION_CLOSED_TERMINATING), MB_ICONEXCLAMATION);
+            if (alive.expired())
+                return;
+            m_result = RESULT_FAILED;
+        }
         RequestFinish();
         return;
     }

@@ -102,6 +102,8 @@ private:
     ConnectionSession *Session(int side) const { return side == SIDE_SOURCE ? m_sourceSession : m_destinationSession; }
     int &SideState(int side) { return side == SIDE_SOURCE ? m_sourceState : m_destinationState; }
     BOOL IsUsable(FTPConnection *connection) const;
+    // Items of the arrays not taken yet.
+    bool ItemsLeft() const;
     // The session's LIST options masked with 0x601 on a UNIX server, else none.
     int ListOptions(int side) const;
     // The restart offset as text, null for none.

@@ -14,13 +14,7 @@ TransferOperationBase::TransferOperationBase() = default;
 
 TransferOperationBase::~TransferOperationBase()
 {
-    if (m_sink) {
-        m_sink->DetachOperation();
-        if (m_sink->m_hWnd)
-            m_sink->DestroyWindow();
-        delete m_sink;   // deferred by the framework while one of its messages is dispatched
-        m_sink = nullptr;
-    }
+    OperationSink::Destroy(m_sink);
 }
 
 void TransferOperationBase::OnSinkMessage(UINT message, LPARAM argument)

@@ -236,6 +236,25 @@ TEST_F(ConnectionTest, ReconnectWaitsAndCancels)
     }
 }
 
+// A client that disconnects while a reconnect wait runs (a refused password, the connection
+// still up) hears the close it asked for, and the wait is over: no reconnect follows.
+TEST_F(ConnectionTest, DisconnectDuringTheReconnectWait)
+{
+    Global().m_retryAttempts.Set(3);
+    Global().m_retryDelay.Set(30);   // only the disconnect may end the wait within the test
+    Live live(LoopbackSession(FakePort("password-refused-then-quit")));
+    live.Start();
+    ASSERT_TRUE(PumpUntil([&] { return live.Connection()->GetWaitState() == 2; }, 15000)) << live.recorder.Describe();
+    ASSERT_TRUE(live.Connection()->IsConnected());
+    EXPECT_EQ(live.Connection()->Disconnect(0), FTP_PENDING);
+    EXPECT_FALSE(live.Connection()->IsReconnectPending());
+    EXPECT_EQ(live.Connection()->GetWaitState(), 3);
+    ASSERT_TRUE(live.WaitForEvent(ConnectionEvent::Closed, 15000)) << live.recorder.Describe();
+    EXPECT_FALSE(live.Connection()->IsConnected());
+    EXPECT_TRUE(live.recorder.Logged(LINE_RECEIVED, "221 Goodbye")) << live.recorder.Describe();
+    EXPECT_EQ(live.recorder.Count(ConnectionEvent::Connect, FTP_S_WAITING_TO_RETRY), 1);
+}
+
 // A user or password refused without "login incorrect" is tried again after the retry delay
 // while attempts remain (the connection stays up: the login starts over on it); with none left
 // the login is asked for again, and a cancel there ends the connect.
@@ -298,6 +317,108 @@ TEST_F(ConnectionTest, RefusedPasswordAskedAgainInTheVerifyForm)
     EXPECT_EQ(prompts.shown[2].initial, "wrong-password");
     EXPECT_EQ(live.session.m_password, CString("quillpass"));
     EXPECT_EQ(live.session.m_configuration.m_password, CString(""));
+}
+
+// The login's other branches, each a scripted dialogue: a 530 or 332 to SYST, PWD or the umask
+// SITE brings up the user-name or account prompt and the login goes on from there; 332 to PASS
+// sends the account with ACCT; a system type nobody knows and a refused SYST both count as
+// UNIX; a session without a settled user name sends no USER before the server asks for it.
+TEST_F(ConnectionTest, LoginBranches)
+{
+    struct Case {
+        const char *scenario;
+        const char *user;               // empty: the user name is not settled
+        int operatingSystem;
+        const char *mask;
+        std::vector<int> prompts;       // the credential kinds asked, in order
+        int systemType;                 // after the login
+        std::vector<std::string> sent;  // the commands, in order
+    };
+    const std::vector<Case> cases = {
+        {"login-syst-530", "", 0, "", {CREDENTIAL_USER_NAME}, SystemType::Unix,
+         {"SYST", "USER bob", "PASS <password>", "SYST"}},
+        {"login-syst-332", "bob", 0, "", {CREDENTIAL_ACCOUNT}, SystemType::Unix,
+         {"USER bob", "SYST", "ACCT <account>", "SYST"}},
+        {"login-acct", "bob", 0, "", {CREDENTIAL_ACCOUNT}, SystemType::Unix,
+         {"USER bob", "PASS <password>", "ACCT <account>", "SYST"}},
+        {"login-pwd-530", "", SystemType::WindowsNT, "", {CREDENTIAL_USER_NAME}, SystemType::WindowsNT,
+         {"PWD", "USER bob", "PASS <password>", "PWD"}},
+        {"login-site-332", "bob", 0, "022", {CREDENTIAL_ACCOUNT}, SystemType::Unix,
+         {"USER bob", "PASS <password>", "SYST", "SITE umask 022", "ACCT <account>", "SITE umask 022"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ScriptedPrompts prompts;
+        prompts.answers.push_back({IDOK, *c.user ? "acct1" : "bob"});
+        SessionConfiguration config = LoopbackSession(FakePort(c.scenario), c.user);
+        config.m_operatingSystem = c.operatingSystem;
+        config.m_fileCreationMask = c.mask;
+        Live live(config);
+        live.Start();
+        FtpResult end = 1;
+        ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
+        EXPECT_EQ(end, FTP_OK) << live.recorder.Describe();
+        std::vector<int> asked;
+        for (const ScriptedPrompts::Shown &shown : prompts.shown)
+            asked.push_back(shown.kind);
+        EXPECT_EQ(asked, c.prompts);
+        EXPECT_EQ(live.session.m_systemType, c.systemType);
+        EXPECT_TRUE(live.session.m_dialect.IsPathSyntaxKnown());
+        std::vector<std::string> sent;
+        for (const Event &e : live.recorder.events)
+            if (e.event == ConnectionEvent::LogLine && e.kind == LINE_SENT)
+                sent.push_back(e.text);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_TRUE(live.Connection()->IsSettled());
+    }
+}
+
+// After the login, a 530 to CWD logs in again with the settled user name (no prompt) and a 332
+// asks for the account; the CWD's event carries the login command sent, the login's end comes
+// as event 0.
+TEST_F(ConnectionTest, LoginAskedForByACommand)
+{
+    struct Case {
+        const char *scenario;
+        std::vector<int> prompts;
+        std::vector<std::string> after;   // what went out after the CWD
+    };
+    const std::vector<Case> cases = {
+        {"login-cwd-530", {}, {"USER bob", "PASS <password>"}},
+        {"login-cwd-332", {CREDENTIAL_ACCOUNT}, {"ACCT <account>"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ScriptedPrompts prompts;
+        prompts.answers.push_back({IDOK, "acct1"});
+        Live live(LoopbackSession(FakePort(c.scenario)));
+        live.Start();
+        FtpResult end = 1;
+        ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
+        ASSERT_EQ(end, FTP_OK);
+        const size_t from = live.recorder.events.size();
+        ASSERT_EQ(live.Connection()->ChangeDirectory("/data"), FTP_PENDING);
+        ASSERT_TRUE(live.WaitForEvent(ConnectionEvent::DirectoryChanged, 15000, from)) << live.recorder.Describe();
+        FtpResult again = 1;
+        ASSERT_TRUE(live.WaitForLoginEnd(&again, 15000, from)) << live.recorder.Describe();
+        EXPECT_EQ(again, FTP_OK) << live.recorder.Describe();
+        const Event *changed = nullptr;
+        std::vector<std::string> sent;
+        for (size_t i = from; i < live.recorder.events.size(); ++i) {
+            const Event &e = live.recorder.events[i];
+            if (e.event == ConnectionEvent::DirectoryChanged && !changed)
+                changed = &e;
+            if (e.event == ConnectionEvent::LogLine && e.kind == LINE_SENT && e.text != "CWD /data")
+                sent.push_back(e.text);
+        }
+        EXPECT_EQ(changed->result, FTP_S_LOGIN_SENT);
+        EXPECT_EQ(sent, c.after);
+        std::vector<int> asked;
+        for (const ScriptedPrompts::Shown &shown : prompts.shown)
+            asked.push_back(shown.kind);
+        EXPECT_EQ(asked, c.prompts);
+        EXPECT_TRUE(live.Connection()->IsSettled());
+    }
 }
 
 // Single-item listings over the data connection: a file found on vsftpd, a missing one reported

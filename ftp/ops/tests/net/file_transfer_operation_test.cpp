@@ -525,6 +525,68 @@ TEST_F(FileTransferOperationTest, WriteFailureCancels)
     }
 }
 
+// Local files that cannot be opened: an upload's source held by another handle asks whether to
+// skip it (Yes skips and the run completes with nothing stored; No cancels); a download's
+// existing target held the same way fails the run with its box and keeps the file as it was.
+TEST_F(FileTransferOperationTest, LocalFilesThatCannotBeOpened)
+{
+    RealServer server = RealServers()[0];
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "skipped" : "cancelled");
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        const std::string name = UniqueName("held") + ".bin";
+        ASSERT_TRUE(WriteBytes(local / name, "never sent"));
+        HANDLE held = CreateFileA((local / name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ::ScriptedPrompts messages({answer}, IDCANCEL);
+        Transfer up;
+        up.Upload(remote);
+        FileObject sent;
+        sent.SetPath(local.Path().c_str());
+        sent.SetName(name.c_str());
+        FileObject folder;
+        folder.SetPath("/");
+        folder.SetName(server.uploadFolder.substr(1).c_str());
+        folder.attributes = FileKind::Directory;
+        up.sources.Add(&sent);
+        up.destinations.Add(&folder);
+        ASSERT_TRUE(up.Run(remote));
+        CloseHandle(held);
+        EXPECT_EQ(up.observer.result, answer == IDYES ? 0 : 1) << up.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        std::string text = static_cast<LPCSTR>(messages.requests()[0].text);
+        EXPECT_EQ(text.rfind("Failed to open source file for reading.\n\n" + (local / name) + "\n\n", 0), 0u) << text;
+        EXPECT_NE(text.find("Do you want to skip the file and continue?"), std::string::npos) << text;
+        EXPECT_EQ(GetFileAttributesA(server.Local(server.uploadFolder + "/" + name).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    {
+        SCOPED_TRACE("download target held");
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ASSERT_TRUE(WriteBytes(local / server.b1024, "earlier"));
+        HANDLE held = CreateFileA((local / server.b1024).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer down;
+        down.Download(remote);
+        FileObject source = remote.Entry(server.dataFolder, server.b1024);
+        FileObject destination = local.Item();
+        down.sources.Add(&source);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        CloseHandle(held);
+        EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        std::string text = static_cast<LPCSTR>(messages.requests()[0].text);
+        EXPECT_EQ(text.rfind("Failed to open target file for writing.\n\n" + (local / server.b1024) + "\n\n", 0), 0u) << text;
+        EXPECT_EQ(ReadBytes(local / server.b1024), "earlier");
+        EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\" + server.b1024}));
+    }
+}
+
 // A download cancelled in the middle keeps its part (unstamped) and records the restart point:
 // direction, type, offset (the bytes on disk), both paths. Mode 5 then continues it from the
 // record with REST and ends byte-exact, and the record is cleared.
@@ -613,10 +675,12 @@ struct ServedFileDownload {
     FileObject source, destination;
     Transfer down;
 
-    ServedFileDownload(Remote &remote, LocalFolder &local, ULONGLONG listedSize) : destination(local.Item())
+    ServedFileDownload(Remote &remote, LocalFolder &local, ULONGLONG listedSize, const char *folder = "/pub",
+                       const char *name = "file.bin")
+        : destination(local.Item())
     {
-        source.SetPath("/pub");
-        source.SetName("file.bin");
+        source.SetPath(folder);
+        source.SetName(name);
         source.SetSize(listedSize);
         down.Download(remote);
         down.sources.Add(&source);
@@ -651,6 +715,36 @@ TEST_F(FileTransferOperationTest, ServerGoneMidTransfer)
             ADD_FAILURE() << "byte " << i << " differs";
             break;
         }
+}
+
+// A cancel against a server that stops answering in the middle of a download: the ABOR gets
+// no answer, the closing steps report the graceful closure failed, then the forceful one, and
+// destroy the connection; the operation ends cancelled with the connection's slot empty (a
+// connection left waiting for its reply must not go back to its owner), keeping the part.
+TEST_F(FileTransferOperationTest, CancelAgainstAServerThatStopsAnswering)
+{
+    Remote remote(FakePort("xfer-server-freezes"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ServedFileDownload served(remote, local, 100000);
+    Transfer &down = served.down;
+    bool cancelled = false;
+    down.observer.onProgress = [&] {
+        if (!cancelled && down.operation && down.operation->GetFileBytesDone64() >= 50000) {
+            cancelled = true;
+            down.operation->Cancel();
+        }
+    };
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Showed("Graceful closure failed.  Forcing connection closure..."))
+        << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Showed("Forceful closure failed.  Destroying remote connection..."))
+        << down.observer.Describe();
+    EXPECT_EQ(down.observer.record.sourceConnection, nullptr) << "the unanswering connection was destroyed";
+    const std::string part = ReadBytes(local / "file.bin");
+    EXPECT_TRUE(part == ServedBytes(50000)) << part.size() << " bytes";
 }
 
 // A download that replaces an existing file and breaks off half-way (the server gone, or the
@@ -725,12 +819,31 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
     EXPECT_EQ(prompts.asked, 1);
-    if (prompts.connectedWhenAsked)
+    if (prompts.connectedWhenAsked) {
         EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
+    }
     ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
     EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
         << static_cast<LPCSTR>(messages.requests()[0].text);
     EXPECT_EQ(GetFileAttributesA((local / "file.qqq").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A download the server ends with a failure after its bytes (451): the run fails with the box
+// that names the server's reply.
+TEST_F(FileTransferOperationTest, ServerFailingTheFileAtItsEnd)
+{
+    Remote remote(FakePort("xfer-final-451"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ::ScriptedPrompts messages({}, IDOK);
+    ServedFileDownload served(remote, local, 3000);
+    Transfer &down = served.down;
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.Showed("Failed to close remote file.")) << down.observer.Describe();
+    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
+    EXPECT_EQ(std::string(messages.requests()[0].text),
+              "File transfer terminated by server abnormally.\n\n451 Local error in processing.");
 }
 
 // A server that refuses REST (502) gets the whole file again from offset 0.
@@ -792,6 +905,30 @@ TEST_F(FileTransferOperationTest, ListedSizeTooSmallStillTakesEveryByte)
     EXPECT_EQ(got.size(), whole.size());
     EXPECT_TRUE(got == whole);
     EXPECT_TRUE(HasStatistics(down.observer, 3000000, 10)) << down.observer.Describe();
+}
+
+// A VMS file keeps its version apart from its name: the local copy is named "A.TXT;3" with
+// "Retain File Version Number" set and "A.TXT" without it (the setting was not read for
+// downloads: the copy never had its version).
+TEST_F(FileTransferOperationTest, VmsDownloadNamesTheCopyByTheVersionSetting)
+{
+    for (int retain : {1, 0}) {
+        SCOPED_TRACE(retain);
+        Global().m_retainFileVersionNumber.Set(retain);
+        Remote remote(FakePort("xfer-vms-versioned"));
+        ASSERT_TRUE(remote.LogIn());
+        ASSERT_EQ(remote.session.m_systemType, SystemType::Vms);
+        LocalFolder local;
+        ServedFileDownload served(remote, local, 4, "DISK:[PUB]", "A.TXT");
+        served.source.version = 3;
+        Transfer &down = served.down;
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+        const std::string name = retain ? "A.TXT;3" : "A.TXT";
+        EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\" + name}));
+        EXPECT_EQ(ReadBytes(local / name), "VMS!");
+    }
+    Global().m_retainFileVersionNumber.Set(0);
 }
 
 // A file type the settings do not settle is asked for: once per file, or once for all with

@@ -1,8 +1,10 @@
 // SIZE commands sent back to back (FTPConnection::SizeBatch) on vsftpd and proftpd: TYPE first
 // when the type differs, the answers in the order asked, a 550 in the middle reported for its own
 // path only, the connection busy until the last answer and free again from inside it. On the
-// scripted server: a refused TYPE fails every path without a SIZE sent, and a server that closes
-// in the middle of a batch ends it with the close, the answered path alone reported.
+// scripted server: a refused TYPE fails every path without a SIZE sent, a server that closes
+// in the middle of a batch ends it with the close, the answered path alone reported, a server
+// that drops commands sent together gets the dropped ones again one at a time, and a server that
+// is only slow keeps its batches.
 #include "connection_harness.h"
 
 #include <fstream>
@@ -170,4 +172,86 @@ TEST_F(SizeBatchTest, RefusedTypeOrClosedConnectionOnTheScriptedServer)
         EXPECT_LT(answered, closed) << "the answer that came is reported before the close";
         EXPECT_FALSE(live.Connection()->IsConnected());
     }
+}
+
+namespace {
+
+// Where a log line of the kind and text first stands among the events (npos when never).
+size_t LogIndex(const EventRecorder &recorder, int kind, const std::string &text)
+{
+    for (size_t i = 0; i < recorder.events.size(); ++i) {
+        const Event &e = recorder.events[i];
+        if (e.event == ConnectionEvent::LogLine && e.kind == kind && e.text == text)
+            return i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+// The server reads the three SIZE commands of a batch but answers only the first (as servers do
+// that take one command from what arrives together). The answers stop; the NOOP check's 200
+// says the other two were dropped: they go out again, each after the last one's answer, and so
+// does the next batch. Each path gets exactly its own answer, in order.
+TEST_F(SizeBatchTest, DroppedCommandsGoAgainOneAtATime)
+{
+    Live live(LoopbackSession(FakePort("size-batch-dropped-pipeline")));
+    live.Start();
+    FtpResult end = 1;
+    ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
+    ASSERT_EQ(end, FTP_OK);
+    FTPConnection *connection = live.Connection();
+    ASSERT_EQ(connection->SizeBatch({"a.dat", "b.dat", "c.dat"}, 0), FTP_PENDING);
+    ASSERT_TRUE(PumpUntil([&] { return SizeEvents(live.recorder) >= 3; }, 30000)) << live.recorder.Describe();
+    EXPECT_EQ(SizeAnswers(live.recorder), (std::vector<std::string>{"ok 11", "ok 22", Hex(FTP_E_REPLY_550)}))
+        << live.recorder.Describe();
+    EXPECT_TRUE(connection->GetEngine()->SendsSizesOneAtATime());
+    EXPECT_TRUE(connection->IsSettled());
+
+    const size_t from = live.recorder.events.size();
+    ASSERT_EQ(connection->SizeBatch({"d.dat", "e.dat"}, 0), FTP_PENDING);
+    ASSERT_TRUE(PumpUntil([&] { return SizeAnswers(live.recorder, from).size() >= 2; }, 15000))
+        << live.recorder.Describe();
+    EXPECT_EQ(SizeAnswers(live.recorder, from), (std::vector<std::string>{"ok 44", "ok 55"}));
+    size_t firstAnswer = LogIndex(live.recorder, LINE_RECEIVED, "213 44");
+    size_t second = LogIndex(live.recorder, LINE_SENT, "SIZE e.dat");
+    ASSERT_NE(firstAnswer, std::string::npos) << live.recorder.Describe();
+    ASSERT_NE(second, std::string::npos) << live.recorder.Describe();
+    EXPECT_LT(firstAnswer, second) << "the second SIZE waits for the first one's answer";
+    EXPECT_TRUE(connection->IsSettled());
+}
+
+// A server that answers late is not taken for one that drops: its late answer arrives before the
+// NOOP check's 200, which is passed over; the batch's last answer is reported only after that
+// 200, so a PWD sent from inside it gets its own reply; the next batch still goes out together
+// (the server answers it only once both commands are in).
+TEST_F(SizeBatchTest, SlowServerKeepsItsBatches)
+{
+    Live live(LoopbackSession(FakePort("size-batch-slow-answer")));
+    live.Start();
+    FtpResult end = 1;
+    ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
+    ASSERT_EQ(end, FTP_OK);
+    FTPConnection *connection = live.Connection();
+    FtpResult fromLast = 1;
+    live.recorder.react = [&](const Event &e) {
+        if (e.event == ConnectionEvent::SizeDone && SizeEvents(live.recorder) == 2)
+            fromLast = connection->PrintDirectory();
+    };
+    ASSERT_EQ(connection->SizeBatch({"a.dat", "b.dat"}, 0), FTP_PENDING);
+    ASSERT_TRUE(live.WaitForEvent(ConnectionEvent::DirectoryPrinted, 30000)) << live.recorder.Describe();
+    live.recorder.react = nullptr;
+    EXPECT_EQ(SizeAnswers(live.recorder), (std::vector<std::string>{"ok 11", "ok 22"}));
+    EXPECT_EQ(fromLast, FTP_PENDING);
+    const Event *printed = live.recorder.Find(ConnectionEvent::DirectoryPrinted);
+    EXPECT_EQ(printed->result, FTP_OK);
+    EXPECT_EQ(printed->text, "/srv");
+    EXPECT_FALSE(connection->GetEngine()->SendsSizesOneAtATime());
+
+    const size_t from = live.recorder.events.size();
+    ASSERT_EQ(connection->SizeBatch({"c.dat", "d.dat"}, 0), FTP_PENDING);
+    ASSERT_TRUE(PumpUntil([&] { return SizeAnswers(live.recorder, from).size() >= 2; }, 15000))
+        << live.recorder.Describe();
+    EXPECT_EQ(SizeAnswers(live.recorder, from), (std::vector<std::string>{"ok 33", "ok 44"}));
+    EXPECT_TRUE(connection->IsSettled());
 }

@@ -605,6 +605,28 @@ TEST_F(ServerTransferTest, RefusalByOneSideEndsTheOtherAndGoesOn)
     }
 }
 
+// A relayed file the source refuses after the destination took its STOR: the destination is
+// aborted, and this one never answers the ABOR. The abort's time limit closes its connection;
+// the items left cannot be copied then, and the run fails with the box that says so (the run
+// ended as completed before, the second file silently not copied).
+TEST_F(ServerTransferTest, DestinationThatNeverAnswersTheAbortFailsTheRest)
+{
+    Global().m_disableServerToServerTransfers.Set(1);
+    SessionConfiguration from = FakeSession("s2s-refusing-source"), to = FakeSession("s2s-abort-ignored-destination");
+    S2S t(from, &to);
+    t.Add("/src", "a.bin");
+    t.Add("/src", "b.bin");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run(90000)) << t.observer.Describe();
+    EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+    std::vector<std::string> texts = BoxTexts(boxes);
+    ASSERT_EQ(texts.size(), 2u) << t.observer.Describe();
+    EXPECT_EQ(texts[0].rfind("File could not be opened by server.\n\n550", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1], "Connection closed by server ... terminating transfer.");
+    EXPECT_EQ(t.op.GetItemsRefused(), 1u);
+    EXPECT_EQ(t.op.GetFilesDone(), 0u);
+}
+
 // The destination's server closes the control connection: the operation fails with the box
 // that names the close.
 TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
