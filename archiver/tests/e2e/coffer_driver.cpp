@@ -310,6 +310,27 @@ void Coffer::click_at(POINT screen, bool right, bool twice)
     Sleep(100);
 }
 
+void Coffer::drag(POINT from, POINT to)
+{
+    auto event = [](POINT at, DWORD flags) {
+        INPUT e = {};
+        e.type = INPUT_MOUSE;
+        e.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        e.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+        return e;
+    };
+    std::vector<INPUT> events;
+    events.push_back(event(from, 0));
+    events.push_back(event(from, MOUSEEVENTF_LEFTDOWN));
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i)
+        events.push_back(event({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, 0));
+    events.push_back(event(to, MOUSEEVENTF_LEFTUP));
+    for (INPUT &e : events)
+        SendInput(1, &e, sizeof(INPUT));
+}
+
 void Coffer::click_control(HWND control)
 {
     RECT rc = {};

@@ -403,6 +403,45 @@ TEST_F(CofferE2E, DumpReportNamesTheCompressionEntry)
     DeleteFileA(report.c_str());
 }
 
+// A file dragged with the pointer from another program's window (an OLE drag of CF_HDROP, as a
+// file manager starts it) and dropped on the list: the drop dialog, then the file is added to
+// the open zip.
+TEST_F(CofferE2E, FileDraggedFromAnotherWindowIsAdded)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    const std::string log = work + "\\drag.log";
+    SetEnvironmentVariableA("DRAG_SOURCE_LOG", log.c_str());
+    testenv::ProgramRunner source;
+    ASSERT_TRUE(source.start("coffer_drag_source.exe", "700 100 \"" + fixtures + "\\add\\nuevo.txt\""));
+    SetEnvironmentVariableA("DRAG_SOURCE_LOG", nullptr);
+    HWND from = source.wait_for_window("CofferDragSource", 60000);
+    ASSERT_NE(from, nullptr) << "the drag source did not start";
+    source.wait_until_painted(from, 20000);
+    RECT src, list;
+    GetWindowRect(from, &src);
+    GetWindowRect(c.list(), &list);
+    ASSERT_TRUE(poll([&] {
+        POINT at = {(src.left + src.right) / 2, (src.top + src.bottom) / 2};
+        return WindowFromPoint(at) == from;
+    })) << "the drag source is covered";
+    Coffer::drag({(src.left + src.right) / 2, (src.top + src.bottom) / 2},
+                 {(list.left + list.right) / 2, list.bottom - 40});
+    HWND drop = c.wait_dialog("Coger y Dejar");
+    ASSERT_NE(drop, nullptr) << "the drop showed no dialog\n" << e2e::read_bytes(log) << c.describe();
+    testenv::save_screenshot(drop, prefix() + "80_drop_dialog");
+    press(drop, IDOK);
+    EXPECT_TRUE(poll([&] { return c.row_of("nuevo.txt") >= 0; })) << "the dropped file is not listed" << c.describe();
+    EXPECT_NE(e2e::read_bytes(log).find("dropped"), std::string::npos) << e2e::read_bytes(log);
+    shot("81_dropped_added");
+    EXPECT_NE(unzip({"-l"}, archive).find("nuevo.txt"), std::string::npos);
+    PostMessageA(from, WM_CLOSE, 0, 0);
+    source.wait_for_exit(20000);
+    EXPECT_EQ(close_program("82"), 0);
+}
+
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
 TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
 {

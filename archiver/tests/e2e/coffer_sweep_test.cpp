@@ -7,6 +7,7 @@
 // error report, or to the end of the program. Each dialog is dismissed after it was checked.
 #include "coffer_session.h"
 
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -47,9 +48,9 @@ const Outcome kOutcomes[] = {
     {IDM_MOVE_ARCHIVE, "dialog~Mover|dialog~Browse"},   /* the shell's folder chooser */
     {IDM_COPY_ARCHIVE, "dialog~Copiar|dialog~Browse"},
     {IDM_RENAME_ARCHIVE, "dialog~Renombrar"},
-    {IDM_DELETE_ARCHIVE, "box:?"},
-    {IDM_MAIL, "window~"},
-    {IDM_PRINT, "dialog:Imprimir|box:imprimir|box:impresora"},
+    {IDM_DELETE_ARCHIVE, "box:?|window~"},   /* the shell's confirmation (to the Recycle Bin) */
+    {IDM_MAIL, "skip"},   /* Wine hands the message to the desktop's own mail program */
+    {IDM_PRINT, "dialog:Imprimir|box:"},   /* or the refusal: nothing to print, no printer */
     {IDM_ADD, "dialog~adir"},
     {IDM_DELETE, "dialog:Borrar"},
     {IDM_EXTRACT, "dialog:Extraer|box:"},
@@ -63,7 +64,7 @@ const Outcome kOutcomes[] = {
     {IDM_CHECKOUT, "dialog:Crear Icono"},
     {IDM_INSTALL, "dialog:Instalar"},
     {IDM_DECODE, "window~|box:"},
-    {IDM_SHORTCUT, "box:|effect"},
+    {IDM_SHORTCUT, "effect"},
     {IDM_VIEW_LAST_OUTPUT, "window~Ver Ultima Salida"},
     {IDM_WIZARD, "effect"},
     {IDM_CONFIGURATION, "dialog~Configuraci"},
@@ -111,7 +112,10 @@ struct State {
     const char *listed;     // a row that must be listed before the sweep (null: none)
     const char *question;   // a box shown on opening, answered Yes
     bool new_zip;           // made with File > New instead
+    bool dos = false;       // opened from the short folder (kDosFolder)
 };
+
+constexpr const char *kDosFolder = "C:\\csweep";
 
 const State kNone = {"none", nullptr, 0, nullptr, nullptr, false};
 const State kZip = {"zip", "sample.zip", 1, "guia.txt", nullptr, false};
@@ -121,9 +125,11 @@ const State kGzip = {"gzip", "leeme.txt.gz", 6, "leeme.txt", nullptr, false};
 const State kSzdd = {"szdd", "leeme.tx_", 7, nullptr, nullptr, false};
 const State kMail = {"mail", "correo.txt", 8, "tabla.bin", nullptr, false};
 const State kCab = {"cab", "sample.cab", 9, "guia.txt", nullptr, false};
-const State kArj = {"arj", "sample.arj", 3, "guia.txt", nullptr, false};
-const State kLzh = {"lzh", "sample.lzh", 2, "guia.txt", nullptr, false};
-const State kArc = {"arc", "sample.arc", 4, "leeme.txt", nullptr, false};
+/* the external archivers' types from a short folder on C: (their programs take 8.3 names; a
+ * long folder gets the "name shortened" message on opening) */
+const State kArj = {"arj", "sample.arj", 3, "guia.txt", nullptr, false, true};
+const State kLzh = {"lzh", "sample.lzh", 2, "guia.txt", nullptr, false, true};
+const State kArc = {"arc", "sample.arc", 4, "leeme.txt", nullptr, false, true};
 
 // The capability row of each type (add and delete, password, test, Make .EXE in the menu).
 struct Caps {
@@ -298,7 +304,13 @@ protected:
         bar = program_menu_bar();
         places = places_of(bar);
         ASSERT_FALSE(bar.empty()) << "coffer32.exe's menu could not be read";
-        const std::string dos = testenv::bin_dir();
+        const std::string dos = kDosFolder;
+        testenv::remove_tree(dos);
+        CreateDirectoryA(dos.c_str(), nullptr);
+        for (const char *file : {"LHA.EXE", "ARJ.EXE", "ARC.EXE"})
+            CopyFileA((testenv::bin_dir() + "\\" + file).c_str(), (dos + "\\" + file).c_str(), FALSE);
+        for (const char *file : {"sample.arj", "sample.lzh", "sample.arc"})
+            CopyFileA((fixtures + "\\" + file).c_str(), (dos + "\\" + file).c_str(), FALSE);
         set_browser();
         set_value("Programs", "lha", (dos + "\\LHA.EXE").c_str());
         set_value("Programs", "arj", (dos + "\\ARJ.EXE").c_str());
@@ -308,6 +320,7 @@ protected:
     void TearDown() override
     {
         restore_browser();
+        testenv::remove_tree(kDosFolder);
         SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
         SetEnvironmentVariableA("CYINET32_LOG", nullptr);
         CofferSession::TearDown();
@@ -361,7 +374,8 @@ protected:
     // a new zip made through File > New; a row selected when there are rows.
     Coffer &enter(const State &s)
     {
-        Coffer &c = s.file ? start("\"" + work + "\\" + s.file + "\"", s.question) : start("");
+        const std::string folder = s.dos ? std::string(kDosFolder) : work;
+        Coffer &c = s.file ? start("\"" + folder + "\\" + s.file + "\"", s.question) : start("");
         if (s.listed) {
             EXPECT_TRUE(poll([&] { return c.row_of(s.listed) >= 0; })) << s.name << ": not listed" << c.describe();
             EXPECT_TRUE(c.click_row(c.row_of(s.listed)));
@@ -602,11 +616,17 @@ protected:
     // request; the help program's windows are asked to close.
     void dismiss(const std::set<HWND> &before)
     {
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < 8; ++round) {
             std::vector<HWND> fresh;
-            for (HWND w : others())
-                if (!before.count(w))
-                    fresh.push_back(w);
+            /* a box may follow the one dismissed: the program is done when its main window takes
+             * input again (a modal window of it disables the main window) and nothing new is up */
+            poll([&] {
+                fresh.clear();
+                for (HWND w : others())
+                    if (!before.count(w))
+                        fresh.push_back(w);
+                return !fresh.empty() || IsWindowEnabled(program->main()) || !IsWindowVisible(program->main());
+            }, 30000);
             if (fresh.empty())
                 break;
             HWND w = fresh.back();
@@ -643,14 +663,24 @@ protected:
     struct Before {
         int rows, selected, sorted, pages, configured;
         std::string save_settings, new_instance, saved_version;
+        std::string desktop_link;   // the archive's shortcut on the desktop, removed before
     };
     Before snapshot() const
     {
         Coffer &c = *program;
-        return {c.row_count(), c.selected_count(), c.sorted_column(),
+        Before b = {c.row_count(), c.selected_count(), c.sorted_column(),
                 count_of(e2e::read_bytes(browser_log), "dorvallabs"), count_of(e2e::read_bytes(library_log), "IBSConfig"),
                 get_value("Coffer", "SaveSettings", "1"),
                 get_value("Coffer", "newinstance", "0"), get_value("Coffer", "version", "")};
+        char desktop[MAX_PATH] = "";
+        SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+        const std::string title = Coffer::text_of(c.main());
+        const size_t slash = title.find_last_of('\\');
+        if (desktop[0] && slash != std::string::npos) {
+            b.desktop_link = std::string(desktop) + "\\" + title.substr(slash + 1) + ".lnk";
+            DeleteFileA(b.desktop_link.c_str());
+        }
+        return b;
     }
     bool effect_shown(UINT command, const Before &b) const
     {
@@ -676,7 +706,7 @@ protected:
         case IDM_EXIT: return false;
         case IDM_BROWSER_SUPPORT: return count_of(e2e::read_bytes(library_log), "IBSConfig") > b.configured;
         case IDM_WEB_PAGE: return count_of(e2e::read_bytes(browser_log), "dorvallabs") > b.pages;
-        case IDM_SHORTCUT: return false;
+        case IDM_SHORTCUT: return GetFileAttributesA(b.desktop_link.c_str()) != INVALID_FILE_ATTRIBUTES;
         }
         if (command >= IDM_SORT_FIRST && command <= IDM_SORT_LAST) {
             /* an arrow on the sorted column; none for the original order; nothing to show without rows */

@@ -3,7 +3,6 @@
 #include "print_dialog.h"
 
 #include <commdlg.h>
-#include <winspool.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +22,6 @@ static const char kFontKey[] = "PrinterFont";
 static const char kNamePctKey[] = "PrintNamePct";
 constexpr int kMaxPrintPoints = 16;
 constexpr WORD kDialogFont = 4000;   /* current dialog id while ChooseFont is open */
-constexpr UINT kNoPrinterText = 1429;
 
 static_assert(sizeof(LOGFONTA) == 60, "the stored font record is the 60-byte logical font");
 
@@ -31,14 +29,6 @@ DWORD (WINAPI *g_print_tick)(void) = GetTickCount;
 
 /* The device names and mode of the last job, offered to the next. */
 static HGLOBAL s_dev_mode, s_dev_names;
-
-/* Whether the system has a printer at all (a print dialog without one may end without a word). */
-static bool printer_installed(void)
-{
-    DWORD needed = 0, count = 0;
-    EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
-    return needed > 0;
-}
 
 LOGFONTA print_font_load(void)
 {
@@ -166,11 +156,7 @@ HDC run_print_dialog(HWND owner, int *copies, bool *collate)
     s_dev_mode = pd.hDevMode;
     s_dev_names = pd.hDevNames;
     if (!ok) {
-        DWORD error = CommDlgExtendedError();
-        if (error == PDERR_NODEFAULTPRN || (!error && !printer_installed())) {
-            /* nothing to print on: said, where the dialog may say nothing */
-            message_box(0, owner, load_res_string(kNoPrinterText), MB_ICONEXCLAMATION);
-        } else if (error) {
+        if (DWORD error = CommDlgExtendedError()) {
             g_coffer.dialog_id = WORD(kPrintDialogId);
             show_common_dialog_error(error);
             g_coffer.dialog_id = saved;
