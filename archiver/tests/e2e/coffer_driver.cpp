@@ -310,25 +310,30 @@ void Coffer::click_at(POINT screen, bool right, bool twice)
     Sleep(100);
 }
 
-void Coffer::drag(POINT from, POINT to)
+bool Coffer::drag(HWND source, POINT from, POINT to)
 {
-    auto event = [](POINT at, DWORD flags) {
+    auto send = [](POINT at, DWORD flags) {
         INPUT e = {};
         e.type = INPUT_MOUSE;
         e.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
         e.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
         e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-        return e;
+        SendInput(1, &e, sizeof(INPUT));
     };
-    std::vector<INPUT> events;
-    events.push_back(event(from, 0));
-    events.push_back(event(from, MOUSEEVENTF_LEFTDOWN));
+    send(from, 0);
+    send(from, MOUSEEVENTF_LEFTDOWN);
+    /* the moves go to the drag only once its loop holds the mouse */
+    const DWORD thread = GetWindowThreadProcessId(source, nullptr);
+    const bool taken = poll([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
+    }, 10000);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i)
-        events.push_back(event({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, 0));
-    events.push_back(event(to, MOUSEEVENTF_LEFTUP));
-    for (INPUT &e : events)
-        SendInput(1, &e, sizeof(INPUT));
+        send({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, 0);
+    send(to, MOUSEEVENTF_LEFTUP);
+    return taken;
 }
 
 void Coffer::click_control(HWND control)

@@ -64,9 +64,10 @@ public:
     static void type(const std::string &text);
     // A click (left or right) or a double-click at a screen point, each event carrying it.
     static void click_at(POINT screen, bool right = false, bool twice = false);
-    // A drag with the left button: pressed at one point, moved in steps to the other, released
-    // there; each event carries its point.
-    static void drag(POINT from, POINT to);
+    // A drag with the left button: pressed at one point (over the window `source`), moved in
+    // steps to the other once the source has taken the mouse (a drag loop captures it), released
+    // there; each event carries its point. False when the source never took the mouse.
+    static bool drag(HWND source, POINT from, POINT to);
     // Clicks the middle of a control (a button, a field, a radio button).
     static void click_control(HWND control);
     // Clicks the field, selects all its text and types the new text.

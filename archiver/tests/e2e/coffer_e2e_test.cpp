@@ -292,6 +292,9 @@ TEST_F(CofferE2E, CheckOutAndInstallExtractThroughTheExternalArchivers)
         HWND checkout = c.wait_dialog("Crear Icono");
         ASSERT_NE(checkout, nullptr) << "Shift+C showed no CheckOut dialog" << c.describe();
         c.replace_text(GetDlgItem(checkout, 2101), folder);
+        /* a group of this run: the Start menu of the test prefix outlives the run */
+        const std::string group = "Prueba " + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(step);
+        c.replace_text(GetDlgItem(checkout, 2104), group);
         set_check(checkout, 2103, false);
         testenv::save_screenshot(checkout, "coffer_e2e_" + std::to_string(step) + "_checkout_" + file);
         press(checkout, IDOK);
@@ -427,8 +430,9 @@ TEST_F(CofferE2E, FileDraggedFromAnotherWindowIsAdded)
         POINT at = {(src.left + src.right) / 2, (src.top + src.bottom) / 2};
         return WindowFromPoint(at) == from;
     })) << "the drag source is covered";
-    Coffer::drag({(src.left + src.right) / 2, (src.top + src.bottom) / 2},
-                 {(list.left + list.right) / 2, list.bottom - 40});
+    EXPECT_TRUE(Coffer::drag(from, {(src.left + src.right) / 2, (src.top + src.bottom) / 2},
+                             {(list.left + list.right) / 2, list.bottom - 40}))
+        << "the drag did not start";
     HWND drop = c.wait_dialog("Coger y Dejar");
     ASSERT_NE(drop, nullptr) << "the drop showed no dialog\n" << e2e::read_bytes(log) << c.describe();
     testenv::save_screenshot(drop, prefix() + "80_drop_dialog");

@@ -25,7 +25,8 @@ using e2e::poll;
 // Alternatives separated by '|':
 //   "dialog:<caption>"  a dialog of the program with exactly that caption
 //   "dialog~<part>"     a dialog whose caption holds the part
-//   "box:<part>"        a message box whose text holds the part
+//   "box:<part>"        a message box whose text holds the part ("Debe a...": a new archive
+//                       nothing was added to yet has no file to act on; add files first)
 //   "window~<part>"     any visible top-level window of the program whose caption holds the part
 //   "help"              the help program's window (WinHelp, its own process) or its box
 //   "skip"              not invoked here (the reason beside it)
@@ -44,10 +45,10 @@ const Outcome kOutcomes[] = {
     {IDM_OPEN, "dialog~Abrir"},
     {IDM_FAVORITES, "dialog~avorit|dialog~Abrir"},
     {IDM_CLOSE_ARCHIVE, "effect"},
-    {IDM_ARCHIVE_PROPERTIES, "dialog~Propiedades"},
-    {IDM_MOVE_ARCHIVE, "dialog~Mover|dialog~Browse"},   /* the shell's folder chooser */
-    {IDM_COPY_ARCHIVE, "dialog~Copiar|dialog~Browse"},
-    {IDM_RENAME_ARCHIVE, "dialog~Renombrar"},
+    {IDM_ARCHIVE_PROPERTIES, "dialog~Propiedades|box:Debe a"},
+    {IDM_MOVE_ARCHIVE, "dialog~Mover|dialog~Browse|box:Debe a"},   /* the shell's folder chooser */
+    {IDM_COPY_ARCHIVE, "dialog~Copiar|dialog~Browse|box:Debe a"},
+    {IDM_RENAME_ARCHIVE, "dialog~Renombrar|box:Debe a"},
     {IDM_DELETE_ARCHIVE, "box:?|window~"},   /* the shell's confirmation (to the Recycle Bin) */
     {IDM_MAIL, "skip"},   /* Wine hands the message to the desktop's own mail program */
     {IDM_PRINT, "dialog:Imprimir|box:"},   /* or the refusal: nothing to print, no printer */
@@ -58,13 +59,13 @@ const Outcome kOutcomes[] = {
     {IDM_SELECT_ALL, "effect"},
     {IDM_INVERT_SELECTION, "effect"},
     {IDM_TEST, "window~Ver Ultima Salida|box:"},
-    {IDM_COMMENT, "dialog:Comentario"},
+    {IDM_COMMENT, "dialog:Comentario|box:Debe a"},
     {IDM_VIRUS_SCAN, "box:"},
     {IDM_MAKE_EXE, "window~|box:"},
-    {IDM_CHECKOUT, "dialog:Crear Icono"},
+    {IDM_CHECKOUT, "dialog:Crear Icono|box:Debe a"},
     {IDM_INSTALL, "dialog:Instalar"},
     {IDM_DECODE, "window~|box:"},
-    {IDM_SHORTCUT, "effect"},
+    {IDM_SHORTCUT, "effect|box:Debe a"},
     {IDM_VIEW_LAST_OUTPUT, "window~Ver Ultima Salida"},
     {IDM_WIZARD, "effect"},
     {IDM_CONFIGURATION, "dialog~Configuraci"},
@@ -91,7 +92,7 @@ const Outcome kOutcomes[] = {
     {IDM_FOLDERS_PAGE, "dialog~"},
     {IDM_SHELL_INTEGRATION, "dialog~"},
     {IDM_SYSTEM_PAGE, "dialog~"},
-    {IDM_INSTALL_OR_CHECKOUT, "dialog:Crear Icono|dialog:Instalar"},
+    {IDM_INSTALL_OR_CHECKOUT, "dialog:Crear Icono|dialog:Instalar|box:Debe a"},
 };
 
 const char *outcome_of(UINT command)
@@ -759,7 +760,7 @@ protected:
         const std::string what = seen(before) + describe_help();
         std::cout << "[sweep] " << s.name << (by_button ? " button " : " item ") << command << " \""
                   << (by_button ? std::string() : places.at(command).text) << "\" -> "
-                  << (matched.empty() ? "(nothing expected)" : matched) << what << "\n";
+                  << (matched.empty() ? "(nothing expected)" : matched) << what << std::endl;
         EXPECT_EQ(c.message_box("problemas"), nullptr) << "internal error report" << c.describe();
         EXPECT_TRUE(shown && !matched.empty()) << "command " << command << " showed none of \"" << shows << "\":"
                                                << what << c.describe();
