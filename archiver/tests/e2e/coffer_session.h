@@ -63,9 +63,14 @@ protected:
             set_value("Coffer", key, "0");
         SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", root().c_str());
         fixtures = testenv::fixture_dir("coffer_e2e");
-        /* a folder of the test's own: cases run alone may run side by side */
-        work = testenv::artifact_path(std::string("coffer_") + m_name + "\\" +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        /* a folder of the test's own (cases run alone may run side by side), named by the
+         * initials of the test's name: the external archivers' command lines name files in its
+         * temporary folder, and a DOS command line is short */
+        std::string initials;
+        for (const char *p = ::testing::UnitTest::GetInstance()->current_test_info()->name(); *p; ++p)
+            if (isupper(static_cast<unsigned char>(*p)))
+                initials += *p;
+        work = testenv::artifact_path(std::string("coffer_") + m_name + "\\" + initials);
         testenv::remove_tree(work);
         CreateDirectoryA(work.c_str(), nullptr);
         temp = work + "\\tmp";
