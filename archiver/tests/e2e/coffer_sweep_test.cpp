@@ -49,7 +49,7 @@ const Outcome kOutcomes[] = {
     {IDM_MOVE_ARCHIVE, "dialog~Mover|dialog~Browse|box:Debe a"},   /* the shell's folder chooser */
     {IDM_COPY_ARCHIVE, "dialog~Copiar|dialog~Browse|box:Debe a"},
     {IDM_RENAME_ARCHIVE, "dialog~Renombrar|box:Debe a"},
-    {IDM_DELETE_ARCHIVE, "box:?|window~"},   /* the shell's confirmation (to the Recycle Bin) */
+    {IDM_DELETE_ARCHIVE, "box:?|window~|effect"},   /* the shell's confirmation; a new archive not on disk is dropped */
     {IDM_MAIL, "skip"},   /* Wine hands the message to the desktop's own mail program */
     {IDM_PRINT, "dialog:Imprimir|box:"},   /* or the refusal: nothing to print, no printer */
     {IDM_ADD, "dialog~adir"},
@@ -687,7 +687,9 @@ protected:
     {
         Coffer &c = *program;
         switch (command) {
-        case IDM_CLOSE_ARCHIVE: return c.row_count() == 0 && Coffer::text_of(c.main()) == "Coffer";
+        case IDM_CLOSE_ARCHIVE:
+        case IDM_DELETE_ARCHIVE:
+            return c.row_count() == 0 && Coffer::text_of(c.main()) == "Coffer";
         case IDM_SELECT_ALL: return c.selected_count() == c.row_count();
         case IDM_INVERT_SELECTION: return c.selected_count() == b.rows - b.selected;
         case IDM_SAVE_AND_EXIT: return get_value("Coffer", "SaveSettings", "1") != b.save_settings;
@@ -838,15 +840,21 @@ protected:
         shot(std::string(s.name) + "_swept");
 
         /* each enabled item through its menu, each enabled button by a click */
+        /* Delete Archive, Close and Exit last: they may end the state */
         for (UINT command : enabled_items)
-            if (command != IDM_CLOSE_ARCHIVE && command != IDM_EXIT && command != IDM_WIZARD)
+            if (command != IDM_CLOSE_ARCHIVE && command != IDM_EXIT && command != IDM_WIZARD &&
+                command != IDM_DELETE_ARCHIVE)
                 invoke(s, command, false);
         if (std::count(enabled_items.begin(), enabled_items.end(), UINT(IDM_WIZARD)))
             invoke_wizard(s);
         for (UINT command : enabled_buttons)
-            if (command != IDM_EXIT && command != IDM_WIZARD && command != IDM_CLOSE_ARCHIVE)
+            if (command != IDM_EXIT && command != IDM_WIZARD && command != IDM_CLOSE_ARCHIVE &&
+                command != IDM_DELETE_ARCHIVE)
                 invoke(s, command, true);
-        if (std::count(enabled_items.begin(), enabled_items.end(), UINT(IDM_CLOSE_ARCHIVE)))
+        if (std::count(enabled_items.begin(), enabled_items.end(), UINT(IDM_DELETE_ARCHIVE)))
+            invoke(s, IDM_DELETE_ARCHIVE, false);
+        if (std::count(enabled_items.begin(), enabled_items.end(), UINT(IDM_CLOSE_ARCHIVE)) &&
+            Coffer::text_of(c.main()) != "Coffer")
             invoke(s, IDM_CLOSE_ARCHIVE, false);
 
         /* Exit through its item ends the program */
