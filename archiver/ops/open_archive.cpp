@@ -13,6 +13,7 @@
 #include "archiver/core/bars/recent_menu.h"
 #include "archiver/core/bars/status_bar.h"
 #include "archiver/core/coffer.h"
+#include "archiver/core/common/error_report.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/dialogs/dialogs.h"
 #include "archiver/core/common/services.h"
@@ -445,6 +446,7 @@ void ops_install(void)
 {
     g_is_cabinet = is_cabinet_file;
     g_install_exe_kind = is_install_exe;
+    g_report_engine_entry = dump_engine_entry;
     ops_install_viewer_ops();
     ops_install_cabinet_hooks();
     ops_install_add_delete();

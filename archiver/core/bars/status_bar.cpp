@@ -13,6 +13,8 @@
 #include "dialogs/dialogs.h"
 #include "hooks/ops_hooks.h"
 #include "list/list_view.h"
+#include "settings/options.h"
+#include "system/system.h"
 
 CySBar g_status;
 
@@ -79,7 +81,8 @@ bool CySBar::create(HWND parent)
                              parent, reinterpret_cast<HMENU>(INT_PTR(kStatusBarId)), g_coffer.instance, nullptr);
     if (!m_hwnd)
         return false;
-    m_big = false;
+    /* the big lamps go with the high-colour buttons */
+    m_big = g_options.color_btn_256 && display_has_many_colors() && g_comctl32_version.at_least_4_70();
     for (int i = 0; i < 3; i++)
         load_bitmap_on_colour(m_hwnd, kLampNames[m_big][i], &m_lamps[i], RGB(0xC0, 0xC0, 0xC0),
                               GetSysColor(COLOR_BTNFACE));
@@ -90,7 +93,7 @@ bool CySBar::create(HWND parent)
     if (!m_font)
         m_font = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
     SendMessageA(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
-    SendMessageA(m_hwnd, SB_SETMINHEIGHT, 14, 0);
+    SendMessageA(m_hwnd, SB_SETMINHEIGHT, m_big ? 16 : 14, 0);
     m_old_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclass_proc)));
     meter.attach_to(m_hwnd);

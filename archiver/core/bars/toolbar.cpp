@@ -96,6 +96,20 @@ std::string button_names_text(const std::vector<int> &rows)
     return out;
 }
 
+/* The history button carries a drop-down arrow where the common controls draw one well: later
+ * than 4.70, but not the 4.71 builds before 1712. */
+static bool history_arrow_drawn(void)
+{
+    return g_comctl32_version.at_least_4_71() && !is_bad_comctl32_471();
+}
+
+/* The large buttons' high-colour images: on a display of many colours, with "256ColorBtn" on and
+ * common controls later than 4.69; otherwise the 16-colour set, which is lower. */
+static bool high_color_buttons(void)
+{
+    return g_options.color_btn_256 && display_has_many_colors() && g_comctl32_version.at_least_4_70();
+}
+
 static void add_button(int row)
 {
     TBBUTTON b = {};
@@ -106,6 +120,8 @@ static void add_button(int row)
         b.idCommand = int(kToolbarButtons[row].command);
         b.fsState = TBSTATE_ENABLED;
         b.fsStyle = TBSTYLE_BUTTON;
+        if (b.idCommand == IDM_HISTORY && history_arrow_drawn())
+            b.fsStyle |= BTNS_DROPDOWN;
         b.dwData = DWORD_PTR(row);
         if (g_options.show_btn_text) {
             /* the text under the button: a string list of one, ended by a second NUL */
@@ -151,8 +167,11 @@ bool create_toolbar(HWND parent)
     if (!g_toolbar)
         return false;
     SendMessageA(g_toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    int bw = large ? 42 : 20, bh = large ? 35 : 16;
-    const char *strip = large ? "TBLarge" : "TBSmall";
+    if (history_arrow_drawn())
+        SendMessageA(g_toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+    const bool high_color = large && high_color_buttons();
+    int bw = large ? 42 : 20, bh = !large ? 16 : high_color ? 35 : 28;
+    const char *strip = !large ? "TBSmall" : high_color ? "TBLarge" : "TBLarge16";
     SendMessageA(g_toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(bw, bh));
     TBADDBITMAP ab = {g_coffer.instance, 0};
     HRSRC res = FindResourceA(g_coffer.instance, strip, MAKEINTRESOURCEA(2));
@@ -379,6 +398,11 @@ LRESULT toolbar_on_notify(NMHDR *nm)
             save_toolbar_buttons();
             toolbar_band_set_width(g_band_width);
             return 0;
+        case TBN_DROPDOWN:
+            /* the history button's arrow: its list, as the button itself gives */
+            if (reinterpret_cast<NMTOOLBARA *>(nm)->iItem == IDM_HISTORY)
+                PostMessageA(g_coffer.main_window, WM_COMMAND, IDM_HISTORY, 0);
+            return TBDDRET_DEFAULT;
         case TBN_CUSTHELP:
             show_help(g_coffer.main_window, HELP_CONTEXT, 323);
             return 0;

@@ -3,6 +3,7 @@
  * browser, system libraries, scratch buffers, platform flags, old ini file, settings). Also
  * written on its own by the "/dump" switch. */
 #include "common.h"
+#include "error_report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -181,9 +182,13 @@ static void write_open_archive(FILE *f)
     const char *path = g_coffer.hooks.open_archive_path ? g_coffer.hooks.open_archive_path() : nullptr;
     int count = g_coffer.hooks.open_archive_entry_count ? g_coffer.hooks.open_archive_entry_count() : 0;
     fprintf(f, "\nzip: %s\ngcList: %d\n", path ? path : "", count);
+    if (g_report_engine_entry)
+        g_report_engine_entry(f);
     fprintf(f, "\ngszTempPrefix: %s\ngszZipTemp: %s\ngfZipTempRemovableOnly: %d\n", g_coffer.temp_prefix,
             g_coffer.zip_temp, int(g_coffer.zip_temp_removable_only));
 }
+
+void (*g_report_engine_entry)(FILE *report);
 
 static void write_browser(FILE *f)
 {

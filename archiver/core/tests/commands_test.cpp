@@ -154,6 +154,7 @@ TEST_F(MainWindowFixture, GreyedCommandsAreDropped)
 // A vanished archive: 550 naming it, closed, the command dropped.
 TEST_F(MainWindowFixture, GuardArchiveGone)
 {
+    g_ops.archive_entry_count = [] { return 4; };   /* it was listed with entries */
     DeleteFileA(g_archive.c_str());
     for (UINT id : {9u, 34u, 83u, 86u}) {
         EXPECT_EQ(command(id), Calls{"close_archive"}) << id;
@@ -161,6 +162,21 @@ TEST_F(MainWindowFixture, GuardArchiveGone)
     ASSERT_EQ(m_prompts.boxes().size(), 4u);
     EXPECT_NE(m_prompts.boxes()[0].text.find("cmd-test-archive.zip ya no existe"), std::string::npos);
     EXPECT_EQ(command(7), Calls{"add"}) << "add does not need the file";
+    g_ops.archive_entry_count = [] { return 0; };
+}
+
+// A new archive nothing was added to yet is not on disk: the commands that act on its file say
+// to add files first, and the archive stays open (it has not vanished).
+TEST_F(MainWindowFixture, GuardNewArchiveNotWrittenYet)
+{
+    g_ops.archive_entry_count = [] { return 0; };
+    DeleteFileA(g_archive.c_str());
+    for (UINT id : {9u, 63u, 83u, 86u}) {
+        EXPECT_TRUE(command(id).empty()) << id;
+    }
+    ASSERT_EQ(m_prompts.boxes().size(), 4u);
+    EXPECT_NE(m_prompts.boxes()[0].text.find("Debe a"), std::string::npos) << m_prompts.boxes()[0].text;
+    EXPECT_EQ(command(7), Calls{"add"}) << "the new archive takes Add";
 }
 
 // A multi-volume archive: the file is not checked; archive-file commands give 61749.

@@ -261,6 +261,12 @@ void run_command(HWND hwnd, UINT c, bool from_toolbar)
         return;
     bool open = g_ops.archive_open();
     bool spanned = open && g_ops.archive_spanned();
+    if (open && !spanned && command_needs_archive_file(c) && g_ops.archive_entry_count() == 0 &&
+        GetFileAttributesA(g_ops.archive_path()) == INVALID_FILE_ATTRIBUTES) {
+        /* a new archive nothing was added to yet is not on disk: it has not gone, it stays open */
+        message_box(0, hwnd, load_res_string(IDS_MENU_ADD_FIRST), MB_ICONINFORMATION);
+        return;
+    }
     if (open && !spanned && command_needs_archive_file(c) && !check_archive_still_exists(g_ops.archive_path()))
         return;
     if (open && spanned && command_refused_on_spanned(c)) {

@@ -88,6 +88,11 @@ static const char *hook_archive_path(void)
     return g_ops.archive_path();
 }
 
+static int hook_archive_entry_count(void)
+{
+    return g_ops.archive_open() ? g_ops.archive_entry_count() : 0;
+}
+
 /* What the options ask of the window when they compute the default size. */
 static int env_metric(int index)
 {
@@ -124,6 +129,28 @@ static void min_max_info(MINMAXINFO *mm)
     mm->ptMinTrackSize.x = LONG(GetSystemMetrics(SM_CXMINTRACK) * 1.6);
     mm->ptMinTrackSize.y = GetSystemMetrics(SM_CYHSCROLL) + GetSystemMetrics(SM_CYMINTRACK) + toolbar_band_height() +
                            3 * GetSystemMetrics(SM_CYMENU) + g_status.height();
+}
+
+/**********************************************************************
+ * on_activate
+ *
+ * WM_ACTIVATE: a message box of the program that takes the activation from the main window is
+ * centred over it (once per box); coming active, the window re-asserts its always-on-top state.
+ */
+static void on_activate(HWND hwnd, UINT state, HWND other)
+{
+    if (state != WA_INACTIVE) {
+        apply_always_on_top();
+        return;
+    }
+    if (!g_coffer.message_box_pending || !other)
+        return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(other, &pid);
+    if (pid != GetCurrentProcessId())
+        return;
+    g_coffer.message_box_pending = false;
+    center_window_over(other, hwnd);
 }
 
 /**********************************************************************
@@ -424,6 +451,9 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_COFFER_ASK_STOP:
         return g_coffer.hooks.stop_prompt ? g_coffer.hooks.stop_prompt() : 0;
+    case WM_ACTIVATE:
+        on_activate(hwnd, LOWORD(wp), reinterpret_cast<HWND>(lp));
+        break;
     case WM_ACTIVATEAPP:
         if (wp) {
             apply_always_on_top();
@@ -517,6 +547,7 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
     g_coffer.hooks.set_status_text = hook_set_status_text;
     g_coffer.hooks.close_archive = hook_close_archive;
     g_coffer.hooks.open_archive_path = hook_archive_path;
+    g_coffer.hooks.open_archive_entry_count = hook_archive_entry_count;
 
     create_status_bar(hwnd);
     create_toolbar(hwnd);

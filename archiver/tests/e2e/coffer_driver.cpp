@@ -310,6 +310,32 @@ void Coffer::click_at(POINT screen, bool right, bool twice)
     Sleep(100);
 }
 
+bool Coffer::drag(HWND source, POINT from, POINT to)
+{
+    auto send = [](POINT at, DWORD flags) {
+        INPUT e = {};
+        e.type = INPUT_MOUSE;
+        e.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        e.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+        SendInput(1, &e, sizeof(INPUT));
+    };
+    send(from, 0);
+    send(from, MOUSEEVENTF_LEFTDOWN);
+    /* the moves go to the drag only once its loop holds the mouse */
+    const DWORD thread = GetWindowThreadProcessId(source, nullptr);
+    const bool taken = poll([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
+    }, 10000);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i)
+        send({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, 0);
+    send(to, MOUSEEVENTF_LEFTUP);
+    return taken;
+}
+
 void Coffer::click_control(HWND control)
 {
     RECT rc = {};
@@ -436,6 +462,172 @@ bool Coffer::click_button(UINT command) const
     bring_to_front(m_main);
     click_at(at);
     return true;
+}
+
+int Coffer::selected_count() const
+{
+    DWORD_PTR count = 0;
+    SendMessageTimeoutA(list(), LVM_GETSELECTEDCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+    return int(count);
+}
+
+int Coffer::sorted_column() const
+{
+    DWORD_PTR header = 0;
+    SendMessageTimeoutA(list(), LVM_GETHEADER, 0, 0, SMTO_ABORTIFHUNG, 5000, &header);
+    if (!header)
+        return -1;
+    DWORD_PTR count = 0;
+    SendMessageTimeoutA(HWND(header), HDM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+    for (int i = 0; i < int(count); ++i) {
+        HDITEMA item = {};
+        item.mask = HDI_FORMAT;
+        SIZE_T done = 0;
+        WriteProcessMemory(m_process, m_buffer, &item, sizeof item, &done);
+        DWORD_PTR ok = 0;
+        if (!SendMessageTimeoutA(HWND(header), HDM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(m_buffer),
+                                 SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
+            continue;
+        ReadProcessMemory(m_process, m_buffer, &item, sizeof item, &done);
+        if (item.fmt & (HDF_IMAGE | HDF_SORTUP | HDF_SORTDOWN))
+            return i;
+    }
+    return -1;
+}
+
+BYTE Coffer::button_style(UINT command) const
+{
+    DWORD_PTR index = DWORD_PTR(-1);
+    SendMessageTimeoutA(toolbar(), TB_COMMANDTOINDEX, command, 0, SMTO_ABORTIFHUNG, 5000, &index);
+    if (int(index) < 0)
+        return 0;
+    TBBUTTON button = {};
+    SIZE_T done = 0;
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(toolbar(), TB_GETBUTTON, index, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG,
+                             5000, &ok) || !ok)
+        return 0;
+    ReadProcessMemory(m_process, m_buffer, &button, sizeof button, &done);
+    return button.fsStyle;
+}
+
+bool Coffer::button_rect(UINT command, RECT *out) const
+{
+    RECT rect = {};
+    SIZE_T done = 0;
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(toolbar(), TB_GETRECT, command, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG,
+                             5000, &ok) || !ok)
+        return false;
+    ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    MapWindowPoints(toolbar(), nullptr, reinterpret_cast<POINT *>(&rect), 2);
+    *out = rect;
+    return true;
+}
+
+HWND Coffer::status_bar() const
+{
+    return FindWindowExA(m_main, nullptr, STATUSCLASSNAMEA, nullptr);
+}
+
+std::vector<int> Coffer::status_edges() const
+{
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutA(status_bar(), SB_GETPARTS, 8, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG, 5000,
+                             &count))
+        return {};
+    std::vector<int> edges(count);
+    SIZE_T done = 0;
+    ReadProcessMemory(m_process, m_buffer, edges.data(), edges.size() * sizeof(int), &done);
+    return edges;
+}
+
+std::vector<std::pair<UINT, bool>> Coffer::buttons() const
+{
+    std::vector<std::pair<UINT, bool>> out;
+    DWORD_PTR count = 0;
+    SendMessageTimeoutA(toolbar(), TB_BUTTONCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+    for (int i = 0; i < int(count); ++i) {
+        TBBUTTON button = {};
+        SIZE_T done = 0;
+        DWORD_PTR ok = 0;
+        if (!SendMessageTimeoutA(toolbar(), TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(m_buffer),
+                                 SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
+            continue;
+        ReadProcessMemory(m_process, m_buffer, &button, sizeof button, &done);
+        if (!(button.fsStyle & BTNS_SEP) && !(button.fsState & TBSTATE_HIDDEN))
+            out.push_back({UINT(button.idCommand), (button.fsState & TBSTATE_ENABLED) != 0});
+    }
+    return out;
+}
+
+std::vector<HWND> Coffer::popup_menus() const
+{
+    std::vector<HWND> menus;
+    for (HWND w : top_level())
+        if (class_of(w) == "#32768" && IsWindowVisible(w))
+            menus.push_back(w);
+    std::sort(menus.begin(), menus.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left > rb.left;
+    });
+    return menus;
+}
+
+Coffer::Highlight Coffer::highlighted_item(HWND popup)
+{
+    Highlight out;
+    RECT rc;
+    if (!GetWindowRect(popup, &rc))
+        return out;
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0)
+        return out;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+    GdiFlush();
+    const DWORD *px = static_cast<const DWORD *>(bits);
+    auto as_dib = [](COLORREF c) { return DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c); };
+    const DWORD highlight = as_dib(GetSysColor(COLOR_HIGHLIGHT));
+    const DWORD highlight_text = as_dib(GetSysColor(COLOR_HIGHLIGHTTEXT));
+    int text = 0;
+    for (int y = 0; y < h; ++y) {
+        int marked = 0;
+        for (int x = 0; x < w; ++x)
+            marked += (px[y * w + x] & 0xFFFFFF) == highlight;
+        if (marked < w / 3)
+            continue;   /* not a row of the highlight band */
+        if (!out.found)
+            out.top = y;
+        out.found = true;
+        /* only inside the band: the popup's frame has highlight-coloured (white) edges */
+        int left = 0, right = w - 1;
+        while (left < w && (px[y * w + left] & 0xFFFFFF) != highlight)
+            ++left;
+        while (right > left && (px[y * w + right] & 0xFFFFFF) != highlight)
+            --right;
+        for (int x = left; x <= right; ++x)
+            text += (px[y * w + x] & 0xFFFFFF) == highlight_text;
+    }
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    out.enabled = out.found && text > 0;
+    return out;
 }
 
 }  // namespace e2e

@@ -64,6 +64,10 @@ public:
     static void type(const std::string &text);
     // A click (left or right) or a double-click at a screen point, each event carrying it.
     static void click_at(POINT screen, bool right = false, bool twice = false);
+    // A drag with the left button: pressed at one point (over the window `source`), moved in
+    // steps to the other once the source has taken the mouse (a drag loop captures it), released
+    // there; each event carries its point. False when the source never took the mouse.
+    static bool drag(HWND source, POINT from, POINT to);
     // Clicks the middle of a control (a button, a field, a radio button).
     static void click_control(HWND control);
     // Clicks the field, selects all its text and types the new text.
@@ -76,6 +80,9 @@ public:
     int row_of(const std::string &name) const;
     std::vector<std::string> names() const;
     bool row_selected(int row) const;
+    int selected_count() const;
+    // The column whose header shows the sort arrow, or -1.
+    int sorted_column() const;
     // The screen point on the row's name; false when it has no rectangle.
     bool row_point(int row, POINT *out) const;
     // Clicks the row until it is the selected one (a first click may only activate the window).
@@ -85,6 +92,28 @@ public:
     bool button_enabled(UINT command) const;
     // Clicks the toolbar button of the command; false when it has no rectangle.
     bool click_button(UINT command) const;
+    // The button's style (BTNS_*), or 0 when it is not on the toolbar.
+    BYTE button_style(UINT command) const;
+    // The screen rectangle of the toolbar button; false when it has none.
+    bool button_rect(UINT command, RECT *out) const;
+    // The right edges of the status bar's parts.
+    std::vector<int> status_edges() const;
+    HWND status_bar() const;
+    // The buttons shown (separators left out), in order: command and whether it is enabled.
+    std::vector<std::pair<UINT, bool>> buttons() const;
+
+    // --- Menus ---------------------------------------------------------------------------------
+    // The process's open popup menus, the last opened (the rightmost) first.
+    std::vector<HWND> popup_menus() const;
+    // The popup's highlighted row as the screen shows it: the band drawn in the highlight colour
+    // (its top, in the popup's own coordinates) and whether its text is drawn in the
+    // highlight-text colour (an enabled item) or in grey (a greyed one).
+    struct Highlight {
+        bool found = false;
+        int top = -1;
+        bool enabled = false;
+    };
+    static Highlight highlighted_item(HWND popup);
 
 private:
     enum { kBufferSize = 8192, kTextOffset = 1024, kTextSize = 1024 };

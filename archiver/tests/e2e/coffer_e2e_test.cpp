@@ -2,233 +2,32 @@
 // setup is already done, then keys, accelerators, menus by keyboard, toolbar clicks, clicks,
 // double-clicks and right-button menus over real archives made by Debian's zip, the results
 // judged by Debian's unzip. Each step saves a screenshot (artifacts/screenshots/coffer_e2e_*).
-#include <gtest/gtest.h>
+#include "coffer_session.h"
 
-#include <windows.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "coffer_driver.h"
-#include "resource_ids.h"
-#include "testing/fixtures.h"
-#include "testing/files.h"
-#include "testing/program_runner.h"
-#include "testing/screenshot.h"
-#include "testing/unix_tools.h"
+#include <functional>
+#include <iostream>
 
 namespace {
 
 using e2e::Coffer;
 using e2e::poll;
 
-constexpr const char *kBase = "Software\\CofferTests\\e2e";
-constexpr const char *kRoot = "Software\\CofferTests\\e2e\\Coffer";
-
-void set_value(const char *section, const char *name, const char *value)
-{
-    RegSetKeyValueA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\" + section).c_str(), name, REG_SZ, value,
-                    DWORD(strlen(value) + 1));
-}
-
-// A fresh settings root for the program with setup already done (the version stamp of an
-// installed copy) and the start-up questions answered; a temporary folder of its own (CYTMP)
-// and a work folder holding a copy of the fixture archives.
-class CofferE2E : public ::testing::Test {
+class CofferE2E : public e2e::CofferSession {
 protected:
-    void SetUp() override
-    {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kBase);
-        set_value("WinIni", "win32_version", "7.0");
-        for (const char *key : {"Wizard", "AutoOpen", "AssocMsg", "ShowTips"})
-            set_value("Coffer", key, "0");
-        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", kRoot);
-        fixtures = testenv::fixture_dir("coffer_e2e");
-        work = testenv::artifact_path("coffer_e2e\\work");
-        testenv::remove_tree(work);
-        CreateDirectoryA(work.c_str(), nullptr);
-        temp = work + "\\tmp";
-        CreateDirectoryA(temp.c_str(), nullptr);
-        SetEnvironmentVariableA("CYTMP", temp.c_str());
-        ASSERT_TRUE(CopyFileA((fixtures + "\\sample.zip").c_str(), (work + "\\sample.zip").c_str(), FALSE))
-            << "fixture archive missing in " << fixtures;
-    }
-    void TearDown() override
-    {
-        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
-        SetEnvironmentVariableA("CYTMP", nullptr);
-        RegDeleteTreeA(HKEY_CURRENT_USER, kBase);
-    }
+    CofferE2E() : CofferSession("e2e") {}
 
-    // Starts coffer32.exe with the arguments and attaches to its main window. With a question,
-    // the message box holding it comes first (before the main window shows) and is answered Yes.
-    Coffer &start(const std::string &args, const char *question = nullptr)
+    // Install asks whether to go on waiting while the setup program runs (681); the question
+    // comes when the program had not ended yet as Install looked (it ends at once). Waits until
+    // Install has finished, answering OK (go on waiting) when the question came.
+    void install_finished(const std::function<bool()> &finished)
     {
-        EXPECT_TRUE(app.start("coffer32.exe", args));
-        program.reset(new Coffer(app.process_id()));
-        if (question) {
-            HWND box = program->wait_message_box(question, 60000);
-            EXPECT_NE(box, nullptr) << "no question \"" << question << "\" on opening" << program->describe();
-            if (box)
-                press(box, IDYES);
-        }
-        HWND main = app.wait_for_window("CofferWClass", 60000);
-        EXPECT_NE(main, nullptr) << "no main window";
-        EXPECT_TRUE(main && program->attach(main));
-        return *program;
+        HWND waiting = nullptr;
+        EXPECT_TRUE(poll([&] { return finished() || (waiting = program->message_box("sigue en marcha")) != nullptr; },
+                         60000)) << program->describe();
+        if (waiting)
+            press(waiting, IDOK);
+        EXPECT_TRUE(poll(finished, 60000)) << "Install did not finish" << program->describe();
     }
-
-    // Alt+F4 on the main window (repeated when a first one was not taken) and the exit code.
-    // A program still running after that is ended, so that it cannot take the next test's
-    // command line as its second instance; the test fails with what was on the screen.
-    long close_program(const std::string &step)
-    {
-        long code = -1;
-        for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
-            program->bring_to_front(program->main());
-            Coffer::key(VK_F4, {VK_MENU});
-            code = app.wait_for_exit(20000);
-        }
-        if (code == -1) {
-            testenv::save_screenshot(program->main(), "coffer_e2e_" + step + "_not_closed");
-            ADD_FAILURE() << "Alt+F4 did not end the program" << program->describe();
-            if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, app.process_id())) {
-                TerminateProcess(process, 99);
-                CloseHandle(process);
-            }
-            app.wait_for_exit(20000);
-        }
-        return code;
-    }
-
-    void shot(const std::string &name)
-    {
-        app.wait_until_painted(program->main(), 20000);
-        testenv::save_screenshot(program->main(), "coffer_e2e_" + name);
-    }
-
-    // Presses the dialog's button with the mouse and waits until the dialog is gone. A click that
-    // only brought a box forward (it came up inactive) is repeated.
-    void press(HWND dialog, int id)
-    {
-        auto gone = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
-        for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
-            program->bring_to_front(dialog);
-            Coffer::click_control(GetDlgItem(dialog, id));
-            poll(gone, 10000);
-        }
-        EXPECT_TRUE(gone()) << "dialog \"" << Coffer::text_of(dialog) << "\" stayed after button " << id
-                            << program->describe();
-    }
-
-    // Ticks or clears a check box of a dialog with the mouse (a greyed one is left alone).
-    void set_check(HWND dialog, int id, bool checked)
-    {
-        HWND box = GetDlgItem(dialog, id);
-        if (!IsWindowEnabled(box))
-            return;   /* an option this archive type does not offer */
-        if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked)
-            Coffer::click_control(box);
-        EXPECT_TRUE(poll([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }, 5000));
-    }
-
-    // Extract through the accelerator (or the toolbar button) and the Extract dialog: all
-    // entries or the selection.
-    void extract_to(const std::string &folder, bool all, const std::string &step, bool by_button = false)
-    {
-        CreateDirectoryA(folder.c_str(), nullptr);
-        program->bring_to_front(program->main());
-        if (by_button)
-            ASSERT_TRUE(program->click_button(IDM_EXTRACT)) << "no Extract button";
-        else
-            Coffer::key('E', {VK_SHIFT});
-        HWND dialog = program->wait_dialog("Extraer");
-        ASSERT_NE(dialog, nullptr) << "Extract showed no dialog" << program->describe();
-        Coffer::click_control(GetDlgItem(dialog, all ? IDC_EX_ALL : IDC_EX_SELECTED));
-        set_check(dialog, IDC_EX_USE_FOLDERS, true);
-        set_check(dialog, IDC_EX_OVERWRITE, true);
-        HWND field = FindWindowExA(GetDlgItem(dialog, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
-        program->replace_text(field, folder);
-        testenv::save_screenshot(dialog, "coffer_e2e_" + step + "_extract_dialog");
-        press(dialog, IDOK);
-    }
-
-    // The name field of a file dialog: edt1, or the edit inside the name box cmb13.
-    static HWND name_field(HWND dialog)
-    {
-        HWND edit = Coffer::descendant(dialog, 0x480, "Edit");
-        return edit ? edit : Coffer::descendant(dialog, 0x47C, "Edit");
-    }
-
-    // The Add dialog (a file dialog): the file's full name typed into its name field.
-    void add_file(HWND dialog, const std::string &file)
-    {
-        HWND field = name_field(dialog);
-        ASSERT_NE(field, nullptr) << "the Add dialog has no name field" << Coffer::describe_children(dialog);
-        program->replace_text(field, file);
-        testenv::save_screenshot(dialog, "coffer_e2e_add_dialog");
-        Coffer::key(VK_RETURN);
-        EXPECT_TRUE(poll([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }))
-            << "the Add dialog stayed" << program->describe();
-    }
-
-    // The entry's right-button menu, "Ver" by its key, the internal viewer chosen: the viewer
-    // window showing the entry, or null (with the failure said).
-    HWND view_from_context_menu(const std::string &name, const std::string &step)
-    {
-        POINT at;
-        EXPECT_TRUE(program->click_row(program->row_of(name))) << name << " could not be selected";
-        EXPECT_TRUE(program->row_point(program->row_of(name), &at));
-        Coffer::click_at(at, true);
-        EXPECT_TRUE(poll([&] {
-            for (HWND w : program->top_level())
-                if (Coffer::class_of(w) == "#32768" && IsWindowVisible(w))
-                    return true;
-            return false;
-        })) << "no right-button menu";
-        shot(step + "_context_menu");
-        Coffer::key('V');
-        HWND choice = program->wait_dialog("Ver");
-        EXPECT_NE(choice, nullptr) << "View showed no choice" << program->describe();
-        if (!choice)
-            return nullptr;
-        Coffer::click_control(GetDlgItem(choice, 803));
-        press(choice, IDOK);
-        HWND viewer = program->wait_dialog("Ver: " + name, true);
-        EXPECT_NE(viewer, nullptr) << name << " was not shown" << program->describe();
-        return viewer;
-    }
-
-    // A double-click on the entry: its copy in the temporary folder must hold the expected
-    // bytes. The test prefix associates no program with .txt, which the program says
-    // (SE_ERR_NOASSOC, 31); that box is dismissed.
-    void open_by_double_click(const std::string &name, const std::string &expected_file)
-    {
-        const std::string copy = temp + "\\" + name;
-        DeleteFileA(copy.c_str());
-        POINT at;
-        ASSERT_TRUE(program->click_row(program->row_of(name)));
-        Sleep(GetDoubleClickTime() + 200);   /* the selecting click is not the double-click's first */
-        ASSERT_TRUE(program->row_point(program->row_of(name), &at));
-        Coffer::click_at(at, false, true);
-        EXPECT_TRUE(poll([&] { return e2e::read_bytes(copy) == e2e::read_bytes(expected_file); }))
-            << "the double-clicked entry was not extracted for opening" << program->describe();
-        if (HWND no_program = program->wait_message_box("31", 5000))
-            press(no_program, IDOK);
-        EXPECT_EQ(program->message_box("problemas"), nullptr) << program->describe();
-    }
-
-    std::string unzip(const std::vector<std::string> &args, const std::string &archive)
-    {
-        std::vector<std::string> all = args;
-        all.push_back(testenv::unix_path(archive));
-        return testenv::run_unix_tool("unzip", all);
-    }
-
-    testenv::ProgramRunner app;
-    std::unique_ptr<Coffer> program;
-    std::string fixtures, work, temp;
 };
 
 // Open a zip, list it, extract all and a selection, Test, Add, Delete, View, open an entry by
@@ -307,6 +106,7 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     c.replace_text(GetDlgItem(comment, 9202), "Archivo de pruebas de Coffer");
     EXPECT_TRUE(poll([&] { return IsWindowEnabled(GetDlgItem(comment, 9203)) != FALSE; }, 10000))
         << "the typed comment did not enable Guardar";
+    app.wait_until_painted(comment, 20000);   /* what was typed or loaded is drawn */
     testenv::save_screenshot(comment, "coffer_e2e_06b_comment");
     Coffer::click_control(GetDlgItem(comment, 9203));
     EXPECT_TRUE(poll([&] {
@@ -322,6 +122,7 @@ TEST_F(CofferE2E, ZipOpenedListedExtractedTestedChangedViewedAndClosed)
     EXPECT_TRUE(poll([&] {
         return Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT)).find("Archivo de prueba") != std::string::npos;
     })) << Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT));
+    app.wait_until_painted(viewer, 20000);   /* what was typed or loaded is drawn */
     testenv::save_screenshot(viewer, "coffer_e2e_08_viewer");
     PostMessageA(viewer, WM_CLOSE, 0, 0);
     ASSERT_TRUE(poll([&] { return !IsWindow(viewer); }));
@@ -353,6 +154,7 @@ TEST_F(CofferE2E, EntryInsideAFolderIsViewedAndOpened)
     EXPECT_TRUE(poll([&] {
         return Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT)).find("Linea 0 de la guia") != std::string::npos;
     })) << Coffer::text_of(GetDlgItem(viewer, IDC_VIEWER_TEXT)) << c.describe();
+    app.wait_until_painted(viewer, 20000);   /* what was typed or loaded is drawn */
     testenv::save_screenshot(viewer, "coffer_e2e_12_folder_entry_viewed");
     PostMessageA(viewer, WM_CLOSE, 0, 0);
     ASSERT_TRUE(poll([&] { return !IsWindow(viewer); }));
@@ -414,6 +216,237 @@ TEST_F(CofferE2E, OtherArchiveTypesListedAndExtracted)
         program.reset();
     }
     testenv::remove_tree(dos);
+}
+
+// A program coffer32 cannot open that carries an installer's mark: the question names the
+// installer's kind, and Yes runs it through Install (its dialog, then the program itself).
+TEST_F(CofferE2E, InstallerProgramRunsThroughInstallOnYes)
+{
+    const std::string exe = work + "\\instalar.exe";
+    ASSERT_TRUE(CopyFileA((fixtures + "\\instalar.exe").c_str(), exe.c_str(), FALSE)) << "no installer fixture";
+    const std::string log = work + "\\setup.log", hold = work + "\\hold";
+    e2e::write_bytes(hold, "hold");
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", log.c_str());
+    SetEnvironmentVariableA("SETUP_FIXTURE_HOLD", hold.c_str());
+    ASSERT_TRUE(app.start("coffer32.exe", "\"" + exe + "\""));
+    SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
+    SetEnvironmentVariableA("SETUP_FIXTURE_HOLD", nullptr);
+    program.reset(new Coffer(app.process_id()));
+    HWND question = program->wait_message_box("WISE", 60000);
+    ASSERT_NE(question, nullptr) << "no installer question" << program->describe();
+    testenv::save_screenshot(question, "coffer_e2e_50_installer_question");
+    press(question, IDYES);
+    HWND install = program->wait_dialog("Instalar");
+    ASSERT_NE(install, nullptr) << "Yes did not lead to Install" << program->describe();
+    set_check(install, 1202, false);   /* no change tracking: the setup-support library is not the subject */
+    testenv::save_screenshot(install, "coffer_e2e_51_install_dialog");
+    press(install, IDOK);
+    /* the installer runs (held open by its hold file): Install waits for it and says so */
+    HWND waiting = program->wait_message_box("sigue en marcha", 60000);
+    EXPECT_NE(waiting, nullptr) << "Install did not wait for the installer" << program->describe();
+    EXPECT_TRUE(poll([&] { return e2e::read_bytes(log).find("exe " + exe) != std::string::npos; }, 60000))
+        << "the installer did not run:\n" << e2e::read_bytes(log);
+    DeleteFileA(hold.c_str());
+    EXPECT_TRUE(poll([&] { return e2e::read_bytes(log).find("exit 0") != std::string::npos; }, 60000))
+        << e2e::read_bytes(log);
+    if (waiting)
+        press(waiting, IDOK);   /* go on waiting: the installer has ended, Install finishes */
+    HWND main = app.wait_for_window("CofferWClass", 60000);
+    ASSERT_NE(main, nullptr) << program->describe();
+    ASSERT_TRUE(program->attach(main));
+    EXPECT_EQ(close_program("52"), 0);
+}
+
+// CheckOut (Shift+C) and Install (Shift+I) of lzh, arj and arc archives holding a SETUP.EXE:
+// both extract the whole archive through the external archiver (LHA.EXE, ARJ.EXE, ARC.EXE, our
+// stand-ins) into their folder; Install then runs the setup program there, beside its files.
+TEST_F(CofferE2E, CheckOutAndInstallExtractThroughTheExternalArchivers)
+{
+    const std::string dos = "C:\\ce2i";
+    testenv::remove_tree(dos);
+    CreateDirectoryA(dos.c_str(), nullptr);
+    for (const char *program : {"LHA.EXE", "ARJ.EXE", "ARC.EXE"})
+        ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (dos + "\\" + program).c_str(), FALSE))
+            << program;
+    set_value("Programs", "lha", (dos + "\\LHA.EXE").c_str());
+    set_value("Programs", "arj", (dos + "\\ARJ.EXE").c_str());
+    set_value("Programs", "arc", (dos + "\\ARC.EXE").c_str());
+    const std::string setup = e2e::read_bytes(fixtures + "\\setup\\SETUP.EXE");
+    const std::string leeme = e2e::read_bytes(fixtures + "\\setup\\leeme.txt");
+    ASSERT_NE(setup, "<missing>") << "no installer fixture";
+    int step = 60;
+    for (const char *file : {"setup.lzh", "setup.arj", "setup.arc"}) {
+        SCOPED_TRACE(file);
+        const std::string archive = dos + "\\" + file;
+        ASSERT_TRUE(CopyFileA((fixtures + "\\" + file).c_str(), archive.c_str(), FALSE));
+        const std::string log = dos + "\\setup" + std::to_string(step) + ".log";
+        SetEnvironmentVariableA("SETUP_FIXTURE_LOG", log.c_str());
+        Coffer &c = start("\"" + archive + "\"");
+        SetEnvironmentVariableA("SETUP_FIXTURE_LOG", nullptr);
+        EXPECT_TRUE(poll([&] { return c.row_of("leeme.txt") >= 0; })) << "not listed" << c.describe();
+
+        /* CheckOut into a folder that does not exist yet */
+        const std::string folder = dos + "\\co" + std::to_string(step);
+        c.bring_to_front(c.main());
+        Coffer::key('C', {VK_SHIFT});
+        HWND checkout = c.wait_dialog("Crear Icono");
+        ASSERT_NE(checkout, nullptr) << "Shift+C showed no CheckOut dialog" << c.describe();
+        c.replace_text(GetDlgItem(checkout, 2101), folder);
+        /* a group of this run: the Start menu of the test prefix outlives the run */
+        const std::string group = "Prueba " + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(step);
+        c.replace_text(GetDlgItem(checkout, 2104), group);
+        set_check(checkout, 2103, false);
+        testenv::save_screenshot(checkout, "coffer_e2e_" + std::to_string(step) + "_checkout_" + file);
+        press(checkout, IDOK);
+        EXPECT_TRUE(poll([&] {
+            return e2e::read_bytes(folder + "\\SETUP.EXE") == setup && e2e::read_bytes(folder + "\\leeme.txt") == leeme;
+        })) << "CheckOut extracted nothing into " << folder << c.describe();
+        EXPECT_EQ(c.message_box("problemas"), nullptr) << c.describe();
+
+        /* Install: the setup program runs in the folder its archive was extracted to */
+        c.bring_to_front(c.main());
+        Coffer::key('I', {VK_SHIFT});
+        HWND install = c.wait_dialog("Instalar");
+        ASSERT_NE(install, nullptr) << "Shift+I showed no Install dialog" << c.describe();
+        set_check(install, 1202, false);
+        press(install, IDOK);
+        EXPECT_TRUE(poll([&] {
+            const std::string ran = e2e::read_bytes(log);
+            return ran.find("file leeme.txt") != std::string::npos && ran.find("exit 0") != std::string::npos;
+        }, 60000)) << "Install did not run SETUP.EXE beside the archive's files:\n" << e2e::read_bytes(log) << c.describe();
+        install_finished([&] { return GetFileAttributesA((temp + "\\install").c_str()) == INVALID_FILE_ATTRIBUTES; });
+        shot(std::to_string(step + 1) + "_installed_" + file);
+
+        /* at exit the program offers to remove the CheckOut folder: Yes removes it */
+        c.bring_to_front(c.main());
+        Coffer::key(VK_F4, {VK_MENU});
+        HWND remove = c.wait_message_box("CheckOut");
+        EXPECT_NE(remove, nullptr) << "no question about the CheckOut folder at exit" << c.describe();
+        if (remove)
+            press(remove, IDYES);
+        EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the CheckOut folder stayed";
+        program.reset();
+        step += 2;
+    }
+    testenv::remove_tree(dos);
+}
+
+// "256ColorBtn" on a display of many colours: the large buttons take the high-colour images
+// (taller than the 16-colour ones) and the status bar the big lamps (16 pixels wide instead of
+// 14, seen in the lamp parts' edges). The history button carries a drop-down arrow whose click
+// shows the history (empty here: its message, centred over the main window).
+TEST_F(CofferE2E, HighColourButtonsAndBigLampsFollowTheOption)
+{
+    int heights[2] = {};
+    for (int option : {1, 0}) {
+        SCOPED_TRACE(option);
+        set_value("Coffer", "256ColorBtn", option ? "1" : "0");
+        set_value("Coffer", "LargeBtn", "1");
+        set_value("ToolBar", "Buttons", "new,open,hist,extra");
+        Coffer &c = start("");
+        shot(std::string("70_bars_256_") + (option ? "on" : "off"));
+        const int lamp = option ? 16 : 14;
+        RECT rc;
+        GetClientRect(c.status_bar(), &rc);
+        const std::vector<int> edges = c.status_edges();
+        ASSERT_EQ(edges.size(), 3u) << "no archive: text and two lamps";
+        EXPECT_EQ(edges[0], rc.right - 2 * lamp - GetSystemMetrics(SM_CXHSCROLL) - 10);
+        EXPECT_EQ(edges[1], rc.right - GetSystemMetrics(SM_CXHSCROLL) - lamp - 6);
+        DWORD_PTR size = 0;
+        SendMessageTimeoutA(c.toolbar(), TB_GETBUTTONSIZE, 0, 0, SMTO_ABORTIFHUNG, 5000, &size);
+        heights[option] = HIWORD(size);
+
+        /* the history button's arrow; its message comes up centred over the main window, which
+         * stands away from the screen's centre */
+        SetWindowPos(c.main(), nullptr, 0, 0, 720, 520, SWP_NOZORDER);
+        EXPECT_TRUE(c.button_style(IDM_HISTORY) & BTNS_DROPDOWN) << "the history button has no arrow";
+        RECT button;
+        ASSERT_TRUE(c.button_rect(IDM_HISTORY, &button));
+        c.bring_to_front(c.main());
+        Coffer::click_at({button.right - 4, (button.top + button.bottom) / 2});
+        HWND empty = c.wait_message_box("Historial");
+        EXPECT_NE(empty, nullptr) << "the arrow showed no history" << c.describe();
+        if (empty) {
+            RECT main, box;
+            GetWindowRect(c.main(), &main);
+            EXPECT_TRUE(poll([&] {
+                GetWindowRect(empty, &box);
+                return abs((box.left + box.right) - (main.left + main.right)) <= 4 &&
+                       abs((box.top + box.bottom) - (main.top + main.bottom)) <= 4;
+            }, 5000)) << "the box is not centred over the main window: box " << box.left << "," << box.top << "-"
+                      << box.right << "," << box.bottom << ", main " << main.right << "x" << main.bottom;
+            app.wait_until_painted(empty, 20000);
+            testenv::save_screenshot(empty, prefix() + "72_history_empty");
+            press(empty, IDOK);
+        }
+        EXPECT_EQ(close_program(std::string("71_") + char('0' + option)), 0);
+        program.reset();
+    }
+    EXPECT_GT(heights[1], heights[0]) << "the high-colour buttons are not the taller set";
+}
+
+// "/dump" writes the error report without an error: it names the compression library's bound
+// unzip entry among the program's state.
+TEST_F(CofferE2E, DumpReportNamesTheCompressionEntry)
+{
+    const std::string report = "C:\\CofferErrorReportLog.Txt";
+    DeleteFileA(report.c_str());
+    ASSERT_TRUE(app.start("coffer32.exe", "/dump"));
+    program.reset(new Coffer(app.process_id()));
+    HWND done = program->wait_message_box("CofferErrorReportLog", 60000);
+    ASSERT_NE(done, nullptr) << "no message after /dump" << program->describe();
+    press(done, IDOK);
+    EXPECT_NE(app.wait_for_exit(30000), -1);
+    const std::string text = e2e::read_bytes(report);
+    const size_t at = text.find("CYDLL: unzip():");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("gcList:"), std::string::npos);
+    std::cout << text.substr(at, text.find('\n', at) - at) << "\n";
+    DeleteFileA(report.c_str());
+}
+
+// A file dragged with the pointer from another program's window (an OLE drag of CF_HDROP, as a
+// file manager starts it) and dropped on the list: the drop dialog, then the file is added to
+// the open zip.
+// Known gap: the window takes drops as WM_DROPFILES (DragAcceptFiles). Windows' OLE drag hands a
+// CF_HDROP drop to such a window as WM_DROPFILES; Wine's (8.0) does not: the drag ends "dropped"
+// with no effect and the window gets nothing. Run it with --gtest_also_run_disabled_tests.
+TEST_F(CofferE2E, DISABLED_FileDraggedFromAnotherWindowIsAdded)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    const std::string log = work + "\\drag.log";
+    SetEnvironmentVariableA("DRAG_SOURCE_LOG", log.c_str());
+    testenv::ProgramRunner source;
+    ASSERT_TRUE(source.start("coffer_drag_source.exe", "700 100 \"" + fixtures + "\\add\\nuevo.txt\""));
+    SetEnvironmentVariableA("DRAG_SOURCE_LOG", nullptr);
+    HWND from = source.wait_for_window("CofferDragSource", 60000);
+    ASSERT_NE(from, nullptr) << "the drag source did not start";
+    source.wait_until_painted(from, 20000);
+    RECT src, list;
+    GetWindowRect(from, &src);
+    GetWindowRect(c.list(), &list);
+    ASSERT_TRUE(poll([&] {
+        POINT at = {(src.left + src.right) / 2, (src.top + src.bottom) / 2};
+        return WindowFromPoint(at) == from;
+    })) << "the drag source is covered";
+    EXPECT_TRUE(Coffer::drag(from, {(src.left + src.right) / 2, (src.top + src.bottom) / 2},
+                             {(list.left + list.right) / 2, list.bottom - 40}))
+        << "the drag did not start";
+    HWND drop = c.wait_dialog("Coger y Dejar");
+    ASSERT_NE(drop, nullptr) << "the drop showed no dialog\n" << e2e::read_bytes(log) << c.describe();
+    testenv::save_screenshot(drop, prefix() + "80_drop_dialog");
+    press(drop, IDOK);
+    EXPECT_TRUE(poll([&] { return c.row_of("nuevo.txt") >= 0; })) << "the dropped file is not listed" << c.describe();
+    EXPECT_NE(e2e::read_bytes(log).find("dropped"), std::string::npos) << e2e::read_bytes(log);
+    shot("81_dropped_added");
+    EXPECT_NE(unzip({"-l"}, archive).find("nuevo.txt"), std::string::npos);
+    PostMessageA(from, WM_CLOSE, 0, 0);
+    source.wait_for_exit(20000);
+    EXPECT_EQ(close_program("82"), 0);
 }
 
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Archives and expected trees for the end-to-end test of coffer32.exe (Linux side).
 
-Usage: make_e2e_fixtures.py <folder>
+Usage: make_e2e_fixtures.py <folder> [<program folder>]
 
 Makes, under <folder> (emptied first), with Debian's zip and unzip:
   src/                 leeme.txt, notas.txt, docs/guia.txt, datos/tabla.bin (binary)
@@ -14,10 +14,21 @@ Makes, under <folder> (emptied first), with Debian's zip and unzip:
   sample.arj           arj a -r of src/
   sample.lzh           jlha a of src/
   correo.txt           a mail message with datos/tabla.bin uuencoded (sharutils) in its body
+  sample.arc           arc a of src/'s top files (ARC keeps no folders)
+  sample.tar           tar cf of src/
+  leeme.txt.gz         gzip of leeme.txt alone
+  leeme.tx_            leeme.txt in Microsoft's compress format (SZDD, every byte a literal)
+With the program folder (the build's bin, holding the setup.exe fixture):
+  setup/SETUP.EXE      that setup.exe, and setup/leeme.txt beside it
+  setup.lzh, setup.arj, setup.arc   the two packed by jlha, arj and arc (an installer archive)
+  instalar.exe         setup.exe with a WISE installer's mark at its end: a program coffer32
+                       cannot open, which it offers to run through Install
 """
+import gzip
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -29,6 +40,15 @@ def run(args, cwd):
     done = subprocess.run(args, cwd=cwd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if done.returncode:
         sys.exit("%s failed (%d): %s" % (args[0], done.returncode, done.stdout.decode(errors="replace")))
+
+
+def szdd(data, last):
+    """Microsoft's compress format ("SZDD", method 'A'), each byte a literal: a flag byte of
+    eight set bits before every eight bytes."""
+    out = bytearray(b'SZDD\x88\xf0\x27\x33A' + last + struct.pack('<I', len(data)))
+    for at in range(0, len(data), 8):
+        out += b'\xff' + data[at:at + 8]
+    return bytes(out)
 
 
 def write(path, data):
@@ -61,6 +81,22 @@ def main():
     write(os.path.join(OUT, 'correo.txt'),
           b'From: ana@example.org\nTo: luis@example.org\nSubject: la tabla\n\nAqui va la tabla.\n\n'
           + encoded + b'\nUn saludo.\n')
+    run(['/usr/bin/arc', 'a', os.path.join(OUT, 'sample.arc'), 'leeme.txt', 'notas.txt'], src)
+    run(['/usr/bin/tar', '-cf', os.path.join(OUT, 'sample.tar')] + names, src)
+    with open(os.path.join(src, 'leeme.txt'), 'rb') as f:
+        leeme = f.read()
+    write(os.path.join(OUT, 'leeme.txt.gz'), gzip.compress(leeme, mtime=0))
+    write(os.path.join(OUT, 'leeme.tx_'), szdd(leeme, b't'))
+    if len(sys.argv) > 2:
+        with open(os.path.join(sys.argv[2], 'setup.exe'), 'rb') as f:
+            setup = f.read()
+        inst = os.path.join(OUT, 'setup')
+        write(os.path.join(inst, 'SETUP.EXE'), setup)
+        shutil.copy(os.path.join(src, 'leeme.txt'), inst)
+        run(['/usr/bin/jlha', 'a', os.path.join(OUT, 'setup.lzh'), 'SETUP.EXE', 'leeme.txt'], inst)
+        run(['/usr/bin/arj', 'a', '-y', os.path.join(OUT, 'setup.arj'), 'SETUP.EXE', 'leeme.txt'], inst)
+        run(['/usr/bin/arc', 'a', os.path.join(OUT, 'setup.arc'), 'SETUP.EXE', 'leeme.txt'], inst)
+        write(os.path.join(OUT, 'instalar.exe'), setup + b'\0WiseMain\0')
     write(os.path.join(OUT, 'add', 'nuevo.txt'), b'Un archivo nuevo, anadido con el dialogo.\r\n')
     write(os.path.join(OUT, 'add', 'cmdline.txt'), b'Anadido desde la linea de ordenes.\r\n')
 
