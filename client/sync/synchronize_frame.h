@@ -115,6 +115,7 @@ protected:
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnClose();
     void OnDestroy();
+    LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
 
     void OnToggleLog();
