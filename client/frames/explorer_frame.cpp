@@ -7,7 +7,6 @@
 #include "explorer_views.h"
 #include "framework/doctemplate.h"
 #include "framework/document.h"
-#include "main_frame.h"
 #include "remote_document.h"
 #include "resource.h"
 
@@ -15,7 +14,6 @@ IMPLEMENT_DYNCREATE(ExplorerFrame, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(ExplorerTriFrame, ExplorerFrame)
 
 BEGIN_MESSAGE_MAP(ExplorerFrame, CMDIChildWnd)
-    ON_MESSAGE(WM_SETTEXT, OnSetText)
     ON_WM_DESTROY()
     ON_COMMAND(ID_NEXT_PANE, OnSwitchPane)
     ON_COMMAND(ID_PREV_PANE, OnSwitchPane)
@@ -278,11 +276,4 @@ void ExplorerTriFrame::OnDestroy()
         state->m_values[kRowHeight] = m_logShown ? height : -1;
     }
     ExplorerFrame::OnDestroy();
-}
-
-LRESULT ExplorerFrame::OnSetText(WPARAM, LPARAM)
-{
-    const LRESULT result = Default();
-    RefreshWindowList(m_hWnd);
-    return result;
 }

@@ -47,7 +47,6 @@ protected:
     // Status bar and the tree/list splitter inside parent (this frame, or the outer splitter).
     BOOL CreateExplorerPanes(CWnd* parent, UINT id, CCreateContext* pContext, int treeWidth, int clientWidth);
     void OnDestroy();
-    LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
     // Tab and Shift+Tab: the list when the tree is active, else the tree.
     void OnSwitchPane();
 

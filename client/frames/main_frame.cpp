@@ -9,15 +9,6 @@
 
 IMPLEMENT_DYNCREATE(MainFrame, CMDIFrameWnd)
 
-void RefreshWindowList(HWND child)
-{
-    HWND client = child != nullptr ? ::GetParent(child) : nullptr;
-    if (client == nullptr)
-        return;
-    ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
-    ::DrawMenuBar(::GetParent(client));
-}
-
 BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()

@@ -7,12 +7,6 @@
 #include "framework/statusbar.h"
 #include "custom_toolbar.h"
 
-// Called by an MDI child after its caption changed (WM_SETTEXT): the Window menu's list of
-// windows is written again, so that it names the window by its caption. The MDI client writes
-// that list when windows come, go or are activated, and a window that takes its caption after
-// being activated (a remote window, named once its session is read) was listed as "3 ".
-void RefreshWindowList(HWND child);
-
 class MainFrame : public CMDIFrameWnd
 {
     DECLARE_DYNCREATE(MainFrame)

@@ -9,7 +9,6 @@
 #include "config/global_configuration.h"
 #include "debug_view.h"
 #include "ftp/ops/ftp_connection.h"
-#include "main_frame.h"
 #include "resource.h"
 #include "sync_rules.h"
 #include "synchronize_view.h"
@@ -17,7 +16,6 @@
 IMPLEMENT_DYNCREATE(SynchronizeFrame, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(SynchronizeFrame, CMDIChildWnd)
-    ON_MESSAGE(WM_SETTEXT, OnSetText)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
@@ -467,11 +465,4 @@ void SynchronizeFrame::OnUpdateStop(CCmdUI* pCmdUI)
 {
     SynchronizeView* view = GetListView();
     pCmdUI->Enable(view != nullptr && view->CanStop());
-}
-
-LRESULT SynchronizeFrame::OnSetText(WPARAM, LPARAM)
-{
-    const LRESULT result = Default();
-    RefreshWindowList(m_hWnd);
-    return result;
 }

@@ -115,7 +115,6 @@ protected:
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnClose();
     void OnDestroy();
-    LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
 
     void OnToggleLog();

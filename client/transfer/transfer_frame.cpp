@@ -11,14 +11,12 @@
 #include "framework/module_state.h"
 #include "ftp/ops/file_transfer_operation.h"
 #include "ftp/ops/server_transfer_operation.h"
-#include "main_frame.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(TransferFrame, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(TransferView, CFormView)
 
 BEGIN_MESSAGE_MAP(TransferFrame, CMDIChildWnd)
-    ON_MESSAGE(WM_SETTEXT, OnSetText)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -345,11 +343,4 @@ void TransferView::RequestAttention(BOOL flash)
 {
     if (TransferFrame* frame = Frame())
         ::FlashWindow(frame->m_hWnd, flash);
-}
-
-LRESULT TransferFrame::OnSetText(WPARAM, LPARAM)
-{
-    const LRESULT result = Default();
-    RefreshWindowList(m_hWnd);
-    return result;
 }
