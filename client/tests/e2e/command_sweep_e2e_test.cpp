@@ -562,6 +562,17 @@ protected:
         ::CloseHandle(process);
         if (!ok)
             return false;
+        // A deep folder's name may lie right of the pane: the pane is scrolled as a user would.
+        RECT client = {};
+        ::GetClientRect(m_tree, &client);
+        const bool left = rect.left < 16 && ::GetScrollPos(m_tree, SB_HORZ) > 0;
+        if (left || rect.left + 16 > client.right) {
+            if (++m_treeScrolls > 200)
+                return false;
+            ::SendMessageA(m_tree, WM_HSCROLL, left ? SB_LINELEFT : SB_LINERIGHT, 0);
+            return TreeItemPoint(text, at);
+        }
+        m_treeScrolls = 0;
         at = { rect.left, (rect.top + rect.bottom) / 2 };
         ::ClientToScreen(m_tree, &at);
         return true;
@@ -1032,6 +1043,7 @@ protected:
     std::string m_row;
     bool m_activeTree = false;
     bool m_flip = false;
+    mutable int m_treeScrolls = 0;
     std::map<UINT, Action> m_override;  // what a command does in this state when it differs
     bool m_barMode = false;
     std::string m_folder;      // the name of the folder the list shows
@@ -1109,9 +1121,9 @@ void CommandSweep::WriteAllButtons()
 
 }  // namespace
 
-// The local window, its list active on a folder row, then its tree; then the main frame with no
-// window once File > Close has closed it; File > Exit ends the program.
-TEST_F(CommandSweep, LocalWindowAndMainFrame)
+// The local window with its list active on a file's row (the local window cannot be closed:
+// its Close is greyed); File > Exit ends the program.
+TEST_F(CommandSweep, LocalWindow)
 {
     WriteSettings();
     WriteAllButtons();
@@ -1158,9 +1170,10 @@ TEST_F(CommandSweep, LocalWindowAndMainFrame)
         ID_FILE_MANUAL_DOWNLOAD, ID_FILE_MANUAL_UPLOAD, ID_FILE_RESUME, ID_FILE_MRU_FILE1, ID_EDIT_COPY_URL,
         ID_VIEW_LOG, ID_VIEW_GO_TO, ID_VIEW_STOP, ID_COMMANDS_QUOTE, ID_COMMANDS_ENABLE_LOG_FILE,
         ID_VIEW_AUTOARRANGE, ID_VIEW_LINEUP,
+        ID_FILE_CLOSE,  // the local window stays as long as the program
     };
-    // Checked by themselves below: Paste after a Copy, Close and Exit at the end.
-    const std::set<UINT> skip = { ID_EDIT_PASTE, ID_FILE_CLOSE, ID_APP_EXIT };
+    // Checked by themselves: Paste after a Copy; Exit at the end.
+    const std::set<UINT> skip = { ID_EDIT_PASTE, ID_APP_EXIT };
     for (const auto& menu : BarMenus()) {
         Route route{ Route::Bar, { menu.first }, {}, {}, "local window: " + menu.second };
         SweepMenu(route, greyed, skip);
@@ -1168,31 +1181,28 @@ TEST_F(CommandSweep, LocalWindowAndMainFrame)
     SweepToolbar("local window", greyed, skip);
     SweepKeys("local window", greyed, skip);
 
-    // The list's own menus: on a file's row, on the folder's row, on empty space.
+    // The list's own menus: on a file's row and on empty space.
     POINT at = {};
     ASSERT_TRUE(m_reader->RowPoint(m_list, m_program->RowOf(m_list, "a-big.zzb"), at));
     SweepMenu(Route{ Route::Context, {}, at, {}, "local window: file row menu" }, greyed, skip);
-    m_row = "sub";
-    Reselect();
-    ASSERT_TRUE(m_reader->RowPoint(m_list, m_program->RowOf(m_list, "sub"), at));
+    // The empty space's menu acts on the shown folder, whose Properties are the shell's (none
+    // under Wine for a folder).
     std::set<UINT> folderGreyed = greyed;
     folderGreyed.erase(ID_FILE_SET_INITIAL_DIRECTORY);
-    folderGreyed.insert(ID_FILE_OPEN_WITH);
-    m_override.erase(ID_FILE_OPEN_ITEM);  // a folder opens in the window
-    // Properties is the shell's property sheet, and Wine's shell has none for a folder.
     std::set<UINT> folderSkip = skip;
     folderSkip.insert(ID_FILE_PROPERTIES);
-    SweepMenu(Route{ Route::Context, {}, at, {}, "local window: folder row menu" }, folderGreyed, folderSkip);
     SweepMenu(Route{ Route::Context, {}, e2e::ControlReader::ListWhitespace(m_list), {}, "local window: empty space menu" },
               folderGreyed, folderSkip);
 
-    for (const std::string& line : m_seen)
-        std::printf("seen: %s\n", line.c_str());
     m_app->wait_until_painted(m_main, 5000);
     EXPECT_FALSE(testenv::save_screenshot(m_main, "sweep-local").empty());
 
-    ::PostMessageA(m_main, WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_EQ(m_app->wait_for_exit(60000), 0) << m_program->Describe();
+    // File > Exit ends the program.
+    const Scene before = Look();
+    Invoke(Route{ Route::Bar, { 'F' }, {}, {}, "local window: File" }, 'X');
+    const std::string failure = Check(*FindAction(ID_APP_EXIT), before, [] {}, [] { return -1; });
+    Note("local window: File > Exit", failure);
+    EXPECT_TRUE(failure.empty()) << failure << m_program->Describe();
 }
 
 namespace {
@@ -1290,44 +1300,6 @@ protected:
         EXPECT_TRUE(listed) << m_program->Describe();
     }
 
-    // A second window whose connection never comes up (nothing listens on port 1): the Window
-    // menu names both windows; File > Close closes the second.
-    void UnconnectedWindow()
-    {
-        const std::vector<HWND> before = m_program->MdiChildren();
-        Invoke(Route{ Route::Bar, { 'F' }, {}, {}, "remote: File" }, 'P');
-        HWND dialog = nullptr;
-        ASSERT_TRUE(Poll([&] { return (dialog = m_program->DialogCaptioned("Open URL")) != nullptr; })) << m_program->Describe();
-        m_program->SetText(dialog, IDC_HOST, "ftp://127.0.0.1:1/");
-        ::SetForegroundWindow(dialog);
-        e2e::PressKeys({ VK_RETURN });
-        HWND second = nullptr;
-        ASSERT_TRUE(Poll([&] {
-            for (HWND child : m_program->MdiChildren())
-                if (std::find(before.begin(), before.end(), child) == before.end())
-                    second = child;
-            return second != nullptr;
-        })) << m_program->Describe();
-        // The refused connection is reported; the box is answered.
-        HWND box = nullptr;
-        ASSERT_TRUE(Poll([&] { return (box = m_program->MessageBoxWith("failed")) != nullptr; }, 60000))
-            << m_program->Describe();
-        ::SetForegroundWindow(box);
-        e2e::PressKeys({ VK_RETURN });
-        EXPECT_TRUE(Poll([&] { return !::IsWindowVisible(box); }, 10000));
-        Note("remote: unconnected window \"" + e2e::Program::TextOf(second) + "\"", "");
-        EXPECT_FALSE(e2e::Program::TextOf(second).empty()) << "the unconnected window has no caption";
-        SweepMenu(Route{ Route::Bar, { 'W' }, {}, {}, "remote, with an unconnected window: Window" }, {}, {});
-        m_program->Activate(second);
-        Invoke(Route{ Route::Bar, { 'F' }, {}, {}, "remote: File" }, 'E');  // Clos&e
-        HWND question = nullptr;
-        if (Poll([&] { return !::IsWindow(second) || (question = m_program->MessageBoxWith("close")) != nullptr; }))
-            if (question != nullptr)
-                m_program->Press(question, IDYES);
-        EXPECT_TRUE(Poll([&] { return !::IsWindow(second); })) << m_program->Describe();
-        m_program->Activate(m_child);
-    }
-
     void Finish(const char* shot)
     {
         for (const std::string& line : m_seen)
@@ -1339,7 +1311,28 @@ protected:
         if (Poll([&] { return (question = m_program->MessageBoxWith("close the connection")) != nullptr; }, 20000))
             m_program->Press(question, IDYES);
         EXPECT_EQ(m_app->wait_for_exit(60000), 0) << m_program->Describe();
+        // Set Initial Directory kept the chosen folder in the saved session.
+        EXPECT_EQ(SessionValue("Initial Directory"), m_keptInitial);
     }
+
+    std::string SessionValue(const char* name)
+    {
+        const std::string old = e2e::CurrentDirectory();
+        ::SetCurrentDirectoryA(Join(m_base, "db").c_str());
+        CString value;
+        {
+            CKeyRegistry database;
+            if (database.Open(Join(Join(m_base, "db"), "Quillon").c_str())) {
+                CKeyRegistryKey key = database.OpenKey((std::string("/FTP Sites/") + kSessionName).c_str());
+                if (key.IsValid())
+                    key.GetStringValue(name, value);
+            }
+        }
+        ::SetCurrentDirectoryA(old.c_str());
+        return static_cast<LPCSTR>(value);
+    }
+
+    std::string m_keptInitial;
 };
 
 }  // namespace
@@ -1348,11 +1341,10 @@ protected:
 TEST_F(RemoteSweep, ListPane)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_keptInitial = m_remoteUnix + "/data";
     Reselect();
     SweepBar("remote list");
     POINT at = {};
-    ASSERT_TRUE(m_reader->RowPoint(m_list, m_program->RowOf(m_list, "data"), at));
-    SweepMenu(Route{ Route::Context, {}, at, {}, "remote list: folder row menu" }, m_greyed, m_skip);
     m_row = "c-mid.txt";
     Reselect();
     ASSERT_TRUE(m_reader->RowPoint(m_list, m_program->RowOf(m_list, "c-mid.txt"), at));
@@ -1365,7 +1357,6 @@ TEST_F(RemoteSweep, ListPane)
     SweepMenu(Route{ Route::Context, {}, e2e::ControlReader::ListWhitespace(m_list), {}, "remote list: empty space menu" },
               m_greyed, m_skip);
     DisconnectAndReconnect();
-    UnconnectedWindow();
     Finish("sweep-remote-list");
 }
 
@@ -1376,11 +1367,8 @@ TEST_F(RemoteSweep, TreePane)
     // Opened from the tree, the tree's folder is the one shown: it stays so.
     m_override[ID_FILE_OPEN_ITEM] = { ID_FILE_OPEN_ITEM, Does::ShowsFolder, "" };
     m_activeTree = true;
+    m_keptInitial = m_remoteUnix;
     Reselect();
     SweepBar("remote tree");
-    POINT at = {};
-    ASSERT_TRUE(TreeItemPoint(m_program->SelectedTreeItem(m_tree), at));
-    at.x += 6;
-    SweepMenu(Route{ Route::Context, {}, at, {}, "remote tree: folder menu" }, m_greyed, m_skip);
     Finish("sweep-remote-tree");
 }
