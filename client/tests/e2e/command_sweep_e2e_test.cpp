@@ -3,9 +3,9 @@
 // menu probe loaded into the program) and compared with the states the commands must have, and
 // every enabled item is chosen by its mnemonic and must do what the table below says it does;
 // then every toolbar button (the whole customisable set) is clicked and every accelerator
-// pressed, and the panes' context menus are opened with the right button and swept the same
-// way. A command that is offered but does nothing fails the sweep, and so does one greyed
-// where it should be offered.
+// pressed, and the list's menus on a file's row and on its empty space are opened with the
+// right button and swept the same way. A command that is offered but does nothing fails the
+// sweep, and so does one greyed where it should be offered.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
