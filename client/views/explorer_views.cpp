@@ -625,6 +625,9 @@ void ExplorerListView::EndOfFill()
 
 std::vector<FileSystemCacheNode*> ExplorerListView::GetSelectedItems() const
 {
+    // The empty space's menu acts on the shown folder (its Properties are the folder's).
+    if (m_menuOnShownFolder && m_shownFolder != nullptr)
+        return { m_shownFolder };
     std::vector<FileSystemCacheNode*> items;
     for (int row = -1;
          (row = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0;) {
@@ -742,9 +745,14 @@ void ExplorerListView::OnContextMenu(CWnd*, CPoint point)
     HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
     if (menu == nullptr)
         return;
+    // While the empty space's menu is up and its command runs, the items it acts on are the
+    // shown folder (the menu's states are asked for while it opens).
+    m_menuOnShownFolder = item == nullptr;
     const UINT command = static_cast<UINT>(::TrackPopupMenu(::GetSubMenu(menu, submenu),
         TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, frame->GetSafeHwnd(), nullptr));
     ::DestroyMenu(menu);
     if (command != 0)
         frame->SendMessage(WM_COMMAND, command, 0);
+    if (::IsWindow(m_hWnd))
+        m_menuOnShownFolder = false;
 }

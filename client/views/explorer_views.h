@@ -256,6 +256,7 @@ private:
     DWORD m_enterKeys = 0;
     DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
     FileSystemCacheNode* m_shownFolder = nullptr;
+    bool m_menuOnShownFolder = false;  // the empty space's menu is up or its command runs
     int m_savedTop = 0;
     int m_savedFocus = 0;
     int m_sortColumn = 0;
