@@ -67,7 +67,7 @@ rm -f cy32-bench.zip
 wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-bench.zip" "$win\\data" 2>/dev/null)
 echo "$wout"
 c_size=$(du -b cy32-bench.zip | cut -f1)
-cy_z=$(echo "$wout" | awk '/cy32 zip/ {print $3}')
+cy_z=$(echo "$wout" | awk '$1 == "cy32" && $2 == "zip" && $3 ~ /^[0-9]/ {print $3}')
 /usr/bin/python3 -c "
 zr = $plain / $t_z / 1e6
 print('cy32 archive $c_size bytes: %+.2f %% against zip -r (goal: at most +2 %%)' % (100.0 * $c_size / $z_size - 100))
