@@ -9,6 +9,7 @@
 #   - coffer_list_bench.exe under Wine and Xvfb: open to shown and sorted on the real list, then
 #     the sorts by name, size, date and a second click.
 # Goals: open within 4x zipfile, each sort within 10x sorted().
+# The zip (in <tree>/bench-coffer-list) is deleted when it ends.
 #
 # Build first:  cmake --build <build-tree> --target coffer32 cy32 coffer_list_bench
 set -euo pipefail
@@ -16,7 +17,9 @@ tree="$(cd "$1" && pwd)"
 n="${2:-100000}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$tree/bench-coffer-list"
+rm -rf "$work"
 mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
 zip="$work/list-$n.zip"
 /usr/bin/python3 - "$zip" "$n" <<'PY'
 import random, sys, zipfile, time

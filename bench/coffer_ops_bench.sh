@@ -26,8 +26,9 @@ ms_of() { local s=$(date +%s.%N); "$@" >/dev/null 2>&1; echo "($(date +%s.%N) - 
 
 if [ "$n" -gt 0 ]; then
 echo "== listing $n entries"
-"$here/readers_bench.sh" "$tree" "$n"
 work="$tree/bench-readers"
+trap 'rm -rf "$work" "$tree/bench-ops"' EXIT
+READERS_BENCH_KEEP=1 "$here/readers_bench.sh" "$tree" "$n"
 for kind in arj lzh tar; do
   case $kind in
     arj) native="arj l" ;;
@@ -42,6 +43,7 @@ fi
 echo "== extracting $mb MB"
 big="$tree/bench-ops"
 rm -rf "$big"
+trap 'rm -rf "$tree/bench-readers" "$big"' EXIT
 mkdir -p "$big/src" "$big/native" "$big/native-gz" "$big/coffer" "$big/coffer-gz"
 /usr/bin/python3 - "$big/src" "$mb" <<'PY'
 import os, random, sys

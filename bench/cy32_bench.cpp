@@ -5,7 +5,13 @@
 //
 // cy32_bench.exe <cy32.dll> write <new.zip> <tree>: zips every file below the tree through
 // the "zip" entry at the default level (recurse on, the program's callbacks recording), then
-// copies the tree with the same plain loop, and prints both.
+// reads every file of the tree once (open, read to the end, close: the least a writer of
+// that archive does per file) and copies the tree with the same plain loop; prints all three,
+// with the time per file.
+//
+// cy32_bench.exe <cy32.dll> extract <archive.zip> <target>: the extraction alone (as above),
+// with its time per entry: the library's figure beside coffer32's own extract of the same
+// archive (coffer_extract_bench.sh).
 //
 // Driven by cy32_bench.sh, which also times Debian's zip and unzip on the same data. Timing
 // happens inside this process, so Wine's start-up is not counted.
@@ -65,6 +71,35 @@ uint64_t copy_tree(const std::string &from, const std::string &to, std::vector<c
     return total;
 }
 
+// Reads every file below `from` once; returns the files read (their bytes added to `bytes`).
+uint64_t read_tree(const std::string &from, std::vector<char> &buffer, uint64_t &bytes)
+{
+    uint64_t files = 0;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((from + "\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        std::string name = fd.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files += read_tree(from + "\\" + name, buffer, bytes);
+            continue;
+        }
+        HANDLE in = CreateFileA((from + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        DWORD got = 0;
+        while (in != INVALID_HANDLE_VALUE && ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+               got > 0)
+            bytes += got;
+        CloseHandle(in);
+        ++files;
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return files;
+}
+
 // Zips `tree` into `archive` as the program's add command would, then copies the tree.
 int bench_write(cyh::Library &library, const std::string &archive, const std::string &tree)
 {
@@ -89,6 +124,18 @@ int bench_write(cyh::Library &library, const std::string &archive, const std::st
         double t = now() - t0;
         plain = rec.progress.empty() ? 0 : rec.progress.back();
         std::printf("cy32 zip          %8.1f MB/s  (%.2f s, %.1f MB, result %d)\n", plain / t / 1e6, t, plain / 1e6, rc);
+        uint64_t files = 0;
+        {
+            std::vector<char> buffer(256 * 1024);
+            uint64_t bytes = 0;
+            double r0 = now();
+            files = read_tree(tree, buffer, bytes);
+            double r = now() - r0;
+            std::printf("plain read loop   %8.1f MB/s  (%.2f s, %llu files, %.3f ms a file)\n", bytes / r / 1e6, r,
+                        static_cast<unsigned long long>(files), r * 1000 / double(files ? files : 1));
+        }
+        std::printf("cy32 zip per file %.3f ms (%llu files)\n", t * 1000 / double(files ? files : 1),
+                    static_cast<unsigned long long>(files));
     }
     {
         std::vector<char> buffer(1 << 20);
@@ -101,10 +148,36 @@ int bench_write(cyh::Library &library, const std::string &archive, const std::st
     return 0;
 }
 
+// Extracts the whole archive into `target` (overwrite on) and prints the time.
+int bench_extract(cyh::Library &library, const char *archive, const char *target)
+{
+    cyh::Recorder rec;
+    cyh::NameArray all;
+    UnzipRequest request = cyh::extract_request(archive, target, all);
+    request.overwrite = 1;
+    double t0 = now();
+    int rc = library.unzip(&request);
+    double t = now() - t0;
+    uint64_t plain = rec.progress.empty() ? 0 : rec.progress.back();
+    std::printf("cy32 extract      %8.1f MB/s  (%.2f s, %.1f MB, %zu files, %.3f ms a file, result %d)\n",
+                plain / t / 1e6, t, plain / 1e6, rec.started.size(), t * 1000 / double(rec.started.empty() ? 1 : rec.started.size()), rc);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string(argv[2]) == "extract") {
+        cyh::Library library;
+        std::string error;
+        if (!library.load(argv[1], error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 3;
+        }
+        cyh::Recorder::install(library);
+        return bench_extract(library, argv[3], argv[4]);
+    }
     if (argc == 5 && std::string(argv[2]) == "write") {
         cyh::Library library;
         std::string error;

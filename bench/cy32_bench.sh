@@ -10,16 +10,21 @@
 #   - cy32.dll under Wine (cy32_bench.exe): extract and test;
 #   - a plain ReadFile/WriteFile copy of the extracted tree under Wine (the platform ceiling).
 # and prints MB/s of plain data for each, and cy32's share of zip's and unzip's throughput.
+# Then the writer's cost per file: for each of SMALL_COUNTS (environment, default
+# "1000 10000 100000": 1x, 10x, 100x) files of 1 KiB, zip -r natively, cy32's zip entry and the
+# plain Wine loop that reads every file once (goal: cy32 within 1.25x of that loop per file).
 #
 # Build first:  cmake --build <build-tree> --target cy32 cy32_bench
 # Run:          bench/cy32_bench.sh /work/build-cy32/x86_64
 # Needs a Wine prefix for the tree (made by tools/test-session or tools/wine-prefix).
+# Everything it writes (in <tree>/bench-cy32) is deleted when it ends.
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
 mb="${2:-200}"
 work="$tree/bench-cy32"
 rm -rf "$work"
 mkdir -p "$work/data"
+trap 'rm -rf "$work"' EXIT
 cd "$work"
 /usr/bin/python3 - "$mb" <<'PY'
 import os, random, sys
@@ -62,7 +67,7 @@ rm -f cy32-bench.zip
 wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-bench.zip" "$win\\data" 2>/dev/null)
 echo "$wout"
 c_size=$(du -b cy32-bench.zip | cut -f1)
-cy_z=$(echo "$wout" | awk '/cy32 zip/ {print $3}')
+cy_z=$(echo "$wout" | awk '$1 == "cy32" && $2 == "zip" && $3 ~ /^[0-9]/ {print $3}')
 /usr/bin/python3 -c "
 zr = $plain / $t_z / 1e6
 print('cy32 archive $c_size bytes: %+.2f %% against zip -r (goal: at most +2 %%)' % (100.0 * $c_size / $z_size - 100))
@@ -84,3 +89,30 @@ cy_t=$(echo "$out" | awk '/cy32 test/ {print $3}')
 ux, ut = $plain / $t_x / 1e6, $plain / $t_t / 1e6
 print('cy32 / unzip: extract %.0f %%, test %.0f %% (goal: at least 80 %%)' % (100 * $cy_x / ux, 100 * $cy_t / ut))"
 rm -rf data unzip-out cy32-out copy-out
+
+# The writer's cost per file on many small files.
+for count in ${SMALL_COUNTS:-1000 10000 100000}; do
+  rm -rf small small.zip cy32-small.zip cy32-small.zip.copy
+  /usr/bin/python3 - "$count" <<'PY'
+import os, random, sys
+n = int(sys.argv[1])
+r = random.Random(57)
+words = [b'archivo', b'carpeta', b'datos', b'prueba', b'zip', b'coffer', b'linea', b'texto']
+for i in range(n):
+    d = 'small/d%03d' % (i // 1000)
+    if i % 1000 == 0:
+        os.makedirs(d, exist_ok=True)
+    with open('%s/f%06d.txt' % (d, i), 'wb') as f:
+        f.write((b' '.join(r.choice(words) for _ in range(200))[:1020] + b'%04d' % (i % 10000)).ljust(1024, b'.'))
+PY
+  t_s=$(timeit sh -c 'cd small && zip -q -r ../small.zip .')
+  wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
+  echo "== $count files of 1 KiB (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  /usr/bin/python3 -c "print('zip -r            %.3f ms a file (%.2f s)' % ($t_s * 1000 / $count, $t_s))"
+  echo "$wout" | grep -v "^plain file copy"
+  unzip -tq cy32-small.zip >/dev/null && echo "cy32 archive passes unzip -t"
+  per_cy=$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')
+  per_read=$(echo "$wout" | sed -n 's/^plain read loop .* \([0-9.]*\) ms a file.*/\1/p')
+  /usr/bin/python3 -c "print('cy32 zip / plain read loop per file: %.2f (goal: at most 1.25); cy32 / zip -r: %.2f' % ($per_cy / $per_read, $per_cy * $count / 1000 / $t_s))"
+  rm -rf small small.zip cy32-small.zip cy32-small.zip.copy
+done

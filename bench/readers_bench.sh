@@ -8,6 +8,8 @@
 #   - arj l, lhasa l and tar tf (natively),
 #   - readers_bench.exe under Wine: the reader alone over the file (best of five).
 # Goal: the readers list at least half the native entries per second.
+# The archives (in <tree>/bench-readers) are deleted when it ends, unless READERS_BENCH_KEEP is
+# set (coffer_ops_bench.sh opens them afterwards, then deletes them).
 #
 # Build first:  cmake --build <build-tree> --target readers_bench
 set -euo pipefail
@@ -15,7 +17,9 @@ tree="$(cd "$1" && pwd)"
 n="${2:-100000}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$tree/bench-readers"
+rm -rf "$work"
 mkdir -p "$work"
+[ -n "${READERS_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 - "$work" "$n" <<'PY'
 import io, random, struct, sys, tarfile, zlib
 work, n = sys.argv[1], int(sys.argv[2])

@@ -603,17 +603,11 @@ static int default_target(const UUFileItem *item, std::string &target)
  * is allowed, and deleted again when the copy fails. */
 static int copy_to_target(UUFileItem *item, const std::string &target)
 {
-    FILE *in = std::fopen(item->temp_name.c_str(), "rb");
-    if (!in) {
+    /* The size by name: opening the temporary file only to ask it would cost an open per item. */
+    struct _stati64 st;
+    if (_stati64(item->temp_name.c_str(), &st) != 0) {
         g_mc.last_errno = errno;
         mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_FILE, item->temp_name.c_str(), mc_errno_text(errno));
-        return UURET_IOERR;
-    }
-    struct _stati64 st;
-    if (_fstati64(_fileno(in), &st) != 0) {
-        g_mc.last_errno = errno;
-        mc_message(MC_HERE, UUMSG_ERROR, MSG_STAT_FILE, item->temp_name.c_str(), mc_errno_text(errno));
-        std::fclose(in);
         return UURET_IOERR;
     }
     mc_progress_file(UUACT_COPYING, target.c_str(), st.st_size);
@@ -623,7 +617,6 @@ static int copy_to_target(UUFileItem *item, const std::string &target)
      * the temporary file by a rename instead of a second write of the data. The copy's busy
      * points stay (a cancel at one puts the file back), and so do the target's mode and the
      * item's state; an existing target, or another volume, goes through the copy below. */
-    std::fclose(in);
     if (MoveFileExA(item->temp_name.c_str(), target.c_str(), 0)) {
         if (!(mode & 0200))
             _chmod(target.c_str(), _S_IREAD);
@@ -650,7 +643,7 @@ static int copy_to_target(UUFileItem *item, const std::string &target)
         item->state = static_cast<unsigned short>((item->state | UUFILE_DECODED) & ~UUFILE_TMPFILE);
         return UURET_OK;
     }
-    in = std::fopen(item->temp_name.c_str(), "rb");
+    FILE *in = std::fopen(item->temp_name.c_str(), "rb");
     if (!in) {
         g_mc.last_errno = errno;
         mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_FILE, item->temp_name.c_str(), mc_errno_text(errno));

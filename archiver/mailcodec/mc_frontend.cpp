@@ -1,11 +1,18 @@
 /* The encoded-file front end: listing an encoded file as the archive's rows, decoding chosen
  * rows into a folder, and the codec's message and busy callbacks. Every operation initialises
- * the codec, loads the open file afresh and cleans the codec up before it returns. */
+ * the codec, loads the open file afresh and cleans the codec up before it returns.
+ *
+ * A batch may hold thousands of small items, all decoded into one folder: what is asked of the
+ * file system per item is kept to the decode itself. The folder's path is made once, the names
+ * already in it are read once (under Wine a look-up of a name that is not there reads the whole
+ * folder, so one listing answers every item's "does it exist?"), and the status text is drawn
+ * at a pace the eye follows. */
 #include "mc_frontend.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "archiver/core/bars/status_bar.h"
@@ -25,10 +32,63 @@ bool g_error_shown;    /* the message callback showed an error box */
 bool g_yes_to_all;     /* replace without asking, for one extract */
 bool g_cancelled;      /* the busy callback or a question cancelled */
 
+UpdatePacer g_status_pacer(150);   /* per-item status texts: one drawing each 150 ms at most */
+std::string g_waiting_status;      /* the latest per-item text not drawn yet */
+
+/* Case-insensitive order, as the file system compares names. */
+struct name_less {
+    bool operator()(const std::string &a, const std::string &b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
+};
+
+/* The names of the target folder, read once per extract and kept up to date with what the
+ * extract writes. */
+struct folder_names {
+    bool loaded = false;
+    std::set<std::string, name_less> names;
+};
+folder_names g_target_names;
+
 void set_status(const char *text)
 {
+    g_waiting_status.clear();
     if (g_coffer.hooks.set_status_text)
         g_coffer.hooks.set_status_text(text);
+}
+
+/* An item's text: drawn when its turn has come, else kept for the next turn or the end. */
+void set_status_paced(const char *text)
+{
+    if (g_status_pacer.due(GetTickCount()))
+        set_status(text);
+    else
+        g_waiting_status = text;
+}
+
+void show_waiting_status(void)
+{
+    if (!g_waiting_status.empty())
+        set_status(std::string(g_waiting_status).c_str());
+}
+
+/* Whether a file of that name is in the folder (the name has no folder part). */
+bool target_exists(const char *folder, const std::string &name)
+{
+    if (!g_target_names.loaded) {
+        g_target_names.loaded = true;
+        std::string pattern = folder;
+        if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
+            pattern += '\\';
+        pattern += '*';
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA(pattern.c_str(), &fd);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                g_target_names.names.insert(fd.cFileName);
+            } while (FindNextFileA(find, &fd));
+            FindClose(find);
+        }
+    }
+    return g_target_names.names.count(name) != 0;
 }
 
 void meter_start(void)
@@ -321,10 +381,11 @@ bool ensure_folders_of_path(const char *path)
 }
 
 /* The replace question: 1 replace, 0 skip, -1 cancel. */
-static int uu_confirm_replace(const char *target, const FileInfo &source)
+static int uu_confirm_replace(const char *folder, const std::string &name, const char *target, const FileInfo &source)
 {
-    if (g_yes_to_all || GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES)
+    if (g_yes_to_all || !target_exists(folder, name))
         return 1;
+    show_waiting_status();
     uint32_t stamp = 0;
     DateTime date;
     date.assign(source.last_write);
@@ -368,6 +429,10 @@ uu_result uu_extract_entries(const std::vector<std::string> &names, const char *
     busy_begin();
     output_log_clear();
     g_error_shown = g_yes_to_all = g_cancelled = false;
+    g_target_names = folder_names();
+    g_status_pacer.restart();
+    g_waiting_status.clear();
+    std::string folders_made;   /* the targets' folder, once made */
     codec_start();
     meter_start();
     output_log_printf(load_res_string(591), folder);
@@ -396,11 +461,15 @@ uu_result uu_extract_entries(const std::vector<std::string> &names, const char *
                 output_log_printf(load_res_string(IDS_UNSAFE_NAME_SKIPPED), name.c_str());
                 continue;
             }
-            if (!ensure_folders_of_path(target.c_str())) {
-                result = uu_cancelled;
-                break;
+            std::string target_folder = target.substr(0, target.find_last_of("\\/") + 1);
+            if (target_folder != folders_made) {
+                if (!ensure_folders_of_path(target.c_str())) {
+                    result = uu_cancelled;
+                    break;
+                }
+                folders_made = target_folder;
             }
-            int replace = no_confirm ? 1 : uu_confirm_replace(target.c_str(), source);
+            int replace = no_confirm ? 1 : uu_confirm_replace(folder, relative, target.c_str(), source);
             if (replace < 0) {
                 result = uu_cancelled;
                 break;
@@ -413,16 +482,23 @@ uu_result uu_extract_entries(const std::vector<std::string> &names, const char *
             output_log_printf("(%s %s)", name.c_str(), uu_encoding_name(item->encoding));
             char status[MAX_PATH + 100];
             snprintf(status, sizeof status, load_res_string(778), name.c_str());
-            set_status(status);
+            set_status_paced(status);
             int rc = UUDecodeFile(item, target.c_str());
-            if (rc == UURET_ILLVAL || rc == UURET_NOEND)
+            if (rc == UURET_OK)
+                g_target_names.names.insert(relative);
+            if (rc == UURET_ILLVAL || rc == UURET_NOEND) {
+                show_waiting_status();
                 rc = salvage_damaged(item, name, target, rc);
+                if (rc == UURET_OK)
+                    g_target_names.names.insert(relative);
+            }
             UUSetOption(UUOPT_OVERWRITE, 0, nullptr);
             if (rc == UURET_CANCEL || g_cancelled) {
                 result = uu_cancelled;
             } else if (rc != UURET_OK) {
                 char text[MAX_PATH + 600];
                 snprintf(text, sizeof text, load_res_string(780), name.c_str(), codec_error_text(rc));
+                show_waiting_status();
                 if (!g_error_shown)
                     error_box(216, g_coffer.main_window, text);
                 output_log_add_line(text);
@@ -431,8 +507,10 @@ uu_result uu_extract_entries(const std::vector<std::string> &names, const char *
         }
     }
     UUCleanUp();
+    show_waiting_status();
     meter_end();
     busy_end();
     refresh_status_summary(true);
+    g_target_names = folder_names();
     return result;
 }

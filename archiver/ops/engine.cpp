@@ -1,7 +1,14 @@
 /* The program's side of the compression engine cy32.dll: binding it once with its three
  * callback tables, the callbacks themselves (status, errors with their help contexts, prompts,
  * overwrite questions, progress on the meter, disk prompts), and the unzip and uncompress
- * requests of extract and test. The engine calls back on this thread during each call. */
+ * requests of extract and test. The engine calls back on this thread during each call.
+ *
+ * A run over small files calls back thousands of times a second. Drawing the status text and
+ * looking through the message queue at each call would cost more than writing the file (every
+ * drawing and every look is a round trip to the window system), so per-file texts are drawn at
+ * most every kStatusInterval ms (the latest waits for its turn and is drawn before any box and
+ * when the run ends) and the queue is looked at every kPollInterval ms. Every line still goes
+ * to the output log at once. */
 #include "ops.h"
 
 #include <cstdio>
@@ -29,6 +36,14 @@ static bool g_testing;            /* the running unzip request tests */
 static bool g_keep_status_blanks; /* the test setting 2 keeps the blanks of status pieces */
 static char *g_saved_status;
 
+static const DWORD kStatusInterval = 150;   /* ms between two drawings of a per-file text */
+static const DWORD kPollInterval = 100;     /* ms between two looks at the message queue */
+static UpdatePacer g_status_pacer(kStatusInterval);
+static UpdatePacer g_poll_pacer(kPollInterval);
+static char g_waiting_status[EngineStatusBuffer::kSize];
+static bool g_status_waiting;
+static char g_started_word[64];   /* 21000 or 21001 of the running request */
+
 const char kEngineOutOfMemory[] =
     "No hay memoria suficiente para que Coffer contin\xfa" "e.\n\nCierre algunas de las otras aplicaciones o libere "
     "memoria de otra forma antes de volver a ejecutar Coffer.";
@@ -41,8 +56,34 @@ void free_engine_status_text(void)
 
 static void show_status_text(const char *text)
 {
+    g_status_waiting = false;
     if (g_coffer.hooks.set_status_text)
         g_coffer.hooks.set_status_text(text);
+}
+
+/* A per-file text: drawn when its turn has come, else kept as the one waiting. */
+static void show_status_paced(const char *text)
+{
+    if (g_status_pacer.due(GetTickCount())) {
+        show_status_text(text);
+        return;
+    }
+    lstrcpynA(g_waiting_status, text, sizeof g_waiting_status);
+    g_status_waiting = true;
+}
+
+void engine_show_waiting_status(void)
+{
+    if (g_status_waiting)
+        show_status_text(g_waiting_status);
+}
+
+/* A new request: its first texts and its first look at the queue are not held back. */
+static void restart_pacing(void)
+{
+    g_status_pacer.restart();
+    g_poll_pacer.restart();
+    g_status_waiting = false;
 }
 
 /**********************************************************************
@@ -62,7 +103,7 @@ void engine_status_piece(int kind, const char *text, bool reset)
         log_write_line(line);
     }
     if (!reset && kind != 24)
-        show_status_text(g_engine_status->text());
+        show_status_paced(g_engine_status->text());
 }
 
 static void meter_begin(uint64_t total)
@@ -79,12 +120,15 @@ static void meter_position(uint64_t done)
 
 static int ask_stop(void)
 {
+    if (!g_coffer.pumping_suspended && !g_poll_pacer.due(GetTickCount()))
+        return g_stop_requested;
     return pump_messages_during_operation(g_coffer.main_window, 0) || g_stop_requested;
 }
 
 /* The engine's boxes: the owner comes forward and the busy state rests while the box shows. */
 static int CALLBACK engine_message_box(HWND owner, const char *text, const char *, UINT style)
 {
+    engine_show_waiting_status();
     if (owner)
         SetForegroundWindow(owner);
     LONG busy = g_coffer.busy_count;
@@ -127,6 +171,7 @@ static int CALLBACK zip_status(int kind, const char *text)
 
 int engine_zip_error(int code, const char *text)
 {
+    engine_show_waiting_status();
     output_log_add_line(text ? text : "");
     log_write_line(text ? text : "");
     message_box(zip_error_help_context(code), g_coffer.main_window, text ? text : "", MB_ICONSTOP | MB_OK);
@@ -144,7 +189,7 @@ static int CALLBACK zip_warning(const char *text, int quiet)
         g_engine_warnings = true;
     output_log_add_line(text ? text : "");
     log_write_line(text ? text : "");
-    show_status_text(text ? text : "");
+    show_status_paced(text ? text : "");
     return 1;
 }
 
@@ -165,6 +210,7 @@ static void CALLBACK zip_progress(uint64_t done)
 
 static int CALLBACK zip_status_save(int keep)
 {
+    engine_show_waiting_status();
     if (keep) {
         free(g_saved_status);
         g_saved_status = static_cast<char *>(calloc(360, 1));
@@ -181,6 +227,7 @@ static int CALLBACK zip_status_save(int keep)
 
 int engine_next_disk(int disk, const char *path)
 {
+    engine_show_waiting_status();
     if (g_options.span == 2) {
         message_box_printf(0, g_coffer.main_window, MB_ICONEXCLAMATION, "%s", load_res_string(370));
         return 2;
@@ -199,6 +246,7 @@ int engine_first_disk(const char *text)
         return 1;
     if (settings_get_int("Coffer", "NoDiskOnePrompt", 0, kSettingsFile))
         return 1;
+    engine_show_waiting_status();
     return first_disk_dialog(g_coffer.main_window, text);
 }
 
@@ -228,6 +276,7 @@ int engine_unzip_error(int code, const char *text)
     char piece[EngineStatusBuffer::kSize];
     snprintf(piece, sizeof piece, "%s\r\n", text ? text : "");
     engine_status_piece(24, piece, false);
+    engine_show_waiting_status();
     message_box(unzip_error_help_context(code), GetActiveWindow(), text ? text : "", MB_ICONSTOP | MB_OK);
     return 0;
 }
@@ -249,9 +298,9 @@ static int CALLBACK unzip_file_started(const char *path)
 {
     const char *name = path ? strrchr(path, '\\') : nullptr;
     name = name ? name + 1 : (path ? path : "");
-    char text[MAX_PATH + 32];
-    snprintf(text, sizeof text, "%s %s", load_res_string(g_testing ? 21000 : 21001), name);
-    show_status_text(text);
+    char text[MAX_PATH + 80];
+    snprintf(text, sizeof text, "%s %s", g_started_word, name);
+    show_status_paced(text);
     if (!g_testing)
         output_log_add_line(text);
     return 0;
@@ -259,6 +308,7 @@ static int CALLBACK unzip_file_started(const char *path)
 
 static int CALLBACK unzip_prompt(int number, const char *text, const char *format)
 {
+    engine_show_waiting_status();
     char body[600];
     char shown[301];
     lstrcpynA(shown, text ? text : "", sizeof shown);
@@ -278,6 +328,7 @@ int engine_unzip_overwrite_answer(int dialog_answer)
 
 static int CALLBACK unzip_overwrite(const char *path, WORD dos_time, WORD dos_date, uint64_t size)
 {
+    engine_show_waiting_status();
     int answer = confirm_overwrite_dialog(g_coffer.main_window, path, false, true,
                                           (uint32_t(dos_date) << 16) | dos_time, int64_t(size));
     return engine_unzip_overwrite_answer(answer);
@@ -285,6 +336,7 @@ static int CALLBACK unzip_overwrite(const char *path, WORD dos_time, WORD dos_da
 
 static int CALLBACK unzip_replace_query(const char *path)
 {
+    engine_show_waiting_status();
     return engine_unzip_overwrite_answer(confirm_overwrite_dialog(g_coffer.main_window, path, true, true, 0, -1));
 }
 
@@ -299,7 +351,7 @@ static int CALLBACK unzip_progress(uint64_t done)
 static int CALLBACK uncompress_status(const char *text)
 {
     if (text && *text) {
-        show_status_text(text);
+        show_status_paced(text);
         output_log_add_line(text);
     }
     return 1;
@@ -307,6 +359,7 @@ static int CALLBACK uncompress_status(const char *text)
 
 static int CALLBACK uncompress_file_in_use(const char *path)
 {
+    engine_show_waiting_status();
     char text[MAX_PATH + 200];
     snprintf(text, sizeof text, load_res_string(469), path ? path : "");
     return message_box(0, g_coffer.main_window, text, MB_OKCANCEL | MB_ICONSTOP);
@@ -316,6 +369,7 @@ static int CALLBACK uncompress_overwrite(const CyOverwriteRecord *r)
 {
     if (!r)
         return CY_ASK_CANCEL;
+    engine_show_waiting_status();
     return confirm_overwrite_dialog(g_coffer.main_window, r->path, false, true, r->new_datetime,
                                     int64_t(r->new_size));
 }
@@ -397,6 +451,8 @@ int engine_unzip(const char *const *names, int name_count, const char *target, b
     }
     g_engine_warnings = false;
     g_testing = target == nullptr;
+    restart_pacing();
+    lstrcpynA(g_started_word, load_res_string(g_testing ? 21000 : 21001), sizeof g_started_word);
     if (target) {
         char text[MAX_PATH + 64];
         snprintf(text, sizeof text, load_res_string(591), target);
@@ -443,6 +499,7 @@ int engine_unzip(const char *const *names, int name_count, const char *target, b
         rc = engine_entry<CyUncompressProc>(CY32_ENTRY_UNCOMPRESS)(&rq);
     }
     busy_end();
+    engine_show_waiting_status();
     g_status.meter.set_visible(false);
     g_testing = false;
     *failed = rq.result != 0 || rc >= 2;
@@ -532,9 +589,11 @@ int engine_zip(int kind, const char *single_name, const NameNode *names, int *re
     }
     g_engine_warnings = false;
     DWORD started = GetTickCount();
+    restart_pacing();
     busy_begin();
     int rc = engine_entry<CyZipProc>(CY32_ENTRY_ZIP)(&rq);
     busy_end();
+    engine_show_waiting_status();
     name_list_free(&own);
     update_main_title();
     g_status.meter.set_visible(false);
@@ -561,9 +620,11 @@ bool engine_write_comment(const char *text)
     rq.archive = g_current_archive.path;
     rq.owner = g_coffer.main_window;
     rq.comment_mode = 1;
+    restart_pacing();
     busy_begin();
     engine_entry<CyZipProc>(CY32_ENTRY_ZIP)(&rq);
     busy_end();
+    engine_show_waiting_status();
     g_pending_comment = nullptr;
     return rq.result == 0;
 }

@@ -1,6 +1,6 @@
 /* The pure parts of the compression engine's program side: the status buffer that collects the
- * engine's status pieces into lines, the progress scale that fits 64-bit totals into the meter's
- * 16-bit range, and the help contexts of the engine's error codes. */
+ * engine's status pieces into lines, the pacer of per-file updates, the progress scale that fits
+ * 64-bit totals into the meter's 16-bit range, and the help contexts of the engine's error codes. */
 #include "ops.h"
 
 #include <cstring>
@@ -47,6 +47,20 @@ bool EngineStatusBuffer::add(const char *piece, bool reset, bool keep_blanks, ch
     m_complete = true;
     if (line_out)
         memcpy(line_out, m_text, m_length + 1);
+    return true;
+}
+
+/**********************************************************************
+ * UpdatePacer::due
+ *
+ * The tick count wraps after 49 days: differences stay right across the wrap.
+ */
+bool UpdatePacer::due(DWORD now)
+{
+    if (m_started && now - m_last < m_interval)
+        return false;
+    m_started = true;
+    m_last = now;
     return true;
 }
 

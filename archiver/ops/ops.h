@@ -141,6 +141,19 @@ private:
     size_t m_length = 0;
     bool m_complete = false;
 };
+/* Per-file updates of a long run at a pace the eye follows: due() is true on the first call and
+ * then once each `interval` milliseconds of the clock given. */
+class UpdatePacer {
+public:
+    explicit UpdatePacer(DWORD interval) : m_interval(interval) {}
+    bool due(DWORD now);
+    void restart(void) { m_started = false; }
+
+private:
+    DWORD m_interval;
+    DWORD m_last = 0;
+    bool m_started = false;
+};
 uint64_t progress_divisor(uint64_t total);
 WORD zip_error_help_context(int code);
 WORD unzip_error_help_context(int code);
@@ -160,6 +173,9 @@ extern const char kEngineOutOfMemory[];
 void free_engine_status_text(void);
 /* The status pieces of the engine as the status callback takes them (kinds 23 and 24). */
 void engine_status_piece(int kind, const char *text, bool reset);
+/* The status text the engine's callbacks last gave, drawn now if it still waits for its turn
+ * (each run ends with it; boxes and questions draw it first). */
+void engine_show_waiting_status(void);
 /* The callbacks' answers that tests reach (the tables are the engine's). */
 int engine_zip_error(int code, const char *text);
 int engine_unzip_error(int code, const char *text);

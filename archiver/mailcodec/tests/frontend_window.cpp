@@ -193,7 +193,8 @@ TEST(MailFrontEnd, LoadFailureAsksToGoOn)
 }
 
 // The replace question (dialog 4400): No skips with a log line, Yes to all replaces every
-// later target without asking, Cancel ends the extract with nothing more written.
+// later target without asking, Cancel ends the extract with nothing more written; a file whose
+// name differs in case only is asked about too.
 TEST(MailFrontEnd, ReplaceQuestionAnswers)
 {
     FrontWorld world("replace");
@@ -238,6 +239,18 @@ TEST(MailFrontEnd, ReplaceQuestionAnswers)
             EXPECT_NE(opstest::output_log_text().find("Omitiendo " + target + "\\one.bin"), std::string::npos)
                 << opstest::output_log_text();
         }
+    }
+    {
+        SCOPED_TRACE("a file whose name differs in case only is the same file");
+        std::string other = opstest::scratch_dir("mailfe-replace-case");
+        opstest::write_file(other + "\\ONE.BIN", "old1");
+        testenv::DialogDriver driver;
+        driver.WaitDialogId(IDD_CONFIRM_OVERWRITE).Click(IDC_OW_NO).ExpectClosed();
+        bool failed = false;
+        driver.Run([&] { return INT_PTR(extract_entries(false, nullptr, other.c_str(), true, false, &failed)); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        EXPECT_EQ(opstest::read_file(other + "\\one.bin"), "old1");
+        EXPECT_TRUE(opstest::read_file(other + "\\two.dat") == opstest::read_file(fx("expect\\uu\\two.dat")));
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "recording_hooks.h"
 #include "ops_test_support.h"
@@ -264,6 +266,45 @@ TEST(Extract, FailedExtractAsksToSeeTheLog)
     EXPECT_TRUE(failed);
     EXPECT_EQ(boxes.count("Coffer encuentra problemas"), 1) << boxes.all();
     EXPECT_EQ(ops_recorded_calls(), std::vector<std::string>{"view_last_output"});
+}
+
+// Many small files: every file is named in the output log, but the status text is drawn at a
+// pace the eye can follow (one drawing each 150 ms at most, plus the run's first and last),
+// and the last drawing names the last file logged, as an unpaced run would leave it.
+TEST(Extract, ManyFilesDrawTheStatusAtAPace)
+{
+    OpsWorld world("many");
+    PromptRecorder boxes;
+    ASSERT_TRUE(open_fixture("zip\\many.zip")) << boxes.all();
+    static std::vector<std::string> drawn;
+    drawn.clear();
+    auto saved = g_coffer.hooks.set_status_text;
+    g_coffer.hooks.set_status_text = [](const char *text) { drawn.push_back(text ? text : ""); };
+    std::string target = scratch_dir("many-out");
+    output_log_clear();
+    bool failed = true;
+    DWORD started = GetTickCount();
+    EXPECT_EQ(extract_entries(false, nullptr, target.c_str(), true, false, &failed), 1);
+    DWORD elapsed = GetTickCount() - started;
+    g_coffer.hooks.set_status_text = saved;
+    EXPECT_FALSE(failed) << boxes.all() << opstest::output_log_text();
+    EXPECT_EQ(diff_trees(fixture("zip\\many.tree"), target), "");
+    std::string log = opstest::output_log_text();
+    for (int i = 0; i < 400; i += 57) {
+        char line[64];
+        snprintf(line, sizeof line, "Extrayendo f%03d.txt\n", i);
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    size_t per_file = 0;
+    for (const std::string &text : drawn)
+        if (text.rfind("Extrayendo ", 0) == 0)
+            per_file++;
+    EXPECT_LE(per_file, 2 + elapsed / 150) << per_file << " drawings in " << elapsed << " ms";
+    size_t last = log.rfind("Extrayendo ");
+    ASSERT_NE(last, std::string::npos) << log;
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), log.substr(last, log.find('\n', last) - last)) << "the last file's text was drawn";
+    close_archive();
 }
 
 // Test: zip, tar, SZDD and gzip (tested as tar is, not an internal error) show the log; a flipped

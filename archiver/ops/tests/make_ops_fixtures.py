@@ -16,6 +16,7 @@ Makes, under <folder> (emptied first):
                        without "zip -A"); <name>.tree/ what unzip -d extracts, variants.rows.tsv what
                        Python's zipfile reads of each (name, sizes, CRC, date, flags), variants.comments.tsv
   zip/hostile.zip      names "../evil.txt", "/abs.txt", "ok.txt" (python3's zipfile)
+  zip/many.zip         zip -r of 400 small files in 4 folders; many.tree/ what "unzip -d" extracts
   tar/plain.tar        GNU tar of src/; plain.tree/ from "tar -x"
   tar/hostile.tar      the same hostile names (python3's tarfile)
   gz/a.txt.gz          gzip -N of src/a.txt; a.txt.expected from "gunzip -c"
@@ -178,6 +179,12 @@ def main():
     run(['zip', '-r', '-X', '-q', '-P', 'secret', os.path.join(z, 'secret.zip'), '.'], cwd=src)
     run(['unzip', '-q', '-P', 'secret', os.path.join(z, 'secret.zip'), '-d', os.path.join(z, 'secret.tree')])
     make_zip_variants(src, z)
+    many = os.path.join(OUT, 'many-src')
+    for i in range(400):
+        write(os.path.join(many, 'd%d' % (i // 100), 'f%03d.txt' % i), (b'file %03d\n' % i) * (1 + i % 7))
+    run(['zip', '-r', '-X', '-q', os.path.join(z, 'many.zip'), '.'], cwd=many)
+    run(['unzip', '-q', os.path.join(z, 'many.zip'), '-d', os.path.join(z, 'many.tree')])
+    shutil.rmtree(many)
     with zipfile.ZipFile(os.path.join(z, 'hostile.zip'), 'w') as zf:
         for name, data in hostile_members():
             zf.writestr(name, data)

@@ -123,3 +123,4 @@
 #define IDS_ZW_READ_ERROR            218
 #define IDS_ZW_FILE_TOO_BIG          219
 #define IDS_CANNOT_MAKE_TEMP         220
+#define IDS_ZW_TOO_MANY_ENTRIES      221

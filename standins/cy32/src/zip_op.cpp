@@ -624,6 +624,15 @@ int ZipRun::run()
 int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::vector<const Source *> &added,
                           const std::string &comment)
 {
+    // Without zip64 an archive holds at most 65,535 entries: a run that would pass that is
+    // refused now, before any file is read or compressed (a skipped file could only lower it).
+    uint64_t planned = added.size();
+    for (const ZipEntry *e : kept)
+        if (e)
+            ++planned;
+    if (planned > 0xFFFF)
+        return fail(CY_UNSUPPORTED, msg(IDS_ZW_TOO_MANY_ENTRIES, planned));
+
     // Declared before anything that may throw (out of memory): its destructor deletes every
     // part and temporary that the run leaves unfinished.
     VolumeWriter out;

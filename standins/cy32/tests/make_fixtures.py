@@ -247,6 +247,9 @@ def make_zips(cases):
 
     make_overlaps(z)
 
+    # As many entries as an archive without zip64 holds: 65,535 empty stored files.
+    open(f'{z}/full.zip', 'wb').write(empty_entries_zip(65535))
+
     # A zip64 archive (zip -fz: zip64 end records and 64-bit size fields) whose entry claims
     # more than 4 GB: the size field is raised afterwards, as 4 GB of real input would take
     # many seconds to compress on every run.
@@ -295,6 +298,23 @@ def stored_zip(entries):
                                len(name), 0, 0, 0, 0, 0, offset) + name
     count = len(entries)
     return bytes(out) + central + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, count, count, len(central), len(out), 0)
+
+
+def empty_entries_zip(count):
+    """A zip of `count` empty stored files e00000.txt ... (laid out here: zipfile takes seconds)."""
+    date, time = dos_words((2020, 1, 2, 3, 4, 6))
+    local, central = [], []
+    offset = 0
+    for i in range(count):
+        name = b'e%05d.txt' % i
+        header = struct.pack('<IHHHHHIIIHH', 0x04034B50, 10, 0, 0, time, date, 0, 0, 0, len(name), 0) + name
+        central.append(struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 20, 10, 0, 0, time, date, 0, 0, 0,
+                                   len(name), 0, 0, 0, 0, 0, offset) + name)
+        local.append(header)
+        offset += len(header)
+    directory = b''.join(central)
+    return b''.join(local) + directory + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, count, count, len(directory),
+                                                     offset, 0)
 
 
 def make_overlaps(z):

@@ -3,6 +3,8 @@
 // CY_UNSUPPORTED and one error box, and leaves every file of the archive byte for byte as it
 // was, with no temporary beside it. Fixtures: split.zip (zip -s 64k), sfx.exe (a stub joined
 // with cat), zip64.zip (zip -fz of more than 4 GB of zeros) of make_fixtures.py.
+// A run whose archive would hold more than 65,535 entries is refused before any file is read,
+// on the entries it would write (a replaced entry counts once): full.zip holds 65,535.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -85,6 +87,74 @@ TEST(Cy32ZipRefusal, SplitPrefixedAndZip64ArchivesAreLeftAsTheyWere)
             EXPECT_EQ(rec.errors.size(), 1u);
             EXPECT_TRUE(folder_contents(folder) == before) << "the archive or its folder changed";
         }
+    }
+}
+
+void write_bytes(const std::string &path, const std::string &bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD wrote = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    CloseHandle(h);
+}
+
+// The entry count of the end record (the archive's last 22 bytes: no comment here).
+unsigned end_record_count(const std::string &archive)
+{
+    std::string bytes = cyt::read_file(archive);
+    if (bytes.size() < 22)
+        return 0;
+    const unsigned char *end = reinterpret_cast<const unsigned char *>(bytes.data() + bytes.size() - 22);
+    return end[10] | (end[11] << 8);
+}
+
+TEST(Cy32ZipRefusal, EntryLimitIsCheckedBeforeAnyFileIsCompressed)
+{
+    std::string folder = cyt::scratch("refusal/full");
+    std::string archive = folder + "\\full.zip";
+    ASSERT_TRUE(CopyFileA(cyt::fixture("zip/full.zip").c_str(), archive.c_str(), FALSE));
+    std::string sources = cyt::scratch("refusal-src/full");
+    // Big enough that compressing it reports progress: a late check would show it.
+    std::string data(300 * 1024, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    std::string extra = sources + "\\nuevo.txt";
+    write_bytes(extra, data);
+    auto before = folder_contents(folder);
+    {
+        SCOPED_TRACE("a 65,536th entry");
+        auto names = name_node(extra);
+        cyh::Recorder rec;
+        ZipRequest request = {};
+        request.archive = archive.c_str();
+        request.action = CY_ZIP_ADD;
+        request.method = -1;
+        request.names = reinterpret_cast<const CyNameNode *>(names.get());
+        EXPECT_EQ(cyt::dll().zip(&request), CY_UNSUPPORTED) << cyt::join(rec.calls);
+        ASSERT_EQ(rec.errors.size(), 1u) << cyt::join(rec.calls);
+        EXPECT_NE(rec.errors[0].second.find("65536"), std::string::npos) << rec.errors[0].second;
+        for (const std::string &call : rec.calls) {
+            EXPECT_EQ(call.find("zip.progress"), std::string::npos) << "compressing began: " << call;
+            EXPECT_EQ(call.find("adiendo"), std::string::npos) << "a file was added first: " << call;
+        }
+        EXPECT_TRUE(folder_contents(folder) == before) << "the archive or its folder changed";
+    }
+    {
+        SCOPED_TRACE("a newer file in place of an entry: still 65,535");
+        std::string replacement = sources + "\\e00007.txt";
+        write_bytes(replacement, "newer\n");
+        auto names = name_node(replacement);
+        cyh::Recorder rec;
+        ZipRequest request = {};
+        request.archive = archive.c_str();
+        request.action = CY_ZIP_UPDATE;
+        request.method = -1;
+        request.names = reinterpret_cast<const CyNameNode *>(names.get());
+        EXPECT_EQ(cyt::dll().zip(&request), CY_OK) << cyt::join(rec.calls);
+        EXPECT_TRUE(rec.errors.empty()) << cyt::join(rec.calls);
+        EXPECT_EQ(end_record_count(archive), 65535u);
+        EXPECT_FALSE(folder_contents(folder) == before) << "the entry was not replaced";
     }
 }
 
