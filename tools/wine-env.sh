@@ -11,8 +11,9 @@ wine_env() {
   export WINELOADER=/usr/lib/wine/wine64
   export WINESERVER="$WINESERVER_BIN"
   export WINEDEBUG="${WINEDEBUG:--all}"
-  # Without these, wineboot asks to install runtimes that cannot be downloaded here.
-  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+  # Without the first two, wineboot asks to install runtimes that cannot be downloaded here;
+  # winemenubuilder would copy the Start-menu groups the programs make into the host's menus.
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=;winemenubuilder.exe=d}"
   # Fixed time zone and locale: tests must not depend on the machine's.
   export TZ="${TZ:-UTC}"
   export LANG=C.UTF-8 LC_ALL=C.UTF-8

@@ -1303,7 +1303,10 @@ TEST_F(LocalCommandsTest, ContextMenusOfRowsAndWhitespace)
             .Check(
                 [&](testenv::DialogDriver&) {
                     seen = MenuTexts(TrackedMenu());
-                    selectedWhileShown = m_list->GetSelectedItems().size();
+                    // The rows the list shows selected (the empty space's menu acts on the
+                    // shown folder, so its items are not the selection).
+                    selectedWhileShown = static_cast<size_t>(
+                        ::SendMessageA(m_list->GetSafeHwnd(), LVM_GETSELECTEDCOUNT, 0, 0));
                     if (!menu.fromKeyboard)
                         testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-menu-" +
                                                                             (menu.row.empty() ? "whitespace" : menu.row));
