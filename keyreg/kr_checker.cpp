@@ -800,18 +800,18 @@ Report CheckDatabase(const std::string& base)
     if (G16(idx, 128) != 129 || idx[128 + 10] != 1 || G16(idx, 128 + 4) != 248 || idx[128 + 6] != 8)
         ck.Problem("member index header: format %u member %u key length %u key type %u", G16(idx, 128),
                    idx[128 + 10], G16(idx, 132), idx[134]);
-    uint32_t IN = G32(idx, 12);
-    uint32_t first = IN ? (256 + IN - 1) / IN * IN : 256;
+    uint32_t nodeSize = G32(idx, 12);
+    uint32_t first = nodeSize ? (256 + nodeSize - 1) / nodeSize * nodeSize : 256;
     uint32_t indexEnd = G32(idx, 36);
-    if (indexEnd < first || indexEnd > idx.size() || (IN && (indexEnd - first) % IN != 0))
+    if (indexEnd < first || indexEnd > idx.size() || (nodeSize && (indexEnd - first) % nodeSize != 0))
         ck.Problem("index file logical end %u (size %zu, first node %u)", indexEnd, idx.size(), first);
     indexEnd = std::min<uint32_t>(indexEnd, static_cast<uint32_t>(idx.size()));
     auto nodePos = [&](uint32_t pos) {
-        return IN && pos >= first && (pos - first) % IN == 0 && static_cast<uint64_t>(pos) + IN <= indexEnd;
+        return nodeSize && pos >= first && (pos - first) % nodeSize == 0 && static_cast<uint64_t>(pos) + nodeSize <= indexEnd;
     };
     Checker::TreeResult ids, members;
-    Layout idLayout = MakeLayout(8, 0, 0, IN, 0);
-    Layout memberLayout = MakeLayout(248, 8, 0, IN, 1);
+    Layout idLayout = MakeLayout(8, 0, 0, nodeSize, 0);
+    Layout memberLayout = MakeLayout(248, 8, 0, nodeSize, 1);
     ck.WalkTree(idx, idLayout, G32(idx, 40), G32(idx, 44), G32(idx, 52), "id index", nodePos, ids);
     ck.WalkTree(idx, memberLayout, G32(idx, 128 + 40), G32(idx, 128 + 44), G32(idx, 128 + 52), "member index",
                 nodePos, members);
@@ -828,14 +828,14 @@ Report CheckDatabase(const std::string& base)
                 break;
             }
             uint32_t space = G32(idx, pos + 2);
-            for (uint32_t q = pos; q < pos + space && IN; q += IN)
+            for (uint32_t q = pos; q < pos + space && nodeSize; q += nodeSize)
                 ++use[q];
             pos = G32(idx, pos + 14);
             if (pos == anchor)
                 break;
         }
     }
-    for (uint32_t pos = first; IN && pos < indexEnd; pos += IN) {
+    for (uint32_t pos = first; nodeSize && pos < indexEnd; pos += nodeSize) {
         int u = use.count(pos) ? use[pos] : 0;
         if (u != 1)
             ck.Problem("index file: node %u used %d times", pos, u);

@@ -1,0 +1,1 @@
+// Owner of the tree's precompiled header (see cmake/SharedPch.cmake).
