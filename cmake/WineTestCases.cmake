@@ -11,7 +11,12 @@
 # WT_ISOLATED, WT_PROPERTIES (the cases' test properties, a list), WT_FIXTURE (a server fixture
 # or empty).
 
+# A group of unit cases shares one Wine start; a GUI group holds its desktop for all its cases,
+# so GUI groups are smaller: the desktops then share the work more evenly.
 set(WT_GROUP_SIZE 40)
+if(WT_PROPERTIES MATCHES "(^|;)LABELS;gui(;|$)")
+  set(WT_GROUP_SIZE 10)
+endif()
 
 if(NOT EXISTS "${WT_EXE}")
   add_test("${WT_NAME}.not-built" /bin/sh -c "echo '${WT_EXE} has not been built'; exit 1")
@@ -98,6 +103,11 @@ foreach(i RANGE ${wt_last})
   endif()
   set_tests_properties("${wt_test_name}" PROPERTIES ${WT_PROPERTIES}
                        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(WT_ISOLATED)
+    # With no times of an earlier run (a fresh tree), CTest starts the costliest tests first: a
+    # case with a process of its own is one of the long ones.
+    set_tests_properties("${wt_test_name}" PROPERTIES COST 50)
+  endif()
   if(wt_fixtures)
     set_tests_properties("${wt_test_name}" PROPERTIES FIXTURES_REQUIRED "${wt_fixtures}")
   endif()
@@ -111,7 +121,8 @@ foreach(i RANGE ${wt_last})
     add_test("${wt_group_name}" "${WT_BATCH}" run "${WT_RESULTS}/${wt_group}" "${WT_TIMEOUT}" --
              ${WT_RUNNER} "${WT_EXE}" "--gtest_filter=${wt_filter}" --gtest_also_run_disabled_tests)
     set_tests_properties("${wt_group_name}" PROPERTIES ${WT_PROPERTIES}
-                         TIMEOUT ${wt_group_timeout} FIXTURES_SETUP "${wt_group_name}")
+                         TIMEOUT ${wt_group_timeout} FIXTURES_SETUP "${wt_group_name}"
+                         COST ${wt_size})
     if(WT_FIXTURE)
       set_tests_properties("${wt_group_name}" PROPERTIES FIXTURES_REQUIRED "${WT_FIXTURE}")
     endif()

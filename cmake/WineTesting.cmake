@@ -23,16 +23,17 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 # out as the resource "desktop"). Desktop 0 is the tree's own prefix and display; each further
 # one is a prefix and an Xvfb display of its own (wineprefix-lane<n>), which tools/test-session
 # makes ready. Separate prefixes keep everything a desktop-wide test touches apart: focus, the
-# foreground window, the clipboard, the settings in the registry. Default: one desktop per two
-# cores, at most four (a GUI test is a few busy processes).
+# foreground window, the clipboard, the settings in the registry. Default: one desktop per core,
+# at most eight. A GUI test mostly waits for the program it drives, and the GUI tests are most of
+# the suite's time: with four desktops on 8 cores they alone needed 16 minutes.
 set(PROJECT_DESKTOP_LANES "" CACHE STRING "Desktops the GUI tests run on side by side (empty: from the core count)")
 if(PROJECT_DESKTOP_LANES)
   set(desktop_lanes ${PROJECT_DESKTOP_LANES})
 else()
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-  math(EXPR desktop_lanes "${cores} / 2")
-  if(desktop_lanes GREATER 4)
-    set(desktop_lanes 4)
+  set(desktop_lanes ${cores})
+  if(desktop_lanes GREATER 8)
+    set(desktop_lanes 8)
   elseif(desktop_lanes LESS 1)
     set(desktop_lanes 1)
   endif()
