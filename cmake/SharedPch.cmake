@@ -5,8 +5,8 @@
 # compiles two headers once, cmake/pch/project_pch.h and (with tests) cmake/pch/test_pch.h, and every
 # C++ target of our folders reuses one of them (REUSE_FROM), tests the second. A unit whose macros
 # differ from the header's (GCC checks) simply parses the header itself.
-# -DPROJECT_PCH=ON turns it on (off by default until the trees are measured with it).
-option(PROJECT_PCH "Use the shared precompiled headers" OFF)
+# -DPROJECT_PCH=OFF turns it off (docs/testing.md says when that pays).
+option(PROJECT_PCH "Use the shared precompiled headers" ON)
 
 # ccache caches compiles that use a precompiled header only with these relaxations (its manual,
 # "Precompiled headers"); the launcher passes them to every compile.
