@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Archives written by cy32.dll's "zip" entry, checked with Debian's tools (Linux side).
 
-Usage: zip_write_check.py <wine-run> <cy32_harness.exe> <cy32.dll> <work folder>
+Usage: zip_write_check.py <wine-run> <cy32_harness.exe> <cy32.dll> <work folder> [<k>/<n>]
+
+With <k>/<n> only every n-th case from the k-th on runs (1-based), so n processes share the
+cases; each case works in a folder of its own under the work folder.
 
 Each case builds its source files here (times fixed with touch -d), drives the library under
 Wine through "cy32_harness.exe zip", and judges the result with unzip -t, zip -T,
@@ -18,6 +21,7 @@ import sys
 import zipfile
 
 WINE_RUN, HARNESS, DLL, WORK = sys.argv[1:5]
+PART, PARTS = (int(x) for x in sys.argv[5].split('/')) if len(sys.argv) > 5 else (1, 1)
 WORK = os.path.abspath(WORK)
 ENV = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8', TZ='Europe/Madrid')
 failures = []
@@ -634,7 +638,7 @@ CASES = [case_methods, case_stored_names, case_oem_name, case_replace_keeps_rest
 
 def main():
     os.makedirs(WORK, exist_ok=True)
-    for case in CASES:
+    for case in CASES[PART - 1::PARTS]:
         try:
             case()
             print('ok   ' + case.__name__)
