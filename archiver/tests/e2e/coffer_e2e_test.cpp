@@ -408,11 +408,8 @@ TEST_F(CofferE2E, DumpReportNamesTheCompressionEntry)
 
 // A file dragged with the pointer from another program's window (an OLE drag of CF_HDROP, as a
 // file manager starts it) and dropped on the list: the drop dialog, then the file is added to
-// the open zip.
-// Known gap: the window takes drops as WM_DROPFILES (DragAcceptFiles). Windows' OLE drag hands a
-// CF_HDROP drop to such a window as WM_DROPFILES; Wine's (8.0) does not: the drag ends "dropped"
-// with no effect and the window gets nothing. Run it with --gtest_also_run_disabled_tests.
-TEST_F(CofferE2E, DISABLED_FileDraggedFromAnotherWindowIsAdded)
+// the open zip (Debian's unzip lists it).
+TEST_F(CofferE2E, FileDraggedFromAnotherWindowIsAdded)
 {
     const std::string archive = work + "\\sample.zip";
     Coffer &c = start("\"" + archive + "\"");
