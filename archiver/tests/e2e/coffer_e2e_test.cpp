@@ -446,6 +446,49 @@ TEST_F(CofferE2E, FileDraggedFromAnotherWindowIsAdded)
     EXPECT_EQ(close_program("82"), 0);
 }
 
+// A copy opened from the list (double-click) and changed afterwards is offered back when the
+// archive is extracted into the temporary folder that holds it: Yes puts the changed copy into
+// the zip (Debian's unzip reads it back) before the extraction goes on.
+TEST_F(CofferE2E, ChangedOpenedCopyOfferedBackOnExtractIntoTheTemporaryFolder)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
+    open_by_double_click("notas.txt", fixtures + "\\expected\\all\\notas.txt");
+
+    /* the opened copy is edited: new text, and a write time an hour on */
+    const std::string copy = temp + "\\notas.txt";
+    const std::string changed = "Notas: cambiadas fuera del programa.\r\n";
+    HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(f, changed.data(), DWORD(changed.size()), &put, nullptr);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER later;
+    later.LowPart = now.dwLowDateTime;
+    later.HighPart = now.dwHighDateTime;
+    later.QuadPart += 36000000000ULL;
+    FILETIME written = {later.LowPart, later.HighPart};
+    SetFileTime(f, nullptr, nullptr, &written);
+    CloseHandle(f);
+
+    extract_to(temp, true, "90");
+    HWND offer = c.wait_message_box("Actualizar el archivo comprimido");
+    ASSERT_NE(offer, nullptr) << "extracting into the temporary folder did not offer the changed copy back"
+                              << c.describe();
+    testenv::save_screenshot(offer, prefix() + "90_offer_back");
+    press(offer, IDYES);
+    /* the copy was opened from the top of the archive: the program says it went in without a folder */
+    HWND note = c.wait_message_box("sin la informaci");
+    ASSERT_NE(note, nullptr) << c.describe();
+    press(note, IDOK);
+    EXPECT_TRUE(poll([&] { return unzip({"-p"}, archive).find("cambiadas fuera") != std::string::npos; }))
+        << unzip({"-l"}, archive);
+    shot("91_offered_back");
+    EXPECT_EQ(close_program("92"), 0);
+}
+
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
 TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
 {
