@@ -3,13 +3,16 @@
 // double-clicks and right-button menus over real archives made by Debian's zip, the results
 // judged by Debian's unzip. Each step saves a screenshot (artifacts/screenshots/coffer_e2e_*).
 #include "coffer_session.h"
+#include "file_printer.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
 namespace {
 
 using e2e::Coffer;
+using e2e::FilePrinter;
 using e2e::poll;
 
 class CofferE2E : public e2e::CofferSession {
@@ -487,6 +490,82 @@ TEST_F(CofferE2E, ChangedOpenedCopyOfferedBackOnExtractIntoTheTemporaryFolder)
         << unzip({"-l"}, archive);
     shot("91_offered_back");
     EXPECT_EQ(close_program("92"), 0);
+}
+
+// The short-date format changed in the control panel while the program runs (the settings
+// change announced for "intl"): the list's dates follow without a reopen.
+TEST_F(CofferE2E, ListDatesFollowAShortDateFormatChange)
+{
+    const char *intl = "Control Panel\\International";
+    char before[80] = "";
+    DWORD size = sizeof before;
+    const bool had = RegGetValueA(HKEY_CURRENT_USER, intl, "sShortDate", RRF_RT_REG_SZ, nullptr, before, &size) ==
+                     ERROR_SUCCESS;
+    struct Restore {
+        const char *key;
+        bool had;
+        const char *value;
+        ~Restore()
+        {
+            if (had)
+                RegSetKeyValueA(HKEY_CURRENT_USER, key, "sShortDate", REG_SZ, value, DWORD(strlen(value) + 1));
+            else
+                RegDeleteKeyValueA(HKEY_CURRENT_USER, key, "sShortDate");
+        }
+    } restore{intl, had, before};
+
+    Coffer &c = start("\"" + work + "\\sample.zip\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("leeme.txt") >= 0; })) << c.describe();
+    /* the date column: the cell of the row written as the locale's month/day/year */
+    int column = -1;
+    std::string shown;
+    for (int i = 1; i < 10 && column < 0; ++i) {
+        shown = c.cell(c.row_of("leeme.txt"), i);
+        if (std::count(shown.begin(), shown.end(), '/') == 2)
+            column = i;
+    }
+    ASSERT_GE(column, 0) << "no date column" << c.describe();
+
+    const char picture[] = "yyyy-MM-dd";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, intl, "sShortDate", REG_SZ, picture, sizeof picture), ERROR_SUCCESS);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutA(c.main(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"), SMTO_NORMAL,
+                                  60000, &answer), 0);
+    /* "2026-12-14 1:45 AM" for "12/14/2026 1:45 AM": the year first, then month and day */
+    auto reordered = [&] {
+        const std::string now = c.cell(c.row_of("leeme.txt"), column);
+        return now.size() > 10 && now[4] == '-' && now[7] == '-' &&
+               now.substr(0, 4) == shown.substr(shown.find('/', 3) + 1, 4);
+    };
+    EXPECT_TRUE(poll(reordered)) << shown << " became " << c.cell(c.row_of("leeme.txt"), column);
+    shot("95_date_format_changed");
+    EXPECT_EQ(close_program("96"), 0);
+}
+
+// File > Print (Ctrl+P) of an open zip on a printer that writes its PostScript into a file (Wine's
+// PostScript driver): the job is complete and shows every listed entry's name.
+TEST_F(CofferE2E, ListPrintedToAFilePrinter)
+{
+    FilePrinter printer(work);
+    ASSERT_TRUE(printer.ready()) << printer.error();
+    Coffer &c = start("\"" + work + "\\sample.zip\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("tabla.bin") >= 0; })) << c.describe();
+    c.bring_to_front(c.main());
+    Coffer::key('P', {VK_CONTROL});
+    HWND dialog = c.wait_dialog("Imprimir");
+    ASSERT_NE(dialog, nullptr) << "Ctrl+P showed no print dialog" << c.describe();
+    testenv::save_screenshot(dialog, prefix() + "97_print_dialog");
+    press(dialog, IDOK);
+    std::string job;
+    EXPECT_TRUE(poll([&] {
+        job = printer.finished_job();
+        return !job.empty();
+    }, 120000)) << "no complete job in " << printer.output() << c.describe();
+    const std::string shown = FilePrinter::shown_text(job);
+    for (const char *name : {"leeme.txt", "notas.txt", "guia.txt", "tabla.bin"})
+        EXPECT_NE(shown.find(name), std::string::npos) << name << " is not printed: " << shown;
+    shot("98_printed");
+    EXPECT_EQ(close_program("99"), 0);
 }
 
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
