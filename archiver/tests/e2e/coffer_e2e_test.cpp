@@ -568,6 +568,69 @@ TEST_F(CofferE2E, ListPrintedToAFilePrinter)
     EXPECT_EQ(close_program("99"), 0);
 }
 
+// An entry dragged with the pointer out of the list onto another program's window that takes
+// file drops through OLE (as a folder window does): the window gets the entry extracted, with
+// Debian's unzip's bytes.
+TEST_F(CofferE2E, EntryDraggedOutToAnotherWindowArrivesExtracted)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
+    SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    const std::string log = work + "\\dropped.log";
+    testenv::ProgramRunner target;
+    ASSERT_TRUE(target.start("coffer_drop_target.exe", "700 100 \"" + log + "\""));
+    HWND to = target.wait_for_window("CofferDropTarget", 60000);
+    ASSERT_NE(to, nullptr) << "the drop target did not start";
+    target.wait_until_painted(to, 20000);
+    RECT dst;
+    GetWindowRect(to, &dst);
+    const POINT drop_at = {(dst.left + dst.right) / 2, (dst.top + dst.bottom) / 2};
+    ASSERT_TRUE(poll([&] { return WindowFromPoint(drop_at) == to; })) << "the drop target is covered";
+
+    /* the press of the drag selects the row (a click before it would make a double-click) */
+    POINT from;
+    ASSERT_TRUE(c.row_point(c.row_of("notas.txt"), &from));
+    c.bring_to_front(c.main());
+    /* pressed on the row and moved a little: the list begins its drag, and the OLE drag holds
+     * the mouse (a capture in the program's thread) before the pointer goes on to the target */
+    auto send = [](POINT at, DWORD flags) {
+        INPUT e = {};
+        e.type = INPUT_MOUSE;
+        e.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        e.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+        SendInput(1, &e, sizeof(INPUT));
+    };
+    send(from, 0);
+    send(from, MOUSEEVENTF_LEFTDOWN);
+    send({from.x + 12, from.y + 6}, 0);
+    send({from.x + 24, from.y + 12}, 0);
+    const DWORD thread = GetWindowThreadProcessId(c.main(), nullptr);
+    EXPECT_TRUE(poll([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
+    })) << "the list began no drag" << c.describe();
+    for (int i = 1; i <= 8; ++i)
+        send({from.x + (drop_at.x - from.x) * i / 8, from.y + (drop_at.y - from.y) * i / 8}, 0);
+    send(drop_at, MOUSEEVENTF_LEFTUP);
+    std::string names;
+    EXPECT_TRUE(poll([&] {
+        names = e2e::read_bytes(log);
+        return names.find("end\n") != std::string::npos;
+    })) << "nothing was dropped" << c.describe();
+    const size_t line_end = names.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << names;
+    const std::string first = names.substr(0, line_end);
+    EXPECT_EQ(first.substr(first.find_last_of('\\') + 1), "notas.txt") << names;
+    EXPECT_EQ(e2e::read_bytes(first), e2e::read_bytes(fixtures + "\\expected\\all\\notas.txt")) << first;
+    shot("85_dragged_out");
+    PostMessageA(to, WM_CLOSE, 0, 0);
+    target.wait_for_exit(20000);
+    EXPECT_EQ(close_program("86"), 0);
+}
+
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
 TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
 {
