@@ -17,6 +17,8 @@ void install_operations(void)
     ui_install();
     print_install();
     viewer_install();
+    /* an extract into the temporary folder first offers back the viewed copies changed there */
+    g_later.viewer_allows_extract = view_check_if_temp_destination;
     wizard_install();
     mailcodec_frontend_install();
     run_install_hooks();

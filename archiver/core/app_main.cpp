@@ -2,6 +2,7 @@
 #include "coffer.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <cstdio>
 
@@ -180,6 +181,7 @@ int main_routine(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(system, MF_STRING, IDM_ALWAYS_ON_TOP, load_res_string(468));
     DragAcceptFiles(main, TRUE);
+    main_window_register_ole_drop(main);
 
     const bool setup = g_setup_mode || st.setup;
     if (setup) {
@@ -264,7 +266,11 @@ int app_main(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     if (!check_system_year())
         return 0;
     g_comctl32_version.set_dll("comctl32.dll", 0);
+    /* OLE for the drops of file managers and the drag of entries out of the list */
+    HRESULT ole = OleInitialize(nullptr);
     int rc = main_routine(instance, prev, cmdline, show);
+    if (SUCCEEDED(ole))
+        OleUninitialize();
     g_coffer = coffer_globals();
     return rc;
 }

@@ -86,3 +86,9 @@ int close_main_window(void);
  * the window is shown: start-up takes it and posts it again. */
 void main_window_hold_drops(bool hold);
 HDROP main_window_take_held_drop(void);
+
+/* window/ole_drop.cpp */
+/* The window as an OLE drop target of files (CF_HDROP): a drop arrives as WM_DROPFILES posted to
+ * it. Needs OLE initialised on the thread; false when the registration failed. */
+bool main_window_register_ole_drop(HWND window);
+void main_window_revoke_ole_drop(HWND window);

@@ -17,6 +17,7 @@
 #include "archiver/core/list/list_view.h"
 #include "archiver/core/paths/paths.h"
 #include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 #include "archiver/ui/viewer/viewer.h"
 #include "ops.h"
 #include "whole_archive.h"
@@ -657,7 +658,12 @@ void ops_install_whole_archive_commands(void)
             on_drop_files(g_coffer.main_window, kOwnDropAdd, list);
     };
     g_ops.list_drag = [](HWND list, bool whole_archive, POINT press) {
-        if (g_current_archive.type)
+        if (!g_current_archive.type)
+            return;
+        /* entries go out through OLE (what file managers take) unless "OleDragDrop" is off */
+        if (!whole_archive && settings_get_int("Coffer", "OleDragDrop", 1, kSettingsFile))
+            ole_drag_out(list);
+        else
             track_list_drag(list, whole_archive, press);
     };
     /* start-up names: several names, a folder or a file that is no archive go as a drop */

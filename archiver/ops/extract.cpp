@@ -330,7 +330,7 @@ int extract_command(HWND owner, bool show_dialog)
         message_box(0, owner, load_res_string(456), MB_ICONEXCLAMATION);
         return 2;
     }
-    if (!g_later.viewer_allows_extract())
+    if (!g_later.viewer_allows_extract(folder))
         return 1;
     bool selected = g_extract.which != 5003;
     bool failed = true;
@@ -431,7 +431,7 @@ void ops_reset_later_parts(void)
     g_later.extract_encoded = no_list_extract;
     g_later.extract_cabinet = extract_cabinet_entries;
     g_later.extract_external = no_external_extract;
-    g_later.viewer_allows_extract = [] { return true; };
+    g_later.viewer_allows_extract = [](const char *) { return true; };
     g_later.archiver_program = [](int, char *) { return false; };
     g_later.run_external_checked = [](const char *) { return false; };
 }

@@ -260,7 +260,8 @@ struct ops_later_parts {
                             bool overwrite);
     /* list_file: "selected" when the list's selection is meant, null for all entries */
     bool (*extract_external)(int type, const char *list_file, const char *target, bool use_paths, bool overwrite);
-    bool (*viewer_allows_extract)(void);
+    /* the tracked viewed copies' check when the target is the temporary folder: false refuses */
+    bool (*viewer_allows_extract)(const char *target);
     bool (*archiver_program)(int type, char *path /* OUT: MAX_PATH */);
     bool (*run_external_checked)(const char *command);
 };

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-international_settings g_intl = {",", "mdy", "/", ":"};
+international_settings g_intl = {",", "mdy", "/", ":", ""};
 
 /* The order in which "y", "m" and "d" first occur in the short-date picture; "mdy" when one
  * of them is missing. */
@@ -29,6 +29,7 @@ void read_international_settings(void)
     s.thousands[0] = text[0];   /* the first character; an empty value means none */
     GetProfileStringA("Intl", "sShortDate", "", text, sizeof text);
     date_order_of(text, s.date_order);
+    lstrcpynA(s.short_date, text, sizeof s.short_date);
     GetProfileStringA("Intl", "sDate", "/", text, sizeof text);
     lstrcpynA(s.date_separator, text, sizeof s.date_separator);
     GetProfileStringA("Intl", "sTime", ":", text, sizeof text);

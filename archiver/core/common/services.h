@@ -152,6 +152,7 @@ struct international_settings {
     char date_order[4];    /* "mdy", "dmy", "ymd", ... from "sShortDate" */
     char date_separator[4];   /* "sDate", default "/" */
     char time_separator[4];   /* "sTime", default ":" */
+    char short_date[80];      /* "sShortDate" as last read ("" when none): the list's date picture */
 };
 extern international_settings g_intl;
 void read_international_settings(void);

@@ -240,11 +240,15 @@ DosDateTime DateTime::to_dos_stamp()
     return DosDateTime(date, time);
 }
 
-void DateTime::format_date(DWORD flags, char *out)
+void DateTime::format_date(DWORD flags, char *out, const char *picture)
 {
     SYSTEMTIME st = to_systemtime();
     out[0] = '\0';
-    if (!GetDateFormatA(LOCALE_USER_DEFAULT, flags, &st, nullptr, out, 50))
+    if (picture && *picture)
+        flags = 0;
+    else
+        picture = nullptr;
+    if (!GetDateFormatA(LOCALE_USER_DEFAULT, flags, &st, picture, out, 50))
         out[0] = '\0';   /* a text that does not fit 50 characters is left empty */
 }
 

@@ -79,7 +79,8 @@ public:
     DosDateTime to_dos_stamp();   /* throws DateOutOfBounds */
 
     /* Texts of the user-default locale; each part stays below 50 characters. */
-    void format_date(DWORD flags, char *out /* OUT: 50 bytes */);
+    /* picture: a date picture ("yyyy-MM-dd") used instead of the flags' locale format */
+    void format_date(DWORD flags, char *out /* OUT: 50 bytes */, const char *picture = nullptr);
     void format_time(DWORD flags, char *out /* OUT: 50 bytes */);
     void format_date_time(char *out /* OUT: 100 + blanks bytes */, int blanks, DWORD date_flags, DWORD time_flags);
 

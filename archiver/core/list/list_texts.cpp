@@ -76,7 +76,8 @@ void list_date_text(const DateTime &date, bool show_time, bool seconds, bool for
     DateTime d;
     d.assign(date);
     char text[50];
-    d.format_date(DATE_SHORTDATE, text);
+    /* the picture read again on a settings change: the locale's own format is read once a run */
+    d.format_date(DATE_SHORTDATE, text, g_intl.short_date);
     strcpy(out, text);
     if (!show_time)
         return;

@@ -316,6 +316,7 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         g_coffer.main_window = hwnd;
         return 0;
     case WM_DESTROY:
+        main_window_revoke_ole_drop(hwnd);
         if (!g_setup_mode)
             help_quit(hwnd);
         destroy_toolbar();

@@ -3,13 +3,16 @@
 // double-clicks and right-button menus over real archives made by Debian's zip, the results
 // judged by Debian's unzip. Each step saves a screenshot (artifacts/screenshots/coffer_e2e_*).
 #include "coffer_session.h"
+#include "file_printer.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
 namespace {
 
 using e2e::Coffer;
+using e2e::FilePrinter;
 using e2e::poll;
 
 class CofferE2E : public e2e::CofferSession {
@@ -408,11 +411,8 @@ TEST_F(CofferE2E, DumpReportNamesTheCompressionEntry)
 
 // A file dragged with the pointer from another program's window (an OLE drag of CF_HDROP, as a
 // file manager starts it) and dropped on the list: the drop dialog, then the file is added to
-// the open zip.
-// Known gap: the window takes drops as WM_DROPFILES (DragAcceptFiles). Windows' OLE drag hands a
-// CF_HDROP drop to such a window as WM_DROPFILES; Wine's (8.0) does not: the drag ends "dropped"
-// with no effect and the window gets nothing. Run it with --gtest_also_run_disabled_tests.
-TEST_F(CofferE2E, DISABLED_FileDraggedFromAnotherWindowIsAdded)
+// the open zip (Debian's unzip lists it).
+TEST_F(CofferE2E, FileDraggedFromAnotherWindowIsAdded)
 {
     const std::string archive = work + "\\sample.zip";
     Coffer &c = start("\"" + archive + "\"");
@@ -447,6 +447,188 @@ TEST_F(CofferE2E, DISABLED_FileDraggedFromAnotherWindowIsAdded)
     PostMessageA(from, WM_CLOSE, 0, 0);
     source.wait_for_exit(20000);
     EXPECT_EQ(close_program("82"), 0);
+}
+
+// A copy opened from the list (double-click) and changed afterwards is offered back when the
+// archive is extracted into the temporary folder that holds it: Yes puts the changed copy into
+// the zip (Debian's unzip reads it back) before the extraction goes on.
+TEST_F(CofferE2E, ChangedOpenedCopyOfferedBackOnExtractIntoTheTemporaryFolder)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
+    open_by_double_click("notas.txt", fixtures + "\\expected\\all\\notas.txt");
+
+    /* the opened copy is edited: new text, and a write time an hour on */
+    const std::string copy = temp + "\\notas.txt";
+    const std::string changed = "Notas: cambiadas fuera del programa.\r\n";
+    HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(f, changed.data(), DWORD(changed.size()), &put, nullptr);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER later;
+    later.LowPart = now.dwLowDateTime;
+    later.HighPart = now.dwHighDateTime;
+    later.QuadPart += 36000000000ULL;
+    FILETIME written = {later.LowPart, later.HighPart};
+    SetFileTime(f, nullptr, nullptr, &written);
+    CloseHandle(f);
+
+    extract_to(temp, true, "90");
+    HWND offer = c.wait_message_box("Actualizar el archivo comprimido");
+    ASSERT_NE(offer, nullptr) << "extracting into the temporary folder did not offer the changed copy back"
+                              << c.describe();
+    testenv::save_screenshot(offer, prefix() + "90_offer_back");
+    press(offer, IDYES);
+    /* the copy was opened from the top of the archive: the program says it went in without a folder */
+    HWND note = c.wait_message_box("sin la informaci");
+    ASSERT_NE(note, nullptr) << c.describe();
+    press(note, IDOK);
+    EXPECT_TRUE(poll([&] { return unzip({"-p"}, archive).find("cambiadas fuera") != std::string::npos; }))
+        << unzip({"-l"}, archive);
+    shot("91_offered_back");
+    EXPECT_EQ(close_program("92"), 0);
+}
+
+// The short-date format changed in the control panel while the program runs (the settings
+// change announced for "intl"): the list's dates follow without a reopen.
+TEST_F(CofferE2E, ListDatesFollowAShortDateFormatChange)
+{
+    const char *intl = "Control Panel\\International";
+    char before[80] = "";
+    DWORD size = sizeof before;
+    const bool had = RegGetValueA(HKEY_CURRENT_USER, intl, "sShortDate", RRF_RT_REG_SZ, nullptr, before, &size) ==
+                     ERROR_SUCCESS;
+    struct Restore {
+        const char *key;
+        bool had;
+        const char *value;
+        ~Restore()
+        {
+            if (had)
+                RegSetKeyValueA(HKEY_CURRENT_USER, key, "sShortDate", REG_SZ, value, DWORD(strlen(value) + 1));
+            else
+                RegDeleteKeyValueA(HKEY_CURRENT_USER, key, "sShortDate");
+        }
+    } restore{intl, had, before};
+
+    Coffer &c = start("\"" + work + "\\sample.zip\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("leeme.txt") >= 0; })) << c.describe();
+    /* the date column: the cell of the row written as the locale's month/day/year */
+    int column = -1;
+    std::string shown;
+    for (int i = 1; i < 10 && column < 0; ++i) {
+        shown = c.cell(c.row_of("leeme.txt"), i);
+        if (std::count(shown.begin(), shown.end(), '/') == 2)
+            column = i;
+    }
+    ASSERT_GE(column, 0) << "no date column" << c.describe();
+
+    const char picture[] = "yyyy-MM-dd";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, intl, "sShortDate", REG_SZ, picture, sizeof picture), ERROR_SUCCESS);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutA(c.main(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"), SMTO_NORMAL,
+                                  60000, &answer), 0);
+    /* "2026-12-14 1:45 AM" for "12/14/2026 1:45 AM": the year first, then month and day */
+    auto reordered = [&] {
+        const std::string now = c.cell(c.row_of("leeme.txt"), column);
+        return now.size() > 10 && now[4] == '-' && now[7] == '-' &&
+               now.substr(0, 4) == shown.substr(shown.find('/', 3) + 1, 4);
+    };
+    EXPECT_TRUE(poll(reordered)) << shown << " became " << c.cell(c.row_of("leeme.txt"), column);
+    shot("95_date_format_changed");
+    EXPECT_EQ(close_program("96"), 0);
+}
+
+// File > Print (Ctrl+P) of an open zip on a printer that writes its PostScript into a file (Wine's
+// PostScript driver): the job is complete and shows every listed entry's name.
+TEST_F(CofferE2E, ListPrintedToAFilePrinter)
+{
+    FilePrinter printer(work);
+    ASSERT_TRUE(printer.ready()) << printer.error();
+    Coffer &c = start("\"" + work + "\\sample.zip\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("tabla.bin") >= 0; })) << c.describe();
+    c.bring_to_front(c.main());
+    Coffer::key('P', {VK_CONTROL});
+    HWND dialog = c.wait_dialog("Imprimir");
+    ASSERT_NE(dialog, nullptr) << "Ctrl+P showed no print dialog" << c.describe();
+    testenv::save_screenshot(dialog, prefix() + "97_print_dialog");
+    press(dialog, IDOK);
+    std::string job;
+    EXPECT_TRUE(poll([&] {
+        job = printer.finished_job();
+        return !job.empty();
+    }, 120000)) << "no complete job in " << printer.output() << c.describe();
+    const std::string shown = FilePrinter::shown_text(job);
+    for (const char *name : {"leeme.txt", "notas.txt", "guia.txt", "tabla.bin"})
+        EXPECT_NE(shown.find(name), std::string::npos) << name << " is not printed: " << shown;
+    shot("98_printed");
+    EXPECT_EQ(close_program("99"), 0);
+}
+
+// An entry dragged with the pointer out of the list onto another program's window that takes
+// file drops through OLE (as a folder window does): the window gets the entry extracted, with
+// Debian's unzip's bytes.
+TEST_F(CofferE2E, EntryDraggedOutToAnotherWindowArrivesExtracted)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
+    SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    const std::string log = work + "\\dropped.log";
+    testenv::ProgramRunner target;
+    ASSERT_TRUE(target.start("coffer_drop_target.exe", "700 100 \"" + log + "\""));
+    HWND to = target.wait_for_window("CofferDropTarget", 60000);
+    ASSERT_NE(to, nullptr) << "the drop target did not start";
+    target.wait_until_painted(to, 20000);
+    RECT dst;
+    GetWindowRect(to, &dst);
+    const POINT drop_at = {(dst.left + dst.right) / 2, (dst.top + dst.bottom) / 2};
+    ASSERT_TRUE(poll([&] { return WindowFromPoint(drop_at) == to; })) << "the drop target is covered";
+
+    /* the press of the drag selects the row (a click before it would make a double-click) */
+    POINT from;
+    ASSERT_TRUE(c.row_point(c.row_of("notas.txt"), &from));
+    c.bring_to_front(c.main());
+    /* pressed on the row and moved a little: the list begins its drag, and the OLE drag holds
+     * the mouse (a capture in the program's thread) before the pointer goes on to the target */
+    auto send = [](POINT at, DWORD flags) {
+        INPUT e = {};
+        e.type = INPUT_MOUSE;
+        e.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        e.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+        SendInput(1, &e, sizeof(INPUT));
+    };
+    send(from, 0);
+    send(from, MOUSEEVENTF_LEFTDOWN);
+    send({from.x + 12, from.y + 6}, 0);
+    send({from.x + 24, from.y + 12}, 0);
+    const DWORD thread = GetWindowThreadProcessId(c.main(), nullptr);
+    EXPECT_TRUE(poll([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
+    })) << "the list began no drag" << c.describe();
+    for (int i = 1; i <= 8; ++i)
+        send({from.x + (drop_at.x - from.x) * i / 8, from.y + (drop_at.y - from.y) * i / 8}, 0);
+    send(drop_at, MOUSEEVENTF_LEFTUP);
+    std::string names;
+    EXPECT_TRUE(poll([&] {
+        names = e2e::read_bytes(log);
+        return names.find("end\n") != std::string::npos;
+    })) << "nothing was dropped" << c.describe();
+    const size_t line_end = names.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << names;
+    const std::string first = names.substr(0, line_end);
+    EXPECT_EQ(first.substr(first.find_last_of('\\') + 1), "notas.txt") << names;
+    EXPECT_EQ(e2e::read_bytes(first), e2e::read_bytes(fixtures + "\\expected\\all\\notas.txt")) << first;
+    shot("85_dragged_out");
+    PostMessageA(to, WM_CLOSE, 0, 0);
+    target.wait_for_exit(20000);
+    EXPECT_EQ(close_program("86"), 0);
 }
 
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.

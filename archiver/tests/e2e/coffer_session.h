@@ -15,6 +15,7 @@
 
 #include "coffer_driver.h"
 #include "resource_ids.h"
+#include "testing/coffer_settings.h"
 #include "testing/fixtures.h"
 #include "testing/files.h"
 #include "testing/program_runner.h"
@@ -23,26 +24,19 @@
 
 namespace e2e {
 
-// Each test program has its own settings root and work folder (its name), so that two of them
-// can run side by side.
-inline std::string settings_base(const char *name)
-{
-    return std::string("Software\\CofferTests\\") + name;
-}
-
-// A fresh settings root for the program with setup already done (the version stamp of an
-// installed copy) and the start-up questions answered; a temporary folder of its own (CYTMP)
-// and a work folder holding a copy of the fixture archives.
+// A fresh settings root for the program (testenv::CofferSettings: setup already done, the
+// start-up questions answered; each test program has its own, its name, so that two of them can
+// run side by side); a temporary folder of its own (CYTMP) and a work folder holding a copy of the
+// fixture archives.
 class CofferSession : public ::testing::Test {
 protected:
     explicit CofferSession(const char *name) : m_name(name) {}
 
     std::string prefix() const { return std::string("coffer_") + m_name + "_"; }   // of screenshots
-    std::string root() const { return settings_base(m_name) + "\\Coffer"; }
+    std::string root() const { return m_settings->root(); }
     void set_value(const char *section, const char *name, const char *value) const
     {
-        RegSetKeyValueA(HKEY_CURRENT_USER, (root() + "\\" + section).c_str(), name, REG_SZ, value,
-                        DWORD(strlen(value) + 1));
+        m_settings->set(section, name, value);
     }
     // A value the program wrote, or the fallback when there is none.
     std::string get_value(const char *section, const char *name, const char *fallback = "") const
@@ -57,11 +51,7 @@ protected:
 
     void SetUp() override
     {
-        RegDeleteTreeA(HKEY_CURRENT_USER, settings_base(m_name).c_str());
-        set_value("WinIni", "win32_version", "7.0");
-        for (const char *key : {"Wizard", "AutoOpen", "AssocMsg", "ShowTips"})
-            set_value("Coffer", key, "0");
-        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", root().c_str());
+        m_settings.reset(new testenv::CofferSettings(m_name));
         fixtures = testenv::fixture_dir("coffer_e2e");
         /* a folder of the test's own (cases run alone may run side by side), named by the
          * initials of the test's name: the external archivers' command lines name files in its
@@ -74,16 +64,13 @@ protected:
         testenv::remove_tree(work);
         CreateDirectoryA(work.c_str(), nullptr);
         temp = work + "\\tmp";
-        CreateDirectoryA(temp.c_str(), nullptr);
-        SetEnvironmentVariableA("CYTMP", temp.c_str());
+        m_settings->use_temp_folder(temp);
         ASSERT_TRUE(CopyFileA((fixtures + "\\sample.zip").c_str(), (work + "\\sample.zip").c_str(), FALSE))
             << "fixture archive missing in " << fixtures;
     }
     void TearDown() override
     {
-        SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", nullptr);
-        SetEnvironmentVariableA("CYTMP", nullptr);
-        RegDeleteTreeA(HKEY_CURRENT_USER, settings_base(m_name).c_str());
+        m_settings.reset();
     }
 
     // Starts coffer32.exe with the arguments and attaches to its main window. With a question,
@@ -252,6 +239,7 @@ protected:
     }
 
     const char *m_name;
+    std::unique_ptr<testenv::CofferSettings> m_settings;
     testenv::ProgramRunner app;
     std::unique_ptr<Coffer> program;
     std::string fixtures, work, temp;
