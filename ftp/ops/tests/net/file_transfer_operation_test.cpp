@@ -1590,3 +1590,84 @@ TEST_F(FileTransferOperationTest, DownloadThatCannotReplaceItsTarget)
     EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\" + server.large}));
     EXPECT_EQ(down.operation->GetItemsRefused(), 1u);
 }
+
+// The same with Confirm File Replace on show (the local file exists): the question is ended, the
+// one box says the connection went, and the earlier file stays as it was.
+TEST_F(FileTransferOperationTest, LostConnectionClosesTheReplaceQuestion)
+{
+    struct ClosingPrompts : TransferPrompts {
+        Remote *remote = nullptr;
+        int asked = 0, closed = 0;
+        bool connectedWhenAsked = false;
+        int AskFileReplace(ReplacePrompt &prompt) override
+        {
+            ++asked;
+            connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
+            PumpUntil([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
+                      20000);
+            PumpFor(100);   // the close's own steps, as a dialog's loop would run them
+            prompt.choice = 1;   // overwrite, as a user clicking OK would
+            prompt.toAll = FALSE;
+            return closed ? IDCANCEL : IDOK;
+        }
+        void CloseOpenPrompt() override { ++closed; }
+    };
+    Remote remote(FakePort("xfer-closes-during-replace"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "file.qqq", "earlier"));
+    ::ScriptedPrompts messages({}, IDOK);
+    ClosingPrompts prompts;
+    prompts.remote = &remote;
+    FileObject source;
+    source.SetPath("/pub");
+    source.SetName("file.qqq");
+    source.SetSize(100);
+    FileObject destination = local.Item();
+    Transfer down;
+    down.Download(remote);
+    down.request.overwriteAction = 0;
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    EXPECT_EQ(prompts.asked, 1);
+    if (prompts.connectedWhenAsked) {
+        EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
+    }
+    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
+    EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
+        << static_cast<LPCSTR>(messages.requests()[0].text);
+    EXPECT_EQ(ReadBytes(local / "file.qqq"), "earlier");
+    EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\file.qqq"}));
+}
+
+// A file whose data connection cannot be made (the passive-mode reply names a port nobody listens
+// on) is skipped with the box that says the remote file could not be opened, not with the
+// server's positive passive-mode reply as the reason it refused; the next file is stored.
+TEST_F(FileTransferOperationTest, DataConnectionThatCannotBeMadeSkipsTheFile)
+{
+    Remote remote(FakePort("xfer-passive-port-closed"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "first.txt", "first"));
+    ASSERT_TRUE(WriteBytes(local / "second.txt", "second"));
+    FileObject first = LocalItem(local, "first.txt", false), second = LocalItem(local, "second.txt", false);
+    FileObject pub = RemoteFolder("/", "pub");
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer up;
+    up.Upload(remote);
+    up.sources.Add(&first);
+    up.sources.Add(&second);
+    up.destinations.Add(&pub);
+    ASSERT_TRUE(up.Run(remote));
+    EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+    EXPECT_EQ(BoxTexts(messages),
+              std::vector<std::string>{"The remote file could not be opened.\n\nThe file will not be transferred."})
+        << up.observer.Describe();
+    EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(up.observer.Showed("Failed to open file.")) << up.observer.Describe();
+    EXPECT_EQ(up.operation->GetItemsRefused(), 1u);
+    EXPECT_EQ(up.operation->GetFilesDone(), 1u);
+    EXPECT_TRUE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
+}
