@@ -258,7 +258,7 @@ namespace {
 
 // The most the node buffers and data pages of one engine may take together (a session database
 // works with 12 nodes of 2 KiB).
-const uint64_t kMaxBufferBytes = uint64_t(256) << 20;
+const uint64_t kMaxBufferBytes = uint64_t(64) << 20;
 
 // dataPages 0: as many data pages as node buffers.
 int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors, int mode)
@@ -286,7 +286,8 @@ int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors,
     const int pages = dataPages > 0 ? std::max(dataPages, 4) : indexBuffers;
     // Buffers beyond kMaxBufferBytes are an allocation that fails, refused before anything is
     // built: a parameter file asking for 21,112 nodes of 16 KiB (and as many data pages) had the
-    // start fill 690 MB, many seconds of work for a file no database needs.
+    // start fill 690 MB, one asking for as many of 3 KiB 146 MB: seconds of work for buffers no
+    // database needs.
     const uint64_t bufferBytes = static_cast<uint64_t>(indexBuffers) * (st->nodeSize + 262u) +
                                  static_cast<uint64_t>(pages) * st->pageSize;
     if (bufferBytes > kMaxBufferBytes)

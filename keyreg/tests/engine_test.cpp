@@ -47,17 +47,18 @@ TEST_F(Engine, StartAndStop)
     EXPECT_EQ(kr::OpenFile(0, "a.dat", kr::kFilePermanent), 0);
 }
 
-// Buffers that together would take more than 256 MiB are refused as memory the start cannot
-// have (82), before anything is built; a start under the bound still works.
+// Buffers that together would take more than 64 MiB are refused as memory the start cannot have
+// (82), before anything is built; a start under the bound still works.
 TEST_F(Engine, BuffersBeyondTheBoundAreRefused)
 {
     struct Case {
         int buffers, sectors, result;
     } cases[] = {
-        {21112, 126, kr::kErrNoMemory},     // a parameter file's nodes of 16,128 bytes, as many pages: 686 MB
+        {21112, 126, kr::kErrNoMemory},     // parameter files' nodes of 16,128 bytes, as many pages: 686 MB
+        {21112, 26, kr::kErrNoMemory},      // of 3,328 bytes: 146 MB
         {1121112, 126, kr::kErrNoMemory},
-        {600000, 1, kr::kErrNoMemory},      // many small ones: 600,000 times (128 + 262 + 128) bytes
-        {32000, 16, 0},                     // 32,000 times (2,048 + 262 + 2,048) bytes: 139 MB
+        {200000, 1, kr::kErrNoMemory},      // many small ones: 200,000 times (128 + 262 + 128) bytes
+        {12000, 16, 0},                     // 12,000 times (2,048 + 262 + 2,048) bytes: 52 MB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.buffers << " buffers of " << c.sectors << " sectors");
