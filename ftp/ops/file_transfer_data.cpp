@@ -201,7 +201,11 @@ void FileTransferOperation::OnTransferOpened(FtpResult result)
     EndTransfersFailed(TRUE);
     m_phase = PHASE_IDLE;
     m_restartText.Empty();
+    // The last reply says why only when it is a refusal (4xx, 5xx): a data connection that could
+    // not be made leaves the server's positive passive-mode or port reply there.
     CString reply = LastReplyText();
+    if (reply.IsEmpty() || (reply[0] != '4' && reply[0] != '5'))
+        reply.Empty();
     CString text;
     if (!reply.IsEmpty()) {
         text.Format(load_text(IDS_OPS_XFER_OPENED_BY_SERVER), static_cast<LPCSTR>(reply));

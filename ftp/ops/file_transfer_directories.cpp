@@ -89,7 +89,14 @@ void FileTransferOperation::OnEnterDirectory(LPARAM argument)
     }
     if (!exists) {
         Status(IDS_OPS_XFER_CREATING_LOCAL);
-        if (!CreateDirectoryA(m_destinationPath, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        // "Already exists" is a folder made meanwhile, or a file that holds the name: nothing of
+        // the remote folder can be written below a file.
+        bool made = CreateDirectoryA(m_destinationPath, nullptr) != FALSE;
+        if (!made && GetLastError() == ERROR_ALREADY_EXISTS) {
+            DWORD attributes = GetFileAttributesA(m_destinationPath);
+            made = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        }
+        if (!made) {
             text.Format(load_text(IDS_OPS_XFER_SKIP_DIRECTORY), static_cast<LPCSTR>(m_destinationPath));
             Log(text, LINE_INFO);
             PostStep(WM_NEXT_ITEM, 0);

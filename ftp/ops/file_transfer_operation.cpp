@@ -937,7 +937,19 @@ void FileTransferOperation::OnSizeKnown(FtpResult result, ULONGLONG size)
 {
     if (m_cancelStarted)
         return;
-    DecideOverwrite(result, size);
+    // Decided from the message loop, not inside the connection's reply handler: a question asked
+    // from there would hold back the connection's close until it was answered, so it could not
+    // be ended when the server goes, and its answer would be tried on the dead connection.
+    m_savedSizeResult = result;
+    m_savedSize = size;
+    PostStep(WM_OPERATION_STEP, 0);
+}
+
+void FileTransferOperation::OnOperationStep(LPARAM)
+{
+    if (m_cancelStarted || m_finishPosted || IsFinished())
+        return;
+    DecideOverwrite(m_savedSizeResult, m_savedSize);
 }
 
 /*

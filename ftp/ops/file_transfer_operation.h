@@ -120,6 +120,7 @@ private:
     void OnItemListed(FtpResult result, const FileObject *item);
     void AskSize();
     void OnSizeKnown(FtpResult result, ULONGLONG size);
+    void OnOperationStep(LPARAM argument) override;
     void DecideOverwrite(FtpResult result, ULONGLONG size);
     void AskReplace(BOOL canResume, ULONGLONG resumeAt);
     void OnTransferOpened(FtpResult result);

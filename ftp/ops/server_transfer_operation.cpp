@@ -653,9 +653,9 @@ void ServerTransferOperation::OnSizeResult(int side, FtpResult result, DWORD siz
         m_sourceSizeKnown = FALSE;
     } else if (result != FTP_OK) {
         if (side == SIDE_DESTINATION && m_itemCheck != FTP_OK) {
-            // Existence unknown: the user decides.
-            if (!WaitForDragToEnd(PROMPT_REPLACE, 1))
-                AskUnverifiedReplace();
+            // Existence unknown: the user decides (asked from the message loop, see
+            // OnOperationStep).
+            PostStep(WM_OPERATION_STEP, 1);
             return;
         }
         if (side == SIDE_SOURCE)
@@ -675,6 +675,21 @@ void ServerTransferOperation::OnSizeResult(int side, FtpResult result, DWORD siz
     if (side == SIDE_SOURCE) {
         m_phase = TRUE;
         ChangeDestinationDirectory(m_destinationDirectory);
+        return;
+    }
+    PostStep(WM_OPERATION_STEP, 2);
+}
+
+// The destination's size is known: the decision (and a question it may ask) runs from the
+// message loop, not inside the connection's reply handler, where the server's close would be
+// held back until the question was answered: it could not be ended when the server goes.
+void ServerTransferOperation::OnOperationStep(LPARAM argument)
+{
+    if (m_cancelling || m_connectionLost || m_finishPending)
+        return;
+    if (argument == 1) {
+        if (!WaitForDragToEnd(PROMPT_REPLACE, 1))
+            AskUnverifiedReplace();
         return;
     }
     DecideOnTarget();

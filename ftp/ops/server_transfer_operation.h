@@ -130,6 +130,7 @@ private:
     void ChangeDestinationDirectory(LPCSTR path);
     void CheckSize(int side);
     void DecideOnTarget();
+    void OnOperationStep(LPARAM argument) override;
     void AskReplace();
     void AskUnverifiedReplace();
     void SkipFile(UINT logId);

@@ -25,6 +25,7 @@ void TransferOperationBase::OnSinkMessage(UINT message, LPARAM argument)
     case WM_CLOSE_STEP: HandleCloseStepMessage(); break;
     case WM_START_FILE: OnStartFile(argument); break;
     case WM_ENTER_DIRECTORY: OnEnterDirectory(argument); break;
+    case WM_OPERATION_STEP: OnOperationStep(argument); break;
     default: break;
     }
 }

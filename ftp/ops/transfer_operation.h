@@ -56,6 +56,7 @@ public:
         WM_CLOSE_STEP = WM_USER + 8,
         WM_START_FILE = WM_USER + 9,
         WM_ENTER_DIRECTORY = WM_USER + 10,
+        WM_OPERATION_STEP = WM_USER + 11,   // a step of the operation's own (OnOperationStep)
     };
     enum { TIMER_PROGRESS = 1, TIMER_CLOSING = 2, TIMER_DRAG_WAIT = 3 };
     static const UINT TimerPeriod = 500;
@@ -105,6 +106,7 @@ public:
     virtual void OnEnterDirectory(LPARAM argument) = 0;
     virtual void EndListing() = 0;
     virtual void OnStartFile(LPARAM restartOffset) = 0;
+    virtual void OnOperationStep(LPARAM argument) { (void)argument; }
     virtual void EndTransfers() = 0;
     // Ends the operation: rebuilds the request and calls OperationFinished (see ReportFinished).
     virtual void Finish() = 0;

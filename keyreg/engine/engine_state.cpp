@@ -256,6 +256,10 @@ int StartIsamEngine(int nodeBuffers, int files, int nodeSectors, int dataPages)
 
 namespace {
 
+// The most the node buffers and data pages of one engine may take together (a session database
+// works with 12 nodes of 2 KiB).
+const uint64_t kMaxBufferBytes = uint64_t(64) << 20;
+
 // dataPages 0: as many data pages as node buffers.
 int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors, int mode)
 {
@@ -280,6 +284,14 @@ int StartWith(int indexBuffers, int dataPages, int fileNumbers, int nodeSectors,
     // An allocation that fails undoes everything built so far: 10 for the file table, 82 for the
     // pools and the buffers.
     const int pages = dataPages > 0 ? std::max(dataPages, 4) : indexBuffers;
+    // Buffers beyond kMaxBufferBytes are an allocation that fails, refused before anything is
+    // built: a parameter file asking for 21,112 nodes of 16 KiB (and as many data pages) had the
+    // start fill 690 MB, one asking for as many of 3 KiB 146 MB: seconds of work for buffers no
+    // database needs.
+    const uint64_t bufferBytes = static_cast<uint64_t>(indexBuffers) * (st->nodeSize + 262u) +
+                                 static_cast<uint64_t>(pages) * st->pageSize;
+    if (bufferBytes > kMaxBufferBytes)
+        return SetError(kErrNoMemory);
     int rc = kErrNoMemory;
     try {
         rc = SetupPools(st, indexBuffers, pages);

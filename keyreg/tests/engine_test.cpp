@@ -47,6 +47,32 @@ TEST_F(Engine, StartAndStop)
     EXPECT_EQ(kr::OpenFile(0, "a.dat", kr::kFilePermanent), 0);
 }
 
+// Buffers that together would take more than 64 MiB are refused as memory the start cannot have
+// (82), before anything is built; a start under the bound still works.
+TEST_F(Engine, BuffersBeyondTheBoundAreRefused)
+{
+    struct Case {
+        int buffers, sectors, result;
+    } cases[] = {
+        {21112, 126, kr::kErrNoMemory},     // parameter files' nodes of 16,128 bytes, as many pages: 686 MB
+        {21112, 26, kr::kErrNoMemory},      // of 3,328 bytes: 146 MB
+        {1121112, 126, kr::kErrNoMemory},
+        {200000, 1, kr::kErrNoMemory},      // many small ones: 200,000 times (128 + 262 + 128) bytes
+        {12000, 16, 0},                     // 12,000 times (2,048 + 262 + 2,048) bytes: 52 MB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.buffers << " buffers of " << c.sectors << " sectors");
+        const int started = kr::StartEngine(c.buffers, 9, c.sectors);
+        EXPECT_EQ(started, c.result);
+        if (started == 0)
+            EXPECT_EQ(kr::StopEngine(), 0);
+        else
+            EXPECT_EQ(kr::OpenFile(0, "x.dat", 2), kr::kErrNoInstance) << "nothing started";
+    }
+    ASSERT_EQ(kr::StartEngine(12, 9, 16), 0);
+    ASSERT_EQ(kr::StopEngine(), 0);
+}
+
 TEST_F(Engine, Instances)
 {
     EXPECT_EQ(kr::MakeInstanceCurrent("A"), kr::kErrNoInstances);

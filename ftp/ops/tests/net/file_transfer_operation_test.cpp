@@ -1387,3 +1387,287 @@ TEST_F(FileTransferOperationTest, PromptsWaitForADragToEnd)
         EXPECT_FALSE(down.operation->IsTimerRunning(FileTransferOperation::TIMER_DRAG_WAIT));
     }
 }
+
+namespace {
+
+FileObject LocalItem(const LocalFolder &local, const char *name, bool folder)
+{
+    FileObject item;
+    item.SetPath(local.Path().c_str());
+    item.SetName(name);
+    item.attributes = folder ? FileKind::Directory : 0;
+    return item;
+}
+
+FileObject RemoteFolder(const char *path, const char *name)
+{
+    FileObject item;
+    item.SetPath(path);
+    item.SetName(name);
+    item.attributes = FileKind::Directory;
+    return item;
+}
+
+std::vector<std::string> BoxTexts(const ::ScriptedPrompts &messages)
+{
+    std::vector<std::string> out;
+    for (const PromptRequest &request : messages.requests())
+        out.push_back(static_cast<LPCSTR>(request.text));
+    return out;
+}
+
+}  // namespace
+
+// An upload of a folder whose remote directory is missing and cannot be made: refused with 550,
+// the folder alone is dropped with its box (none of its files is opened) and the next item is
+// stored (the scripted server checks its bytes); any other failure ends the run failed with its
+// box, the next item not started.
+TEST_F(FileTransferOperationTest, FolderWhoseRemoteDirectoryCannotBeMade)
+{
+    struct Case {
+        const char *scenario;
+        int result;
+        const char *box;
+        bool nextStored;
+    };
+    for (const Case &c :
+         {Case{"xfer-upload-mkd-denied", 0,
+               "Permission to create the destination directory was denied by the FTP server.\n\n"
+               "This operation is not yet supported by Quillon.\nThe directory will not be transferred.",
+               true},
+          Case{"xfer-upload-mkd-fails", 2, "Failed to create the destination directory.\n\nThe transfer must be terminated.",
+               false}}) {
+        SCOPED_TRACE(c.scenario);
+        Remote remote(FakePort(c.scenario));
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ASSERT_TRUE(CreateDirectoryA((local / "tree").c_str(), nullptr));
+        ASSERT_TRUE(WriteBytes(local / "tree\\inside.txt", "inside"));
+        ASSERT_TRUE(WriteBytes(local / "after.txt", "after"));
+        FileObject tree = LocalItem(local, "tree", true), after = LocalItem(local, "after.txt", false);
+        FileObject pub = RemoteFolder("/", "pub");
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer up;
+        up.Upload(remote);
+        up.sources.Add(&tree);
+        up.sources.Add(&after);
+        up.destinations.Add(&pub);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, c.result) << up.observer.Describe();
+        EXPECT_EQ(BoxTexts(messages), std::vector<std::string>{c.box}) << up.observer.Describe();
+        EXPECT_EQ(up.observer.CountLogged("Opening file '" + (local / "tree\\inside.txt") + "'"), 0);
+        EXPECT_EQ(up.observer.CountLogged("Opening file '" + (local / "after.txt") + "'"), c.nextStored ? 1 : 0)
+            << up.observer.Describe();
+        EXPECT_EQ(up.operation->GetFilesDone(), c.nextStored ? 1u : 0u);
+        EXPECT_EQ(up.operation->GetItemsRefused(), c.nextStored ? 1u : 0u);
+    }
+}
+
+// A download of a folder whose listing fails: one that cannot be opened (425) drops that folder
+// with its box and the run goes on to its end (the local folder made for it stays, empty); one
+// the server breaks off (426 after a line) fails the run with its box, no file of it fetched.
+TEST_F(FileTransferOperationTest, FolderWhoseListingFails)
+{
+    struct Case {
+        const char *scenario;
+        int result;
+        const char *box;
+    };
+    for (const Case &c : {Case{"xfer-list-unopened", 0, "Failed to open the directory.\n\nThe directory will not be transferred."},
+                          Case{"xfer-list-broken", 2, "An error occurred while closing the directory.\nTerminating transfer."}}) {
+        SCOPED_TRACE(c.scenario);
+        Remote remote(FakePort(c.scenario));
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        FileObject tree = RemoteFolder("/pub", "tree");
+        FileObject destination = local.Item();
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer down;
+        down.Download(remote);
+        down.sources.Add(&tree);
+        down.destinations.Add(&destination);
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, c.result) << down.observer.Describe();
+        EXPECT_EQ(BoxTexts(messages), std::vector<std::string>{c.box}) << down.observer.Describe();
+        EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\tree\\"}));
+        EXPECT_EQ(down.operation->GetFilesDone(), 0u);
+    }
+}
+
+// A remote folder downloaded where a local file already has its name: the folder cannot be made,
+// so it is skipped with its log line and nothing of it is listed (the scripted server answers no
+// listing); the file stays as it was. It was taken for the folder before: the listing went on
+// and every file of the folder failed to open below a file.
+TEST_F(FileTransferOperationTest, FolderWhoseLocalNameIsTakenByAFile)
+{
+    Remote remote(FakePort("xfer-local-folder-is-file"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "tree", "a file"));
+    FileObject tree = RemoteFolder("/pub", "tree");
+    FileObject destination = local.Item();
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer down;
+    down.Download(remote);
+    down.sources.Add(&tree);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote, 20000));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    EXPECT_TRUE(messages.requests().empty());
+    EXPECT_TRUE(down.observer.Logged("Skipping transfer: directory creation failed for '" + (local / "tree") + "'."))
+        << down.observer.Describe();
+    EXPECT_EQ(ReadBytes(local / "tree"), "a file");
+}
+
+// An upload whose destination is an unresolved link ends the run with its box before anything
+// is sent.
+TEST_F(FileTransferOperationTest, LinkAsUploadDestinationEndsTheRun)
+{
+    RealServer server = RealServers()[0];
+    {
+        Remote remote(server);
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        const std::string name = UniqueName("unsent") + ".txt";
+        ASSERT_TRUE(WriteBytes(local / name, "unsent"));
+        FileObject sent = LocalItem(local, name.c_str(), false);
+        FileObject link;
+        link.SetPath("/");
+        link.SetName("dangling");
+        link.attributes = FileKind::Link;
+        ::ScriptedPrompts messages({}, IDOK);
+        Transfer up;
+        up.Upload(remote);
+        up.sources.Add(&sent);
+        up.destinations.Add(&link);
+        ASSERT_TRUE(up.Run(remote));
+        EXPECT_EQ(up.observer.result, 2) << up.observer.Describe();
+        EXPECT_EQ(BoxTexts(messages),
+                  std::vector<std::string>{"Cannot transfer to an unresolved link (dangling).\n\nTerminating transfer."});
+        EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONSTOP));
+        EXPECT_EQ(up.operation->GetFilesDone(), 0u);
+        EXPECT_FALSE(Exists(server.Local(server.uploadFolder + "/" + name)));
+    }
+}
+
+// A download that replaces a file another program holds open (reading, and letting others
+// write, but not delete or rename it): the whole file comes, then cannot take the earlier one's
+// place; the box names the file and says the earlier one is kept;
+// the earlier bytes stay, no temporary file is left beside them, the file counts as refused and
+// the run goes on to its end.
+TEST_F(FileTransferOperationTest, DownloadThatCannotReplaceItsTarget)
+{
+    RealServer server = RealServers()[0];
+    Remote remote(server);
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    const std::string target = local / server.large;
+    ASSERT_TRUE(WriteBytes(target, "earlier"));
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer down;
+    down.Download(remote);
+    down.request.overwriteAction = 1;
+    FileObject source = remote.Entry(server.dataFolder, server.large);
+    FileObject destination = local.Item();
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    // Another program reads the file and lets others write it, but not delete or rename it.
+    HANDLE reader = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(down.Run(remote));
+    CloseHandle(reader);
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    std::vector<std::string> texts = BoxTexts(messages);
+    ASSERT_EQ(texts.size(), 1u) << down.observer.Describe();
+    const std::string head = "The downloaded file could not replace '" + target + "'.\n\n";
+    EXPECT_EQ(texts[0].rfind(head, 0), 0u) << texts[0];
+    const std::string tail = "\n\nThe earlier file is kept.";
+    ASSERT_GT(texts[0].size(), head.size() + tail.size()) << "the system's reason is shown";
+    EXPECT_EQ(texts[0].substr(texts[0].size() - tail.size()), tail);
+    EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONSTOP));
+    EXPECT_EQ(ReadBytes(target), "earlier");
+    EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\" + server.large}));
+    EXPECT_EQ(down.operation->GetItemsRefused(), 1u);
+}
+
+// The same with Confirm File Replace on show (the local file exists): the question is ended, the
+// one box says the connection went, and the earlier file stays as it was.
+TEST_F(FileTransferOperationTest, LostConnectionClosesTheReplaceQuestion)
+{
+    struct ClosingPrompts : TransferPrompts {
+        Remote *remote = nullptr;
+        int asked = 0, closed = 0;
+        bool connectedWhenAsked = false;
+        int AskFileReplace(ReplacePrompt &prompt) override
+        {
+            ++asked;
+            connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
+            PumpUntil([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
+                      20000);
+            PumpFor(100);   // the close's own steps, as a dialog's loop would run them
+            prompt.choice = 1;   // overwrite, as a user clicking OK would
+            prompt.toAll = FALSE;
+            return closed ? IDCANCEL : IDOK;
+        }
+        void CloseOpenPrompt() override { ++closed; }
+    };
+    Remote remote(FakePort("xfer-closes-during-replace"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "file.qqq", "earlier"));
+    ::ScriptedPrompts messages({}, IDOK);
+    ClosingPrompts prompts;
+    prompts.remote = &remote;
+    FileObject source;
+    source.SetPath("/pub");
+    source.SetName("file.qqq");
+    source.SetSize(100);
+    FileObject destination = local.Item();
+    Transfer down;
+    down.Download(remote);
+    down.request.overwriteAction = 0;
+    down.sources.Add(&source);
+    down.destinations.Add(&destination);
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    EXPECT_EQ(prompts.asked, 1);
+    if (prompts.connectedWhenAsked) {
+        EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
+    }
+    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
+    EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
+        << static_cast<LPCSTR>(messages.requests()[0].text);
+    EXPECT_EQ(ReadBytes(local / "file.qqq"), "earlier");
+    EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\file.qqq"}));
+}
+
+// A file whose data connection cannot be made (the passive-mode reply names a port nobody listens
+// on) is skipped with the box that says the remote file could not be opened, not with the
+// server's positive passive-mode reply as the reason it refused; the next file is stored.
+TEST_F(FileTransferOperationTest, DataConnectionThatCannotBeMadeSkipsTheFile)
+{
+    Remote remote(FakePort("xfer-passive-port-closed"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ASSERT_TRUE(WriteBytes(local / "first.txt", "first"));
+    ASSERT_TRUE(WriteBytes(local / "second.txt", "second"));
+    FileObject first = LocalItem(local, "first.txt", false), second = LocalItem(local, "second.txt", false);
+    FileObject pub = RemoteFolder("/", "pub");
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer up;
+    up.Upload(remote);
+    up.sources.Add(&first);
+    up.sources.Add(&second);
+    up.destinations.Add(&pub);
+    ASSERT_TRUE(up.Run(remote));
+    EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
+    EXPECT_EQ(BoxTexts(messages),
+              std::vector<std::string>{"The remote file could not be opened.\n\nThe file will not be transferred."})
+        << up.observer.Describe();
+    EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(up.observer.Showed("Failed to open file.")) << up.observer.Describe();
+    EXPECT_EQ(up.operation->GetItemsRefused(), 1u);
+    EXPECT_EQ(up.operation->GetFilesDone(), 1u);
+    EXPECT_TRUE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
+}

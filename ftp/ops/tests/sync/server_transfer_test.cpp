@@ -714,3 +714,43 @@ TEST_F(ServerTransferTest, CancelAgainstAFrozenDestinationEndsWithinTheClosingSt
 }
 
 }  // namespace
+
+// The destination's server closes while Confirm File Replace is on show: the question is ended
+// (it was asked inside the size reply's handler, which held the close back until it was
+// answered, so it stayed open), the one box says the connection went, and nothing is copied.
+TEST_F(ServerTransferTest, LostDestinationClosesTheReplaceQuestion)
+{
+    struct ClosingQuestions : Questions {
+        int closed = 0;
+        bool closeSeen = false;
+        int AskFileReplace(ReplacePrompt &prompt) override
+        {
+            Questions::AskFileReplace(prompt);
+            // Waits, as a user would, until the question is ended or the destination is gone.
+            PumpUntil([&] { return closed > 0; }, 20000);
+            closeSeen = closed > 0;
+            PumpFor(100);
+            prompt.choice = REPLACE_CHOICE_REPLACE;
+            return closed ? IDCANCEL : IDOK;
+        }
+        void CloseOpenPrompt() override { ++closed; }
+    };
+    ClosingQuestions questions;
+    SessionConfiguration from = ServerSession("open-source"), to = FakeSession("s2s-closes-during-replace");
+    S2S t(from, &to);
+    t.request.overwriteAction = 0;
+    t.Add("/src", "large.bin");
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run());
+    EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+    // The server closes a second after its size reply: on a machine slow enough the close comes
+    // before the question, which is then not asked at all.
+    ASSERT_LE(questions.replace.size(), 1u);
+    if (!questions.replace.empty()) {
+        EXPECT_TRUE(questions.closeSeen) << "the question on show is closed";
+    }
+    std::vector<std::string> texts = BoxTexts(boxes);
+    ASSERT_EQ(texts.size(), 1u) << t.observer.Describe();
+    EXPECT_EQ(texts[0].rfind("Connection terminated abnormally (", 0), 0u) << texts[0];
+    EXPECT_EQ(t.op.GetFilesDone(), 0u);
+}
