@@ -240,7 +240,7 @@ int CALLBACK CompareForReference(LPARAM a, LPARAM b, LPARAM context)
 TEST_F(ExplorerListTest, LargeFolderSortsAsTheControlsOwnSort)
 {
     FileSystemCacheNode* big = m_document->m_cache.AddNode(nullptr, Item("/big", FileKind::Directory, 0));
-    const int count = 3000;
+    const int count = 6000;  // above the size where the rows are put in order apart
     const char* extensions[] = { "txt", "bin", "dat" };
     for (int i = 0; i < count; ++i) {
         const int n = (i * 7919) % count;  // a scrambled arrival order

@@ -610,6 +610,10 @@ void ExplorerListView::SortRows(DWORD column)
     if (document == nullptr)
         return;
     SortContext context = { document, column };
+    if (GetRowCount() < kReorderRows) {
+        ::SendMessageA(m_hWnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(CompareRows));
+        return;
+    }
     // The order the control's sort gives (a stable merge that puts a row before the ones ahead
     // of it when they compare greater), in n log n comparisons and moves.
     ReorderRows([&context](std::vector<ListedRow>& rows) {
@@ -649,7 +653,9 @@ bool ExplorerListView::SortReversesRows()
 
 void ExplorerListView::ReverseRows()
 {
-    if (SortReversesRows())
+    if (SortReversesRows() && GetRowCount() < kReorderRows)
+        ::SendMessageA(m_hWnd, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
+    else if (SortReversesRows())
         ReorderRows([](std::vector<ListedRow>& rows) { std::reverse(rows.begin(), rows.end()); });
     else
         SortRows(static_cast<DWORD>(m_sortColumn) | (m_sortOrder == kDescending ? 0x80000000u : 0));

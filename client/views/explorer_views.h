@@ -244,6 +244,8 @@ private:
     // Puts the rows in the order `order` gives their items (with each row's state), by taking
     // them out and inserting them again: the control's own sort moves the rest of the array for
     // each row it places, which grows with the square of a large folder's rows.
+    // Below this many rows the control's sort costs less than taking the rows out and back.
+    static const int kReorderRows = 5000;
     template <typename Order>
     void ReorderRows(Order order);
 
