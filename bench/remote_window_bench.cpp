@@ -198,8 +198,10 @@ int main(int argc, char** argv)
             std::vector<double> engineTimes, windowTimes, listingTimes, cacheTimes, fillTimes;
             int entries = 0, rows = 0;
             std::string status1;
-            // Memory first, before any other listing of the run: the working set of the window
-            // holding the folder, and the peak on the way to it, against the window before.
+            // Memory first, before any other listing of the run: the window already shows the
+            // folder (its first listing), so "before" holds one listing and the peak is that of a
+            // Refresh, which keeps the old entries until the new listing is complete. The memory
+            // per entry is the slope of "before" between two sizes of the folder.
             const double baseBytes = benchutil::WorkingSetBytes(), basePrivate = benchutil::PrivateBytes();
             frame->SendMessage(WM_COMMAND, ID_VIEW_REFRESH, 0);
             bool ok = PumpUntil(idle);
