@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <string>
@@ -122,6 +123,33 @@ inline double BareFill(HWND parent, const std::vector<std::vector<std::string>>&
     const double elapsed = Now() - start;
     ::DestroyWindow(list);
     return elapsed;
+}
+
+// The process's working set now and its peak so far, in bytes (the benchmark links psapi).
+inline double WorkingSetBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.WorkingSetSize);
+}
+
+// The private memory in use now (under Wine the process's anonymous resident pages): steadier
+// than the working set, which the system trims on a loaded machine.
+inline double PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PagefileUsage);
+}
+
+inline double PeakWorkingSetBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize);
 }
 
 // A list's first `rows` rows as texts (their first four columns).

@@ -72,21 +72,92 @@ struct FileClock {
     void Print() const { std::printf("per-file median %.3f ms\n", MedianMs()); }
 };
 
+// The operation's observer: it keeps the last status and log line and counts the reports it
+// gets (the operation's own cost, without a view's). With FILE_TRANSFER_BENCH_VIEW=1 in the
+// environment it also shows them as the program's transfer window does, in a window of its own:
+// the paths, type and status in static texts, each log line added to a list box, and on each
+// progress report the figures set and the window drawn at once.
 struct BenchObserver : OperationObserver {
-    FileClock clock;
+    const TransferOperationBase *operation = nullptr;
     bool finished = false;
     int result = -1;
     TransferOperationRequest record;
     std::string lastStatus, lastLog;
+    unsigned long reports = 0, lines = 0;
+    HWND window = nullptr, source = nullptr, destination = nullptr, type = nullptr, status = nullptr, log = nullptr;
+    HWND figures[6] = {};
 
-    void SetStatusText(LPCSTR text) override { lastStatus = text; }
-    void LogLines(const LineEntry *lines, int count, int) override
+    BenchObserver()
     {
-        if (count > 0)
-            lastLog.assign(lines[count - 1].text, size_t(lines[count - 1].length));
+        const char *view = std::getenv("FILE_TRANSFER_BENCH_VIEW");
+        if (view == nullptr || std::strcmp(view, "1") != 0)
+            return;
+        window = CreateWindowExA(0, "STATIC", "transfer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+        auto text = [this](int y) {
+            return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, y, 560, 18, window, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+        };
+        source = text(10);
+        destination = text(30);
+        type = text(50);
+        status = text(70);
+        for (int i = 0; i < 6; ++i)
+            figures[i] = text(90 + 20 * i);
+        log = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 220, 560, 130, window, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+        UpdateWindow(window);
     }
-    void SetItemPaths(LPCSTR, LPCSTR) override { clock.Mark(); }
-    void UpdateProgress(BOOL) override {}
+    ~BenchObserver()
+    {
+        if (window != nullptr)
+            DestroyWindow(window);
+    }
+
+    void SetStatusText(LPCSTR text) override
+    {
+        ++reports;
+        lastStatus = text;
+        if (status != nullptr)
+            SetWindowTextA(status, text);
+    }
+    void LogLines(const LineEntry *entries, int count, int) override
+    {
+        ++reports;
+        lines += static_cast<unsigned long>(count);
+        if (count > 0)
+            lastLog.assign(entries[count - 1].text, size_t(entries[count - 1].length));
+        for (int i = 0; log != nullptr && i < count; ++i) {
+            std::string line(entries[i].text, size_t(entries[i].length));
+            SendMessageA(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        }
+    }
+    void SetItemPaths(LPCSTR from, LPCSTR to) override
+    {
+        ++reports;
+        if (source != nullptr && from != nullptr)
+            SetWindowTextA(source, from);
+        if (destination != nullptr && to != nullptr)
+            SetWindowTextA(destination, to);
+    }
+    void SetTransferType(int kind) override
+    {
+        ++reports;
+        if (type != nullptr)
+            SetWindowTextA(type, kind == -1 ? "" : kind == 2 ? "Binary" : "ASCII");
+    }
+    void UpdateProgress(BOOL) override
+    {
+        ++reports;
+        if (window == nullptr || operation == nullptr)
+            return;
+        const ULONGLONG values[6] = { operation->GetFilesDone(), operation->GetTotalFiles(), operation->GetBytesDone64(),
+                                      operation->GetTotalBytes64(), operation->GetFileBytesDone64(),
+                                      operation->GetFileSize64() };
+        for (int i = 0; i < 6; ++i)
+            SetWindowTextA(figures[i], std::to_string(values[i]).c_str());
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
     void UpdateElapsed() override {}
     void RequestAttention(BOOL) override {}
     void OperationFinished(const TransferOperationRequest &request, int r) override
@@ -121,14 +192,20 @@ FileObject LocalItem(const std::string &path)
     return item;
 }
 
-bool Pump(const BenchObserver &observer)
+// Runs the operation's messages until it has finished; each file done marks the clock.
+bool Pump(const BenchObserver &observer, const TransferOperationBase &operation, FileClock &clock)
 {
     ULONGLONG end = GetTickCount64() + TransferLimitMs;
+    DWORD done = operation.GetFilesDone();
     while (!observer.finished) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
+            if (!observer.finished && operation.GetFilesDone() != done) {
+                done = operation.GetFilesDone();
+                clock.Mark();
+            }
         }
         if (observer.finished)
             break;
@@ -455,11 +532,13 @@ int main(int argc, char **argv)
             return 1;
         }
         operation.SetObserver(&observer);
+        observer.operation = &operation;
+        FileClock clock;
         LARGE_INTEGER frequency, start, stop;
         QueryPerformanceFrequency(&frequency);
         QueryPerformanceCounter(&start);
         operation.Start();
-        bool ended = Pump(observer);
+        bool ended = Pump(observer, operation, clock);
         QueryPerformanceCounter(&stop);
         double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
         ULONGLONG bytes = operation.GetBytesMoved64();
@@ -472,8 +551,11 @@ int main(int argc, char **argv)
         std::printf("%s %llu bytes %lu files %.3f s %.1f MB/s %.1f files/s result %d\n", mode.c_str(),
                     static_cast<unsigned long long>(bytes), static_cast<unsigned long>(files), seconds,
                     seconds > 0 ? double(bytes) / seconds / 1e6 : 0.0, seconds > 0 ? files / seconds : 0.0, observer.result);
-        if (tree)
-            observer.clock.Print();
+        if (tree) {
+            clock.Print();
+            std::printf("observer reports %.2f per file (log lines %.2f per file)\n",
+                        files != 0 ? double(observer.reports) / files : 0.0, files != 0 ? double(observer.lines) / files : 0.0);
+        }
         std::printf("memory peak working set %lu KiB, peak pagefile %lu KiB\n",
                     static_cast<unsigned long>(memory.PeakWorkingSetSize >> 10),
                     static_cast<unsigned long>(memory.PeakPagefileUsage >> 10));

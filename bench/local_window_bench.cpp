@@ -126,6 +126,16 @@ int main(int argc, char** argv)
             Pump();
             std::vector<double> windowTimes, enumerationTimes, fillTimes, sortTimes, listingTimes, ownFillTimes, readTimes;
             int rows = 0, enumerated = 0;
+            // Memory first, before any other listing of the folder: the working set of the window
+            // showing it and sorted by size, and the peak on the way, against the window before.
+            const double baseBytes = benchutil::WorkingSetBytes(), basePrivate = benchutil::PrivateBytes();
+            document->Navigate(folder.c_str());
+            list->ClickColumn(1);
+            Pump();
+            const double peakBytes = benchutil::PeakWorkingSetBytes();
+            const double heldBytes = benchutil::WorkingSetBytes(), heldPrivate = benchutil::PrivateBytes();
+            const int memoryRows = list->GetRowCount();
+            list->ClickColumn(0);
             for (int run = 0; run < runs; ++run) {
                 document->Navigate("\\\\\\\\\\D");  // away, so that each run lists afresh
                 Pump();
@@ -239,6 +249,12 @@ int main(int argc, char** argv)
                         medianWindow / (medianEnumeration + medianFill));
             std::printf("  window / enumeration             %8.2f\n", medianWindow / medianEnumeration);
             std::printf("  re-sort / window listing         %8.2f  (goal: below 1)\n", medianSort / medianWindow);
+            if (memoryRows > 0)
+                std::printf("  memory: %.1f MiB before, peak %.1f MiB, held %.1f MiB: %.0f bytes per entry at the peak,"
+                            " %.0f held; private memory %.0f bytes per entry held (goal: under 1 KiB)\n",
+                            baseBytes / 1048576.0, peakBytes / 1048576.0, heldBytes / 1048576.0,
+                            (peakBytes - baseBytes) / memoryRows, (heldBytes - baseBytes) / memoryRows,
+                                (heldPrivate - basePrivate) / memoryRows);
             status = rows == files ? 0 : 2;
         }
     }

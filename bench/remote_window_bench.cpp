@@ -198,7 +198,16 @@ int main(int argc, char** argv)
             std::vector<double> engineTimes, windowTimes, listingTimes, cacheTimes, fillTimes;
             int entries = 0, rows = 0;
             std::string status1;
-            bool ok = true;
+            // Memory first, before any other listing of the run: the window already shows the
+            // folder (its first listing), so "before" holds one listing and the peak is that of a
+            // Refresh, which keeps the old entries until the new listing is complete. The memory
+            // per entry is the slope of "before" between two sizes of the folder.
+            const double baseBytes = benchutil::WorkingSetBytes(), basePrivate = benchutil::PrivateBytes();
+            frame->SendMessage(WM_COMMAND, ID_VIEW_REFRESH, 0);
+            bool ok = PumpUntil(idle);
+            const double peakBytes = benchutil::PeakWorkingSetBytes();
+            const double heldBytes = benchutil::WorkingSetBytes(), heldPrivate = benchutil::PrivateBytes();
+            const int memoryRows = list->GetRowCount();
             for (int run = 0; run < runs && ok; ++run) {
                 auto runEngine = [&] {
                     const double start = Now();
@@ -268,6 +277,12 @@ int main(int argc, char** argv)
                 std::printf("  bare list-view fill                %8.3f %8.3f s\n", Best(fillTimes), fillMedian);
                 std::printf("  listing into the cache / engine    %8.2f  (goal: at most 1.5)\n", listing / engineMedian);
                 std::printf("  window fill / bare fill            %8.2f  (goal: at most 2)\n", cacheMedian / fillMedian);
+                if (memoryRows > 0)
+                    std::printf("  memory: %.1f MiB before, peak %.1f MiB, held %.1f MiB: %.0f bytes per entry at the peak,"
+                                " %.0f held; private memory %.0f bytes per entry held (goal: under 1 KiB beyond the listing's text)\n",
+                                baseBytes / 1048576.0, peakBytes / 1048576.0, heldBytes / 1048576.0,
+                                (peakBytes - baseBytes) / memoryRows, (heldBytes - baseBytes) / memoryRows,
+                                (heldPrivate - basePrivate) / memoryRows);
                 status = rows == entries ? 0 : 3;
             }
         }

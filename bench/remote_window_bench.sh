@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # remote_window_bench.sh <build-tree> [entries] [runs]: Quillon's remote window on a server folder
 # of <entries> files (default 10,000) beside the engine's LIST and NextEntry, a bare list-view
-# fill and curl on the same listing.
+# fill and curl on the same listing. <entries> may be a comma-separated list of sizes (e.g.
+# 1000,10000,100000): each size is run in turn, on a folder of its own, to show how the figures
+# and the memory per entry scale.
 #
 # Starts a vsftpd on 127.0.0.2 (tools/servers/vsftpd-pair-start), makes the folder in its root,
 # times curl's listing of it natively (<runs> times, the median), and runs remote_window_bench.exe
@@ -22,8 +24,10 @@ exe="$tree/bin/remote_window_bench.exe"
 . "$here/bench_server.sh"
 bench_start_server "$tree/bench-remote-window"
 
-# <entries> files of 0-99 bytes, all dated 2024-01-02 03:04 UTC.
-/usr/bin/python3 - "$home/big" "$entries" <<'PY'
+for count in ${entries//,/ }; do
+echo "== $count entries"
+# <count> files of 0-99 bytes, all dated 2024-01-02 03:04 UTC.
+/usr/bin/python3 - "$home/big" "$count" <<'PY'
 import os, sys
 root, count = sys.argv[1], int(sys.argv[2])
 when = 1704164640
@@ -45,3 +49,5 @@ for _ in $(seq "$runs"); do
 done
 curl_median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}')
 "$tree/wine-run" "$exe" 127.0.0.2 "$port" /big "$runs" "$curl_median"
+rm -rf "$home/big"
+done

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -203,6 +204,122 @@ TEST_F(ExplorerListTest, ColumnClicksSortAndReverse)
     EXPECT_EQ(Rows(), "alpha zeta.txt Gamma.txt beta.bin ");
     // Which way the reversal went on this system (the rows are right either way).
     std::printf("always-1 comparator reverses the rows: %s\n", ExplorerListView::SortReversesRows() ? "yes" : "no");
+}
+
+namespace {
+
+// The column header's own click: the button pressed and released over the column's title.
+void ClickHeader(HWND list, int column)
+{
+    HWND header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
+    RECT title = {};
+    ::SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&title));
+    const LPARAM at = MAKELPARAM((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+    ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(header, WM_LBUTTONUP, 0, at);
+    Pump();
+}
+
+struct ReferenceSort {
+    FileSystemDocument* document;
+    DWORD column;
+};
+
+int CALLBACK CompareForReference(LPARAM a, LPARAM b, LPARAM context)
+{
+    const auto* sort = reinterpret_cast<const ReferenceSort*>(context);
+    return sort->document->CompareItems(reinterpret_cast<FileSystemCacheNode*>(a),
+                                        reinterpret_cast<FileSystemCacheNode*>(b), sort->column);
+}
+
+}  // namespace
+
+// A large folder whose rows arrive in no order, with few sizes among them: a click on a column's
+// title puts the rows in the order the control's own sort of the same rows gives, every row
+// keeping its item, selection and focus; a second click turns the order round.
+TEST_F(ExplorerListTest, LargeFolderSortsAsTheControlsOwnSort)
+{
+    FileSystemCacheNode* big = m_document->m_cache.AddNode(nullptr, Item("/big", FileKind::Directory, 0));
+    const int count = 6000;  // above the size where the rows are put in order apart
+    const char* extensions[] = { "txt", "bin", "dat" };
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7919) % count;  // a scrambled arrival order
+        char name[32];
+        const bool folder = n % 11 == 0;
+        if (folder)
+            std::snprintf(name, sizeof name, "Folder%04d", n);
+        else
+            std::snprintf(name, sizeof name, "file%04d.%s", n, extensions[n % 3]);
+        m_document->m_cache.AddNode(big, Item(name, folder ? FileKind::Directory : FileKind::File, DWORD(n % 7)));
+    }
+    Show(big);
+    Fill(big);
+    ASSERT_EQ(m_list->GetRowCount(), count);
+
+    // The control's own sort of the same rows, in a bare list of its own.
+    auto sortedByControl = [&](DWORD column) {
+        HWND bare = ::CreateWindowExA(0, WC_LISTVIEWA, "", LVS_REPORT, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < count; ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = i;
+            item.lParam = reinterpret_cast<LPARAM>(big->GetChild(i));
+            ::SendMessageA(bare, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        ReferenceSort sort = { m_document, column };
+        ::SendMessageA(bare, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&sort), reinterpret_cast<LPARAM>(CompareForReference));
+        std::vector<FileSystemCacheNode*> order;
+        for (int i = 0; i < count; ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = i;
+            ::SendMessageA(bare, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            order.push_back(reinterpret_cast<FileSystemCacheNode*>(item.lParam));
+        }
+        ::DestroyWindow(bare);
+        return order;
+    };
+    auto shown = [&] {
+        std::vector<FileSystemCacheNode*> order;
+        for (int i = 0; i < m_list->GetRowCount(); ++i)
+            order.push_back(m_list->GetRowItem(i));
+        return order;
+    };
+    auto marked = [&](UINT state) {
+        std::vector<std::string> names;
+        for (int i = 0; i < m_list->GetRowCount(); ++i) {
+            if (ListView_GetItemState(m_list->m_hWnd, i, state) & state)
+                names.push_back(m_list->GetRowItem(i)->GetItem().GetName());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ListView_SetItemState(m_list->m_hWnd, 10, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(m_list->m_hWnd, 2500, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const std::vector<std::string> selected = marked(LVIS_SELECTED), focused = marked(LVIS_FOCUSED);
+    ASSERT_EQ(selected.size(), 2u);
+
+    ClickHeader(m_list->m_hWnd, 1);  // Size
+    EXPECT_EQ(m_list->GetSortColumn(), 1);
+    EXPECT_TRUE(shown() == sortedByControl(1)) << "by size, as the control sorts";
+    EXPECT_EQ(marked(LVIS_SELECTED), selected);
+    EXPECT_EQ(marked(LVIS_FOCUSED), focused);
+    ClickHeader(m_list->m_hWnd, 1);
+    EXPECT_EQ(m_list->GetSortOrder(), ExplorerListView::kDescending);
+    EXPECT_TRUE(shown() == sortedByControl(1 | 0x80000000u)) << "the size order turned round";
+    ClickHeader(m_list->m_hWnd, 2);  // Type
+    EXPECT_TRUE(shown() == sortedByControl(2)) << "by type, as the control sorts";
+    EXPECT_EQ(marked(LVIS_SELECTED), selected);
+    EXPECT_EQ(marked(LVIS_FOCUSED), focused);
+
+    // The rows still hold their items when the cache lets go of them.
+    std::vector<FileSystemCacheNode*> taken;
+    m_document->m_cache.TakeChildren(big, &taken);
+    FileSystemCache::ReleaseList(taken);
+    ASSERT_EQ(m_list->GetRowCount(), count);
+    EXPECT_STREQ(m_list->GetRowItem(0)->GetItem().GetName(), "Folder0000");
+    Show(m_root);
+    EXPECT_EQ(m_list->GetRowCount(), 0);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "client_app.h"
 #include "explorer_frame.h"
@@ -525,6 +526,10 @@ BOOL ExplorerListView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
     auto* node = reinterpret_cast<FileSystemCacheNode*>(info->lParam);
     if (node == m_infoNode)
         m_infoNode = nullptr;
+    if (m_reordering) {
+        *pResult = 0;
+        return TRUE;  // the row comes back at once, with the reference it holds
+    }
     FileSystemDocument* document = GetExplorerDocument();
     if (node != nullptr) {
         if (document != nullptr)
@@ -536,13 +541,86 @@ BOOL ExplorerListView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
     return TRUE;
 }
 
+namespace {
+
+struct ListedRow {
+    LPARAM item;
+    UINT state;
+};
+
+}  // namespace
+
+template <typename Order>
+void ExplorerListView::ReorderRows(Order order)
+{
+    const int count = GetRowCount();
+    if (count < 2)
+        return;
+    std::vector<ListedRow> rows(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        LVITEMA item = {};
+        item.mask = LVIF_PARAM | LVIF_STATE;
+        item.iItem = row;
+        item.stateMask = static_cast<UINT>(-1);
+        ::SendMessageA(m_hWnd, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        rows[static_cast<size_t>(row)] = { item.lParam, item.state };
+    }
+    order(rows);
+    // The control keeps the scrolled place and the selection mark through a sort.
+    const int top = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0));
+    const int mark = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETSELECTIONMARK, 0, 0));
+    RECT first = {}, second = {};
+    first.left = second.left = LVIR_BOUNDS;
+    ::SendMessageA(m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    ::SendMessageA(m_hWnd, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    const BOOL visible = IsWindowVisible();
+    if (visible)
+        ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    m_reordering = true;
+    ::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
+    m_reordering = false;
+    m_infoNode = nullptr;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
+        item.iItem = static_cast<int>(i);
+        item.pszText = LPSTR_TEXTCALLBACKA;
+        item.iImage = I_IMAGECALLBACK;
+        item.lParam = rows[i].item;
+        item.state = rows[i].state;
+        item.stateMask = static_cast<UINT>(-1);
+        if (::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)) < 0) {
+            if (FileSystemDocument* document = GetExplorerDocument())
+                document->ReleaseItem(reinterpret_cast<FileSystemCacheNode*>(rows[i].item));
+        }
+    }
+    ::SendMessageA(m_hWnd, LVM_SETSELECTIONMARK, 0, mark);
+    const int rowHeight = second.top - first.top;
+    if (top > 0 && rowHeight > 0 && (GetStyle() & LVS_TYPEMASK) == LVS_REPORT)
+        ::SendMessageA(m_hWnd, LVM_SCROLL, 0, static_cast<LPARAM>(top) * rowHeight);
+    if (visible) {
+        ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        Invalidate();
+    }
+}
+
 void ExplorerListView::SortRows(DWORD column)
 {
     FileSystemDocument* document = GetExplorerDocument();
     if (document == nullptr)
         return;
     SortContext context = { document, column };
-    ::SendMessageA(m_hWnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(CompareRows));
+    if (GetRowCount() < kReorderRows) {
+        ::SendMessageA(m_hWnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(CompareRows));
+        return;
+    }
+    // The order the control's sort gives (a stable merge that puts a row before the ones ahead
+    // of it when they compare greater), in n log n comparisons and moves.
+    ReorderRows([&context](std::vector<ListedRow>& rows) {
+        std::stable_sort(rows.begin(), rows.end(), [&context](const ListedRow& a, const ListedRow& b) {
+            return CompareRows(b.item, a.item, reinterpret_cast<LPARAM>(&context)) > 0;
+        });
+    });
 }
 
 bool ExplorerListView::SortReversesRows()
@@ -575,8 +653,10 @@ bool ExplorerListView::SortReversesRows()
 
 void ExplorerListView::ReverseRows()
 {
-    if (SortReversesRows())
+    if (SortReversesRows() && GetRowCount() < kReorderRows)
         ::SendMessageA(m_hWnd, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
+    else if (SortReversesRows())
+        ReorderRows([](std::vector<ListedRow>& rows) { std::reverse(rows.begin(), rows.end()); });
     else
         SortRows(static_cast<DWORD>(m_sortColumn) | (m_sortOrder == kDescending ? 0x80000000u : 0));
 }

@@ -241,6 +241,13 @@ private:
     void EndOfFill();
     void SortRows(DWORD column);
     void ReverseRows();
+    // Puts the rows in the order `order` gives their items (with each row's state), by taking
+    // them out and inserting them again: the control's own sort moves the rest of the array for
+    // each row it places, which grows with the square of a large folder's rows.
+    // Below this many rows the control's sort costs less than taking the rows out and back.
+    static const int kReorderRows = 5000;
+    template <typename Order>
+    void ReorderRows(Order order);
 
     void SetDropRow(int row);
     // A row's texts and image, asked of the document unless they are of the last row asked.
@@ -262,6 +269,7 @@ private:
     int m_sortColumn = 0;
     int m_sortOrder = kUnsorted;
     BOOL m_busy = FALSE;
+    bool m_reordering = false;  // the rows taken out by ReorderRows keep their item references
     // The last row whose texts were asked (a painted row asks for each column in turn); forgotten
     // on every update and row deletion, so a changed or freed item is never answered from it.
     FileSystemCacheNode* m_infoNode = nullptr;

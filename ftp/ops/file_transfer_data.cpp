@@ -42,6 +42,7 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
             ConnectionPrompts *prompts = GetConnectionPrompts();
             int answer = IDCANCEL;
             {
+                m_pacer.Flush();
                 BusyCounterGuard open(&m_openPrompts), asking(&m_transferPrompts);
                 answer = prompts ? prompts->AskTransferType(prompt) : IDCANCEL;
             }
@@ -62,7 +63,7 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
     text.Format(load_text(m_download ? IDS_OPS_XFER_OPENING_DOWNLOAD : IDS_OPS_XFER_OPENING_UPLOAD),
                 static_cast<LPCSTR>(m_sourcePath), static_cast<LPCSTR>(m_destinationPath));
     Log(text, LINE_INFO);
-    Status(IDS_OPS_XFER_TRANSFERRING);
+    RoutineStatus(IDS_OPS_XFER_TRANSFERRING);
     m_bufferOffset = m_bufferCount = 0;
     m_sourceAtEnd = false;
     m_fileDone = false;
@@ -149,13 +150,12 @@ void FileTransferOperation::OnStartFile(LPARAM argument)
     }
 
     if (m_observer)
-        m_observer->SetTransferType(m_fileType);
+        m_pacer.RoutineTransferType(m_fileType);
     m_fileSize = m_source.size;
     m_fileMoved = 0;
     m_restartSum += offset;
     m_fileRestart = offset;
-    if (m_observer)
-        m_observer->UpdateProgress(TRUE);
+    RoutineProgress();
     m_restartText = decimal(offset);
 
     ApplyBufferSizes(m_source.size > offset && m_source.size - offset >= LargeFileSize);
@@ -183,8 +183,7 @@ void FileTransferOperation::OnTransferOpened(FtpResult result)
         m_fileStartTick = GetTickCount64();
         m_fileTiming = true;
         ++m_filesDone;
-        if (m_observer)
-            m_observer->UpdateProgress(TRUE);
+        RoutineProgress();
         return;
     }
     if ((result == FTP_E_REPLY_502 || result == FTP_E_REPLY_504) && m_fileRestart != 0) {
@@ -546,14 +545,13 @@ void FileTransferOperation::OnTransferDone(FtpResult result)
                 ++m_itemsRefused;   // the file did not arrive where it belongs
             CloseLocalFile(FALSE);
         }
-        Status(IDS_OPS_XFER_REMOTE_CLOSED);
+        RoutineStatus(IDS_OPS_XFER_REMOTE_CLOSED);
         m_phase = PHASE_IDLE;
         LogStatistics();
         if (m_fileTiming)
             m_accumulatedMs += GetTickCount64() - m_fileStartTick;
         m_fileTiming = false;
-        if (m_observer)
-            m_observer->UpdateProgress(TRUE);
+        RoutineProgress();
         m_restartText.Empty();
         NextItemNow();
         return;

@@ -43,8 +43,7 @@ void FileTransferOperation::EnumerateLocalFolder(Level &level, const CString &fo
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             ++m_totalFiles;
             m_totalBytes += find_data_size(data);
-            if (m_observer)
-                m_observer->UpdateProgress(TRUE);
+            RoutineProgress();
         }
     } while (FindNextFileA(find, &data));
     FindClose(find);
@@ -198,8 +197,7 @@ void FileTransferOperation::OnListingData(FtpResult result)
         if (!(item->attributes & FileKind::Directory)) {
             ++m_totalFiles;
             m_totalBytes += item->GetSize();
-            if (m_observer)
-                m_observer->UpdateProgress(TRUE);
+            RoutineProgress();
         }
     }
     CString text;

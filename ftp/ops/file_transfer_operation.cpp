@@ -91,19 +91,32 @@ void FileTransferOperation::Status(UINT id)
     StatusText(load_text(id));
 }
 
+void FileTransferOperation::RoutineStatus(UINT id)
+{
+    if (m_observer)
+        m_pacer.RoutineStatus(load_text(id));
+}
+
+void FileTransferOperation::RoutineProgress()
+{
+    if (m_observer)
+        m_pacer.RoutineProgress(TRUE);
+}
+
 void FileTransferOperation::Log(LPCSTR text, int kind)
 {
     if (!m_observer)
         return;
     CString line;
-    line.Format(load_text(IDS_OPS_XFER_LOG_LINE), static_cast<unsigned>(reinterpret_cast<DWORD_PTR>(m_observer)),
+    line.Format(load_text(IDS_OPS_XFER_LOG_LINE), static_cast<unsigned>(reinterpret_cast<DWORD_PTR>(GetObserver())),
                 int(std::strlen(text)), text);
     LineEntry entry;
     entry.text = line;
     entry.length = line.GetLength();
     entry.kind = kind;
-    // The remote session's log: side 1 for a download (source), 2 for an upload.
-    m_observer->LogLines(&entry, 1, m_download ? 1 : 2);
+    // The remote session's log: side 1 for a download (source), 2 for an upload. A tree logs
+    // several lines per file: they go to the log in batches (report_pacer.h).
+    m_pacer.RoutineLogLine(entry, m_download ? 1 : 2);
 }
 
 void FileTransferOperation::LogId(UINT id, int kind)
@@ -113,6 +126,7 @@ void FileTransferOperation::LogId(UINT id, int kind)
 
 int FileTransferOperation::Message(LPCSTR text, UINT type)
 {
+    m_pacer.Flush();   // the view shows where the operation stands while the box is up
     BusyCounterGuard open(&m_openPrompts);
     return AfxMessageBox(text, type);
 }
@@ -652,11 +666,13 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
         m_sourcePath = JoinLocal(m_sourceDirectory, m_sourceName);
     }
 
+    // A tree's files go by faster than a view can draw them: each file's paths, type and
+    // routine statuses are paced (report_pacer.h).
     if (m_observer) {
-        m_observer->SetTransferType(-1);
-        m_observer->SetItemPaths(m_sourcePath, m_destinationPath);
+        m_pacer.RoutineTransferType(-1);
+        m_pacer.RoutineItemPaths(m_sourcePath, m_destinationPath);
     }
-    Status(IDS_OPS_XFER_CHANGING_DIRECTORIES);
+    RoutineStatus(IDS_OPS_XFER_CHANGING_DIRECTORIES);
     m_source = ItemInfo();
     m_destination = ItemInfo();
     m_resumeOffset = 0;
@@ -809,7 +825,7 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 OnStartFile(0);
                 return;
             }
-            Status(IDS_OPS_XFER_CHECKING_FILE);
+            RoutineStatus(IDS_OPS_XFER_CHECKING_FILE);
             ApplyBufferSizes(false);
             next = m_remoteConnection->ListItem(m_sourceName, 0, options);
             if (next != FTP_PENDING)
@@ -843,7 +859,7 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
                 OnStartFile(0);   // nothing to decide: straight on, as a download's absent target
                 return;
             }
-            Status(IDS_OPS_XFER_CHECKING_FILE);
+            RoutineStatus(IDS_OPS_XFER_CHECKING_FILE);
             ApplyBufferSizes(false);
             next = m_remoteConnection->ListItem(m_destinationName, 0, options);
             if (next != FTP_PENDING)
@@ -993,6 +1009,7 @@ void FileTransferOperation::DecideOverwrite(FtpResult result, ULONGLONG size)
         BOOL toAll = FALSE;
         int answer = IDCANCEL;
         {
+            m_pacer.Flush();
             BusyCounterGuard open(&m_openPrompts), asking(&m_transferPrompts);
             answer = prompts ? prompts->AskUnverifiedReplace(m_destinationName, toAll) : IDCANCEL;
         }
@@ -1059,6 +1076,7 @@ void FileTransferOperation::AskReplace(BOOL canResume, ULONGLONG resumeAt)
     ConnectionPrompts *prompts = GetConnectionPrompts();
     int answer = IDCANCEL;
     {
+        m_pacer.Flush();
         BusyCounterGuard open(&m_openPrompts), asking(&m_transferPrompts);
         answer = prompts ? prompts->AskFileReplace(prompt) : IDCANCEL;
     }

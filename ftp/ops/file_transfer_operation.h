@@ -172,6 +172,9 @@ private:
 
     // Reporting.
     void Status(UINT id);
+    // The routine statuses and progress of each file, paced (report_pacer.h).
+    void RoutineStatus(UINT id);
+    void RoutineProgress();
     void StatusText(LPCSTR text);
     void Log(LPCSTR text, int kind);
     void LogId(UINT id, int kind);

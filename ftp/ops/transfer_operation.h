@@ -26,6 +26,7 @@
 #include "ftp/connection.h"
 #include "operation_observer.h"
 #include "operation_sink.h"
+#include "report_pacer.h"
 #include "transfer_request.h"
 
 class ConnectionSession;
@@ -97,7 +98,13 @@ public:
     // Keeps the request and makes the sink window; FALSE when the window cannot be made.
     // Overriders call it first.
     virtual BOOL Create(const TransferOperationRequest &request);
-    virtual void SetObserver(OperationObserver *observer) { m_observer = observer; }
+    // The observer is told through the pacer (report_pacer.h): m_observer is the pacer while
+    // there is an observer, else null.
+    virtual void SetObserver(OperationObserver *observer)
+    {
+        m_pacer.SetTarget(observer);
+        m_observer = observer != nullptr ? &m_pacer : nullptr;
+    }
     virtual BOOL Start() = 0;
     virtual void Cancel() = 0;
 
@@ -122,7 +129,7 @@ public:
     void OnSinkMessage(UINT message, LPARAM argument) override;
     void OnSinkTimer(UINT_PTR id) override { OnTimer(id); }
 
-    OperationObserver *GetObserver() const { return m_observer; }
+    OperationObserver *GetObserver() const { return m_pacer.GetTarget(); }
     BOOL IsFinished() const { return m_finished; }
     BOOL IsClosing() const { return m_closing; }
     // The timers that run now (for the owner's and tests' questions).
@@ -155,6 +162,7 @@ protected:
     void AddTransferTime(ULONGLONG milliseconds) { m_transferMilliseconds += milliseconds; }
 
     TransferOperationRequest m_request;
+    ReportPacer m_pacer;
     OperationObserver *m_observer = nullptr;
     OperationSink *m_sink = nullptr;
     int m_result = RESULT_COMPLETED;
