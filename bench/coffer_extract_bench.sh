@@ -18,6 +18,8 @@
 # Prints the medians, ms per file, and coffer32 / library (goals: 1.25 for the small files, 1.1 for
 # the tree) and library / plain loop (goal 1.1). Every output is compared with unzip's tree.
 # Everything written (in <tree>/bench-extract) is deleted when it ends.
+# NOW=<a coffer_ops_bench.exe> (default the tree's own) runs that one as ours: a copy taken before
+# further builds keeps a long run steady.
 # BEFORE=<another coffer_ops_bench.exe> (a build of an earlier version, copied into the tree's
 # bin folder so that it finds the same DLLs) adds it as a fifth contender in every round, for
 # before/after figures from the same runs.
@@ -95,7 +97,7 @@ round() {
         "$(win "$work/bench.zip")" "$(win "$work/lib")")
   l_ms+=("$(echo "$out" | sed -n 's/.*(\([0-9.]*\) s,.*/\1/p' | awk '{print $1 * 1000}')")
   mkdir -p "$work/ours"
-  out=$("$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" "$(win "$work/bench.zip")" "$(win "$work/ours")")
+  out=$("$tree/wine-run" "${NOW:-$tree/bin/coffer_ops_bench.exe}" "$(win "$work/bench.zip")" "$(win "$work/ours")")
   echo "$out" | grep -q "^extract: .*failed" && { echo "coffer_extract_bench: coffer32's extract failed" >&2; exit 1; }
   o_ms+=("$(echo "$out" | sed -n 's/^extract: \([0-9]*\) ms.*/\1/p')")
   if [ "$1" = small ]; then
