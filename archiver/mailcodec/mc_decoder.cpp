@@ -30,6 +30,15 @@ const size_t kOutBuffer = 256 * 1024;
 /* Room kept free for one decoded line. */
 const size_t kOutLine = 3 * MC_LINEBUF;
 
+/* The output buffer, made once and kept for every decode of the process: a batch of many small
+ * items would otherwise take and give back a large block per item, and under Wine that costs
+ * more than decoding the item. Decodes never nest. */
+std::vector<unsigned char> &shared_out_buffer(void)
+{
+    static std::vector<unsigned char> buffer(kOutBuffer);
+    return buffer;
+}
+
 /* Everything the part decoder keeps across the parts of one file. */
 struct decode_ctx {
     int encoding = 0;
@@ -45,7 +54,7 @@ struct decode_ctx {
     bool zero_blank = false;
     long long written = 0;   /* bytes decoded, buffered ones included */
     std::string qp_pending;
-    std::vector<unsigned char> obuf = std::vector<unsigned char>(kOutBuffer);
+    std::vector<unsigned char> &obuf = shared_out_buffer();
     size_t olen = 0;
     long long final_size = 0;   /* the output's size when it was closed */
 };
@@ -528,12 +537,8 @@ static int decode_parts(UUFileItem *item, decode_ctx &c, const std::string &out_
             rc = UURET_IOERR;
             break;
         }
-        mc_reader *r = new (std::nothrow) mc_reader;
-        if (!r) {
-            std::fclose(in);
-            rc = UURET_NOMEM;
-            break;
-        }
+        static mc_reader shared_reader;   /* kept for the process, as the output buffer */
+        mc_reader *r = &shared_reader;
         _fseeki64(in, p->start, SEEK_SET);
         mc_reader_init(r, in);
         g_mc.progress.partno = p->partno;
@@ -542,7 +547,6 @@ static int decode_parts(UUFileItem *item, decode_ctx &c, const std::string &out_
         /* A length of 0 is unknown (read on), except where the extent is exact: an empty part. */
         long long end = p->length > 0 ? p->start + p->length : (p->flags & UUPART_EXACT) ? p->start : -1;
         rc = text ? decode_text_part(c, r, end, p->flags) : decode_data_part(c, r, end, p->flags);
-        delete r;
         std::fclose(in);
         if (rc != UURET_OK || c.state == PS_DONE)
             break;
@@ -623,7 +627,9 @@ static int decode_to_new_target(UUFileItem *item, const std::string &target)
         return UURET_NODATA;
     int err = 0;
     decode_ctx c;
-    c.out = mc_create_exclusive(target.c_str(), false, g_mc.ignmode ? 0666 : (item->mode & 0777), &err, nullptr);
+    /* data lines are gathered in the output buffer; text goes out line by line through the stream's */
+    const bool text = item->encoding == PT_ENCODED || item->encoding == QP_ENCODED;
+    c.out = mc_create_exclusive(target.c_str(), false, g_mc.ignmode ? 0666 : (item->mode & 0777), &err, nullptr, text);
     if (!c.out)
         return -1;
     int rc = decode_parts(item, c, target);
