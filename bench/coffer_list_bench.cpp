@@ -2,7 +2,8 @@
 // window under Xvfb) through cy32.dll and prints the milliseconds of: open to shown and sorted,
 // then the sorts by name, size, date and a second click on date (reversed). Then the plain Wine
 // loop for the same rows (the ceiling): the zip read whole, its central directory's names, sizes
-// and dates turned into texts, and a bare report list filled with them and painted.
+// and dates turned into texts, and a bare virtual report list (its texts asked for as shown)
+// given the count and painted; and, for comparison, a bare list filled row by row.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -80,6 +81,49 @@ static bool read_rows(const char *path, std::vector<std::vector<std::string>> *r
     return true;
 }
 
+static const std::vector<std::vector<std::string>> *g_rows;
+
+/* The virtual list's host: hands out the rows' texts as the list asks for them. */
+static LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR *>(lp)->code == LVN_GETDISPINFOA && g_rows) {
+        LVITEMA &item = reinterpret_cast<NMLVDISPINFOA *>(lp)->item;
+        if ((item.mask & LVIF_TEXT) && item.iItem >= 0 && size_t(item.iItem) < g_rows->size() && item.iSubItem < 4)
+            lstrcpynA(item.pszText, (*g_rows)[size_t(item.iItem)][size_t(item.iSubItem)].c_str(), item.cchTextMax);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+/* A bare virtual report list of the rows, counted and painted; its milliseconds. */
+static double virtual_fill_ms(HWND parent, const std::vector<std::vector<std::string>> &rows)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = host_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "BenchListHost";
+    RegisterClassA(&wc);
+    g_rows = &rows;
+    double t = now_ms();
+    HWND host = CreateWindowExA(0, "BenchListHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 780, 560, parent, nullptr,
+                                wc.hInstance, nullptr);
+    HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, 0, 0, 780, 560,
+                                host, nullptr, wc.hInstance, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<char *>("c");
+        column.cx = 150;
+        SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+    SendMessageA(list, LVM_SETITEMCOUNT, rows.size(), 0);
+    UpdateWindow(list);
+    t = now_ms() - t;
+    DestroyWindow(host);
+    g_rows = nullptr;
+    return t;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -130,9 +174,11 @@ int main(int argc, char **argv)
     if (read_rows(argv[1], &rows)) {
         RECT area = {0, 0, 780, 560};
         double read = now_ms() - c0;
+        double shown = virtual_fill_ms(parent, rows);
+        std::printf("plain Wine read + virtual list (ceiling): %.0f ms (read %.0f, count and paint %.0f; %zu rows)\n",
+                    read + shown, read, shown, rows.size());
         double fill = benchutil::BareFill(parent, rows, area) * 1000.0;
-        std::printf("plain Wine read + bare list fill (ceiling): %.0f ms (read %.0f, fill and paint %.0f; %zu rows)\n",
-                    read + fill, read, fill, rows.size());
+        std::printf("plain Wine read + list filled row by row: %.0f ms\n", read + fill);
     }
     g_list.destroy();
     DestroyWindow(parent);

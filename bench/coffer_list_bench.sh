@@ -9,8 +9,8 @@
 #   - Python zipfile: open + infolist(), then sorted() by name, size and date,
 #   - coffer_list_bench.exe under Wine and Xvfb: open to shown and sorted on the real list, then
 #     the sorts by name, size, date and a second click; then in the same process the plain Wine
-#     loop (the ceiling): the zip read whole, its rows' texts made and a bare list filled and
-#     painted with them.
+#     loop (the ceiling): the zip read whole, its rows' texts made and a bare virtual list given
+#     their count and painted (a bare list filled row by row is printed beside it).
 # unzip and coffer_list_bench.exe take turns RUNS times (environment, default 3); the medians
 # are printed. Goals: open within 4x zipfile, each sort within 10x sorted(); scaling linear.
 # Everything written (in <tree>/bench-coffer-list) is deleted when it ends.
@@ -60,19 +60,21 @@ for what, key in [("name", lambda i: i.filename.rsplit('/', 1)[-1].lower()), ("s
     print(f"python sorted() by {what}: {(time.perf_counter() - t)*1000:.0f} ms")
 PY
 winzip="Z:${zip//\//\\}"
-u=() o=() c=() so=()
+u=() o=() c=() so=() f=()
 for _ in $(seq "$runs"); do
   start=$(date +%s.%N)
   unzip -l "$zip" >/dev/null
   u+=("$(echo "($(date +%s.%N) - $start) * 1000" | bc | cut -d. -f1)")
   out=$("$here/../tools/test-session" "$tree" "$tree/wine-run" "$tree/bin/coffer_list_bench.exe" "$winzip")
   o+=("$(echo "$out" | sed -n 's/^open, shown and sorted: \([0-9]*\) ms.*/\1/p')")
-  c+=("$(echo "$out" | sed -n 's/^plain Wine read + bare list fill (ceiling): \([0-9]*\) ms.*/\1/p')")
+  c+=("$(echo "$out" | sed -n 's/^plain Wine read + virtual list (ceiling): \([0-9]*\) ms.*/\1/p')")
+  f+=("$(echo "$out" | sed -n 's/^plain Wine read + list filled row by row: \([0-9]*\) ms.*/\1/p')")
   so+=("$(echo "$out" | sed -n 's/^sort by name: \([0-9]*\) ms.*/\1/p')")
 done
 mo=$(median "${o[@]}"); mc=$(median "${c[@]}")
 printf '  %-44s %8s ms   runs: %s\n' "unzip -l (native)" "$(median "${u[@]}")" "${u[*]}"
-printf '  %-44s %8s ms   runs: %s\n' "plain Wine read + bare list fill (ceiling)" "$mc" "${c[*]}"
+printf '  %-44s %8s ms   runs: %s\n' "plain Wine read + virtual list (ceiling)" "$mc" "${c[*]}"
+printf '  %-44s %8s ms   runs: %s\n' "plain Wine read + list filled row by row" "$(median "${f[@]}")" "${f[*]}"
 printf '  %-44s %8s ms   runs: %s\n' "coffer32 open, shown and sorted (ours)" "$mo" "${o[*]}"
 printf '  %-44s %8s ms   runs: %s\n' "coffer32 sort by name" "$(median "${so[@]}")" "${so[*]}"
 printf '  coffer32 / ceiling %.2f; %.3f ms an entry\n' "$(echo "$mo / $mc" | bc -l)" "$(echo "$mo / $n" | bc -l)"
