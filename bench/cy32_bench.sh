@@ -108,7 +108,7 @@ for i in range(n):
 PY
   ts=() pc=() pr=()
   for _ in $(seq "${SMALL_RUNS:-3}"); do
-    rm -f small.zip cy32-small.zip cy32-small.zip.copy
+    rm -rf small.zip cy32-small.zip cy32-small.zip.copy
     ts+=("$(timeit sh -c 'cd small && zip -q -r ../small.zip .')")
     wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
     pc+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
