@@ -18,6 +18,8 @@
 # Prints the medians, ms per file, and coffer32 / library (goals: 1.25 for the small files, 1.1 for
 # the tree) and library / plain loop (goal 1.1). Every output is compared with unzip's tree.
 # Everything written (in <tree>/bench-extract) is deleted when it ends.
+# NOW=<a coffer_ops_bench.exe> (default the tree's own) runs that one as ours: a copy taken before
+# further builds keeps a long run steady.
 # BEFORE=<another coffer_ops_bench.exe> (a build of an earlier version, copied into the tree's
 # bin folder so that it finds the same DLLs) adds it as a fifth contender in every round, for
 # before/after figures from the same runs.
@@ -87,15 +89,29 @@ session() { "$here/../tools/test-session" "$tree" "$@"; }
 
 # One round of the four contenders on $work/bench.zip; appends each figure (ms) to the lists.
 # $1: "small COUNT" or "tree".
+# The earlier build: into a folder of its own, compared like ours. It runs before the library in
+# even rounds and last in odd ones, so that neither build always follows the same 200 MB write.
+round_no=0
+run_before() {
+  local out
+  mkdir -p "$work/before"
+  out=$("$tree/wine-run" "$BEFORE" "$(win "$work/bench.zip")" "$(win "$work/before")")
+  b_ms+=("$(echo "$out" | sed -n 's/^extract: \([0-9]*\) ms.*/\1/p')")
+  diff -r -q "$work/native" "$work/before" >/dev/null || { echo "coffer_extract_bench: the earlier tree differs" >&2; exit 1; }
+  rm -rf "$work/before"
+}
+
 round() {
-  rm -rf "$work/native" "$work/lib" "$work/ours" "$work/plain"
+  rm -rf "$work/native" "$work/lib" "$work/ours" "$work/plain" "$work/before"
+  round_no=$((round_no + 1))
   n_ms+=("$(ms_of unzip -q -o "$work/bench.zip" -d "$work/native")")
   local out
+  [ -n "${BEFORE:-}" ] && [ $((round_no % 2)) = 0 ] && run_before
   out=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "$(win "$tree/bin/cy32.dll")" extract \
         "$(win "$work/bench.zip")" "$(win "$work/lib")")
   l_ms+=("$(echo "$out" | sed -n 's/.*(\([0-9.]*\) s,.*/\1/p' | awk '{print $1 * 1000}')")
   mkdir -p "$work/ours"
-  out=$("$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" "$(win "$work/bench.zip")" "$(win "$work/ours")")
+  out=$("$tree/wine-run" "${NOW:-$tree/bin/coffer_ops_bench.exe}" "$(win "$work/bench.zip")" "$(win "$work/ours")")
   echo "$out" | grep -q "^extract: .*failed" && { echo "coffer_extract_bench: coffer32's extract failed" >&2; exit 1; }
   o_ms+=("$(echo "$out" | sed -n 's/^extract: \([0-9]*\) ms.*/\1/p')")
   if [ "$1" = small ]; then
@@ -104,12 +120,7 @@ round() {
     out=$("$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" --copy "$(win "$work/native")" "$(win "$work/plain")")
   fi
   p_ms+=("$(echo "$out" | sed -n 's/^plain loop: \([0-9]*\) ms.*/\1/p')")
-  if [ -n "${BEFORE:-}" ]; then
-    rm -rf "$work/ours" && mkdir -p "$work/ours"
-    out=$("$tree/wine-run" "$BEFORE" "$(win "$work/bench.zip")" "$(win "$work/ours")")
-    b_ms+=("$(echo "$out" | sed -n 's/^extract: \([0-9]*\) ms.*/\1/p')")
-    diff -r -q "$work/native" "$work/ours" >/dev/null || { echo "coffer_extract_bench: the earlier tree differs" >&2; exit 1; }
-  fi
+  [ -n "${BEFORE:-}" ] && [ $((round_no % 2)) = 1 ] && run_before
   diff -r -q "$work/native" "$work/lib" >/dev/null || { echo "coffer_extract_bench: the library's tree differs" >&2; exit 1; }
   diff -r -q "$work/native" "$work/ours" >/dev/null || { echo "coffer_extract_bench: coffer32's tree differs" >&2; exit 1; }
 }

@@ -43,6 +43,16 @@ static double now_ms()
     return double(c.QuadPart) * 1000.0 / double(f.QuadPart);
 }
 
+/* The thread's own processor time (user and kernel), ms: less moved by other loads than the clock. */
+static double thread_cpu_ms()
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user))
+        return 0;
+    auto ms = [](const FILETIME &t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0; };
+    return ms(kernel) + ms(user);
+}
+
 static void show_status(const char *text)
 {
     g_status.set_text(0, text);
@@ -153,14 +163,17 @@ int main(int argc, char **argv)
                 t1 - t0, g_list.entry_count());
     CreateDirectoryA(argv[2], nullptr);
     bool failed = true;
+    double c1 = thread_cpu_ms();
     extract_entries(false, nullptr, argv[2], true, true, &failed);
     double t2 = now_ms();
+    double c2 = thread_cpu_ms();
     if (failed)
         for (const char *line = output_log_first(); line; line = output_log_next())
             std::printf("log: %s\n", line);
     double bytes = double(g_list.total_original());
     std::printf("extract: %.0f ms%s, %.1f MB/s\n", t2 - t1, failed ? " (failed)" : "", bytes / 1048576.0 / ((t2 - t1) / 1000.0));
     std::printf("open + extract: %.0f ms\n", t2 - t0);
+    std::printf("extract processor time: %.0f ms\n", c2 - c1);
     std::printf("extract per entry: %.3f ms (%d entries)\n", (t2 - t1) / (g_list.entry_count() ? g_list.entry_count() : 1),
                 g_list.entry_count());
     close_archive();

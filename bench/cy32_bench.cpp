@@ -156,8 +156,13 @@ int bench_extract(cyh::Library &library, const char *archive, const char *target
     UnzipRequest request = cyh::extract_request(archive, target, all);
     request.overwrite = 1;
     double t0 = now();
+    FILETIME created, ended, k0, u0, k1, u1;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &k0, &u0);
     int rc = library.unzip(&request);
     double t = now() - t0;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &k1, &u1);
+    auto ms = [](const FILETIME &f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0; };
+    std::printf("library processor time: %.0f ms\n", ms(k1) + ms(u1) - ms(k0) - ms(u0));
     uint64_t plain = rec.progress.empty() ? 0 : rec.progress.back();
     std::printf("cy32 extract      %8.1f MB/s  (%.2f s, %.1f MB, %zu files, %.3f ms a file, result %d)\n",
                 plain / t / 1e6, t, plain / 1e6, rec.started.size(), t * 1000 / double(rec.started.empty() ? 1 : rec.started.size()), rc);

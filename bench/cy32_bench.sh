@@ -12,7 +12,8 @@
 # and prints MB/s of plain data for each, and cy32's share of zip's and unzip's throughput.
 # Then the writer's cost per file: for each of SMALL_COUNTS (environment, default
 # "1000 10000 100000": 1x, 10x, 100x) files of 1 KiB, zip -r natively, cy32's zip entry and the
-# plain Wine loop that reads every file once (goal: cy32 within 1.25x of that loop per file).
+# plain Wine loop that reads every file once (goal: cy32 within 1.25x of that loop per file),
+# taking turns SMALL_RUNS times (environment, default 3); the medians are printed.
 #
 # Build first:  cmake --build <build-tree> --target cy32 cy32_bench
 # Run:          bench/cy32_bench.sh /work/build-cy32/x86_64
@@ -105,14 +106,21 @@ for i in range(n):
     with open('%s/f%06d.txt' % (d, i), 'wb') as f:
         f.write((b' '.join(r.choice(words) for _ in range(200))[:1020] + b'%04d' % (i % 10000)).ljust(1024, b'.'))
 PY
-  t_s=$(timeit sh -c 'cd small && zip -q -r ../small.zip .')
-  wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
-  echo "== $count files of 1 KiB (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  ts=() pc=() pr=()
+  for _ in $(seq "${SMALL_RUNS:-3}"); do
+    rm -rf small.zip cy32-small.zip cy32-small.zip.copy
+    ts+=("$(timeit sh -c 'cd small && zip -q -r ../small.zip .')")
+    wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
+    pc+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
+    pr+=("$(echo "$wout" | sed -n 's/^plain read loop .* \([0-9.]*\) ms a file.*/\1/p')")
+  done
+  med() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+  t_s=$(med "${ts[@]}"); per_cy=$(med "${pc[@]}"); per_read=$(med "${pr[@]}")
+  echo "== $count files of 1 KiB (${SMALL_RUNS:-3} alternating runs, medians; load $(cut -d' ' -f1-3 /proc/loadavg))"
   /usr/bin/python3 -c "print('zip -r            %.3f ms a file (%.2f s)' % ($t_s * 1000 / $count, $t_s))"
-  echo "$wout" | grep -v "^plain file copy"
+  echo "plain read loop (ceiling) $per_read ms a file (runs: ${pr[*]})"
+  echo "cy32 zip per file $per_cy ms (runs: ${pc[*]})"
   unzip -tq cy32-small.zip >/dev/null && echo "cy32 archive passes unzip -t"
-  per_cy=$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')
-  per_read=$(echo "$wout" | sed -n 's/^plain read loop .* \([0-9.]*\) ms a file.*/\1/p')
   /usr/bin/python3 -c "print('cy32 zip / plain read loop per file: %.2f (goal: at most 1.25); cy32 / zip -r: %.2f' % ($per_cy / $per_read, $per_cy * $count / 1000 / $t_s))"
   rm -rf small small.zip cy32-small.zip cy32-small.zip.copy
 done

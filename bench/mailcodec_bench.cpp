@@ -7,7 +7,8 @@
 // mailcodec_bench --items <workdir> <count>...: many small files in one input. For each count,
 // an input of that many one-line uuencoded files (bare, and once more in one message with a
 // subject, so that every file has the same identity) is loaded and every item decoded; prints
-// the load and decode times per item, which stay flat as the count grows when both are linear.
+// the load and decode times per item, which stay flat as the count grows when both are linear,
+// and the plain Wine loop creating as many files of that size in the same folders (the ceiling).
 // Then one file posted in that many numbered articles, loaded. --items-load loads only.
 #include "archiver/mailcodec/mailcodec.h"
 
@@ -93,6 +94,38 @@ static double timed_decode_all(const std::string &out_dir, int per_folder, int *
     return t;
 }
 
+/* The plain Wine loop for the same targets: `n` files of 40 bytes created, written once and
+ * closed, in the same folders as timed_decode_all's: the least a decode of them costs here. */
+static double timed_plain_creates(const std::string &out_dir, int per_folder, int n)
+{
+    static const char data[40] = {'a', 'b', 'c'};
+    std::vector<std::string> targets;
+    double t0 = seconds_now();
+    for (int i = 0; i < n; ++i) {
+        std::string folder = out_dir;
+        if (per_folder > 0) {
+            folder += "\\" + std::to_string(i / per_folder);
+            if (i % per_folder == 0)
+                CreateDirectoryA(folder.c_str(), nullptr);
+        }
+        targets.push_back(folder + "\\" + std::to_string(i) + ".bin");
+        HANDLE h = CreateFileA(targets.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        DWORD wrote = 0;
+        if (h != INVALID_HANDLE_VALUE) {
+            WriteFile(h, data, sizeof data, &wrote, nullptr);
+            CloseHandle(h);
+        }
+    }
+    double t = seconds_now() - t0;
+    for (const std::string &target : targets)
+        DeleteFileA(target.c_str());
+    if (per_folder > 0)
+        for (int k = 0; k * per_folder < n; ++k)
+            RemoveDirectoryA((out_dir + "\\" + std::to_string(k)).c_str());
+    return t;
+}
+
 /* One file posted in `count` articles of four uuencoded lines each, numbered in their subjects. */
 static void write_parts_input(const std::string &path, int count)
 {
@@ -137,6 +170,10 @@ static int run_items(const std::string &dir, bool load_only, int argc, char **ar
                 std::printf("items %6d %-11s decode %7.2f s %8.1f us/item (%d of %d items decoded, %s)\n", count,
                             one_message ? "one message" : "bare", t, n ? t * 1e6 / n : 0.0, decoded, n,
                             per_folder ? "folders of 1,000" : "one folder");
+                double plain = timed_plain_creates(out_dir, per_folder, n);
+                std::printf("items %6d %-11s plain  %7.2f s %8.1f us/item (the plain Wine create loop; decode / plain "
+                            "%.2f)\n", count, one_message ? "one message" : "bare", plain, n ? plain * 1e6 / n : 0.0,
+                            plain > 0 ? t / plain : 0.0);
             }
             std::fflush(stdout);
             UUCleanUp();

@@ -15,6 +15,9 @@
 # and compares the outputs byte for byte. Everything written (in <tree>/bench-mailfe-single) is
 # deleted when it ends.
 #
+# BEFORE=<another mailfe_bench.exe> (an earlier version's, copied into the tree's bin folder)
+# runs beside ours in every round, for before/after figures from the same runs.
+#
 # Build first:  cmake --build <build-tree> --target mailfe_bench
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
@@ -43,7 +46,7 @@ open(sys.argv[1], 'wb').write(r.randbytes(int(sys.argv[2]) * 1048576))" "$work/d
      sed '1d;$d' data.b64 > body.b64)
     rm "$work/data.bin"
     for kind in uue b64; do
-      local n=() o=() l=() b=() op=() ex=()
+      local n=() o=() l=() b=() op=() ex=() bo=()
       for _ in $(seq "$runs"); do
         rm -f "$work"/native/* "$work"/coffer/*
         n+=("$(ms_of uudecode -o "$work/native/data.bin" "$work/data.$kind")")
@@ -58,6 +61,13 @@ open(sys.argv[1], 'wb').write(r.randbytes(int(sys.argv[2]) * 1048576))" "$work/d
         ex+=("$(echo "$out" | sed -n 's/^coffer32 extract all: \([0-9]*\) ms.*/\1/p')")
         cmp -s "$work/native/data.bin" "$work/coffer/data.bin" ||
           { echo "mailfe_single_bench: coffer32's output differs from uudecode's ($kind, $mb MB)" >&2; exit 1; }
+        if [ -n "${BEFORE:-}" ]; then
+          rm -f "$work"/coffer/*
+          out=$("$tree/wine-run" "$BEFORE" "$(win "$work/data.$kind")" "$(win "$work/coffer")")
+          bo+=("$(echo "$out" | sed -n 's/^coffer32 open + extract: \([0-9]*\) ms.*/\1/p')")
+          cmp -s "$work/native/data.bin" "$work/coffer/data.bin" ||
+            { echo "mailfe_single_bench: the earlier output differs ($kind, $mb MB)" >&2; exit 1; }
+        fi
       done
       local mn ml mo mop mex
       mn=$(median "${n[@]}"); ml=$(median "${l[@]}"); mo=$(median "${o[@]}")
@@ -69,6 +79,8 @@ open(sys.argv[1], 'wb').write(r.randbytes(int(sys.argv[2]) * 1048576))" "$work/d
       printf '  %-40s %8.0f ms   runs: %s\n' "coffer32 open and list" "$mop" "${op[*]}"
       printf '  %-40s %8.0f ms   runs: %s\n' "coffer32 extract" "$mex" "${ex[*]}"
       printf '  %-40s %8.0f ms   runs: %s\n' "coffer32 open + extract (ours)" "$mo" "${o[*]}"
+      [ -n "${BEFORE:-}" ] && printf '  %-40s %8.0f ms   runs: %s\n' "coffer32 open + extract (before)" \
+        "$(median "${bo[@]}")" "${bo[*]}"
       printf '  coffer32 / uudecode throughput: %.2fx open + extract, %.2fx extract alone (goal 1x); outputs identical\n' \
         "$(echo "$mn / $mo" | bc -l)" "$(echo "$mn / $mex" | bc -l)"
     done

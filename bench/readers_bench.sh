@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# readers_bench.sh <build-tree> [entries]: coffer32's own header readers against the native
-# listers, in the same run.
+# readers_bench.sh <build-tree> [entries...]: coffer32's own header readers against the native
+# listers and the plain Wine read of the same file, in the same run.
 #
-# Makes an ARJ, an LZH (level 1, stored) and a tar archive of ENTRIES (default 100000) small
-# members with Python from a fixed seed (the ARJ and LZH headers written as the archivers write
-# them, checked by arj and lhasa), then times, best of three,
-#   - arj l, lhasa l and tar tf (natively),
-#   - readers_bench.exe under Wine: the reader alone over the file (best of five).
-# Goal: the readers list at least half the native entries per second.
+# For each ENTRIES (default 1000 10000 100000: 1x, 10x, 100x) makes an ARJ, an LZH (level 1,
+# stored) and a tar archive of that many small members with Python from a fixed seed (the ARJ
+# and LZH headers written as the archivers write them, checked by arj and lhasa), then times
+#   - arj l, lhasa l and tar tf (natively; median of three),
+#   - readers_bench.exe under Wine: the reader alone over the file, and the plain Wine loop
+#     reading the whole file (the ceiling), taking turns (medians of five).
+# Goal: the readers list at least half the native entries per second; scaling linear (x10 per
+# x10 entries).
 # The archives (in <tree>/bench-readers) are deleted when it ends, unless READERS_BENCH_KEEP is
-# set (coffer_ops_bench.sh opens them afterwards, then deletes them).
+# set (coffer_ops_bench.sh opens the last count's afterwards, then deletes them).
 #
 # Build first:  cmake --build <build-tree> --target readers_bench
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
-n="${2:-100000}"
+shift
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(1000 10000 100000)
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$tree/bench-readers"
+[ -n "${READERS_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+for n in "${counts[@]}"; do
 rm -rf "$work"
 mkdir -p "$work"
-[ -n "${READERS_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+echo "== $n entries (load $(cut -d' ' -f1-3 /proc/loadavg))"
 /usr/bin/python3 - "$work" "$n" <<'PY'
 import io, random, struct, sys, tarfile, zlib
 work, n = sys.argv[1], int(sys.argv[2])
@@ -69,17 +75,16 @@ with tarfile.open(f'{work}/bench.tar', 'w', format=tarfile.GNU_FORMAT) as t:
         info.mtime = 1626344431
         t.addfile(info, io.BytesIO(d))
 PY
-best() {   # best of three, milliseconds, of a command whose output is discarded
-  local b=""
+best() {   # median of three, milliseconds, of a command whose output is discarded
+  local t=()
   for _ in 1 2 3; do
     local s e
     s=$(date +%s%N)
     "$@" >/dev/null 2>&1 || true
     e=$(date +%s%N)
-    local ms=$(( (e - s) / 1000000 ))
-    if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
+    t+=($(( (e - s) / 1000000 )))
   done
-  echo "$b"
+  printf '%s\n' "${t[@]}" | sort -n | sed -n 2p
 }
 count_arj=$(arj l "$work/bench.arj" | grep -c '^dir' || true)
 count_lzh=$(lhasa l "$work/bench.lzh" | grep -c ' dir' || true)
@@ -93,3 +98,4 @@ echo "native tar tf: $count_tar entries in $t_tar ms = $(( count_tar * 1000 / (t
 w() { echo "Z:${1//\//\\}"; }
 "$here/../tools/test-session" "$tree" "$tree/wine-run" "$tree/bin/readers_bench.exe" \
   "$(w "$work/bench.arj")" 3 "$(w "$work/bench.lzh")" 2 "$(w "$work/bench.tar")" 5
+done

@@ -30,6 +30,15 @@ const size_t kOutBuffer = 256 * 1024;
 /* Room kept free for one decoded line. */
 const size_t kOutLine = 3 * MC_LINEBUF;
 
+/* The output buffer, made once and kept for every decode of the process: a batch of many small
+ * items would otherwise take and give back a large block per item, and under Wine that costs
+ * more than decoding the item. Decodes never nest. */
+std::vector<unsigned char> &shared_out_buffer(void)
+{
+    static std::vector<unsigned char> buffer(kOutBuffer);
+    return buffer;
+}
+
 /* Everything the part decoder keeps across the parts of one file. */
 struct decode_ctx {
     int encoding = 0;
@@ -45,8 +54,9 @@ struct decode_ctx {
     bool zero_blank = false;
     long long written = 0;   /* bytes decoded, buffered ones included */
     std::string qp_pending;
-    std::vector<unsigned char> obuf = std::vector<unsigned char>(kOutBuffer);
+    std::vector<unsigned char> &obuf = shared_out_buffer();
     size_t olen = 0;
+    long long final_size = 0;   /* the output's size when it was closed */
 };
 
 }  // namespace
@@ -498,27 +508,18 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
     return UURET_OK;
 }
 
-/* Decodes the item's parts into a new temporary file. */
-static int decode_to_temp(UUFileItem *item)
+/* Decodes the item's parts into c.out (named out_name), which it closes; the decoding's code
+ * and c.state tell whether the data ended as it should. */
+static int decode_parts(UUFileItem *item, decode_ctx &c, const std::string &out_name)
 {
-    if (item->state & UUFILE_NODATA)
-        return UURET_NODATA;
-    if ((item->state & UUFILE_NOBEGIN) && !g_mc.desperate)
-        return UURET_NODATA;
-    decode_ctx c;
     c.encoding = item->encoding;
-    std::string temp;
-    if (!mc_create_temp(temp, &c.out)) {
-        mc_message(MC_HERE, UUMSG_ERROR, MSG_NO_TEMP_NAME);
-        return UURET_NOMEM;
-    }
-    c.temp_name = temp.c_str();
-    c.item_name = item->filename.empty() ? temp.c_str() : item->filename.c_str();
+    c.temp_name = out_name.c_str();
+    c.item_name = item->filename.empty() ? out_name.c_str() : item->filename.c_str();
     bool text = c.encoding == PT_ENCODED || c.encoding == QP_ENCODED;
     if (c.encoding == B64ENCODED || text || ((item->state & UUFILE_NOBEGIN) && g_mc.desperate))
         c.state = PS_DATA;
     mc_line_decoder_reset(&c.d);
-    mc_progress_file(UUACT_DECODING, item->filename.empty() ? temp.c_str() : item->filename.c_str(), -1);
+    mc_progress_file(UUACT_DECODING, c.item_name, -1);
     g_mc.progress.numparts = item->parts.back()->partno > 0 ? item->parts.back()->partno : 1;
 
     int rc = UURET_OK;
@@ -536,12 +537,8 @@ static int decode_to_temp(UUFileItem *item)
             rc = UURET_IOERR;
             break;
         }
-        mc_reader *r = new (std::nothrow) mc_reader;
-        if (!r) {
-            std::fclose(in);
-            rc = UURET_NOMEM;
-            break;
-        }
+        static mc_reader shared_reader;   /* kept for the process, as the output buffer */
+        mc_reader *r = &shared_reader;
         _fseeki64(in, p->start, SEEK_SET);
         mc_reader_init(r, in);
         g_mc.progress.partno = p->partno;
@@ -550,7 +547,6 @@ static int decode_to_temp(UUFileItem *item)
         /* A length of 0 is unknown (read on), except where the extent is exact: an empty part. */
         long long end = p->length > 0 ? p->start + p->length : (p->flags & UUPART_EXACT) ? p->start : -1;
         rc = text ? decode_text_part(c, r, end, p->flags) : decode_data_part(c, r, end, p->flags);
-        delete r;
         std::fclose(in);
         if (rc != UURET_OK || c.state == PS_DONE)
             break;
@@ -559,10 +555,28 @@ static int decode_to_temp(UUFileItem *item)
         c.state = PS_DONE;
     if (rc == UURET_OK)
         rc = flush_out(c);
+    c.final_size = _ftelli64(c.out);
     if (std::fclose(c.out) != 0 && rc == UURET_OK) {
         mc_message(MC_HERE, UUMSG_ERROR, MSG_WRITE_TEMP, mc_errno_text(errno));
         rc = UURET_IOERR;
     }
+    return rc;
+}
+
+/* Decodes the item's parts into a new temporary file. */
+static int decode_to_temp(UUFileItem *item)
+{
+    if (item->state & UUFILE_NODATA)
+        return UURET_NODATA;
+    if ((item->state & UUFILE_NOBEGIN) && !g_mc.desperate)
+        return UURET_NODATA;
+    decode_ctx c;
+    std::string temp;
+    if (!mc_create_temp(temp, &c.out)) {
+        mc_message(MC_HERE, UUMSG_ERROR, MSG_NO_TEMP_NAME);
+        return UURET_NOMEM;
+    }
+    int rc = decode_parts(item, c, temp);
     if (rc == UURET_OK && (c.state == PS_DONE || g_mc.desperate)) {
         item->temp_name = temp;
         item->state = static_cast<unsigned short>((item->state | UUFILE_TMPFILE) & ~UUFILE_ERROR);
@@ -580,6 +594,76 @@ static int decode_to_temp(UUFileItem *item)
             return rc;
     }
     return UURET_OK;
+}
+
+/* The busy points a copy of size bytes gives (after each full run of 50 blocks of 1,024), for
+ * the roads that write no copy; true when one of them cancelled. */
+static bool copy_busy_points(long long size)
+{
+    const long long kRun = 1024LL * 50;
+    bool cancel = false;
+    for (long long done = kRun; done <= size && !cancel; done += kRun) {
+        g_mc.progress.foffset = static_cast<int32_t>(done);
+        g_mc.progress.percent = static_cast<int32_t>(done * 100LL / size);
+        cancel = mc_busy();
+    }
+    g_mc.progress.foffset = static_cast<int32_t>(size);
+    return cancel;
+}
+
+/* The road for a target that does not exist yet: the parts are decoded straight into it,
+ * created exclusively, instead of into a temporary file that is then renamed or copied (each
+ * new name costs a look through its folder under Wine, and the rename a second one). A failed
+ * decoding removes the target and leaves the item as the temporary road would. Returns -1
+ * when the target could not be created (it exists, or no folder): the caller takes the
+ * temporary road, which reports. BinHex keeps that road (its fork is cut out afterwards). */
+static int decode_to_new_target(UUFileItem *item, const std::string &target)
+{
+    if (item->encoding == BH_ENCODED)
+        return -1;
+    if (item->state & UUFILE_NODATA)
+        return UURET_NODATA;
+    if ((item->state & UUFILE_NOBEGIN) && !g_mc.desperate)
+        return UURET_NODATA;
+    int err = 0;
+    decode_ctx c;
+    /* data lines are gathered in the output buffer; text goes out line by line through the stream's */
+    const bool text = item->encoding == PT_ENCODED || item->encoding == QP_ENCODED;
+    c.out = mc_create_exclusive(target.c_str(), false, g_mc.ignmode ? 0666 : (item->mode & 0777), &err, nullptr, text);
+    if (!c.out)
+        return -1;
+    int rc = decode_parts(item, c, target);
+    if (rc == UURET_OK && (c.state == PS_DONE || g_mc.desperate)) {
+        mc_progress_file(UUACT_COPYING, target.c_str(), c.final_size);
+        if (copy_busy_points(c.final_size)) {
+            /* cancelled at a copy point: the data goes back to a temporary file, as after the
+             * temporary road's cancel, so that the item can be decoded again */
+            mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
+            _chmod(target.c_str(), _S_IREAD | _S_IWRITE);
+            std::string temp;
+            FILE *held = nullptr;
+            if (mc_create_temp(temp, &held)) {
+                std::fclose(held);
+                if (MoveFileExA(target.c_str(), temp.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                    item->temp_name = temp;
+                    item->state = static_cast<unsigned short>((item->state | UUFILE_TMPFILE) & ~UUFILE_ERROR);
+                    return UURET_CANCEL;
+                }
+                std::remove(temp.c_str());
+            }
+            std::remove(target.c_str());
+            item->state = static_cast<unsigned short>(item->state & ~UUFILE_TMPFILE);
+            return UURET_CANCEL;
+        }
+        item->state = static_cast<unsigned short>((item->state | UUFILE_DECODED) & ~(UUFILE_ERROR | UUFILE_TMPFILE));
+        return UURET_OK;
+    }
+    _chmod(target.c_str(), _S_IREAD | _S_IWRITE);
+    std::remove(target.c_str());
+    if (rc == UURET_OK)
+        rc = UURET_NOEND;
+    item->state = static_cast<unsigned short>((item->state | UUFILE_ERROR | UUFILE_TMPFILE) & ~UUFILE_DECODED);
+    return rc;
 }
 
 /* The default target: the save path and the item's name, through the extraction-name
@@ -620,15 +704,7 @@ static int copy_to_target(UUFileItem *item, const std::string &target)
     if (MoveFileExA(item->temp_name.c_str(), target.c_str(), 0)) {
         if (!(mode & 0200))
             _chmod(target.c_str(), _S_IREAD);
-        /* the busy points the copy would have given: after each full run of 50 blocks */
-        const long long kRun = 1024LL * 50;
-        bool cancel = false;
-        for (long long done = kRun; done <= st.st_size && !cancel; done += kRun) {
-            g_mc.progress.foffset = static_cast<int32_t>(done);
-            g_mc.progress.percent = static_cast<int32_t>(done * 100LL / st.st_size);
-            cancel = mc_busy();
-        }
-        g_mc.progress.foffset = static_cast<int32_t>(st.st_size);
+        bool cancel = copy_busy_points(st.st_size);
         if (cancel) {
             mc_message(MC_HERE, UUMSG_NOTE, MSG_DECODE_CANCEL);
             _chmod(target.c_str(), _S_IREAD | _S_IWRITE);
@@ -719,6 +795,15 @@ int UUDecodeFile(UUFileItem *item, const char *target)
     if (!item || item->parts.empty())
         return UURET_ILLVAL;
     try {
+        if (item->temp_name.empty() && target && *target) {
+            if (item->mode & ~0777) {
+                mc_message(MC_HERE, UUMSG_NOTE, MSG_STRIPPED_MODE, item->filename.c_str(), static_cast<int>(item->mode));
+                item->mode &= 0777;
+            }
+            int rc = decode_to_new_target(item, target);
+            if (rc >= 0)
+                return rc;
+        }
         if (item->temp_name.empty()) {
             int rc = decode_to_temp(item);
             if (rc != UURET_OK && !(rc == UURET_NOEND && g_mc.desperate))

@@ -6,7 +6,11 @@
  * file system per item is kept to the decode itself. The folder's path is made once, the names
  * already in it are read once (under Wine a look-up of a name that is not there reads the whole
  * folder, so one listing answers every item's "does it exist?"), and the status text is drawn
- * at a pace the eye follows. */
+ * at a pace the eye follows.
+ *
+ * The listing's scan of the file is kept for the extract that follows, while the file stays as
+ * it was (same size and time) and the scan gave no warning: that extract decodes straight from
+ * the kept item list, so the file is read twice (list, decode) instead of three times. */
 #include "mc_frontend.h"
 
 #include <cerrno>
@@ -47,6 +51,45 @@ struct folder_names {
     std::set<std::string, name_less> names;
 };
 folder_names g_target_names;
+
+int g_loud_messages;   /* codec messages above a note (each showed a box) */
+
+/* The codec's state left by a clean listing, for the next extract of the same file. */
+struct kept_scan {
+    bool valid = false;
+    std::string path;
+    WIN32_FILE_ATTRIBUTE_DATA facts = {};
+};
+kept_scan g_kept;
+
+bool same_file_facts(const WIN32_FILE_ATTRIBUTE_DATA &a, const WIN32_FILE_ATTRIBUTE_DATA &b)
+{
+    return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+           CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+void uu_forget_scan_here(void)
+{
+    if (g_kept.valid) {
+        g_kept.valid = false;
+        UUCleanUp();
+    }
+}
+
+/* Whether the kept scan is the file's as it is now; a kept scan of another file or of an
+ * earlier state is dropped. */
+bool take_kept_scan(const char *path)
+{
+    if (!g_kept.valid)
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    bool same = !lstrcmpiA(g_kept.path.c_str(), path) && GetFileAttributesExA(path, GetFileExInfoStandard, &now) &&
+                same_file_facts(now, g_kept.facts);
+    g_kept.valid = false;
+    if (!same)
+        UUCleanUp();
+    return same;
+}
 
 void set_status(const char *text)
 {
@@ -104,8 +147,11 @@ void meter_end(void)
     g_status.meter.set_visible(false);
 }
 
+void uu_forget_scan_here(void);
+
 void codec_start(void)
 {
+    uu_forget_scan_here();
     UUInitialize();
     UUSetMsgCallback(nullptr, uu_message_callback);
     UUSetBusyCallback(nullptr, uu_busy_handler, 100);
@@ -223,6 +269,11 @@ const char *state_text(int state)
 
 }  // namespace
 
+void uu_forget_scan(void)
+{
+    uu_forget_scan_here();
+}
+
 const char *uu_encoding_name(int code)
 {
     switch (code) {
@@ -279,6 +330,7 @@ void uu_message_callback(void *, const char *text, int level)
     if (g_listing || level > UUMSG_WARNING)
         output_log_add_line(copy);
     if (level > UUMSG_NOTE) {
+        g_loud_messages++;
         g_error_shown = true;
         error_box(216, g_coffer.main_window, copy);
     }
@@ -301,8 +353,13 @@ bool uu_list_file(const char *path)
         codec_start();
         UUSetOption(UUOPT_ENCEXT, 0, nullptr);
         meter_start();
+        g_loud_messages = 0;
+        WIN32_FILE_ATTRIBUTE_DATA facts;
+        bool facts_known = GetFileAttributesExA(path, GetFileExInfoStandard, &facts) != 0;
         if (load_encoded_file(path)) {
             const std::vector<const UUFileItem *> joined = unwrap_joined_messages();
+            /* A joined message left temporary files (deleted by UUCleanUp): not kept. */
+            bool keep = facts_known && joined.empty() && !g_cancelled;
             for (int i = 0;; i++) {
                 UUFileItem *item = UUGetFileListItem(i);
                 if (!item)
@@ -325,10 +382,16 @@ bool uu_list_file(const char *path)
                 output_log_add_line(line.c_str());
                 problem = true;
             }
+            if (keep && added && g_loud_messages == 0) {
+                g_kept.valid = true;
+                g_kept.path = path;
+                g_kept.facts = facts;
+            }
         } else {
             ok = false;
         }
-        UUCleanUp();
+        if (!g_kept.valid)
+            UUCleanUp();
         meter_end();
     }
     if (problem || (output_log_has_lines() && !added)) {
@@ -433,14 +496,16 @@ uu_result uu_extract_entries(const std::vector<std::string> &names, const char *
     g_status_pacer.restart();
     g_waiting_status.clear();
     std::string folders_made;   /* the targets' folder, once made */
-    codec_start();
+    bool kept = take_kept_scan(path);
+    if (!kept)
+        codec_start();
     meter_start();
     output_log_printf(load_res_string(591), folder);
     uu_result result = uu_ok;
-    if (!load_encoded_file(path)) {
+    if (!kept && !load_encoded_file(path)) {
         result = uu_cancelled;
     } else {
-        const std::vector<const UUFileItem *> joined = unwrap_joined_messages();
+        const std::vector<const UUFileItem *> joined = kept ? std::vector<const UUFileItem *>() : unwrap_joined_messages();
         if (g_cancelled)
             result = uu_cancelled;
         for (int i = 0; result == uu_ok; i++) {

@@ -22,6 +22,8 @@ bool uu_list_file(const char *path);
 uu_result uu_extract_entries(const std::vector<std::string> &names, const char *folder, bool no_confirm);
 /* The "UUencode" command on the open archive: "<archive folder>\<base>.uue". */
 uu_result uuencode_command(HWND owner);
+/* Drops the listing's scan kept for the next extract (the codec's state is cleaned up). */
+void uu_forget_scan(void);
 /* Creates the missing folders of a target path (473, 437 on failure); false cancels. */
 bool ensure_folders_of_path(const char *path);
 

@@ -39,6 +39,7 @@ uu_result uuencode_command(HWND owner)
             return uu_cancelled;
     }
     busy_begin();
+    uu_forget_scan();
     UUInitialize();
     UUSetMsgCallback(nullptr, uu_message_callback);
     UUSetBusyCallback(nullptr, uu_busy_handler, 100);

@@ -230,7 +230,8 @@ bool mc_decode_qp_line(const char *line, std::string &out);
 bool mc_create_temp(std::string &name, FILE **f);   /* binary, read and write */
 /* mc_large_buffer: gives a stream a 64 KiB buffer (file calls are costly under Wine). */
 void mc_large_buffer(FILE *f);
-FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, bool *no_stream = nullptr);
+FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, bool *no_stream = nullptr,
+                          bool buffered = true);
 
 /* mc_binhex.cpp */
 unsigned short mc_binhex_crc(unsigned short crc, const unsigned char *p, size_t n);

@@ -77,8 +77,9 @@ void mc_large_buffer(FILE *f)
 /* mc_create_exclusive: opens path for writing in binary mode. Without overwrite the file must
  * not exist (created exclusively: no race between the test and the creation); err receives
  * errno, EEXIST for an existing file. no_stream, when given, tells a file that was created but
- * could not be given a stream (then removed again) from one that could not be created. */
-FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, bool *no_stream)
+ * could not be given a stream (then removed again) from one that could not be created. A writer
+ * that gathers its own large blocks asks for no stream buffer (buffered false). */
+FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, bool *no_stream, bool buffered)
 {
     if (no_stream)
         *no_stream = false;
@@ -98,7 +99,10 @@ FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, 
             *no_stream = true;
         return nullptr;
     }
-    mc_large_buffer(f);
+    if (buffered)
+        mc_large_buffer(f);
+    else
+        std::setvbuf(f, nullptr, _IONBF, 0);
     *err = 0;
     return f;
 }

@@ -8,7 +8,8 @@
  * drawing and every look is a round trip to the window system), so per-file texts are drawn at
  * most every kStatusInterval ms (the latest waits for its turn and is drawn before any box and
  * when the run ends) and the queue is looked at every kPollInterval ms. Every line still goes
- * to the output log at once. */
+ * to the output log at once. The meter is moved every kMeterInterval ms or a tenth of the way
+ * (each move paints it at once), its latest position before a box and at the end. */
 #include "ops.h"
 
 #include <cstdio>
@@ -36,10 +37,14 @@ static bool g_testing;            /* the running unzip request tests */
 static bool g_keep_status_blanks; /* the test setting 2 keeps the blanks of status pieces */
 static char *g_saved_status;
 
-static const DWORD kStatusInterval = 150;   /* ms between two drawings of a per-file text */
+static const DWORD kStatusInterval = 250;   /* ms between two drawings of a per-file text */
 static const DWORD kPollInterval = 100;     /* ms between two looks at the message queue */
+static const DWORD kMeterInterval = 200;    /* ms between two moves of the meter */
 static UpdatePacer g_status_pacer(kStatusInterval);
 static UpdatePacer g_poll_pacer(kPollInterval);
+static MeterPacer g_meter_pacer(kMeterInterval);
+static uint64_t g_meter_waiting;      /* the position not drawn yet */
+static bool g_meter_is_waiting;
 static char g_waiting_status[EngineStatusBuffer::kSize];
 static bool g_status_waiting;
 static char g_started_word[64];   /* 21000 or 21001 of the running request */
@@ -74,6 +79,10 @@ static void show_status_paced(const char *text)
 
 void engine_show_waiting_status(void)
 {
+    if (g_meter_is_waiting) {
+        g_meter_is_waiting = false;
+        g_status.meter.set_position(g_meter_waiting);
+    }
     if (g_status_waiting)
         show_status_text(g_waiting_status);
 }
@@ -84,6 +93,7 @@ static void restart_pacing(void)
     g_status_pacer.restart();
     g_poll_pacer.restart();
     g_status_waiting = false;
+    g_meter_is_waiting = false;
 }
 
 /**********************************************************************
@@ -110,12 +120,21 @@ static void meter_begin(uint64_t total)
 {
     g_progress_divisor = progress_divisor(total);
     g_status.meter.begin(0, total / g_progress_divisor);
+    g_meter_pacer.begin(total / g_progress_divisor);
+    g_meter_is_waiting = false;
     g_status.meter.set_visible(true);
 }
 
 static void meter_position(uint64_t done)
 {
-    g_status.meter.set_position(done / g_progress_divisor);
+    uint64_t position = done / g_progress_divisor;
+    if (g_meter_pacer.due(GetTickCount(), position)) {
+        g_meter_is_waiting = false;
+        g_status.meter.set_position(position);
+        return;
+    }
+    g_meter_waiting = position;
+    g_meter_is_waiting = true;
 }
 
 static int ask_stop(void)

@@ -64,6 +64,29 @@ bool UpdatePacer::due(DWORD now)
     return true;
 }
 
+void MeterPacer::begin(uint64_t total)
+{
+    m_tenth = total / 10;
+    m_drawn = 0;
+    m_started = false;
+}
+
+/**********************************************************************
+ * MeterPacer::due
+ *
+ * The first position is drawn; a position behind the last drawn one (a new file's count) is
+ * drawn too, so the meter never stays ahead of the work.
+ */
+bool MeterPacer::due(DWORD now, uint64_t position)
+{
+    if (m_started && now - m_last < m_interval && position >= m_drawn && position - m_drawn < m_tenth)
+        return false;
+    m_started = true;
+    m_last = now;
+    m_drawn = position;
+    return true;
+}
+
 /**********************************************************************
  * progress_divisor
  *

@@ -154,6 +154,21 @@ private:
     DWORD m_last = 0;
     bool m_started = false;
 };
+/* Which meter positions are drawn: one when kInterval ms have passed since the last drawn, or
+ * when it moved a tenth of the total or more from it (so a short run still moves in steps). */
+class MeterPacer {
+public:
+    explicit MeterPacer(DWORD interval) : m_interval(interval) {}
+    void begin(uint64_t total);
+    bool due(DWORD now, uint64_t position);
+
+private:
+    DWORD m_interval;
+    DWORD m_last = 0;
+    uint64_t m_tenth = 0;
+    uint64_t m_drawn = 0;
+    bool m_started = false;
+};
 uint64_t progress_divisor(uint64_t total);
 WORD zip_error_help_context(int code);
 WORD unzip_error_help_context(int code);

@@ -383,7 +383,7 @@ TEST(Decoder, BusyPointsAndCancelOnLongData)
     }
 }
 
-// The decoded data reaches a new target by a rename of the temporary file, not a second write:
+// The decoded data reaches a new target without a second write (straight, or by a rename):
 // a cancel at a copy point leaves the item decodable again; a mode without write permission
 // makes the target read-only as the copy did; no temporary file is left.
 TEST(Decoder, TemporaryFileBecomesTheTarget)

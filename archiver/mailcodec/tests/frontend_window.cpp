@@ -134,6 +134,45 @@ TEST(MailFrontEnd, ExtractsTheSelectedRowOrTheNamedOne)
     EXPECT_TRUE(got["two.dat"] == opstest::read_file(fx("expect\\uu\\two.dat")));
 }
 
+// The listing's scan serves the extract that follows only while the file is as it was: a
+// second extract of the unchanged file reads it afresh and gives the same files, and a file
+// rewritten after the listing is decoded as it is now (not at the old scan's places).
+TEST(MailFrontEnd, ExtractAfterTheListingReadsTheFileAsItIsNow)
+{
+    FrontWorld world("rescan");
+    PromptRecorder boxes;
+    std::string folder = opstest::scratch_dir("mailfe-rescan");
+    std::string file = folder + "\\mail.uue";
+    ASSERT_TRUE(opstest::write_file(file, opstest::read_file(fx("uu.uue"))));
+    ASSERT_TRUE(open_archive_file(("\"" + file + "\"").c_str(), false));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        std::string target = opstest::scratch_dir("mailfe-rescan-x" + std::to_string(round));
+        bool failed = true;
+        extract_entries(false, nullptr, target.c_str(), true, false, &failed);
+        EXPECT_FALSE(failed) << opstest::output_log_text() << boxes.all();
+        std::map<std::string, std::string> got;
+        opstest::collect_tree(target, "", &got);
+        EXPECT_EQ(got.size(), 2u);
+        EXPECT_TRUE(got["one.bin"] == opstest::read_file(fx("expect\\uu\\one.bin")));
+        EXPECT_TRUE(got["two.dat"] == opstest::read_file(fx("expect\\uu\\two.dat")));
+    }
+    close_archive();
+
+    ASSERT_TRUE(open_archive_file(("\"" + file + "\"").c_str(), false));
+    ASSERT_TRUE(opstest::write_file(file, opstest::read_file(fx("b64frame.uue"))));
+    std::string target = opstest::scratch_dir("mailfe-rescan-changed");
+    bool failed = true;
+    extract_entries(false, nullptr, target.c_str(), true, false, &failed);
+    EXPECT_FALSE(failed) << opstest::output_log_text() << boxes.all();
+    std::map<std::string, std::string> got;
+    opstest::collect_tree(target, "", &got);
+    EXPECT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got["one.bin"] == opstest::read_file(fx("expect\\b64frame\\one.bin")));
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.all();
+    close_archive();
+}
+
 // Incomplete items become log lines with their state, then 450 is asked; no row is made for
 // them. A file with no decodable item fails the listing with 502.
 TEST(MailFrontEnd, IncompleteItemsAreLoggedAndAskedAbout)

@@ -83,6 +83,41 @@ TEST(EngineProgress, DivisorKeepsTheMeterIn16Bits)
     }
 }
 
+// The meter's moves over a run of 1,000 units: the first, then one per interval or per tenth of
+// the way, and any move back; a position waits neither longer than the interval nor a tenth.
+TEST(EngineProgress, MeterMovesPacedByTimeAndByATenth)
+{
+    MeterPacer pacer(200);
+    pacer.begin(1000);
+    const struct {
+        DWORD now;
+        uint64_t position;
+        bool drawn;
+    } steps[] = {
+        {5000, 1, true},      // the first
+        {5010, 50, false},    // too soon, too near
+        {5100, 100, false},   // 99 from the last drawn: still near
+        {5110, 101, true},    // a tenth from the last drawn
+        {5150, 150, false},
+        {5310, 160, true},    // the interval has passed since 5110
+        {5320, 120, true},    // back: a new count
+        {5330, 125, false},
+    };
+    for (const auto &s : steps)
+        EXPECT_EQ(pacer.due(s.now, s.position), s.drawn) << s.now << " " << s.position;
+    pacer.begin(1000);
+    EXPECT_TRUE(pacer.due(5340, 126)) << "a new run draws its first position";
+    // The tick count wraps after 49 days: the interval still counts across the wrap.
+    pacer.begin(1000);
+    EXPECT_TRUE(pacer.due(0xFFFFFFF0u, 1));
+    EXPECT_FALSE(pacer.due(0x00000010u, 2));
+    EXPECT_TRUE(pacer.due(0x000000C0u, 3));
+    // Totals under ten units: every position is drawn.
+    pacer.begin(5);
+    EXPECT_TRUE(pacer.due(7000, 1));
+    EXPECT_TRUE(pacer.due(7001, 2));
+}
+
 TEST(EngineErrors, HelpContextsOfBothTables)
 {
     const struct {
