@@ -573,16 +573,19 @@ std::vector<std::pair<UINT, bool>> Coffer::buttons() const
 
 std::vector<HWND> Coffer::popup_menus() const
 {
+    /* each popup's place is read once: one closing meanwhile has none, and a sort whose order
+     * changed under it (rectangles read again for each comparison) may run off its range */
+    std::vector<std::pair<LONG, HWND>> found;
+    for (HWND w : top_level()) {
+        RECT rect;
+        if (class_of(w) == "#32768" && IsWindowVisible(w) && GetWindowRect(w, &rect))
+            found.push_back({rect.left, w});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const std::pair<LONG, HWND> &a, const std::pair<LONG, HWND> &b) { return a.first > b.first; });
     std::vector<HWND> menus;
-    for (HWND w : top_level())
-        if (class_of(w) == "#32768" && IsWindowVisible(w))
-            menus.push_back(w);
-    std::sort(menus.begin(), menus.end(), [](HWND a, HWND b) {
-        RECT ra, rb;
-        GetWindowRect(a, &ra);
-        GetWindowRect(b, &rb);
-        return ra.left > rb.left;
-    });
+    for (const auto &menu : found)
+        menus.push_back(menu.second);
     return menus;
 }
 

@@ -815,8 +815,8 @@ protected:
                                                << what << c.describe();
         if (!shown || matched.empty())
             testenv::save_screenshot(c.main(), prefix() + s.name + "_" + std::to_string(command) + "_nothing");
-        if (HWND popup = c.popup_menus().empty() ? nullptr : c.popup_menus().front())
-            (void)popup, leave_menus();
+        if (!c.popup_menus().empty())   /* read once: a menu closing meanwhile leaves a second read empty */
+            leave_menus();
         dismiss(before);
         std::cout << "[sweep-time] " << s.name << " " << command << " ready " << (t0 - prepared_from) << " ms, to the item " << (reached - t0) << " ms, outcome "
                   << (t1 - reached) << " ms, dismiss " << (GetTickCount64() - t1) << " ms" << std::endl;
