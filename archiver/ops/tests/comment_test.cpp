@@ -125,11 +125,18 @@ TEST(Comment, ClosingWithChangesAndTheLimit)
     EXPECT_TRUE(no.Succeeded()) << no.Report();
     EXPECT_EQ(stored_comment(archive), "");
 
+    /* the limit's worth of text in lines of 80 characters with their line ends: one word of
+     * 48,000 letters takes the edit control over a minute to lay out under Wine */
+    std::string full;
+    while (full.size() < size_t(kCommentLimit))
+        full += std::string(78, 'x') + "\r\n";
+    full.resize(size_t(kCommentLimit));
+    ASSERT_EQ(full.substr(full.size() - 2), "\r\n");
     testenv::DialogDriver yes;
     yes.WaitDialog("Comentario")
         .Check(
-            [](testenv::DialogDriver &d) {
-                SetWindowTextA(d.Control(9202), std::string(kCommentLimit, 'x').c_str());
+            [&full](testenv::DialogDriver &d) {
+                SetWindowTextA(d.Control(9202), full.c_str());
                 SendMessageA(d.Control(9202), EM_SETSEL, kCommentLimit, kCommentLimit);
                 PostMessageA(d.Control(9202), WM_CHAR, 'y', 0);
             },
@@ -143,7 +150,7 @@ TEST(Comment, ClosingWithChangesAndTheLimit)
         return 0;
     });
     EXPECT_TRUE(yes.Succeeded()) << yes.Report();
-    EXPECT_EQ(stored_comment(archive), std::string(kCommentLimit, 'x'));
+    EXPECT_EQ(stored_comment(archive), full);
 }
 
 // A comment over the limit is not shown (1408); a spanned zip has none (1427).

@@ -6,7 +6,7 @@
 
 namespace e2e {
 
-bool poll(const std::function<bool()> &condition, DWORD bound)
+bool poll(const std::function<bool()> &condition, DWORD bound, DWORD interval)
 {
     const ULONGLONG end = GetTickCount64() + bound;
     for (;;) {
@@ -14,7 +14,7 @@ bool poll(const std::function<bool()> &condition, DWORD bound)
             return true;
         if (GetTickCount64() > end)
             return false;
-        Sleep(50);
+        Sleep(interval);
     }
 }
 
@@ -266,6 +266,12 @@ static INPUT key_event(WORD vk, bool up)
 
 void Coffer::key(WORD vk, std::initializer_list<WORD> modifiers)
 {
+    send_key(vk, modifiers);
+    Sleep(100);
+}
+
+void Coffer::send_key(WORD vk, std::initializer_list<WORD> modifiers)
+{
     std::vector<INPUT> events;
     for (WORD m : modifiers)
         events.push_back(key_event(m, false));
@@ -274,7 +280,6 @@ void Coffer::key(WORD vk, std::initializer_list<WORD> modifiers)
     for (auto m = modifiers.end(); m != modifiers.begin();)
         events.push_back(key_event(*--m, true));
     SendInput(UINT(events.size()), events.data(), sizeof(INPUT));
-    Sleep(100);
 }
 
 void Coffer::type(const std::string &text)
@@ -294,6 +299,12 @@ void Coffer::type(const std::string &text)
 
 void Coffer::click_at(POINT screen, bool right, bool twice)
 {
+    send_click(screen, right, twice);
+    Sleep(100);
+}
+
+void Coffer::send_click(POINT screen, bool right, bool twice)
+{
     INPUT events[4] = {};
     for (INPUT &e : events) {
         e.type = INPUT_MOUSE;
@@ -307,7 +318,6 @@ void Coffer::click_at(POINT screen, bool right, bool twice)
         events[i + 1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | up;
     }
     SendInput(twice ? 4 : 2, events, sizeof(INPUT));
-    Sleep(100);
 }
 
 bool Coffer::drag(HWND source, POINT from, POINT to)
@@ -433,8 +443,8 @@ bool Coffer::click_row(int row) const
     /* a click that only activated the window is repeated further along, never as a double-click */
     const int step = GetSystemMetrics(SM_CXDOUBLECLK) + 4;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        click_at({at.x + attempt * step, at.y});
-        if (poll([&] { return row_selected(row); }, 5000))
+        send_click({at.x + attempt * step, at.y});
+        if (poll([&] { return row_selected(row); }, 5000, 10))
             return true;
     }
     return false;
@@ -563,16 +573,19 @@ std::vector<std::pair<UINT, bool>> Coffer::buttons() const
 
 std::vector<HWND> Coffer::popup_menus() const
 {
+    /* each popup's place is read once: one closing meanwhile has none, and a sort whose order
+     * changed under it (rectangles read again for each comparison) may run off its range */
+    std::vector<std::pair<LONG, HWND>> found;
+    for (HWND w : top_level()) {
+        RECT rect;
+        if (class_of(w) == "#32768" && IsWindowVisible(w) && GetWindowRect(w, &rect))
+            found.push_back({rect.left, w});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const std::pair<LONG, HWND> &a, const std::pair<LONG, HWND> &b) { return a.first > b.first; });
     std::vector<HWND> menus;
-    for (HWND w : top_level())
-        if (class_of(w) == "#32768" && IsWindowVisible(w))
-            menus.push_back(w);
-    std::sort(menus.begin(), menus.end(), [](HWND a, HWND b) {
-        RECT ra, rb;
-        GetWindowRect(a, &ra);
-        GetWindowRect(b, &rb);
-        return ra.left > rb.left;
-    });
+    for (const auto &menu : found)
+        menus.push_back(menu.second);
     return menus;
 }
 
@@ -603,7 +616,7 @@ Coffer::Highlight Coffer::highlighted_item(HWND popup)
     auto as_dib = [](COLORREF c) { return DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c); };
     const DWORD highlight = as_dib(GetSysColor(COLOR_HIGHLIGHT));
     const DWORD highlight_text = as_dib(GetSysColor(COLOR_HIGHLIGHTTEXT));
-    int text = 0;
+    int text = 0, other = 0;
     for (int y = 0; y < h; ++y) {
         int marked = 0;
         for (int x = 0; x < w; ++x)
@@ -619,15 +632,26 @@ Coffer::Highlight Coffer::highlighted_item(HWND popup)
             ++left;
         while (right > left && (px[y * w + right] & 0xFFFFFF) != highlight)
             --right;
-        for (int x = left; x <= right; ++x)
+        for (int x = left; x <= right; ++x) {
             text += (px[y * w + x] & 0xFFFFFF) == highlight_text;
+            other += (px[y * w + x] & 0xFFFFFF) != highlight;
+        }
     }
     SelectObject(mem, old);
     DeleteObject(bitmap);
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
     out.enabled = out.found && text > 0;
+    out.drawn = out.found && other > 0;
     return out;
+}
+
+bool Coffer::in_menu_mode(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+           ((info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) || info.hwndMenuOwner);
 }
 
 }  // namespace e2e

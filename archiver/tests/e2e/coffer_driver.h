@@ -14,8 +14,8 @@
 
 namespace e2e {
 
-// Polls the condition every 50 ms until it holds; false when the bound (ms) ran out.
-bool poll(const std::function<bool()> &condition, DWORD bound = 30000);
+// Polls the condition every `interval` ms until it holds; false when the bound (ms) ran out.
+bool poll(const std::function<bool()> &condition, DWORD bound = 30000, DWORD interval = 50);
 
 std::string read_bytes(const std::string &path);   // "<missing>" when it cannot be opened
 void write_bytes(const std::string &path, const std::string &bytes);
@@ -58,12 +58,18 @@ public:
     // --- Input ---------------------------------------------------------------------------------
     // Brings the window to the front (its own top-level window); false when it did not come.
     bool bring_to_front(HWND hwnd) const;
-    // One key with modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU), pressed and released.
+    // One key with modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU), pressed and released; then a
+    // pause of 100 ms.
     static void key(WORD vk, std::initializer_list<WORD> modifiers = {});
+    // The same key without the pause: the caller waits on what the key does.
+    static void send_key(WORD vk, std::initializer_list<WORD> modifiers = {});
     // Text typed character by character (Unicode key events).
     static void type(const std::string &text);
-    // A click (left or right) or a double-click at a screen point, each event carrying it.
+    // A click (left or right) or a double-click at a screen point, each event carrying it; then
+    // a pause of 100 ms.
     static void click_at(POINT screen, bool right = false, bool twice = false);
+    // The same click without the pause: the caller waits on what the click does.
+    static void send_click(POINT screen, bool right = false, bool twice = false);
     // A drag with the left button: pressed at one point (over the window `source`), moved in
     // steps to the other once the source has taken the mouse (a drag loop captures it), released
     // there; each event carries its point. False when the source never took the mouse.
@@ -107,13 +113,18 @@ public:
     std::vector<HWND> popup_menus() const;
     // The popup's highlighted row as the screen shows it: the band drawn in the highlight colour
     // (its top, in the popup's own coordinates) and whether its text is drawn in the
-    // highlight-text colour (an enabled item) or in grey (a greyed one).
+    // highlight-text colour (an enabled item) or in grey (a greyed one); `drawn` once anything
+    // but the highlight colour shows on the band (a band just filled has no text on it yet).
     struct Highlight {
         bool found = false;
         int top = -1;
         bool enabled = false;
+        bool drawn = false;
     };
     static Highlight highlighted_item(HWND popup);
+    // Whether the thread of the window is in a menu loop (the menu bar's keyboard mode, or a
+    // popup open).
+    static bool in_menu_mode(HWND window);
 
 private:
     enum { kBufferSize = 8192, kTextOffset = 1024, kTextSize = 1024 };

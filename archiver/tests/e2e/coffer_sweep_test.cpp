@@ -8,13 +8,13 @@
 #include "coffer_session.h"
 
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -390,16 +390,23 @@ protected:
             const std::string archive = work + "\\vacio.zip";
             DeleteFileA(archive.c_str());
             c.bring_to_front(c.main());
-            Coffer::key(VK_MENU);
-            Coffer::key('A');
-            Coffer::key('N');
+            Coffer::send_key(VK_MENU);
+            Coffer::send_key('A');
+            Coffer::send_key('N');
             HWND save = c.wait_dialog("Nuevo Archivo");
             EXPECT_NE(save, nullptr) << "File > New showed no dialog" << c.describe();
             if (save) {
+                /* the dialog's box says whether the Add dialog follows the new archive */
+                HWND then_add = Coffer::descendant(save, IDC_NEW_ADD_DIALOG, "Button");
+                const bool add_follows = then_add && SendMessageA(then_add, BM_GETCHECK, 0, 0) == BST_CHECKED;
                 c.replace_text(name_field(save), archive);
-                Coffer::key(VK_RETURN);
-                if (HWND add = c.wait_dialog("adir", true, 5000))
-                    press(add, IDCANCEL);
+                Coffer::send_key(VK_RETURN);
+                if (add_follows) {
+                    HWND add = c.wait_dialog("adir", true);
+                    EXPECT_NE(add, nullptr) << "the Add dialog did not follow the new archive" << c.describe();
+                    if (add)
+                        press(add, IDCANCEL);
+                }
             }
             EXPECT_TRUE(poll([&] { return Coffer::text_of(c.main()).find("vacio") != std::string::npos; }))
                 << Coffer::text_of(c.main());
@@ -408,69 +415,112 @@ protected:
         return c;
     }
 
-    // Opens the popup of the menu bar by the keyboard (Alt, then its letter) and highlights the
-    // row (Home, then Down), in its submenu when there is one (Right, Home, Down). False when the
-    // menu did not open.
-    bool highlight(const Place &at)
+    // Opens the popup of the menu bar by the keyboard: Alt, then its letter. False when it did
+    // not open.
+    bool open_popup(const Popup &p)
     {
         Coffer &c = *program;
         c.bring_to_front(c.main());
-        Coffer::key(VK_MENU);
-        Coffer::key(WORD(bar[at.popup].letter));
-        if (!poll([&] { return !c.popup_menus().empty(); }, 10000))
-            return false;
-        Coffer::key(VK_HOME);
-        for (int i = 0; i < at.row; ++i)
-            Coffer::key(VK_DOWN);
-        if (at.sub_row >= 0) {
-            Coffer::key(VK_RIGHT);
-            if (!poll([&] { return c.popup_menus().size() >= 2; }, 10000))
-                return false;
-            Coffer::key(VK_HOME);
-            for (int i = 0; i < at.sub_row; ++i)
-                Coffer::key(VK_DOWN);
-        }
-        return true;
+        Coffer::send_key(VK_MENU);
+        Coffer::send_key(WORD(p.letter));
+        return poll([&] { return !c.popup_menus().empty(); }, 10000, kStep);
     }
 
+    // Where a row's highlight was seen while the states were read: its popup, its row there, its
+    // row in the submenu (-1: none).
+    using RowKey = std::tuple<size_t, int, int>;
+
+    // Opens the popup of the menu bar by the keyboard and highlights the row (Home, then Down),
+    // in its submenu when there is one (Right, Home, Down). False when the menu did not open or
+    // the highlight did not reach the row.
+    bool highlight(const Place &at)
+    {
+        if (!open_popup(bar[at.popup]) || !walk_to(at.row, top_of({at.popup, at.row, -1})))
+            return false;
+        if (at.sub_row < 0)
+            return true;
+        Coffer::send_key(VK_RIGHT);
+        if (!poll([&] { return program->popup_menus().size() >= 2; }, 10000, kStep))
+            return false;
+        return walk_to(at.sub_row, top_of({at.popup, at.row, at.sub_row}));
+    }
+
+    int top_of(const RowKey &key) const
+    {
+        auto found = row_tops.find(key);
+        return found == row_tops.end() ? -1 : found->second;
+    }
+
+    // Home, then Down `rows` times in the last opened popup. Where the row's highlight has been
+    // seen before (its top), the keys go at once and the highlight is awaited there; else one
+    // step at a time, each awaited until the highlight has moved.
+    bool walk_to(int rows, int top)
+    {
+        Coffer::send_key(VK_HOME);
+        if (top >= 0) {
+            for (int i = 0; i < rows; ++i)
+                Coffer::send_key(VK_DOWN);
+            return poll([&] {
+                std::vector<HWND> menus = program->popup_menus();
+                if (menus.empty())
+                    return false;
+                const Coffer::Highlight now = Coffer::highlighted_item(menus.front());
+                return now.found && now.top == top;
+            }, 10000, kStep);
+        }
+        Coffer::Highlight h = highlight_moved(-1);
+        for (int i = 0; i < rows && h.found; ++i) {
+            Coffer::send_key(VK_DOWN);
+            h = highlight_moved(h.top);
+        }
+        return h.found;
+    }
+
+    // Closes the open popups (Escape, each awaited) and leaves the menu bar's keyboard mode
+    // (Alt, Escape), awaiting the end of the program's menu loop.
     void leave_menus()
     {
         Coffer &c = *program;
         for (int i = 0; i < 4 && !c.popup_menus().empty(); ++i) {
-            Coffer::key(VK_ESCAPE);
-            poll([&] { return c.popup_menus().empty(); }, 2000);
+            const size_t open = c.popup_menus().size();
+            Coffer::send_key(VK_ESCAPE);
+            poll([&] { return c.popup_menus().size() < open; }, 2000, kStep);
         }
-        Coffer::key(VK_MENU);   /* out of the menu bar's keyboard mode */
-        Coffer::key(VK_ESCAPE);
+        Coffer::send_key(VK_MENU);   /* out of the menu bar's keyboard mode */
+        Coffer::send_key(VK_ESCAPE);
+        poll([&] { return !Coffer::in_menu_mode(c.main()); }, 5000, kStep);
     }
 
     // The highlight of the last opened popup once it stands on a row other than the previous
-    // one (after Home: on the first row, near the popup's top).
+    // one (after Home: on the first row, near the popup's top) and the row's text shows on it;
+    // not found when it did not come.
     Coffer::Highlight highlight_moved(int previous_top)
     {
         Coffer::Highlight now;
-        poll([&] {
+        const bool moved = poll([&] {
             std::vector<HWND> menus = program->popup_menus();
             if (menus.empty())
                 return false;
             now = Coffer::highlighted_item(menus.front());
-            return now.found && (previous_top < 0 ? now.top < 12 : now.top > previous_top);
-        }, 10000);
+            return now.drawn && (previous_top < 0 ? now.top < 12 : now.top > previous_top);
+        }, 10000, kStep);
+        if (!moved)
+            now.found = false;
         return now;
     }
 
     // Reads what each item of the popup's rows (from the current one on) shows, stepping down
-    // with the arrow key and waiting each time until the highlight has moved.
-    void read_rows(const std::vector<Item> &items, std::map<UINT, int> *shown)
+    // with the arrow key and waiting each time until the highlight has moved; notes where each
+    // row's highlight stands. In a submenu, `parent` is the row that opened it.
+    void read_rows(const std::vector<Item> &items, std::map<UINT, int> *shown, size_t popup, int parent = -1)
     {
         int top = -1;
-        bool first = true;
+        int row = -1;
         for (const Item &item : items) {
             if (item.separator)
                 continue;
-            if (!first)
-                Coffer::key(VK_DOWN);
-            first = false;
+            if (++row > 0)
+                Coffer::send_key(VK_DOWN);
             Coffer::Highlight h = highlight_moved(top);
             top = h.top;
             if (!h.found) {
@@ -478,20 +528,21 @@ protected:
                               << program->describe();
                 return;
             }
+            row_tops[parent < 0 ? RowKey{popup, row, -1} : RowKey{popup, parent, row}] = h.top;
             if (item.sub.empty()) {
                 (*shown)[item.id] = h.enabled ? 1 : 0;
                 continue;
             }
             /* a submenu: its rows, then back to this one */
-            Coffer::key(VK_RIGHT);
-            if (!poll([&] { return program->popup_menus().size() >= 2; }, 10000)) {
+            Coffer::send_key(VK_RIGHT);
+            if (!poll([&] { return program->popup_menus().size() >= 2; }, 10000, kStep)) {
                 ADD_FAILURE() << "the submenu \"" << item.text << "\" did not open";
                 return;
             }
-            Coffer::key(VK_HOME);
-            read_rows(item.sub, shown);
-            Coffer::key(VK_LEFT);
-            poll([&] { return program->popup_menus().size() == 1; }, 10000);
+            Coffer::send_key(VK_HOME);
+            read_rows(item.sub, shown, popup, row);
+            Coffer::send_key(VK_LEFT);
+            poll([&] { return program->popup_menus().size() == 1; }, 10000, kStep);
         }
     }
 
@@ -499,18 +550,16 @@ protected:
     std::map<UINT, int> menu_bar_states()
     {
         std::map<UINT, int> shown;
+        row_tops.clear();
         Coffer &c = *program;
-        for (const Popup &p : bar) {
-            c.bring_to_front(c.main());
-            Coffer::key(VK_MENU);
-            Coffer::key(WORD(p.letter));
-            if (!poll([&] { return !c.popup_menus().empty(); }, 10000)) {
-                ADD_FAILURE() << "the menu \"" << p.text << "\" did not open" << c.describe();
+        for (size_t p = 0; p < bar.size(); ++p) {
+            if (!open_popup(bar[p])) {
+                ADD_FAILURE() << "the menu \"" << bar[p].text << "\" did not open" << c.describe();
                 leave_menus();
                 continue;
             }
-            Coffer::key(VK_HOME);
-            read_rows(p.items, &shown);
+            Coffer::send_key(VK_HOME);
+            read_rows(bar[p].items, &shown, p);
             leave_menus();
         }
         return shown;
@@ -550,20 +599,6 @@ protected:
                 reinterpret_cast<std::vector<HWND> *>(lp)->push_back(w);
             return TRUE;
         }, reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
-
-    // The running help programs' process ids.
-    static std::set<DWORD> help_programs()
-    {
-        std::set<DWORD> found;
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        PROCESSENTRY32 entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-            if (_stricmp(entry.szExeFile, "winhlp32.exe") == 0)
-                found.insert(entry.th32ProcessID);
-        CloseHandle(snapshot);
         return found;
     }
 
@@ -627,24 +662,26 @@ protected:
                     if (!before.count(w))
                         fresh.push_back(w);
                 return !fresh.empty() || IsWindowEnabled(program->main()) || !IsWindowVisible(program->main());
-            }, 30000);
+            }, 30000, kStep);
             if (fresh.empty())
                 break;
             HWND w = fresh.back();
             auto gone = [&] { return !IsWindow(w) || !IsWindowVisible(w); };
             program->bring_to_front(w);
-            Coffer::key(VK_ESCAPE);
-            if (poll(gone, 3000))
+            Coffer::send_key(VK_ESCAPE);
+            if (poll(gone, 3000, kStep))
                 continue;
             for (int id : {IDCANCEL, IDNO, IDOK, 9201})
                 if (HWND button = GetDlgItem(w, id); button && IsWindowVisible(button) && !gone()) {
                     program->bring_to_front(w);
-                    Coffer::click_control(button);
-                    poll(gone, 3000);
+                    RECT rc = {};
+                    GetWindowRect(button, &rc);
+                    Coffer::send_click({(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+                    poll(gone, 3000, kStep);
                 }
             if (!gone()) {
                 PostMessageA(w, WM_CLOSE, 0, 0);
-                poll(gone, 5000);
+                poll(gone, 5000, kStep);
             }
         }
         /* the help program: its boxes first (the program waits on it meanwhile), then its window */
@@ -655,9 +692,11 @@ protected:
                 if (Coffer::class_of(h) == "#32770")
                     w = h;
             PostMessageA(w, WM_CLOSE, 0, 0);
-            poll([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000);
+            poll([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000, kStep);
         }
-        poll([] { return help_programs().empty(); }, 10000);   /* the help program ends with its window */
+        /* the help program ends with its help window; one that showed only a box (the help file
+         * could not be read) stays resident without a window for the next request, as WinHelp
+         * does until it is told to quit, so its end is not awaited */
     }
 
     // The action of an "effect" command, checked after it ran.
@@ -730,15 +769,22 @@ protected:
         ASSERT_NE(shows, nullptr) << "the table says nothing of command " << command;
         if (std::string(shows) == "skip")
             return;
+        const ULONGLONG prepared_from = GetTickCount64();
         if (c.row_count() > 0 && c.selected_count() != 1 && command != IDM_INVERT_SELECTION)
             c.click_row(0);
         const std::set<HWND> before = others();
         const Before b = snapshot();
+        const ULONGLONG t0 = GetTickCount64();
+        ULONGLONG reached = t0;
         if (by_button) {
-            ASSERT_TRUE(c.click_button(command));
+            RECT button = {};
+            ASSERT_TRUE(c.button_rect(command, &button));
+            c.bring_to_front(c.main());
+            Coffer::send_click({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
         } else {
             ASSERT_TRUE(highlight(places.at(command)));
-            Coffer::key(VK_RETURN);
+            reached = GetTickCount64();
+            Coffer::send_key(VK_RETURN);
         }
         std::vector<std::string> alternatives;
         for (std::string rest = shows;;) {
@@ -758,7 +804,8 @@ protected:
                     return true;
                 }
             return false;
-        }, 20000);
+        }, 20000, 2 * kStep);
+        const ULONGLONG t1 = GetTickCount64();
         const std::string what = seen(before) + describe_help();
         std::cout << "[sweep] " << s.name << (by_button ? " button " : " item ") << command << " \""
                   << (by_button ? std::string() : places.at(command).text) << "\" -> "
@@ -768,9 +815,11 @@ protected:
                                                << what << c.describe();
         if (!shown || matched.empty())
             testenv::save_screenshot(c.main(), prefix() + s.name + "_" + std::to_string(command) + "_nothing");
-        if (HWND popup = c.popup_menus().empty() ? nullptr : c.popup_menus().front())
-            (void)popup, leave_menus();
+        if (!c.popup_menus().empty())   /* read once: a menu closing meanwhile leaves a second read empty */
+            leave_menus();
         dismiss(before);
+        std::cout << "[sweep-time] " << s.name << " " << command << " ready " << (t0 - prepared_from) << " ms, to the item " << (reached - t0) << " ms, outcome "
+                  << (t1 - reached) << " ms, dismiss " << (GetTickCount64() - t1) << " ms" << std::endl;
         EXPECT_EQ(app.wait_for_exit(0), -1) << "the program ended after command " << command;
     }
 
@@ -781,7 +830,7 @@ protected:
         Coffer &c = *program;
         const std::set<HWND> before = others();
         ASSERT_TRUE(highlight(places.at(IDM_WIZARD)));
-        Coffer::key(VK_RETURN);
+        Coffer::send_key(VK_RETURN);
         HWND wizard = nullptr;
         EXPECT_TRUE(poll([&] {
             for (HWND w : others())
@@ -805,8 +854,15 @@ protected:
     void sweep(const State &s)
     {
         SCOPED_TRACE(s.name);
+        ULONGLONG t0 = GetTickCount64();
+        auto lap = [&](const char *what) {
+            const ULONGLONG now = GetTickCount64();
+            std::cout << "[sweep-time] " << s.name << " " << what << " " << (now - t0) << " ms" << std::endl;
+            t0 = now;
+        };
         Coffer &c = enter(s);
         ASSERT_FALSE(HasFatalFailure());
+        lap("enter");
         /* the menu bar: what each item shows */
         std::vector<UINT> enabled_items;
         const std::map<UINT, int> states = menu_bar_states();
@@ -826,6 +882,7 @@ protected:
             if (shown)
                 enabled_items.push_back(command);
         }
+        lap("menu states");
         /* the toolbar */
         std::vector<UINT> enabled_buttons;
         for (const auto &button : c.buttons()) {
@@ -838,6 +895,7 @@ protected:
                 enabled_buttons.push_back(button.first);
         }
         shot(std::string(s.name) + "_swept");
+        lap("toolbar and shot");
 
         /* each enabled item through its menu, each enabled button by a click */
         /* Delete Archive, Close and Exit last: they may end the state */
@@ -856,51 +914,83 @@ protected:
         if (std::count(enabled_items.begin(), enabled_items.end(), UINT(IDM_CLOSE_ARCHIVE)) &&
             Coffer::text_of(c.main()) != "Coffer")
             invoke(s, IDM_CLOSE_ARCHIVE, false);
+        lap("commands");
 
         /* Exit through its item ends the program */
         ASSERT_TRUE(highlight(places.at(IDM_EXIT)));
-        Coffer::key(VK_RETURN);
+        Coffer::send_key(VK_RETURN);
         const long code = app.wait_for_exit(30000);
         EXPECT_EQ(code, 0) << s.name << ": Exit did not end the program" << c.describe();
         if (code == -1)
             close_program(std::string(s.name) + "_exit");
         program.reset();
+        lap("exit");
     }
+
+    // Polls of what a key or a click changes on the screen look this often (ms).
+    static constexpr DWORD kStep = 10;
 
     std::vector<Popup> bar;
     std::map<UINT, Place> places;
+    std::map<RowKey, int> row_tops;
     std::string browser_log, library_log;
     std::vector<std::pair<std::string, std::string>> saved_classes;
 };
 
+// One case a state, each in a process of its own: the work folder is named by the initials of
+// the case's name, so no two cases share one when they run side by side.
 TEST_F(CofferSweep, NoArchive)
 {
     sweep(kNone);
 }
 
-TEST_F(CofferSweep, ZipAndNewEmptyZip)
+TEST_F(CofferSweep, ZipArchive)
 {
     sweep(kZip);
+}
+
+TEST_F(CofferSweep, NewEmptyZip)
+{
     sweep(kNewZip);
 }
 
-TEST_F(CofferSweep, TarGzipAndMicrosoftCompress)
+TEST_F(CofferSweep, TarArchive)
 {
     sweep(kTar);
+}
+
+TEST_F(CofferSweep, GzipFile)
+{
     sweep(kGzip);
+}
+
+TEST_F(CofferSweep, MicrosoftCompressFile)
+{
     sweep(kSzdd);
 }
 
-TEST_F(CofferSweep, CabinetAndEncodedMail)
+TEST_F(CofferSweep, CabinetArchive)
 {
     sweep(kCab);
+}
+
+TEST_F(CofferSweep, EncodedMail)
+{
     sweep(kMail);
 }
 
-TEST_F(CofferSweep, ExternalArchiverTypes)
+TEST_F(CofferSweep, ArjArchive)
 {
     sweep(kArj);
+}
+
+TEST_F(CofferSweep, LzhArchive)
+{
     sweep(kLzh);
+}
+
+TEST_F(CofferSweep, ArcFile)
+{
     sweep(kArc);
 }
 
