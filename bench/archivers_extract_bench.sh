@@ -22,6 +22,10 @@
 # run. It runs inside tools/test-session (coffer32 needs a display; one wineserver for all runs).
 # Everything it writes (in the tree's Wine prefix, drive C:\cybench) is deleted when it ends.
 #
+# With ARCHIVERS_BENCH_BASELINE=<folder holding another build's LHA.EXE and ARJ.EXE> those take
+# their turns too, alone and through coffer32 (a settings root of their own), so that a change
+# to the stand-ins is measured before and after in the same rounds.
+#
 # Build first:  cmake --build <build-tree> --target coffer32 cy32 cy_com lha_standin arj_standin archivers_copy_loop \
 #                   archivers_window_floor
 set -euo pipefail
@@ -37,6 +41,7 @@ fi
 work="$tree/wineprefix/drive_c/cybench"
 wwork='C:\cybench'
 settings='Software\CofferBench\Coffer'
+settings_base='Software\CofferBench\CofferBase'
 wine_run() { "$tree/wine-run" "$@"; }
 cleanup() {
   rm -rf "$work"
@@ -70,18 +75,28 @@ printf 'one small file\r\n' >"$work/tiny/one.txt"
 seq 1 2000 >"$work/tiny/two.txt"
 (cd "$work/tiny" && zip -q "$work/tiny.zip" one.txt two.txt && arj a -m1 -y "$work/tiny.arj" one.txt two.txt >/dev/null)
 cp "$tree/bin/LHA.EXE" "$tree/bin/ARJ.EXE" "$work/"
+baseline="${ARCHIVERS_BENCH_BASELINE:-}"
+if [ -n "$baseline" ]; then
+  mkdir -p "$work/base"
+  cp "$baseline/LHA.EXE" "$baseline/ARJ.EXE" "$work/base/"
+fi
 bytes=$(du -cb "$work"/src/file*.dat | tail -1 | cut -f1)
 
 # coffer32's settings: setup done, no start-up questions, the stand-ins as its programs
-reg_set() { wine_run reg add "HKCU\\$settings\\$1" /v "$2" /d "$3" /f >/dev/null; }
-reg_set WinIni win32_version 7.0
-for key in Wizard AutoOpen AssocMsg ShowTips; do reg_set Coffer "$key" 0; done
-reg_set Programs lha "$wwork\\LHA.EXE"
-reg_set Programs arj "$wwork\\ARJ.EXE"
+reg_set() { wine_run reg add "HKCU\\$1\\$2" /v "$3" /d "$4" /f >/dev/null; }
+settings_for() {   # <root> <folder of the stand-ins>
+  reg_set "$1" WinIni win32_version 7.0
+  for key in Wizard AutoOpen AssocMsg ShowTips; do reg_set "$1" Coffer "$key" 0; done
+  reg_set "$1" Programs lha "$2\\LHA.EXE"
+  reg_set "$1" Programs arj "$2\\ARJ.EXE"
+}
+settings_for "$settings" "$wwork"
+[ -n "$baseline" ] && settings_for "$settings_base" "$wwork\\base"
 export COFFER_SETTINGS_ROOT="$settings" CYTMP="$wwork\\tmp"
 
 empty_run() { wine_run "$tree/bin/LHA.EXE" || true; }   # its usage message only
 coffer() { timeout 600 "$tree/wine-run" "$tree/bin/coffer32.exe" -e "$wwork\\$1" "$wwork\\out"; }
+coffer_base() { COFFER_SETTINGS_ROOT="$settings_base" coffer "$@"; }
 
 # one timed run into a fresh out folder: the wall time in seconds
 timed() {
@@ -102,14 +117,23 @@ check() {   # the last extraction gave every source file's bytes (of tiny/ with 
 }
 
 declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=() t_zip=() t_arj=() floor=()
+declare -a bc_lzh=() bo_lzh=() bc_arj=() bo_arj=()
 for round in $(seq 1 "$runs"); do
   n_lzh+=("$(timed lhasa xq "$work/bench.lzh")"); check "lhasa"
   c_lzh+=("$(timed coffer bench.lzh)"); check "coffer32 -e (lzh)"
   o_lzh+=("$(timed wine_run "$work/LHA.EXE" e /x1 /m1 "$wwork\\bench.lzh" "$wwork\\out\\")"); check "LHA.EXE"
+  if [ -n "$baseline" ]; then
+    bc_lzh+=("$(timed coffer_base bench.lzh)"); check "coffer32 -e (lzh, baseline)"
+    bo_lzh+=("$(timed wine_run "$work/base/LHA.EXE" e /x1 /m1 "$wwork\\bench.lzh" "$wwork\\out\\")"); check "LHA.EXE (baseline)"
+  fi
   loop+=("$(timed wine_run "$tree/bin/archivers_copy_loop.exe" "$wwork\\src" "$wwork\\out")"); check "the file loop"
   n_arj+=("$(timed arj x -y "$work/bench.arj")"); check "arj"
   c_arj+=("$(timed coffer bench.arj)"); check "coffer32 -e (arj)"
   o_arj+=("$(timed wine_run "$work/ARJ.EXE" x -i -jyco "$wwork\\bench.arj" "$wwork\\out\\")"); check "ARJ.EXE"
+  if [ -n "$baseline" ]; then
+    bc_arj+=("$(timed coffer_base bench.arj)"); check "coffer32 -e (arj, baseline)"
+    bo_arj+=("$(timed wine_run "$work/base/ARJ.EXE" x -i -jyco "$wwork\\bench.arj" "$wwork\\out\\")"); check "ARJ.EXE (baseline)"
+  fi
   empty+=("$(timed empty_run)")
   t_zip+=("$(timed coffer tiny.zip)"); check "coffer32 -e (tiny zip)" tiny
   t_arj+=("$(timed coffer tiny.arj)"); check "coffer32 -e (tiny arj)" tiny
@@ -130,6 +154,17 @@ line "arj x (native)" "$m_na"
 line "coffer32 -e .arj (Wine)" "$m_ca"
 line "  ARJ.EXE x alone (Wine)" "$m_oa"
 line "plain file loop (Wine)" "$m_loop"
+if [ -n "$baseline" ]; then
+  m_bcl=$(median "${bc_lzh[@]}"); m_bol=$(median "${bo_lzh[@]}")
+  m_bca=$(median "${bc_arj[@]}"); m_boa=$(median "${bo_arj[@]}")
+  line "coffer32 -e .lzh, baseline (Wine)" "$m_bcl"
+  line "  LHA.EXE alone, baseline (Wine)" "$m_bol"
+  line "coffer32 -e .arj, baseline (Wine)" "$m_bca"
+  line "  ARJ.EXE alone, baseline (Wine)" "$m_boa"
+  printf 'baseline stand-ins / plain file loop: LHA %.2f, ARJ %.2f; coffer32 / native: lzh %.2f, arj %.2f\n' \
+    "$(echo "$m_loop / $m_bol" | bc -l)" "$(echo "$m_loop / $m_boa" | bc -l)" \
+    "$(echo "$m_nl / $m_bcl" | bc -l)" "$(echo "$m_na / $m_bca" | bc -l)"
+fi
 printf '%-38s %8.2f s\n' "Wine start of an empty run" "$m_empty"
 printf '%-38s %8.2f s\n' "a window made and ended (Wine)" "$m_floor"
 printf '%-38s %8.2f s\n' "coffer32 -e tiny .zip (fixed cost)" "$m_tzip"
@@ -138,5 +173,7 @@ printf 'coffer32 / native: lzh %.2f, arj %.2f (goal: at least 0.5)\n' \
   "$(echo "$m_nl / $m_cl" | bc -l)" "$(echo "$m_na / $m_ca" | bc -l)"
 printf 'coffer32 -e past its fixed cost (the tiny .arj): lzh %.2f s, arj %.2f s\n' \
   "$(echo "$m_cl - $m_tarj" | bc -l)" "$(echo "$m_ca - $m_tarj" | bc -l)"
+printf 'stand-ins alone / plain file loop: LHA %.2f, ARJ %.2f (goal: at least 0.8)\n' \
+  "$(echo "$m_loop / $m_ol" | bc -l)" "$(echo "$m_loop / $m_oa" | bc -l)"
 printf 'coffer32 / plain file loop: lzh %.2f, arj %.2f\n' \
   "$(echo "$m_loop / $m_cl" | bc -l)" "$(echo "$m_loop / $m_ca" | bc -l)"

@@ -36,9 +36,9 @@ public:
         while (n > 0) {
             if (m_failed)
                 return false;
-            slot &s = m_slots[m_current];
-            if (s.fill == s.capacity && !make_room())
+            if (m_slots[m_current].fill == m_slots[m_current].capacity && !make_room())
                 return false;
+            slot &s = m_slots[m_current];   /* after make_room: the current one may have changed */
             size_t take = n < s.capacity - s.fill ? n : s.capacity - s.fill;
             memcpy(s.data.get() + s.fill, data, take);
             s.fill += take;
