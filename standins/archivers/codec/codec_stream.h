@@ -13,7 +13,7 @@
 class packed_input {
 public:
     packed_input(byte_source &src, uint64_t offset, uint64_t size)
-        : m_src(src), m_next(offset), m_left(size), m_buffer(size < kBuffer ? size_t(size) + 1 : kBuffer)
+        : m_src(src), m_next(offset), m_left(size), m_buffer(size < 65536 ? size_t(size) + 1 : 65536)
     {
     }
     int byte()
@@ -39,8 +39,6 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    /* large reads: under Wine each call costs far more than its bytes */
-    static const size_t kBuffer = 1024 * 1024;
     bool refill()
     {
         if (m_left == 0 || m_failed)

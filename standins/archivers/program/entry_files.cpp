@@ -9,163 +9,36 @@
 #include "common/extract_path.h"
 #include "zip_directory.h"
 
-#include <cstring>
-#include <memory>
-#include <new>
-
 namespace {
 
-/* Bytes into a Win32 file. The bytes gather in buffers of kSize; a full buffer goes to a
- * writer thread, which writes it in one call while the decoder fills the next, so decoding and
- * writing overlap (under Wine the number of WriteFile calls, more than the bytes, sets the
- * pace). An entry that fits one buffer never starts the thread: it is written by flush(). */
+/* Bytes into a Win32 file, through a buffer. */
 class file_sink : public byte_sink {
 public:
-    /* expected: the entry's size as its header gives it (negative when unknown), which sizes
-     * the first buffer so that small entries take small buffers */
-    file_sink(HANDLE h, int64_t expected) : m_handle(h)
-    {
-        m_first = expected < 0 ? 64 * 1024 : expected < int64_t(kSize) ? size_t(expected) + 1 : kSize;
-    }
-    ~file_sink() { stop(true); }
-    file_sink(const file_sink &) = delete;
-    file_sink &operator=(const file_sink &) = delete;
-    /* false once a write failed (the bytes of this call may be left unwritten) */
+    explicit file_sink(HANDLE h) : m_handle(h) { m_buffer.reserve(kSize); }
     bool put(const unsigned char *data, size_t n) override
     {
-        while (n > 0) {
-            if (m_failed)
-                return false;
-            if (m_slots[m_current].fill == m_slots[m_current].capacity && !make_room())
-                return false;
-            slot &s = m_slots[m_current];   /* after make_room: the current one may have changed */
-            size_t take = n < s.capacity - s.fill ? n : s.capacity - s.fill;
-            memcpy(s.data.get() + s.fill, data, take);
-            s.fill += take;
-            data += take;
-            n -= take;
+        if (m_buffer.size() + n > kSize && !flush())
+            return false;
+        if (n >= kSize) {
+            DWORD put = 0;
+            return WriteFile(m_handle, data, DWORD(n), &put, nullptr) && put == n;
         }
+        m_buffer.insert(m_buffer.end(), data, data + n);
         return true;
     }
-    /* Writes what is left and waits for every write; false when one failed. */
     bool flush()
     {
-        slot &s = m_slots[m_current];
-        if (!m_thread) {
-            DWORD put = 0;
-            if (!m_failed && s.fill > 0 &&
-                (!WriteFile(m_handle, s.data.get(), DWORD(s.fill), &put, nullptr) || put != s.fill))
-                m_failed = 1;
-            s.fill = 0;
-        } else {
-            if (s.fill > 0)
-                hand_over();
-            stop(false);
-        }
-        return !m_failed;
-    }
-    /* The entry failed: the bytes not yet handed to the writer are dropped, those handed are
-     * written (as a write failure among them is the entry's outcome); false when one failed. */
-    bool drop_rest()
-    {
-        stop(false);
-        m_slots[m_current].fill = 0;
-        return !m_failed;
+        DWORD put = 0;
+        bool ok = m_buffer.empty() ||
+                  (WriteFile(m_handle, m_buffer.data(), DWORD(m_buffer.size()), &put, nullptr) && put == m_buffer.size());
+        m_buffer.clear();
+        return ok;
     }
 
 private:
-    static const size_t kSize = 2 * 1024 * 1024;
-    static const int kSlots = 3;
-    static const size_t kStopMark = ~size_t(0);
-    struct slot {
-        std::unique_ptr<unsigned char[]> data;
-        size_t capacity = 0, fill = 0;
-    };
-
-    /* The current buffer is full: a first one too small for the entry grows, else it goes to
-     * the writer and the next free buffer becomes current. */
-    bool make_room()
-    {
-        slot &s = m_slots[m_current];
-        if (!s.data || s.capacity < kSize) {
-            size_t want = s.data ? kSize : (m_current == 0 && !m_thread ? m_first : kSize);
-            std::unique_ptr<unsigned char[]> bigger(new (std::nothrow) unsigned char[want]);
-            if (!bigger) {
-                m_failed = 1;
-                return false;
-            }
-            if (s.fill)
-                memcpy(bigger.get(), s.data.get(), s.fill);
-            s.data = std::move(bigger);
-            s.capacity = want;
-            return true;
-        }
-        if (!m_thread && !start())
-            return false;
-        hand_over();
-        return !m_failed;
-    }
-    bool start()
-    {
-        m_free = CreateSemaphoreA(nullptr, kSlots - 1, kSlots, nullptr);
-        m_full = CreateSemaphoreA(nullptr, 0, kSlots, nullptr);
-        if (m_free && m_full)
-            m_thread = CreateThread(nullptr, 64 * 1024, writer_main, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (!m_thread) {
-            m_failed = 1;
-            return false;
-        }
-        return true;
-    }
-    /* Gives the current buffer to the writer and waits for a free one. */
-    void hand_over()
-    {
-        ReleaseSemaphore(m_full, 1, nullptr);
-        m_current = (m_current + 1) % kSlots;
-        WaitForSingleObject(m_free, INFINITE);
-    }
-    /* Sends the writer the end mark and waits for it; discard: skip what it has not written. */
-    void stop(bool discard)
-    {
-        if (m_thread) {
-            if (discard)
-                m_discard = 1;
-            m_slots[m_current].fill = kStopMark;
-            ReleaseSemaphore(m_full, 1, nullptr);
-            WaitForSingleObject(m_thread, INFINITE);
-            CloseHandle(m_thread);
-            m_thread = nullptr;
-            m_slots[m_current].fill = 0;
-        }
-        if (m_free)
-            CloseHandle(m_free);
-        if (m_full)
-            CloseHandle(m_full);
-        m_free = m_full = nullptr;
-    }
-    static DWORD WINAPI writer_main(void *arg)
-    {
-        file_sink *self = static_cast<file_sink *>(arg);
-        for (int i = 0;; i = (i + 1) % kSlots) {
-            WaitForSingleObject(self->m_full, INFINITE);
-            slot &s = self->m_slots[i];
-            if (s.fill == kStopMark)
-                return 0;
-            DWORD put = 0;
-            if (!self->m_failed && !self->m_discard &&
-                (!WriteFile(self->m_handle, s.data.get(), DWORD(s.fill), &put, nullptr) || put != s.fill))
-                self->m_failed = 1;
-            s.fill = 0;
-            ReleaseSemaphore(self->m_free, 1, nullptr);
-        }
-    }
-
+    static const size_t kSize = 256 * 1024;
     HANDLE m_handle;
-    size_t m_first;
-    slot m_slots[kSlots];
-    int m_current = 0;   /* the buffer the decoder fills */
-    HANDLE m_thread = nullptr, m_free = nullptr, m_full = nullptr;
-    volatile LONG m_failed = 0, m_discard = 0;
+    std::vector<unsigned char> m_buffer;
 };
 
 bool row_collect(void *ctx, const archive_row &row)
@@ -317,16 +190,11 @@ entry_outcome extract_entry_parts(const std::vector<entry_part> &parts, bool crc
     }
     if (h == INVALID_HANDLE_VALUE)
         return entry_write_failed;
-    int64_t expected = 0;
-    for (const entry_part &p : parts)
-        expected += p.row.size < 0 ? 0 : p.row.size;
-    file_sink sink(h, expected);
+    file_sink sink(h);
     entry_outcome outcome = entry_done;
     for (size_t i = 0; i < parts.size() && outcome == entry_done; i++)
         outcome = check_entry(*parts[i].src, parts[i].row, parts[i].method, crc32, &sink, options.password);
     if (outcome == entry_done && !sink.flush())
-        outcome = entry_write_failed;
-    if (outcome != entry_done && !sink.drop_rest())
         outcome = entry_write_failed;
     FILETIME when;
     if (outcome == entry_done && entry_file_time(row, &when))
