@@ -12,12 +12,22 @@
 #   - the stand-in alone: LHA.EXE e /x1 /m1 / ARJ.EXE x -i -jyco (where coffer32's time goes),
 #   - the plain Wine file loop: archivers_copy_loop.exe copying the 20 source files (the same
 #     bytes written, read from plain files: the most a Win32 program does here),
+#   - coffer32's fixed cost: coffer32 -e of a tiny .zip (start, window, open, extract by the
+#     compression library, end) and of a tiny .arj (the same through cy.com, the command
+#     interpreter and ARJ.EXE), against the floor of any windowed program (archivers_window_floor:
+#     a window made, shown and destroyed; under Wine its start includes the desktop process
+#     that the first window of a session starts),
 # and prints the median of each with MB/s and coffer32's share of the native rate (goal: at
 # least 0.5). Wine runs include Wine's process start, printed alone as the median of an empty
 # run. It runs inside tools/test-session (coffer32 needs a display; one wineserver for all runs).
 # Everything it writes (in the tree's Wine prefix, drive C:\cybench) is deleted when it ends.
 #
-# Build first:  cmake --build <build-tree> --target coffer32 cy32 cy_com lha_standin arj_standin archivers_copy_loop
+# With ARCHIVERS_BENCH_BASELINE=<folder holding another build's LHA.EXE and ARJ.EXE> those take
+# their turns too, alone and through coffer32 (a settings root of their own), so that a change
+# to the stand-ins is measured before and after in the same rounds.
+#
+# Build first:  cmake --build <build-tree> --target coffer32 cy32 cy_com lha_standin arj_standin archivers_copy_loop \
+#                   archivers_window_floor
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 tree="$(cd "$1" && pwd)"
@@ -31,6 +41,7 @@ fi
 work="$tree/wineprefix/drive_c/cybench"
 wwork='C:\cybench'
 settings='Software\CofferBench\Coffer'
+settings_base='Software\CofferBench\CofferBase'
 wine_run() { "$tree/wine-run" "$@"; }
 cleanup() {
   rm -rf "$work"
@@ -59,19 +70,33 @@ for i in range(20):
 PY
 (cd "$work/src" && jlha a "$work/bench.lzh" file*.dat >/dev/null 2>&1)
 (cd "$work/src" && arj a -m1 -y "$work/bench.arj" file*.dat >/dev/null)
+mkdir -p "$work/tiny"
+printf 'one small file\r\n' >"$work/tiny/one.txt"
+seq 1 2000 >"$work/tiny/two.txt"
+(cd "$work/tiny" && zip -q "$work/tiny.zip" one.txt two.txt && arj a -m1 -y "$work/tiny.arj" one.txt two.txt >/dev/null)
 cp "$tree/bin/LHA.EXE" "$tree/bin/ARJ.EXE" "$work/"
+baseline="${ARCHIVERS_BENCH_BASELINE:-}"
+if [ -n "$baseline" ]; then
+  mkdir -p "$work/base"
+  cp "$baseline/LHA.EXE" "$baseline/ARJ.EXE" "$work/base/"
+fi
 bytes=$(du -cb "$work"/src/file*.dat | tail -1 | cut -f1)
 
 # coffer32's settings: setup done, no start-up questions, the stand-ins as its programs
-reg_set() { wine_run reg add "HKCU\\$settings\\$1" /v "$2" /d "$3" /f >/dev/null; }
-reg_set WinIni win32_version 7.0
-for key in Wizard AutoOpen AssocMsg ShowTips; do reg_set Coffer "$key" 0; done
-reg_set Programs lha "$wwork\\LHA.EXE"
-reg_set Programs arj "$wwork\\ARJ.EXE"
+reg_set() { wine_run reg add "HKCU\\$1\\$2" /v "$3" /d "$4" /f >/dev/null; }
+settings_for() {   # <root> <folder of the stand-ins>
+  reg_set "$1" WinIni win32_version 7.0
+  for key in Wizard AutoOpen AssocMsg ShowTips; do reg_set "$1" Coffer "$key" 0; done
+  reg_set "$1" Programs lha "$2\\LHA.EXE"
+  reg_set "$1" Programs arj "$2\\ARJ.EXE"
+}
+settings_for "$settings" "$wwork"
+[ -n "$baseline" ] && settings_for "$settings_base" "$wwork\\base"
 export COFFER_SETTINGS_ROOT="$settings" CYTMP="$wwork\\tmp"
 
 empty_run() { wine_run "$tree/bin/LHA.EXE" || true; }   # its usage message only
 coffer() { timeout 600 "$tree/wine-run" "$tree/bin/coffer32.exe" -e "$wwork\\$1" "$wwork\\out"; }
+coffer_base() { COFFER_SETTINGS_ROOT="$settings_base" coffer "$@"; }
 
 # one timed run into a fresh out folder: the wall time in seconds
 timed() {
@@ -83,27 +108,41 @@ timed() {
   echo "$end - $start" | bc -l
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-check() {   # the last extraction gave every source file's bytes
-  local f
-  for f in "$work"/src/file*.dat; do
+check() {   # the last extraction gave every source file's bytes (of tiny/ with "tiny")
+  local f from="$work/src/file*.dat"
+  [ "${2:-}" = tiny ] && from="$work/tiny/*.txt"
+  for f in $from; do
     cmp -s "$f" "$work/out/$(basename "$f")" || { echo "archivers_extract_bench: $1: $(basename "$f") differs" >&2; exit 1; }
   done
 }
 
-declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=()
+declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=() t_zip=() t_arj=() floor=()
+declare -a bc_lzh=() bo_lzh=() bc_arj=() bo_arj=()
 for round in $(seq 1 "$runs"); do
   n_lzh+=("$(timed lhasa xq "$work/bench.lzh")"); check "lhasa"
   c_lzh+=("$(timed coffer bench.lzh)"); check "coffer32 -e (lzh)"
   o_lzh+=("$(timed wine_run "$work/LHA.EXE" e /x1 /m1 "$wwork\\bench.lzh" "$wwork\\out\\")"); check "LHA.EXE"
+  if [ -n "$baseline" ]; then
+    bc_lzh+=("$(timed coffer_base bench.lzh)"); check "coffer32 -e (lzh, baseline)"
+    bo_lzh+=("$(timed wine_run "$work/base/LHA.EXE" e /x1 /m1 "$wwork\\bench.lzh" "$wwork\\out\\")"); check "LHA.EXE (baseline)"
+  fi
   loop+=("$(timed wine_run "$tree/bin/archivers_copy_loop.exe" "$wwork\\src" "$wwork\\out")"); check "the file loop"
   n_arj+=("$(timed arj x -y "$work/bench.arj")"); check "arj"
   c_arj+=("$(timed coffer bench.arj)"); check "coffer32 -e (arj)"
   o_arj+=("$(timed wine_run "$work/ARJ.EXE" x -i -jyco "$wwork\\bench.arj" "$wwork\\out\\")"); check "ARJ.EXE"
+  if [ -n "$baseline" ]; then
+    bc_arj+=("$(timed coffer_base bench.arj)"); check "coffer32 -e (arj, baseline)"
+    bo_arj+=("$(timed wine_run "$work/base/ARJ.EXE" x -i -jyco "$wwork\\bench.arj" "$wwork\\out\\")"); check "ARJ.EXE (baseline)"
+  fi
   empty+=("$(timed empty_run)")
+  t_zip+=("$(timed coffer tiny.zip)"); check "coffer32 -e (tiny zip)" tiny
+  t_arj+=("$(timed coffer tiny.arj)"); check "coffer32 -e (tiny arj)" tiny
+  floor+=("$(timed wine_run "$tree/bin/archivers_window_floor.exe")")
 done
 m_nl=$(median "${n_lzh[@]}"); m_cl=$(median "${c_lzh[@]}"); m_ol=$(median "${o_lzh[@]}")
 m_na=$(median "${n_arj[@]}"); m_ca=$(median "${c_arj[@]}"); m_oa=$(median "${o_arj[@]}")
 m_loop=$(median "${loop[@]}"); m_empty=$(median "${empty[@]}")
+m_tzip=$(median "${t_zip[@]}"); m_tarj=$(median "${t_arj[@]}"); m_floor=$(median "${floor[@]}")
 
 rate() { echo "scale=1; $bytes / 1048576 / $1" | bc -l; }
 line() { printf '%-38s %8.2f s %8s MB/s\n' "$1" "$2" "$(rate "$2")"; }
@@ -115,8 +154,26 @@ line "arj x (native)" "$m_na"
 line "coffer32 -e .arj (Wine)" "$m_ca"
 line "  ARJ.EXE x alone (Wine)" "$m_oa"
 line "plain file loop (Wine)" "$m_loop"
+if [ -n "$baseline" ]; then
+  m_bcl=$(median "${bc_lzh[@]}"); m_bol=$(median "${bo_lzh[@]}")
+  m_bca=$(median "${bc_arj[@]}"); m_boa=$(median "${bo_arj[@]}")
+  line "coffer32 -e .lzh, baseline (Wine)" "$m_bcl"
+  line "  LHA.EXE alone, baseline (Wine)" "$m_bol"
+  line "coffer32 -e .arj, baseline (Wine)" "$m_bca"
+  line "  ARJ.EXE alone, baseline (Wine)" "$m_boa"
+  printf 'baseline stand-ins / plain file loop: LHA %.2f, ARJ %.2f; coffer32 / native: lzh %.2f, arj %.2f\n' \
+    "$(echo "$m_loop / $m_bol" | bc -l)" "$(echo "$m_loop / $m_boa" | bc -l)" \
+    "$(echo "$m_nl / $m_bcl" | bc -l)" "$(echo "$m_na / $m_bca" | bc -l)"
+fi
 printf '%-38s %8.2f s\n' "Wine start of an empty run" "$m_empty"
+printf '%-38s %8.2f s\n' "a window made and ended (Wine)" "$m_floor"
+printf '%-38s %8.2f s\n' "coffer32 -e tiny .zip (fixed cost)" "$m_tzip"
+printf '%-38s %8.2f s\n' "coffer32 -e tiny .arj (fixed cost)" "$m_tarj"
 printf 'coffer32 / native: lzh %.2f, arj %.2f (goal: at least 0.5)\n' \
   "$(echo "$m_nl / $m_cl" | bc -l)" "$(echo "$m_na / $m_ca" | bc -l)"
+printf 'coffer32 -e past its fixed cost (the tiny .arj): lzh %.2f s, arj %.2f s\n' \
+  "$(echo "$m_cl - $m_tarj" | bc -l)" "$(echo "$m_ca - $m_tarj" | bc -l)"
+printf 'stand-ins alone / plain file loop: LHA %.2f, ARJ %.2f (goal: at least 0.8)\n' \
+  "$(echo "$m_loop / $m_ol" | bc -l)" "$(echo "$m_loop / $m_oa" | bc -l)"
 printf 'coffer32 / plain file loop: lzh %.2f, arj %.2f\n' \
   "$(echo "$m_loop / $m_cl" | bc -l)" "$(echo "$m_loop / $m_ca" | bc -l)"

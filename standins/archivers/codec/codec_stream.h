@@ -24,6 +24,16 @@ public:
         }
         return m_buffer[m_pos++];
     }
+    /* The next four bytes, most significant first, when the buffer holds them (no refill). */
+    bool take4(uint32_t *v)
+    {
+        if (m_fill - m_pos < 4)
+            return false;
+        const unsigned char *p = m_buffer.data() + m_pos;
+        *v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        m_pos += 4;
+        return true;
+    }
     /* Bytes made up past the end (or lost to a read error). */
     uint64_t missing() const { return m_missing; }
     bool failed() const { return m_failed; }
@@ -57,12 +67,13 @@ private:
 class bit_input {
 public:
     explicit bit_input(packed_input &in) : m_in(in) { fill(); }
-    unsigned peek(int n) const { return unsigned(m_bits >> (32 - n)); }   /* 1 <= n <= 24 */
+    unsigned peek(int n) const { return unsigned(m_bits >> (64 - n)); }   /* 1 <= n <= 24 */
     void skip(int n)
     {
         m_bits <<= n;
         m_count -= n;
-        fill();
+        if (m_count <= 24)
+            fill();
     }
     unsigned get(int n)
     {
@@ -72,20 +83,28 @@ public:
         skip(n);
         return v;
     }
-    /* More bits used than the packed data held. */
-    bool overrun() const { return m_in.missing() > 4; }
+    /* More bits used than the packed data held: a byte or more of the zeros made up past its
+     * end was taken (the bits still held are the last ones read). */
+    bool overrun() const { return int64_t(m_in.missing()) * 8 - m_count >= 8; }
 
 private:
+    /* Tops the held bits up to more than 24: four bytes at once while the buffer has them. */
     void fill()
     {
+        uint32_t four;
+        if (m_count <= 24 && m_in.take4(&four)) {
+            m_bits |= uint64_t(four) << (32 - m_count);
+            m_count += 32;
+            return;
+        }
         while (m_count <= 24) {
             int b = m_in.byte();
-            m_bits |= uint32_t(b < 0 ? 0 : b) << (24 - m_count);
+            m_bits |= uint64_t(b < 0 ? 0 : b) << (56 - m_count);
             m_count += 8;
         }
     }
     packed_input &m_in;
-    uint32_t m_bits = 0;
+    uint64_t m_bits = 0;
     int m_count = 0;   /* valid bits at the top of m_bits */
 };
 
@@ -185,10 +204,21 @@ public:
     {
         m_single = symbol;
     }
-    int decode(bit_input &bits) const;
+    int decode(bit_input &bits) const
+    {
+        if (m_single >= 0)
+            return m_single;
+        int entry = m_fast[bits.peek(kFast)];
+        if (entry >= 0) {
+            bits.skip(entry & 31);
+            return entry >> 5;
+        }
+        return decode_long(bits);
+    }
 
 private:
-    static const int kFast = 10;
+    int decode_long(bit_input &bits) const;
+    static const int kFast = 12;
     int m_single = -1;
     std::vector<int16_t> m_fast;     /* symbol << 5 | length, or -1 */
     int m_count[17] = {0};

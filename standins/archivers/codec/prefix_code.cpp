@@ -46,15 +46,9 @@ bool prefix_code::build(const unsigned char *lengths, int n)
     return true;
 }
 
-int prefix_code::decode(bit_input &bits) const
+/* A code longer than the first-level table (or none: -1, which a complete code never gives). */
+int prefix_code::decode_long(bit_input &bits) const
 {
-    if (m_single >= 0)
-        return m_single;
-    int entry = m_fast[bits.peek(kFast)];
-    if (entry >= 0) {
-        bits.skip(entry & 31);
-        return entry >> 5;
-    }
     unsigned top = bits.peek(16);
     for (int len = kFast + 1; len <= 16; len++) {
         int code = int(top >> (16 - len));
@@ -64,5 +58,5 @@ int prefix_code::decode(bit_input &bits) const
             return m_sorted[size_t(m_offset[len] + k)];
         }
     }
-    return -1;   /* cannot happen for a complete code */
+    return -1;
 }

@@ -16,6 +16,10 @@ Makes, under <folder> (emptied first):
   arj/garbled.arj       arj a -gsecret -m1 of src/'s top files (garbled with the password)
   arj/vol/VOL.ARJ, VOL.A01 ...   arj a -r -v40k of src/ (a multivolume set, files split over
                         volumes)
+  big/                  bigA.bin (7 MiB), bigB.bin (5 MiB): text lines and random blocks; bigC.txt
+  lzh/big.lzh, arj/big.arj   jlha a / arj a -m1 of big/ (entries of several megabytes)
+  lzh/bigdamaged.lzh, arj/bigdamaged.arj   the same with one byte of bigB.bin's packed data
+                        changed near its end
   arc/plain.arc         arc a of src/'s top files (stored and crunched entries)
   zip/plain.zip         zip -r of src/ (deflated and stored entries)
   zip/damaged.zip       plain.zip with one byte of text.txt's packed data changed
@@ -51,6 +55,35 @@ def make_tree(src):
             f.write(data)
         os.utime(path, (STAMP, STAMP))
     return sorted(files)
+
+
+def make_big(folder):
+    """Entries larger than the programs' write buffers: lines of words with random blocks."""
+    os.makedirs(folder)
+    r = random.Random(23)
+    words = [bytes(r.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(r.randint(2, 9))) for _ in range(2000)]
+    names = []
+    for name, size in (("bigA.bin", 7 << 20), ("bigB.bin", 5 << 20), ("bigC.txt", 300000)):
+        parts, left = [], size
+        while left > 0:
+            chunk = r.randbytes(4096) if r.random() < 0.1 and name != "bigC.txt" else \
+                b" ".join(r.choice(words) for _ in range(300)) + b"\r\n"
+            parts.append(chunk[:left])
+            left -= len(parts[-1])
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"".join(parts))
+        names.append(name)
+    return names
+
+
+def damage_near_end(source, target, name, others):
+    """One byte of the entry `name`'s packed data changed 1500 bytes before the next entry."""
+    data = open(source, "rb").read()
+    start = data.find(name)
+    after = [p for p in (data.find(o, start + 1) for o in others) if p > start]
+    end = min(after) if after else len(data)
+    assert end - start > 100000
+    damage(source, target, end - 1500)
 
 
 def run(args, cwd):
@@ -104,6 +137,13 @@ def main():
     damage(os.path.join(arj, "m1.arj"), os.path.join(arj, "damaged.arj"), m1.find(b"text.txt") + 300)
     os.makedirs(os.path.join(arj, "vol"))
     run(["arj", "a", "-r", "-y", "-m1", "-v40k", os.path.join(arj, "vol", "VOL.ARJ")] + names, src)
+    big = os.path.join(out, "big")
+    big_names = make_big(big)
+    run(["jlha", "a", os.path.join(lzh, "big.lzh")] + big_names, big)
+    run(["arj", "a", "-y", "-m1", os.path.join(arj, "big.arj")] + big_names, big)
+    others = [n.encode() for n in big_names if n != "bigB.bin"]
+    damage_near_end(os.path.join(lzh, "big.lzh"), os.path.join(lzh, "bigdamaged.lzh"), b"bigB.bin", others)
+    damage_near_end(os.path.join(arj, "big.arj"), os.path.join(arj, "bigdamaged.arj"), b"bigB.bin", others)
     make_zips(out, src, names)
 
 

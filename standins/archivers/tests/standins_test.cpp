@@ -82,6 +82,35 @@ TEST(ArchiverStandIns, DamagedEntryIsReportedAndNeverReplacesAFile)
     }
 }
 
+// Entries of several megabytes (many write buffers, the last one partly filled) extract
+// byte-identical; in the archive whose middle entry is damaged near its end, the entries before
+// and after it are still written whole, the damaged one is reported, no part of it is left and
+// the older file of its name stays.
+TEST(ArchiverStandIns, LargeEntriesAndADamagedOneBetweenSoundOnes)
+{
+    const struct {
+        const char *program, *extract, *archive, *damaged;
+        unsigned code;
+    } cases[] = {{"LHA.EXE", "e /x1 /m1", "lzh\\big.lzh", "lzh\\bigdamaged.lzh", 1},
+                 {"ARJ.EXE", "x -i -jyco", "arj\\big.arj", "arj\\bigdamaged.arj", 3}};
+    for (const auto &c : cases) {
+        std::string whole = scratch(std::string("big-") + c.program);
+        ProgramRun x = run_program(c.program, std::string(c.extract) + " " + fixture(c.archive) + " " + whole + "\\");
+        EXPECT_EQ(x.exit_code, 0u) << x.output;
+        EXPECT_EQ(diff_trees(fixture("big"), whole), "") << c.program << "\n" << x.output;
+
+        std::string out = scratch(std::string("bigdmg-") + c.program);
+        write_file(out + "\\bigB.bin", "older");
+        ProgramRun d = run_program(c.program, std::string(c.extract) + " " + fixture(c.damaged) + " " + out + "\\");
+        EXPECT_EQ(d.exit_code, c.code) << d.output;
+        EXPECT_NE(d.output.find("bigB.bin: CRC error"), std::string::npos) << d.output;
+        EXPECT_EQ(read_file(out + "\\bigB.bin"), "older") << c.program;
+        EXPECT_TRUE(read_file(out + "\\bigA.bin") == read_file(fixture("big\\bigA.bin"))) << c.program;
+        EXPECT_TRUE(read_file(out + "\\bigC.txt") == read_file(fixture("big\\bigC.txt"))) << c.program;
+        EXPECT_EQ(files_in(out).size(), 3u) << c.program << ": no part file left\n" << d.output;
+    }
+}
+
 // An entry name with ".." is refused; one with a drive loses it and lands in the target; nothing
 // is written outside the target.
 TEST(ArchiverStandIns, NamesLeadingOutsideTheTargetAreRefused)
