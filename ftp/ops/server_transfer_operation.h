@@ -60,6 +60,12 @@ public:
 
     // Both sessions must be given (words 2 and 6); FALSE otherwise or without a sink.
     BOOL Create(const TransferOperationRequest &request) override;
+    // Told at once, not through the pacer: a server-to-server copy's reports are few.
+    void SetObserver(OperationObserver *observer) override
+    {
+        m_pacer.SetTarget(observer);
+        m_observer = observer;
+    }
     BOOL Start() override;
     void Cancel() override;
 
