@@ -11,12 +11,10 @@
 # WT_ISOLATED, WT_PROPERTIES (the cases' test properties, a list), WT_FIXTURE (a server fixture
 # or empty).
 
-# A group of unit cases shares one Wine start; a GUI group holds its desktop for all its cases,
-# so GUI groups are smaller: the desktops then share the work more evenly.
+# Up to 40 cases share one Wine start. The groups of one binary run side by side, so cases that
+# share files on disk (many GUI binaries' do) must be in one group: smaller GUI groups ran such
+# cases at once and broke them.
 set(WT_GROUP_SIZE 40)
-if(WT_PROPERTIES MATCHES "(^|;)LABELS;gui(;|$)")
-  set(WT_GROUP_SIZE 10)
-endif()
 
 if(NOT EXISTS "${WT_EXE}")
   add_test("${WT_NAME}.not-built" /bin/sh -c "echo '${WT_EXE} has not been built'; exit 1")
