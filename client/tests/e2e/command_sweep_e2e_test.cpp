@@ -1300,6 +1300,53 @@ protected:
         EXPECT_TRUE(listed) << m_program->Describe();
     }
 
+    // A second window whose connection never comes up (nothing listens on port 1): while the
+    // failure's box is up the Window menu names both windows, the second by its host; answered,
+    // the box takes that window with it.
+    void UnconnectedWindow()
+    {
+        const std::vector<HWND> before = m_program->MdiChildren();
+        Invoke(Route{ Route::Bar, { 'F' }, {}, {}, "remote: File" }, 'P');
+        HWND dialog = nullptr;
+        ASSERT_TRUE(Poll([&] { return (dialog = m_program->DialogCaptioned("Open URL")) != nullptr; })) << m_program->Describe();
+        m_program->SetText(dialog, IDC_HOST, "ftp://127.0.0.1:1/");
+        ::SetForegroundWindow(dialog);
+        e2e::PressKeys({ VK_RETURN });
+        HWND second = nullptr;
+        ASSERT_TRUE(Poll([&] {
+            for (HWND child : m_program->MdiChildren())
+                if (std::find(before.begin(), before.end(), child) == before.end())
+                    second = child;
+            return second != nullptr;
+        })) << m_program->Describe();
+        HWND box = nullptr;
+        ASSERT_TRUE(Poll([&] { return (box = m_program->MessageBoxWith("Attempt to connect to 127.0.0.1 failed.")) != nullptr; }, 90000))
+            << m_program->Describe();
+        const std::string caption = e2e::Program::TextOf(second);
+        Note("remote: unconnected window \"" + caption + "\"", caption == "127.0.0.1" ? "" : "not named by its host");
+        EXPECT_EQ(caption, "127.0.0.1");
+        // The Window menu's list of windows, read as it stands with the box up.
+        std::vector<std::string> listed;
+        for (const e2e::MenuProbeItem& bar : m_menus->Read(::GetMenu(m_main)))
+            if (bar.submenu != nullptr && Plain(bar.text) == "Window")
+                for (const e2e::MenuProbeItem& item : m_menus->Read(bar.submenu))
+                    if (item.text[0] == '&' && item.text[1] >= '1' && item.text[1] <= '9')
+                        listed.push_back(item.text);
+        std::string names;
+        for (const std::string& name : listed)
+            names += "[" + name + "] ";
+        EXPECT_EQ(listed.size(), 3u) << names;
+        EXPECT_TRUE(std::find_if(listed.begin(), listed.end(), [](const std::string& name) {
+                        return name.size() > 10 && name.compare(name.size() - 10, 10, " 127.0.0.1") == 0;
+                    }) != listed.end())
+            << names;
+        ::SetForegroundWindow(box);
+        e2e::PressKeys({ VK_RETURN });
+        EXPECT_TRUE(Poll([&] { return !::IsWindow(second); })) << "the never-connected window stayed" << m_program->Describe();
+        SweepMenu(Route{ Route::Bar, { 'W' }, {}, {}, "remote, after the refused connection: Window" }, {}, {});
+        m_program->Activate(m_child);
+    }
+
     void Finish(const char* shot)
     {
         for (const std::string& line : m_seen)
@@ -1357,6 +1404,7 @@ TEST_F(RemoteSweep, ListPane)
     SweepMenu(Route{ Route::Context, {}, e2e::ControlReader::ListWhitespace(m_list), {}, "remote list: empty space menu" },
               m_greyed, m_skip);
     DisconnectAndReconnect();
+    UnconnectedWindow();
     Finish("sweep-remote-list");
 }
 
