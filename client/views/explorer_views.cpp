@@ -756,3 +756,9 @@ void ExplorerListView::OnContextMenu(CWnd*, CPoint point)
     if (::IsWindow(m_hWnd))
         m_menuOnShownFolder = false;
 }
+
+BOOL ExplorerListView::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo)
+{
+    return RefuseWhileBusy(m_busy != FALSE, nID, nCode, pExtra)
+           || OwnerDrawListView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
