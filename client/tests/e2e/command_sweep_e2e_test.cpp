@@ -1256,12 +1256,16 @@ protected:
     // Exit at the end.
     const std::set<UINT> m_skip = { ID_EDIT_PASTE, ID_FILE_MRU_FILE1, ID_FILE_DISCONNECT, ID_FILE_CLOSE, ID_APP_EXIT };
 
-    void SweepBar(const std::string& state)
+    void SweepBarMenus(const std::string& state)
     {
         for (const auto& menu : BarMenus()) {
             Route route{ Route::Bar, { menu.first }, {}, {}, state + ": " + menu.second };
             SweepMenu(route, m_greyed, m_skip);
         }
+    }
+
+    void SweepButtonsAndKeys(const std::string& state)
+    {
         SweepToolbar(state, m_greyed, m_skip);
         SweepKeys(state, m_greyed, m_skip);
     }
@@ -1384,13 +1388,33 @@ protected:
 
 }  // namespace
 
-// A remote window on the vsftpd with its list active on the folder "data".
-TEST_F(RemoteSweep, ListPane)
+// A remote window on the vsftpd with its list active on the folder "data": the menu bar's
+// menus (File > Set Initial Directory keeps "data").
+TEST_F(RemoteSweep, ListMenus)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRemote());
     m_keptInitial = m_remoteUnix + "/data";
     Reselect();
-    SweepBar("remote list");
+    SweepBarMenus("remote list");
+    Finish("sweep-remote-list");
+}
+
+// The same window's toolbar buttons and keys; none of them sets the initial folder.
+TEST_F(RemoteSweep, ListButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_keptInitial = m_remoteUnix;
+    Reselect();
+    SweepButtonsAndKeys("remote list");
+    Finish("sweep-remote-list-buttons");
+}
+
+// The list's own menus, on a file's row and on empty space, then File > Disconnect and
+// File > Reconnect.
+TEST_F(RemoteSweep, ListContextMenus)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_keptInitial = m_remoteUnix;
     POINT at = {};
     m_row = "c-mid.txt";
     Reselect();
@@ -1404,12 +1428,23 @@ TEST_F(RemoteSweep, ListPane)
     SweepMenu(Route{ Route::Context, {}, e2e::ControlReader::ListWhitespace(m_list), {}, "remote list: empty space menu" },
               m_greyed, m_skip);
     DisconnectAndReconnect();
-    UnconnectedWindow();
-    Finish("sweep-remote-list");
+    Finish("sweep-remote-list-context");
 }
 
-// The same window with its tree active on the served folder's node.
-TEST_F(RemoteSweep, TreePane)
+// A second window opened by File > Open URL on a port where nothing listens. The user's
+// settings ask for no further attempts, so the failure is reported at once.
+TEST_F(RemoteSweep, RefusedConnectionWindow)
+{
+    e2e::SetDword("Global", "Retry Attempts", 0);
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_keptInitial = m_remoteUnix;
+    Reselect();
+    UnconnectedWindow();
+    Finish("sweep-remote-refused");
+}
+
+// The same window with its tree active on the served folder's node: the menu bar's menus.
+TEST_F(RemoteSweep, TreeMenus)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRemote());
     // Opened from the tree, the tree's folder is the one shown: it stays so.
@@ -1417,6 +1452,18 @@ TEST_F(RemoteSweep, TreePane)
     m_activeTree = true;
     m_keptInitial = m_remoteUnix;
     Reselect();
-    SweepBar("remote tree");
+    SweepBarMenus("remote tree");
     Finish("sweep-remote-tree");
+}
+
+// The tree active: the toolbar buttons and keys.
+TEST_F(RemoteSweep, TreeButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_override[ID_FILE_OPEN_ITEM] = { ID_FILE_OPEN_ITEM, Does::ShowsFolder, "" };
+    m_activeTree = true;
+    m_keptInitial = m_remoteUnix;
+    Reselect();
+    SweepButtonsAndKeys("remote tree");
+    Finish("sweep-remote-tree-buttons");
 }
