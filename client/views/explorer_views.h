@@ -241,6 +241,7 @@ private:
     // Records the sort in the document's list state.
     void StoreSort();
     void EndOfFill();
+    void RefreshAll();
     void SortRows(DWORD column);
     void ReverseRows();
 
