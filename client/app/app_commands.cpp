@@ -95,7 +95,11 @@ void ClientApp::RunGlobalConfiguration(int startPage)
         return;
     // The sheet itself asks the PASV question and updates the sessions (options dialogs).
     const GlobalConfiguration previous(*m_globalConfiguration);
-    if (RunGlobalOptions(m_pMainWnd, startPage) != IDOK)
+    const INT_PTR result = RunGlobalOptions(m_pMainWnd, startPage);
+    // The file types page may have made the image lists anew, whichever button closed it.
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->PostMessage(WM_REFRESH_REMOTE_VIEWS, 0, 0);
+    if (result != IDOK)
         return;
     if (m_pMainWnd != nullptr)
         m_pMainWnd->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

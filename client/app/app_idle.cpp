@@ -142,7 +142,12 @@ void ClientApp::RefreshAllRemoteViews()
 {
     CMultiDocTemplate* remote = GetRemoteTemplate();
     for (POSITION pos = remote != nullptr ? remote->GetFirstDocPosition() : nullptr; pos != nullptr;) {
-        if (CDocument* document = remote->GetNextDoc(pos))
+        if (CDocument* document = remote->GetNextDoc(pos)) {
+            // The application's image lists may have been made anew (file types reset): the
+            // panes take the current ones before they draw again.
+            if (auto* remoteDocument = dynamic_cast<RemoteDocument*>(document))
+                remoteDocument->AttachImageLists();
             document->UpdateAllViews(nullptr, 7, nullptr);
+        }
     }
 }

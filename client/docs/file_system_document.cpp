@@ -65,6 +65,13 @@ void FileSystemDocument::OnCloseDocument()
     CDocument::OnCloseDocument();
 }
 
+void FileSystemDocument::GetImageLists(HIMAGELIST& small, HIMAGELIST& large)
+{
+    ClientApp* app = GetClientApp();
+    small = app != nullptr ? app->m_smallImages.GetSafeHandle() : nullptr;
+    large = app != nullptr ? app->m_largeImages.GetSafeHandle() : nullptr;
+}
+
 void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current)
 {
     ++m_settingsChanges;

@@ -3,6 +3,9 @@
 // (never a pointer), and the notification that the global settings changed.
 #pragma once
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <vector>
 
 #include "framework/cstring.h"
@@ -58,6 +61,9 @@ public:
     int GetSettingsChangeCount() const { return m_settingsChanges; }
 
     // --- Items as the views see them (cache nodes) ---------------------------------------
+    // The panes' image lists, small and large, indexed by the items' images: the
+    // application's (shared; the panes never destroy them).
+    virtual void GetImageLists(HIMAGELIST& small, HIMAGELIST& large);
     // The row texts and image of an item.
     virtual void GetItemInfo(FileSystemCacheNode* item, ItemInfo& info);
     // Detail text of an item for its kind; kDetailToolTip: what the list's tip over the row

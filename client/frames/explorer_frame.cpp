@@ -14,6 +14,7 @@ IMPLEMENT_DYNCREATE(ExplorerFrame, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(ExplorerTriFrame, ExplorerFrame)
 
 BEGIN_MESSAGE_MAP(ExplorerFrame, CMDIChildWnd)
+    ON_MESSAGE(WM_SETTEXT, OnSetText)
     ON_WM_DESTROY()
     ON_COMMAND(ID_NEXT_PANE, OnSwitchPane)
     ON_COMMAND(ID_PREV_PANE, OnSwitchPane)
@@ -276,4 +277,16 @@ void ExplorerTriFrame::OnDestroy()
         state->m_values[kRowHeight] = m_logShown ? height : -1;
     }
     ExplorerFrame::OnDestroy();
+}
+
+LRESULT ExplorerFrame::OnSetText(WPARAM, LPARAM)
+{
+    const LRESULT result = Default();
+    // The MDI client writes its list of windows when one comes, goes or is activated; asked
+    // again, it takes every window's caption as it is now.
+    if (HWND client = ::GetParent(m_hWnd)) {
+        ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+        ::DrawMenuBar(::GetParent(client));
+    }
+    return result;
 }

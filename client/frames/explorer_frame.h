@@ -49,6 +49,9 @@ protected:
     void OnDestroy();
     // Tab and Shift+Tab: the list when the tree is active, else the tree.
     void OnSwitchPane();
+    // A caption set after the window was listed (a remote window is named once its session is
+    // read) is written into the Window menu's list of windows too.
+    LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
 
     // The view commands (explorer_frame_commands.cpp): they act on the list pane.
     ExplorerListView* GetExplorerList() const;

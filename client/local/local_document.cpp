@@ -672,13 +672,19 @@ std::vector<FileSystemCacheNode*> LocalDocument::SelectedItems() const
     return std::vector<FileSystemCacheNode*>();
 }
 
-void LocalDocument::AttachSystemImageLists()
+void LocalDocument::GetImageLists(HIMAGELIST& small, HIMAGELIST& large)
 {
     SHFILEINFOA info = {};
-    auto small = reinterpret_cast<HIMAGELIST>(
+    small = reinterpret_cast<HIMAGELIST>(
         ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    auto large = reinterpret_cast<HIMAGELIST>(
+    large = reinterpret_cast<HIMAGELIST>(
         ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_LARGEICON));
+}
+
+void LocalDocument::AttachSystemImageLists()
+{
+    HIMAGELIST small = nullptr, large = nullptr;
+    GetImageLists(small, large);
     if (CWnd* list = m_frame->GetListView()) {
         // Shared lists: the list view must not destroy them when it goes.
         list->ModifyStyle(0, LVS_SHAREIMAGELISTS);

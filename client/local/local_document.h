@@ -205,6 +205,8 @@ private:
     std::vector<FileSystemCacheNode*> SelectedItems() const;
     // Gives the list and tree the shell's image lists (shared: the system owns them).
     void AttachSystemImageLists();
+    // The shell's system image lists: the local items' images index them.
+    void GetImageLists(HIMAGELIST& small, HIMAGELIST& large) override;
     void SetStatusText(LPCSTR text);
     void SendFill(FileSystemCacheNode* folder, int code, const std::vector<void*>* items = nullptr);
     void ShowInList(FileSystemCacheNode* folder);

@@ -201,12 +201,13 @@ CString RemoteDocument::GetItemDetail(FileSystemCacheNode* node, int kind)
 
 void RemoteDocument::AttachImageLists()
 {
-    ClientApp* app = GetClientApp();
     auto* frame = dynamic_cast<ExplorerFrame*>(GetFirstFrame());
-    if (app == nullptr || frame == nullptr)
+    if (frame == nullptr)
         return;
-    const auto small = reinterpret_cast<LPARAM>(app->m_smallImages.GetSafeHandle());
-    const auto large = reinterpret_cast<LPARAM>(app->m_largeImages.GetSafeHandle());
+    HIMAGELIST smallList = nullptr, largeList = nullptr;
+    GetImageLists(smallList, largeList);
+    const auto small = reinterpret_cast<LPARAM>(smallList);
+    const auto large = reinterpret_cast<LPARAM>(largeList);
     if (CWnd* list = frame->GetListView()) {
         // The application's lists: the panes must not destroy them when they go.
         list->ModifyStyle(0, LVS_SHAREIMAGELISTS);

@@ -672,6 +672,12 @@ void RemoteDocument::UpdateFrameTitle(FileSystemCacheNode* folder)
     // "<session> - <folder>": the folder's full path with "Display Path in Title Bar", else its
     // name; the session alone before a folder is known.
     CString text = GetTitle();
+    if (text.IsEmpty() && m_session != nullptr) {
+        // Never a blank caption (the Window menu lists the window by it): the session's name,
+        // else its host.
+        const SessionConfiguration& configuration = m_session->m_configuration;
+        text = configuration.m_name.IsEmpty() ? configuration.m_hostAddress : configuration.m_name;
+    }
     if (folder == nullptr)
         folder = m_shownNode;
     if (folder != nullptr && m_session != nullptr) {

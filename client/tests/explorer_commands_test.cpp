@@ -336,8 +336,9 @@ TEST_F(ExplorerCommandsTest, LabelEditingAsksTheDocument)
     EXPECT_EQ(Exit(), 0);
 }
 
-// While the document reports itself busy both panes show the wait cursor over themselves and
-// Enter opens nothing; when it is done the class cursor is back.
+// While the document reports itself busy both panes show the wait cursor over themselves, Enter
+// opens nothing and the item commands are greyed; when it is done the class cursor and the
+// commands are back.
 TEST_F(ExplorerCommandsTest, BusyPanesShowTheWaitCursor)
 {
     ASSERT_TRUE(StartLocal());
@@ -357,7 +358,22 @@ TEST_F(ExplorerCommandsTest, BusyPanesShowTheWaitCursor)
     m_list->SetFocus();
     PressKey(VK_RETURN, [] { return false; });
     EXPECT_GE(RowOf("a.txt"), 0) << "a busy list opened a folder";
+    // The item commands are greyed in either pane and a copy does nothing.
+    const UINT itemCommands[] = { ID_EDIT_COPY, ID_FILE_DELETE, ID_FILE_PROPERTIES, ID_EDIT_COPY_PATH,
+                                  ID_FILE_RENAME, ID_FILE_OPEN_ITEM };
+    for (CView* pane : { static_cast<CView*>(m_list), static_cast<CView*>(m_tree) }) {
+        m_frame->SetActiveView(pane);
+        for (UINT id : itemCommands)
+            EXPECT_FALSE(Enabled(m_frame, id)) << "command " << id << " offered while busy";
+    }
+    m_frame->SetActiveView(m_list);
+    const DWORD clipboard = ::GetClipboardSequenceNumber();
+    m_frame->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+    Pump();
+    EXPECT_EQ(::GetClipboardSequenceNumber(), clipboard) << "a busy pane copied";
     busy(0);
+    for (UINT id : itemCommands)
+        EXPECT_TRUE(Enabled(m_frame, id)) << "command " << id << " greyed after the busy time";
     ::SetCursor(nullptr);
     m_list->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_list->GetSafeHwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_NE(::GetCursor(), wait);

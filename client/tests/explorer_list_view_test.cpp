@@ -206,6 +206,67 @@ TEST_F(ExplorerListTest, ColumnClicksSortAndReverse)
     std::printf("always-1 comparator reverses the rows: %s\n", ExplorerListView::SortReversesRows() ? "yes" : "no");
 }
 
+// The refresh hint (settings changed, image lists made anew): the list takes the document's
+// image lists again in place of the ones it had, asks every row anew and sorts by the stored
+// order again, with the top row and the focused row where they were.
+TEST_F(ExplorerListTest, RefreshPutsTheImageListsBackAndKeepsTheRowsPlace)
+{
+    FileSystemCacheNode* many = m_document->m_cache.AddNode(nullptr, Item("/many", FileKind::Directory, 0));
+    char name[16];
+    for (int i = 0; i < 60; ++i) {
+        std::snprintf(name, sizeof name, "f%02d.txt", i);
+        m_document->m_cache.AddNode(many, Item(name, FileKind::File, static_cast<DWORD>(i)));
+    }
+    Show(many);
+    Fill(many);
+    m_list->ClickColumn(0);
+    ASSERT_EQ(m_list->GetRowCount(), 60);
+    HWND list = m_list->m_hWnd;
+    RECT row = {};
+    row.left = LVIR_BOUNDS;
+    ASSERT_TRUE(::SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+    ::SendMessageA(list, LVM_SCROLL, 0, 20 * (row.bottom - row.top));
+    const int top = static_cast<int>(::SendMessageA(list, LVM_GETTOPINDEX, 0, 0));
+    const int perPage = static_cast<int>(::SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_GT(top, 0);
+    ASSERT_LT(top + perPage, 60) << "the list must be scrolled off both ends";
+    LVITEMA focus = {};
+    focus.stateMask = LVIS_FOCUSED;
+    focus.state = LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, top + 2, reinterpret_cast<LPARAM>(&focus));
+    // Stale image lists on the pane, and a row renamed behind its back.
+    HIMAGELIST stale = ::ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    ::SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(stale));
+    ::SendMessageA(list, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(stale));
+    FileSystemCacheNode* renamed = m_list->GetRowItem(top + 5);
+    ASSERT_NE(renamed, nullptr);
+    FileObject item = renamed->GetItem();
+    item.SetName("a-first.txt");
+    renamed->SetItem(item);
+    m_document->asked.clear();
+
+    m_document->UpdateAllViews(nullptr, kHintRefresh, nullptr);
+    Pump();
+
+    HIMAGELIST small = nullptr, large = nullptr;
+    m_document->GetImageLists(small, large);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), small);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(list, LVM_GETIMAGELIST, LVSIL_NORMAL, 0)), large);
+    // Sorted again by name: the renamed row comes first, showing its new name.
+    EXPECT_EQ(m_list->GetRowItem(0), renamed) << Rows();
+    char text[64] = {};
+    LVITEMA get = {};
+    get.pszText = text;
+    get.cchTextMax = sizeof text;
+    ::SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&get));
+    EXPECT_STREQ(text, "a-first.txt");
+    EXPECT_GT(m_document->asked["a-first.txt"], 0);
+    EXPECT_EQ(::SendMessageA(list, LVM_GETTOPINDEX, 0, 0), top);
+    EXPECT_EQ(::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), top + 2);
+    ::ImageList_Destroy(stale);
+}
+
 namespace {
 
 // The column header's own click: the button pressed and released over the column's title.

@@ -636,3 +636,8 @@ void ExplorerTreeView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         break;
     }
 }
+
+BOOL ExplorerTreeView::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo)
+{
+    return RefuseWhileBusy(m_busy, nID, nCode, pExtra) || CTreeView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}

@@ -4,7 +4,10 @@
 #include "client_app.h"
 #include "explorer_frame.h"
 #include "file_system_document.h"
+#include "framework/cmdids.h"
+#include "framework/cmdui.h"
 #include "framework/oledata.h"
+#include "resource.h"
 
 // While a name is edited in place the frame's accelerators are off, so Delete, Backspace and F2
 // reach the edit control.
@@ -27,6 +30,34 @@ void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* 
     document->ReleaseItem(item);
 }
 
+
+BOOL RefuseWhileBusy(bool busy, UINT id, int code, void* extra)
+{
+    if (!busy)
+        return FALSE;
+    switch (id) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE:
+    case ID_FILE_OPEN_ITEM:
+    case ID_FILE_OPEN_WITH:
+    case ID_FILE_DOWNLOAD:
+    case ID_FILE_DELETE:
+    case ID_FILE_RENAME:
+    case ID_FILE_PROPERTIES:
+    case ID_EDIT_COPY_URL:
+    case ID_EDIT_COPY_PATH:
+    case ID_FILE_SET_INITIAL_DIRECTORY:
+        break;
+    default:
+        return FALSE;
+    }
+    if (code == CN_UPDATE_COMMAND_UI) {
+        if (auto* cmdUI = static_cast<CCmdUI*>(extra))
+            cmdUI->Enable(FALSE);
+        return TRUE;
+    }
+    return code == CN_COMMAND;
+}
 
 BOOL SetBusyCursor(bool busy, UINT hitTest)
 {

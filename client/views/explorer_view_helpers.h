@@ -25,6 +25,11 @@ void EnableFrameAccelerators(CWnd* view, BOOL enable);
 // was entered renames the item (null text: the edit was cancelled).
 void EndNameEdit(CWnd* view, FileSystemDocument* document, FileSystemCacheNode* item, LPCSTR text);
 
+// While its pane is busy an item command (copy, paste, open, download, delete, rename,
+// properties, the copies of URL and path, the initial folder) is greyed and does nothing: TRUE
+// when the command or its update was answered here.
+BOOL RefuseWhileBusy(bool busy, UINT id, int code, void* extra);
+
 // A busy pane shows the wait cursor over its client area: TRUE when it was set here.
 BOOL SetBusyCursor(bool busy, UINT hitTest);
 // The cursor over the pane changes at once when its busy state does.

@@ -16,6 +16,7 @@
 #include "framework/frame.h"
 #include "framework/module_state.h"
 #include "framework/oledata.h"
+#include "framework/wait_cursor.h"
 
 IMPLEMENT_DYNCREATE(ExplorerListView, OwnerDrawListView)
 
@@ -372,7 +373,7 @@ void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
             RedrawRows(*hint);
         break;
     case kHintRefresh:
-        Invalidate();
+        RefreshAll();
         break;
     case kHintFill: {
         if (hint == nullptr || hint->subject != m_shownFolder || m_shownFolder == nullptr)
@@ -682,6 +683,47 @@ BOOL ExplorerListView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
     return TRUE;
 }
 
+// Hint 7 (settings changed, image lists made anew): the document's image lists go on again,
+// every row asks its texts and image anew, and the rows are sorted again by the stored order
+// with the top row and the focus kept.
+void ExplorerListView::RefreshAll()
+{
+    FileSystemDocument* document = GetExplorerDocument();
+    if (document == nullptr || m_hWnd == nullptr)
+        return;
+    CWaitCursor wait;
+    ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    HIMAGELIST small = nullptr, large = nullptr;
+    document->GetImageLists(small, large);
+    ModifyStyle(0, LVS_SHAREIMAGELISTS);
+    ::SendMessageA(m_hWnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
+    ::SendMessageA(m_hWnd, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
+    m_infoNode = nullptr;
+    const int rows = GetRowCount();
+    const int columns = GetColumnCount();
+    for (int row = 0; row < rows; ++row) {
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = row;
+        item.pszText = LPSTR_TEXTCALLBACKA;
+        item.iImage = I_IMAGECALLBACK;
+        ::SendMessageA(m_hWnd, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        for (int column = 1; column < columns; ++column) {
+            LVITEMA sub = {};
+            sub.iSubItem = column;
+            sub.pszText = LPSTR_TEXTCALLBACKA;
+            ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+        }
+    }
+    if (rows > 0)
+        ::SendMessageA(m_hWnd, LVM_REDRAWITEMS, 0, rows - 1);
+    ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    m_savedTop = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0));
+    m_savedFocus = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    EndOfFill();
+    Invalidate();
+}
+
 void ExplorerListView::EndOfFill()
 {
     const int rows = GetRowCount();
@@ -835,4 +877,10 @@ void ExplorerListView::OnContextMenu(CWnd*, CPoint point)
         frame->SendMessage(WM_COMMAND, command, 0);
     if (::IsWindow(m_hWnd))
         m_menuOnShownFolder = false;
+}
+
+BOOL ExplorerListView::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo)
+{
+    return RefuseWhileBusy(m_busy != FALSE, nID, nCode, pExtra)
+           || OwnerDrawListView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

@@ -76,6 +76,7 @@ public:
     DWORD DragOut(HTREEITEM node, COleDropSource* dropSource = nullptr);
     HTREEITEM GetPendingFill() const { return m_pendingFill; }
     bool IsBusy() const { return m_busy; }
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo) override;
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
@@ -145,6 +146,7 @@ public:
     int GetSortColumn() const { return m_sortColumn; }
     int GetSortOrder() const { return m_sortOrder; }
     BOOL IsBusy() const { return m_busy; }
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo) override;
     // As a click on the column's header (the sort is kept in the document's list state).
     void ClickColumn(int column);
     // Reads the columns' widths and header order, the view mode and the sort into state
@@ -239,6 +241,7 @@ private:
     // Records the sort in the document's list state.
     void StoreSort();
     void EndOfFill();
+    void RefreshAll();
     void SortRows(DWORD column);
     void ReverseRows();
     // Puts the rows in the order `order` gives their items (with each row's state), by taking

@@ -1256,12 +1256,16 @@ protected:
     // Exit at the end.
     const std::set<UINT> m_skip = { ID_EDIT_PASTE, ID_FILE_MRU_FILE1, ID_FILE_DISCONNECT, ID_FILE_CLOSE, ID_APP_EXIT };
 
-    void SweepBar(const std::string& state)
+    void SweepBarMenus(const std::string& state)
     {
         for (const auto& menu : BarMenus()) {
             Route route{ Route::Bar, { menu.first }, {}, {}, state + ": " + menu.second };
             SweepMenu(route, m_greyed, m_skip);
         }
+    }
+
+    void SweepButtonsAndKeys(const std::string& state)
+    {
         SweepToolbar(state, m_greyed, m_skip);
         SweepKeys(state, m_greyed, m_skip);
     }
@@ -1298,6 +1302,53 @@ protected:
                                  30000);
         Note("remote: File > Reconnect", listed ? "" : "the window did not connect and list again");
         EXPECT_TRUE(listed) << m_program->Describe();
+    }
+
+    // A second window whose connection never comes up (nothing listens on port 1): while the
+    // failure's box is up the Window menu names both windows, the second by its host; answered,
+    // the box takes that window with it.
+    void UnconnectedWindow()
+    {
+        const std::vector<HWND> before = m_program->MdiChildren();
+        Invoke(Route{ Route::Bar, { 'F' }, {}, {}, "remote: File" }, 'P');
+        HWND dialog = nullptr;
+        ASSERT_TRUE(Poll([&] { return (dialog = m_program->DialogCaptioned("Open URL")) != nullptr; })) << m_program->Describe();
+        m_program->SetText(dialog, IDC_HOST, "ftp://127.0.0.1:1/");
+        ::SetForegroundWindow(dialog);
+        e2e::PressKeys({ VK_RETURN });
+        HWND second = nullptr;
+        ASSERT_TRUE(Poll([&] {
+            for (HWND child : m_program->MdiChildren())
+                if (std::find(before.begin(), before.end(), child) == before.end())
+                    second = child;
+            return second != nullptr;
+        })) << m_program->Describe();
+        HWND box = nullptr;
+        ASSERT_TRUE(Poll([&] { return (box = m_program->MessageBoxWith("Attempt to connect to 127.0.0.1 failed.")) != nullptr; }, 90000))
+            << m_program->Describe();
+        const std::string caption = e2e::Program::TextOf(second);
+        Note("remote: unconnected window \"" + caption + "\"", caption == "127.0.0.1" ? "" : "not named by its host");
+        EXPECT_EQ(caption, "127.0.0.1");
+        // The Window menu's list of windows, read as it stands with the box up.
+        std::vector<std::string> listed;
+        for (const e2e::MenuProbeItem& bar : m_menus->Read(::GetMenu(m_main)))
+            if (bar.submenu != nullptr && Plain(bar.text) == "Window")
+                for (const e2e::MenuProbeItem& item : m_menus->Read(bar.submenu))
+                    if (item.text[0] == '&' && item.text[1] >= '1' && item.text[1] <= '9')
+                        listed.push_back(item.text);
+        std::string names;
+        for (const std::string& name : listed)
+            names += "[" + name + "] ";
+        EXPECT_EQ(listed.size(), 3u) << names;
+        EXPECT_TRUE(std::find_if(listed.begin(), listed.end(), [](const std::string& name) {
+                        return name.size() > 10 && name.compare(name.size() - 10, 10, " 127.0.0.1") == 0;
+                    }) != listed.end())
+            << names;
+        ::SetForegroundWindow(box);
+        e2e::PressKeys({ VK_RETURN });
+        EXPECT_TRUE(Poll([&] { return !::IsWindow(second); })) << "the never-connected window stayed" << m_program->Describe();
+        SweepMenu(Route{ Route::Bar, { 'W' }, {}, {}, "remote, after the refused connection: Window" }, {}, {});
+        m_program->Activate(m_child);
     }
 
     void Finish(const char* shot)
@@ -1337,13 +1388,33 @@ protected:
 
 }  // namespace
 
-// A remote window on the vsftpd with its list active on the folder "data".
-TEST_F(RemoteSweep, ListPane)
+// A remote window on the vsftpd with its list active on the folder "data": the menu bar's
+// menus (File > Set Initial Directory keeps "data").
+TEST_F(RemoteSweep, ListMenus)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRemote());
     m_keptInitial = m_remoteUnix + "/data";
     Reselect();
-    SweepBar("remote list");
+    SweepBarMenus("remote list");
+    Finish("sweep-remote-list");
+}
+
+// The same window's toolbar buttons and keys; none of them sets the initial folder.
+TEST_F(RemoteSweep, ListButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_keptInitial = m_remoteUnix;
+    Reselect();
+    SweepButtonsAndKeys("remote list");
+    Finish("sweep-remote-list-buttons");
+}
+
+// The list's own menus, on a file's row and on empty space, then File > Disconnect and
+// File > Reconnect.
+TEST_F(RemoteSweep, ListContextMenus)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_keptInitial = m_remoteUnix;
     POINT at = {};
     m_row = "c-mid.txt";
     Reselect();
@@ -1357,11 +1428,23 @@ TEST_F(RemoteSweep, ListPane)
     SweepMenu(Route{ Route::Context, {}, e2e::ControlReader::ListWhitespace(m_list), {}, "remote list: empty space menu" },
               m_greyed, m_skip);
     DisconnectAndReconnect();
-    Finish("sweep-remote-list");
+    Finish("sweep-remote-list-context");
 }
 
-// The same window with its tree active on the served folder's node.
-TEST_F(RemoteSweep, TreePane)
+// A second window opened by File > Open URL on a port where nothing listens. The user's
+// settings ask for no further attempts, so the failure is reported at once.
+TEST_F(RemoteSweep, RefusedConnectionWindow)
+{
+    e2e::SetDword("Global", "Retry Attempts", 0);
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_keptInitial = m_remoteUnix;
+    Reselect();
+    UnconnectedWindow();
+    Finish("sweep-remote-refused");
+}
+
+// The same window with its tree active on the served folder's node: the menu bar's menus.
+TEST_F(RemoteSweep, TreeMenus)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRemote());
     // Opened from the tree, the tree's folder is the one shown: it stays so.
@@ -1369,6 +1452,18 @@ TEST_F(RemoteSweep, TreePane)
     m_activeTree = true;
     m_keptInitial = m_remoteUnix;
     Reselect();
-    SweepBar("remote tree");
+    SweepBarMenus("remote tree");
     Finish("sweep-remote-tree");
+}
+
+// The tree active: the toolbar buttons and keys.
+TEST_F(RemoteSweep, TreeButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRemote());
+    m_override[ID_FILE_OPEN_ITEM] = { ID_FILE_OPEN_ITEM, Does::ShowsFolder, "" };
+    m_activeTree = true;
+    m_keptInitial = m_remoteUnix;
+    Reselect();
+    SweepButtonsAndKeys("remote tree");
+    Finish("sweep-remote-tree-buttons");
 }

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "config/session_configuration.h"
 #include "e2e_driver.h"
@@ -110,8 +111,8 @@ protected:
     }
 
     // The saved session: anonymous on the fixture's port, starting in the test's folder, keeping
-    // the last folder.
-    void WriteSession()
+    // the last folder; a second session of another name on another port when one is named.
+    void WriteSession(const char* otherName = nullptr, int otherPort = 0)
     {
         const std::string old = e2e::CurrentDirectory();
         // The record engine writes its status log into the current folder.
@@ -122,23 +123,29 @@ protected:
             CKeyRegistryKey root = database.CreateKey("FTP Sites");
             ASSERT_TRUE(root.IsValid());
             root.SetIntValue("Is Folder", 1);
-            CKeyRegistryKey key = root.CreateKey(kSessionName);
-            ASSERT_TRUE(key.IsValid());
-            SessionConfiguration session(0);
-            session.m_name = kSessionName;
-            session.m_hostAddress = "127.0.0.1";
-            session.m_useSpecifiedHostPort = 1;
-            session.m_hostPort = testenv::fixture_port(kFixture);
-            session.m_userName = "anonymous";
-            session.m_password = "e2e@example.org";
-            session.m_promptForUserName = 0;
-            session.m_promptForPassword = 0;
-            session.m_promptForAccount = 0;
-            session.m_useInitialDirectory = 1;
-            session.m_initialDirectory = m_remoteUnix.c_str();
-            session.m_saveLastDirectory = 1;
-            session.m_initialLocalDirectory = Join(m_base, "sync").c_str();
-            ASSERT_TRUE(session.Save(key));
+            const std::pair<const char*, int> sessions[] = { { kSessionName, testenv::fixture_port(kFixture) },
+                                                             { otherName, otherPort } };
+            for (const auto& named : sessions) {
+                if (named.first == nullptr)
+                    continue;
+                CKeyRegistryKey key = root.CreateKey(named.first);
+                ASSERT_TRUE(key.IsValid());
+                SessionConfiguration session(0);
+                session.m_name = named.first;
+                session.m_hostAddress = "127.0.0.1";
+                session.m_useSpecifiedHostPort = 1;
+                session.m_hostPort = named.second;
+                session.m_userName = "anonymous";
+                session.m_password = "e2e@example.org";
+                session.m_promptForUserName = 0;
+                session.m_promptForPassword = 0;
+                session.m_promptForAccount = 0;
+                session.m_useInitialDirectory = 1;
+                session.m_initialDirectory = m_remoteUnix.c_str();
+                session.m_saveLastDirectory = 1;
+                session.m_initialLocalDirectory = Join(m_base, "sync").c_str();
+                ASSERT_TRUE(session.Save(key));
+            }
         }
         ::SetCurrentDirectoryA(old.c_str());
     }

@@ -4,6 +4,7 @@
 // did is checked on disk, on the server, in the registry and in the session database after it
 // has ended.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 #include <tlhelp32.h>
@@ -672,6 +673,10 @@ TEST_F(QuillonSession, StartsWithoutAStandardIcon)
         EXPECT_EQ(quillon.RowImage(list, quillon.RowOf(list, "plain.bin")), -1);
         EXPECT_GE(quillon.RowImage(list, quillon.RowOf(list, "typed.txt")), 0);
         EXPECT_EQ(quillon.Cell(list, quillon.RowOf(list, "typed.txt"), 2), "E2E Text");
+        // Four columns, Name to Date Modified; the band right of the last is the header's own
+        // empty rest, no column.
+        HWND header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
+        EXPECT_EQ(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 4);
         app.wait_until_painted(main, 5000);
         EXPECT_FALSE(testenv::save_screenshot(main, "e2e-no-file-icon").empty());
 
@@ -682,4 +687,104 @@ TEST_F(QuillonSession, StartsWithoutAStandardIcon)
         exitCode = app.wait_for_exit(30000);
     }
     EXPECT_EQ(exitCode, 0);
+}
+
+namespace {
+
+// A loopback port nothing listens on: bound once by the test and closed again.
+int RefusingPort()
+{
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return 0;
+    int port = 0;
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (s != INVALID_SOCKET && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (s != INVALID_SOCKET)
+        ::closesocket(s);
+    ::WSACleanup();
+    return port;
+}
+
+}  // namespace
+
+// A server that refuses the connection, reached from a saved session, from a URL on the command
+// line and from File > Open URL beside a connected window: while the failure's box is up the
+// window is captioned with the session's name (the URL's host), by which the Window menu lists
+// it; answered, the box takes the never-connected window with it.
+TEST_F(QuillonSession, RefusedConnectionKeepsTheWindowsTitle)
+{
+    WriteSettings();
+    e2e::SetDword("Global", "Retry Attempts", 1);
+    e2e::SetDword("Global", "Retry Delay", 1);
+    const int port = RefusingPort();
+    ASSERT_GT(port, 0);
+    WriteSession("Refused", port);
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/";
+    const struct
+    {
+        std::string arguments, typedUrl, title;
+    } cases[] = {
+        { "/S /Refused", "", "Refused" },
+        { url, "", "127.0.0.1" },
+        { std::string("/S /") + kSessionName, url, "127.0.0.1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.typedUrl);
+        testenv::ProgramRunner app;
+        ASSERT_TRUE(app.start("Quillon.exe", c.arguments));
+        e2e::Program quillon(app);
+        HWND main = app.wait_for_window("Quillon_MainFrame");
+        ASSERT_NE(main, nullptr) << "no main frame";
+        ASSERT_TRUE(quillon.Attach(main));
+        if (!c.typedUrl.empty()) {
+            HWND connected = nullptr;
+            ASSERT_TRUE(Poll([&] {
+                connected = quillon.MdiChildWithCaption(kSessionName);
+                return connected != nullptr && quillon.ListIn(connected) != nullptr;
+            })) << quillon.Describe();
+            ::SetForegroundWindow(main);
+            e2e::PressKeys({ VK_MENU, 'F' });
+            ASSERT_TRUE(Poll([&] { return MenuOpen(quillon); })) << quillon.Describe();
+            e2e::PressKeys({ 'P' });  // O&pen URL
+            HWND dialog = nullptr;
+            ASSERT_TRUE(Poll([&] { return (dialog = quillon.DialogCaptioned("Open URL")) != nullptr; })) << quillon.Describe();
+            quillon.SetText(dialog, IDC_HOST, c.typedUrl);
+            quillon.Press(dialog, IDOK);
+        }
+        // The window of the refused session: any but the local window and the connected one.
+        auto refusedWindows = [&] {
+            std::vector<HWND> found;
+            for (HWND child : quillon.MdiChildren()) {
+                const std::string caption = e2e::Program::TextOf(child);
+                if (::IsWindow(child) && caption.rfind("Local", 0) != 0 && caption.rfind(kSessionName, 0) != 0)
+                    found.push_back(child);
+            }
+            return found;
+        };
+        HWND failure = nullptr;
+        ASSERT_TRUE(Poll([&] { return (failure = quillon.MessageBoxWith("Attempt to connect to 127.0.0.1 failed.")) != nullptr; }))
+            << quillon.Describe();
+        // While the box is up the window is there, named.
+        const std::vector<HWND> refused = refusedWindows();
+        EXPECT_EQ(refused.size(), 1u) << quillon.Describe();
+        for (HWND window : refused)
+            EXPECT_EQ(e2e::Program::TextOf(window), c.title) << quillon.Describe();
+        app.wait_until_painted(main, 5000);
+        EXPECT_FALSE(testenv::save_screenshot(main, "e2e-refused-connection").empty());
+        quillon.Press(failure, IDOK);
+        // A session whose first connection fails closes its window; nothing untitled is left.
+        EXPECT_TRUE(Poll([&] { return refusedWindows().empty(); })) << quillon.Describe();
+        ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+        HWND question = nullptr;
+        if (Poll([&] { return (question = quillon.MessageBoxWith("close the connection")) != nullptr; }, 10000))
+            quillon.Press(question, IDYES);
+        EXPECT_EQ(app.wait_for_exit(30000), 0) << quillon.Describe();
+    }
 }

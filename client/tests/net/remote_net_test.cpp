@@ -602,6 +602,31 @@ TEST_F(RemoteNetTest, RefreshMessageRedrawsEveryRemoteWindow)
         EXPECT_TRUE(::GetUpdateRect(panes[i], nullptr, FALSE)) << "window " << i / 2 << (i % 2 ? " tree" : " list");
 }
 
+// The application's image lists made anew (as the file types page's Reset All does): the refresh
+// message puts the new lists on every remote pane, whose old handles are gone.
+TEST_F(RemoteNetTest, RefreshMessageGivesThePanesTheNewImageLists)
+{
+    ASSERT_TRUE(Start());
+    SaveSession("Loop");
+    ScriptedPrompts prompts({}, IDOK);
+    ExplorerTriFrame* frame = nullptr;
+    ExplorerListView* list = nullptr;
+    RemoteDocument* document = OpenLoop(frame, list);
+    ASSERT_NE(document, nullptr);
+    HWND listWindow = list->GetSafeHwnd();
+    HWND treeWindow = frame->GetTreeView()->GetSafeHwnd();
+    const HIMAGELIST oldSmall = m_app->m_smallImages.GetSafeHandle();
+    ASSERT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(treeWindow, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), oldSmall);
+    ASSERT_TRUE(m_app->RebuildImageLists());
+    const HIMAGELIST small = m_app->m_smallImages.GetSafeHandle();
+    const HIMAGELIST large = m_app->m_largeImages.GetSafeHandle();
+    ASSERT_NE(small, oldSmall);
+    m_main->SendMessage(WM_REFRESH_REMOTE_VIEWS, 0, 0);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(listWindow, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), small);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(listWindow, LVM_GETIMAGELIST, LVSIL_NORMAL, 0)), large);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(::SendMessageA(treeWindow, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), small);
+}
+
 // With the tree pane active, the item commands act on the tree's folder; with the list active
 // and nothing selected there, they are greyed.
 TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
