@@ -26,8 +26,14 @@ constexpr int kToolbarId = 9997;
 // The toolbar's menu, opened by the right button on its first button.
 void open_toolbar_menu(HWND main, DWORD pid)
 {
-    HWND toolbar = FindWindowExA(main, nullptr, nullptr, "ToolBand");
-    toolbar = toolbar ? GetDlgItem(toolbar, kToolbarId) : GetDlgItem(main, kToolbarId);
+    // After "Botones grandes" the program makes its toolbar anew: wait for the new one.
+    HWND toolbar = nullptr;
+    for (const ULONGLONG end = GetTickCount64() + 30000; !toolbar && GetTickCount64() < end; Sleep(50)) {
+        HWND band = FindWindowExA(main, nullptr, nullptr, "ToolBand");
+        toolbar = band ? GetDlgItem(band, kToolbarId) : GetDlgItem(main, kToolbarId);
+        if (toolbar && !IsWindowVisible(toolbar))
+            toolbar = nullptr;
+    }
     ASSERT_NE(toolbar, nullptr) << "no toolbar";
     RECT first = {};
     GetWindowRect(toolbar, &first);
