@@ -749,6 +749,7 @@ void DialogDriver::Fail(const std::string& what)
 void DialogDriver::Abort()
 {
     m_aborted = true;
+    m_gaveUp = true;
     CancelEverything();
 }
 
@@ -834,6 +835,7 @@ void DialogDriver::RunSteps()
                 PostQuitMessage(static_cast<int>(msg.wParam));
                 Fail("WM_QUIT while steps were left");
                 m_aborted = true;
+                m_gaveUp = true;
                 break;
             }
             TranslateMessage(&msg);

@@ -36,6 +36,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -137,6 +138,9 @@ public:
 
     // --- Results -------------------------------------------------------------------------------
     bool Succeeded() const { return m_failures.empty() && m_next == m_steps.size(); }
+    // The script was given up (a step failed or timed out); safe to read from any thread, e.g. a
+    // watchdog that lets go of input a failed step left held.
+    bool GaveUp() const { return m_gaveUp.load(); }
     const std::vector<std::string>& Failures() const { return m_failures; }
     const std::vector<SeenPrompt>& Prompts() const { return m_prompts; }
     const std::vector<SeenDialog>& Dialogs() const { return m_dialogs; }
@@ -208,6 +212,7 @@ private:
     UINT m_tickPeriod = 15;
     UINT_PTR m_timer = 0;
     bool m_aborted = false;
+    std::atomic<bool> m_gaveUp{ false };
     bool m_inBody = false;  // Run's body has not returned yet
     HWND m_dialog = nullptr;
     std::vector<std::string> m_failures;

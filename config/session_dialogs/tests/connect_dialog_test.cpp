@@ -710,14 +710,16 @@ HTREEITEM ItemAt(HWND tree, const std::vector<std::string>& path)
 }
 
 // A drag left hanging by a failed step (the button held inside the tree's or the system's drag
-// loop, which the driver's Cancel cannot end) is let go after a bound far above a good run's
-// length: the button and Ctrl go up and Escape ends the drag, so the driver's report comes out.
+// loop, which the driver's Cancel cannot end) is let go once the driver has given up: the button
+// and Ctrl go up, which ends the drag, so the driver's report comes out. Only then: a slow but
+// sound run is never cut short, and no key of the watchdog's reaches the next test's dialog.
 class DragWatchdog
 {
 public:
-    DragWatchdog() : m_done(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    explicit DragWatchdog(const testenv::DialogDriver& driver)
+        : m_driver(driver), m_done(CreateEventA(nullptr, TRUE, FALSE, nullptr))
     {
-        m_thread = CreateThread(nullptr, 0, &DragWatchdog::Watch, m_done, 0, nullptr);
+        m_thread = CreateThread(nullptr, 0, &DragWatchdog::Watch, this, 0, nullptr);
     }
     ~DragWatchdog()
     {
@@ -728,16 +730,22 @@ public:
     }
 
 private:
-    static DWORD WINAPI Watch(void* done)
+    static DWORD WINAPI Watch(void* self)
     {
-        if (WaitForSingleObject(done, 40000) == WAIT_TIMEOUT) {
-            LeftButton(false);
-            Key(VK_CONTROL, false);
-            Key(VK_ESCAPE, true);
-            Key(VK_ESCAPE, false);
+        auto* watchdog = static_cast<DragWatchdog*>(self);
+        while (WaitForSingleObject(watchdog->m_done, 100) == WAIT_TIMEOUT) {
+            if (!watchdog->m_driver.GaveUp())
+                continue;
+            // The driver's own cancel first; then the held input.
+            if (WaitForSingleObject(watchdog->m_done, 2000) == WAIT_TIMEOUT) {
+                LeftButton(false);
+                Key(VK_CONTROL, false);
+            }
+            break;
         }
         return 0;
     }
+    const testenv::DialogDriver& m_driver;
     HANDLE m_done;
     HANDLE m_thread;
 };
@@ -754,6 +762,9 @@ TEST_F(ConnectTest, MouseDragMovesAndCtrlDragCopies)
     SessionConfiguration result(0);
     ConnectDialog dialog(result);
     testenv::DialogDriver driver;
+    // A drag is many round trips through Wine's input and drag loops: on a loaded machine a step
+    // can take far longer than the default bound.
+    driver.SetStepTimeout(60000);
     // Wine turns pointer motion it sent to the X server back into input now and then, a while
     // later: the pointer may land on an earlier place again (a drag that does not start, or a
     // drop beside the target), and Wine takes the modifier keys' state from the X server with
@@ -825,7 +836,7 @@ TEST_F(ConnectTest, MouseDragMovesAndCtrlDragCopies)
         .Click(IDCANCEL)
         .ExpectClosed();
     {
-        DragWatchdog watchdog;
+        DragWatchdog watchdog(driver);
         Run(driver, dialog);
     }
     EXPECT_NE(0u, Find("/Empty/A"));
