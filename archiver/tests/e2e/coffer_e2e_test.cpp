@@ -15,6 +15,12 @@ using e2e::Coffer;
 using e2e::FilePrinter;
 using e2e::poll;
 
+/* Steps whose work runs in other Wine processes started one after another (the external
+   archivers through cy.com and the console, a setup program): on a loaded machine every start
+   costs seconds, so these waits have a bound of their own. A step still ends when its
+   condition holds. */
+const DWORD kChainedPrograms = 180000;
+
 class CofferE2E : public e2e::CofferSession {
 protected:
     CofferE2E() : CofferSession("e2e") {}
@@ -207,7 +213,8 @@ TEST_F(CofferE2E, OtherArchiveTypesListedAndExtracted)
         const std::string out = dos + "\\out_" + std::to_string(step);
         extract_to(out, true, std::to_string(step++));
         if (k.whole_tree) {
-            EXPECT_TRUE(poll([&] { return e2e::diff_trees(fixtures + "\\expected\\all", out).empty(); }))
+            EXPECT_TRUE(poll([&] { return e2e::diff_trees(fixtures + "\\expected\\all", out).empty(); },
+                             kChainedPrograms))
                 << e2e::diff_trees(fixtures + "\\expected\\all", out) << c.describe();
         } else {
             EXPECT_TRUE(poll([&] {
@@ -303,7 +310,7 @@ TEST_F(CofferE2E, CheckOutAndInstallExtractThroughTheExternalArchivers)
         press(checkout, IDOK);
         EXPECT_TRUE(poll([&] {
             return e2e::read_bytes(folder + "\\SETUP.EXE") == setup && e2e::read_bytes(folder + "\\leeme.txt") == leeme;
-        })) << "CheckOut extracted nothing into " << folder << c.describe();
+        }, kChainedPrograms)) << "CheckOut extracted nothing into " << folder << c.describe();
         EXPECT_EQ(c.message_box("problemas"), nullptr) << c.describe();
 
         /* Install: the setup program runs in the folder its archive was extracted to */
@@ -316,7 +323,7 @@ TEST_F(CofferE2E, CheckOutAndInstallExtractThroughTheExternalArchivers)
         EXPECT_TRUE(poll([&] {
             const std::string ran = e2e::read_bytes(log);
             return ran.find("file leeme.txt") != std::string::npos && ran.find("exit 0") != std::string::npos;
-        }, 60000)) << "Install did not run SETUP.EXE beside the archive's files:\n" << e2e::read_bytes(log) << c.describe();
+        }, kChainedPrograms)) << "Install did not run SETUP.EXE beside the archive's files:\n" << e2e::read_bytes(log) << c.describe();
         install_finished([&] { return GetFileAttributesA((temp + "\\install").c_str()) == INVALID_FILE_ATTRIBUTES; });
         shot(std::to_string(step + 1) + "_installed_" + file);
 
