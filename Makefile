@@ -48,12 +48,13 @@ build-fuzz: build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
 
 # The fuzz corpus run comes first; the Wine tests run whatever its result, and make test fails
-# when either failed.
+# when either failed. A red run ends with each failed test's reasons (tools/failure-digest).
 test: check-shared build build-fuzz
 	@fuzz=0; tools/fuzz-regress build/fuzz || fuzz=1; \
 	tools/test-session build/x86_64 \
 	  ctest --test-dir build/x86_64 --output-on-failure -j $(JOBS) --timeout 300 $(CTEST_ARGS); \
 	wine=$$?; \
+	if [ $$wine -ne 0 ]; then tools/failure-digest build/x86_64; fi; \
 	if [ $$fuzz -ne 0 ]; then echo "make test: the fuzz corpus run failed (FAIL lines above)"; fi; \
 	[ $$fuzz -eq 0 ] && [ $$wine -eq 0 ]
 
