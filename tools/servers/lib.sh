@@ -30,26 +30,34 @@ PY
 # own_listener <state-dir> <port> <address> <seconds>: waits until a process of the server
 # start_daemon recorded in <state-dir> listens on <address>:<port>. A connection alone does not
 # tell: another process may hold the port (the server then failed to bind and ended). Exits 0
-# when the listener is the server's, 3 when the server has ended, 1 when time ran out.
+# when the listener is the server's, 3 when the server (the process started) has ended, 1 when
+# time ran out.
 own_listener() {
   /usr/bin/python3 - "$(cat "$1/pid")" "$2" "$3" "$4" <<'PY'
 import os, socket, struct, sys, time
 group, port, address, limit = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], float(sys.argv[4])
 wanted = {"%08X" % struct.unpack("<I", socket.inet_aton(a))[0] for a in (address, "0.0.0.0")}
 
+def leader_alive():
+    try:
+        stat = open("/proc/%d/stat" % group).read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2:].split()[0] not in ("Z", "X")
+
 def members():
-    pids = []
+    # The leader first; the whole group (a scan of every process) only when the leader itself
+    # does not hold the listener.
+    yield str(group)
     for name in os.listdir("/proc"):
-        if not name.isdigit():
+        if not name.isdigit() or name == str(group):
             continue
         try:
             stat = open("/proc/%s/stat" % name).read()
         except OSError:
             continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        if int(fields[2]) == group:
-            pids.append(name)
-    return pids
+        if int(stat[stat.rindex(")") + 2:].split()[2]) == group:
+            yield name
 
 def listeners():
     inodes = set()
@@ -62,20 +70,20 @@ def listeners():
                 inodes.add(fields[9])
     return inodes
 
+def holds(pid, found):
+    try:
+        links = [os.readlink("/proc/%s/fd/%s" % (pid, fd)) for fd in os.listdir("/proc/%s/fd" % pid)]
+    except OSError:
+        return False
+    return any(link[8:-1] in found for link in links if link.startswith("socket:["))
+
 end = time.time() + limit
 while time.time() < end:
-    pids = members()
-    if not pids:
+    if not leader_alive():
         sys.exit(3)
     found = listeners()
-    if found:
-        for pid in pids:
-            try:
-                links = [os.readlink("/proc/%s/fd/%s" % (pid, fd)) for fd in os.listdir("/proc/%s/fd" % pid)]
-            except OSError:
-                continue
-            if any(link[8:-1] in found for link in links if link.startswith("socket:[")):
-                sys.exit(0)
+    if found and any(holds(pid, found) for pid in members()):
+        sys.exit(0)
     time.sleep(0.05)
 sys.exit(1)
 PY
@@ -108,6 +116,12 @@ serve() {
   echo "$serve_what did not start:" >&2
   cat "$serve_state/server.log" >&2
   return 1
+}
+
+# set_password <user> <password>: one change of the system's password file at a time (fixtures
+# that start side by side set their accounts at once; chpasswd's own lock waits only so long).
+set_password() {
+  echo "$1:$2" | flock /run/lock/fixture-passwords chpasswd
 }
 
 # process_start_time <pid>: the process's start time (clock ticks since boot), empty when it is
