@@ -1019,7 +1019,7 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
         m_restartText.Format("%llu", m_restartOffset);
     m_sourceState = m_destinationState = SIDE_CLOSED;
     m_abandoning = m_deletingAbandoned = m_listenAddressKnown = m_destinationAccepted = m_retryAfterEnd = FALSE;
-    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = 0;
+    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = m_deferredOpenFailure = 0;
     m_pending.clear();
     m_pendingOffset = 0;
     m_relayDrained = FALSE;
@@ -1126,6 +1126,25 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
         return;
     if (side == SIDE_DESTINATION && result == FTP_OK)
         m_destinationAccepted = TRUE;
+    if (m_deferredOpenFailure && m_deferredOpenFailure != side) {
+        if (result != FTP_OK && RefusedTheFile(Connection(side), result)) {
+            // This side's refusal is the cause, and the one box: the file is refused (below).
+            m_deferredOpenFailure = 0;
+            m_abandoning = m_retryAfterEnd = FALSE;
+            m_abortWhenOpen = 0;
+        } else {
+            std::weak_ptr<int> alive = m_life;
+            ShowDeferredOpenFailure();
+            if (alive.expired() || m_cancelling)
+                return;
+            if (SideState(side) != SIDE_OPENING) {
+                // This side's end came while the box was open; what waited for the box goes on.
+                if (!m_abandoning)
+                    AfterOpenFailure();
+                return;
+            }
+        }
+    }
     if (m_abandoning) {
         // The other side refused the file: this side's opening only ends it sooner, or lets the
         // abort that waited for it go out.
@@ -1201,6 +1220,20 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
                     : m_mode == MODE_SOURCE_LISTENS    ? SIDE_SOURCE
                                                        : 0;
     bool endOther = !abandon && m_mode != MODE_RELAY && !IsSideClosed(other) && otherSide != listening;
+    if (!abandon && m_mode != MODE_RELAY && other == SIDE_OPENING) {
+        // The other server has not answered its command yet. When it refuses the file, that
+        // refusal is the cause (this side's data connection went with it) and the one box;
+        // otherwise this side's failure is shown once it answers or has been ended.
+        m_deferredOpenFailure = side;
+        m_deferredOpenResult = result;
+        m_transferring = FALSE;
+        SetStatus(otherSide == SIDE_SOURCE ? IDS_S2S_WAIT_SOURCE_CLOSE : IDS_S2S_WAIT_DESTINATION_CLOSE);
+        if (endOther) {
+            m_abandoning = m_retryAfterEnd = TRUE;
+            EndAbandonedSide(otherSide);
+        }
+        return;
+    }
     if (abandon || endOther) {
         // Set before the box: the other side's replies that come while it is open end the file.
         m_abandoning = TRUE;
@@ -1210,16 +1243,8 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
             ++m_itemsRefused;
     }
     if (!IsSideClosed(other) || abandon) {
-        CString reply, text;
-        if (FTPConnection *connection = Connection(side))
-            connection->GetLastReplyText(reply);
-        if (!reply.IsEmpty())
-            text.Format(IDS_S2S_OPEN_FAILED_REPLY, static_cast<LPCSTR>(reply));
-        else
-            text = LoadText(result == FTP_E_REPLY_550 ? IDS_S2S_OPEN_DENIED : IDS_S2S_OPEN_FAILED);
-        SetStatus(IDS_S2S_OPEN_FAILED_STATUS);
         std::weak_ptr<int> alive = m_life;
-        MessageBox(text, MB_ICONEXCLAMATION);
+        ShowOpenFailure(side, result);
         if (alive.expired())
             return;
     }
@@ -1237,6 +1262,28 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
         return;
     }
     AfterOpenFailure();
+}
+
+// The box of a side's failed opening, with the server's reply when there is one.
+void ServerTransferOperation::ShowOpenFailure(int side, FtpResult result)
+{
+    CString reply, text;
+    if (FTPConnection *connection = Connection(side))
+        connection->GetLastReplyText(reply);
+    if (!reply.IsEmpty())
+        text.Format(IDS_S2S_OPEN_FAILED_REPLY, static_cast<LPCSTR>(reply));
+    else
+        text = LoadText(result == FTP_E_REPLY_550 ? IDS_S2S_OPEN_DENIED : IDS_S2S_OPEN_FAILED);
+    SetStatus(IDS_S2S_OPEN_FAILED_STATUS);
+    MessageBox(text, MB_ICONEXCLAMATION);
+}
+
+void ServerTransferOperation::ShowDeferredOpenFailure()
+{
+    int side = m_deferredOpenFailure;
+    m_deferredOpenFailure = 0;
+    if (side)
+        ShowOpenFailure(side, m_deferredOpenResult);
 }
 
 void ServerTransferOperation::AbandonFile(int refusingSide)
@@ -1317,6 +1364,10 @@ void ServerTransferOperation::AbandonedFileEnded()
         // Not refused: on through the client while both connections stand, else the run fails.
         m_abandoning = m_retryAfterEnd = FALSE;
         m_abandonAbort = m_abortWhenOpen = m_deferredFailure = 0;
+        std::weak_ptr<int> alive = m_life;
+        ShowDeferredOpenFailure();
+        if (alive.expired() || m_cancelling)
+            return;
         AfterOpenFailure();
         return;
     }

@@ -151,6 +151,8 @@ private:
     void EndAbandonedSide(int side);
     // ABOR with a time limit on a side being ended; its reply (or the limit) closes the side.
     void AbortEndedSide(int side, int seconds);
+    void ShowOpenFailure(int side, FtpResult result);
+    void ShowDeferredOpenFailure();
     void CheckOpeningWait();
     void AbandonedFileEnded();
     void OnAbandonedFileDeleted();
@@ -247,5 +249,9 @@ private:
     // The side being ended is not ended for a refusal but because the other side's data
     // connection failed: once both are closed the file goes on as after a failed opening.
     BOOL m_retryAfterEnd = FALSE;
+    // A side whose opening failed (not a refusal) while the other had not answered yet: its box
+    // waits for that answer, which may be the refusal that caused it.
+    int m_deferredOpenFailure = 0;
+    FtpResult m_deferredOpenResult = 0;
     int m_deferredFailure = 0;            // the side whose failed end waits for the other's opening
 };

@@ -695,6 +695,25 @@ TEST_F(ServerTransferTest, DestinationTakingPortThatNeverConnects)
     }
 }
 
+// The source's data connection fails (425) before the listening destination refuses the file:
+// the refusal is the cause, and the one box; the file counts as refused and the run goes on (the
+// 425 came first in a box of its own, with the refusal in a second).
+TEST_F(ServerTransferTest, RefusalAfterTheOtherSidesDataFailureIsTheOneBox)
+{
+    SessionConfiguration from = FakeSession("s2s-port-source-refused-data"),
+                         to = FakeSession("s2s-listening-destination-refuses-late");
+    S2S t(from, &to);
+    t.Add("/src", "a.bin", false, 100000);
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run(30000));
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"File could not be opened by server.\n\n550 a.bin: Permission denied"})
+        << t.observer.Describe();
+    EXPECT_EQ(t.op.GetItemsRefused(), 1u);
+    EXPECT_EQ(t.op.GetFilesDone(), 0u);
+    EXPECT_TRUE(t.observer.HasStatus("Waiting for destination file to close...")) << t.observer.Describe();
+}
+
 // The destination's server closes the control connection: the operation fails with the box
 // that names the close.
 TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
