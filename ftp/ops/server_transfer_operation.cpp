@@ -1267,15 +1267,23 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
 // The box of a side's failed opening, with the server's reply when there is one.
 void ServerTransferOperation::ShowOpenFailure(int side, FtpResult result)
 {
+    CString text = ReplyText(side, IDS_S2S_OPEN_FAILED_REPLY,
+                             result == FTP_E_REPLY_550 ? IDS_S2S_OPEN_DENIED : IDS_S2S_OPEN_FAILED);
+    SetStatus(IDS_S2S_OPEN_FAILED_STATUS);
+    MessageBox(text, MB_ICONEXCLAMATION);
+}
+
+// A box's text: the format given the side's last reply, or the text for none.
+CString ServerTransferOperation::ReplyText(int side, UINT withReply, UINT withoutReply)
+{
     CString reply, text;
     if (FTPConnection *connection = Connection(side))
         connection->GetLastReplyText(reply);
     if (!reply.IsEmpty())
-        text.Format(IDS_S2S_OPEN_FAILED_REPLY, static_cast<LPCSTR>(reply));
+        text.Format(withReply, static_cast<LPCSTR>(reply));
     else
-        text = LoadText(result == FTP_E_REPLY_550 ? IDS_S2S_OPEN_DENIED : IDS_S2S_OPEN_FAILED);
-    SetStatus(IDS_S2S_OPEN_FAILED_STATUS);
-    MessageBox(text, MB_ICONEXCLAMATION);
+        text = LoadText(withoutReply);
+    return text;
 }
 
 void ServerTransferOperation::ShowDeferredOpenFailure()
@@ -1582,13 +1590,7 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
 void ServerTransferOperation::ReportTransferFailure(int side)
 {
     SetStatus(IDS_S2S_CLOSE_FAILED);
-    CString reply, text;
-    if (FTPConnection *connection = Connection(side))
-        connection->GetLastReplyText(reply);
-    if (!reply.IsEmpty())
-        text.Format(IDS_S2S_TERMINATED_ABNORMALLY, static_cast<LPCSTR>(reply));
-    else
-        text = LoadText(IDS_S2S_TERMINATED_UNKNOWN);
+    CString text = ReplyText(side, IDS_S2S_TERMINATED_ABNORMALLY, IDS_S2S_TERMINATED_UNKNOWN);
     std::weak_ptr<int> alive = m_life;
     MessageBox(text, MB_ICONEXCLAMATION);
     if (alive.expired())

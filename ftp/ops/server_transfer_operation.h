@@ -152,6 +152,7 @@ private:
     // ABOR with a time limit on a side being ended; its reply (or the limit) closes the side.
     void AbortEndedSide(int side, int seconds);
     void ShowOpenFailure(int side, FtpResult result);
+    CString ReplyText(int side, UINT withReply, UINT withoutReply);
     void ShowDeferredOpenFailure();
     void CheckOpeningWait();
     void AbandonedFileEnded();
