@@ -81,6 +81,13 @@ bool WasOpened(int state)
 // How long a side ended after the other's refusal may take to answer its ABOR.
 const int AbandonAbortSeconds = 30;
 
+// A side still opening when its peer is gone is aborted once its transfer has begun; one that has
+// not even answered its transfer command after this long is aborted as it stands, and gets a
+// shorter time to answer that ABOR. (A server told to connect to a peer that has given up is
+// refused at once and says so; one that stays silent this long is not going to.)
+const ULONGLONG OpeningAnswerMs = 15000;
+const int SilentAbortSeconds = 10;
+
 // The server refused the file itself (reply 45x or 55x: no such file, no permission, no room),
 // as opposed to its data connection (425, 426) or the engine's own failures.
 bool RefusedTheFile(FTPConnection *connection, FtpResult result)
@@ -1011,8 +1018,8 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
     if (m_restartOffset)
         m_restartText.Format("%llu", m_restartOffset);
     m_sourceState = m_destinationState = SIDE_CLOSED;
-    m_abandoning = m_deletingAbandoned = m_listenAddressKnown = m_destinationAccepted = FALSE;
-    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = 0;
+    m_abandoning = m_deletingAbandoned = m_listenAddressKnown = m_destinationAccepted = m_retryAfterEnd = FALSE;
+    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = m_deferredOpenFailure = 0;
     m_pending.clear();
     m_pendingOffset = 0;
     m_relayDrained = FALSE;
@@ -1119,6 +1126,25 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
         return;
     if (side == SIDE_DESTINATION && result == FTP_OK)
         m_destinationAccepted = TRUE;
+    if (m_deferredOpenFailure && m_deferredOpenFailure != side) {
+        if (result != FTP_OK && RefusedTheFile(Connection(side), result)) {
+            // This side's refusal is the cause, and the one box: the file is refused (below).
+            m_deferredOpenFailure = 0;
+            m_abandoning = m_retryAfterEnd = FALSE;
+            m_abortWhenOpen = 0;
+        } else {
+            std::weak_ptr<int> alive = m_life;
+            ShowDeferredOpenFailure();
+            if (alive.expired() || m_cancelling)
+                return;
+            if (SideState(side) != SIDE_OPENING) {
+                // This side's end came while the box was open; what waited for the box goes on.
+                if (!m_abandoning)
+                    AfterOpenFailure();
+                return;
+            }
+        }
+    }
     if (m_abandoning) {
         // The other side refused the file: this side's opening only ends it sooner, or lets the
         // abort that waited for it go out.
@@ -1185,23 +1211,40 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
     // refused (with its box even when the other side is done already: a relay would be refused
     // the same, and nothing else would say the file is missing).
     bool abandon = RefusedTheFile(Connection(side), result);
-    if (abandon) {
+    // A direct transfer whose side failed for want of its data connection: the other side's
+    // peer is gone too. A side that connects out (not the listening one, whose server gives up
+    // waiting on its own) is ended the same way, and once both are closed the file goes on as
+    // after any failed opening (through the client).
+    int otherSide = side == SIDE_SOURCE ? SIDE_DESTINATION : SIDE_SOURCE;
+    int listening = m_mode == MODE_DESTINATION_LISTENS ? SIDE_DESTINATION
+                    : m_mode == MODE_SOURCE_LISTENS    ? SIDE_SOURCE
+                                                       : 0;
+    bool endOther = !abandon && m_mode != MODE_RELAY && !IsSideClosed(other) && otherSide != listening;
+    if (!abandon && m_mode != MODE_RELAY && other == SIDE_OPENING) {
+        // The other server has not answered its command yet. When it refuses the file, that
+        // refusal is the cause (this side's data connection went with it) and the one box;
+        // otherwise this side's failure is shown once it answers or has been ended.
+        m_deferredOpenFailure = side;
+        m_deferredOpenResult = result;
+        m_transferring = FALSE;
+        SetStatus(otherSide == SIDE_SOURCE ? IDS_S2S_WAIT_SOURCE_CLOSE : IDS_S2S_WAIT_DESTINATION_CLOSE);
+        if (endOther) {
+            m_abandoning = m_retryAfterEnd = TRUE;
+            EndAbandonedSide(otherSide);
+        }
+        return;
+    }
+    if (abandon || endOther) {
         // Set before the box: the other side's replies that come while it is open end the file.
         m_abandoning = TRUE;
+        m_retryAfterEnd = endOther;
         m_transferring = FALSE;
-        ++m_itemsRefused;
+        if (abandon)
+            ++m_itemsRefused;
     }
     if (!IsSideClosed(other) || abandon) {
-        CString reply, text;
-        if (FTPConnection *connection = Connection(side))
-            connection->GetLastReplyText(reply);
-        if (!reply.IsEmpty())
-            text.Format(IDS_S2S_OPEN_FAILED_REPLY, static_cast<LPCSTR>(reply));
-        else
-            text = LoadText(result == FTP_E_REPLY_550 ? IDS_S2S_OPEN_DENIED : IDS_S2S_OPEN_FAILED);
-        SetStatus(IDS_S2S_OPEN_FAILED_STATUS);
         std::weak_ptr<int> alive = m_life;
-        MessageBox(text, MB_ICONEXCLAMATION);
+        ShowOpenFailure(side, result);
         if (alive.expired())
             return;
     }
@@ -1210,7 +1253,45 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
             AbandonFile(side);
         return;
     }
+    if (endOther && m_abandoning && !m_cancelling) {
+        SetStatus(otherSide == SIDE_SOURCE ? IDS_S2S_WAIT_SOURCE_CLOSE : IDS_S2S_WAIT_DESTINATION_CLOSE);
+        if (IsSideClosed(SideState(otherSide)))
+            AbandonedFileEnded();
+        else
+            EndAbandonedSide(otherSide);
+        return;
+    }
     AfterOpenFailure();
+}
+
+// The box of a side's failed opening, with the server's reply when there is one.
+void ServerTransferOperation::ShowOpenFailure(int side, FtpResult result)
+{
+    CString text = ReplyText(side, IDS_S2S_OPEN_FAILED_REPLY,
+                             result == FTP_E_REPLY_550 ? IDS_S2S_OPEN_DENIED : IDS_S2S_OPEN_FAILED);
+    SetStatus(IDS_S2S_OPEN_FAILED_STATUS);
+    MessageBox(text, MB_ICONEXCLAMATION);
+}
+
+// A box's text: the format given the side's last reply, or the text for none.
+CString ServerTransferOperation::ReplyText(int side, UINT withReply, UINT withoutReply)
+{
+    CString reply, text;
+    if (FTPConnection *connection = Connection(side))
+        connection->GetLastReplyText(reply);
+    if (!reply.IsEmpty())
+        text.Format(withReply, static_cast<LPCSTR>(reply));
+    else
+        text = LoadText(withoutReply);
+    return text;
+}
+
+void ServerTransferOperation::ShowDeferredOpenFailure()
+{
+    int side = m_deferredOpenFailure;
+    m_deferredOpenFailure = 0;
+    if (side)
+        ShowOpenFailure(side, m_deferredOpenResult);
 }
 
 void ServerTransferOperation::AbandonFile(int refusingSide)
@@ -1259,12 +1340,18 @@ void ServerTransferOperation::EndAbandonedSide(int side)
         }
     }
     if (SideState(side) == SIDE_OPENING) {
-        m_abortWhenOpen = side;   // OnTransferStarted
+        m_abortWhenOpen = side;   // OnTransferStarted, or CheckOpeningWait
+        m_abortWhenOpenSince = GetTickCount64();
         return;
     }
+    AbortEndedSide(side, AbandonAbortSeconds);
+}
+
+void ServerTransferOperation::AbortEndedSide(int side, int seconds)
+{
     // A server that never answers the abort loses its connection when the time is up.
     FTPConnection *connection = Connection(side);
-    if (connection && connection->Abort(AbandonAbortSeconds) == FTP_PENDING) {
+    if (connection && connection->Abort(seconds) == FTP_PENDING) {
         m_abandonAbort = side;
         return;
     }
@@ -1281,6 +1368,17 @@ void ServerTransferOperation::AbandonedFileEnded()
 {
     if (!m_abandoning || m_deletingAbandoned || !IsSideClosed(m_sourceState) || !IsSideClosed(m_destinationState))
         return;
+    if (m_retryAfterEnd) {
+        // Not refused: on through the client while both connections stand, else the run fails.
+        m_abandoning = m_retryAfterEnd = FALSE;
+        m_abandonAbort = m_abortWhenOpen = m_deferredFailure = 0;
+        std::weak_ptr<int> alive = m_life;
+        ShowDeferredOpenFailure();
+        if (alive.expired() || m_cancelling)
+            return;
+        AfterOpenFailure();
+        return;
+    }
     m_activity = 0;
     if (m_destinationAccepted && !m_targetExists && m_destination && m_destination->IsConnected()) {
         m_deletingAbandoned = TRUE;
@@ -1492,13 +1590,7 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
 void ServerTransferOperation::ReportTransferFailure(int side)
 {
     SetStatus(IDS_S2S_CLOSE_FAILED);
-    CString reply, text;
-    if (FTPConnection *connection = Connection(side))
-        connection->GetLastReplyText(reply);
-    if (!reply.IsEmpty())
-        text.Format(IDS_S2S_TERMINATED_ABNORMALLY, static_cast<LPCSTR>(reply));
-    else
-        text = LoadText(IDS_S2S_TERMINATED_UNKNOWN);
+    CString text = ReplyText(side, IDS_S2S_TERMINATED_ABNORMALLY, IDS_S2S_TERMINATED_UNKNOWN);
     std::weak_ptr<int> alive = m_life;
     MessageBox(text, MB_ICONEXCLAMATION);
     if (alive.expired())
@@ -1705,7 +1797,28 @@ void ServerTransferOperation::OnCloseStep()
 
 void ServerTransferOperation::OnTimer(UINT_PTR id)
 {
+    std::weak_ptr<int> alive = m_life;
     TransferOperationBase::OnTimer(id);
+    if (!alive.expired() && id == TIMER_PROGRESS)
+        CheckOpeningWait();
+}
+
+/*
+ * CheckOpeningWait: a side to be ended that has still not answered its transfer command (it
+ * never opens, so the abort that waits for its opening would never go out) is aborted as it
+ * stands; unanswered, the abort's time limit closes its connection.
+ */
+void ServerTransferOperation::CheckOpeningWait()
+{
+    if (!m_abortWhenOpen || !m_abandoning || m_cancelling || IsFinished())
+        return;
+    if (GetTickCount64() - m_abortWhenOpenSince < OpeningAnswerMs)
+        return;
+    int side = m_abortWhenOpen;
+    m_abortWhenOpen = 0;
+    if (SideState(side) != SIDE_OPENING)
+        return;
+    AbortEndedSide(side, SilentAbortSeconds);
 }
 
 // --- finish ---

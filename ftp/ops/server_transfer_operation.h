@@ -149,6 +149,12 @@ private:
     // file counts as refused; the next item follows.
     void AbandonFile(int refusingSide);
     void EndAbandonedSide(int side);
+    // ABOR with a time limit on a side being ended; its reply (or the limit) closes the side.
+    void AbortEndedSide(int side, int seconds);
+    void ShowOpenFailure(int side, FtpResult result);
+    CString ReplyText(int side, UINT withReply, UINT withoutReply);
+    void ShowDeferredOpenFailure();
+    void CheckOpeningWait();
     void AbandonedFileEnded();
     void OnAbandonedFileDeleted();
     // The box of a side's failed end; the operation fails.
@@ -240,5 +246,13 @@ private:
     BOOL m_destinationAccepted = FALSE;   // the destination accepted STOR for the current file
     int m_abandonAbort = 0;               // the side whose ABOR reply is awaited (0: none)
     int m_abortWhenOpen = 0;              // the side to abort once its transfer has begun
+    ULONGLONG m_abortWhenOpenSince = 0;   // since when it waits for that (CheckOpeningWait)
+    // The side being ended is not ended for a refusal but because the other side's data
+    // connection failed: once both are closed the file goes on as after a failed opening.
+    BOOL m_retryAfterEnd = FALSE;
+    // A side whose opening failed (not a refusal) while the other had not answered yet: its box
+    // waits for that answer, which may be the refusal that caused it.
+    int m_deferredOpenFailure = 0;
+    FtpResult m_deferredOpenResult = 0;
     int m_deferredFailure = 0;            // the side whose failed end waits for the other's opening
 };

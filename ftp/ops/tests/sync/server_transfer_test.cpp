@@ -627,6 +627,93 @@ TEST_F(ServerTransferTest, DestinationThatNeverAnswersTheAbortFailsTheRest)
     EXPECT_EQ(t.op.GetFilesDone(), 0u);
 }
 
+// A direct transfer with the source listening (the destination refuses PASV) to a destination
+// that accepts PORT and then never connects to the source. The source gives up its data
+// connection with 425 (a server's accept time-out, shortened): the destination's transfer, left
+// without a peer, is aborted, and once both sides are closed the file goes on through the client
+// as after any failed opening. A destination that never even answered its STOR is aborted when
+// it has been silent for 15 s; when it leaves that ABOR unanswered too, its connection is closed
+// after 10 s and the run fails with the box that says so (it waited for ever at "Waiting for
+// destination file to close..."). One that said 150 is aborted at once; it answers, and the file
+// is relayed. And when neither server answers, a cancel ends the run in its closing steps.
+TEST_F(ServerTransferTest, DestinationTakingPortThatNeverConnects)
+{
+    const std::string refused = "File could not be opened by server.\n\n425 Failed to establish connection.";
+    const struct {
+        const char *what, *source, *destination;
+        bool cancel;                     // cancelled once both sides are opening
+        int result;
+        std::vector<std::string> boxes;
+        unsigned filesDone;
+    } cases[] = {
+        {"silent destination, abort unanswered", "s2s-listening-source-gives-up", "s2s-port-silent-destination", false, 2,
+         {refused, "Connection closed by server ... terminating transfer."}, 0},
+        {"destination says 150, answers the abort", "s2s-listening-source-then-relays", "s2s-port-opened-destination",
+         false, 0, {refused}, 1},
+        {"neither answers: cancelled", "s2s-listening-source-silent", "s2s-port-silent-destination", true, 1, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        SessionConfiguration from = FakeSession(c.source), to = FakeSession(c.destination);
+        S2S t(from, &to);
+        t.Add("/src", "a.bin", false, 100000);
+        t.To("/", "dst");
+        ASSERT_TRUE(t.op.Create(t.request));
+        t.op.SetObserver(&t.observer);
+        ULONGLONG start = GetTickCount64();
+        t.op.Start();
+        if (c.cancel) {
+            ASSERT_TRUE(PumpUntil([&] {
+                return t.op.GetSideState(1) == ServerTransferOperation::SIDE_OPENING &&
+                       t.op.GetSideState(2) == ServerTransferOperation::SIDE_OPENING && t.Sent(1, "RETR a.bin");
+            }, 30000)) << t.observer.Describe();
+            start = GetTickCount64();
+            t.op.Cancel();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 60000)) << t.observer.Describe();
+        DWORD took = DWORD(GetTickCount64() - start);
+        std::printf("%s: ended after %lu ms\n", c.what, static_cast<unsigned long>(took));
+        EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
+        EXPECT_EQ(BoxTexts(caseBoxes), c.boxes) << t.observer.Describe();
+        EXPECT_EQ(t.op.GetFilesDone(), c.filesDone);
+        EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,1,")) << "the source listened\n" << t.observer.Describe();
+        EXPECT_TRUE(t.Sent(2, "ABOR")) << t.observer.Describe();
+        if (c.cancel) {
+            EXPECT_LT(took, 6000u);
+            EXPECT_TRUE(t.observer.HasStatus("Forceful closure failed.  Destroying remote connection..."));
+        } else {
+            EXPECT_TRUE(t.observer.HasStatus("Waiting for destination file to close...")) << t.observer.Describe();
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(t.op.GetTransferMode(), int(ServerTransferOperation::MODE_RELAY));
+            EXPECT_EQ(t.op.GetBytesDone(), 100000u);
+            EXPECT_TRUE(t.observer.LoggedStarting(2, t.Prefix(), "100000 bytes transferred in ")) << t.observer.Describe();
+        } else {
+            EXPECT_FALSE(t.observer.HasStatus("Remote files closed.")) << t.observer.Describe();
+        }
+    }
+}
+
+// The source's data connection fails (425) before the listening destination refuses the file:
+// the refusal is the cause, and the one box; the file counts as refused and the run goes on (the
+// 425 came first in a box of its own, with the refusal in a second).
+TEST_F(ServerTransferTest, RefusalAfterTheOtherSidesDataFailureIsTheOneBox)
+{
+    SessionConfiguration from = FakeSession("s2s-port-source-refused-data"),
+                         to = FakeSession("s2s-listening-destination-refuses-late");
+    S2S t(from, &to);
+    t.Add("/src", "a.bin", false, 100000);
+    t.To("/", "dst");
+    ASSERT_TRUE(t.Run(30000));
+    EXPECT_EQ(t.observer.results, std::vector<int>{0}) << t.observer.Describe();
+    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"File could not be opened by server.\n\n550 a.bin: Permission denied"})
+        << t.observer.Describe();
+    EXPECT_EQ(t.op.GetItemsRefused(), 1u);
+    EXPECT_EQ(t.op.GetFilesDone(), 0u);
+    EXPECT_TRUE(t.observer.HasStatus("Waiting for destination file to close...")) << t.observer.Describe();
+}
+
 // The destination's server closes the control connection: the operation fails with the box
 // that names the close.
 TEST_F(ServerTransferTest, LostConnectionEndsTheOperation)
