@@ -91,14 +91,10 @@ static void skip_continuation_lines(mc_reader *r)
             mc_reader_skip(r, taken);
             continue;
         }
-        long long back = mc_reader_tell(r);
-        char line[MC_LINEBUF];
-        if (mc_reader_line(r, line, MC_LINE) < 0)
-            return;
-        if (line[0] != ' ' && line[0] != '\t') {
-            mc_reader_seek(r, back);
-            return;
-        }
+        /* a line not whole in the buffer: the rest as the header reader takes it */
+        std::string ignored;
+        mc_read_header_line(r, "", ignored);
+        return;
     }
 }
 
