@@ -229,7 +229,7 @@ static bool passes_unseen(const scan_state &s, const char *text, size_t len)
     if (len == 0)
         return false;
     const unsigned char c0 = static_cast<unsigned char>(text[0]);
-    if (c0 == 0 || std::isspace(c0) || c0 == '-' || c0 == 'b' || c0 == '<')
+    if (c0 == 0 || mc_is_space(c0) || c0 == '-' || c0 == 'b' || c0 == '<')
         return false;
     const int enc = s.part->encoding;
     if (enc == BH_ENCODED || ((enc == UU_ENCODED || enc == XX_ENCODED) && c0 == 'e'))
@@ -336,7 +336,7 @@ int mc_scan_body(mc_reader *r, const mc_body_args &args, uu_part *part)
             size_t len, taken;
             if (mc_reader_peek(r, MC_LINE, &text, &len, &taken) && len > 0) {
                 const unsigned char c0 = static_cast<unsigned char>(text[0]);
-                if (c0 != 0 && !std::isspace(c0) && c0 != '-' &&
+                if (c0 != 0 && !mc_is_space(c0) && c0 != '-' &&
                     !((args.watch_headers || args.partial_piece) && mc_header_kind(text))) {
                     mc_reader_skip(r, taken);
                     if (!count_line(s))

@@ -120,6 +120,13 @@ const char *mc_errno_text(int err);
 bool mc_busy(void);   /* the paced busy callback; true when it asks to cancel */
 void mc_progress_file(int action, const char *name, long long size);
 
+/* isspace of the C run-time in the "C" locale the program runs in (blank, tab, LF, VT, FF, CR);
+ * inline, because the run-time's is a library call and the scan asks it of nearly every line. */
+inline bool mc_is_space(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 /* mc_text.cpp */
 bool mc_starts(const char *s, const char *prefix);
 bool mc_istarts(const char *s, const char *prefix);

@@ -65,14 +65,59 @@ static void next_text_name(uu_part *part)
     part->filename = name;
 }
 
+/* Whether a header line still in the reader's buffer can be passed over unread: it is whole
+ * there, not blank, not a continuation line, and no header the block takes in starts it, also
+ * once joined with continuation lines (only "From " could: "From" and " x" join to "From x"). */
+static bool unknown_header_line(mc_reader *r, size_t *taken)
+{
+    const char *text;
+    size_t len;
+    if (!mc_reader_peek(r, MC_LINE, &text, &len, taken) || len == 0)
+        return false;
+    const unsigned char c0 = static_cast<unsigned char>(text[0]);
+    return c0 != 0 && !mc_is_space(c0) && !mc_header_kind(text) && !mc_istarts(text, "From");
+}
+
+/* After a header line passed over: its continuation lines (those beginning with a blank or a
+ * tab), passed over too, as mc_read_header_line would take them. */
+static void skip_continuation_lines(mc_reader *r)
+{
+    for (;;) {
+        const char *text;
+        size_t len, taken;
+        if (mc_reader_peek(r, MC_LINE, &text, &len, &taken)) {
+            if (len == 0 || (text[0] != ' ' && text[0] != '\t'))
+                return;
+            mc_reader_skip(r, taken);
+            continue;
+        }
+        /* a line not whole in the buffer: the rest as the header reader takes it */
+        std::string ignored;
+        mc_read_header_line(r, "", ignored);
+        return;
+    }
+}
+
 /* Reads a header block up to a blank line. Returns the number of known header lines. With
  * `extend`, a Mime-Version, Content-Type or Content-Transfer-Encoding line right after the blank
- * line carries the header on (mailers that put a blank line inside it). */
+ * line carries the header on (mailers that put a blank line inside it).
+ *
+ * A file that is one long run of encoded lines with no blank line is all "header block" until
+ * its end: lines that no header starts are passed over in the reader's buffer, without a copy
+ * or a joined text of their own (they add nothing to the header). */
 static int read_header_block(mc_scanner &sc, mc_header *h, bool extend, int max_unknown_lines)
 {
     char line[MC_LINEBUF];
     int known = 0, lines = 0;
     for (;;) {
+        size_t taken;
+        if (unknown_header_line(sc.r, &taken)) {
+            mc_reader_skip(sc.r, taken);
+            skip_continuation_lines(sc.r);
+            if (++lines > max_unknown_lines && known == 0)
+                break;
+            continue;
+        }
         long long at = mc_reader_tell(sc.r);
         if (mc_reader_line(sc.r, line, MC_LINE) < 0)
             break;
@@ -161,7 +206,7 @@ static int read_to_boundary(mc_scanner &sc, bool *saw_text)
         const char *text;
         size_t len, taken;
         if (mc_reader_peek(sc.r, MC_LINE, &text, &len, &taken) && len > 0 && text[0] != '-' && text[0] != 0 &&
-            !std::isspace(static_cast<unsigned char>(text[0]))) {
+            !mc_is_space(static_cast<unsigned char>(text[0]))) {
             mc_reader_skip(sc.r, taken);
             if (++lines % 50 == 0 && mc_busy()) {
                 mc_message(MC_HERE, UUMSG_NOTE, MSG_SCAN_CANCEL);
@@ -673,6 +718,7 @@ int UULoadFile(const char *path, const char *fileid, int delflag)
         mc_scanner sc;
         sc.r = reader;
         sc.path = path;
+        int still = 0;   /* steps in a row that did not move the reader */
         for (;;) {
             if (mc_reader_at_end(reader) && !reader->error && !(sc.state == ST_BODY && sc.body_due))
                 break;
@@ -704,8 +750,13 @@ int UULoadFile(const char *path, const char *fileid, int delflag)
             }
             if (g_mc.fast && found && rc != UURET_CONT)
                 break;
-            /* A step that neither moved nor changed state would repeat for ever. */
-            if (mc_reader_tell(reader) == before && sc.state == before_state) {
+            /* A step that neither moved nor changed state would repeat for ever; so would a round
+             * of steps that comes back to where it began (a body that ends at a header run that the
+             * header reader then does not take: "From " lines with nothing after the word). No
+             * state change stays put more than a few steps: past that, a line is passed over. */
+            still = mc_reader_tell(reader) == before ? still + 1 : 0;
+            if (still > 0 && (sc.state == before_state || still > 4)) {
+                still = 0;
                 char skip[MC_LINEBUF];
                 if (mc_reader_line(reader, skip, MC_LINE) < 0)
                     break;

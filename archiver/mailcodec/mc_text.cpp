@@ -86,7 +86,7 @@ const char *mc_file_part(const char *path)
 bool mc_is_blank_line(const char *s)
 {
     for (; *s; ++s)
-        if (!std::isspace(static_cast<unsigned char>(*s)))
+        if (!mc_is_space(static_cast<unsigned char>(*s)))
             return false;
     return true;
 }

@@ -302,3 +302,38 @@ TEST(Scanner, ManySmallFilesBesideAFileInParts)
     ASSERT_EQ(UUDecodeFile(posted, (dir + "\\data.bin").c_str()), UURET_OK) << s.dump();
     EXPECT_TRUE(read_file(dir + "\\data.bin") == read_file(oracle("data.bin")));
 }
+
+// Lines "From " with nothing after the word, twice in a few lines: the body's scan ends its part
+// at them as a header run, but the header reader, which trims the line to "From", takes no
+// header there; the two handed the same spot to each other for ever. The load now ends, and a
+// uuencoded file after such lines is still found whole.
+TEST(Scanner, BareFromLinesDoNotStopTheLoad)
+{
+    std::string dir = scratch("scan-bare-from");
+    const std::string data = pseudo_random(2000, 45);
+    std::string uu = "begin 644 data.bin\n" + join_lines(counted_lines(kUU, data), "\n") + "\n`\nend\n";
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"prose", "Some text\nFrom \nFrom \n"},
+        {"trailing blanks", "From   \nMAAAA\nFrom   \nxx\n"},
+        {"after a blank line", "text\n\nFrom   \nFrom   \n"},
+        {"carriage returns", "Some text\r\nFrom \r\nFrom \r\n"},
+    };
+    for (const auto &c : cases) {
+        Session s;
+        std::string input = dir + "\\in.txt";
+        write_file(input, c.text + uu);
+        ASSERT_EQ(UULoadFile(input.c_str(), nullptr, 0), UURET_OK) << c.name << "\n" << s.dump();
+        UUFileItem *found = nullptr;
+        for (UUFileItem *item : items())
+            if (item->filename == "data.bin")
+                found = item;
+        ASSERT_TRUE(found) << c.name << "\n" << s.dump();
+        std::string target = dir + "\\out.bin";
+        ASSERT_EQ(UUDecodeFile(found, target.c_str()), UURET_OK) << c.name << "\n" << s.dump();
+        EXPECT_TRUE(read_file(target) == data) << c.name;
+        std::remove(target.c_str());
+    }
+}
