@@ -1585,25 +1585,23 @@ TEST_F(LocalCommandsTest, ShortcutToAFileOpensThatFile)
         ::CloseHandle(file);
         return std::string(text, read);
     };
-    Select({ "jump" });
-    testenv::DialogDriver none;
-    none.Run([&] {
-        PressKey(VK_RETURN, [] { return true; });
-        return 0;
-    });
-    EXPECT_TRUE(none.Prompts().empty() && none.Dialogs().empty()) << "asked: " << none.Report();
+    // Enter on the row, with no question or dialog on the way.
+    auto enterAsksNothing = [&](const std::string& row) {
+        Select({ row });
+        testenv::DialogDriver driver;
+        driver.Run([&] {
+            PressKey(VK_RETURN, [] { return true; });
+            return 0;
+        });
+        EXPECT_TRUE(driver.Prompts().empty() && driver.Dialogs().empty()) << row << " asked: " << driver.Report();
+    };
+    enterAsksNothing("jump");
     const ULONGLONG start = ::GetTickCount64();
     while (opened() != "hello" && ::GetTickCount64() - start < 30000)
         ::Sleep(100);  // polling for the program's result, bounded
     EXPECT_EQ(opened(), "hello") << "the program was not given the shortcut's file";
 
-    Select({ "gone" });
-    testenv::DialogDriver silent;
-    silent.Run([&] {
-        PressKey(VK_RETURN, [] { return true; });
-        return 0;
-    });
-    EXPECT_TRUE(silent.Prompts().empty() && silent.Dialogs().empty()) << "asked: " << silent.Report();
+    enterAsksNothing("gone");
     EXPECT_TRUE(HasRow("gone") && HasRow("plain.txt"));
 
     EXPECT_EQ(Exit(), 0);
