@@ -35,7 +35,7 @@ BEGIN_MESSAGE_MAP(LocalDocument, FileSystemDocument)
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateHasSelection)
     ON_COMMAND(ID_EDIT_PASTE, OnPaste)
     ON_COMMAND(ID_FILE_OPEN_ITEM, OnOpenItem)
-    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_ITEM, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_ITEM, OnUpdateOpenItem)
     ON_COMMAND(ID_FILE_OPEN_WITH, OnOpenWith)
     ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_WITH, OnUpdateOpenWith)
     ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
@@ -748,13 +748,23 @@ void LocalDocument::OnPaste()
         PasteFromClipboard(target);
 }
 
+BOOL LocalDocument::CanOpen(const std::vector<FileSystemCacheNode*>& items)
+{
+    return m_operation == kLocalIdle && items.size() == 1 && !IsSameNode(items[0], m_current);
+}
+
 void LocalDocument::OnOpenItem()
 {
     const std::vector<FileSystemCacheNode*> items = SelectedItems();
     if (items.empty())
         AfxMessageBox("Nothing selected to open.", MB_OK | MB_ICONEXCLAMATION);
-    else
+    else if (CanOpen(items))
         OpenItem(items[0]);
+}
+
+void LocalDocument::OnUpdateOpenItem(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanOpen(SelectedItems()));
 }
 
 void LocalDocument::OnProperties()

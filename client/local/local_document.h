@@ -107,9 +107,13 @@ public:
     DWORD CreateFolderNamed(LPCSTR name);
     // Opens the item (a folder is navigated to); no associated program: Open With.
     DWORD OpenItem(FileSystemCacheNode* item);
+    // Open is offered for exactly one item, never for the shown folder itself.
+    BOOL CanOpen(const std::vector<FileSystemCacheNode*>& items);
     DWORD OpenWithChosenProgram(FileSystemCacheNode* item);
     // Starts the program on the item, in the item's folder; the system error (also shown).
     DWORD OpenWith(FileSystemCacheNode* item, LPCSTR program);
+    DWORD OpenPathWith(const CString& path, LPCSTR program);
+    DWORD OpenPathWithChosenProgram(const CString& path);
     DWORD GetLastStartedProcess() const { return m_lastProcess; }
     // The shell's own property sheet of the item ("properties" verb on its id list); FALSE when
     // the shell refused.
@@ -187,6 +191,7 @@ protected:
     void OnUpdateHasSelection(CCmdUI* pCmdUI);
     void OnPaste();
     void OnOpenItem();
+    void OnUpdateOpenItem(CCmdUI* pCmdUI);
     void OnProperties();
     void OnOpenWith();
     void OnRefresh();

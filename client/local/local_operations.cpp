@@ -12,6 +12,7 @@
 #include "config/global_configuration.h"
 #include "config/options_dialogs/open_with_dialog.h"
 #include "explorer_frame.h"
+#include "explorer_views.h"
 #include "file_system_cache.h"
 #include "framework/oledata.h"
 #include "framework/prompt_hook.h"
@@ -94,6 +95,10 @@ BOOL LocalDocument::DeleteItems(const std::vector<FileSystemCacheNode*>& items, 
     }
     GlobalConfiguration* config = Configuration();
     const bool toTrash = (config == nullptr || config->m_moveFilesToRecycleBin.m_value != 0) && !shiftHeld;
+    // The panes show the wait cursor and take no item commands while the shell works.
+    ExplorerUpdateHint busy;
+    busy.value = 1;
+    UpdateAllViews(nullptr, kHintBusy, &busy);
     m_operation = kLocalDelete;
     SHFILEOPSTRUCTA operation = {};
     operation.hwnd = m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr;
@@ -103,6 +108,8 @@ BOOL LocalDocument::DeleteItems(const std::vector<FileSystemCacheNode*>& items, 
     operation.lpszProgressTitle = "Deleting...";
     const int result = ::SHFileOperationA(&operation);
     m_operation = kLocalIdle;
+    busy.value = 0;
+    UpdateAllViews(nullptr, kHintBusy, &busy);
     if (result != 0 || operation.fAnyOperationsAborted)
         return FALSE;
     RefreshFolder();
@@ -161,9 +168,15 @@ DWORD LocalDocument::CreateFolderNamed(LPCSTR name)
 
 DWORD LocalDocument::OpenWith(FileSystemCacheNode* node, LPCSTR program)
 {
-    CString path, folder, name, command;
+    CString path;
     if (!GetShellItemPath(ItemOf(node), path) || path.IsEmpty())
         return ERROR_PATH_NOT_FOUND;
+    return OpenPathWith(path, program);
+}
+
+DWORD LocalDocument::OpenPathWith(const CString& path, LPCSTR program)
+{
+    CString folder, name, command;
     SplitLocalPath(path, folder, name);
     if (!BuildOpenWithCommand(program, path, command))
         return ERROR_INSUFFICIENT_BUFFER;
@@ -209,8 +222,9 @@ static BOOL ShortcutTarget(LPCSTR shortcut, CString& target)
     return found;
 }
 
-// A folder is selected in the tree; a link's target is opened as itself; anything else goes to
-// the shell's "open" verb, and a file without a program for it to Open With.
+// A folder is selected in the tree; a shortcut stands for what it points to (a folder is shown
+// here, a file opened as itself would be); anything else goes to the shell's "open" verb, and a
+// file without a program for it to Open With.
 DWORD LocalDocument::OpenItem(FileSystemCacheNode* node)
 {
     ShellItem* item = ItemOf(node);
@@ -219,28 +233,38 @@ DWORD LocalDocument::OpenItem(FileSystemCacheNode* node)
         return ERROR_PATH_NOT_FOUND;
     if (item->IsFolder() && !item->IsLink())
         return Navigate(path) ? 0 : ERROR_PATH_NOT_FOUND;
-    // A shortcut to a folder shows that folder here, as the folder itself would.
     CString target;
     if (item->IsLink() && ShortcutTarget(path, target)) {
         const DWORD attributes = ::GetFileAttributesA(target);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return ::GetLastError();  // a shortcut to nothing opens nothing
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return Navigate(target) ? 0 : ERROR_PATH_NOT_FOUND;
+        path = target;
     }
     SplitLocalPath(path, folder, name);
     const auto result = reinterpret_cast<INT_PTR>(
         ::ShellExecuteA(m_frame != nullptr ? m_frame->GetSafeHwnd() : nullptr, "open", path, nullptr, folder, SW_SHOWNORMAL));
     if (result == SE_ERR_NOASSOC)
-        return OpenWithChosenProgram(node);
+        return OpenPathWithChosenProgram(path);
     return result > 32 ? 0 : static_cast<DWORD>(result);
 }
 
 DWORD LocalDocument::OpenWithChosenProgram(FileSystemCacheNode* node)
 {
+    CString path;
+    if (!GetShellItemPath(ItemOf(node), path) || path.IsEmpty())
+        return ERROR_PATH_NOT_FOUND;
+    return OpenPathWithChosenProgram(path);
+}
+
+DWORD LocalDocument::OpenPathWithChosenProgram(const CString& path)
+{
     CString program;
     OpenWithDialog dialog(&program, nullptr, m_frame);
     if (dialog.DoModal() != IDOK || program.IsEmpty())
         return ERROR_CANCELLED;
-    return OpenWith(node, program);
+    return OpenPathWith(path, program);
 }
 
 // --- Clipboard formats ------------------------------------------------------------------------

@@ -1171,14 +1171,24 @@ TEST_F(LocalCommandsTest, DeleteKeyAndDeleteCommand)
     EXPECT_FALSE(HasRow("erased-" + tag));
     EXPECT_EQ(TrashEntries("erased-" + tag), 0);
 
+    // While the shell works (here: asks), the list shows the wait cursor; afterwards the arrow.
+    auto waitCursor = [&] {
+        HWND list = m_list->GetSafeHwnd();
+        ::SendMessageA(list, WM_SETCURSOR, reinterpret_cast<WPARAM>(list), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return ::GetCursor() == ::LoadCursorA(nullptr, IDC_WAIT);
+    };
     Select({ "trashed-" + tag });
+    bool waitWhileAsked = false;
     testenv::DialogDriver commandDriver;
-    commandDriver.ExpectPrompt("", IDYES);
+    commandDriver.Check([&](testenv::DialogDriver&) { waitWhileAsked = waitCursor(); }, "the list's cursor")
+        .ExpectPrompt("", IDYES);
     commandDriver.Run([&] {
         FrameCommand(ID_FILE_DELETE);
         return 0;
     });
     EXPECT_TRUE(commandDriver.Succeeded()) << commandDriver.Report();
+    EXPECT_TRUE(waitWhileAsked);
+    EXPECT_FALSE(waitCursor());
     EXPECT_FALSE(Exists("trashed-" + tag));
     EXPECT_FALSE(HasRow("trashed-" + tag));
     EXPECT_EQ(TrashEntries("trashed-" + tag), 1);
@@ -1498,6 +1508,102 @@ TEST_F(LocalCommandsTest, OpenWithNothingSelectedSaysSo)
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(m_document->GetLastStartedProcess(), 0u);
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Open is offered for one item only, and never for the folder the window shows: with two rows
+// selected, or with the tree active on the shown folder, the menu item is greyed and Enter does
+// nothing; one row is opened.
+TEST_F(LocalCommandsTest, OpenIsForOneItemOtherThanTheShownFolder)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    HMENU file = ::GetSubMenu(::GetMenu(m_main->m_hWnd), 0);
+    auto openGreyed = [&] {
+        m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+        return (::GetMenuState(file, ID_FILE_OPEN_ITEM, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    auto keysTaken = [&] {
+        MSG msg;
+        return !::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE);
+    };
+
+    Select({ "sub", "plain.txt" });
+    EXPECT_TRUE(openGreyed()) << "two rows selected";
+    ASSERT_TRUE(PressKey(VK_RETURN, keysTaken));
+    EXPECT_TRUE(HasRow("sub") && HasRow("plain.txt")) << "Enter on two rows opened one of them";
+    EXPECT_EQ(m_document->GetLastStartedProcess(), 0u);
+
+    m_document->GetFrame()->GetTreeView()->SetFocus();
+    ASSERT_EQ(m_document->GetFrame()->GetActiveView(), m_document->GetFrame()->GetTreeView());
+    EXPECT_TRUE(openGreyed()) << "the tree's node is the shown folder";
+
+    m_list->SetFocus();
+    Select({ "sub" });
+    EXPECT_FALSE(openGreyed());
+    ASSERT_TRUE(PressKey(VK_RETURN, [&] { return !HasRow("sub"); }));
+    EXPECT_FALSE(HasRow("plain.txt")) << "the list shows sub";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// Shortcuts stand for what they point to: Enter on a shortcut to a file runs the program of the
+// file's type on the file itself (here a ".txt" program that copies what it is given), and a
+// shortcut whose file is gone opens nothing and says nothing.
+TEST_F(LocalCommandsTest, ShortcutToAFileOpensThatFile)
+{
+    WriteFile(m_folder + "\\gone.txt", "gone");
+    MakeShortcut(m_folder + "\\gone.lnk", m_folder + "\\gone.txt");
+    ::DeleteFileA((m_folder + "\\gone.txt").c_str());
+    ASSERT_TRUE(StartLocalFocused());
+    ASSERT_TRUE(HasRow("jump") && HasRow("gone"));
+    // The shell's associations for this process only: ".txt" copies its file to "opened.txt".
+    struct Classes
+    {
+        std::string path = "Software\\QuillonShortcutTest-" + std::to_string(::GetCurrentProcessId());
+        HKEY root = nullptr;
+        ~Classes()
+        {
+            ::RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+            if (root != nullptr)
+                ::RegCloseKey(root);
+            ::RegDeleteTreeA(HKEY_CURRENT_USER, path.c_str());
+        }
+    } classes;
+    ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, classes.path.c_str(), &classes.root), ERROR_SUCCESS);
+    const std::string command = "cmd.exe /c copy \"%1\" opened.txt";
+    ::RegSetValueA(classes.root, ".txt", REG_SZ, "QuillonTestText", 0);
+    ::RegSetValueA(classes.root, "QuillonTestText\\shell\\open\\command", REG_SZ, command.c_str(), 0);
+    ASSERT_EQ(::RegOverridePredefKey(HKEY_CLASSES_ROOT, classes.root), ERROR_SUCCESS);
+
+    auto opened = [&] {
+        char text[64] = "";
+        DWORD read = 0;
+        HANDLE file = ::CreateFileA((m_folder + "\\opened.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return std::string();
+        ::ReadFile(file, text, sizeof text - 1, &read, nullptr);
+        ::CloseHandle(file);
+        return std::string(text, read);
+    };
+    // Enter on the row, with no question or dialog on the way.
+    auto enterAsksNothing = [&](const std::string& row) {
+        Select({ row });
+        testenv::DialogDriver driver;
+        driver.Run([&] {
+            PressKey(VK_RETURN, [] { return true; });
+            return 0;
+        });
+        EXPECT_TRUE(driver.Prompts().empty() && driver.Dialogs().empty()) << row << " asked: " << driver.Report();
+    };
+    enterAsksNothing("jump");
+    const ULONGLONG start = ::GetTickCount64();
+    while (opened() != "hello" && ::GetTickCount64() - start < 30000)
+        ::Sleep(100);  // polling for the program's result, bounded
+    EXPECT_EQ(opened(), "hello") << "the program was not given the shortcut's file";
+
+    enterAsksNothing("gone");
+    EXPECT_TRUE(HasRow("gone") && HasRow("plain.txt"));
+
     EXPECT_EQ(Exit(), 0);
 }
 
