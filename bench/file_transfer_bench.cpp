@@ -75,11 +75,12 @@ struct FileClock {
 // The operation's observer: it keeps the last status and log line and counts the reports it
 // gets (the operation's own cost, without a view's). With FILE_TRANSFER_BENCH_VIEW=1 in the
 // environment it also shows them as the program's transfer window does, in a window of its own:
-// the paths, type and status in static texts, the log lines in a list box that keeps the last
-// 50 as the session's log pane does by default, and on each progress report the figures set and
+// the paths, type and status in static texts, and on each progress report the figures set and
 // the window drawn at once at most every 100 ms (between those invalidated). With
 // FILE_TRANSFER_BENCH_VIEW=every the window is drawn at once on every progress report, as the
-// transfer window did before.
+// transfer window did before. The log lines are only counted: the transfer window hands them to
+// the sessions' log panes, which add them once per message-loop turn. (A list box that took each
+// line, as this mode once had, cost 80-800 ms a file under Wine, more as it filled.)
 struct BenchObserver : OperationObserver {
     const TransferOperationBase *operation = nullptr;
     bool finished = false;
@@ -87,9 +88,8 @@ struct BenchObserver : OperationObserver {
     TransferOperationRequest record;
     std::string lastStatus, lastLog;
     unsigned long reports = 0, lines = 0;
-    HWND window = nullptr, source = nullptr, destination = nullptr, type = nullptr, status = nullptr, log = nullptr;
+    HWND window = nullptr, source = nullptr, destination = nullptr, type = nullptr, status = nullptr;
     HWND figures[6] = {};
-    static const LRESULT LogLinesKept = 50;
     bool drawEvery = false;
     ULONGLONG lastDrawn = 0;
 
@@ -111,8 +111,6 @@ struct BenchObserver : OperationObserver {
         status = text(70);
         for (int i = 0; i < 6; ++i)
             figures[i] = text(90 + 20 * i);
-        log = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 220, 560, 130, window, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
         UpdateWindow(window);
     }
     ~BenchObserver()
@@ -134,11 +132,6 @@ struct BenchObserver : OperationObserver {
         lines += static_cast<unsigned long>(count);
         if (count > 0)
             lastLog.assign(entries[count - 1].text, size_t(entries[count - 1].length));
-        for (int i = 0; log != nullptr && i < count; ++i) {
-            std::string line(entries[i].text, size_t(entries[i].length));
-            if (SendMessageA(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str())) >= LogLinesKept)
-                SendMessageA(log, LB_DELETESTRING, 0, 0);
-        }
     }
     void SetItemPaths(LPCSTR from, LPCSTR to) override
     {
