@@ -75,8 +75,12 @@ struct FileClock {
 // The operation's observer: it keeps the last status and log line and counts the reports it
 // gets (the operation's own cost, without a view's). With FILE_TRANSFER_BENCH_VIEW=1 in the
 // environment it also shows them as the program's transfer window does, in a window of its own:
-// the paths, type and status in static texts, each log line added to a list box, and on each
-// progress report the figures set and the window drawn at once.
+// the paths, type and status in static texts, and on each progress report the figures set and
+// the window drawn at once at most every 100 ms (between those invalidated). With
+// FILE_TRANSFER_BENCH_VIEW=every the window is drawn at once on every progress report, as the
+// transfer window did before. The log lines are only counted: the transfer window hands them to
+// the sessions' log panes, which add them once per message-loop turn. (A list box that took each
+// line, as this mode once had, cost 80-800 ms a file under Wine, more as it filled.)
 struct BenchObserver : OperationObserver {
     const TransferOperationBase *operation = nullptr;
     bool finished = false;
@@ -84,14 +88,17 @@ struct BenchObserver : OperationObserver {
     TransferOperationRequest record;
     std::string lastStatus, lastLog;
     unsigned long reports = 0, lines = 0;
-    HWND window = nullptr, source = nullptr, destination = nullptr, type = nullptr, status = nullptr, log = nullptr;
+    HWND window = nullptr, source = nullptr, destination = nullptr, type = nullptr, status = nullptr;
     HWND figures[6] = {};
+    bool drawEvery = false;
+    ULONGLONG lastDrawn = 0;
 
     BenchObserver()
     {
         const char *view = std::getenv("FILE_TRANSFER_BENCH_VIEW");
-        if (view == nullptr || std::strcmp(view, "1") != 0)
+        if (view == nullptr || (std::strcmp(view, "1") != 0 && std::strcmp(view, "every") != 0))
             return;
+        drawEvery = std::strcmp(view, "every") == 0;
         window = CreateWindowExA(0, "STATIC", "transfer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
         auto text = [this](int y) {
@@ -104,8 +111,6 @@ struct BenchObserver : OperationObserver {
         status = text(70);
         for (int i = 0; i < 6; ++i)
             figures[i] = text(90 + 20 * i);
-        log = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 220, 560, 130, window, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
         UpdateWindow(window);
     }
     ~BenchObserver()
@@ -127,10 +132,6 @@ struct BenchObserver : OperationObserver {
         lines += static_cast<unsigned long>(count);
         if (count > 0)
             lastLog.assign(entries[count - 1].text, size_t(entries[count - 1].length));
-        for (int i = 0; log != nullptr && i < count; ++i) {
-            std::string line(entries[i].text, size_t(entries[i].length));
-            SendMessageA(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-        }
     }
     void SetItemPaths(LPCSTR from, LPCSTR to) override
     {
@@ -156,7 +157,13 @@ struct BenchObserver : OperationObserver {
                                       operation->GetFileSize64() };
         for (int i = 0; i < 6; ++i)
             SetWindowTextA(figures[i], std::to_string(values[i]).c_str());
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        UINT flags = RDW_INVALIDATE | RDW_ALLCHILDREN;
+        const ULONGLONG now = GetTickCount64();
+        if (drawEvery || lastDrawn == 0 || now - lastDrawn >= 100) {
+            lastDrawn = now;
+            flags |= RDW_UPDATENOW;
+        }
+        RedrawWindow(window, nullptr, nullptr, flags);
     }
     void UpdateElapsed() override {}
     void RequestAttention(BOOL) override {}

@@ -20,6 +20,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -155,6 +157,61 @@ private:
     int m_entries = 0;
 };
 
+// With REMOTE_WINDOW_BENCH_HEAPS=1: the live blocks of every heap of the process by size, the
+// sizes held by at least `least` blocks, to tell whose memory a large folder takes.
+void PrintHeapBlocks(int least)
+{
+    const char* asked = std::getenv("REMOTE_WINDOW_BENCH_HEAPS");
+    if (asked == nullptr || std::strcmp(asked, "1") != 0)
+        return;
+    HANDLE heaps[64];
+    const DWORD count = std::min<DWORD>(::GetProcessHeaps(64, heaps), 64);
+    std::map<size_t, size_t> sizes, freeBins, freeBytes;
+    size_t total = 0, free = 0, uncommitted = 0, largestSize = 0;
+    const void* largest = nullptr;
+    for (DWORD i = 0; i < count; ++i) {
+        PROCESS_HEAP_ENTRY entry = {};
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_UNCOMMITTED_RANGE)
+                uncommitted += entry.cbData;
+            if ((entry.wFlags & (PROCESS_HEAP_ENTRY_BUSY | PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE)) == 0)
+            {
+                free += entry.cbData;
+                if (entry.cbData > largestSize) {
+                    largestSize = entry.cbData;
+                    largest = entry.lpData;
+                }
+                size_t bin = 16;
+                while (bin < entry.cbData)
+                    bin *= 2;
+                ++freeBins[bin];
+                freeBytes[bin] += entry.cbData;
+            }
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) == 0)
+                continue;
+            ++sizes[entry.cbData];
+            total += entry.cbData;
+        }
+    }
+    std::printf("  heap blocks: %.1f MiB in use, %.1f MiB free, %.1f MiB uncommitted in %lu heaps\n", total / 1048576.0,
+                free / 1048576.0, uncommitted / 1048576.0, count);
+    if (largest != nullptr) {
+        // What the largest free block last held: its printable runs at a few places.
+        const unsigned char* bytes = static_cast<const unsigned char*>(largest);
+        for (size_t at = 4096; at + 512 < largestSize; at += largestSize / 6) {
+            std::string text;
+            for (size_t i = 0; i < 512; ++i)
+                text += (bytes[at + i] >= 32 && bytes[at + i] < 127) ? static_cast<char>(bytes[at + i]) : '.';
+            std::printf("    free block at +%zu: %s\n", at, text.c_str());
+        }
+    }
+    for (const auto& bin : freeBins)
+        std::printf("    free up to %zu bytes: %zu blocks, %.1f MiB\n", bin.first, bin.second, freeBytes[bin.first] / 1048576.0);
+    for (const auto& size : sizes)
+        if (size.second >= static_cast<size_t>(least))
+            std::printf("    %6zu bytes x %zu\n", size.first, size.second);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -208,6 +265,7 @@ int main(int argc, char** argv)
             const double peakBytes = benchutil::PeakWorkingSetBytes();
             const double heldBytes = benchutil::WorkingSetBytes(), heldPrivate = benchutil::PrivateBytes();
             const int memoryRows = list->GetRowCount();
+            PrintHeapBlocks(memoryRows / 2);
             for (int run = 0; run < runs && ok; ++run) {
                 auto runEngine = [&] {
                     const double start = Now();

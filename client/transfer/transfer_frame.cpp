@@ -328,7 +328,17 @@ void TransferView::UpdateProgress(BOOL detail)
     if (detail && figures.transferMode != 3)
         ::SetDlgItemTextA(m_hWnd, IDC_XFER_ESTIMATE, texts.estimate);
     UpdateData(FALSE);
-    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Progress comes with every block a file moves, and with every file of a tree of small
+    // ones: drawn at once on each, the form cost more than the files. The figures are set every
+    // time; the form is drawn at once at most every kProgressDrawMs, between those by its next
+    // paint, so it stays current even while the queue never empties.
+    const ULONGLONG now = ::GetTickCount64();
+    UINT flags = RDW_INVALIDATE | RDW_ALLCHILDREN;
+    if (m_lastDrawn == 0 || now - m_lastDrawn >= kProgressDrawMs) {
+        m_lastDrawn = now;
+        flags |= RDW_UPDATENOW;
+    }
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, flags);
 }
 
 void TransferView::UpdateElapsed()

@@ -108,4 +108,7 @@ private:
     TransferOperationBase* Operation() const;
     void ShowControl(int id, bool show);
     void SetProgress(int id, int percent);
+
+    static const ULONGLONG kProgressDrawMs = 100;
+    ULONGLONG m_lastDrawn = 0;  // when UpdateProgress last drew the form at once
 };
