@@ -7,6 +7,8 @@
 // command's.
 #include <windows.h>
 
+#include <cstring>
+
 static LRESULT CALLBACK floor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_DESTROY) {
@@ -34,6 +36,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command, int show)
     UpdateWindow(hwnd);
     MSG msg;
     DWORD code = 0;
+    /* the shell hands the command over as one quoted argument */
+    size_t length = command ? strlen(command) : 0;
+    if (length >= 2 && command[0] == '"' && command[length - 1] == '"') {
+        command[length - 1] = 0;
+        command++;
+    }
     if (command && *command) {
         STARTUPINFOA si = {};
         si.cb = sizeof si;
