@@ -17,6 +17,10 @@
 #     interpreter and ARJ.EXE), against the floor of any windowed program (archivers_window_floor:
 #     a window made, shown and destroyed; under Wine its start includes the desktop process
 #     that the first window of a session starts),
+#   - the same work's ceiling: that windowed program running, as coffer32 runs its DOS stub, a
+#     console program that starts the plain file loop and waits for it (archivers_copy_loop
+#     -start): coffer32's road (a window, a stub, the program that writes) with nothing but the
+#     copying, and the same road's fixed cost with the tiny folder copied,
 # and prints the median of each with MB/s and coffer32's share of the native rate (goal: at
 # least 0.5). Wine runs include Wine's process start, printed alone as the median of an empty
 # run. It runs inside tools/test-session (coffer32 needs a display; one wineserver for all runs).
@@ -24,7 +28,9 @@
 #
 # With ARCHIVERS_BENCH_BASELINE=<folder holding another build's LHA.EXE and ARJ.EXE> those take
 # their turns too, alone and through coffer32 (a settings root of their own), so that a change
-# to the stand-ins is measured before and after in the same rounds.
+# to the stand-ins is measured before and after in the same rounds. When that folder also holds
+# a cy.com, the baseline's coffer32 runs are those of a copy of coffer32's program folder with
+# that cy.com in it.
 #
 # Build first:  cmake --build <build-tree> --target coffer32 cy32 cy_com lha_standin arj_standin archivers_copy_loop \
 #                   archivers_window_floor
@@ -75,10 +81,20 @@ printf 'one small file\r\n' >"$work/tiny/one.txt"
 seq 1 2000 >"$work/tiny/two.txt"
 (cd "$work/tiny" && zip -q "$work/tiny.zip" one.txt two.txt && arj a -m1 -y "$work/tiny.arj" one.txt two.txt >/dev/null)
 cp "$tree/bin/LHA.EXE" "$tree/bin/ARJ.EXE" "$work/"
+cp "$tree/bin/archivers_copy_loop.exe" "$work/loop.exe"
 baseline="${ARCHIVERS_BENCH_BASELINE:-}"
+base_program="$tree/bin/coffer32.exe"
 if [ -n "$baseline" ]; then
   mkdir -p "$work/base"
   cp "$baseline/LHA.EXE" "$baseline/ARJ.EXE" "$work/base/"
+  if [ -f "$baseline/cy.com" ]; then
+    # the files coffer32 wants beside it, and the baseline's stub
+    mkdir -p "$work/baseprog"
+    for f in coffer32.exe coffer.hlp cywizard.hlp cycab.dll cy.pif cy32.dll; do cp "$tree/bin/$f" "$work/baseprog/"; done
+    cp "$tree/bin/"*.dll "$work/baseprog/" 2>/dev/null || true
+    cp "$baseline/cy.com" "$work/baseprog/"
+    base_program="$work/baseprog/coffer32.exe"
+  fi
 fi
 bytes=$(du -cb "$work"/src/file*.dat | tail -1 | cut -f1)
 
@@ -96,7 +112,11 @@ export COFFER_SETTINGS_ROOT="$settings" CYTMP="$wwork\\tmp"
 
 empty_run() { wine_run "$tree/bin/LHA.EXE" || true; }   # its usage message only
 coffer() { timeout 600 "$tree/wine-run" "$tree/bin/coffer32.exe" -e "$wwork\\$1" "$wwork\\out"; }
-coffer_base() { COFFER_SETTINGS_ROOT="$settings_base" coffer "$@"; }
+coffer_base() {
+  COFFER_SETTINGS_ROOT="$settings_base" timeout 600 "$tree/wine-run" "$base_program" -e "$wwork\\$1" "$wwork\\out"
+}
+# the road's ceiling: a window, a stub in a console of its own, the file loop (of src or tiny)
+road() { wine_run "$tree/bin/archivers_window_floor.exe" "$wwork\\loop.exe -start $wwork\\loop.exe $wwork\\$1 $wwork\\out"; }
 
 # one timed run into a fresh out folder: the wall time in seconds
 timed() {
@@ -117,6 +137,7 @@ check() {   # the last extraction gave every source file's bytes (of tiny/ with 
 }
 
 declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=() t_zip=() t_arj=() floor=()
+declare -a r_src=() r_tiny=()
 declare -a bc_lzh=() bo_lzh=() bc_arj=() bo_arj=()
 for round in $(seq 1 "$runs"); do
   n_lzh+=("$(timed lhasa xq "$work/bench.lzh")"); check "lhasa"
@@ -127,6 +148,7 @@ for round in $(seq 1 "$runs"); do
     bo_lzh+=("$(timed wine_run "$work/base/LHA.EXE" e /x1 /m1 "$wwork\\bench.lzh" "$wwork\\out\\")"); check "LHA.EXE (baseline)"
   fi
   loop+=("$(timed wine_run "$tree/bin/archivers_copy_loop.exe" "$wwork\\src" "$wwork\\out")"); check "the file loop"
+  r_src+=("$(timed road src)"); check "the road's ceiling"
   n_arj+=("$(timed arj x -y "$work/bench.arj")"); check "arj"
   c_arj+=("$(timed coffer bench.arj)"); check "coffer32 -e (arj)"
   o_arj+=("$(timed wine_run "$work/ARJ.EXE" x -i -jyco "$wwork\\bench.arj" "$wwork\\out\\")"); check "ARJ.EXE"
@@ -138,11 +160,13 @@ for round in $(seq 1 "$runs"); do
   t_zip+=("$(timed coffer tiny.zip)"); check "coffer32 -e (tiny zip)" tiny
   t_arj+=("$(timed coffer tiny.arj)"); check "coffer32 -e (tiny arj)" tiny
   floor+=("$(timed wine_run "$tree/bin/archivers_window_floor.exe")")
+  r_tiny+=("$(timed road tiny)"); check "the road's fixed cost" tiny
 done
 m_nl=$(median "${n_lzh[@]}"); m_cl=$(median "${c_lzh[@]}"); m_ol=$(median "${o_lzh[@]}")
 m_na=$(median "${n_arj[@]}"); m_ca=$(median "${c_arj[@]}"); m_oa=$(median "${o_arj[@]}")
 m_loop=$(median "${loop[@]}"); m_empty=$(median "${empty[@]}")
 m_tzip=$(median "${t_zip[@]}"); m_tarj=$(median "${t_arj[@]}"); m_floor=$(median "${floor[@]}")
+m_road=$(median "${r_src[@]}"); m_road_tiny=$(median "${r_tiny[@]}")
 
 rate() { echo "scale=1; $bytes / 1048576 / $1" | bc -l; }
 line() { printf '%-38s %8.2f s %8s MB/s\n' "$1" "$2" "$(rate "$2")"; }
@@ -154,6 +178,7 @@ line "arj x (native)" "$m_na"
 line "coffer32 -e .arj (Wine)" "$m_ca"
 line "  ARJ.EXE x alone (Wine)" "$m_oa"
 line "plain file loop (Wine)" "$m_loop"
+line "window, stub and file loop (Wine)" "$m_road"
 if [ -n "$baseline" ]; then
   m_bcl=$(median "${bc_lzh[@]}"); m_bol=$(median "${bo_lzh[@]}")
   m_bca=$(median "${bc_arj[@]}"); m_boa=$(median "${bo_arj[@]}")
@@ -169,6 +194,7 @@ printf '%-38s %8.2f s\n' "Wine start of an empty run" "$m_empty"
 printf '%-38s %8.2f s\n' "a window made and ended (Wine)" "$m_floor"
 printf '%-38s %8.2f s\n' "coffer32 -e tiny .zip (fixed cost)" "$m_tzip"
 printf '%-38s %8.2f s\n' "coffer32 -e tiny .arj (fixed cost)" "$m_tarj"
+printf '%-38s %8.2f s\n' "window, stub and tiny loop (Wine)" "$m_road_tiny"
 printf 'coffer32 / native: lzh %.2f, arj %.2f (goal: at least 0.5)\n' \
   "$(echo "$m_nl / $m_cl" | bc -l)" "$(echo "$m_na / $m_ca" | bc -l)"
 printf 'coffer32 -e past its fixed cost (the tiny .arj): lzh %.2f s, arj %.2f s\n' \
@@ -177,3 +203,7 @@ printf 'stand-ins alone / plain file loop: LHA %.2f, ARJ %.2f (goal: at least 0.
   "$(echo "$m_loop / $m_ol" | bc -l)" "$(echo "$m_loop / $m_oa" | bc -l)"
 printf 'coffer32 / plain file loop: lzh %.2f, arj %.2f\n' \
   "$(echo "$m_loop / $m_cl" | bc -l)" "$(echo "$m_loop / $m_ca" | bc -l)"
+printf 'coffer32 / its road with the plain file loop: lzh %.2f, arj %.2f (ceiling of the same work)\n' \
+  "$(echo "$m_road / $m_cl" | bc -l)" "$(echo "$m_road / $m_ca" | bc -l)"
+printf 'native / that road: lzh %.2f, arj %.2f (the most coffer32 could reach against native)\n' \
+  "$(echo "$m_nl / $m_road" | bc -l)" "$(echo "$m_na / $m_road" | bc -l)"

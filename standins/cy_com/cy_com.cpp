@@ -4,13 +4,21 @@
  * a decimal number into the status file (whole: written beside it and renamed into place, so a
  * reader never sees part of it). Its own exit code is the command's; 255 when it could not run.
  * A status file named "WD<n>" gets the command's output (standard output and error) in "WO<n>"
- * beside it, the name the program reads the output from. */
+ * beside it, the name the program reads the output from.
+ *
+ * The batch files coffer32 writes for its archivers hold nothing the interpreter has to work
+ * out: "@echo off", perhaps a drive and a "cd" into a folder of it, and one program line. Such
+ * a batch is run by cy.com itself (the program started in that folder, with the line as it
+ * stands), which saves a start of the command interpreter, as long as a start of any program.
+ * Anything more (other commands, redirection, pipes, variables, a program found through the
+ * search path, a program that does not start) goes to the interpreter as before. */
 #include <windows.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +69,135 @@ std::string output_file_for(const std::string &status)
     return out;
 }
 
+/* The lines of a file of at most 4 KB, without their line ends. False when it cannot be read
+ * or is larger. */
+bool read_lines(const std::string &path, std::vector<std::string> *lines)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    char text[4097];
+    DWORD n = 0;
+    bool ok = ReadFile(h, text, sizeof text, &n, nullptr) && n < sizeof text;
+    CloseHandle(h);
+    if (!ok)
+        return false;
+    std::string line;
+    for (DWORD i = 0; i <= n; i++) {
+        if (i == n || text[i] == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines->push_back(line);
+            line.clear();
+        } else {
+            line += text[i];
+        }
+    }
+    return true;
+}
+
+bool ends_with_folded(const std::string &s, const char *tail)
+{
+    size_t n = strlen(tail);
+    return s.size() >= n && _stricmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+/* What a plain batch does: the folder to start in ("" for this one's) and the program line. */
+struct plain_batch {
+    std::string folder;
+    std::string line;
+};
+
+/* Whether the batch `command` names is plain (above); its folder and line in *out. */
+bool read_plain_batch(const std::string &command, plain_batch *out)
+{
+    if (!ends_with_folded(command, ".bat") && !ends_with_folded(command, ".cmd"))
+        return false;
+    if (command.find_first_of(" \t\"") != std::string::npos)
+        return false;
+    std::vector<std::string> lines;
+    if (!read_lines(command, &lines))
+        return false;
+    char drive = 0;
+    bool echo_off = false;
+    for (std::string &raw : lines) {
+        std::string line = skip_blanks(raw.c_str());
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (!out->line.empty())
+            return false;   /* a line after the program's */
+        if (!echo_off) {
+            if (_stricmp(line.c_str(), "@echo off") != 0)
+                return false;
+            echo_off = true;
+        } else if (line.size() == 2 && line[1] == ':' && isalpha((unsigned char)line[0])) {
+            drive = char(toupper((unsigned char)line[0]));
+        } else if (_strnicmp(line.c_str(), "cd ", 3) == 0) {
+            /* a folder of the drive made current just before, named whole */
+            std::string folder = skip_blanks(line.c_str() + 3);
+            if (!drive || folder.size() < 3 || toupper((unsigned char)folder[0]) != drive || folder[1] != ':' ||
+                folder[2] != '\\' || folder.find_first_of("\"%^&|<>()") != std::string::npos)
+                return false;
+            out->folder = folder;
+        } else {
+            out->line = line;
+        }
+    }
+    if (out->line.empty() || (drive && out->folder.empty()))
+        return false;
+    /* nothing the interpreter would change or act on */
+    if (out->line[0] == '@' || out->line.find_first_of("%^&|<>()") != std::string::npos)
+        return false;
+    /* the program named whole, with its extension: what the interpreter would start too */
+    std::string program;
+    const char *p = out->line.c_str();
+    if (*p == '"') {
+        const char *end = strchr(p + 1, '"');
+        if (!end)
+            return false;
+        program.assign(p + 1, end);
+    } else {
+        program.assign(p, after_program_name(p));
+    }
+    if (program.size() < 4 || program[1] != ':' || program[2] != '\\' ||
+        !(ends_with_folded(program, ".exe") || ends_with_folded(program, ".com")))
+        return false;
+    DWORD attributes = GetFileAttributesA(program.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+/* Starts a plain batch's program as the interpreter would: the line read in the console's code
+ * page (the batch is in the OEM one), in the batch's folder. */
+bool start_plain_batch(const plain_batch &batch, STARTUPINFOA &si, PROCESS_INFORMATION *pi)
+{
+    UINT page = GetConsoleCP();
+    if (!page)
+        page = GetOEMCP();
+    int n = MultiByteToWideChar(page, 0, batch.line.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return false;
+    std::wstring line(size_t(n), L'\0');
+    MultiByteToWideChar(page, 0, batch.line.c_str(), -1, &line[0], n);
+    std::wstring folder;
+    if (!batch.folder.empty()) {
+        n = MultiByteToWideChar(page, 0, batch.folder.c_str(), -1, nullptr, 0);
+        if (n <= 0)
+            return false;
+        folder.assign(size_t(n), L'\0');
+        MultiByteToWideChar(page, 0, batch.folder.c_str(), -1, &folder[0], n);
+    }
+    STARTUPINFOW siw = {};
+    siw.cb = sizeof siw;
+    siw.dwFlags = si.dwFlags;
+    siw.hStdInput = si.hStdInput;
+    siw.hStdOutput = si.hStdOutput;
+    siw.hStdError = si.hStdError;
+    return CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &siw, pi);
+}
+
 }  // namespace
 
 int main()
@@ -108,7 +245,9 @@ int main()
     }
     PROCESS_INFORMATION pi = {};
     DWORD code = 255;
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    plain_batch plain;
+    bool started = read_plain_batch(command, &plain) && start_plain_batch(plain, si, &pi);
+    if (started || CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         if (!GetExitCodeProcess(pi.hProcess, &code))
             code = 255;

@@ -369,6 +369,87 @@ TEST_F(RunFixture, DosCommandThroughTheStub)
     EXPECT_EQ(run_dos_command(true), -1);   // nothing without an open archive
 }
 
+// The archivers' batches through cy.com, to fakearc standing for the archiver: what the program
+// is given (arguments, the folder the batch moves to, its OEM bytes as the interpreter reads
+// them, "%%" as one "%"), its exit code in the status file and its output in the output file
+// beside a "WD" status file, whether cy.com runs the line itself or hands the batch on (a
+// program named without its folder, a redirection).
+TEST_F(RunFixture, ArchiverBatchesRunAsTheInterpreterRunsThem)
+{
+    g_ops.archive_open = [] { return true; };
+    const std::string fakearc = testenv::bin_dir() + "\\fakearc\\LHA.EXE";
+    const std::string blank_dir = m_dir + "two words\\";
+    const std::string work = m_dir + "work";
+    CreateDirectoryA(blank_dir.c_str(), nullptr);
+    CreateDirectoryA(work.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(fakearc.c_str(), (m_dir + "LHA.EXE").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(fakearc.c_str(), (blank_dir + "ARJ.EXE").c_str(), FALSE));
+    const std::string log = m_dir + "fakearc.log";
+    SetEnvironmentVariableA("FAKEARC_LOG", log.c_str());
+    SetEnvironmentVariableA("FAKEARC_SCRIPT", (m_dir + "fakearc.script").c_str());
+    write_text(m_dir + "fakearc.script", "lha 3 LHA said this\narj 0 ARJ said that\n");
+    char short_work[MAX_PATH] = "";
+    GetShortPathNameA(work.c_str(), short_work, sizeof short_work);
+    // a name with an OEM byte (0x82, e acute in the DOS code pages) as the archiver gets it
+    wchar_t wide[8] = {};
+    MultiByteToWideChar(CP_OEMCP, 0, "caf\x82", 4, wide, 8);
+    char acp[16] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, acp, sizeof acp, nullptr, nullptr);
+
+    const std::string lha = m_dir + "LHA.EXE";
+    const struct {
+        const char *what;
+        std::string batch;
+        std::vector<std::string> args;
+        std::string folder;   // where it ran, "" for any
+        int status;
+        std::string output;
+    } cases[] = {
+        {"the program's line", "@echo off\n" + lha + " e /x1 /m1 C:\\A.LZH C:\\OUT\\", {"e", "/x1", "/m1", "C:\\A.LZH", "C:\\OUT\\"},
+         "", 3, "LHA said this"},
+        {"into a folder", "@echo off\nC:\n" "cd " + std::string(short_work) + "\n" + lha + " t A.LZH", {"t", "A.LZH"},
+         work, 3, "LHA said this"},
+        {"a percent sign", "@echo off\n" + lha + " e C:\\100%%\\A.LZH", {"e", "C:\\100%\\A.LZH"}, "", 3, "LHA said this"},
+        {"an OEM name", "@echo off\n" + lha + " t C:\\caf\x82.lzh", {"t", std::string("C:\\") + acp + ".lzh"}, "", 3,
+         "LHA said this"},
+        {"a quoted program", "@echo off\n\"" + blank_dir + "ARJ.EXE\" t -i C:\\A.ARJ", {"t", "-i", "C:\\A.ARJ"}, "",
+         0, "ARJ said that"},
+        {"a program named alone", "@echo off\nC:\ncd " + std::string(short_work) + "\n..\\LHA.EXE l A.LZH",
+         {"l", "A.LZH"}, work, 3, "LHA said this"},
+        {"a redirection", "@echo off\n" + lha + " l A.LZH > " + m_dir + "redirected", {"l", "A.LZH"}, "", 3, ""},
+    };
+    const std::string batch = m_dir + "cy1.bat";
+    const std::string status = m_dir + "WD1";
+    const std::string output = m_dir + "WO1";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(log.c_str());
+        DeleteFileA(output.c_str());
+        write_text(batch, c.batch);
+        lstrcpynA(g_dos_status_file, status.c_str(), MAX_PATH);
+        lstrcpynA(g_coffer.command, batch.c_str(), sizeof g_coffer.command);
+        EXPECT_EQ(run_dos_command(true), c.status);
+        g_dos_status_file[0] = 0;
+        std::string record = coffertest::read_file(log);
+        std::string expected;
+        for (size_t i = 0; i < c.args.size(); i++)
+            expected += "arg " + std::to_string(i + 1) + " " + c.args[i] + "\n";
+        EXPECT_NE(record.find(expected), std::string::npos) << record;
+        if (!c.folder.empty()) {
+            size_t at = record.find("cwd ");
+            std::string cwd = at == std::string::npos ? "" : record.substr(at + 4, record.find('\n', at) - at - 4);
+            char long_cwd[MAX_PATH] = "";
+            GetLongPathNameA(cwd.c_str(), long_cwd, sizeof long_cwd);
+            EXPECT_EQ(lstrcmpiA(long_cwd, c.folder.c_str()), 0) << record;
+        }
+        EXPECT_EQ(coffertest::without_cr(coffertest::read_file(output)).find(c.output), 0u)
+            << coffertest::read_file(output);
+    }
+    EXPECT_EQ(coffertest::without_cr(coffertest::read_file(m_dir + "redirected")), "LHA said this\n");
+    SetEnvironmentVariableA("FAKEARC_LOG", nullptr);
+    SetEnvironmentVariableA("FAKEARC_SCRIPT", nullptr);
+}
+
 // The scanner's parameters from its pattern.
 TEST(RunScan, ParametersFromThePattern)
 {

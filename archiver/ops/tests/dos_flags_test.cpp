@@ -118,12 +118,13 @@ TEST(DosFlags, TheBatchChangesFolderWhenItsLineNamesRelativeNames)
         bool with_target;
         std::string first_lines;   // the batch up to the archiver's line
         std::string program;
+        std::string folder;        // where the archiver runs, when the batch moves there
     } cases[] = {
-        {"full paths", "lzh/test_read_format_lha_header1.lzh", w.dir + "\\h.lzh", true, "@echo off\n", lha},
+        {"full paths", "lzh/test_read_format_lha_header1.lzh", w.dir + "\\h.lzh", true, "@echo off\n", lha, ""},
         {"the archive named alone", "lzh/test_read_format_lha_header1.lzh", deep + "\\h.lzh", false,
-         "@echo off\nC:\ncd " + short_of(deep) + "\n", lha},
+         "@echo off\nC:\ncd " + short_of(deep) + "\n", lha, deep},
         {"ARC into the target", "arc/Arc.uncompressed.arc", w.dir + "\\u.arc", true,
-         "@echo off\nC:\ncd " + short_of(target) + "\n", short_of(w.bin + "ARC.EXE")},
+         "@echo off\nC:\ncd " + short_of(target) + "\n", short_of(w.bin + "ARC.EXE"), target},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,6 +135,11 @@ TEST(DosFlags, TheBatchChangesFolderWhenItsLineNamesRelativeNames)
         std::string batch = debug.take();
         EXPECT_EQ(batch.substr(0, c.first_lines.size()), c.first_lines) << batch;
         EXPECT_EQ(batch.substr(c.first_lines.size(), c.program.size()), c.program) << batch;
+        if (!c.folder.empty()) {
+            char ran_in[MAX_PATH] = "";
+            GetLongPathNameA(w.runs().back().cwd.c_str(), ran_in, sizeof ran_in);
+            EXPECT_EQ(lstrcmpiA(ran_in, c.folder.c_str()), 0) << w.runs().back().cwd;
+        }
     }
 
     // the ARJ test line carries the password: masked in the kept batch
