@@ -170,6 +170,8 @@ TEST_F(CofferE2E, EntryInsideAFolderIsViewedAndOpened)
 
     open_by_double_click("guia.txt", fixtures + "\\expected\\all\\docs\\guia.txt");
     shot("13_folder_entry_opened");
+    /* the opened entry's program may hold the foreground: Alt+F4 must reach coffer32 */
+    c.bring_to_front(c.main());
     Coffer::key(VK_F4, {VK_MENU});
     EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
 }
@@ -683,6 +685,7 @@ TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
     EXPECT_NE(tested.find("No errors detected"), std::string::npos) << tested;
     EXPECT_EQ(testenv::run_unix_tool("unzip", {"-p", testenv::unix_path(archive), "nuevo.txt"}),
               e2e::read_bytes(fixtures + "\\add\\nuevo.txt"));
+    c.bring_to_front(c.main());
     Coffer::key(VK_F4, {VK_MENU});
     EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
 }
@@ -707,6 +710,7 @@ TEST_F(CofferE2E, VirusScanHandsTheScannerTheArchivesFiles)
     const std::string seen = e2e::read_bytes(log);
     for (const char *file : {"leeme.txt", "docs\\guia.txt", "datos\\tabla.bin"})
         EXPECT_NE(seen.find(std::string("file ") + file), std::string::npos) << file << " was not scanned:\n" << seen;
+    c.bring_to_front(c.main());
     Coffer::key(VK_F4, {VK_MENU});
     EXPECT_EQ(app.wait_for_exit(30000), 0) << c.describe();
 }
