@@ -2,6 +2,7 @@
 #include "coffer_driver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace e2e {
@@ -318,6 +319,20 @@ void Coffer::send_click(POINT screen, bool right, bool twice)
         events[i + 1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | up;
     }
     SendInput(twice ? 4 : 2, events, sizeof(INPUT));
+}
+
+bool Coffer::move_pointer(POINT screen)
+{
+    INPUT e = {};
+    e.type = INPUT_MOUSE;
+    e.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    e.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &e, sizeof(INPUT));
+    return poll([&] {
+        POINT now;
+        return GetCursorPos(&now) && std::abs(now.x - screen.x) <= 1 && std::abs(now.y - screen.y) <= 1;
+    }, 5000, 10);
 }
 
 bool Coffer::drag(HWND source, POINT from, POINT to)

@@ -70,6 +70,8 @@ public:
     static void click_at(POINT screen, bool right = false, bool twice = false);
     // The same click without the pause: the caller waits on what the click does.
     static void send_click(POINT screen, bool right = false, bool twice = false);
+    // The pointer moved to a screen point (no button), awaited until it stands there.
+    static bool move_pointer(POINT screen);
     // A drag with the left button: pressed at one point (over the window `source`), moved in
     // steps to the other once the source has taken the mouse (a drag loop captures it), released
     // there; each event carries its point. False when the source never took the mouse.

@@ -415,12 +415,54 @@ protected:
         return c;
     }
 
+    // The pointer moved onto the main window's caption, where no popup of the menu bar comes: a
+    // mouse move over a popup chooses the row beneath it in place of the keys' row.
+    void park_pointer() const
+    {
+        RECT frame = {};
+        GetWindowRect(program->main(), &frame);
+        Coffer::move_pointer({(frame.left + frame.right) / 2,
+                              frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2});
+    }
+
+    // Whether the pointer stands on an open popup. Wine now and then turns a pointer motion it
+    // passed to the X server back into input a while later, so a pointer parked elsewhere can
+    // land again where a click went before; on a popup that move takes the highlight away.
+    bool pointer_on_menus() const
+    {
+        POINT at;
+        if (!GetCursorPos(&at))
+            return false;
+        for (HWND menu : program->popup_menus()) {
+            RECT rc;
+            if (GetWindowRect(menu, &rc) && PtInRect(&rc, at))
+                return true;
+        }
+        return false;
+    }
+
+    std::string where_pointer() const
+    {
+        POINT at = {};
+        GetCursorPos(&at);
+        std::string out = "\npointer at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                          (pointer_on_menus() ? " (on a popup)" : "");
+        for (HWND menu : program->popup_menus()) {
+            RECT rc = {};
+            GetWindowRect(menu, &rc);
+            out += "; popup " + std::to_string(rc.left) + "," + std::to_string(rc.top) + "-" +
+                   std::to_string(rc.right) + "," + std::to_string(rc.bottom);
+        }
+        return out;
+    }
+
     // Opens the popup of the menu bar by the keyboard: Alt, then its letter. False when it did
     // not open.
     bool open_popup(const Popup &p)
     {
         Coffer &c = *program;
         c.bring_to_front(c.main());
+        park_pointer();
         Coffer::send_key(VK_MENU);
         Coffer::send_key(WORD(p.letter));
         return poll([&] { return !c.popup_menus().empty(); }, 10000, kStep);
@@ -454,7 +496,20 @@ protected:
     // Home, then Down `rows` times in the last opened popup. Where the row's highlight has been
     // seen before (its top), the keys go at once and the highlight is awaited there; else one
     // step at a time, each awaited until the highlight has moved.
+    // A pointer that landed on the popup meanwhile (see pointer_on_menus) is parked again and
+    // the walk made anew.
     bool walk_to(int rows, int top)
+    {
+        for (int attempt = 0;; ++attempt) {
+            if (walk_once(rows, top))
+                return true;
+            if (attempt == 2 || !pointer_on_menus())
+                return false;
+            park_pointer();
+        }
+    }
+
+    bool walk_once(int rows, int top)
     {
         Coffer::send_key(VK_HOME);
         if (top >= 0) {
@@ -522,10 +577,21 @@ protected:
             if (++row > 0)
                 Coffer::send_key(VK_DOWN);
             Coffer::Highlight h = highlight_moved(top);
+            for (int attempt = 0; !h.found && attempt < 2 && pointer_on_menus(); ++attempt) {
+                /* the pointer took the highlight: parked again, the rows walked anew to this one */
+                park_pointer();
+                if (row == 0) {
+                    Coffer::send_key(VK_HOME);
+                    h = highlight_moved(-1);
+                } else if (walk_once(row - 1, -1)) {
+                    Coffer::send_key(VK_DOWN);
+                    h = highlight_moved(top);
+                }
+            }
             top = h.top;
             if (!h.found) {
                 ADD_FAILURE() << "no highlighted row for item " << item.id << " \"" << item.text << "\""
-                              << program->describe();
+                              << where_pointer() << program->describe();
                 return;
             }
             row_tops[parent < 0 ? RowKey{popup, row, -1} : RowKey{popup, parent, row}] = h.top;
@@ -782,7 +848,7 @@ protected:
             c.bring_to_front(c.main());
             Coffer::send_click({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
         } else {
-            ASSERT_TRUE(highlight(places.at(command)));
+            ASSERT_TRUE(highlight(places.at(command))) << where_pointer() << c.describe();
             reached = GetTickCount64();
             Coffer::send_key(VK_RETURN);
         }
@@ -841,11 +907,21 @@ protected:
         std::cout << "[sweep] " << s.name << " item " << IDM_WIZARD << " -> wizard" << seen(before) << "\n";
         if (!wizard)
             return;
+        /* ready once its first page is up (posted after the frame showed) and it answers */
+        HWND classic = GetDlgItem(wizard, IDC_WIZ_CLASSIC);
+        EXPECT_TRUE(poll([&] {
+            HWND page = FindWindowExA(wizard, nullptr, "#32770", nullptr);
+            DWORD_PTR answer = 0;
+            return page && IsWindowVisible(page) && IsWindowEnabled(classic) &&
+                   SendMessageTimeoutA(wizard, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer);
+        })) << s.name << ": the wizard's first page did not come" << c.describe();
         testenv::save_screenshot(wizard, prefix() + s.name + "_wizard");
         c.bring_to_front(wizard);
-        Coffer::click_control(GetDlgItem(wizard, IDC_WIZ_CLASSIC));
-        EXPECT_TRUE(poll([&] { return IsWindowVisible(c.main()) && !IsWindowVisible(wizard); }))
-            << "the classic window did not come back" << c.describe();
+        Coffer::click_control(classic);
+        const bool back = poll([&] { return IsWindowVisible(c.main()) && !IsWindowVisible(wizard); });
+        if (!back)
+            testenv::save_screenshot(wizard, prefix() + s.name + "_wizard_stayed");
+        EXPECT_TRUE(back) << "the classic window did not come back" << where_pointer() << c.describe();
         dismiss(before);
     }
 
@@ -954,9 +1030,7 @@ TEST_F(CofferSweep, NewEmptyZip)
     sweep(kNewZip);
 }
 
-// Disabled until steady: in two of four whole-suite runs every menu item after "Invertir
-// Selección" could not be highlighted (the case then ran for over ten minutes); alone it passes.
-TEST_F(CofferSweep, DISABLED_TarArchive)
+TEST_F(CofferSweep, TarArchive)
 {
     sweep(kTar);
 }

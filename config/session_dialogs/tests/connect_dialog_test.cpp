@@ -672,11 +672,20 @@ void MouseTo(HWND window, CPoint client)
     SendInput(1, &in, sizeof in);
 }
 
-void LeftButton(bool down)
+// The left button pressed or let go; with a window, at its client point (the event carries the
+// point, so a late pointer motion cannot move the press or the drop elsewhere).
+void LeftButton(bool down, HWND window = nullptr, CPoint client = CPoint(0, 0))
 {
     INPUT in = {};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    if (window != nullptr) {
+        POINT p = { client.x, client.y };
+        ClientToScreen(window, &p);
+        in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        in.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
     SendInput(1, &in, sizeof in);
 }
 
@@ -788,7 +797,12 @@ TEST_F(ConnectTest, MouseDragMovesAndCtrlDragCopies)
             .Check([from](testenv::DialogDriver& d) { TreeView_EnsureVisible(TreeOf(d), ItemAt(TreeOf(d), from)); },
                    name + ": source in view")
             .WaitUntil(pointerOn(from), name + ": pointer on the source")
-            .Check([](testenv::DialogDriver&) { LeftButton(true); }, name + ": button down")
+            .Check(
+                [from](testenv::DialogDriver& d) {
+                    HWND tree = TreeOf(d);
+                    LeftButton(true, tree, ItemPoint(tree, ItemAt(tree, from)));
+                },
+                name + ": button down")
             .WaitUntil(
                 [to, on = pointerOn(to)](testenv::DialogDriver& d) {
                     const bool there = on(d);
@@ -814,7 +828,12 @@ TEST_F(ConnectTest, MouseDragMovesAndCtrlDragCopies)
                 testenv::save_screenshot(d.Dialog(), "connect-drag-" + name.substr(0, name.find(' ')));
             },
             name + ": drag image");
-        driver.Check([](testenv::DialogDriver&) { LeftButton(false); }, name + ": button up");
+        driver.Check(
+            [to](testenv::DialogDriver& d) {
+                HWND tree = TreeOf(d);
+                LeftButton(false, tree, ItemPoint(tree, ItemAt(tree, to)));
+            },
+            name + ": button up");
     };
     driver.WaitDialogId(IDD_CONNECT);
     drag({ "Work", "A" }, { "Empty" }, false, "plain drag");
