@@ -641,6 +641,7 @@ Coffer::Highlight Coffer::highlighted_item(HWND popup)
         if (!out.found)
             out.top = y;
         out.found = true;
+        out.height = y - out.top + 1;
         /* only inside the band: the popup's frame has highlight-coloured (white) edges */
         int left = 0, right = w - 1;
         while (left < w && (px[y * w + left] & 0xFFFFFF) != highlight)

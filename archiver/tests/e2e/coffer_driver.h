@@ -27,6 +27,7 @@ std::string diff_trees(const std::string &expected, const std::string &actual);
 class Coffer {
 public:
     explicit Coffer(DWORD pid) : m_pid(pid) {}
+    DWORD pid() const { return m_pid; }
     ~Coffer();
     Coffer(const Coffer &) = delete;
     Coffer &operator=(const Coffer &) = delete;
@@ -120,6 +121,7 @@ public:
     struct Highlight {
         bool found = false;
         int top = -1;
+        int height = 0;   // of the band, in pixels
         bool enabled = false;
         bool drawn = false;
     };

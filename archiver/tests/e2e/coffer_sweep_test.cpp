@@ -425,9 +425,7 @@ protected:
                               frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2});
     }
 
-    // Whether the pointer stands on an open popup. Wine now and then turns a pointer motion it
-    // passed to the X server back into input a while later, so a pointer parked elsewhere can
-    // land again where a click went before; on a popup that move takes the highlight away.
+    // Whether the pointer stands on an open popup (see stray_move).
     bool pointer_on_menus() const
     {
         POINT at;
@@ -453,6 +451,17 @@ protected:
             out += "; popup " + std::to_string(rc.left) + "," + std::to_string(rc.top) + "-" +
                    std::to_string(rc.right) + "," + std::to_string(rc.bottom);
         }
+        /* the keys go to the foreground window's thread */
+        HWND front = GetForegroundWindow();
+        DWORD pid = 0;
+        GetWindowThreadProcessId(front, &pid);
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(program->main(), nullptr), &info);
+        out += "\nforeground [" + Coffer::class_of(front) + "] \"" + Coffer::text_of(front) + "\" of process " +
+               std::to_string(pid) + (pid == program->pid() ? " (coffer32)" : "") + "; coffer32's focus [" +
+               Coffer::class_of(info.hwndFocus) + "], active [" + Coffer::class_of(info.hwndActive) + "], menu owner " +
+               (info.hwndMenuOwner ? "set" : "none") + ", flags " + std::to_string(info.flags);
         return out;
     }
 
@@ -462,10 +471,19 @@ protected:
     {
         Coffer &c = *program;
         c.bring_to_front(c.main());
-        park_pointer();
-        Coffer::send_key(VK_MENU);
-        Coffer::send_key(WORD(p.letter));
-        return poll([&] { return !c.popup_menus().empty(); }, 10000, kStep);
+        for (int attempt = 0;; ++attempt) {
+            park_pointer();
+            Coffer::send_key(VK_MENU);
+            Coffer::send_key(WORD(p.letter));
+            if (poll([&] { return !c.popup_menus().empty(); }, kMenuWait, kStep))
+                return true;
+            if (attempt == 1)
+                return false;
+            /* a stray move can end the menu bar's keyboard mode between Alt and the letter */
+            std::cout << "[sweep] the menu \"" << p.text << "\" did not open (" << where_pointer()
+                      << "); opened again" << std::endl;
+            leave_menus();
+        }
     }
 
     // Where a row's highlight was seen while the states were read: its popup, its row there, its
@@ -482,7 +500,7 @@ protected:
         if (at.sub_row < 0)
             return true;
         Coffer::send_key(VK_RIGHT);
-        if (!poll([&] { return program->popup_menus().size() >= 2; }, 10000, kStep))
+        if (!poll([&] { return program->popup_menus().size() >= 2; }, kMenuWait, kStep))
             return false;
         return walk_to(at.sub_row, top_of({at.popup, at.row, at.sub_row}));
     }
@@ -496,17 +514,29 @@ protected:
     // Home, then Down `rows` times in the last opened popup. Where the row's highlight has been
     // seen before (its top), the keys go at once and the highlight is awaited there; else one
     // step at a time, each awaited until the highlight has moved.
-    // A pointer that landed on the popup meanwhile (see pointer_on_menus) is parked again and
-    // the walk made anew.
+    // A walk that did not arrive is made anew (twice at most): see stray_move.
     bool walk_to(int rows, int top)
     {
         for (int attempt = 0;; ++attempt) {
             if (walk_once(rows, top))
                 return true;
-            if (attempt == 2 || !pointer_on_menus())
+            if (attempt == 2)
                 return false;
-            park_pointer();
+            stray_move("walk to row " + std::to_string(rows));
         }
+    }
+
+    // A menu's highlight follows the mouse as well as the keys: a pointer moved onto a row picks
+    // it, one moved off the popups leaves no row chosen. Wine now and then turns a pointer motion
+    // it passed to the X server back into input a while later (the pointer lands again where an
+    // earlier move or click went), so a walk by keys can lose its row to a move the test made
+    // seconds before. Such a walk is made again from the popup's first row, the pointer parked
+    // anew; the run's output says so.
+    void stray_move(const std::string &what)
+    {
+        std::cout << "[sweep] " << what << ": the highlight was lost (" << where_pointer()
+                  << "); walked again" << std::endl;
+        park_pointer();
     }
 
     bool walk_once(int rows, int top)
@@ -521,7 +551,7 @@ protected:
                     return false;
                 const Coffer::Highlight now = Coffer::highlighted_item(menus.front());
                 return now.found && now.top == top;
-            }, 10000, kStep);
+            }, kMenuWait, kStep);
         }
         Coffer::Highlight h = highlight_moved(-1);
         for (int i = 0; i < rows && h.found; ++i) {
@@ -558,57 +588,100 @@ protected:
                 return false;
             now = Coffer::highlighted_item(menus.front());
             return now.drawn && (previous_top < 0 ? now.top < 12 : now.top > previous_top);
-        }, 10000, kStep);
+        }, kMenuWait, kStep);
         if (!moved)
             now.found = false;
         return now;
     }
 
+    // The highlight of the last opened popup once it stands where one step puts it: after Home
+    // on the first row (near the popup's top); after Down one row (`band` high) below the row
+    // before, or past a separator (thinner than a row) when one lies between; and the row's
+    // text shows on it. Not found when it did not come.
+    Coffer::Highlight await_row(int previous_top, int band, bool past_separator)
+    {
+        int low = 0, high = 11;
+        if (previous_top >= 0 && !past_separator) {
+            low = previous_top + band - 2;
+            high = previous_top + band + 2;
+        } else if (previous_top >= 0) {
+            low = previous_top + band + 1;
+            high = previous_top + 2 * band;
+        }
+        Coffer::Highlight now;
+        const bool there = poll([&] {
+            std::vector<HWND> menus = program->popup_menus();
+            if (menus.empty())
+                return false;
+            now = Coffer::highlighted_item(menus.front());
+            return now.drawn && now.top >= low && now.top <= high;
+        }, kMenuWait, kStep);
+        if (!there)
+            now.found = false;
+        return now;
+    }
+
     // Reads what each item of the popup's rows (from the current one on) shows, stepping down
-    // with the arrow key and waiting each time until the highlight has moved; notes where each
-    // row's highlight stands. In a submenu, `parent` is the row that opened it.
+    // with the arrow key and waiting each time until the highlight stands one row further; notes
+    // where each row's highlight stands. A step that does not arrive there (see stray_move) is
+    // walked again from the first row. In a submenu, `parent` is the row that opened it.
     void read_rows(const std::vector<Item> &items, std::map<UINT, int> *shown, size_t popup, int parent = -1)
     {
-        int top = -1;
-        int row = -1;
+        std::vector<int> tops;            /* of the rows read */
+        std::vector<bool> past_separator; /* of each row: a separator above it */
+        int band = 0;
+        bool separator = false;
         for (const Item &item : items) {
-            if (item.separator)
+            if (item.separator) {
+                separator = true;
                 continue;
-            if (++row > 0)
+            }
+            const size_t row = tops.size();
+            past_separator.push_back(separator && row > 0);
+            separator = false;
+            if (row > 0)
                 Coffer::send_key(VK_DOWN);
-            Coffer::Highlight h = highlight_moved(top);
-            for (int attempt = 0; !h.found && attempt < 2 && pointer_on_menus(); ++attempt) {
-                /* the pointer took the highlight: parked again, the rows walked anew to this one */
-                park_pointer();
-                if (row == 0) {
-                    Coffer::send_key(VK_HOME);
-                    h = highlight_moved(-1);
-                } else if (walk_once(row - 1, -1)) {
+            Coffer::Highlight h = await_row(row ? tops.back() : -1, band, past_separator.back());
+            for (int attempt = 0; !h.found && attempt < 2; ++attempt) {
+                stray_move("reading item " + std::to_string(item.id));
+                Coffer::send_key(VK_HOME);
+                h = await_row(-1, band, false);
+                for (size_t r = 1; r <= row && h.found; ++r) {
                     Coffer::send_key(VK_DOWN);
-                    h = highlight_moved(top);
+                    h = await_row(tops[r - 1], band, past_separator[r]);
                 }
             }
-            top = h.top;
             if (!h.found) {
-                ADD_FAILURE() << "no highlighted row for item " << item.id << " \"" << item.text << "\""
+                std::string now;
+                if (std::vector<HWND> menus = program->popup_menus(); !menus.empty()) {
+                    const Coffer::Highlight last = Coffer::highlighted_item(menus.front());
+                    now = "\nhighlight found " + std::to_string(last.found) + " top " + std::to_string(last.top) +
+                          " drawn " + std::to_string(last.drawn) + " enabled " + std::to_string(last.enabled) +
+                          ", the row before at " + (row ? std::to_string(tops.back()) : std::string("-"));
+                    testenv::save_screenshot(menus.front(), prefix() + "menu_" + std::to_string(item.id) + "_unread");
+                }
+                ADD_FAILURE() << "no highlighted row for item " << item.id << " \"" << item.text << "\"" << now
                               << where_pointer() << program->describe();
                 return;
             }
-            row_tops[parent < 0 ? RowKey{popup, row, -1} : RowKey{popup, parent, row}] = h.top;
+            if (row == 0)
+                band = h.height;
+            tops.push_back(h.top);
+            row_tops[parent < 0 ? RowKey{popup, int(row), -1} : RowKey{popup, parent, int(row)}] = h.top;
             if (item.sub.empty()) {
                 (*shown)[item.id] = h.enabled ? 1 : 0;
                 continue;
             }
             /* a submenu: its rows, then back to this one */
             Coffer::send_key(VK_RIGHT);
-            if (!poll([&] { return program->popup_menus().size() >= 2; }, 10000, kStep)) {
+            if (!poll([&] { return program->popup_menus().size() >= 2; }, kMenuWait, kStep)) {
                 ADD_FAILURE() << "the submenu \"" << item.text << "\" did not open";
                 return;
             }
             Coffer::send_key(VK_HOME);
-            read_rows(item.sub, shown, popup, row);
+            read_rows(item.sub, shown, popup, int(row));
             Coffer::send_key(VK_LEFT);
-            poll([&] { return program->popup_menus().size() == 1; }, 10000, kStep);
+            poll([&] { return program->popup_menus().size() == 1; }, kMenuWait, kStep);
         }
     }
 
@@ -848,7 +921,11 @@ protected:
             c.bring_to_front(c.main());
             Coffer::send_click({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
         } else {
-            ASSERT_TRUE(highlight(places.at(command))) << where_pointer() << c.describe();
+            if (!highlight(places.at(command))) {
+                ADD_FAILURE() << "the item could not be highlighted" << where_pointer() << c.describe();
+                leave_menus();   /* the next command starts from a closed menu */
+                return;
+            }
             reached = GetTickCount64();
             Coffer::send_key(VK_RETURN);
         }
@@ -870,7 +947,7 @@ protected:
                     return true;
                 }
             return false;
-        }, 20000, 2 * kStep);
+        }, kOutcomeWait, 2 * kStep);
         const ULONGLONG t1 = GetTickCount64();
         const std::string what = seen(before) + describe_help();
         std::cout << "[sweep] " << s.name << (by_button ? " button " : " item ") << command << " \""
@@ -907,12 +984,13 @@ protected:
         std::cout << "[sweep] " << s.name << " item " << IDM_WIZARD << " -> wizard" << seen(before) << "\n";
         if (!wizard)
             return;
-        /* ready once its first page is up (posted after the frame showed) and it answers */
+        /* ready once its welcome page's controls are up (the page loads after the frame showed)
+         * and it answers */
         HWND classic = GetDlgItem(wizard, IDC_WIZ_CLASSIC);
         EXPECT_TRUE(poll([&] {
-            HWND page = FindWindowExA(wizard, nullptr, "#32770", nullptr);
+            HWND heading = GetDlgItem(wizard, IDC_WIZ_WELCOME_HEADING);
             DWORD_PTR answer = 0;
-            return page && IsWindowVisible(page) && IsWindowEnabled(classic) &&
+            return heading && IsWindowVisible(heading) && IsWindowEnabled(classic) &&
                    SendMessageTimeoutA(wizard, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer);
         })) << s.name << ": the wizard's first page did not come" << c.describe();
         testenv::save_screenshot(wizard, prefix() + s.name + "_wizard");
@@ -1005,6 +1083,11 @@ protected:
 
     // Polls of what a key or a click changes on the screen look this often (ms).
     static constexpr DWORD kStep = 10;
+    // How long a key in a menu and a command's outcome are awaited: a loaded machine (a load of
+    // several times the cores) can hold coffer32 for many seconds; a wait ends when it sees what
+    // it waits for.
+    static constexpr DWORD kMenuWait = 30000;
+    static constexpr DWORD kOutcomeWait = 60000;
 
     std::vector<Popup> bar;
     std::map<UINT, Place> places;
