@@ -335,7 +335,7 @@ bool Coffer::move_pointer(POINT screen)
     }, 5000, 10);
 }
 
-bool Coffer::drag(HWND source, POINT from, POINT to)
+bool Coffer::drag(HWND source, POINT from, POINT to, const DragWaits &waits)
 {
     auto send = [](POINT at, DWORD flags) {
         INPUT e = {};
@@ -347,18 +347,27 @@ bool Coffer::drag(HWND source, POINT from, POINT to)
     };
     send(from, 0);
     send(from, MOUSEEVENTF_LEFTDOWN);
+    POINT start = from;
+    if (waits.after_first_move) {
+        /* out of the drag square, towards the end point */
+        const int dx = to.x > from.x ? 1 : to.x < from.x ? -1 : 0;
+        const int dy = to.y > from.y ? 1 : to.y < from.y ? -1 : 0;
+        start = {from.x + dx * 3 * GetSystemMetrics(SM_CXDRAG), from.y + dy * 3 * GetSystemMetrics(SM_CYDRAG)};
+        send(start, 0);
+    }
     /* the moves go to the drag only once its loop holds the mouse */
     const DWORD thread = GetWindowThreadProcessId(source, nullptr);
     const bool taken = poll([&] {
         GUITHREADINFO info = {};
         info.cbSize = sizeof info;
-        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
+        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr && info.hwndCapture != source;
     }, 10000);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i)
-        send({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, 0);
+        send({start.x + (to.x - start.x) * i / steps, start.y + (to.y - start.y) * i / steps}, 0);
+    const bool arrived = !taken || !waits.arrived || poll(waits.arrived, 10000);
     send(to, MOUSEEVENTF_LEFTUP);
-    return taken;
+    return taken && arrived;
 }
 
 void Coffer::click_control(HWND control)

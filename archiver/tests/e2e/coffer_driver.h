@@ -73,9 +73,19 @@ public:
     // The pointer moved to a screen point (no button), awaited until it stands there.
     static bool move_pointer(POINT screen);
     // A drag with the left button: pressed at one point (over the window `source`), moved in
-    // steps to the other once the source has taken the mouse (a drag loop captures it), released
-    // there; each event carries its point. False when the source never took the mouse.
-    static bool drag(HWND source, POINT from, POINT to);
+    // steps to the other once a drag loop holds the mouse (a window of the source's thread other
+    // than `source` has the capture), released there; each event carries its point. False when
+    // no drag loop took the mouse or `arrived` did not come true.
+    struct DragWaits {
+        // The drag begins only after a first move (a list begins its drag once the pointer has
+        // left the press's square): one short move, then the wait for the drag loop.
+        bool after_first_move = false;
+        // Waited for with the pointer over the end point before the button is released (the
+        // target has seen the drag arrive).
+        std::function<bool()> arrived;
+    };
+    static bool drag(HWND source, POINT from, POINT to, const DragWaits &waits);
+    static bool drag(HWND source, POINT from, POINT to) { return drag(source, from, to, DragWaits()); }
     // Clicks the middle of a control (a button, a field, a radio button).
     static void click_control(HWND control);
     // Clicks the field, selects all its text and types the new text.

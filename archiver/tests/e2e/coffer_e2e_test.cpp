@@ -579,53 +579,46 @@ TEST_F(CofferE2E, ListPrintedToAFilePrinter)
 
 // An entry dragged with the pointer out of the list onto another program's window that takes
 // file drops through OLE (as a folder window does): the window gets the entry extracted, with
-// Debian's unzip's bytes.
-// Disabled for now: in a clean-tree run the drag ended over coffer32 itself (its drop dialog came up)
-// and the program was left open; to be made steady before it runs in the suite again.
-TEST_F(CofferE2E, DISABLED_EntryDraggedOutToAnotherWindowArrivesExtracted)
+// Debian's unzip's bytes. The target stands right of coffer32's window at the row's height, so
+// the pointer leaves coffer32 on the shortest way and the release is over the target alone; the
+// button is released once the target has seen the drag arrive.
+TEST_F(CofferE2E, EntryDraggedOutToAnotherWindowArrivesExtracted)
 {
     const std::string archive = work + "\\sample.zip";
     Coffer &c = start("\"" + archive + "\"");
     ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
     SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    POINT from;
+    ASSERT_TRUE(poll([&] { return c.row_point(c.row_of("notas.txt"), &from) && from.x < 640; })) << c.describe();
+    RECT window;
+    GetWindowRect(c.main(), &window);
+    ASSERT_LT(window.right, 680) << "coffer32's window did not take its place";
+
     const std::string log = work + "\\dropped.log";
     testenv::ProgramRunner target;
-    ASSERT_TRUE(target.start("coffer_drop_target.exe", "700 100 \"" + log + "\""));
+    ASSERT_TRUE(target.start("coffer_drop_target.exe",
+                             "700 " + std::to_string(from.y - 80) + " \"" + log + "\""));
     HWND to = target.wait_for_window("CofferDropTarget", 60000);
     ASSERT_NE(to, nullptr) << "the drop target did not start";
     target.wait_until_painted(to, 20000);
     RECT dst;
     GetWindowRect(to, &dst);
-    const POINT drop_at = {(dst.left + dst.right) / 2, (dst.top + dst.bottom) / 2};
+    const POINT drop_at = {(dst.left + dst.right) / 2, from.y};
+    ASSERT_GT(drop_at.y, dst.top);
+    ASSERT_LT(drop_at.y, dst.bottom);
     ASSERT_TRUE(poll([&] { return WindowFromPoint(drop_at) == to; })) << "the drop target is covered";
 
     /* the press of the drag selects the row (a click before it would make a double-click) */
-    POINT from;
-    ASSERT_TRUE(c.row_point(c.row_of("notas.txt"), &from));
     c.bring_to_front(c.main());
-    /* pressed on the row and moved a little: the list begins its drag, and the OLE drag holds
-     * the mouse (a capture in the program's thread) before the pointer goes on to the target */
-    auto send = [](POINT at, DWORD flags) {
-        INPUT e = {};
-        e.type = INPUT_MOUSE;
-        e.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        e.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-        SendInput(1, &e, sizeof(INPUT));
-    };
-    send(from, 0);
-    send(from, MOUSEEVENTF_LEFTDOWN);
-    send({from.x + 12, from.y + 6}, 0);
-    send({from.x + 24, from.y + 12}, 0);
-    const DWORD thread = GetWindowThreadProcessId(c.main(), nullptr);
-    EXPECT_TRUE(poll([&] {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
-    })) << "the list began no drag" << c.describe();
-    for (int i = 1; i <= 8; ++i)
-        send({from.x + (drop_at.x - from.x) * i / 8, from.y + (drop_at.y - from.y) * i / 8}, 0);
-    send(drop_at, MOUSEEVENTF_LEFTUP);
+    Coffer::DragWaits waits;
+    waits.after_first_move = true;
+    waits.arrived = [&] { return Coffer::text_of(to).find("encima") != std::string::npos; };
+    const bool dragged = Coffer::drag(c.list(), from, drop_at, waits);
+    if (HWND own = c.dialog("Coger y Dejar")) {
+        press(own, IDCANCEL);
+        FAIL() << "the drop ended over coffer32's own window" << c.describe();
+    }
+    EXPECT_TRUE(dragged) << "the list began no drag, or the drag never reached the target" << c.describe();
     std::string names;
     EXPECT_TRUE(poll([&] {
         names = e2e::read_bytes(log);
