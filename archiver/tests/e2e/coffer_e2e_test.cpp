@@ -635,6 +635,62 @@ TEST_F(CofferE2E, EntryDraggedOutToAnotherWindowArrivesExtracted)
     EXPECT_EQ(close_program("86"), 0);
 }
 
+// With "Extract95" off, Extract shows the classic dialog (the save-file dialog with the extract
+// choices): the folder it is taken to is the target; all entries come out as Debian's unzip gives
+// them, and a pattern takes only the entries it matches.
+TEST_F(CofferE2E, ClassicExtractDialogExtractsIntoTheFolderItIsTakenTo)
+{
+    set_value("Coffer", "Extract95", "0");
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    const struct {
+        const char *folder;
+        int choice;
+        const char *pattern;
+    } cases[] = {
+        {"\\clasico_todo", IDC_EX_ALL, ""},
+        {"\\clasico_patron", IDC_EX_PATTERN, "*.bin"},
+    };
+    int step = 110;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.folder);
+        const std::string out = work + k.folder;
+        CreateDirectoryA(out.c_str(), nullptr);
+        c.bring_to_front(c.main());
+        Coffer::key('E', {VK_SHIFT});
+        HWND dialog = c.wait_dialog("Extraer");
+        ASSERT_NE(dialog, nullptr) << "Extract showed no dialog" << c.describe();
+        ASSERT_EQ(GetDlgItem(dialog, IDC_EX_TREE), nullptr) << "the Explorer-style dialog came";
+        HWND name = name_field(dialog);
+        ASSERT_NE(name, nullptr) << Coffer::describe_children(dialog);
+        EXPECT_EQ(Coffer::text_of(name), "a.a");
+        if (*k.pattern)
+            c.replace_text(GetDlgItem(dialog, IDC_EX_PATTERN_TEXT), k.pattern);
+        else
+            Coffer::click_control(GetDlgItem(dialog, k.choice));
+        EXPECT_TRUE(poll([&] { return IsDlgButtonChecked(dialog, k.choice) == BST_CHECKED; }, 5000));
+        set_check(dialog, IDC_EX_USE_FOLDERS, true);
+        set_check(dialog, IDC_EX_OVERWRITE, true);
+        c.replace_text(name, out + "\\a.a");
+        testenv::save_screenshot(dialog, prefix() + std::to_string(step++) + "_classic_extract_dialog");
+        press(dialog, IDOK);
+        if (k.choice == IDC_EX_ALL) {
+            EXPECT_TRUE(poll([&] { return e2e::diff_trees(fixtures + "\\expected\\all", out).empty(); }))
+                << e2e::diff_trees(fixtures + "\\expected\\all", out) << c.describe();
+        } else {
+            EXPECT_TRUE(poll([&] {
+                return e2e::read_bytes(out + "\\datos\\tabla.bin") ==
+                       e2e::read_bytes(fixtures + "\\expected\\all\\datos\\tabla.bin");
+            })) << c.describe();
+            EXPECT_EQ(e2e::tree_files(out).size(), 1u) << "more than the pattern's entry came out";
+        }
+        EXPECT_EQ(GetFileAttributesA((out + "\\a.a").c_str()), INVALID_FILE_ATTRIBUTES) << "a.a was made";
+        shot(std::to_string(step++) + "_classic_extracted");
+    }
+    EXPECT_EQ(close_program(std::to_string(step)), 0);
+}
+
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
 TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
 {
