@@ -439,6 +439,48 @@ bool Coffer::row_selected(int row) const
     return (state & LVIS_SELECTED) != 0;
 }
 
+int Coffer::row_image(int row) const
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = -1;
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(m_process, m_buffer, &item, sizeof item, &done))
+        return -1;
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(list(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG, 5000,
+                             &ok) || !ok)
+        return -1;
+    ReadProcessMemory(m_process, m_buffer, &item, sizeof item, &done);
+    return item.iImage;
+}
+
+std::vector<COLORREF> Coffer::row_icon_pixels(int row) const
+{
+    RECT rect = {};
+    rect.left = LVIR_ICON;
+    SIZE_T done = 0;
+    WriteProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(list(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(m_buffer),
+                             SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
+        return {};
+    ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    POINT corner = {rect.left + (rect.right - rect.left - 16) / 2, rect.top + (rect.bottom - rect.top - 16) / 2};
+    ClientToScreen(list(), &corner);
+    for (POINT p : {corner, POINT{corner.x + 15, corner.y + 15}})
+        if (WindowFromPoint(p) != list())
+            return {};
+    std::vector<COLORREF> pixels;
+    HDC screen = GetDC(nullptr);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels.push_back(GetPixel(screen, corner.x + x, corner.y + y));
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 bool Coffer::row_point(int row, POINT *out) const
 {
     RECT rect = {};

@@ -103,6 +103,11 @@ public:
     int sorted_column() const;
     // The screen point on the row's name; false when it has no rectangle.
     bool row_point(int row, POINT *out) const;
+    // The row's image index in the list's image list, or -1.
+    int row_image(int row) const;
+    // The row's icon as the screen shows it (16 x 16 pixels, row by row); empty when the row has
+    // no icon rectangle or another window covers it.
+    std::vector<COLORREF> row_icon_pixels(int row) const;
     // Clicks the row until it is the selected one (a first click may only activate the window).
     bool click_row(int row) const;
 

@@ -21,6 +21,9 @@ using e2e::poll;
    condition holds. */
 const DWORD kChainedPrograms = 180000;
 
+constexpr int kOwnImages = 5;      // program, archive, generic, the two sort arrows
+constexpr int kGenericImage = 2;
+
 class CofferE2E : public e2e::CofferSession {
 protected:
     CofferE2E() : CofferSession("e2e") {}
@@ -689,6 +692,60 @@ TEST_F(CofferE2E, ClassicExtractDialogExtractsIntoTheFolderItIsTakenTo)
         shot(std::to_string(step++) + "_classic_extracted");
     }
     EXPECT_EQ(close_program(std::to_string(step)), 0);
+}
+
+// The rows show the shell's small icon of their extension (an extension the test gives an icon
+// of its own shows it; rows of one extension share one image), and only the program's own images
+// with "FileAssociationIcons" on.
+TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
+{
+    /* .bin takes coffer32's own icon; the class is the test's and goes afterwards */
+    const char *kClass = "CofferPruebaBin";
+    struct Association {
+        const char *cls;
+        ~Association()
+        {
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, cls);
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, ".bin");
+        }
+    } association{kClass};
+    const std::string icon = testenv::bin_dir() + "\\coffer32.exe,0";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".bin", REG_SZ, kClass, DWORD(strlen(kClass))), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kClass) + "\\DefaultIcon").c_str(), REG_SZ,
+                           icon.c_str(), DWORD(icon.size())), ERROR_SUCCESS);
+    const std::string archive = work + "\\sample.zip";
+    const struct {
+        const char *file_association_icons;
+        bool shell;
+    } cases[] = {{"0", true}, {"1", false}};
+    int step = 120;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string("FileAssociationIcons ") + k.file_association_icons);
+        set_value("ListView", "FileAssociationIcons", k.file_association_icons);
+        Coffer &c = start("\"" + archive + "\"");
+        ASSERT_TRUE(poll([&] { return c.row_of("tabla.bin") >= 0 && c.row_of("notas.txt") >= 0; })) << c.describe();
+        c.bring_to_front(c.main());
+        const int bin = c.row_of("tabla.bin"), notas = c.row_of("notas.txt"), leeme = c.row_of("leeme.txt");
+        std::vector<COLORREF> bin_icon, txt_icon;
+        EXPECT_TRUE(poll([&] {
+            bin_icon = c.row_icon_pixels(bin);
+            txt_icon = c.row_icon_pixels(notas);
+            return !bin_icon.empty() && !txt_icon.empty();
+        })) << "the rows' icons are covered" << c.describe();
+        shot(std::to_string(step++) + "_row_icons");
+        EXPECT_EQ(c.row_image(notas), c.row_image(leeme)) << "two .txt rows with different images";
+        if (k.shell) {
+            EXPECT_GE(c.row_image(bin), kOwnImages) << "tabla.bin shows none of the shell's icons";
+            EXPECT_NE(c.row_image(bin), c.row_image(notas));
+            EXPECT_NE(bin_icon, txt_icon) << ".bin and .txt rows look alike";
+        } else {
+            EXPECT_EQ(c.row_image(bin), kGenericImage);
+            EXPECT_EQ(c.row_image(notas), kGenericImage);
+            EXPECT_EQ(bin_icon, txt_icon);
+        }
+        EXPECT_EQ(close_program(std::to_string(step++)), 0);
+        program.reset();
+    }
 }
 
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
