@@ -31,9 +31,24 @@ std::map<std::string, std::string> tree_of(const std::string &root)
 }
 
 
+// The new shell, as Wine is to the program: Extract shows dialog 5016 ("Extract95" on by default;
+// the classic dialog of the old shell is driven through the program, archiver_e2e_tests).
+class ExtractDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved_shell = g_coffer.chicago;
+        g_coffer.chicago = true;
+    }
+    void TearDown() override { g_coffer.chicago = m_saved_shell; }
+
+private:
+    bool m_saved_shell = false;
+};
+
 }  // namespace
 
-TEST(ExtractDialog, PatternAllAndNoMatch)
+TEST_F(ExtractDialog, PatternAllAndNoMatch)
 {
     OpsWorld world("xdialog");
     PromptRecorder boxes;
@@ -101,7 +116,7 @@ TEST(ExtractDialog, PatternAllAndNoMatch)
 
 // "." means the archive's folder; a folder that does not exist gives 364 and the dialog stays;
 // "->" to a missing folder gives 405.
-TEST(ExtractDialog, DotMissingFolderAndArrow)
+TEST_F(ExtractDialog, DotMissingFolderAndArrow)
 {
     OpsWorld world("xdot");
     PromptRecorder boxes;
@@ -130,7 +145,7 @@ TEST(ExtractDialog, DotMissingFolderAndArrow)
 
 // "Nueva Carpeta" makes the folder under the one shown and extracts there; OK with the focus on
 // a collapsed folder of the tree that has subfolders expands it and the dialog stays.
-TEST(ExtractDialog, NewFolderAndTreeExpandsOnOk)
+TEST_F(ExtractDialog, NewFolderAndTreeExpandsOnOk)
 {
     OpsWorld world("xnew");
     PromptRecorder boxes;
@@ -186,7 +201,7 @@ TEST(ExtractDialog, NewFolderAndTreeExpandsOnOk)
 
 // The command line's request: no dialog, all entries, its folder, junk paths and overwrite; the
 // main window is destroyed after a successful extraction only.
-TEST(ExtractDialog, PendingCommandLineRequest)
+TEST_F(ExtractDialog, PendingCommandLineRequest)
 {
     OpsWorld world("xpending");
     PromptRecorder boxes;
@@ -206,7 +221,7 @@ TEST(ExtractDialog, PendingCommandLineRequest)
 
 // The toolbar's Extract without the dialog (its mode 0): the selection, or every entry, to the
 // last extract folder.
-TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
+TEST_F(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
 {
     OpsWorld world("xnodialog");
     PromptRecorder boxes;
@@ -228,7 +243,7 @@ TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
 // The folder chosen in the dialog becomes the last extract folder only when ExtractTo's mode is
 // 0, the wizard is not active and the folder is not on drive A: or B: (removable drives made for
 // the test); it goes to the "extract" history in every case.
-TEST(ExtractDialog, LastExtractFolderRule)
+TEST_F(ExtractDialog, LastExtractFolderRule)
 {
     OpsWorld world("xlast");
     PromptRecorder boxes;

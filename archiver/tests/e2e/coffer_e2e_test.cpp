@@ -540,9 +540,10 @@ TEST_F(CofferE2E, ListDatesFollowAShortDateFormatChange)
 
     const char picture[] = "yyyy-MM-dd";
     ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, intl, "sShortDate", REG_SZ, picture, sizeof picture), ERROR_SUCCESS);
+    /* announced to every top-level window, as the control panel does */
     DWORD_PTR answer = 0;
-    ASSERT_NE(SendMessageTimeoutA(c.main(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"), SMTO_NORMAL,
-                                  60000, &answer), 0);
+    ASSERT_NE(SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"),
+                                  SMTO_ABORTIFHUNG, 60000, &answer), 0);
     /* "2026-12-14 1:45 AM" for "12/14/2026 1:45 AM": the year first, then month and day */
     auto reordered = [&] {
         const std::string now = c.cell(c.row_of("leeme.txt"), column);
