@@ -2,7 +2,7 @@
  * the tree, the shell's folder tree from the desktop down, a new folder through dialog 1300),
  * which entries (selected, all, a pattern) and the three options. The classic dialog 4100 (the
  * save-file dialog with the same choices) takes its place when "Extract95" is off or the shell
- * is the old one. */
+ * is the old one. The tree chooser 8125 shares the folder field, the tree and the new folder. */
 #include "ops.h"
 
 #include <commdlg.h>
@@ -368,6 +368,93 @@ bool extract_dialog(HWND owner, bool has_selection)
     else
         chosen = classic_extract_dialog(owner);
     s_state = saved;
+    retlist_clear(&st.history);
+    return chosen;
+}
+
+/**********************************************************************
+ * choose_folder_tree
+ */
+namespace {
+
+struct chooser_state {
+    const char *title;
+    retlist history;
+    char *chosen;
+};
+chooser_state *s_chooser;
+
+INT_PTR CALLBACK chooser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        if (s_chooser->title && *s_chooser->title)
+            SetWindowTextA(hwnd, s_chooser->title);
+        char start[MAX_PATH] = "";
+        GetCurrentDirectoryA(sizeof start, start);
+        fill_history_combo(hwnd, IDC_EX_FOLDER, "select", &s_chooser->history, start);
+        SendDlgItemMessageA(hwnd, IDC_EX_FOLDER, CB_LIMITTEXT, MAX_PATH - 1, 0);
+        treeview_init(hwnd, IDC_EX_TREE);
+        treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), start);
+        SetDlgItemTextA(hwnd, IDC_EX_FOLDER, start);
+        center_dialog(hwnd);
+        return TRUE;
+    }
+    case WM_NOTIFY: {
+        auto *nm = reinterpret_cast<NMHDR *>(lp);
+        if (nm->idFrom == IDC_EX_TREE) {
+            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, on_tree_notify(hwnd, nm));
+            return TRUE;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case IDOK: {
+            char folder[MAX_PATH];
+            if (take_folder(hwnd, folder)) {
+                strcpy(s_chooser->chosen, folder);
+                EndDialog(hwnd, IDOK);
+            }
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(hwnd, IDCANCEL);
+            return TRUE;
+        case IDC_EX_GO: {
+            char typed[MAX_PATH];
+            GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
+            if (!treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), typed))
+                message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(405), typed);
+            return TRUE;
+        }
+        case IDC_EX_NEW_FOLDER:
+            on_new_folder(hwnd);
+            return TRUE;
+        }
+        break;
+    }
+    return dialog_common_messages(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+bool choose_folder_tree(HWND owner, const char *title, char *folder)
+{
+    chooser_state st = {};
+    st.title = title;
+    st.chosen = folder;
+    retlist_init(&st.history, 10);
+    chooser_state *saved = s_chooser;
+    s_chooser = &st;
+    folder[0] = 0;
+    bool chosen = run_dialog(g_coffer.instance, IDD_FOLDER_TREE, owner, chooser_proc) == IDOK && folder[0];
+    s_chooser = saved;
+    if (chosen) {
+        retlist_load("select", &st.history);
+        retlist_add(&st.history, folder, int(strlen(folder)), false);
+        retlist_save("select", &st.history);
+    }
     retlist_clear(&st.history);
     return chosen;
 }

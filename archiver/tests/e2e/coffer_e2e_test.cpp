@@ -749,6 +749,46 @@ TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
     }
 }
 
+// Copy Archive (F8) picks its folder in the tree chooser: a folder typed, a new one made in it
+// with "Nueva Carpeta", OK; the zip arrives there whole, and the folder is remembered in the
+// "select" history. Cancel copies nothing.
+TEST_F(CofferE2E, CopyArchivePicksItsFolderInTheTreeChooser)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    c.bring_to_front(c.main());
+    Coffer::key(VK_F8);
+    HWND chooser = c.wait_dialog("Copiar", true);
+    ASSERT_NE(chooser, nullptr) << "F8 showed no folder chooser" << c.describe();
+    ASSERT_NE(GetDlgItem(chooser, IDC_EX_TREE), nullptr) << Coffer::describe_children(chooser);
+    HWND field = FindWindowExA(GetDlgItem(chooser, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
+    c.replace_text(field, work);
+    Coffer::click_control(GetDlgItem(chooser, IDC_EX_NEW_FOLDER));
+    HWND made = c.wait_dialog("Crear Carpeta");
+    ASSERT_NE(made, nullptr) << "Nueva Carpeta showed no dialog" << c.describe();
+    c.replace_text(GetDlgItem(made, IDC_NF_NAME), "copias");
+    testenv::save_screenshot(made, prefix() + "130_new_folder");
+    press(made, IDOK);
+    const std::string folder = work + "\\copias";
+    EXPECT_TRUE(poll([&] { return lstrcmpiA(Coffer::text_of(field).c_str(), folder.c_str()) == 0; }))
+        << Coffer::text_of(field);
+    testenv::save_screenshot(chooser, prefix() + "131_tree_chooser");
+    press(chooser, IDOK);
+    EXPECT_TRUE(poll([&] { return e2e::read_bytes(folder + "\\sample.zip") == e2e::read_bytes(archive); }))
+        << "the zip was not copied" << c.describe();
+    EXPECT_NE(get_value("select", "select1").find("copias"), std::string::npos) << get_value("select", "select1");
+
+    /* Cancel: nothing more is copied */
+    c.bring_to_front(c.main());
+    Coffer::key(VK_F8);
+    chooser = c.wait_dialog("Copiar", true);
+    ASSERT_NE(chooser, nullptr) << c.describe();
+    press(chooser, IDCANCEL);
+    EXPECT_EQ(e2e::tree_files(folder).size(), 1u);
+    EXPECT_EQ(close_program("132"), 0);
+}
+
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
 TEST_F(CofferE2E, NewZipMadeFromTheFileMenuTakesAnAdd)
 {
