@@ -246,20 +246,42 @@ void on_new_folder(HWND hwnd)
     SetDlgItemTextA(hwnd, IDC_EX_FOLDER, made);
 }
 
+/* The folder part shared by dialog 5016 and the tree chooser: the tree's notifications, "->"
+ * and "Nueva Carpeta". True when the message was one of them. */
+bool folder_part_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NOTIFY) {
+        auto *nm = reinterpret_cast<NMHDR *>(lp);
+        if (nm->idFrom != IDC_EX_TREE)
+            return false;
+        SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, on_tree_notify(hwnd, nm));
+        return true;
+    }
+    if (msg != WM_COMMAND)
+        return false;
+    switch (LOWORD(wp)) {
+    case IDC_EX_GO: {
+        char typed[MAX_PATH];
+        GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
+        if (!treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), typed))
+            message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(405), typed);
+        return true;
+    }
+    case IDC_EX_NEW_FOLDER:
+        on_new_folder(hwnd);
+        return true;
+    }
+    return false;
+}
+
 INT_PTR CALLBACK extract_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
+    if (folder_part_message(hwnd, msg, wp, lp))
+        return TRUE;
     switch (msg) {
     case WM_INITDIALOG:
         init_extract_dialog(hwnd);
         return TRUE;
-    case WM_NOTIFY: {
-        auto *nm = reinterpret_cast<NMHDR *>(lp);
-        if (nm->idFrom == IDC_EX_TREE) {
-            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, on_tree_notify(hwnd, nm));
-            return TRUE;
-        }
-        break;
-    }
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDOK:
@@ -272,16 +294,6 @@ INT_PTR CALLBACK extract_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         case IDC_EX_HELP:
             show_help(hwnd, HELP_CONTEXT, 31);
             return TRUE;
-        case IDC_EX_GO: {
-            char typed[MAX_PATH];
-            GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
-            if (!treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), typed))
-                message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(405), typed);
-            return TRUE;
-        }
-        case IDC_EX_NEW_FOLDER:
-            on_new_folder(hwnd);
-            return TRUE;
         }
         if (choice_command(hwnd, wp))
             return TRUE;
@@ -289,7 +301,6 @@ INT_PTR CALLBACK extract_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
     return dialog_common_messages(hwnd, msg, wp, lp);
 }
-
 
 /* The classic dialog's hook: the choices set up, taken on OK (an invalid pattern keeps it
  * open), help topic 31. */
@@ -386,6 +397,8 @@ chooser_state *s_chooser;
 
 INT_PTR CALLBACK chooser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
+    if (folder_part_message(hwnd, msg, wp, lp))
+        return TRUE;
     switch (msg) {
     case WM_INITDIALOG: {
         if (s_chooser->title && *s_chooser->title)
@@ -400,14 +413,6 @@ INT_PTR CALLBACK chooser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         center_dialog(hwnd);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        auto *nm = reinterpret_cast<NMHDR *>(lp);
-        if (nm->idFrom == IDC_EX_TREE) {
-            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, on_tree_notify(hwnd, nm));
-            return TRUE;
-        }
-        break;
-    }
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDOK: {
@@ -420,16 +425,6 @@ INT_PTR CALLBACK chooser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         case IDCANCEL:
             EndDialog(hwnd, IDCANCEL);
-            return TRUE;
-        case IDC_EX_GO: {
-            char typed[MAX_PATH];
-            GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
-            if (!treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), typed))
-                message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(405), typed);
-            return TRUE;
-        }
-        case IDC_EX_NEW_FOLDER:
-            on_new_folder(hwnd);
             return TRUE;
         }
         break;

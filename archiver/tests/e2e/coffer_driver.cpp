@@ -456,17 +456,24 @@ int Coffer::row_image(int row) const
     return item.iImage;
 }
 
-std::vector<COLORREF> Coffer::row_icon_pixels(int row) const
+bool Coffer::item_rect(int row, int part, RECT *out) const
 {
     RECT rect = {};
-    rect.left = LVIR_ICON;
+    rect.left = part;
     SIZE_T done = 0;
     WriteProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
     DWORD_PTR ok = 0;
     if (!SendMessageTimeoutA(list(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(m_buffer),
                              SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
+        return false;
+    return ReadProcessMemory(m_process, m_buffer, out, sizeof *out, &done) != FALSE;
+}
+
+std::vector<COLORREF> Coffer::row_icon_pixels(int row) const
+{
+    RECT rect;
+    if (!item_rect(row, LVIR_ICON, &rect))
         return {};
-    ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
     POINT corner = {rect.left + (rect.right - rect.left - 16) / 2, rect.top + (rect.bottom - rect.top - 16) / 2};
     ClientToScreen(list(), &corner);
     for (POINT p : {corner, POINT{corner.x + 15, corner.y + 15}})
@@ -483,15 +490,9 @@ std::vector<COLORREF> Coffer::row_icon_pixels(int row) const
 
 bool Coffer::row_point(int row, POINT *out) const
 {
-    RECT rect = {};
-    rect.left = LVIR_LABEL;
-    SIZE_T done = 0;
-    WriteProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
-    DWORD_PTR ok = 0;
-    if (!SendMessageTimeoutA(list(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(m_buffer),
-                             SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
+    RECT rect;
+    if (!item_rect(row, LVIR_LABEL, &rect))
         return false;
-    ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
     POINT at = {rect.left + 8, (rect.top + rect.bottom) / 2};
     ClientToScreen(list(), &at);
     *out = at;

@@ -144,6 +144,9 @@ public:
     static bool in_menu_mode(HWND window);
 
 private:
+    // The row's rectangle of one part (LVIR_*) in the list's coordinates.
+    bool item_rect(int row, int part, RECT *out) const;
+
     enum { kBufferSize = 8192, kTextOffset = 1024, kTextSize = 1024 };
     DWORD m_pid;
     HWND m_main = nullptr;
