@@ -31,26 +31,12 @@ std::map<std::string, std::string> tree_of(const std::string &root)
 }
 
 
-// The new shell, as Wine is to the program: Extract shows dialog 5016 ("Extract95" on by default;
-// the classic dialog of the old shell is driven through the program, archiver_e2e_tests).
-class ExtractDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved_shell = g_coffer.chicago;
-        g_coffer.chicago = true;
-    }
-    void TearDown() override { g_coffer.chicago = m_saved_shell; }
-
-private:
-    bool m_saved_shell = false;
-};
-
 }  // namespace
 
-TEST_F(ExtractDialog, PatternAllAndNoMatch)
+TEST(ExtractDialog, PatternAllAndNoMatch)
 {
     OpsWorld world("xdialog");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     const struct {
@@ -116,9 +102,10 @@ TEST_F(ExtractDialog, PatternAllAndNoMatch)
 
 // "." means the archive's folder; a folder that does not exist gives 364 and the dialog stays;
 // "->" to a missing folder gives 405.
-TEST_F(ExtractDialog, DotMissingFolderAndArrow)
+TEST(ExtractDialog, DotMissingFolderAndArrow)
 {
     OpsWorld world("xdot");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     std::string dir = scratch_dir("xdot");
     std::string archive = dir + "\\copy.zip";
@@ -145,9 +132,10 @@ TEST_F(ExtractDialog, DotMissingFolderAndArrow)
 
 // "Nueva Carpeta" makes the folder under the one shown and extracts there; OK with the focus on
 // a collapsed folder of the tree that has subfolders expands it and the dialog stays.
-TEST_F(ExtractDialog, NewFolderAndTreeExpandsOnOk)
+TEST(ExtractDialog, NewFolderAndTreeExpandsOnOk)
 {
     OpsWorld world("xnew");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string base = scratch_dir("xnew-base");
@@ -201,9 +189,10 @@ TEST_F(ExtractDialog, NewFolderAndTreeExpandsOnOk)
 
 // The command line's request: no dialog, all entries, its folder, junk paths and overwrite; the
 // main window is destroyed after a successful extraction only.
-TEST_F(ExtractDialog, PendingCommandLineRequest)
+TEST(ExtractDialog, PendingCommandLineRequest)
 {
     OpsWorld world("xpending");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string target = scratch_dir("xpending-out");
@@ -221,9 +210,10 @@ TEST_F(ExtractDialog, PendingCommandLineRequest)
 
 // The toolbar's Extract without the dialog (its mode 0): the selection, or every entry, to the
 // last extract folder.
-TEST_F(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
+TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
 {
     OpsWorld world("xnodialog");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string target = scratch_dir("xnodialog-out");
@@ -243,9 +233,10 @@ TEST_F(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
 // The folder chosen in the dialog becomes the last extract folder only when ExtractTo's mode is
 // 0, the wizard is not active and the folder is not on drive A: or B: (removable drives made for
 // the test); it goes to the "extract" history in every case.
-TEST_F(ExtractDialog, LastExtractFolderRule)
+TEST(ExtractDialog, LastExtractFolderRule)
 {
     OpsWorld world("xlast");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string disk = scratch_dir("xlast-disk");
