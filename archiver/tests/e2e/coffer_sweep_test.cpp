@@ -590,8 +590,13 @@ protected:
             }
             top = h.top;
             if (!h.found) {
-                ADD_FAILURE() << "no highlighted row for item " << item.id << " \"" << item.text << "\""
-                              << where_pointer() << program->describe();
+                std::vector<HWND> menus = program->popup_menus();
+                const Coffer::Highlight now = menus.empty() ? Coffer::Highlight() : Coffer::highlighted_item(menus.front());
+                if (!menus.empty())
+                    testenv::save_screenshot(menus.front(), prefix() + "no_highlight_" + std::to_string(item.id));
+                ADD_FAILURE() << "no highlighted row for item " << item.id << " \"" << item.text << "\" (after the row at "
+                              << top << "; now " << (now.found ? "at " + std::to_string(now.top) : "none")
+                              << (now.drawn ? ", drawn" : "") << ")" << where_pointer() << program->describe();
                 return;
             }
             row_tops[parent < 0 ? RowKey{popup, row, -1} : RowKey{popup, parent, row}] = h.top;
@@ -907,21 +912,35 @@ protected:
         std::cout << "[sweep] " << s.name << " item " << IDM_WIZARD << " -> wizard" << seen(before) << "\n";
         if (!wizard)
             return;
-        /* ready once its first page is up (posted after the frame showed) and it answers */
+        /* ready once its first page is up (its controls are made on the frame itself, on a
+           message posted after the frame showed) and it answers */
         HWND classic = GetDlgItem(wizard, IDC_WIZ_CLASSIC);
         EXPECT_TRUE(poll([&] {
-            HWND page = FindWindowExA(wizard, nullptr, "#32770", nullptr);
+            HWND heading = GetDlgItem(wizard, IDC_WIZ_WELCOME_HEADING);
             DWORD_PTR answer = 0;
-            return page && IsWindowVisible(page) && IsWindowEnabled(classic) &&
+            return heading && IsWindowVisible(heading) && IsWindowEnabled(classic) &&
                    SendMessageTimeoutA(wizard, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer);
         })) << s.name << ": the wizard's first page did not come" << c.describe();
         testenv::save_screenshot(wizard, prefix() + s.name + "_wizard");
         c.bring_to_front(wizard);
         Coffer::click_control(classic);
         const bool back = poll([&] { return IsWindowVisible(c.main()) && !IsWindowVisible(wizard); });
-        if (!back)
+        std::string state;
+        if (!back) {
             testenv::save_screenshot(wizard, prefix() + s.name + "_wizard_stayed");
-        EXPECT_TRUE(back) << "the classic window did not come back" << where_pointer() << c.describe();
+            DWORD_PTR button = 0;
+            SendMessageTimeoutA(classic, BM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &button);
+            GUITHREADINFO info = {};
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(wizard, nullptr), &info);
+            RECT rc = {};
+            GetWindowRect(classic, &rc);
+            state = "\nbutton state " + std::to_string(button) + (info.hwndFocus == classic ? ", focused" : "") +
+                    (info.hwndCapture ? ", a window has the capture" : "") + "; button at " +
+                    std::to_string(rc.left) + "," + std::to_string(rc.top) + "-" + std::to_string(rc.right) + "," +
+                    std::to_string(rc.bottom);
+        }
+        EXPECT_TRUE(back) << "the classic window did not come back" << state << where_pointer() << c.describe();
         dismiss(before);
     }
 
