@@ -639,6 +639,42 @@ TEST_F(CofferE2E, EntryDraggedOutToAnotherWindowArrivesExtracted)
     EXPECT_EQ(close_program("86"), 0);
 }
 
+// An entry dragged and released over coffer32's own list is no drop: the program neither offers
+// the entry back to its archive (the "Coger y Dejar" box) nor changes the archive. A click on
+// another row after the release comes after anything the drop would have posted.
+TEST_F(CofferE2E, EntryDraggedOntoItsOwnListIsNoDrop)
+{
+    const std::string archive = work + "\\sample.zip";
+    const std::string before = e2e::read_bytes(archive);
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0 && c.row_of("leeme.txt") >= 0; })) << c.describe();
+    POINT from;
+    ASSERT_TRUE(c.row_point(c.row_of("notas.txt"), &from)) << c.describe();
+    RECT list;
+    GetWindowRect(c.list(), &list);
+    const POINT to = {from.x + 40, list.bottom - 20};   /* the list's empty part, under its rows */
+    ASSERT_GT(to.y, from.y + 2 * GetSystemMetrics(SM_CYDRAG)) << "the list is too low for a drag in it";
+
+    c.bring_to_front(c.main());
+    Coffer::DragWaits waits;
+    waits.after_first_move = true;
+    waits.arrived = [&] {
+        POINT now;
+        return GetCursorPos(&now) && now.x == to.x && now.y == to.y;
+    };
+    EXPECT_TRUE(Coffer::drag(c.list(), from, to, waits)) << "the list began no drag" << c.describe();
+    const bool clicked = c.click_row(c.row_of("leeme.txt"));
+    shot("87_dragged_onto_itself");
+    if (HWND own = c.dialog("Coger y Dejar")) {
+        press(own, IDCANCEL);
+        ADD_FAILURE() << "the entry was offered back to its archive" << c.describe();
+    }
+    EXPECT_TRUE(clicked) << "the list took no click after the drag" << c.describe();
+    EXPECT_EQ(c.message_box("problemas"), nullptr) << c.describe();
+    EXPECT_EQ(close_program("88"), 0);
+    EXPECT_TRUE(e2e::read_bytes(archive) == before) << "the archive changed";
+}
+
 // With "Extract95" off, Extract shows the classic dialog (the save-file dialog with the extract
 // choices): the folder it is taken to is the target; all entries come out as Debian's unzip gives
 // them, and a pattern takes only the entries it matches.
