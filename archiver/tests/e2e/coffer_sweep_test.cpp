@@ -515,42 +515,20 @@ protected:
         if (top >= 0) {
             for (int i = 0; i < rows; ++i)
                 Coffer::send_key(VK_DOWN);
-            const bool reached = poll([&] {
+            return poll([&] {
                 std::vector<HWND> menus = program->popup_menus();
                 if (menus.empty())
                     return false;
                 const Coffer::Highlight now = Coffer::highlighted_item(menus.front());
                 return now.found && now.top == top;
             }, 10000, kStep);
-            if (reached || pointer_on_menus() || program->popup_menus().empty())
-                return reached;
-            std::cout << "[sweep] the highlight stopped short of row " << rows << ": walked again one row at a time"
-                      << std::endl;
-            Coffer::send_key(VK_HOME);
         }
         Coffer::Highlight h = highlight_moved(-1);
-        for (int i = 0; i < rows && h.found; ++i)
-            h = step_down(h.top);
+        for (int i = 0; i < rows && h.found; ++i) {
+            Coffer::send_key(VK_DOWN);
+            h = highlight_moved(h.top);
+        }
         return h.found;
-    }
-
-    // Down, then the highlight awaited on the next row. Under load a Down now and then leaves the
-    // highlight where it stood, the popup open and the pointer away from it (the key never moved
-    // the menu's selection); such a Down is sent once more, and said so in the output.
-    Coffer::Highlight step_down(int previous_top)
-    {
-        Coffer::send_key(VK_DOWN);
-        Coffer::Highlight h = highlight_moved(previous_top);
-        if (h.found || previous_top < 0 || pointer_on_menus())
-            return h;
-        std::vector<HWND> menus = program->popup_menus();
-        const Coffer::Highlight now = menus.empty() ? Coffer::Highlight() : Coffer::highlighted_item(menus.front());
-        if (!now.found || now.top != previous_top)
-            return h;
-        std::cout << "[sweep] a Down left the highlight on its row (top " << previous_top << "): sent again"
-                  << std::endl;
-        Coffer::send_key(VK_DOWN);
-        return highlight_moved(previous_top);
     }
 
     // Closes the open popups (Escape, each awaited) and leaves the menu bar's keyboard mode
@@ -596,7 +574,9 @@ protected:
         for (const Item &item : items) {
             if (item.separator)
                 continue;
-            Coffer::Highlight h = ++row > 0 ? step_down(top) : highlight_moved(top);
+            if (++row > 0)
+                Coffer::send_key(VK_DOWN);
+            Coffer::Highlight h = highlight_moved(top);
             for (int attempt = 0; !h.found && attempt < 2 && pointer_on_menus(); ++attempt) {
                 /* the pointer took the highlight: parked again, the rows walked anew to this one */
                 park_pointer();
@@ -604,7 +584,8 @@ protected:
                     Coffer::send_key(VK_HOME);
                     h = highlight_moved(-1);
                 } else if (walk_once(row - 1, -1)) {
-                    h = step_down(top);
+                    Coffer::send_key(VK_DOWN);
+                    h = highlight_moved(top);
                 }
             }
             top = h.top;
