@@ -594,9 +594,12 @@ protected:
                 const Coffer::Highlight now = menus.empty() ? Coffer::Highlight() : Coffer::highlighted_item(menus.front());
                 if (!menus.empty())
                     testenv::save_screenshot(menus.front(), prefix() + "no_highlight_" + std::to_string(item.id));
+                DWORD_PTR answer = 0;
+                const bool answers = SendMessageTimeoutA(program->main(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) != 0;
                 ADD_FAILURE() << "no highlighted row for item " << item.id << " \"" << item.text << "\" (after the row at "
                               << top << "; now " << (now.found ? "at " + std::to_string(now.top) : "none")
-                              << (now.drawn ? ", drawn" : "") << ")" << where_pointer() << program->describe();
+                              << (now.drawn ? ", drawn" : "") << "; the program " << (answers ? "answers" : "does not answer")
+                              << " a message within 1 s)" << where_pointer() << program->describe();
                 return;
             }
             row_tops[parent < 0 ? RowKey{popup, row, -1} : RowKey{popup, parent, row}] = h.top;
