@@ -42,6 +42,7 @@ struct coffer_globals {
     HWND message_box_owner;
     bool busy_cursor_active;
     LONG busy_count;
+    bool dragging_out;          /* an OLE drag of the list's entries runs: the window takes no drop */
     bool pumping_suspended;     /* pump_messages_during_operation answers "stop" at once */
     bool low_resources_warning; /* warn_low_resources still shows its box */
 

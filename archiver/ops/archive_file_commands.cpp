@@ -27,22 +27,6 @@ void status_text(const char *text)
         g_coffer.hooks.set_status_text(text);
 }
 
-bool choose_folder_with_shell(HWND owner, const char *title, char *folder)
-{
-    char display[MAX_PATH] = "";
-    BROWSEINFOA bi = {};
-    bi.hwndOwner = owner;
-    bi.pszDisplayName = display;
-    bi.lpszTitle = title;
-    bi.ulFlags = BIF_RETURNONLYFSDIRS;
-    LPITEMIDLIST items = SHBrowseForFolderA(&bi);
-    if (!items)
-        return false;
-    bool ok = SHGetPathFromIDListA(items, folder) != FALSE;
-    CoTaskMemFree(items);
-    return ok && folder[0];
-}
-
 /* The full, long form of a path; for a name that does not exist (yet), its folder's long form
  * and the name as given. */
 std::string canonical_path(const char *path)
@@ -288,7 +272,7 @@ bool shift_held(void)
 
 }  // namespace
 
-bool (*g_choose_target_folder)(HWND owner, const char *title, char *folder) = choose_folder_with_shell;
+bool (*g_choose_target_folder)(HWND owner, const char *title, char *folder) = choose_folder_tree;
 
 /**********************************************************************
  * same_file

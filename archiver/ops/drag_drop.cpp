@@ -622,7 +622,10 @@ bool ole_drag_out(HWND)
         return false;
     }
     DWORD effect = 0;
+    /* released over coffer32's own window the entries would be offered back to their archive */
+    g_coffer.dragging_out = true;
     HRESULT hr = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
+    g_coffer.dragging_out = false;
     bool done = hr == DRAGDROP_S_DROP && provider->extracted();
     source->Release();
     data->Release();

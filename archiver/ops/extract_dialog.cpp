@@ -1,8 +1,12 @@
 /* The extract dialog 5016: the folder (history combo "extract", "->" to show a typed folder in
  * the tree, the shell's folder tree from the desktop down, a new folder through dialog 1300),
- * which entries (selected, all, a pattern) and the three options. */
+ * which entries (selected, all, a pattern) and the three options. The classic dialog 4100 (the
+ * save-file dialog with the same choices) takes its place when "Extract95" is off or the shell
+ * is the old one. The tree chooser 8125 shares the folder field, the tree and the new folder. */
 #include "ops.h"
 
+#include <commdlg.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -132,6 +136,54 @@ bool take_folder(HWND hwnd, char *out)
     return true;
 }
 
+/* Which entries and the three options, as the extract settings hold them. */
+void init_choices(HWND hwnd, bool has_selection)
+{
+    bool all_default = settings_get_int("Coffer", "DefaultExtractAll", 0, kSettingsFile) != 0;
+    set_mode(hwnd, all_default || !has_selection ? IDC_EX_ALL : IDC_EX_SELECTED);
+    EnableWindow(GetDlgItem(hwnd, IDC_EX_SELECTED), has_selection);
+    CheckDlgButton(hwnd, IDC_EX_OVERWRITE, g_extract.overwrite ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd, IDC_EX_USE_FOLDERS, g_extract.use_paths ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd, IDC_EX_SKIP_OLDER, g_extract.newer_only ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(hwnd, IDC_EX_SKIP_OLDER), g_current_archive.type == 1);
+    EnableWindow(GetDlgItem(hwnd, IDC_EX_USE_FOLDERS), g_current_archive.type != 4);
+    SendDlgItemMessageA(hwnd, IDC_EX_PATTERN_TEXT, EM_LIMITTEXT, MAX_PATH - 1, 0);
+}
+
+/* The choices into the extract settings; false (the message shown) for an invalid pattern. */
+bool take_choices(HWND hwnd)
+{
+    int which = IsDlgButtonChecked(hwnd, IDC_EX_PATTERN) ? IDC_EX_PATTERN
+                : IsDlgButtonChecked(hwnd, IDC_EX_SELECTED) ? IDC_EX_SELECTED : IDC_EX_ALL;
+    char pattern[MAX_PATH];
+    GetDlgItemTextA(hwnd, IDC_EX_PATTERN_TEXT, pattern, sizeof pattern);
+    if (which == IDC_EX_PATTERN && !validate_file_spec(pattern))
+        return false;
+    g_extract.which = which;
+    strcpy(g_extract.pattern, pattern);
+    g_extract.overwrite = IsDlgButtonChecked(hwnd, IDC_EX_OVERWRITE) == BST_CHECKED;
+    g_extract.use_paths = IsDlgButtonChecked(hwnd, IDC_EX_USE_FOLDERS) == BST_CHECKED;
+    g_extract.newer_only = IsDlgButtonChecked(hwnd, IDC_EX_SKIP_OLDER) == BST_CHECKED;
+    return true;
+}
+
+/* The radio buttons follow the pattern field: typing picks "Arch:", the other two empty it. */
+bool choice_command(HWND hwnd, WPARAM wp)
+{
+    switch (LOWORD(wp)) {
+    case IDC_EX_PATTERN_TEXT:
+        if (HIWORD(wp) == EN_CHANGE && GetWindowTextLengthA(GetDlgItem(hwnd, IDC_EX_PATTERN_TEXT)) > 0)
+            set_mode(hwnd, IDC_EX_PATTERN);
+        return true;
+    case IDC_EX_ALL:
+    case IDC_EX_SELECTED:
+        if (HIWORD(wp) == BN_CLICKED)
+            SetDlgItemTextA(hwnd, IDC_EX_PATTERN_TEXT, "");
+        return true;
+    }
+    return false;
+}
+
 bool on_ok(HWND hwnd)
 {
     HWND tree = GetDlgItem(hwnd, IDC_EX_TREE);
@@ -147,20 +199,9 @@ bool on_ok(HWND hwnd)
         }
     }
     char folder[MAX_PATH];
-    if (!take_folder(hwnd, folder))
-        return false;
-    int which = IsDlgButtonChecked(hwnd, IDC_EX_PATTERN) ? IDC_EX_PATTERN
-                : IsDlgButtonChecked(hwnd, IDC_EX_SELECTED) ? IDC_EX_SELECTED : IDC_EX_ALL;
-    char pattern[MAX_PATH];
-    GetDlgItemTextA(hwnd, IDC_EX_PATTERN_TEXT, pattern, sizeof pattern);
-    if (which == IDC_EX_PATTERN && !validate_file_spec(pattern))
+    if (!take_folder(hwnd, folder) || !take_choices(hwnd))
         return false;
     strcpy(g_extract.folder, folder);
-    g_extract.which = which;
-    strcpy(g_extract.pattern, pattern);
-    g_extract.overwrite = IsDlgButtonChecked(hwnd, IDC_EX_OVERWRITE) == BST_CHECKED;
-    g_extract.use_paths = IsDlgButtonChecked(hwnd, IDC_EX_USE_FOLDERS) == BST_CHECKED;
-    g_extract.newer_only = IsDlgButtonChecked(hwnd, IDC_EX_SKIP_OLDER) == BST_CHECKED;
     return true;
 }
 
@@ -170,15 +211,7 @@ void init_extract_dialog(HWND hwnd)
     fill_history_combo(hwnd, IDC_EX_FOLDER, "extract", &st->history, g_extract.folder);
     SendDlgItemMessageA(hwnd, IDC_EX_FOLDER, CB_LIMITTEXT, MAX_PATH - 1, 0);
     SetDlgItemTextA(hwnd, IDC_EX_FOLDER, g_extract.folder);
-    bool all_default = settings_get_int("Coffer", "DefaultExtractAll", 0, kSettingsFile) != 0;
-    set_mode(hwnd, all_default || !st->has_selection ? IDC_EX_ALL : IDC_EX_SELECTED);
-    EnableWindow(GetDlgItem(hwnd, IDC_EX_SELECTED), st->has_selection);
-    CheckDlgButton(hwnd, IDC_EX_OVERWRITE, g_extract.overwrite ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(hwnd, IDC_EX_USE_FOLDERS, g_extract.use_paths ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(hwnd, IDC_EX_SKIP_OLDER, g_extract.newer_only ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(hwnd, IDC_EX_SKIP_OLDER), g_current_archive.type == 1);
-    EnableWindow(GetDlgItem(hwnd, IDC_EX_USE_FOLDERS), g_current_archive.type != 4);
-    SendDlgItemMessageA(hwnd, IDC_EX_PATTERN_TEXT, EM_LIMITTEXT, MAX_PATH - 1, 0);
+    init_choices(hwnd, st->has_selection);
     treeview_init(hwnd, IDC_EX_TREE);
     treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), g_extract.folder);
     SetDlgItemTextA(hwnd, IDC_EX_FOLDER, g_extract.folder);
@@ -213,20 +246,42 @@ void on_new_folder(HWND hwnd)
     SetDlgItemTextA(hwnd, IDC_EX_FOLDER, made);
 }
 
+/* The folder part shared by dialog 5016 and the tree chooser: the tree's notifications, "->"
+ * and "Nueva Carpeta". True when the message was one of them. */
+bool folder_part_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NOTIFY) {
+        auto *nm = reinterpret_cast<NMHDR *>(lp);
+        if (nm->idFrom != IDC_EX_TREE)
+            return false;
+        SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, on_tree_notify(hwnd, nm));
+        return true;
+    }
+    if (msg != WM_COMMAND)
+        return false;
+    switch (LOWORD(wp)) {
+    case IDC_EX_GO: {
+        char typed[MAX_PATH];
+        GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
+        if (!treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), typed))
+            message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(405), typed);
+        return true;
+    }
+    case IDC_EX_NEW_FOLDER:
+        on_new_folder(hwnd);
+        return true;
+    }
+    return false;
+}
+
 INT_PTR CALLBACK extract_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
+    if (folder_part_message(hwnd, msg, wp, lp))
+        return TRUE;
     switch (msg) {
     case WM_INITDIALOG:
         init_extract_dialog(hwnd);
         return TRUE;
-    case WM_NOTIFY: {
-        auto *nm = reinterpret_cast<NMHDR *>(lp);
-        if (nm->idFrom == IDC_EX_TREE) {
-            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, on_tree_notify(hwnd, nm));
-            return TRUE;
-        }
-        break;
-    }
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case IDOK:
@@ -239,29 +294,71 @@ INT_PTR CALLBACK extract_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         case IDC_EX_HELP:
             show_help(hwnd, HELP_CONTEXT, 31);
             return TRUE;
-        case IDC_EX_GO: {
-            char typed[MAX_PATH];
-            GetDlgItemTextA(hwnd, IDC_EX_FOLDER, typed, sizeof typed);
-            if (!treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), typed))
-                message_box_printf(0, hwnd, MB_ICONEXCLAMATION, load_res_string(405), typed);
-            return TRUE;
         }
-        case IDC_EX_NEW_FOLDER:
-            on_new_folder(hwnd);
+        if (choice_command(hwnd, wp))
             return TRUE;
-        case IDC_EX_PATTERN_TEXT:
-            if (HIWORD(wp) == EN_CHANGE && GetWindowTextLengthA(GetDlgItem(hwnd, IDC_EX_PATTERN_TEXT)) > 0)
-                set_mode(hwnd, IDC_EX_PATTERN);
-            return TRUE;
-        case IDC_EX_ALL:
-        case IDC_EX_SELECTED:
-            if (HIWORD(wp) == BN_CLICKED)
-                SetDlgItemTextA(hwnd, IDC_EX_PATTERN_TEXT, "");
-            return TRUE;
-        }
         break;
     }
     return dialog_common_messages(hwnd, msg, wp, lp);
+}
+
+/* The classic dialog's hook: the choices set up, taken on OK (an invalid pattern keeps it
+ * open), help topic 31. */
+UINT_PTR CALLBACK classic_hook(HWND hwnd, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetPropA(hwnd, kDialogTemplateProperty, reinterpret_cast<HANDLE>(UINT_PTR(IDD_EXTRACT_CLASSIC)));
+        init_choices(hwnd, s_state->has_selection);
+        center_dialog(hwnd);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK && HIWORD(wp) == BN_CLICKED)
+            return take_choices(hwnd) ? FALSE : TRUE;
+        if (LOWORD(wp) == pshHelp && HIWORD(wp) == BN_CLICKED) {
+            show_help(hwnd, HELP_CONTEXT, 31);
+            return TRUE;
+        }
+        return choice_command(hwnd, wp) ? TRUE : FALSE;
+    case WM_DESTROY:
+        RemovePropA(hwnd, kDialogTemplateProperty);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+/* The save-file dialog with template 4100 and the name "a.a": the folder it ends in is the
+ * target. False when cancelled (a common-dialog error is reported). */
+bool classic_extract_dialog(HWND owner)
+{
+    char name[MAX_PATH] = "a.a";
+    char title[64];
+    lstrcpynA(title, load_res_string(351), sizeof title);
+    char initial[MAX_PATH];
+    lstrcpynA(initial, g_extract.folder, sizeof initial);
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.hInstance = g_coffer.instance;
+    ofn.lpstrFilter = "*.*\0*.*\0";
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.lpstrInitialDir = initial;
+    ofn.lpstrTitle = title;
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR | OFN_ENABLEHOOK |
+                OFN_ENABLETEMPLATE;
+    ofn.lpfnHook = classic_hook;
+    ofn.lpTemplateName = MAKEINTRESOURCEA(IDD_EXTRACT_CLASSIC);
+    if (!GetSaveFileNameA(&ofn)) {
+        if (DWORD error = CommDlgExtendedError())
+            show_common_dialog_error(error);
+        return false;
+    }
+    char folder[MAX_PATH];
+    if (!folder_of_path(name, folder))
+        return false;
+    lstrcpynA(g_extract.folder, folder, sizeof g_extract.folder);
+    return true;
 }
 
 }  // namespace
@@ -276,8 +373,83 @@ bool extract_dialog(HWND owner, bool has_selection)
     retlist_init(&st.history, 10);
     extract_dialog_state *saved = s_state;
     s_state = &st;
-    INT_PTR r = run_dialog(g_coffer.instance, IDD_EXTRACT, owner, extract_proc);
+    bool chosen;
+    if (g_coffer.chicago && settings_get_int("Coffer", "Extract95", 1, kSettingsFile))
+        chosen = run_dialog(g_coffer.instance, IDD_EXTRACT, owner, extract_proc) == IDOK;
+    else
+        chosen = classic_extract_dialog(owner);
     s_state = saved;
     retlist_clear(&st.history);
-    return r == IDOK;
+    return chosen;
+}
+
+/**********************************************************************
+ * choose_folder_tree
+ */
+namespace {
+
+struct chooser_state {
+    const char *title;
+    retlist history;
+    char *chosen;
+};
+chooser_state *s_chooser;
+
+INT_PTR CALLBACK chooser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (folder_part_message(hwnd, msg, wp, lp))
+        return TRUE;
+    switch (msg) {
+    case WM_INITDIALOG: {
+        if (s_chooser->title && *s_chooser->title)
+            SetWindowTextA(hwnd, s_chooser->title);
+        char start[MAX_PATH] = "";
+        GetCurrentDirectoryA(sizeof start, start);
+        fill_history_combo(hwnd, IDC_EX_FOLDER, "select", &s_chooser->history, start);
+        SendDlgItemMessageA(hwnd, IDC_EX_FOLDER, CB_LIMITTEXT, MAX_PATH - 1, 0);
+        treeview_init(hwnd, IDC_EX_TREE);
+        treeview_select_path(GetDlgItem(hwnd, IDC_EX_TREE), start);
+        SetDlgItemTextA(hwnd, IDC_EX_FOLDER, start);
+        center_dialog(hwnd);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case IDOK: {
+            char folder[MAX_PATH];
+            if (take_folder(hwnd, folder)) {
+                strcpy(s_chooser->chosen, folder);
+                EndDialog(hwnd, IDOK);
+            }
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(hwnd, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return dialog_common_messages(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+bool choose_folder_tree(HWND owner, const char *title, char *folder)
+{
+    chooser_state st = {};
+    st.title = title;
+    st.chosen = folder;
+    retlist_init(&st.history, 10);
+    chooser_state *saved = s_chooser;
+    s_chooser = &st;
+    folder[0] = 0;
+    bool chosen = run_dialog(g_coffer.instance, IDD_FOLDER_TREE, owner, chooser_proc) == IDOK && folder[0];
+    s_chooser = saved;
+    if (chosen) {
+        retlist_load("select", &st.history);
+        retlist_add(&st.history, folder, int(strlen(folder)), false);
+        retlist_save("select", &st.history);
+    }
+    retlist_clear(&st.history);
+    return chosen;
 }

@@ -308,6 +308,9 @@ int ensure_password_for_encrypted(bool selected_only, const char *single_name);
 /* extract_dialog.cpp */
 /* Dialog 5016 into g_extract; false when cancelled. */
 bool extract_dialog(HWND owner, bool has_selection);
+/* The tree chooser 8125: a folder picked in the shell's folder tree or typed (the "select"
+ * history), or made with the new-folder dialog; the caption is the title. False when cancelled. */
+bool choose_folder_tree(HWND owner, const char *title, char *folder /* OUT: MAX_PATH */);
 /* The folder of the extract dialog tree's selected item (the shell folder tree of
  * archiver/ui/folder_tree.h), with its trailing backslash. */
 bool treeview_selected_path(HWND tree, char *out /* OUT: MAX_PATH */);

@@ -1,18 +1,14 @@
-/* Button-style image drawing: normal, checked (over the dithered face) and disabled (embossed:
- * the image's shape in the highlight colour one pixel down and right, then in the shadow colour
- * in place), the shape taken from a monochrome mask in which white is the background. */
+/* The drawing state for button-style images made at start-up: two memory contexts and the
+ * dithered brush of button face and highlight. */
 #include "button_images.h"
 
 #include "coffer.h"
 
 namespace {
-HDC s_image_dc;     /* the strip */
-HDC s_mask_dc;      /* the monochrome mask of one cell */
+HDC s_image_dc;
+HDC s_mask_dc;
 HBRUSH s_dither;    /* face and highlight, alternate pixels */
 HBITMAP s_dither_bitmap;
-
-/* Destination where the mask is 1 (background), the selected brush where it is 0. */
-constexpr DWORD kRopPSDPxax = 0x00B8074A;
 
 HBRUSH make_dither_brush(void)
 {
@@ -68,62 +64,4 @@ void button_images_free(void)
     s_image_dc = s_mask_dc = nullptr;
     s_dither = nullptr;
     s_dither_bitmap = nullptr;
-}
-
-/**********************************************************************
- * button_image_draw
- */
-bool button_image_draw(HDC dc, int x, int y, HBITMAP strip, int cell, int cx, int cy, button_image_state state)
-{
-    if (!s_image_dc || !strip || cx <= 0 || cy <= 0)
-        return false;
-    HGDIOBJ old_image = SelectObject(s_image_dc, strip);
-    const int sx = cell * cx;
-    if (state == kImageNormal) {
-        BitBlt(dc, x, y, cx, cy, s_image_dc, sx, 0, SRCCOPY);
-        SelectObject(s_image_dc, old_image);
-        return true;
-    }
-    /* the mask: 1 where the cell is white (background), 0 where it holds the image */
-    HBITMAP mask = CreateBitmap(cx, cy, 1, 1, nullptr);
-    if (!mask) {
-        SelectObject(s_image_dc, old_image);
-        return false;
-    }
-    HGDIOBJ old_mask = SelectObject(s_mask_dc, mask);
-    const COLORREF old_back = SetBkColor(s_image_dc, RGB(255, 255, 255));
-    BitBlt(s_mask_dc, 0, 0, cx, cy, s_image_dc, sx, 0, SRCCOPY);
-    SetBkColor(s_image_dc, old_back);
-
-    /* monochrome sources map 1 to the background colour and 0 to the text colour */
-    const COLORREF text = SetTextColor(dc, RGB(0, 0, 0));
-    const COLORREF back = SetBkColor(dc, RGB(255, 255, 255));
-    if (state == kImageChecked) {
-        HGDIOBJ old_brush = SelectObject(dc, s_dither);
-        PatBlt(dc, x, y, cx, cy, PATCOPY);
-        SelectObject(dc, old_brush);
-        /* the image over the dither where the mask is 0 */
-        BitBlt(dc, x, y, cx, cy, s_image_dc, sx, 0, SRCINVERT);
-        BitBlt(dc, x, y, cx, cy, s_mask_dc, 0, 0, SRCAND);
-        BitBlt(dc, x, y, cx, cy, s_image_dc, sx, 0, SRCINVERT);
-    } else {
-        HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-        RECT r = {x, y, x + cx, y + cy};
-        FillRect(dc, &r, face);
-        HBRUSH light = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
-        HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-        HGDIOBJ old_brush = SelectObject(dc, light);
-        BitBlt(dc, x + 1, y + 1, cx - 1, cy - 1, s_mask_dc, 0, 0, kRopPSDPxax);
-        SelectObject(dc, shadow);
-        BitBlt(dc, x, y, cx, cy, s_mask_dc, 0, 0, kRopPSDPxax);
-        SelectObject(dc, old_brush);
-        DeleteObject(light);
-        DeleteObject(shadow);
-    }
-    SetTextColor(dc, text);
-    SetBkColor(dc, back);
-    SelectObject(s_mask_dc, old_mask);
-    DeleteObject(mask);
-    SelectObject(s_image_dc, old_image);
-    return true;
 }

@@ -42,20 +42,6 @@ void ArchiveListView::display_text(ListEntry *e, int column, char *out, int size
     lstrcpynA(out, text, size);
 }
 
-static int icon_for(const ListEntry *e)
-{
-    const char *dot = strrchr(e->name(), '.');
-    if (!dot)
-        return 2;
-    static const char *const archives[] = {".zip", ".cab", ".arj", ".arc", ".lzh", ".tar"};
-    for (const char *a : archives)
-        if (!lstrcmpiA(dot, a))
-            return 1;
-    if (!lstrcmpiA(dot, ".exe") || !lstrcmpiA(dot, ".com"))
-        return 0;
-    return 2;
-}
-
 void ArchiveListView::show_context_menu(void)
 {
     const char *name = selected_count() ? "RButtonMenu1" : "RButtonMenu2";
@@ -116,7 +102,7 @@ LRESULT ArchiveListView::on_notify(NMHDR *nm)
             display_text(e, di->item.iSubItem, di->item.pszText, di->item.cchTextMax);
         if (di->item.mask & LVIF_IMAGE) {
             if (e->icon_index < 0)
-                e->icon_index = icon_for(e);
+                e->icon_index = icon_of(e);
             di->item.iImage = e->icon_index;
         }
         return 0;

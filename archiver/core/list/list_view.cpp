@@ -54,7 +54,7 @@ static DWORD format_style(int format)
     }
 }
 
-/* Own images: 0 program, 1 archive, 2 generic document, 3 "Up", 4 "Dn". */
+/* Own images: 0 program, 1 archive, 2 generic document, 3 "Up", 4 "Dn" (kOwnImageCount). */
 static HIMAGELIST make_image_list(bool small_arrows)
 {
     HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 5, 5);
@@ -303,6 +303,10 @@ void ArchiveListView::clear(void)
     m_name_ranks.clear();
     m_head = m_tail = nullptr;
     m_count = 0;
+    /* the shell's icons are asked again for the next listing */
+    m_icon_map.clear();
+    if (m_images)
+        ImageList_SetImageCount(m_images, kOwnImageCount);
     m_holds_program = false;
     m_total_original = m_total_packed = 0;
 }

@@ -16,6 +16,8 @@ constexpr int kListViewId = 9999;
 constexpr int kColumnCount = 9;
 constexpr int kSortKeyCount = 10;       /* keys 0..8 are the columns, 9 the archive's own order */
 constexpr int64_t kUnknownSize = -1;
+constexpr int kOwnImageCount = 5;       /* the list's own images; the shell's icons follow */
+constexpr int kGenericImage = 2;
 
 /* One archive member. Allocated whole (sizeof), so every field fits on both pointer sizes. */
 struct ListEntry {
@@ -87,6 +89,35 @@ void load_column_layout(void);
 void reset_column_table(void);
 
 /* The list window and its rows. */
+/* The list's image of each extension (`IconMap`): a ring of nodes, each holding an upper-cased
+ * copy of an extension and its image index; a new node follows the tail and becomes the tail. */
+class IconMap {
+public:
+    IconMap() = default;
+    ~IconMap() { clear(); }
+    IconMap(const IconMap &) = delete;
+    IconMap &operator=(const IconMap &) = delete;
+
+    int lookup(const char *extension) const;   /* the image index, or -1 */
+    void add(const char *extension, int index);
+    void clear(void);
+    int count(void) const { return m_count; }
+
+private:
+    struct Node {
+        Node *next;
+        int index;
+        char *extension;
+    };
+    Node *m_tail = nullptr;   /* m_tail->next is the first node */
+    int m_count = 0;
+};
+
+/* list_icons.cpp */
+/* Whether rows show the shell's icon of their extension: not with "FileAssociationIcons" on or
+ * option "BitmapAssoc" off, nor when neither "NewIcon" nor the new shell is there. */
+bool list_uses_shell_icons(bool file_association_icons);
+
 class ArchiveListView {
 public:
     bool create(HWND parent);
@@ -153,9 +184,12 @@ private:
     void make_name_ranks(void);
     void sort_by_number_key(int key, bool reverse);
     void sort_by_text_key(int key, bool reverse);
+    int icon_of(const ListEntry *e);
 
     HWND m_hwnd = nullptr;
-    HIMAGELIST m_images = nullptr;     /* the list's own: program, archive, generic, arrows */
+    HIMAGELIST m_images = nullptr;     /* the list's own: program, archive, generic, arrows; then
+                                          the shell's icons of the extensions listed */
+    IconMap m_icon_map;
     HFONT m_font = nullptr;
     ListEntry *m_head = nullptr, *m_tail = nullptr;
     ListEntry **m_table = nullptr;     /* entry-table index -> entry (insertion order) */

@@ -52,7 +52,8 @@ HGLOBAL copy_drop_list(HGLOBAL source, HWND window, POINTL screen)
  * WindowDropTarget
  *
  * Takes a drop when the data offers CF_HDROP and the window accepts files now (the window's
- * WS_EX_ACCEPTFILES, which the program clears while a command runs). Copy is the only effect.
+ * WS_EX_ACCEPTFILES, which the program clears while a command runs), never the program's own
+ * drag of its entries. Copy is the only effect.
  */
 class WindowDropTarget : public IDropTarget {
 public:
@@ -124,7 +125,7 @@ private:
 
     DWORD effect_now(DWORD allowed) const
     {
-        bool accepting = (GetWindowLongA(m_window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+        bool accepting = (GetWindowLongA(m_window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0 && !g_coffer.dragging_out;
         return m_has_files && accepting && (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     }
 

@@ -36,6 +36,7 @@ std::map<std::string, std::string> tree_of(const std::string &root)
 TEST(ExtractDialog, PatternAllAndNoMatch)
 {
     OpsWorld world("xdialog");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     const struct {
@@ -104,6 +105,7 @@ TEST(ExtractDialog, PatternAllAndNoMatch)
 TEST(ExtractDialog, DotMissingFolderAndArrow)
 {
     OpsWorld world("xdot");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     std::string dir = scratch_dir("xdot");
     std::string archive = dir + "\\copy.zip";
@@ -133,6 +135,7 @@ TEST(ExtractDialog, DotMissingFolderAndArrow)
 TEST(ExtractDialog, NewFolderAndTreeExpandsOnOk)
 {
     OpsWorld world("xnew");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string base = scratch_dir("xnew-base");
@@ -189,6 +192,7 @@ TEST(ExtractDialog, NewFolderAndTreeExpandsOnOk)
 TEST(ExtractDialog, PendingCommandLineRequest)
 {
     OpsWorld world("xpending");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string target = scratch_dir("xpending-out");
@@ -209,6 +213,7 @@ TEST(ExtractDialog, PendingCommandLineRequest)
 TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
 {
     OpsWorld world("xnodialog");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string target = scratch_dir("xnodialog-out");
@@ -231,6 +236,7 @@ TEST(ExtractDialog, WithoutTheDialogTheSelectionGoesToTheLastFolder)
 TEST(ExtractDialog, LastExtractFolderRule)
 {
     OpsWorld world("xlast");
+    g_coffer.chicago = true;   // the new shell, as Wine is to the program: Extract shows 5016
     PromptRecorder boxes;
     ASSERT_TRUE(open_archive_file(fixture("zip\\plain.zip").c_str(), false));
     std::string disk = scratch_dir("xlast-disk");

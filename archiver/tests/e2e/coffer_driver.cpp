@@ -335,7 +335,7 @@ bool Coffer::move_pointer(POINT screen)
     }, 5000, 10);
 }
 
-bool Coffer::drag(HWND source, POINT from, POINT to)
+bool Coffer::drag(HWND source, POINT from, POINT to, const DragWaits &waits)
 {
     auto send = [](POINT at, DWORD flags) {
         INPUT e = {};
@@ -347,18 +347,27 @@ bool Coffer::drag(HWND source, POINT from, POINT to)
     };
     send(from, 0);
     send(from, MOUSEEVENTF_LEFTDOWN);
+    POINT start = from;
+    if (waits.after_first_move) {
+        /* out of the drag square, towards the end point */
+        const int dx = to.x > from.x ? 1 : to.x < from.x ? -1 : 0;
+        const int dy = to.y > from.y ? 1 : to.y < from.y ? -1 : 0;
+        start = {from.x + dx * 3 * GetSystemMetrics(SM_CXDRAG), from.y + dy * 3 * GetSystemMetrics(SM_CYDRAG)};
+        send(start, 0);
+    }
     /* the moves go to the drag only once its loop holds the mouse */
     const DWORD thread = GetWindowThreadProcessId(source, nullptr);
     const bool taken = poll([&] {
         GUITHREADINFO info = {};
         info.cbSize = sizeof info;
-        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
+        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr && info.hwndCapture != source;
     }, 10000);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i)
-        send({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, 0);
+        send({start.x + (to.x - start.x) * i / steps, start.y + (to.y - start.y) * i / steps}, 0);
+    const bool arrived = !taken || !waits.arrived || poll(waits.arrived, 10000);
     send(to, MOUSEEVENTF_LEFTUP);
-    return taken;
+    return taken && arrived;
 }
 
 void Coffer::click_control(HWND control)
@@ -430,17 +439,60 @@ bool Coffer::row_selected(int row) const
     return (state & LVIS_SELECTED) != 0;
 }
 
-bool Coffer::row_point(int row, POINT *out) const
+int Coffer::row_image(int row) const
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = -1;
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(m_process, m_buffer, &item, sizeof item, &done))
+        return -1;
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(list(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG, 5000,
+                             &ok) || !ok)
+        return -1;
+    ReadProcessMemory(m_process, m_buffer, &item, sizeof item, &done);
+    return item.iImage;
+}
+
+bool Coffer::item_rect(int row, int part, RECT *out) const
 {
     RECT rect = {};
-    rect.left = LVIR_LABEL;
+    rect.left = part;
     SIZE_T done = 0;
     WriteProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
     DWORD_PTR ok = 0;
     if (!SendMessageTimeoutA(list(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(m_buffer),
                              SMTO_ABORTIFHUNG, 5000, &ok) || !ok)
         return false;
-    ReadProcessMemory(m_process, m_buffer, &rect, sizeof rect, &done);
+    return ReadProcessMemory(m_process, m_buffer, out, sizeof *out, &done) != FALSE;
+}
+
+std::vector<COLORREF> Coffer::row_icon_pixels(int row) const
+{
+    RECT rect;
+    if (!item_rect(row, LVIR_ICON, &rect))
+        return {};
+    POINT corner = {rect.left + (rect.right - rect.left - 16) / 2, rect.top + (rect.bottom - rect.top - 16) / 2};
+    ClientToScreen(list(), &corner);
+    for (POINT p : {corner, POINT{corner.x + 15, corner.y + 15}})
+        if (WindowFromPoint(p) != list())
+            return {};
+    std::vector<COLORREF> pixels;
+    HDC screen = GetDC(nullptr);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels.push_back(GetPixel(screen, corner.x + x, corner.y + y));
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+bool Coffer::row_point(int row, POINT *out) const
+{
+    RECT rect;
+    if (!item_rect(row, LVIR_LABEL, &rect))
+        return false;
     POINT at = {rect.left + 8, (rect.top + rect.bottom) / 2};
     ClientToScreen(list(), &at);
     *out = at;

@@ -74,9 +74,19 @@ public:
     // The pointer moved to a screen point (no button), awaited until it stands there.
     static bool move_pointer(POINT screen);
     // A drag with the left button: pressed at one point (over the window `source`), moved in
-    // steps to the other once the source has taken the mouse (a drag loop captures it), released
-    // there; each event carries its point. False when the source never took the mouse.
-    static bool drag(HWND source, POINT from, POINT to);
+    // steps to the other once a drag loop holds the mouse (a window of the source's thread other
+    // than `source` has the capture), released there; each event carries its point. False when
+    // no drag loop took the mouse or `arrived` did not come true.
+    struct DragWaits {
+        // The drag begins only after a first move (a list begins its drag once the pointer has
+        // left the press's square): one short move, then the wait for the drag loop.
+        bool after_first_move = false;
+        // Waited for with the pointer over the end point before the button is released (the
+        // target has seen the drag arrive).
+        std::function<bool()> arrived;
+    };
+    static bool drag(HWND source, POINT from, POINT to, const DragWaits &waits);
+    static bool drag(HWND source, POINT from, POINT to) { return drag(source, from, to, DragWaits()); }
     // Clicks the middle of a control (a button, a field, a radio button).
     static void click_control(HWND control);
     // Clicks the field, selects all its text and types the new text.
@@ -94,6 +104,11 @@ public:
     int sorted_column() const;
     // The screen point on the row's name; false when it has no rectangle.
     bool row_point(int row, POINT *out) const;
+    // The row's image index in the list's image list, or -1.
+    int row_image(int row) const;
+    // The row's icon as the screen shows it (16 x 16 pixels, row by row); empty when the row has
+    // no icon rectangle or another window covers it.
+    std::vector<COLORREF> row_icon_pixels(int row) const;
     // Clicks the row until it is the selected one (a first click may only activate the window).
     bool click_row(int row) const;
 
@@ -131,6 +146,9 @@ public:
     static bool in_menu_mode(HWND window);
 
 private:
+    // The row's rectangle of one part (LVIR_*) in the list's coordinates.
+    bool item_rect(int row, int part, RECT *out) const;
+
     enum { kBufferSize = 8192, kTextOffset = 1024, kTextSize = 1024 };
     DWORD m_pid;
     HWND m_main = nullptr;

@@ -21,6 +21,9 @@ using e2e::poll;
    condition holds. */
 const DWORD kChainedPrograms = 180000;
 
+constexpr int kOwnImages = 5;      // program, archive, generic, the two sort arrows
+constexpr int kGenericImage = 2;
+
 class CofferE2E : public e2e::CofferSession {
 protected:
     CofferE2E() : CofferSession("e2e") {}
@@ -537,9 +540,10 @@ TEST_F(CofferE2E, ListDatesFollowAShortDateFormatChange)
 
     const char picture[] = "yyyy-MM-dd";
     ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, intl, "sShortDate", REG_SZ, picture, sizeof picture), ERROR_SUCCESS);
+    /* announced to every top-level window, as the control panel does */
     DWORD_PTR answer = 0;
-    ASSERT_NE(SendMessageTimeoutA(c.main(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"), SMTO_NORMAL,
-                                  60000, &answer), 0);
+    ASSERT_NE(SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"),
+                                  SMTO_ABORTIFHUNG, 60000, &answer), 0);
     /* "2026-12-14 1:45 AM" for "12/14/2026 1:45 AM": the year first, then month and day */
     auto reordered = [&] {
         const std::string now = c.cell(c.row_of("leeme.txt"), column);
@@ -579,53 +583,46 @@ TEST_F(CofferE2E, ListPrintedToAFilePrinter)
 
 // An entry dragged with the pointer out of the list onto another program's window that takes
 // file drops through OLE (as a folder window does): the window gets the entry extracted, with
-// Debian's unzip's bytes.
-// Disabled for now: in a clean-tree run the drag ended over coffer32 itself (its drop dialog came up)
-// and the program was left open; to be made steady before it runs in the suite again.
-TEST_F(CofferE2E, DISABLED_EntryDraggedOutToAnotherWindowArrivesExtracted)
+// Debian's unzip's bytes. The target stands right of coffer32's window at the row's height, so
+// the pointer leaves coffer32 on the shortest way and the release is over the target alone; the
+// button is released once the target has seen the drag arrive.
+TEST_F(CofferE2E, EntryDraggedOutToAnotherWindowArrivesExtracted)
 {
     const std::string archive = work + "\\sample.zip";
     Coffer &c = start("\"" + archive + "\"");
     ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
     SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    POINT from;
+    ASSERT_TRUE(poll([&] { return c.row_point(c.row_of("notas.txt"), &from) && from.x < 640; })) << c.describe();
+    RECT window;
+    GetWindowRect(c.main(), &window);
+    ASSERT_LT(window.right, 680) << "coffer32's window did not take its place";
+
     const std::string log = work + "\\dropped.log";
     testenv::ProgramRunner target;
-    ASSERT_TRUE(target.start("coffer_drop_target.exe", "700 100 \"" + log + "\""));
+    ASSERT_TRUE(target.start("coffer_drop_target.exe",
+                             "700 " + std::to_string(from.y - 80) + " \"" + log + "\""));
     HWND to = target.wait_for_window("CofferDropTarget", 60000);
     ASSERT_NE(to, nullptr) << "the drop target did not start";
     target.wait_until_painted(to, 20000);
     RECT dst;
     GetWindowRect(to, &dst);
-    const POINT drop_at = {(dst.left + dst.right) / 2, (dst.top + dst.bottom) / 2};
+    const POINT drop_at = {(dst.left + dst.right) / 2, from.y};
+    ASSERT_GT(drop_at.y, dst.top);
+    ASSERT_LT(drop_at.y, dst.bottom);
     ASSERT_TRUE(poll([&] { return WindowFromPoint(drop_at) == to; })) << "the drop target is covered";
 
     /* the press of the drag selects the row (a click before it would make a double-click) */
-    POINT from;
-    ASSERT_TRUE(c.row_point(c.row_of("notas.txt"), &from));
     c.bring_to_front(c.main());
-    /* pressed on the row and moved a little: the list begins its drag, and the OLE drag holds
-     * the mouse (a capture in the program's thread) before the pointer goes on to the target */
-    auto send = [](POINT at, DWORD flags) {
-        INPUT e = {};
-        e.type = INPUT_MOUSE;
-        e.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        e.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-        SendInput(1, &e, sizeof(INPUT));
-    };
-    send(from, 0);
-    send(from, MOUSEEVENTF_LEFTDOWN);
-    send({from.x + 12, from.y + 6}, 0);
-    send({from.x + 24, from.y + 12}, 0);
-    const DWORD thread = GetWindowThreadProcessId(c.main(), nullptr);
-    EXPECT_TRUE(poll([&] {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr;
-    })) << "the list began no drag" << c.describe();
-    for (int i = 1; i <= 8; ++i)
-        send({from.x + (drop_at.x - from.x) * i / 8, from.y + (drop_at.y - from.y) * i / 8}, 0);
-    send(drop_at, MOUSEEVENTF_LEFTUP);
+    Coffer::DragWaits waits;
+    waits.after_first_move = true;
+    waits.arrived = [&] { return Coffer::text_of(to).find("encima") != std::string::npos; };
+    const bool dragged = Coffer::drag(c.list(), from, drop_at, waits);
+    if (HWND own = c.dialog("Coger y Dejar")) {
+        press(own, IDCANCEL);
+        FAIL() << "the drop ended over coffer32's own window" << c.describe();
+    }
+    EXPECT_TRUE(dragged) << "the list began no drag, or the drag never reached the target" << c.describe();
     std::string names;
     EXPECT_TRUE(poll([&] {
         names = e2e::read_bytes(log);
@@ -640,6 +637,192 @@ TEST_F(CofferE2E, DISABLED_EntryDraggedOutToAnotherWindowArrivesExtracted)
     PostMessageA(to, WM_CLOSE, 0, 0);
     target.wait_for_exit(20000);
     EXPECT_EQ(close_program("86"), 0);
+}
+
+// An entry dragged and released over coffer32's own list is no drop: the program neither offers
+// the entry back to its archive (the "Coger y Dejar" box) nor changes the archive. A click on
+// another row after the release comes after anything the drop would have posted.
+TEST_F(CofferE2E, EntryDraggedOntoItsOwnListIsNoDrop)
+{
+    const std::string archive = work + "\\sample.zip";
+    const std::string before = e2e::read_bytes(archive);
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0 && c.row_of("leeme.txt") >= 0; })) << c.describe();
+    POINT from;
+    ASSERT_TRUE(c.row_point(c.row_of("notas.txt"), &from)) << c.describe();
+    RECT list;
+    GetWindowRect(c.list(), &list);
+    const POINT to = {from.x + 40, list.bottom - 20};   /* the list's empty part, under its rows */
+    ASSERT_GT(to.y, from.y + 2 * GetSystemMetrics(SM_CYDRAG)) << "the list is too low for a drag in it";
+
+    c.bring_to_front(c.main());
+    Coffer::DragWaits waits;
+    waits.after_first_move = true;
+    waits.arrived = [&] {
+        POINT now;
+        return GetCursorPos(&now) && now.x == to.x && now.y == to.y;
+    };
+    EXPECT_TRUE(Coffer::drag(c.list(), from, to, waits)) << "the list began no drag" << c.describe();
+    const bool clicked = c.click_row(c.row_of("leeme.txt"));
+    shot("87_dragged_onto_itself");
+    if (HWND own = c.dialog("Coger y Dejar")) {
+        press(own, IDCANCEL);
+        ADD_FAILURE() << "the entry was offered back to its archive" << c.describe();
+    }
+    EXPECT_TRUE(clicked) << "the list took no click after the drag" << c.describe();
+    EXPECT_EQ(c.message_box("problemas"), nullptr) << c.describe();
+    EXPECT_EQ(close_program("88"), 0);
+    EXPECT_TRUE(e2e::read_bytes(archive) == before) << "the archive changed";
+}
+
+// With "Extract95" off, Extract shows the classic dialog (the save-file dialog with the extract
+// choices): the folder it is taken to is the target; all entries come out as Debian's unzip gives
+// them, and a pattern takes only the entries it matches.
+TEST_F(CofferE2E, ClassicExtractDialogExtractsIntoTheFolderItIsTakenTo)
+{
+    set_value("Coffer", "Extract95", "0");
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    const struct {
+        const char *folder;
+        int choice;
+        const char *pattern;
+    } cases[] = {
+        {"\\clasico_todo", IDC_EX_ALL, ""},
+        {"\\clasico_patron", IDC_EX_PATTERN, "*.bin"},
+    };
+    int step = 110;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.folder);
+        const std::string out = work + k.folder;
+        CreateDirectoryA(out.c_str(), nullptr);
+        c.bring_to_front(c.main());
+        Coffer::key('E', {VK_SHIFT});
+        HWND dialog = c.wait_dialog("Extraer");
+        ASSERT_NE(dialog, nullptr) << "Extract showed no dialog" << c.describe();
+        ASSERT_EQ(GetDlgItem(dialog, IDC_EX_TREE), nullptr) << "the Explorer-style dialog came";
+        HWND name = name_field(dialog);
+        ASSERT_NE(name, nullptr) << Coffer::describe_children(dialog);
+        EXPECT_EQ(Coffer::text_of(name), "a.a");
+        if (*k.pattern)
+            c.replace_text(GetDlgItem(dialog, IDC_EX_PATTERN_TEXT), k.pattern);
+        else
+            Coffer::click_control(GetDlgItem(dialog, k.choice));
+        EXPECT_TRUE(poll([&] { return IsDlgButtonChecked(dialog, k.choice) == BST_CHECKED; }, 5000));
+        set_check(dialog, IDC_EX_USE_FOLDERS, true);
+        set_check(dialog, IDC_EX_OVERWRITE, true);
+        c.replace_text(name, out + "\\a.a");
+        testenv::save_screenshot(dialog, prefix() + std::to_string(step++) + "_classic_extract_dialog");
+        press(dialog, IDOK);
+        if (k.choice == IDC_EX_ALL) {
+            EXPECT_TRUE(poll([&] { return e2e::diff_trees(fixtures + "\\expected\\all", out).empty(); }))
+                << e2e::diff_trees(fixtures + "\\expected\\all", out) << c.describe();
+        } else {
+            EXPECT_TRUE(poll([&] {
+                return e2e::read_bytes(out + "\\datos\\tabla.bin") ==
+                       e2e::read_bytes(fixtures + "\\expected\\all\\datos\\tabla.bin");
+            })) << c.describe();
+            EXPECT_EQ(e2e::tree_files(out).size(), 1u) << "more than the pattern's entry came out";
+        }
+        EXPECT_EQ(GetFileAttributesA((out + "\\a.a").c_str()), INVALID_FILE_ATTRIBUTES) << "a.a was made";
+        shot(std::to_string(step++) + "_classic_extracted");
+    }
+    EXPECT_EQ(close_program(std::to_string(step)), 0);
+}
+
+// The rows show the shell's small icon of their extension (an extension the test gives an icon
+// of its own shows it; rows of one extension share one image), and only the program's own images
+// with "FileAssociationIcons" on.
+TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
+{
+    /* .bin takes coffer32's own icon; the class is the test's and goes afterwards */
+    const char *kClass = "CofferPruebaBin";
+    struct Association {
+        const char *cls;
+        ~Association()
+        {
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, cls);
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, ".bin");
+        }
+    } association{kClass};
+    const std::string icon = testenv::bin_dir() + "\\coffer32.exe,0";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".bin", REG_SZ, kClass, DWORD(strlen(kClass))), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kClass) + "\\DefaultIcon").c_str(), REG_SZ,
+                           icon.c_str(), DWORD(icon.size())), ERROR_SUCCESS);
+    const std::string archive = work + "\\sample.zip";
+    const struct {
+        const char *file_association_icons;
+        bool shell;
+    } cases[] = {{"0", true}, {"1", false}};
+    int step = 120;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string("FileAssociationIcons ") + k.file_association_icons);
+        set_value("ListView", "FileAssociationIcons", k.file_association_icons);
+        Coffer &c = start("\"" + archive + "\"");
+        ASSERT_TRUE(poll([&] { return c.row_of("tabla.bin") >= 0 && c.row_of("notas.txt") >= 0; })) << c.describe();
+        c.bring_to_front(c.main());
+        const int bin = c.row_of("tabla.bin"), notas = c.row_of("notas.txt"), leeme = c.row_of("leeme.txt");
+        std::vector<COLORREF> bin_icon, txt_icon;
+        EXPECT_TRUE(poll([&] {
+            bin_icon = c.row_icon_pixels(bin);
+            txt_icon = c.row_icon_pixels(notas);
+            return !bin_icon.empty() && !txt_icon.empty();
+        })) << "the rows' icons are covered" << c.describe();
+        shot(std::to_string(step++) + "_row_icons");
+        EXPECT_EQ(c.row_image(notas), c.row_image(leeme)) << "two .txt rows with different images";
+        if (k.shell) {
+            EXPECT_GE(c.row_image(bin), kOwnImages) << "tabla.bin shows none of the shell's icons";
+            EXPECT_NE(c.row_image(bin), c.row_image(notas));
+            EXPECT_NE(bin_icon, txt_icon) << ".bin and .txt rows look alike";
+        } else {
+            EXPECT_EQ(c.row_image(bin), kGenericImage);
+            EXPECT_EQ(c.row_image(notas), kGenericImage);
+            EXPECT_EQ(bin_icon, txt_icon);
+        }
+        EXPECT_EQ(close_program(std::to_string(step++)), 0);
+        program.reset();
+    }
+}
+
+// Copy Archive (F8) picks its folder in the tree chooser: a folder typed, a new one made in it
+// with "Nueva Carpeta", OK; the zip arrives there whole, and the folder is remembered in the
+// "select" history. Cancel copies nothing.
+TEST_F(CofferE2E, CopyArchivePicksItsFolderInTheTreeChooser)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    c.bring_to_front(c.main());
+    Coffer::key(VK_F8);
+    HWND chooser = c.wait_dialog("Copiar", true);
+    ASSERT_NE(chooser, nullptr) << "F8 showed no folder chooser" << c.describe();
+    ASSERT_NE(GetDlgItem(chooser, IDC_EX_TREE), nullptr) << Coffer::describe_children(chooser);
+    HWND field = FindWindowExA(GetDlgItem(chooser, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
+    c.replace_text(field, work);
+    Coffer::click_control(GetDlgItem(chooser, IDC_EX_NEW_FOLDER));
+    HWND made = c.wait_dialog("Crear Carpeta");
+    ASSERT_NE(made, nullptr) << "Nueva Carpeta showed no dialog" << c.describe();
+    c.replace_text(GetDlgItem(made, IDC_NF_NAME), "copias");
+    testenv::save_screenshot(made, prefix() + "130_new_folder");
+    press(made, IDOK);
+    const std::string folder = work + "\\copias";
+    EXPECT_TRUE(poll([&] { return lstrcmpiA(Coffer::text_of(field).c_str(), folder.c_str()) == 0; }))
+        << Coffer::text_of(field);
+    testenv::save_screenshot(chooser, prefix() + "131_tree_chooser");
+    press(chooser, IDOK);
+    EXPECT_TRUE(poll([&] { return e2e::read_bytes(folder + "\\sample.zip") == e2e::read_bytes(archive); }))
+        << "the zip was not copied" << c.describe();
+    EXPECT_NE(get_value("select", "select1").find("copias"), std::string::npos) << get_value("select", "select1");
+
+    /* Cancel: nothing more is copied */
+    c.bring_to_front(c.main());
+    Coffer::key(VK_F8);
+    chooser = c.wait_dialog("Copiar", true);
+    ASSERT_NE(chooser, nullptr) << c.describe();
+    press(chooser, IDCANCEL);
+    EXPECT_EQ(e2e::tree_files(folder).size(), 1u);
+    EXPECT_EQ(close_program("132"), 0);
 }
 
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.

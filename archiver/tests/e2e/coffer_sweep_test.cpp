@@ -997,9 +997,22 @@ protected:
         c.bring_to_front(wizard);
         Coffer::click_control(classic);
         const bool back = poll([&] { return IsWindowVisible(c.main()) && !IsWindowVisible(wizard); });
-        if (!back)
+        std::string state;
+        if (!back) {
             testenv::save_screenshot(wizard, prefix() + s.name + "_wizard_stayed");
-        EXPECT_TRUE(back) << "the classic window did not come back" << where_pointer() << c.describe();
+            DWORD_PTR button = 0;
+            SendMessageTimeoutA(classic, BM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &button);
+            GUITHREADINFO info = {};
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(wizard, nullptr), &info);
+            RECT rc = {};
+            GetWindowRect(classic, &rc);
+            state = "\nbutton state " + std::to_string(button) + (info.hwndFocus == classic ? ", focused" : "") +
+                    (info.hwndCapture ? ", a window has the capture" : "") + "; button at " +
+                    std::to_string(rc.left) + "," + std::to_string(rc.top) + "-" + std::to_string(rc.right) + "," +
+                    std::to_string(rc.bottom);
+        }
+        EXPECT_TRUE(back) << "the classic window did not come back" << state << where_pointer() << c.describe();
         dismiss(before);
     }
 

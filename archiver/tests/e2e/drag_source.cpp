@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "test_window.h"
+
 namespace {
 
 std::vector<std::wstring> g_files;
@@ -130,70 +132,39 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
-LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+/* the drag begins where the left button goes down */
+bool start_drag(HWND, UINT msg, WPARAM, LPARAM, LRESULT *result)
 {
-    switch (msg) {
-    case WM_LBUTTONDOWN: {
-        DataObject *data = new DataObject;
-        DropSource *source = new DropSource;
-        DWORD effect = 0;
-        HRESULT hr = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
-        char text[64];
-        if (hr == DRAGDROP_S_DROP)
-            snprintf(text, sizeof text, "dropped %lu\n", effect);
-        else
-            snprintf(text, sizeof text, "not dropped %08lx\n", static_cast<unsigned long>(hr));
-        write_log(text);
-        data->Release();
-        source->Release();
-        return 0;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        DrawTextA(dc, "Arrastre desde aqu\xED", -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wp, lp);
+    if (msg != WM_LBUTTONDOWN)
+        return false;
+    DataObject *data = new DataObject;
+    DropSource *source = new DropSource;
+    DWORD effect = 0;
+    HRESULT hr = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
+    char text[64];
+    if (hr == DRAGDROP_S_DROP)
+        snprintf(text, sizeof text, "dropped %lu\n", effect);
+    else
+        snprintf(text, sizeof text, "not dropped %08lx\n", static_cast<unsigned long>(hr));
+    write_log(text);
+    data->Release();
+    source->Release();
+    *result = 0;
+    return true;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    int argc = 0;
-    LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc < 4)
-        return 2;
-    const int x = _wtoi(argv[1]), y = _wtoi(argv[2]);
-    for (int i = 3; i < argc; ++i)
-        g_files.push_back(argv[i]);
-    LocalFree(argv);
-    if (FAILED(OleInitialize(nullptr)))
-        return 3;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = window_proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = "CofferDragSource";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowA("CofferDragSource", "Origen de arrastre", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 260,
-                              160, nullptr, nullptr, instance, nullptr);
-    if (!hwnd)
-        return 4;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    OleUninitialize();
-    return 0;
+    e2e::TestWindow window = {};
+    window.cls = "CofferDragSource";
+    window.title = "Origen de arrastre";
+    window.label = "Arrastre desde aqu\xED";
+    window.arguments = [](const std::vector<std::wstring> &rest) {
+        g_files = rest;
+        return !g_files.empty();
+    };
+    window.message = start_drag;
+    return e2e::run_test_window(instance, window);
 }

@@ -1,6 +1,8 @@
 // The other window of the drag-out tests: a plain window registered as an OLE drop target of
 // files (CF_HDROP), the way a file manager's folder window takes a drop. Each name dropped is
-// written to the log file, one a line, followed by "end".
+// written to the log file, one a line, followed by "end". While a drag of files is over it the
+// window's caption ends in kOverMark, so a test can release the button once the drag has
+// arrived.
 //
 // Command line: <x> <y> <log file> (the window's top-left corner, then where the names go)
 #include <windows.h>
@@ -9,6 +11,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include "test_window.h"
 
 namespace {
 
@@ -26,8 +30,12 @@ void write_log(const std::wstring &text)
     CloseHandle(f);
 }
 
+const char kTitle[] = "Destino de arrastre";
+const char kOverTitle[] = "Destino de arrastre - encima";
+
 class DropTarget final : public IDropTarget {
 public:
+    explicit DropTarget(HWND window) : m_window(window) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **out) override
     {
         if (riid == IID_IUnknown || riid == IID_IDropTarget) {
@@ -50,6 +58,7 @@ public:
     {
         FORMATETC f = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
         m_files = data->QueryGetData(&f) == S_OK;
+        SetWindowTextA(m_window, m_files ? kOverTitle : kTitle);
         *effect = m_files ? (*effect & DROPEFFECT_COPY) : DROPEFFECT_NONE;
         return S_OK;
     }
@@ -58,7 +67,11 @@ public:
         *effect = m_files ? (*effect & DROPEFFECT_COPY) : DROPEFFECT_NONE;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DragLeave() override
+    {
+        SetWindowTextA(m_window, kTitle);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Drop(IDataObject *data, DWORD, POINTL, DWORD *effect) override
     {
         FORMATETC f = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
@@ -78,68 +91,37 @@ public:
             text += L"no data\n";
         }
         write_log(text + L"end\n");
+        SetWindowTextA(m_window, kTitle);
         *effect = DROPEFFECT_COPY;
         return S_OK;
     }
 
 private:
+    HWND m_window;
     ULONG m_refs = 1;
     bool m_files = false;
 };
-
-LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        DrawTextA(dc, "Suelte aqu\xED", -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_DESTROY:
-        RevokeDragDrop(hwnd);
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wp, lp);
-}
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    int argc = 0;
-    LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc < 4)
-        return 2;
-    const int x = _wtoi(argv[1]), y = _wtoi(argv[2]);
-    g_log = argv[3];
-    LocalFree(argv);
-    if (FAILED(OleInitialize(nullptr)))
-        return 3;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = window_proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = "CofferDropTarget";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowA("CofferDropTarget", "Destino de arrastre", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 260,
-                              160, nullptr, nullptr, instance, nullptr);
-    if (!hwnd)
-        return 4;
-    DropTarget *target = new DropTarget;
-    if (FAILED(RegisterDragDrop(hwnd, target)))
-        return 5;
-    target->Release();
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    OleUninitialize();
-    return 0;
+    e2e::TestWindow window = {};
+    window.cls = "CofferDropTarget";
+    window.title = kTitle;
+    window.label = "Suelte aqu\xED";
+    window.arguments = [](const std::vector<std::wstring> &rest) {
+        if (rest.size() != 1)
+            return false;
+        g_log = rest[0];
+        return true;
+    };
+    window.created = [](HWND hwnd) {
+        DropTarget *target = new DropTarget(hwnd);
+        const bool registered = SUCCEEDED(RegisterDragDrop(hwnd, target));
+        target->Release();
+        return registered;
+    };
+    window.destroyed = [](HWND hwnd) { RevokeDragDrop(hwnd); };
+    return e2e::run_test_window(instance, window);
 }
