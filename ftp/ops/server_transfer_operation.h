@@ -255,4 +255,8 @@ private:
     int m_deferredOpenFailure = 0;
     FtpResult m_deferredOpenResult = 0;
     int m_deferredFailure = 0;            // the side whose failed end waits for the other's opening
+    ULONGLONG m_deferredFailureSince = 0; // since when it waits (CheckOpeningWait)
+    // A side aborted as it stood because it never answered its transfer command while the other
+    // side's failed end waited for it: its replies only close it (the failure is reported).
+    int m_silentAbort = 0;
 };

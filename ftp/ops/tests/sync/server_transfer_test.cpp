@@ -695,6 +695,50 @@ TEST_F(ServerTransferTest, DestinationTakingPortThatNeverConnects)
     }
 }
 
+// The listening source says 150 to RETR, then gives up its data connection with 425, while the
+// destination, told to connect to it, has not answered its STOR. The failure waits for that answer
+// (a refusal would be the cause to report); a destination still silent after 15 s is aborted as it
+// stands and the failure is reported: the run fails with its box once the abort is answered, or
+// once the abort's time limit has closed the destination's connection. (The run waited for ever
+// for the destination's answer.)
+TEST_F(ServerTransferTest, SourceFailingAfterItsOpeningWhileTheDestinationNeverAnswers)
+{
+    const std::string failed = "File transfer terminated by server abnormally.\n\n425 Failed to establish connection.";
+    const std::string abortUnanswered = "No reply to the abort in time; closing the connection.";
+    const struct {
+        const char *what, *destination;
+        bool abortAnswered;
+        DWORD atLeastMs;   // the answer is waited for this long first
+    } cases[] = {
+        {"destination answers the abort", "s2s-port-silent-destination-answers-abort", true, 15000},
+        {"abort unanswered", "s2s-port-silent-destination", false, 25000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        SessionConfiguration from = FakeSession("s2s-listening-source-fails-after-150"), to = FakeSession(c.destination);
+        S2S t(from, &to);
+        t.Add("/src", "a.bin", false, 100000);
+        t.To("/", "dst");
+        ASSERT_TRUE(t.op.Create(t.request));
+        t.op.SetObserver(&t.observer);
+        t.op.Start();
+        ASSERT_TRUE(PumpUntil([&] { return t.Sent(1, "RETR a.bin") && t.Sent(2, "STOR a.bin"); }, 30000))
+            << t.observer.Describe();
+        ULONGLONG start = GetTickCount64();
+        ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 90000)) << t.observer.Describe();
+        DWORD took = DWORD(GetTickCount64() - start);
+        std::printf("%s: ended after %lu ms\n", c.what, static_cast<unsigned long>(took));
+        EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+        EXPECT_EQ(BoxTexts(caseBoxes), std::vector<std::string>{failed}) << t.observer.Describe();
+        EXPECT_EQ(t.observer.LoggedStarting(2, t.Prefix(), abortUnanswered), !c.abortAnswered) << t.observer.Describe();
+        EXPECT_EQ(t.op.GetFilesDone(), 0u);
+        EXPECT_TRUE(t.Sent(2, "PORT 127,0,0,1,")) << "the source listened\n" << t.observer.Describe();
+        EXPECT_TRUE(t.Sent(2, "ABOR")) << t.observer.Describe();
+        EXPECT_GE(took, c.atLeastMs);
+    }
+}
+
 // The source's data connection fails (425) before the listening destination refuses the file:
 // the refusal is the cause, and the one box; the file counts as refused and the run goes on (the
 // 425 came first in a box of its own, with the refusal in a second).
