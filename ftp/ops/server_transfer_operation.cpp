@@ -1023,7 +1023,7 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
         m_restartText.Format("%llu", m_restartOffset);
     m_sourceState = m_destinationState = SIDE_CLOSED;
     m_abandoning = m_deletingAbandoned = m_listenAddressKnown = m_destinationAccepted = m_retryAfterEnd = FALSE;
-    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = m_deferredOpenFailure = m_silentAbort = 0;
+    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = m_deferredOpenFailure = m_silentAbort = m_endAfterFailure = 0;
     m_pending.clear();
     m_pendingOffset = 0;
     m_relayDrained = FALSE;
@@ -1606,6 +1606,13 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
 
 void ServerTransferOperation::ReportTransferFailure(int side)
 {
+    // Between two servers the other side may wait for a data connection that will not come now:
+    // one that has not ended on its own in time is aborted (CheckOpeningWait).
+    int other = side == SIDE_SOURCE ? SIDE_DESTINATION : SIDE_SOURCE;
+    if (m_mode != MODE_RELAY && !m_silentAbort && !IsSideClosed(SideState(other))) {
+        m_endAfterFailure = other;
+        m_endAfterFailureSince = GetTickCount64();
+    }
     SetStatus(IDS_S2S_CLOSE_FAILED);
     CString text = ReplyText(side, IDS_S2S_TERMINATED_ABNORMALLY, IDS_S2S_TERMINATED_UNKNOWN);
     std::weak_ptr<int> alive = m_life;
@@ -1821,12 +1828,12 @@ void ServerTransferOperation::OnTimer(UINT_PTR id)
 }
 
 /*
- * CheckOpeningWait: a side that has still not answered its transfer command after
- * OpeningAnswerMs, while the operation waits for that answer, is aborted as it stands (it may never
- * answer, so nothing else would end the wait); unanswered, the abort's time limit closes its
- * connection. The wait is either for its opening, to abort it once open (a side to be ended after
- * the other's refusal or data-connection failure), or for the answer that decides how the other
- * side's failed end is reported: with no answer that failure is reported as it stands.
+ * CheckOpeningWait: a side the operation waits for is aborted as it stands when it has not
+ * answered or ended after OpeningAnswerMs (it may never do so, and nothing else would end the
+ * wait); unanswered, the abort's time limit closes its connection. The waits: for a side's
+ * opening, to abort it once open (a side to be ended after the other's refusal or data-connection
+ * failure); for the answer that decides how the other side's failed end is reported (with no
+ * answer that failure is reported as it stands); and, once it is reported, for the side's end.
  */
 void ServerTransferOperation::CheckOpeningWait()
 {
@@ -1837,14 +1844,18 @@ void ServerTransferOperation::CheckOpeningWait()
         int failed = m_deferredFailure;
         int other = failed == SIDE_SOURCE ? SIDE_DESTINATION : SIDE_SOURCE;
         m_deferredFailure = 0;
-        if (SideState(other) == SIDE_OPENING) {
-            FTPConnection *connection = Connection(other);
-            if (connection && connection->Abort(SilentAbortSeconds) == FTP_PENDING)
-                m_silentAbort = other;
-            else
-                SideState(other) = SIDE_CLOSED;
-        }
+        if (SideState(other) == SIDE_OPENING)
+            AbortSilentSide(other);
         ReportTransferFailure(failed);
+        return;
+    }
+    if (m_endAfterFailure && !m_silentAbort && now - m_endAfterFailureSince >= OpeningAnswerMs) {
+        int side = m_endAfterFailure;
+        m_endAfterFailure = 0;
+        if (!IsSideClosed(SideState(side))) {
+            AbortSilentSide(side);
+            CheckFinish();
+        }
         return;
     }
     if (!m_abortWhenOpen || !m_abandoning)
@@ -1856,6 +1867,15 @@ void ServerTransferOperation::CheckOpeningWait()
     if (SideState(side) != SIDE_OPENING)
         return;
     AbortEndedSide(side, SilentAbortSeconds);
+}
+
+void ServerTransferOperation::AbortSilentSide(int side)
+{
+    FTPConnection *connection = Connection(side);
+    if (connection && connection->Abort(SilentAbortSeconds) == FTP_PENDING)
+        m_silentAbort = side;
+    else
+        SideState(side) = SIDE_CLOSED;   // nothing of it runs any more
 }
 
 // --- finish ---
