@@ -281,6 +281,10 @@ void ServerTransferOperation::OnEvent(int side, int event, FtpResult result, DWO
     case ConnectionEvent::TransferDone: OnTransferDone(side, result); break;
     case ConnectionEvent::AbortDone:
         m_sideClosed[side] = TRUE;
+        if (m_silentAbort == side && !m_cancelling) {
+            m_silentAbort = 0;
+            SideState(side) = SIDE_FINISHED;
+        }
         if (m_abandoning && !m_cancelling && m_abandonAbort == side) {
             m_abandonAbort = m_abortWhenOpen = m_deferredFailure = 0;
             SideState(side) = SIDE_FINISHED;
@@ -1019,7 +1023,7 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
         m_restartText.Format("%llu", m_restartOffset);
     m_sourceState = m_destinationState = SIDE_CLOSED;
     m_abandoning = m_deletingAbandoned = m_listenAddressKnown = m_destinationAccepted = m_retryAfterEnd = FALSE;
-    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = m_deferredOpenFailure = 0;
+    m_abandonAbort = m_abortWhenOpen = m_deferredFailure = m_deferredOpenFailure = m_silentAbort = m_endAfterFailure = 0;
     m_pending.clear();
     m_pendingOffset = 0;
     m_relayDrained = FALSE;
@@ -1126,6 +1130,12 @@ void ServerTransferOperation::OnTransferStarted(int side, FtpResult result)
         return;
     if (side == SIDE_DESTINATION && result == FTP_OK)
         m_destinationAccepted = TRUE;
+    if (m_silentAbort == side) {
+        // Its late answer, whatever it says: the abort's reply closes it.
+        if (result == FTP_OK && SideState(side) == SIDE_OPENING)
+            SideState(side) = SIDE_OPEN;
+        return;
+    }
     if (m_deferredOpenFailure && m_deferredOpenFailure != side) {
         if (result != FTP_OK && RefusedTheFile(Connection(side), result)) {
             // This side's refusal is the cause, and the one box: the file is refused (below).
@@ -1538,6 +1548,11 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
         AbandonedFileEnded();
         return;
     }
+    if (m_silentAbort == side && !m_cancelling) {
+        // Its transfer's end; the abort's reply follows it.
+        SideState(side) = SIDE_DATA_CLOSED;
+        return;
+    }
     if (m_cancelling) {
         SideState(side) = SIDE_FINISHED;
         if (side == SIDE_SOURCE) {
@@ -1581,7 +1596,9 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
     if (m_mode != MODE_RELAY && other == SIDE_OPENING) {
         // The other server has not answered its command yet: one that refuses the file may have
         // taken and dropped the data connection first, and its refusal is the cause to report.
+        // One that stays silent is aborted as it stands (CheckOpeningWait).
         m_deferredFailure = side;
+        m_deferredFailureSince = GetTickCount64();
         return;
     }
     ReportTransferFailure(side);
@@ -1589,6 +1606,13 @@ void ServerTransferOperation::OnTransferDone(int side, FtpResult result)
 
 void ServerTransferOperation::ReportTransferFailure(int side)
 {
+    // Between two servers the other side may wait for a data connection that will not come now:
+    // one that has not ended on its own in time is aborted (CheckOpeningWait).
+    int other = side == SIDE_SOURCE ? SIDE_DESTINATION : SIDE_SOURCE;
+    if (m_mode != MODE_RELAY && !m_silentAbort && !IsSideClosed(SideState(other))) {
+        m_endAfterFailure = other;
+        m_endAfterFailureSince = GetTickCount64();
+    }
     SetStatus(IDS_S2S_CLOSE_FAILED);
     CString text = ReplyText(side, IDS_S2S_TERMINATED_ABNORMALLY, IDS_S2S_TERMINATED_UNKNOWN);
     std::weak_ptr<int> alive = m_life;
@@ -1804,21 +1828,54 @@ void ServerTransferOperation::OnTimer(UINT_PTR id)
 }
 
 /*
- * CheckOpeningWait: a side to be ended that has still not answered its transfer command (it
- * never opens, so the abort that waits for its opening would never go out) is aborted as it
- * stands; unanswered, the abort's time limit closes its connection.
+ * CheckOpeningWait: a side the operation waits for is aborted as it stands when it has not
+ * answered or ended after OpeningAnswerMs (it may never do so, and nothing else would end the
+ * wait); unanswered, the abort's time limit closes its connection. The waits: for a side's
+ * opening, to abort it once open (a side to be ended after the other's refusal or data-connection
+ * failure); for the answer that decides how the other side's failed end is reported (with no
+ * answer that failure is reported as it stands); and, once it is reported, for the side's end.
  */
 void ServerTransferOperation::CheckOpeningWait()
 {
-    if (!m_abortWhenOpen || !m_abandoning || m_cancelling || IsFinished())
+    if (m_cancelling || IsFinished())
         return;
-    if (GetTickCount64() - m_abortWhenOpenSince < OpeningAnswerMs)
+    ULONGLONG now = GetTickCount64();
+    if (m_deferredFailure && !m_abandoning && now - m_deferredFailureSince >= OpeningAnswerMs) {
+        int failed = m_deferredFailure;
+        int other = failed == SIDE_SOURCE ? SIDE_DESTINATION : SIDE_SOURCE;
+        m_deferredFailure = 0;
+        if (SideState(other) == SIDE_OPENING)
+            AbortSilentSide(other);
+        ReportTransferFailure(failed);
+        return;
+    }
+    if (m_endAfterFailure && !m_silentAbort && now - m_endAfterFailureSince >= OpeningAnswerMs) {
+        int side = m_endAfterFailure;
+        m_endAfterFailure = 0;
+        if (!IsSideClosed(SideState(side))) {
+            AbortSilentSide(side);
+            CheckFinish();
+        }
+        return;
+    }
+    if (!m_abortWhenOpen || !m_abandoning)
+        return;
+    if (now - m_abortWhenOpenSince < OpeningAnswerMs)
         return;
     int side = m_abortWhenOpen;
     m_abortWhenOpen = 0;
     if (SideState(side) != SIDE_OPENING)
         return;
     AbortEndedSide(side, SilentAbortSeconds);
+}
+
+void ServerTransferOperation::AbortSilentSide(int side)
+{
+    FTPConnection *connection = Connection(side);
+    if (connection && connection->Abort(SilentAbortSeconds) == FTP_PENDING)
+        m_silentAbort = side;
+    else
+        SideState(side) = SIDE_CLOSED;   // nothing of it runs any more
 }
 
 // --- finish ---

@@ -155,6 +155,7 @@ private:
     CString ReplyText(int side, UINT withReply, UINT withoutReply);
     void ShowDeferredOpenFailure();
     void CheckOpeningWait();
+    void AbortSilentSide(int side);
     void AbandonedFileEnded();
     void OnAbandonedFileDeleted();
     // The box of a side's failed end; the operation fails.
@@ -255,4 +256,11 @@ private:
     int m_deferredOpenFailure = 0;
     FtpResult m_deferredOpenResult = 0;
     int m_deferredFailure = 0;            // the side whose failed end waits for the other's opening
+    ULONGLONG m_deferredFailureSince = 0; // since when it waits (CheckOpeningWait)
+    // A side aborted as it stood because it did not answer or end in time after the other side
+    // failed (CheckOpeningWait): its replies only close it (the failure is reported).
+    int m_silentAbort = 0;
+    // The side whose end the run waits for after the other side's failed end was reported.
+    int m_endAfterFailure = 0;
+    ULONGLONG m_endAfterFailureSince = 0;
 };

@@ -695,6 +695,57 @@ TEST_F(ServerTransferTest, DestinationTakingPortThatNeverConnects)
     }
 }
 
+// A direct transfer whose source says 150 to RETR and then gives up its data connection with 425,
+// while the destination never ends its side. When the destination, told to connect to the
+// listening source, has not answered its STOR, the failure waits for that answer (a refusal would
+// be the cause to report); a destination still silent after 15 s is aborted as it stands and the
+// failure is reported. When the destination listens and has said 150, the failure is reported at
+// once, and a destination that has not ended its side 15 s later (it waits for a connection that
+// will not come) is aborted. Either way the run fails with the failure's box once the abort is
+// answered, or once the abort's time limit has closed the destination's connection. (The run
+// waited for ever for the destination.)
+TEST_F(ServerTransferTest, FailedEndDoesNotWaitForEverForTheOtherSide)
+{
+    const std::string failed = "File transfer terminated by server abnormally.\n\n425 Failed to establish connection.";
+    const std::string abortUnanswered = "No reply to the abort in time; closing the connection.";
+    const struct {
+        const char *what, *source, *destination;
+        int portSide;          // the side told to connect to the other (PORT)
+        bool abortAnswered;
+        DWORD atLeastMs;       // the destination is waited for this long first
+    } cases[] = {
+        {"silent destination answers the abort", "s2s-listening-source-fails-after-150",
+         "s2s-port-silent-destination-answers-abort", 2, true, 15000},
+        {"silent destination, abort unanswered", "s2s-listening-source-fails-after-150", "s2s-port-silent-destination", 2,
+         false, 25000},
+        {"listening destination said 150", "s2s-port-source-fails-after-150", "s2s-listening-destination-waits-for-ever", 1,
+         true, 15000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::ScriptedPrompts caseBoxes{{}, IDOK};
+        SessionConfiguration from = FakeSession(c.source), to = FakeSession(c.destination);
+        S2S t(from, &to);
+        t.Add("/src", "a.bin", false, 100000);
+        t.To("/", "dst");
+        ASSERT_TRUE(t.op.Create(t.request));
+        t.op.SetObserver(&t.observer);
+        t.op.Start();
+        ASSERT_TRUE(PumpUntil([&] { return t.Sent(1, "RETR a.bin") && t.Sent(2, "STOR a.bin"); }, 30000))
+            << t.observer.Describe();
+        ULONGLONG start = GetTickCount64();
+        ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 90000)) << t.observer.Describe();
+        DWORD took = DWORD(GetTickCount64() - start);
+        std::printf("%s: ended after %lu ms\n", c.what, static_cast<unsigned long>(took));
+        EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
+        EXPECT_EQ(BoxTexts(caseBoxes), std::vector<std::string>{failed}) << t.observer.Describe();
+        EXPECT_EQ(t.observer.LoggedStarting(2, t.Prefix(), abortUnanswered), !c.abortAnswered) << t.observer.Describe();
+        EXPECT_TRUE(t.Sent(c.portSide, "PORT 127,0,0,1,")) << t.observer.Describe();
+        EXPECT_TRUE(t.Sent(2, "ABOR")) << t.observer.Describe();
+        EXPECT_GE(took, c.atLeastMs);
+    }
+}
+
 // The source's data connection fails (425) before the listening destination refuses the file:
 // the refusal is the cause, and the one box; the file counts as refused and the run goes on (the
 // 425 came first in a box of its own, with the refusal in a second).
