@@ -22,8 +22,9 @@
 #     -start): coffer32's road (a window, a stub, the program that writes) with nothing but the
 #     copying, and the same road's fixed cost with the tiny folder copied,
 # and prints the median of each with MB/s and coffer32's share of the native rate (goal: at
-# least 0.5). Wine runs include Wine's process start, printed alone as the median of an empty
-# run. It runs inside tools/test-session (coffer32 needs a display; one wineserver for all runs).
+# least 0.5), with the machine's load average at the start and the end. Wine runs include
+# Wine's process start, printed alone as the median of an empty run. It runs inside
+# tools/test-session (coffer32 needs a display; one wineserver for all runs).
 # Everything it writes (in the tree's Wine prefix, drive C:\cybench) is deleted when it ends.
 #
 # With ARCHIVERS_BENCH_BASELINE=<folder holding another build's LHA.EXE and ARJ.EXE> those take
@@ -136,6 +137,7 @@ check() {   # the last extraction gave every source file's bytes (of tiny/ with 
   done
 }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=() t_zip=() t_arj=() floor=()
 declare -a r_src=() r_tiny=()
 declare -a bc_lzh=() bo_lzh=() bc_arj=() bo_arj=()
@@ -170,7 +172,8 @@ m_road=$(median "${r_src[@]}"); m_road_tiny=$(median "${r_tiny[@]}")
 
 rate() { echo "scale=1; $bytes / 1048576 / $1" | bc -l; }
 line() { printf '%-38s %8.2f s %8s MB/s\n' "$1" "$2" "$(rate "$2")"; }
-printf 'data: %d MB in 20 files; medians of %d alternating runs\n' "$((bytes / 1048576))" "$runs"
+printf 'data: %d MB in 20 files; medians of %d alternating runs; load average (1, 5, 15 min) %s at the start, %s at the end\n' \
+  "$((bytes / 1048576))" "$runs" "$load_start" "$(cut -d' ' -f1-3 /proc/loadavg)"
 line "lhasa x (native)" "$m_nl"
 line "coffer32 -e .lzh (Wine)" "$m_cl"
 line "  LHA.EXE e /x1 alone (Wine)" "$m_ol"

@@ -76,24 +76,85 @@ codec_status decode_lz5(packed_input &in, uint64_t original, byte_sink &out)
     return decode_result(window, nullptr, in);
 }
 
+/* ARJ 4's numbers: up to stop - start one bits ended by a zero (not when all are ones), then
+ * start + (the ones) bits of value; each one adds its power of two from 2^start on. */
 unsigned unary_value(bit_input &bits, int start, int stop)
 {
-    unsigned plus = 0, power = 1u << start;
-    int width = start;
-    for (; width < stop; width++) {
-        if (!bits.get(1))
-            break;
-        plus += power;
-        power <<= 1;
+    int most = stop - start;
+    unsigned zeros = ~bits.peek(most) & ((1u << most) - 1);
+    int ones = zeros ? most - 32 + __builtin_clz(zeros) : most;
+    bits.skip(ones < most ? ones + 1 : most);
+    return (((1u << ones) - 1) << start) + bits.get(start + ones);
+}
+
+/* The ones at the top of `top` (at most `most`) and the bits they and their ending zero take. */
+inline int leading_ones(unsigned top, int most, int *used)
+{
+    unsigned zeros = ~top & ((1u << most) - 1);
+    int ones = zeros ? most - 32 + __builtin_clz(zeros) : most;
+    *used = ones < most ? ones + 1 : most;
+    return ones;
+}
+
+/* ARJ 4's symbols while the buffered input holds the longest one (31 bits) and the window has
+ * room for the longest match: one refill of the bits per symbol, the held bits in locals. */
+void arj_fast_symbols(bit_input &bits, flat_window &window)
+{
+    packed_input &in = bits.input();
+    size_t avail;
+    const unsigned char *const first = in.window(&avail);
+    if (avail < 8)
+        return;
+    const unsigned char *ip = first, *const ip_last = first + avail - 8;
+    unsigned char *op = window.position();
+    unsigned char *const op_last = window.fast_end(flat_window::kLongest);
+    uint64_t b = bits.held_bits();
+    int count = bits.held_count();
+    while (ip <= ip_last && op <= op_last) {
+        uint64_t next;
+        memcpy(&next, ip, 8);
+        next = __builtin_bswap64(next);
+        b |= next >> count;
+        ip += (63 - count) >> 3;
+        count |= 56;
+        int used;
+        int ones = leading_ones(unsigned(b >> 57), 7, &used);
+        b <<= used;
+        count -= used;
+        if (ones == 0) {
+            *op++ = (unsigned char)(b >> 56);
+            b <<= 8;
+            count -= 8;
+            continue;
+        }
+        size_t len = ((size_t(1) << ones) - 1) + size_t(b >> (64 - ones)) + 2;
+        b <<= ones;
+        count -= ones;
+        int far = leading_ones(unsigned(b >> 60), 4, &used);
+        b <<= used;
+        count -= used;
+        int width = 9 + far;
+        size_t distance = (((size_t(1) << far) - 1) << 9) + size_t(b >> (64 - width)) + 1;
+        b <<= width;
+        count -= width;
+        flat_window::copy_match(op, distance, len);
+        op += len;
     }
-    return plus + bits.get(width);
+    window.set_position(op);
+    in.advance(size_t(ip - first));
+    bits.resume(b, count);
 }
 
 codec_status decode_arj_fast(packed_input &in, uint64_t original, byte_sink &out)
 {
     bit_input bits(in);
-    lz_window window(15, original, out, 0);
+    /* distances reach back less than 16 KB: the flat window's history holds them all */
+    flat_window window(original, out, 0);
     while (!window.full() && !bits.overrun()) {
+        arj_fast_symbols(bits, window);
+        if (window.full())
+            break;
+        /* one symbol the careful way: near the end of the input, the window's run or the limit */
         unsigned len = unary_value(bits, 0, 7);
         if (len == 0) {
             window.literal((unsigned char)bits.get(8));
