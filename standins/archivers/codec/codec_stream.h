@@ -3,6 +3,7 @@
  * the output window that LZ decoders copy from. */
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -214,7 +215,7 @@ private:
 
 /* The decoded bytes of the methods whose distances reach back at most 64 KB, in one flat buffer:
  * the last 64 KB (at first all `initial`, as a fresh ring would be) before a run of up to
- * 256 KB of new bytes, so no copy wraps. Each full run goes to the sink whole and its last 64 KB
+ * 256 KB of new bytes (less for a smaller output), so no copy wraps. Each full run goes to the sink whole and its last 64 KB
  * move to the front. Never more than `limit` bytes in all. */
 class flat_window {
 public:
@@ -222,10 +223,10 @@ public:
     static const size_t kLongest = 256;   /* the longest match the fast paths copy at once */
 
     flat_window(uint64_t limit, byte_sink &out, unsigned char initial)
-        : m_buffer(kHistory + kRun + kSlack, initial), m_limit(limit), m_out(out)
+        : m_buffer(kHistory + run_for(limit) + kSlack, initial), m_limit(limit), m_out(out)
     {
         m_start = m_op = m_buffer.data() + kHistory;
-        m_end = m_start + kRun;
+        m_end = m_start + run_for(limit);
     }
     uint64_t total() const { return m_done + uint64_t(m_op - m_start); }
     bool full() const { return total() >= m_limit; }
@@ -289,6 +290,8 @@ public:
 
 private:
     static const size_t kSlack = 16;
+    /* a run no longer than the whole output needs (at least a byte) */
+    static size_t run_for(uint64_t limit) { return limit < kRun ? size_t(limit) + 1 : kRun; }
     void next_run()
     {
         size_t n = size_t(m_op - m_start);
@@ -305,19 +308,59 @@ private:
     bool m_write_failed = false;
 };
 
-/* The end of a decode as decode_result's, for a flat window. */
-inline codec_status decode_result(flat_window &w, const bit_input *bits, const packed_input &in)
-{
-    if (!w.finish())
-        return codec_write_failed;
-    if (!w.full() || in.failed() || (bits && bits->overrun()))
-        return codec_damaged;
-    return codec_ok;
-}
+/* The bits of a decoder's inner loop (where the bit reader's checks per call cost too much),
+ * kept in this object's locals: the bit reader's held bits, then the packed bytes its input
+ * buffers after them, read eight at a time while at least eight are buffered. What is left is
+ * handed back to the bit reader when this ends. */
+class fast_bits {
+public:
+    explicit fast_bits(bit_input &bits) : m_bits(bits), m_in(bits.input()), m_held(bits.held_bits()),
+                                          m_count(bits.held_count())
+    {
+        size_t avail;
+        m_ip = m_first = m_in.window(&avail);
+        m_any = avail >= 8;
+        m_last = m_any ? m_first + avail - 8 : m_first;
+    }
+    ~fast_bits()
+    {
+        m_in.advance(size_t(m_ip - m_first));
+        m_bits.resume(m_held, m_count);
+    }
+    /* Whether refill() has eight buffered bytes to read from. */
+    bool more() const { return m_any && m_ip <= m_last; }
+    /* Tops the held bits up to 56-63 (bits below the count are the next bytes' own, ORed again
+     * alike by the next refill). */
+    void refill()
+    {
+        uint64_t next;
+        memcpy(&next, m_ip, 8);
+        next = __builtin_bswap64(next);
+        m_held |= next >> m_count;
+        m_ip += (63 - m_count) >> 3;
+        m_count |= 56;
+    }
+    uint64_t held() const { return m_held; }
+    unsigned top(int n) const { return unsigned(m_held >> (64 - n)); }   /* 1 <= n <= 32 */
+    void drop(int n)
+    {
+        m_held <<= n;
+        m_count -= n;
+    }
+
+private:
+    bit_input &m_bits;
+    packed_input &m_in;
+    uint64_t m_held;
+    int m_count;
+    const unsigned char *m_first, *m_ip, *m_last;
+    bool m_any;
+};
 
 /* The end of a decode: damaged when the window is short of the original size or the input ran
  * out, write failure when the sink refused. */
-inline codec_status decode_result(lz_window &w, const bit_input *bits, const packed_input &in)
+template <class window_type>
+inline codec_status decode_result(window_type &w, const bit_input *bits, const packed_input &in)
 {
     if (!w.finish())
         return codec_write_failed;
@@ -336,7 +379,7 @@ public:
     void single(int symbol)
     {
         m_single = symbol;
-        m_fast.assign(size_t(1) << kFast, int16_t(symbol << 5));
+        std::fill_n(m_fast, size_t(1) << kFast, int16_t(symbol << 5));
     }
     int decode(bit_input &bits) const
     {
@@ -363,7 +406,7 @@ private:
     int long_entry(unsigned top16) const;
     static const int kFast = 12;
     int m_single = -1;
-    std::vector<int16_t> m_fast;     /* symbol << 5 | length, or -1 */
+    int16_t m_fast[1 << kFast];      /* symbol << 5 | length, or -1 */
     int m_count[17] = {0};
     int m_first[17] = {0};           /* first code of each length */
     int m_offset[17] = {0};          /* index into m_sorted of each length's first symbol */

@@ -38,8 +38,7 @@ bool prefix_code::build(const unsigned char *lengths, int n)
             m_sorted[size_t(next[lengths[i]]++)] = int16_t(i);
     /* canonical codes in order fill the first-level table from its start; what is left are
      * the first bits of the longer codes */
-    m_fast.resize(size_t(1) << kFast);
-    int16_t *fast = m_fast.data();
+    int16_t *fast = m_fast;
     size_t at = 0;
     for (int len = 1; len <= kFast; len++) {
         size_t span = size_t(1) << (kFast - len);

@@ -100,49 +100,30 @@ inline int leading_ones(unsigned top, int most, int *used)
  * room for the longest match: one refill of the bits per symbol, the held bits in locals. */
 void arj_fast_symbols(bit_input &bits, flat_window &window)
 {
-    packed_input &in = bits.input();
-    size_t avail;
-    const unsigned char *const first = in.window(&avail);
-    if (avail < 8)
-        return;
-    const unsigned char *ip = first, *const ip_last = first + avail - 8;
+    fast_bits in(bits);
     unsigned char *op = window.position();
     unsigned char *const op_last = window.fast_end(flat_window::kLongest);
-    uint64_t b = bits.held_bits();
-    int count = bits.held_count();
-    while (ip <= ip_last && op <= op_last) {
-        uint64_t next;
-        memcpy(&next, ip, 8);
-        next = __builtin_bswap64(next);
-        b |= next >> count;
-        ip += (63 - count) >> 3;
-        count |= 56;
+    while (in.more() && op <= op_last) {
+        in.refill();
         int used;
-        int ones = leading_ones(unsigned(b >> 57), 7, &used);
-        b <<= used;
-        count -= used;
+        int ones = leading_ones(in.top(7), 7, &used);
+        in.drop(used);
         if (ones == 0) {
-            *op++ = (unsigned char)(b >> 56);
-            b <<= 8;
-            count -= 8;
+            *op++ = (unsigned char)in.top(8);
+            in.drop(8);
             continue;
         }
-        size_t len = ((size_t(1) << ones) - 1) + size_t(b >> (64 - ones)) + 2;
-        b <<= ones;
-        count -= ones;
-        int far = leading_ones(unsigned(b >> 60), 4, &used);
-        b <<= used;
-        count -= used;
+        size_t len = ((size_t(1) << ones) - 1) + in.top(ones) + 2;
+        in.drop(ones);
+        int far = leading_ones(in.top(4), 4, &used);
+        in.drop(used);
         int width = 9 + far;
-        size_t distance = (((size_t(1) << far) - 1) << 9) + size_t(b >> (64 - width)) + 1;
-        b <<= width;
-        count -= width;
+        size_t distance = (((size_t(1) << far) - 1) << 9) + in.top(width) + 1;
+        in.drop(width);
         flat_window::copy_match(op, distance, len);
         op += len;
     }
     window.set_position(op);
-    in.advance(size_t(ip - first));
-    bits.resume(b, count);
 }
 
 codec_status decode_arj_fast(packed_input &in, uint64_t original, byte_sink &out)

@@ -111,56 +111,38 @@ struct static_decoder {
      * Returns the symbols left; stops early (for the careful road) at the edges. */
     unsigned fast_symbols(flat_window &window, unsigned left)
     {
-        packed_input &in = bits.input();
-        size_t avail;
-        const unsigned char *const first = in.window(&avail);
-        if (avail < 8)
-            return left;
-        const unsigned char *ip = first, *const ip_last = first + avail - 8;
+        fast_bits in(bits);
         unsigned char *op = window.position();
         unsigned char *const op_last = window.fast_end(flat_window::kLongest);
-        uint64_t b = bits.held_bits();
-        int count = bits.held_count();
-        while (left && ip <= ip_last && op <= op_last) {
-            /* top up to 56-63 bits; bits below the count are the next bytes' own, ORed again alike */
-            uint64_t next;
-            memcpy(&next, ip, 8);
-            next = __builtin_bswap64(next);
-            b |= next >> count;
-            ip += (63 - count) >> 3;
-            count |= 56;
-            int e = c_code.entry(b);
+        while (left && in.more() && op <= op_last) {
+            in.refill();
+            int e = c_code.entry(in.held());
             if (e < 0)
                 break;
-            b <<= e & 31;
-            count -= e & 31;
+            in.drop(e & 31);
             left--;
             int c = e >> 5;
             if (c < 256) {
                 *op++ = (unsigned char)c;
                 continue;
             }
-            e = p_code.entry(b);
+            e = p_code.entry(in.held());
             if (e < 0) {
                 broken = true;
                 break;
             }
-            b <<= e & 31;
-            count -= e & 31;
+            in.drop(e & 31);
             int p = e >> 5;
             size_t distance = size_t(p);
             if (p > 1) {
-                distance = (size_t(1) << (p - 1)) + size_t(b >> (65 - p));
-                b <<= p - 1;
-                count -= p - 1;
+                distance = (size_t(1) << (p - 1)) + in.top(p - 1);
+                in.drop(p - 1);
             }
             size_t len = size_t(c - 253);
             flat_window::copy_match(op, distance + 1, len);
             op += len;
         }
         window.set_position(op);
-        in.advance(size_t(ip - first));
-        bits.resume(b, count);
         return left;
     }
 
