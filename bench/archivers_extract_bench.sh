@@ -21,9 +21,10 @@
 #     console program that starts the plain file loop and waits for it (archivers_copy_loop
 #     -start): coffer32's road (a window, a stub, the program that writes) with nothing but the
 #     copying, and the same road's fixed cost with the tiny folder copied,
-# and prints the median of each with MB/s and coffer32's share of the native rate (goal: at
-# least 0.5). Wine runs include Wine's process start, printed alone as the median of an empty
-# run. It runs inside tools/test-session (coffer32 needs a display; one wineserver for all runs).
+# and prints the median of each (and its fastest and slowest run) with MB/s and coffer32's share
+# of the native rate (goal: at least 0.5), with the machine's load average at the start and the
+# end. Wine runs include Wine's process start, printed alone as the median of an empty run. It
+# runs inside tools/test-session (coffer32 needs a display; one wineserver for all runs).
 # Everything it writes (in the tree's Wine prefix, drive C:\cybench) is deleted when it ends.
 #
 # With ARCHIVERS_BENCH_BASELINE=<folder holding another build's LHA.EXE and ARJ.EXE> those take
@@ -136,6 +137,7 @@ check() {   # the last extraction gave every source file's bytes (of tiny/ with 
   done
 }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=() t_zip=() t_arj=() floor=()
 declare -a r_src=() r_tiny=()
 declare -a bc_lzh=() bo_lzh=() bc_arj=() bo_arj=()
@@ -169,23 +171,25 @@ m_tzip=$(median "${t_zip[@]}"); m_tarj=$(median "${t_arj[@]}"); m_floor=$(median
 m_road=$(median "${r_src[@]}"); m_road_tiny=$(median "${r_tiny[@]}")
 
 rate() { echo "scale=1; $bytes / 1048576 / $1" | bc -l; }
-line() { printf '%-38s %8.2f s %8s MB/s\n' "$1" "$2" "$(rate "$2")"; }
-printf 'data: %d MB in 20 files; medians of %d alternating runs\n' "$((bytes / 1048576))" "$runs"
-line "lhasa x (native)" "$m_nl"
-line "coffer32 -e .lzh (Wine)" "$m_cl"
-line "  LHA.EXE e /x1 alone (Wine)" "$m_ol"
-line "arj x (native)" "$m_na"
-line "coffer32 -e .arj (Wine)" "$m_ca"
-line "  ARJ.EXE x alone (Wine)" "$m_oa"
-line "plain file loop (Wine)" "$m_loop"
-line "window, stub and file loop (Wine)" "$m_road"
+span() { printf '%s\n' "$@" | sort -g | sed -n '1p;$p' | xargs printf '%.2f-%.2f'; }   # fastest-slowest run
+line() { printf '%-38s %8.2f s %8s MB/s   runs %s s\n' "$1" "$2" "$(rate "$2")" "$3"; }
+printf 'data: %d MB in 20 files; medians of %d alternating runs; load average (1, 5, 15 min) %s at the start, %s at the end\n' \
+  "$((bytes / 1048576))" "$runs" "$load_start" "$(cut -d' ' -f1-3 /proc/loadavg)"
+line "lhasa x (native)" "$m_nl" "$(span "${n_lzh[@]}")"
+line "coffer32 -e .lzh (Wine)" "$m_cl" "$(span "${c_lzh[@]}")"
+line "  LHA.EXE e /x1 alone (Wine)" "$m_ol" "$(span "${o_lzh[@]}")"
+line "arj x (native)" "$m_na" "$(span "${n_arj[@]}")"
+line "coffer32 -e .arj (Wine)" "$m_ca" "$(span "${c_arj[@]}")"
+line "  ARJ.EXE x alone (Wine)" "$m_oa" "$(span "${o_arj[@]}")"
+line "plain file loop (Wine)" "$m_loop" "$(span "${loop[@]}")"
+line "window, stub and file loop (Wine)" "$m_road" "$(span "${r_src[@]}")"
 if [ -n "$baseline" ]; then
   m_bcl=$(median "${bc_lzh[@]}"); m_bol=$(median "${bo_lzh[@]}")
   m_bca=$(median "${bc_arj[@]}"); m_boa=$(median "${bo_arj[@]}")
-  line "coffer32 -e .lzh, baseline (Wine)" "$m_bcl"
-  line "  LHA.EXE alone, baseline (Wine)" "$m_bol"
-  line "coffer32 -e .arj, baseline (Wine)" "$m_bca"
-  line "  ARJ.EXE alone, baseline (Wine)" "$m_boa"
+  line "coffer32 -e .lzh, baseline (Wine)" "$m_bcl" "$(span "${bc_lzh[@]}")"
+  line "  LHA.EXE alone, baseline (Wine)" "$m_bol" "$(span "${bo_lzh[@]}")"
+  line "coffer32 -e .arj, baseline (Wine)" "$m_bca" "$(span "${bc_arj[@]}")"
+  line "  ARJ.EXE alone, baseline (Wine)" "$m_boa" "$(span "${bo_arj[@]}")"
   printf 'baseline stand-ins / plain file loop: LHA %.2f, ARJ %.2f; coffer32 / native: lzh %.2f, arj %.2f\n' \
     "$(echo "$m_loop / $m_bol" | bc -l)" "$(echo "$m_loop / $m_boa" | bc -l)" \
     "$(echo "$m_nl / $m_bcl" | bc -l)" "$(echo "$m_na / $m_bca" | bc -l)"

@@ -1,6 +1,8 @@
 /* Canonical prefix codes as LZH and ARJ build them: codes given in order of length, symbols of
  * one length in increasing order. A first-level table of kFast bits answers short codes; longer
  * ones are found by counting codes of each length. */
+#include <algorithm>
+
 #include "codec_stream.h"
 
 bool prefix_code::build(const unsigned char *lengths, int n)
@@ -34,29 +36,37 @@ bool prefix_code::build(const unsigned char *lengths, int n)
     for (int i = 0; i < n; i++)
         if (lengths[i])
             m_sorted[size_t(next[lengths[i]]++)] = int16_t(i);
-    m_fast.assign(size_t(1) << kFast, -1);
-    for (int len = 1; len <= kFast; len++)
-        for (int k = 0; k < m_count[len]; k++) {
-            int c = m_first[len] + k;
-            int sym = m_sorted[size_t(m_offset[len] + k)];
-            int shift = kFast - len;
-            for (int fill = 0; fill < (1 << shift); fill++)
-                m_fast[size_t((c << shift) | fill)] = int16_t(sym << 5 | len);
-        }
+    /* canonical codes in order fill the first-level table from its start; what is left are
+     * the first bits of the longer codes */
+    int16_t *fast = m_fast;
+    size_t at = 0;
+    for (int len = 1; len <= kFast; len++) {
+        size_t span = size_t(1) << (kFast - len);
+        for (int k = 0; k < m_count[len]; k++, at += span)
+            std::fill_n(fast + at, span, int16_t(m_sorted[size_t(m_offset[len] + k)] << 5 | len));
+    }
+    std::fill_n(fast + at, (size_t(1) << kFast) - at, int16_t(-1));
     return true;
 }
 
-/* A code longer than the first-level table (or none: -1, which a complete code never gives). */
-int prefix_code::decode_long(bit_input &bits) const
+/* A code longer than the first-level table: its entry, from the 16 bits at the top (or -1,
+ * which a complete code never gives). */
+int prefix_code::long_entry(unsigned top) const
 {
-    unsigned top = bits.peek(16);
     for (int len = kFast + 1; len <= 16; len++) {
         int code = int(top >> (16 - len));
         int k = code - m_first[len];
-        if (k >= 0 && k < m_count[len]) {
-            bits.skip(len);
-            return m_sorted[size_t(m_offset[len] + k)];
-        }
+        if (k >= 0 && k < m_count[len])
+            return m_sorted[size_t(m_offset[len] + k)] << 5 | len;
     }
     return -1;
+}
+
+int prefix_code::decode_long(bit_input &bits) const
+{
+    int e = long_entry(bits.peek(16));
+    if (e < 0)
+        return -1;
+    bits.skip(e & 31);
+    return e >> 5;
 }

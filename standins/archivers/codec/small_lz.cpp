@@ -76,24 +76,66 @@ codec_status decode_lz5(packed_input &in, uint64_t original, byte_sink &out)
     return decode_result(window, nullptr, in);
 }
 
+/* ARJ 4's numbers: up to stop - start one bits ended by a zero (not when all are ones), then
+ * start + (the ones) bits of value; each one adds its power of two from 2^start on. */
 unsigned unary_value(bit_input &bits, int start, int stop)
 {
-    unsigned plus = 0, power = 1u << start;
-    int width = start;
-    for (; width < stop; width++) {
-        if (!bits.get(1))
-            break;
-        plus += power;
-        power <<= 1;
+    int most = stop - start;
+    unsigned zeros = ~bits.peek(most) & ((1u << most) - 1);
+    int ones = zeros ? most - 32 + __builtin_clz(zeros) : most;
+    bits.skip(ones < most ? ones + 1 : most);
+    return (((1u << ones) - 1) << start) + bits.get(start + ones);
+}
+
+/* The ones at the top of `top` (at most `most`) and the bits they and their ending zero take. */
+inline int leading_ones(unsigned top, int most, int *used)
+{
+    unsigned zeros = ~top & ((1u << most) - 1);
+    int ones = zeros ? most - 32 + __builtin_clz(zeros) : most;
+    *used = ones < most ? ones + 1 : most;
+    return ones;
+}
+
+/* ARJ 4's symbols while the buffered input holds the longest one (31 bits) and the window has
+ * room for the longest match: one refill of the bits per symbol, the held bits in locals. */
+void arj_fast_symbols(bit_input &bits, flat_window &window)
+{
+    fast_bits in(bits);
+    unsigned char *op = window.position();
+    unsigned char *const op_last = window.fast_end(flat_window::kLongest);
+    while (in.more() && op <= op_last) {
+        in.refill();
+        int used;
+        int ones = leading_ones(in.top(7), 7, &used);
+        in.drop(used);
+        if (ones == 0) {
+            *op++ = (unsigned char)in.top(8);
+            in.drop(8);
+            continue;
+        }
+        size_t len = ((size_t(1) << ones) - 1) + in.top(ones) + 2;
+        in.drop(ones);
+        int far = leading_ones(in.top(4), 4, &used);
+        in.drop(used);
+        int width = 9 + far;
+        size_t distance = (((size_t(1) << far) - 1) << 9) + in.top(width) + 1;
+        in.drop(width);
+        flat_window::copy_match(op, distance, len);
+        op += len;
     }
-    return plus + bits.get(width);
+    window.set_position(op);
 }
 
 codec_status decode_arj_fast(packed_input &in, uint64_t original, byte_sink &out)
 {
     bit_input bits(in);
-    lz_window window(15, original, out, 0);
+    /* distances reach back less than 16 KB: the flat window's history holds them all */
+    flat_window window(original, out, 0);
     while (!window.full() && !bits.overrun()) {
+        arj_fast_symbols(bits, window);
+        if (window.full())
+            break;
+        /* one symbol the careful way: near the end of the input, the window's run or the limit */
         unsigned len = unary_value(bits, 0, 7);
         if (len == 0) {
             window.literal((unsigned char)bits.get(8));

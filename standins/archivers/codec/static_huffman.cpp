@@ -104,13 +104,56 @@ struct static_decoder {
     {
         return read_pt(t_len, t_code, kNT, kTBits, 3) && read_c() && read_pt(p_len, p_code, params.np, params.pbits, -1);
     }
+
+    /* Decodes symbols of the block (`left` of them) while the buffered input holds the longest
+     * symbol's bits and the window has room for the longest match: one refill of the bits per
+     * symbol (a c code, a p code and its extra bits are at most 47 bits), no checks byte by byte.
+     * Returns the symbols left; stops early (for the careful road) at the edges. */
+    unsigned fast_symbols(flat_window &window, unsigned left)
+    {
+        fast_bits in(bits);
+        unsigned char *op = window.position();
+        unsigned char *const op_last = window.fast_end(flat_window::kLongest);
+        while (left && in.more() && op <= op_last) {
+            in.refill();
+            int e = c_code.entry(in.held());
+            if (e < 0)
+                break;
+            in.drop(e & 31);
+            left--;
+            int c = e >> 5;
+            if (c < 256) {
+                *op++ = (unsigned char)c;
+                continue;
+            }
+            e = p_code.entry(in.held());
+            if (e < 0) {
+                broken = true;
+                break;
+            }
+            in.drop(e & 31);
+            int p = e >> 5;
+            size_t distance = size_t(p);
+            if (p > 1) {
+                distance = (size_t(1) << (p - 1)) + in.top(p - 1);
+                in.drop(p - 1);
+            }
+            size_t len = size_t(c - 253);
+            flat_window::copy_match(op, distance + 1, len);
+            op += len;
+        }
+        window.set_position(op);
+        return left;
+    }
+
+    bool broken = false;   /* a code gave no symbol in the inner loop */
 };
 
 codec_status decode_static(const static_params &params, packed_input &in, uint64_t original, byte_sink &out)
 {
     bit_input bits(in);
-    /* a 64 KB ring whatever the method: no distance the p code can give reaches outside it */
-    lz_window window(16, original, out, ' ');
+    /* a 64 KB window whatever the method: no distance the p code can give reaches outside it */
+    flat_window window(original, out, ' ');
     static_decoder d{bits, params, {}, {}, {}, {}, {}, {}};
     unsigned block_left = 0;
     while (!window.full()) {
@@ -119,6 +162,12 @@ codec_status decode_static(const static_params &params, packed_input &in, uint64
             if (block_left == 0 || !d.read_block_tables() || bits.overrun())
                 return window.finish() ? codec_damaged : codec_write_failed;
         }
+        block_left = d.fast_symbols(window, block_left);
+        if (d.broken)
+            break;
+        if (block_left == 0 || window.full())
+            continue;
+        /* one symbol the careful way: near the end of the input, the window's run or the limit */
         block_left--;
         int c = d.c_code.decode(bits);
         if (c < 0)
