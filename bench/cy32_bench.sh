@@ -33,6 +33,7 @@ mkdir -p "$work/data"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 win="Z:${work//\//\\}"
+timeit() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); /usr/bin/python3 -c "print($e - $s)"; }
 if [ "$mb" -gt 0 ]; then
 /usr/bin/python3 - "$mb" <<'PY'
 import os, random, sys
@@ -58,7 +59,6 @@ for i in range(share * 10 // 100 // (16 * 1024)):         # 10 %: many small fil
 for i in range(share * 25 // 100 // (10 * MB)):           # 25 %: mostly zeros with some data
     put(f'data/sparse/z{i:02d}.dat', (b'\0' * (MB - 4096) + r.randbytes(4096)) * 10)
 PY
-timeit() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); /usr/bin/python3 -c "print($e - $s)"; }
 rm -f bench.zip
 t_z=$(timeit sh -c 'cd data && zip -q -r ../bench.zip .')
 plain=$(du -sb data | cut -f1)

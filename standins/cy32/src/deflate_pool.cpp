@@ -16,6 +16,11 @@ const uint64_t kMaxHeld = 96ull << 20;
 const size_t kMaxAhead = 256;
 // Workers that ran ahead by the count of files wake when this many files' room is free again.
 const size_t kWakeBatch = kMaxAhead / 4;
+// A writer that has to wait sleeps until a run of files is ready (up to this many, or this
+// many bytes), not just the next one: each sleep costs a thread switch, under load a wait for
+// a processor, which on small files is more than the file's own work.
+const size_t kTakeBatch = 32;
+const uint64_t kTakeBatchBytes = 4ull << 20;
 
 uint64_t cost(uint64_t size) { return 2 * size; }
 
@@ -113,6 +118,7 @@ void DeflatePool::work()
             return;
         size_t i = m_next++;
         m_state[i] = State::running;
+        ++m_running;
         m_held += cost(m_jobs[i].size);
         lock.unlock();
         std::unique_ptr<PreparedFile> result;
@@ -126,9 +132,23 @@ void DeflatePool::work()
         lock.lock();
         m_results[i] = std::move(result);
         m_state[i] = State::done;
-        if (m_wanted == i)
+        --m_running;
+        while (m_done_through < m_jobs.size() && m_state[m_done_through] == State::done)
+            ++m_done_through;
+        if (m_wanted != SIZE_MAX && writer_may_go())
             m_ready.notify_one();
     }
+}
+
+// Whether the writer, waiting for job m_wanted, should go on: that job is done and so is the
+// run of jobs it waits for, or no more of them will be done soon (cancelled, or the workers
+// hold all they may). Called with the lock held.
+bool DeflatePool::writer_may_go() const
+{
+    if (m_state[m_wanted] != State::done)
+        return false;
+    return m_done_through >= m_wanted_end || m_cancelled ||
+           (m_running == 0 && m_next < m_jobs.size() && !may_start());
 }
 
 void DeflatePool::prepare(const Job &job, int level, Deflater &deflater, PreparedFile &out)
@@ -167,7 +187,10 @@ bool DeflatePool::take(size_t i, PreparedFile &out, const std::function<bool()> 
         if (m_state[i] == State::waiting)
             wake_workers();
         m_wanted = i;
-        bool ready = m_ready.wait_for(lock, 50, [&] { return m_state[i] == State::done; });
+        m_wanted_end = i;
+        for (uint64_t bytes = 0; m_wanted_end < m_jobs.size() && m_wanted_end < i + kTakeBatch && bytes < kTakeBatchBytes;)
+            bytes += m_jobs[m_wanted_end++].size;
+        bool ready = m_ready.wait_for(lock, 50, [&] { return writer_may_go(); });
         m_wanted = SIZE_MAX;
         if (ready)
             break;

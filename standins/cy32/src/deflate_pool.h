@@ -7,9 +7,9 @@
 // ready. Only the writer's thread writes the archive and calls the program's callbacks; it
 // takes the results in order (take()), polling the program while it waits.
 //
-// Wake-ups are few: a finished file wakes the writer only when it waits for that very file,
-// and workers that ran out of room sleep until a batch of room is free (or the writer waits
-// for a file not started yet), not after every file taken.
+// Wake-ups are few: a writer that has to wait sleeps until a run of files is ready, and
+// workers that ran out of room sleep until a batch of room is free (or the writer waits for a
+// file not started yet), not after every file taken.
 //
 // A file the pool could not prepare (it cannot be read, changed size, the pool was
 // cancelled) comes back as not prepared, and the writer handles it itself as before, with
@@ -132,6 +132,7 @@ private:
     std::vector<std::unique_ptr<PreparedFile>> m_results;
     int m_level;
     bool may_start() const;
+    bool writer_may_go() const;
     void wake_workers();
 
     PoolLock m_mutex;
@@ -143,6 +144,9 @@ private:
     unsigned m_idle = 0;       // workers waiting for room
     bool m_idle_for_count = false;  // ... because they ran kMaxAhead files ahead
     size_t m_wanted = SIZE_MAX;  // the job the writer waits for (SIZE_MAX: none)
+    size_t m_wanted_end = 0;     // ... and the end of the run of jobs it waits to be done
+    size_t m_done_through = 0;   // jobs before this one are all done
+    unsigned m_running = 0;      // jobs in the workers' hands
     bool m_cancelled = false;
     std::vector<std::thread> m_workers;
 };
