@@ -303,6 +303,25 @@ TEST(Scanner, ManySmallFilesBesideAFileInParts)
     EXPECT_TRUE(read_file(dir + "\\data.bin") == read_file(oracle("data.bin")));
 }
 
+// Loads `text` as one input in `dir`: it must hold an item named `file` that decodes to `data`.
+static void expect_decoded_item(const std::string &dir, const std::string &text, const std::string &file,
+                                const std::string &data, const char *label)
+{
+    Session s;
+    std::string input = dir + "\\in.txt";
+    write_file(input, text);
+    ASSERT_EQ(UULoadFile(input.c_str(), nullptr, 0), UURET_OK) << label << "\n" << s.dump();
+    UUFileItem *found = nullptr;
+    for (UUFileItem *item : items())
+        if (item->filename == file)
+            found = item;
+    ASSERT_TRUE(found) << label << "\n" << s.dump();
+    std::string target = dir + "\\out.bin";
+    ASSERT_EQ(UUDecodeFile(found, target.c_str()), UURET_OK) << label << "\n" << s.dump();
+    EXPECT_TRUE(read_file(target) == data) << label;
+    std::remove(target.c_str());
+}
+
 // Lines "From " with nothing after the word, twice in a few lines: the body's scan ends its part
 // at them as a header run, but the header reader, which trims the line to "From", takes no
 // header there; the two handed the same spot to each other for ever. The load now ends, and a
@@ -321,21 +340,8 @@ TEST(Scanner, BareFromLinesDoNotStopTheLoad)
         {"after a blank line", "text\n\nFrom   \nFrom   \n"},
         {"carriage returns", "Some text\r\nFrom \r\nFrom \r\n"},
     };
-    for (const auto &c : cases) {
-        Session s;
-        std::string input = dir + "\\in.txt";
-        write_file(input, c.text + uu);
-        ASSERT_EQ(UULoadFile(input.c_str(), nullptr, 0), UURET_OK) << c.name << "\n" << s.dump();
-        UUFileItem *found = nullptr;
-        for (UUFileItem *item : items())
-            if (item->filename == "data.bin")
-                found = item;
-        ASSERT_TRUE(found) << c.name << "\n" << s.dump();
-        std::string target = dir + "\\out.bin";
-        ASSERT_EQ(UUDecodeFile(found, target.c_str()), UURET_OK) << c.name << "\n" << s.dump();
-        EXPECT_TRUE(read_file(target) == data) << c.name;
-        std::remove(target.c_str());
-    }
+    for (const auto &c : cases)
+        expect_decoded_item(dir, c.text + uu, "data.bin", data, c.name);
 }
 
 // Where a message's header ends and its body begins when the first lines are no known header:
@@ -363,19 +369,6 @@ TEST(Scanner, HeaderBlockAfterManyUnknownLines)
          "named.bin"},
         {"header lines after a long Base64 file", framed + "Subject: the file\nFrom: someone@example.com\n", "data.bin"},
     };
-    for (const auto &c : cases) {
-        Session s;
-        std::string input = dir + "\\in.txt";
-        write_file(input, c.text);
-        ASSERT_EQ(UULoadFile(input.c_str(), nullptr, 0), UURET_OK) << c.name << "\n" << s.dump();
-        UUFileItem *found = nullptr;
-        for (UUFileItem *item : items())
-            if (item->filename == c.file)
-                found = item;
-        ASSERT_TRUE(found) << c.name << "\n" << s.dump();
-        std::string target = dir + "\\out.bin";
-        ASSERT_EQ(UUDecodeFile(found, target.c_str()), UURET_OK) << c.name << "\n" << s.dump();
-        EXPECT_TRUE(read_file(target) == data) << c.name;
-        std::remove(target.c_str());
-    }
+    for (const auto &c : cases)
+        expect_decoded_item(dir, c.text, c.file, data, c.name);
 }
