@@ -12,7 +12,7 @@
 #     meter and status-text hook (the extract step alone is counted),
 #   - coffer_ops_bench.exe --plain: the plain Wine loop creating, writing and closing the same
 #     files (the least any extraction of them costs under Wine).
-# Then TREE_MB (environment, default 200; 0 skips it) of mixed files (text, random, zeros, small
+# (A count of 0 alone runs the tree only.) Then TREE_MB (environment, default 200; 0 skips it) of mixed files (text, random, zeros, small
 # files) the same way; the plain loop there copies unzip's tree (coffer_ops_bench.exe --copy).
 # Wine figures are timed inside the process: Wine's start is not counted.
 # Prints the medians, ms per file, and coffer32 / library (goals: 1.25 for the small files, 1.1 for
@@ -144,6 +144,7 @@ report() {   # title files
 
 run_all() {
   for count in "${counts[@]}"; do
+    [ "$count" -gt 0 ] || continue
     rm -rf "$work/src" "$work/bench.zip"
     make_small "$count"
     (cd "$work/src" && zip -q -r "$work/bench.zip" .)

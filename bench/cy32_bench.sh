@@ -15,6 +15,10 @@
 # plain Wine loop that reads every file once (goal: cy32 within 1.25x of that loop per file),
 # taking turns SMALL_RUNS times (environment, default 3); the medians are printed.
 #
+# MB 0 leaves out the large tree (the per-file figures only). BEFORE=<an earlier cy32.dll>
+# (copied into the tree's bin folder) writes the small files beside ours in every round, for
+# before/after figures from the same runs.
+#
 # Build first:  cmake --build <build-tree> --target cy32 cy32_bench
 # Run:          bench/cy32_bench.sh /work/build-cy32/x86_64
 # Needs a Wine prefix for the tree (made by tools/test-session or tools/wine-prefix).
@@ -22,11 +26,15 @@
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
 mb="${2:-200}"
+[ -z "${BEFORE:-}" ] || BEFORE="$(cd "$(dirname "$BEFORE")" && pwd)/$(basename "$BEFORE")"
 work="$tree/bench-cy32"
 rm -rf "$work"
 mkdir -p "$work/data"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+win="Z:${work//\//\\}"
+timeit() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); /usr/bin/python3 -c "print($e - $s)"; }
+if [ "$mb" -gt 0 ]; then
 /usr/bin/python3 - "$mb" <<'PY'
 import os, random, sys
 mb = int(sys.argv[1])
@@ -51,7 +59,6 @@ for i in range(share * 10 // 100 // (16 * 1024)):         # 10 %: many small fil
 for i in range(share * 25 // 100 // (10 * MB)):           # 25 %: mostly zeros with some data
     put(f'data/sparse/z{i:02d}.dat', (b'\0' * (MB - 4096) + r.randbytes(4096)) * 10)
 PY
-timeit() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); /usr/bin/python3 -c "print($e - $s)"; }
 rm -f bench.zip
 t_z=$(timeit sh -c 'cd data && zip -q -r ../bench.zip .')
 plain=$(du -sb data | cut -f1)
@@ -63,7 +70,6 @@ rate() { /usr/bin/python3 -c "print('%8.1f' % ($plain / $1 / 1e6))"; }
 # Wine (the platform's ceiling for touching every file).
 z_size=$(du -b bench.zip | cut -f1)
 echo "zip -r            $(rate "$t_z") MB/s  ($t_z s); archive $z_size bytes"
-win="Z:${work//\//\\}"
 rm -f cy32-bench.zip
 wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-bench.zip" "$win\\data" 2>/dev/null)
 echo "$wout"
@@ -90,6 +96,7 @@ cy_t=$(echo "$out" | awk '/cy32 test/ {print $3}')
 ux, ut = $plain / $t_x / 1e6, $plain / $t_t / 1e6
 print('cy32 / unzip: extract %.0f %%, test %.0f %% (goal: at least 80 %%)' % (100 * $cy_x / ux, 100 * $cy_t / ut))"
 rm -rf data unzip-out cy32-out copy-out
+fi
 
 # The writer's cost per file on many small files.
 for count in ${SMALL_COUNTS:-1000 10000 100000}; do
@@ -106,13 +113,19 @@ for i in range(n):
     with open('%s/f%06d.txt' % (d, i), 'wb') as f:
         f.write((b' '.join(r.choice(words) for _ in range(200))[:1020] + b'%04d' % (i % 10000)).ljust(1024, b'.'))
 PY
-  ts=() pc=() pr=()
+  ts=() pc=() pr=() pb=()
   for _ in $(seq "${SMALL_RUNS:-3}"); do
     rm -rf small.zip cy32-small.zip cy32-small.zip.copy
     ts+=("$(timeit sh -c 'cd small && zip -q -r ../small.zip .')")
     wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
     pc+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
     pr+=("$(echo "$wout" | sed -n 's/^plain read loop .* \([0-9.]*\) ms a file.*/\1/p')")
+    if [ -n "${BEFORE:-}" ]; then
+      unzip -tq cy32-small.zip >/dev/null || { echo "cy32_bench: our archive fails unzip -t" >&2; exit 1; }
+      rm -rf cy32-small.zip cy32-small.zip.copy
+      wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${BEFORE//\//\\}" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
+      pb+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
+    fi
   done
   med() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
   t_s=$(med "${ts[@]}"); per_cy=$(med "${pc[@]}"); per_read=$(med "${pr[@]}")
@@ -120,6 +133,7 @@ PY
   /usr/bin/python3 -c "print('zip -r            %.3f ms a file (%.2f s)' % ($t_s * 1000 / $count, $t_s))"
   echo "plain read loop (ceiling) $per_read ms a file (runs: ${pr[*]})"
   echo "cy32 zip per file $per_cy ms (runs: ${pc[*]})"
+  [ -n "${BEFORE:-}" ] && echo "cy32 zip per file, before: $(med "${pb[@]}") ms (runs: ${pb[*]})"
   unzip -tq cy32-small.zip >/dev/null && echo "cy32 archive passes unzip -t"
   /usr/bin/python3 -c "print('cy32 zip / plain read loop per file: %.2f (goal: at most 1.25); cy32 / zip -r: %.2f' % ($per_cy / $per_read, $per_cy * $count / 1000 / $t_s))"
   rm -rf small small.zip cy32-small.zip cy32-small.zip.copy

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/list/list_view.h"
@@ -84,6 +85,10 @@ int main(int argc, char **argv)
     g_list.create(parent);
     ops_install();
     mailcodec_frontend_install();
+    /* The program's window is up and drawn before the user opens a file: its first paint is
+     * not part of an open. */
+    UpdateWindow(parent);
+    benchutil::Pump();
     WIN32_FILE_ATTRIBUTE_DATA fa;
     if (!GetFileAttributesExA(argv[1], GetFileExInfoStandard, &fa))
         return 1;

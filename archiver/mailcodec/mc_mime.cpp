@@ -102,9 +102,9 @@ static void skip_continuation_lines(mc_reader *r)
  * `extend`, a Mime-Version, Content-Type or Content-Transfer-Encoding line right after the blank
  * line carries the header on (mailers that put a blank line inside it).
  *
- * A file that is one long run of encoded lines with no blank line is all "header block" until
- * its end: lines that no header starts are passed over in the reader's buffer, without a copy
- * or a joined text of their own (they add nothing to the header). */
+ * Past `max_unknown_lines` lines with no known one among them the block ends (0 known). Lines
+ * that no header starts are passed over in the reader's buffer, without a copy or a joined text
+ * of their own (they add nothing to the header). */
 static int read_header_block(mc_scanner &sc, mc_header *h, bool extend, int max_unknown_lines)
 {
     char line[MC_LINEBUF];
@@ -301,6 +301,11 @@ static int scan_partial(mc_scanner &sc, const mc_header &h, const mc_header &out
     return rc;
 }
 
+/* A message's header has known header lines among its first fields: a block whose first lines
+ * hold none is text, scanned as a body from its start. (Read to its end, a file of encoded lines
+ * with no blank line would be read twice.) */
+static const int kUnknownLinesBeforeHeader = 256;
+
 /* State 1: a message header, or plain text when the block holds no known header line. */
 static int scan_header(mc_scanner &sc)
 {
@@ -312,7 +317,7 @@ static int scan_header(mc_scanner &sc)
     /* A "--" line first is a boundary of a body without header, never part of a header. */
     bool dash = mc_reader_line(sc.r, first, MC_LINE) > 0 && first[0] == '-' && first[1] == '-';
     mc_reader_seek(sc.r, start);
-    int known = dash ? 0 : read_header_block(sc, &h, true, 1 << 30);
+    int known = dash ? 0 : read_header_block(sc, &h, true, kUnknownLinesBeforeHeader);
     sc.stack.clear();
     sc.boundary.clear();
     if (known == 0) {

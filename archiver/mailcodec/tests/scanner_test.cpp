@@ -303,6 +303,25 @@ TEST(Scanner, ManySmallFilesBesideAFileInParts)
     EXPECT_TRUE(read_file(dir + "\\data.bin") == read_file(oracle("data.bin")));
 }
 
+// Loads `text` as one input in `dir`: it must hold an item named `file` that decodes to `data`.
+static void expect_decoded_item(const std::string &dir, const std::string &text, const std::string &file,
+                                const std::string &data, const char *label)
+{
+    Session s;
+    std::string input = dir + "\\in.txt";
+    write_file(input, text);
+    ASSERT_EQ(UULoadFile(input.c_str(), nullptr, 0), UURET_OK) << label << "\n" << s.dump();
+    UUFileItem *found = nullptr;
+    for (UUFileItem *item : items())
+        if (item->filename == file)
+            found = item;
+    ASSERT_TRUE(found) << label << "\n" << s.dump();
+    std::string target = dir + "\\out.bin";
+    ASSERT_EQ(UUDecodeFile(found, target.c_str()), UURET_OK) << label << "\n" << s.dump();
+    EXPECT_TRUE(read_file(target) == data) << label;
+    std::remove(target.c_str());
+}
+
 // Lines "From " with nothing after the word, twice in a few lines: the body's scan ends its part
 // at them as a header run, but the header reader, which trims the line to "From", takes no
 // header there; the two handed the same spot to each other for ever. The load now ends, and a
@@ -321,19 +340,35 @@ TEST(Scanner, BareFromLinesDoNotStopTheLoad)
         {"after a blank line", "text\n\nFrom   \nFrom   \n"},
         {"carriage returns", "Some text\r\nFrom \r\nFrom \r\n"},
     };
-    for (const auto &c : cases) {
-        Session s;
-        std::string input = dir + "\\in.txt";
-        write_file(input, c.text + uu);
-        ASSERT_EQ(UULoadFile(input.c_str(), nullptr, 0), UURET_OK) << c.name << "\n" << s.dump();
-        UUFileItem *found = nullptr;
-        for (UUFileItem *item : items())
-            if (item->filename == "data.bin")
-                found = item;
-        ASSERT_TRUE(found) << c.name << "\n" << s.dump();
-        std::string target = dir + "\\out.bin";
-        ASSERT_EQ(UUDecodeFile(found, target.c_str()), UURET_OK) << c.name << "\n" << s.dump();
-        EXPECT_TRUE(read_file(target) == data) << c.name;
-        std::remove(target.c_str());
-    }
+    for (const auto &c : cases)
+        expect_decoded_item(dir, c.text + uu, "data.bin", data, c.name);
+}
+
+// Where a message's header ends and its body begins when the first lines are no known header:
+// many header fields the scanner does not know before the first one it does are still a header
+// (its name and transfer encoding apply to the body); a file that starts with a long run of
+// uuencoded lines is text, so header lines after it, with no blank line between, do not turn the
+// whole file into a header with nothing after it.
+TEST(Scanner, HeaderBlockAfterManyUnknownLines)
+{
+    std::string dir = scratch("scan-unknown-lines");
+    const std::string data = pseudo_random(30000, 46);
+    std::string unknown_fields;
+    for (int i = 0; i < 40; ++i)
+        unknown_fields += "X-Field-" + std::to_string(i) + ": value\n\tcontinued\n";
+    const std::string b64 = join_lines(base64_lines(data, 76), "\n") + "\n";
+    const std::string framed = "begin-base64 644 data.bin\n" + b64 + "====\n";
+    const struct {
+        const char *name;
+        std::string text;
+        const char *file;
+    } cases[] = {
+        {"MIME fields after unknown ones",
+         unknown_fields + "Mime-Version: 1.0\nContent-Type: application/octet-stream; name=\"named.bin\"\n"
+                          "Content-Transfer-Encoding: base64\n\n" + b64,
+         "named.bin"},
+        {"header lines after a long Base64 file", framed + "Subject: the file\nFrom: someone@example.com\n", "data.bin"},
+    };
+    for (const auto &c : cases)
+        expect_decoded_item(dir, c.text, c.file, data, c.name);
 }

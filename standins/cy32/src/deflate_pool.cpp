@@ -2,7 +2,6 @@
 #include "deflate_pool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <new>
 
 #include "win_file.h"
@@ -15,6 +14,13 @@ namespace {
 const uint64_t kMaxHeld = 96ull << 20;
 // How far the workers may run ahead of the writer, in files.
 const size_t kMaxAhead = 256;
+// Workers that ran ahead by the count of files wake when this many files' room is free again.
+const size_t kWakeBatch = kMaxAhead / 4;
+// A writer that has to wait sleeps until a run of files is ready (up to this many, or this
+// many bytes), not just the next one: each sleep costs a thread switch, under load a wait for
+// a processor, which on small files is more than the file's own work.
+const size_t kTakeBatch = 32;
+const uint64_t kTakeBatchBytes = 4ull << 20;
 
 uint64_t cost(uint64_t size) { return 2 * size; }
 
@@ -75,28 +81,44 @@ DeflatePool::~DeflatePool()
 
 void DeflatePool::cancel()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PoolLock> lock(m_mutex);
     m_cancelled = true;
-    m_changed.notify_all();
+    m_work.notify_all();
+    m_ready.notify_all();
+}
+
+// Jobs start in order; a job waits while the files held would pass the limit (unless nothing
+// is held, so that one big file always gets through). Called with the lock held.
+bool DeflatePool::may_start() const
+{
+    if (m_cancelled || m_next >= m_jobs.size())
+        return true;
+    uint64_t c = cost(m_jobs[m_next].size);
+    return m_next < m_taken + kMaxAhead && (m_held == 0 || m_held + c <= kMaxHeld);
+}
+
+void DeflatePool::wake_workers()
+{
+    if (m_idle > 0 && may_start())
+        m_work.notify_all();
 }
 
 void DeflatePool::work()
 {
     Deflater deflater;
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<PoolLock> lock(m_mutex);
     for (;;) {
-        // Jobs start in order; a job waits while the files held would pass the limit (unless
-        // nothing is held, so that one big file always gets through).
-        m_changed.wait(lock, [this] {
-            if (m_cancelled || m_next >= m_jobs.size())
-                return true;
-            uint64_t c = cost(m_jobs[m_next].size);
-            return m_next < m_taken + kMaxAhead && (m_held == 0 || m_held + c <= kMaxHeld);
-        });
+        if (!may_start()) {
+            m_idle_for_count = m_next >= m_taken + kMaxAhead;
+            ++m_idle;
+            m_work.wait(lock, [this] { return may_start(); });
+            --m_idle;
+        }
         if (m_cancelled || m_next >= m_jobs.size())
             return;
         size_t i = m_next++;
         m_state[i] = State::running;
+        ++m_running;
         m_held += cost(m_jobs[i].size);
         lock.unlock();
         std::unique_ptr<PreparedFile> result;
@@ -110,8 +132,23 @@ void DeflatePool::work()
         lock.lock();
         m_results[i] = std::move(result);
         m_state[i] = State::done;
-        m_changed.notify_all();
+        --m_running;
+        while (m_done_through < m_jobs.size() && m_state[m_done_through] == State::done)
+            ++m_done_through;
+        if (m_wanted != SIZE_MAX && writer_may_go())
+            m_ready.notify_one();
     }
+}
+
+// Whether the writer, waiting for job m_wanted, should go on: that job is done and so is the
+// run of jobs it waits for, or no more of them will be done soon (cancelled, or the workers
+// hold all they may). Called with the lock held.
+bool DeflatePool::writer_may_go() const
+{
+    if (m_state[m_wanted] != State::done)
+        return false;
+    return m_done_through >= m_wanted_end || m_cancelled ||
+           (m_running == 0 && m_next < m_jobs.size() && !may_start());
 }
 
 void DeflatePool::prepare(const Job &job, int level, Deflater &deflater, PreparedFile &out)
@@ -139,14 +176,23 @@ void DeflatePool::prepare(const Job &job, int level, Deflater &deflater, Prepare
 
 bool DeflatePool::take(size_t i, PreparedFile &out, const std::function<bool()> &poll)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<PoolLock> lock(m_mutex);
     out = PreparedFile();
     while (m_state[i] != State::done) {
         if (m_workers.empty() || (m_cancelled && m_state[i] == State::waiting)) {
             m_taken = i + 1;
             return true;  // not prepared: the writer does it
         }
-        if (m_changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_state[i] == State::done; }))
+        // Workers asleep for room must not sleep on while the writer waits.
+        if (m_state[i] == State::waiting)
+            wake_workers();
+        m_wanted = i;
+        m_wanted_end = i;
+        for (uint64_t bytes = 0; m_wanted_end < m_jobs.size() && m_wanted_end < i + kTakeBatch && bytes < kTakeBatchBytes;)
+            bytes += m_jobs[m_wanted_end++].size;
+        bool ready = m_ready.wait_for(lock, 50, [&] { return writer_may_go(); });
+        m_wanted = SIZE_MAX;
+        if (ready)
             break;
         lock.unlock();
         bool go_on = poll();
@@ -159,7 +205,10 @@ bool DeflatePool::take(size_t i, PreparedFile &out, const std::function<bool()> 
     m_results[i].reset();
     m_held -= cost(m_jobs[i].size);
     m_taken = i + 1;
-    m_changed.notify_all();
+    // Workers that ran ahead by the count of files wake for a batch of room, not for every file
+    // taken; those held back by the bytes (large files) as soon as the next file fits.
+    if (m_idle > 0 && (!m_idle_for_count || m_taken + kMaxAhead >= m_next + kWakeBatch))
+        wake_workers();
     return true;
 }
 

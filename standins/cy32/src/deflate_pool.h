@@ -7,23 +7,70 @@
 // ready. Only the writer's thread writes the archive and calls the program's callbacks; it
 // takes the results in order (take()), polling the program while it waits.
 //
+// Wake-ups are few: a writer that has to wait sleeps until a run of files is ready, and
+// workers that ran out of room sleep until a batch of room is free (or the writer waits for a
+// file not started yet), not after every file taken.
+//
 // A file the pool could not prepare (it cannot be read, changed size, the pool was
 // cancelled) comes back as not prepared, and the writer handles it itself as before, with
 // its own error reporting. The output is the same either way: the same zlib settings over
 // the same bytes.
 #pragma once
+#include <windows.h>
 #include <zlib.h>
 
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <mutex>  // std::unique_lock
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace cy32 {
+
+// The pool's lock and wake-ups: the system's slim lock and condition variable, which Wine
+// serves inside the process (the C++ library's go through the thread library's semaphores and
+// events: a wineserver request for every wait and wake).
+class PoolLock {
+public:
+    void lock() { AcquireSRWLockExclusive(&m_lock); }
+    void unlock() { ReleaseSRWLockExclusive(&m_lock); }
+    SRWLOCK *native() { return &m_lock; }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+};
+
+class PoolSignal {
+public:
+    // Waits until `done` holds; `lock` is held on entry and on return.
+    template <typename Done>
+    void wait(std::unique_lock<PoolLock> &lock, Done done)
+    {
+        while (!done())
+            SleepConditionVariableSRW(&m_cv, lock.mutex()->native(), INFINITE, 0);
+    }
+    // As wait(), for at most `ms` milliseconds; returns done().
+    template <typename Done>
+    bool wait_for(std::unique_lock<PoolLock> &lock, DWORD ms, Done done)
+    {
+        const ULONGLONG end = GetTickCount64() + ms;
+        while (!done()) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end)
+                return false;
+            SleepConditionVariableSRW(&m_cv, lock.mutex()->native(), static_cast<DWORD>(end - now), 0);
+        }
+        return true;
+    }
+    void notify_one() { WakeConditionVariable(&m_cv); }
+    void notify_all() { WakeAllConditionVariable(&m_cv); }
+
+private:
+    CONDITION_VARIABLE m_cv = CONDITION_VARIABLE_INIT;
+};
 
 // One raw-deflate stream, reset between files instead of set up and torn down for each,
 // which under Wine costs heap commits and releases per file.
@@ -84,11 +131,22 @@ private:
     std::vector<State> m_state;
     std::vector<std::unique_ptr<PreparedFile>> m_results;
     int m_level;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
+    bool may_start() const;
+    bool writer_may_go() const;
+    void wake_workers();
+
+    PoolLock m_mutex;
+    PoolSignal m_work;    // idle workers wait here
+    PoolSignal m_ready;   // the writer waits here for job m_wanted
     size_t m_next = 0;         // the next job a worker takes
     size_t m_taken = 0;        // jobs the writer has taken
     uint64_t m_held = 0;       // bytes of files in hand or waiting to be taken
+    unsigned m_idle = 0;       // workers waiting for room
+    bool m_idle_for_count = false;  // ... because they ran kMaxAhead files ahead
+    size_t m_wanted = SIZE_MAX;  // the job the writer waits for (SIZE_MAX: none)
+    size_t m_wanted_end = 0;     // ... and the end of the run of jobs it waits to be done
+    size_t m_done_through = 0;   // jobs before this one are all done
+    unsigned m_running = 0;      // jobs in the workers' hands
     bool m_cancelled = false;
     std::vector<std::thread> m_workers;
 };

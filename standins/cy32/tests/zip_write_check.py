@@ -431,6 +431,25 @@ def case_many_files():
     extract_equals(archive, d + '/src', case_dir=d)
 
 
+
+def case_large_files():
+    """Files large enough that only a few fit in the memory the worker threads may fill ahead
+    (they wait for the writer to take some), in between small ones: all land whole."""
+    import random
+    d = fresh('large')
+    r = random.Random(71)
+    for i in range(9):
+        if i % 3 == 1:
+            data = ('small %d\n' % i).encode() * 50
+        else:
+            data = r.randbytes(15 << 20 if i % 2 else 14 << 20)
+        write(d + '/src/l%d.bin' % i, data, '2021-06-07 08:09:10')
+    archive = d + '/out.zip'
+    expect_result(archive, 0, '--recurse', win(d + '/src') + '\\*.*')
+    extract_equals(archive, d + '/src', case_dir=d)
+    shutil.rmtree(d)  # a quarter of a gigabyte; kept only when the case fails
+
+
 # ---- spanned writing -------------------------------------------------------------------------
 # CY32_SPAN_VOLUME_SIZE makes the library span as if the archive went to disks of that size.
 SPAN = {'CY32_SPAN_VOLUME_SIZE': '65536'}
@@ -632,7 +651,7 @@ def case_spanned_stop():
 
 CASES = [case_methods, case_stored_names, case_oem_name, case_replace_keeps_rest, case_update_freshen,
          case_delete, case_comment, case_encryption, case_move, case_atomic_replace, case_temp_folder,
-         case_attribute_filters, case_many_files, case_spanned, case_spanned_header_at_boundary,
+         case_attribute_filters, case_many_files, case_large_files, case_spanned, case_spanned_header_at_boundary,
          case_spanned_big_entry, case_spanned_one_part, case_spanned_stop]
 
 
