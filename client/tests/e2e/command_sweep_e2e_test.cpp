@@ -150,8 +150,9 @@ TEST_F(RemoteSweep, FolderMenus)
     m_override[ID_FILE_OPEN_ITEM] = { ID_FILE_OPEN_ITEM, Does::ShowsFolder, "" };
     m_activeTree = true;
     Reselect();
+    // On the node's icon, where the click that made the tree active went.
     ASSERT_TRUE(TreeItemPoint(m_program->SelectedTreeItem(m_tree), at)) << m_program->Describe();
-    at.x += 8;
+    at.x -= 14;
     SweepMenu(Route{ Route::Context, {}, at, {}, "remote tree: folder menu" }, m_greyed, m_skip);
     Finish("sweep-remote-folder-menus");
 }

@@ -556,6 +556,12 @@ TEST_F(TransferSweep, Window)
     const std::string caption = e2e::Program::TextOf(transfer);
     EXPECT_NE(caption.find(" - Transferring Files..."), std::string::npos) << caption;
 
+    // The window's place, to put it back after the arrangements the sweep tries (tiled, its
+    // fixed-size form no longer fits it).
+    RECT placed = {};
+    ::GetWindowRect(transfer, &placed);
+    ::MapWindowPoints(nullptr, ::GetParent(transfer), reinterpret_cast<POINT*>(&placed), 2);
+
     // What needs a remote window is not on the main frame's menus; Session Database Location is
     // not offered while a remote window is open.
     std::set<UINT> greyed = kNoExplorerGreyed;
@@ -566,6 +572,8 @@ TEST_F(TransferSweep, Window)
     SweepToolbar("transfer window", greyed, skip);
     SweepKeys("transfer window", greyed, skip);
     ASSERT_TRUE(::IsWindow(transfer)) << "the transfer ended during the sweep";
+    ::SetWindowPos(transfer, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     m_program->Activate(transfer);
     m_app->wait_until_painted(m_main, 5000);
     EXPECT_FALSE(testenv::save_screenshot(m_main, "sweep-transfer").empty());
