@@ -1036,6 +1036,23 @@ protected:
         Poll([&] { return Look().rows != before; }, 10000);
     }
 
+    // The commands seen and a last picture; then File > Exit (the posted command stands in for
+    // the menu swept elsewhere), a question about the connections answered Yes.
+    void Exit(const char* shot)
+    {
+        for (const std::string& line : m_seen)
+            std::printf("seen: %s\n", line.c_str());
+        m_app->wait_until_painted(m_main, 5000);
+        EXPECT_FALSE(testenv::save_screenshot(m_main, shot).empty());
+        ::PostMessageA(m_main, WM_COMMAND, ID_APP_EXIT, 0);
+        HWND question = nullptr;
+        if (Poll([&] { return !::IsWindow(m_main) || (question = m_program->MessageBoxWith("connection")) != nullptr; },
+                 20000) &&
+            question != nullptr)
+            m_program->Press(question, IDYES);
+        EXPECT_EQ(m_app->wait_for_exit(60000), 0) << m_program->Describe();
+    }
+
     // The table's row for the command, with this state's difference.
     const Action* ActionOf(UINT id)
     {
@@ -1288,15 +1305,7 @@ protected:
 
     void Finish(const char* shot)
     {
-        for (const std::string& line : m_seen)
-            std::printf("seen: %s\n", line.c_str());
-        m_app->wait_until_painted(m_main, 5000);
-        EXPECT_FALSE(testenv::save_screenshot(m_main, shot).empty());
-        ::PostMessageA(m_main, WM_COMMAND, ID_APP_EXIT, 0);
-        HWND question = nullptr;
-        if (Poll([&] { return (question = m_program->MessageBoxWith("close the connection")) != nullptr; }, 20000))
-            m_program->Press(question, IDYES);
-        EXPECT_EQ(m_app->wait_for_exit(60000), 0) << m_program->Describe();
+        Exit(shot);
         // Set Initial Directory kept the chosen folder in the saved session.
         EXPECT_EQ(SessionValue("Initial Directory"), m_keptInitial);
     }
