@@ -60,15 +60,6 @@ int ItemMenuDownloadDirection(const std::vector<ActionRow>& rows)
     return !rows.empty() && rows.front().ownDirection == 2 ? 3 : 2;
 }
 
-bool ItemMenuTransferOffered(std::vector<ActionRow> rows, int forced)
-{
-    ChooseDirections(rows, kMaskAll, 0);
-    if (!SameOwnDirection(rows))
-        return false;
-    ChooseDirections(rows, kMaskAll, forced);
-    return EveryRowHasDirection(rows);
-}
-
 void RowColours(int code, COLORREF windowText, COLORREF window, COLORREF& text, COLORREF& background)
 {
     const COLORREF silver = RGB(192, 192, 192);

@@ -51,11 +51,6 @@ bool SameOwnDirection(const std::vector<ActionRow>& rows);
 int ItemMenuUploadDirection(const std::vector<ActionRow>& rows);
 int ItemMenuDownloadDirection(const std::vector<ActionRow>& rows);
 
-// Whether the item menu's Upload or Download (its forced direction given) is offered for the
-// rows: every row gets a direction and all share one own direction, and every row also takes
-// the forced direction (a file found on one side only cannot be copied from the other side).
-bool ItemMenuTransferOffered(std::vector<ActionRow> rows, int forced);
-
 // Text and background of a row by its code; other codes keep the given system colours.
 void RowColours(int code, COLORREF windowText, COLORREF window, COLORREF& text, COLORREF& background);
 

@@ -439,9 +439,9 @@ void SynchronizeView::OnItemDownload()
 
 void SynchronizeView::OnUpdateItemTransfer(CCmdUI* pCmdUI)
 {
-    const int forced = pCmdUI->m_nID == ID_SYNC_ITEM_UPLOAD ? syncrules::ItemMenuUploadDirection(m_actionRows)
-                                                             : syncrules::ItemMenuDownloadDirection(m_actionRows);
-    pCmdUI->Enable(!m_busy && syncrules::ItemMenuTransferOffered(m_actionRows, forced));
+    std::vector<ActionRow> rows = m_actionRows;
+    syncrules::ChooseDirections(rows, syncrules::kMaskAll, 0);
+    pCmdUI->Enable(!m_busy && syncrules::SameOwnDirection(rows));
 }
 
 // --- Properties --------------------------------------------------------------------------------

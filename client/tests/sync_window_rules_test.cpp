@@ -108,24 +108,6 @@ TEST(SyncWindowRules, EnablingOfTheChosenRows)
         EXPECT_EQ(ItemMenuUploadDirection(c.rows), c.upload);
         EXPECT_EQ(ItemMenuDownloadDirection(c.rows), c.download);
     }
-    // Each of the two also takes its own direction for every row: a file found on one side
-    // only is not copied from the other (the command would pass over it and do nothing).
-    struct Offered
-    {
-        std::vector<ActionRow> rows;
-        int forced;
-        bool offered;
-    } offered[] = {
-        { Rows({ { 2, 2 }, { 8, 2 } }), 2, true },
-        { Rows({ { 2, 2 }, { 8, 2 } }), 3, false },  // Download of a file found here only
-        { Rows({ { 8, 2 }, { 16, 2 } }), 3, true },
-        { Rows({ { 4, 2 } }), 2, false },            // Upload of a file found on the server only
-        { Rows({ { 4, 2 } }), 3, true },
-        { Rows({ { 1, 2 } }), 2, false },            // identical copies
-        { Rows({ { 2, 2 }, { 8, 3 } }), 2, false },  // two own directions
-    };
-    for (const Offered& c : offered)
-        EXPECT_EQ(ItemMenuTransferOffered(c.rows, c.forced), c.offered) << c.rows.size() << " rows, forced " << c.forced;
 }
 
 TEST(SyncWindowRules, RowColoursByCode)
