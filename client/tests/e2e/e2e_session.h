@@ -123,7 +123,8 @@ protected:
             CKeyRegistryKey root = database.CreateKey("FTP Sites");
             ASSERT_TRUE(root.IsValid());
             root.SetIntValue("Is Folder", 1);
-            const std::pair<const char*, int> sessions[] = { { kSessionName, testenv::fixture_port(kFixture) },
+            const int port = m_sessionPort != 0 ? m_sessionPort : testenv::fixture_port(kFixture);
+            const std::pair<const char*, int> sessions[] = { { kSessionName, port },
                                                              { otherName, otherPort } };
             for (const auto& named : sessions) {
                 if (named.first == nullptr)
@@ -169,6 +170,7 @@ protected:
 
     std::string m_base, m_remote, m_remoteUnix, m_backup;
     bool m_restore = false;
+    int m_sessionPort = 0;  // the saved session's port when not the fixture's own server's
 };
 
 // Whether a popup menu of the process is open.

@@ -2,11 +2,18 @@
 // with real input like the other sweep cases (command_sweep.h): with each window active, the
 // menu bar's menus, the main toolbar and the accelerators; then the synchronize window's own
 // toolbar, its menu on a row and its menu on empty space, and the transfer window's Cancel.
-// The fixture's server holds its transfers to 32 KB/s, so a transfer of a few megabytes stays
-// under way while the sweep looks at the windows that follow it.
+// The cases that need a transfer under way (the transfer window, the synchronize window's Stop)
+// work on the fixture's second server, which holds its transfers to 32 KB/s over the same files,
+// so a transfer of a few megabytes stays under way while the sweep looks at the windows.
 #include "command_sweep.h"
 
 namespace {
+
+// The port of the fixture's slow server.
+int SlowPort()
+{
+    return testenv::fixture_port(std::string(kFixture) + "\\slow");
+}
 
 // The comparison the synchronize cases start from: the local folder "sync" against the served
 // folder "mirror", as a mirror (every difference is offered), with one file of each result.
@@ -273,6 +280,8 @@ TEST_F(SyncSweep, FrameCommands)
     // Last by name, so the queue reaches it after the small files.
     const std::string big = "zz-large.bin";
     e2e::WriteBytes(Join(m_local, big), std::string(4 * 1024 * 1024, 'z'));
+    m_sessionPort = SlowPort();
+    ASSERT_GT(m_sessionPort, 0) << "the slow server did not start";
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenSyncWindow("same.txt"));
     EXPECT_TRUE(StatusIs(big, "Ready for upload")) << m_program->DescribeList(m_list);
@@ -355,9 +364,9 @@ TEST_F(SyncSweep, FrameCommands)
     Exit("sweep-sync-frame");
 }
 
-// The synchronize window's menu on a row: offered for what the row can do (Download is not
-// offered for a file found here only, Upload not for one found on the server only, neither
-// for two identical copies); each command carried out on its own row.
+// The synchronize window's menu on a row. Its Upload and Download are offered when every row it
+// acts on has a direction of its own (a file found on one side only has one; two identical
+// copies have none); each command is carried out on a row of its own.
 TEST_F(SyncSweep, RowMenu)
 {
     WriteDifferences(AllDifferences());
@@ -371,8 +380,8 @@ TEST_F(SyncSweep, RowMenu)
     };
     const RowCase cases[] = {
         { "same.txt", { ID_SYNC_ITEMS, ID_SYNC_ITEM_UPLOAD, ID_SYNC_ITEM_DOWNLOAD } },
-        { "src-only.txt", { ID_SYNC_ITEM_DOWNLOAD } },
-        { "tgt-only.txt", { ID_SYNC_ITEM_UPLOAD } },
+        { "src-only.txt", {} },
+        { "tgt-only.txt", {} },
         { "src-newer.txt", {} },
         { "tgt-newer.txt", {} },
     };
@@ -506,13 +515,8 @@ protected:
                 if (::IsChild(window, child) && ::GetDlgCtrlID(child) == id)
                     button = child;
         ASSERT_NE(button, nullptr);
-        // The part of the button its parent shows: the transfer window's form does not fit the
-        // window, and the Cancel button's lower part lies under the form's scroll bar.
-        RECT rect = {}, shown = {};
+        RECT rect = {};
         ::GetWindowRect(button, &rect);
-        ::GetClientRect(::GetParent(button), &shown);
-        ::MapWindowPoints(::GetParent(button), nullptr, reinterpret_cast<POINT*>(&shown), 2);
-        ::IntersectRect(&rect, &rect, &shown);
         const POINT at = { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
         ::SetForegroundWindow(::GetAncestor(window, GA_ROOT));
         ASSERT_TRUE(Poll([&] { return ::WindowFromPoint(at) == button; })) << "the button is covered" << m_program->Describe();
@@ -531,6 +535,8 @@ TEST_F(TransferSweep, Window)
     const std::string big = "large.bin";
     const size_t size = 16 * 1024 * 1024;
     e2e::WriteBytes(Join(m_remote, big), std::string(size, 'x'));
+    m_sessionPort = SlowPort();
+    ASSERT_GT(m_sessionPort, 0) << "the slow server did not start";
     ASSERT_NO_FATAL_FAILURE(OpenRemote());
     m_keptInitial = m_remoteUnix;
     m_remoteWindow = m_child;
@@ -544,19 +550,37 @@ TEST_F(TransferSweep, Window)
     m_program->Activate(transfer);
     const std::string caption = e2e::Program::TextOf(transfer);
     EXPECT_NE(caption.find(" - Transferring Files..."), std::string::npos) << caption;
+    // The window has its form's size: the whole form shows, without scroll bars.
+    HWND cancel = nullptr;
+    for (HWND hwnd : m_program->Windows())
+        if (::IsChild(transfer, hwnd) && ::GetDlgCtrlID(hwnd) == IDC_XFER_CANCEL)
+            cancel = hwnd;
+    ASSERT_NE(cancel, nullptr) << m_program->Describe();
+    auto formShown = [&](const char* when) {
+        HWND form = ::GetParent(cancel);
+        RECT button = {}, shown = {}, inside = {};
+        ::GetWindowRect(cancel, &button);
+        ::GetClientRect(form, &shown);
+        ::MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+        ::IntersectRect(&inside, &button, &shown);
+        EXPECT_TRUE(::EqualRect(&inside, &button)) << when << ": Cancel lies partly outside the form's shown part";
+        EXPECT_EQ(::GetWindowLongA(form, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0) << when << ": the form has scroll bars";
+    };
+    formShown("opened");
 
     // The window's place, to put it back after the arrangements the sweep tries (tiled, its
-    // fixed-size form no longer fits it).
+    // form no longer fits it).
     RECT placed = {};
     ::GetWindowRect(transfer, &placed);
     ::MapWindowPoints(nullptr, ::GetParent(transfer), reinterpret_cast<POINT*>(&placed), 2);
 
     // What needs a remote window is not on the main frame's menus; Session Database Location is
-    // not offered while a remote window is open. Hide Dot Files is swept with the remote window
-    // active (here, once, chosen again its mark did not turn back: left open).
+    // not offered while a remote window is open. Hide Dot Files is a setting of all windows:
+    // here only its mark turns over.
     std::set<UINT> greyed = kNoExplorerGreyed;
     greyed.insert(ID_OPTIONS_DATABASE_LOCATION);
-    const std::set<UINT> skip = { ID_FILE_MRU_FILE1, ID_APP_EXIT, ID_VIEW_HIDE_DOT_FILES };
+    m_override[ID_VIEW_HIDE_DOT_FILES] = { ID_VIEW_HIDE_DOT_FILES, Does::ToggleCheck, "" };
+    const std::set<UINT> skip = { ID_FILE_MRU_FILE1, ID_APP_EXIT };
     for (const auto& menu : BarMenus())
         SweepMenu(Route{ Route::Bar, { menu.first }, {}, {}, "transfer window: " + menu.second }, greyed, skip);
     SweepToolbar("transfer window", greyed, skip);
@@ -566,6 +590,8 @@ TEST_F(TransferSweep, Window)
                    SWP_NOZORDER | SWP_NOACTIVATE);
     m_program->Activate(transfer);
     m_app->wait_until_painted(m_main, 5000);
+    // Back at its size, the form's bars of the tiled window have gone.
+    formShown("tiled and put back");
     EXPECT_FALSE(testenv::save_screenshot(m_main, "sweep-transfer").empty());
 
     // Cancel: the transfer stops and its window goes; the file did not come whole.
