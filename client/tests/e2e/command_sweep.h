@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <functional>
@@ -340,23 +341,94 @@ protected:
         return menus;
     }
 
+    // The pointer moved onto the main window's caption, where no menu opens: a pointer left
+    // where a click went would stand on a popup that opens there (the bar's menus drop over the
+    // toolbar and the top of the lists, a context menu opens at the click), and its motion
+    // would highlight the row beneath it or open that row's submenu. Wine may also hand a
+    // pointer motion back as input a while later, so a click's place can come back.
+    void ParkPointer() const
+    {
+        RECT frame = {};
+        ::GetWindowRect(m_main, &frame);
+        MovePointer({ (frame.left + frame.right) / 2,
+                      frame.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2 });
+    }
+
+    static bool PointerAt(POINT at)
+    {
+        POINT now = {};
+        return ::GetCursorPos(&now) && std::abs(now.x - at.x) <= 2 && std::abs(now.y - at.y) <= 2;
+    }
+
+    // The pointer moved to the point, once it is there.
+    void MovePointer(POINT at) const
+    {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = ::MulDiv(at.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = ::MulDiv(at.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        ::SendInput(1, &input, sizeof input);
+        Poll([&] { return PointerAt(at); }, 5000);
+    }
+
+    bool PointerOnMenus() const
+    {
+        POINT at = {};
+        if (!::GetCursorPos(&at))
+            return false;
+        for (HWND popup : OpenMenus()) {
+            RECT rect = {};
+            if (::GetWindowRect(popup, &rect) && ::PtInRect(&rect, at))
+                return true;
+        }
+        return false;
+    }
+
+    // A click of the left button at the point, the pointer parked once the button is up.
+    void Click(POINT at, WORD held = 0) const
+    {
+        e2e::ClickAt(at, false, 1, held);
+        ParkPointer();
+    }
+
+    // A right click at the point, the pointer brought there first; true once a menu is open.
+    // A motion that Wine hands back late can move the pointer away while the button is down:
+    // the pane then takes the press for the start of a drag, and no menu comes. Seen by the
+    // pointer no longer standing where the click went, the click is made once more.
+    bool RightClickOpensMenu(POINT at)
+    {
+        for (int attempt = 0;; ++attempt) {
+            MovePointer(at);
+            e2e::ClickAt(at, true);
+            if (Poll([&] { return !OpenMenus().empty(); }, 10000))
+                return true;
+            if (attempt == 1 || PointerAt(at))
+                return false;
+        }
+    }
+
     // Opens the route's menus down to the last one, whose items come back (read once it shows).
+    // The pointer stays off the popups, so only the keys choose in them.
     bool OpenPath(const Route& route, std::vector<e2e::MenuProbeItem>& items, size_t depth)
     {
         CloseMenus();
         ::SetForegroundWindow(m_main);
+        ParkPointer();
         size_t letter = 0;
         if (route.kind == Route::Bar) {
             e2e::PressKeys({ VK_MENU, static_cast<WORD>(route.path[0]) });
             m_barMode = true;
             letter = 1;
-        } else {
-            e2e::ClickAt(route.at, true);
+        } else if (!RightClickOpensMenu(route.at)) {
+            return false;
         }
         size_t open = 1;
         for (;;) {
             if (!Poll([&] { return OpenMenus().size() >= open; }, 10000))
                 return false;
+            if (PointerOnMenus())
+                ParkPointer();
             if (letter >= depth)
                 break;
             e2e::PressKeys({ static_cast<WORD>(route.path[letter++]) });
@@ -444,7 +516,7 @@ protected:
         if (route.kind == Route::Button) {
             CloseMenus();
             ::SetForegroundWindow(m_main);
-            e2e::ClickAt(route.at);
+            Click(route.at);
             return;
         }
         if (route.kind == Route::Keys) {
@@ -456,8 +528,10 @@ protected:
         Route full = route;
         full.path.insert(full.path.end(), inner.begin(), inner.end());
         std::vector<e2e::MenuProbeItem> ignored;
-        if (!OpenPath(full, ignored, full.path.size()))
+        if (!OpenPath(full, ignored, full.path.size())) {
+            ADD_FAILURE() << route.name << ": the menu did not open to choose " << letter << m_program->Describe();
             return;
+        }
         e2e::PressKeys({ static_cast<WORD>(letter) });
         m_barMode = false;
     }
@@ -486,12 +560,12 @@ protected:
         // click with Ctrl held, and clicked once it is out.
         if (RowSelected(row) && Look().selected > 1) {
             ASSERT_TRUE(RowClickPoint(row, at)) << m_program->Describe();
-            e2e::ClickAt(at, false, 1, VK_CONTROL);
+            Click(at, VK_CONTROL);
             ASSERT_TRUE(Poll([&] { return !RowSelected(row); }, 10000))
                 << "a click with Ctrl did not take " << m_row << " out of the selection" << m_program->Describe();
         }
         ASSERT_TRUE(RowClickPoint(row, at)) << m_program->Describe();
-        e2e::ClickAt(at);
+        Click(at);
         EXPECT_TRUE(Poll([&] { return Look().selected == 1 && RowSelected(row); }, 10000))
             << "the click on " << m_row << " did not select it alone" << m_program->Describe();
     }
@@ -556,7 +630,7 @@ protected:
         POINT at = {};
         ASSERT_TRUE(TreeItemPoint(m_program->SelectedTreeItem(m_tree), at)) << m_program->Describe();
         at.x -= 14;
-        e2e::ClickAt(at);
+        Click(at);
         EXPECT_TRUE(Poll([&] { return FocusOf(m_main) == m_tree; }, 10000)) << "the tree did not take the focus";
     }
 
@@ -705,6 +779,7 @@ protected:
                 return "no row to go back";
             ::SetForegroundWindow(m_main);
             e2e::ClickAt(at, false, 2);
+            ParkPointer();
             if (!Poll([&] { return Look().rows == before.rows; }, 15000))
                 return "a double-click did not go back into the folder";
             Reselect();
@@ -1032,7 +1107,7 @@ protected:
         POINT at = { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
         ::ClientToScreen(header, &at);
         ::SetForegroundWindow(m_main);
-        e2e::ClickAt(at);
+        Click(at);
         Poll([&] { return Look().rows != before; }, 10000);
     }
 

@@ -148,11 +148,9 @@ TEST_F(RemoteSweep, FolderRowMenu)
     Finish("sweep-remote-folder-row-menu");
 }
 
-// The tree's menu on the served folder's node (the tree active: opened from there, its folder
-// stays the one shown). Disabled: a right click on the node, on its name or on its icon, has
-// brought no menu in any run so far (the tree had the focus); whether the tree's menu is dead
-// or the click does not reach it is still to be found.
-TEST_F(RemoteSweep, DISABLED_TreeMenu)
+// The tree's menu on the served folder's node, opened with the right button (the tree active:
+// opened from there, its folder stays the one shown).
+TEST_F(RemoteSweep, TreeMenu)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRemote());
     m_keptInitial = m_remoteUnix;
