@@ -98,9 +98,9 @@ BOOL ExplorerTreeView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 BOOL ExplorerTreeView::OnRightClick(NMHDR*, LRESULT* pResult)
 {
     // The control reports a right click to its parent first and sends itself WM_CONTEXTMENU
-    // only when that report is not answered; here it was answered on the frame's route and a
-    // right click on a node brought no menu. The menu opens here, where the button came up,
-    // and the control is told that the click was taken.
+    // only when that report is not answered; in this window no WM_CONTEXTMENU followed a right
+    // click on a node, and no menu came. The menu opens here, where the button came up, and the
+    // control is told that the click was taken.
     const DWORD at = ::GetMessagePos();
     OnContextMenu(this, CPoint(static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))));
     *pResult = 1;

@@ -415,6 +415,9 @@ protected:
         CloseMenus();
         ::SetForegroundWindow(m_main);
         ParkPointer();
+        // Keys reach the menus only once the program takes input again (at start-up it may
+        // still be filling its windows).
+        m_app->wait_until_painted(m_main, 30000);
         size_t letter = 0;
         if (route.kind == Route::Bar) {
             e2e::PressKeys({ VK_MENU, static_cast<WORD>(route.path[0]) });
@@ -1382,24 +1385,7 @@ protected:
     {
         Exit(shot);
         // Set Initial Directory kept the chosen folder in the saved session.
-        EXPECT_EQ(SessionValue("Initial Directory"), m_keptInitial);
-    }
-
-    std::string SessionValue(const char* name)
-    {
-        const std::string old = e2e::CurrentDirectory();
-        ::SetCurrentDirectoryA(Join(m_base, "db").c_str());
-        CString value;
-        {
-            CKeyRegistry database;
-            if (database.Open(Join(Join(m_base, "db"), "Quillon").c_str())) {
-                CKeyRegistryKey key = database.OpenKey((std::string("/FTP Sites/") + kSessionName).c_str());
-                if (key.IsValid())
-                    key.GetStringValue(name, value);
-            }
-        }
-        ::SetCurrentDirectoryA(old.c_str());
-        return static_cast<LPCSTR>(value);
+        EXPECT_EQ(SessionString("Initial Directory"), m_keptInitial);
     }
 
     std::string m_keptInitial;

@@ -151,7 +151,10 @@ protected:
         ::SetCurrentDirectoryA(old.c_str());
     }
 
-    std::string ReadLastDirectory()
+    std::string ReadLastDirectory() { return SessionString("Last Directory"); }
+
+    // A text value of the saved session as the program left it in the database.
+    std::string SessionString(const char* name)
     {
         const std::string old = e2e::CurrentDirectory();
         ::SetCurrentDirectoryA(Join(m_base, "db").c_str());
@@ -161,7 +164,7 @@ protected:
             if (database.Open(Join(Join(m_base, "db"), "Quillon").c_str())) {
                 CKeyRegistryKey key = database.OpenKey((std::string("/FTP Sites/") + kSessionName).c_str());
                 if (key.IsValid())
-                    key.GetStringValue("Last Directory", value);
+                    key.GetStringValue(name, value);
             }
         }
         ::SetCurrentDirectoryA(old.c_str());

@@ -32,19 +32,28 @@ protected:
 
 IMPLEMENT_DYNCREATE(SettingsForm, CFormView)
 
-}  // namespace
-
-TEST(FormView, ShowsTheTemplateAsAViewOfTheDocument)
+// A frame showing the form as the view of the document; null when it could not be made.
+CFrameWnd* OpenForm(CDocument& document)
 {
-    CDocument document;
     document.m_bAutoDelete = FALSE;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(SettingsForm);
     context.m_pCurrentDoc = &document;
     auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Form Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 640, 480), nullptr,
-                              nullptr, 0, &context));
+    if (!frame->Create(nullptr, "Form Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 640, 480), nullptr, nullptr, 0,
+                       &context))
+        return nullptr;
     frame->InitialUpdateFrame(&document, TRUE);
+    return frame;
+}
+
+}  // namespace
+
+TEST(FormView, ShowsTheTemplateAsAViewOfTheDocument)
+{
+    CDocument document;
+    CFrameWnd* frame = OpenForm(document);
+    ASSERT_NE(nullptr, frame);
 
     auto* form = dynamic_cast<SettingsForm*>(frame->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE));
     ASSERT_NE(nullptr, form);
@@ -84,14 +93,8 @@ TEST(FormView, ShowsTheTemplateAsAViewOfTheDocument)
 TEST(FormView, ScrollBarsFollowTheRoom)
 {
     CDocument document;
-    document.m_bAutoDelete = FALSE;
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(SettingsForm);
-    context.m_pCurrentDoc = &document;
-    auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Form Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 640, 480), nullptr,
-                              nullptr, 0, &context));
-    frame->InitialUpdateFrame(&document, TRUE);
+    CFrameWnd* frame = OpenForm(document);
+    ASSERT_NE(nullptr, frame);
     auto* form = dynamic_cast<SettingsForm*>(frame->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE));
     ASSERT_NE(nullptr, form);
 
