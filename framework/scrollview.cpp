@@ -92,42 +92,45 @@ void CScrollView::UpdateBars()
     if (m_bInUpdateBars || m_hWnd == nullptr)
         return;
     m_bInUpdateBars = true;
-    // Showing one bar narrows the room for the other: settle in at most three rounds.
-    for (int round = 0; round < 3; ++round) {
-        CRect client;
-        GetClientRect(&client);
-        bool changed = false;
-        const int bars[2] = { SB_HORZ, SB_VERT };
-        for (int nBar : bars) {
-            const int room = nBar == SB_HORZ ? client.Width() : client.Height();
-            const int total = nBar == SB_HORZ ? m_totalDev.cx : m_totalDev.cy;
-            const bool needed = total > room && room > 0;
-            const DWORD style = nBar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
-            const bool shown = (GetStyle() & style) != 0;
-            if (needed) {
-                SCROLLINFO info = {};
-                info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-                info.nMin = 0;
-                info.nMax = total - 1;
-                info.nPage = static_cast<UINT>(room);
-                info.nPos = std::min(BarPosition(nBar), total - room);
-                SetScrollInfo(nBar, &info, TRUE);
-            } else if (shown) {
-                // Back to the origin before the bar goes.
-                const int old = BarPosition(nBar);
-                if (old != 0)
-                    ScrollWindow(nBar == SB_HORZ ? old : 0, nBar == SB_VERT ? old : 0);
-                SCROLLINFO info = {};
-                info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-                SetScrollInfo(nBar, &info, TRUE);
-            }
-            if (needed != shown) {
-                ::ShowScrollBar(m_hWnd, nBar, needed);
-                changed = true;
-            }
+    // The room is the client area without the bars: a bar shown now gives its room back when
+    // it is no longer needed (measured with the bars, a view made small and then large again
+    // kept them). Showing one bar narrows the room for the other.
+    CRect client;
+    GetClientRect(&client);
+    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL), barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    const int width = client.Width() + ((GetStyle() & WS_VSCROLL) ? barWidth : 0);
+    const int height = client.Height() + ((GetStyle() & WS_HSCROLL) ? barHeight : 0);
+    bool horizontal = false, vertical = false;
+    for (int round = 0; round < 2; ++round) {
+        horizontal = width > 0 && m_totalDev.cx > width - (vertical ? barWidth : 0);
+        vertical = height > 0 && m_totalDev.cy > height - (horizontal ? barHeight : 0);
+    }
+    const int bars[2] = { SB_HORZ, SB_VERT };
+    for (int nBar : bars) {
+        const int room = nBar == SB_HORZ ? width - (vertical ? barWidth : 0) : height - (horizontal ? barHeight : 0);
+        const int total = nBar == SB_HORZ ? m_totalDev.cx : m_totalDev.cy;
+        const bool needed = total > room && room > 0;
+        const DWORD style = nBar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+        const bool shown = (GetStyle() & style) != 0;
+        if (needed) {
+            SCROLLINFO info = {};
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            info.nMin = 0;
+            info.nMax = total - 1;
+            info.nPage = static_cast<UINT>(room);
+            info.nPos = std::min(BarPosition(nBar), total - room);
+            SetScrollInfo(nBar, &info, TRUE);
+        } else if (shown) {
+            // Back to the origin before the bar goes.
+            const int old = BarPosition(nBar);
+            if (old != 0)
+                ScrollWindow(nBar == SB_HORZ ? old : 0, nBar == SB_VERT ? old : 0);
+            SCROLLINFO info = {};
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            SetScrollInfo(nBar, &info, TRUE);
         }
-        if (!changed)
-            break;
+        if (needed != shown)
+            ::ShowScrollBar(m_hWnd, nBar, needed);
     }
     m_bInUpdateBars = false;
 }

@@ -39,6 +39,7 @@ BEGIN_MESSAGE_MAP(ExplorerTreeView, CTreeView)
     ON_NOTIFY_REFLECT_EX(TVN_BEGINDRAGA, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(TVN_BEGINRDRAGA, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(TVN_ENDLABELEDITA, OnEndLabelEdit)
+    ON_NOTIFY_REFLECT_EX(NM_RCLICK, OnRightClick)
     ON_WM_CREATE()
     ON_WM_CONTEXTMENU()
     ON_WM_SETCURSOR()
@@ -91,6 +92,18 @@ BOOL ExplorerTreeView::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
     const auto* edit = reinterpret_cast<NMTVDISPINFOA*>(pNMHDR);
     *pResult = FALSE;
     EndNameEdit(this, GetExplorerDocument(), GetNodeItem(edit->item.hItem), edit->item.pszText);
+    return TRUE;
+}
+
+BOOL ExplorerTreeView::OnRightClick(NMHDR*, LRESULT* pResult)
+{
+    // The control reports a right click to its parent first and sends itself WM_CONTEXTMENU
+    // only when that report is not answered; in this window no WM_CONTEXTMENU followed a right
+    // click on a node, and no menu came. The menu opens here, where the button came up, and the
+    // control is told that the click was taken.
+    const DWORD at = ::GetMessagePos();
+    OnContextMenu(this, CPoint(static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))));
+    *pResult = 1;
     return TRUE;
 }
 

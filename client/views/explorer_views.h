@@ -90,6 +90,7 @@ protected:
     BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+    BOOL OnRightClick(NMHDR* pNMHDR, LRESULT* pResult);
     // The "Folder" menu for the node under the point; its command goes to the frame with the
     // node marked as the target meanwhile. From the keyboard (-1, -1): the selected node.
     void OnContextMenu(CWnd* pWnd, CPoint point);

@@ -18,10 +18,20 @@ namespace e2e {
 // foreground window.
 using testenv::PressKeys;
 
-// One press and release of a mouse button at a screen point (the events carry the point).
-inline void ClickAt(POINT at, bool right = false, int times = 1)
+// One press and release of a mouse button at a screen point (the events carry the point), with
+// the key held (Ctrl, Shift) when one is given.
+inline void ClickAt(POINT at, bool right = false, int times = 1, WORD held = 0)
 {
     std::vector<INPUT> inputs;
+    auto key = [&](DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = held;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    if (held != 0)
+        key(0);
     for (int i = 0; i < times; ++i) {
         for (DWORD flag : { right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
                             right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP }) {
@@ -33,6 +43,8 @@ inline void ClickAt(POINT at, bool right = false, int times = 1)
             inputs.push_back(input);
         }
     }
+    if (held != 0)
+        key(KEYEVENTF_KEYUP);
     ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 

@@ -123,7 +123,8 @@ protected:
             CKeyRegistryKey root = database.CreateKey("FTP Sites");
             ASSERT_TRUE(root.IsValid());
             root.SetIntValue("Is Folder", 1);
-            const std::pair<const char*, int> sessions[] = { { kSessionName, testenv::fixture_port(kFixture) },
+            const int port = m_sessionPort != 0 ? m_sessionPort : testenv::fixture_port(kFixture);
+            const std::pair<const char*, int> sessions[] = { { kSessionName, port },
                                                              { otherName, otherPort } };
             for (const auto& named : sessions) {
                 if (named.first == nullptr)
@@ -150,7 +151,10 @@ protected:
         ::SetCurrentDirectoryA(old.c_str());
     }
 
-    std::string ReadLastDirectory()
+    std::string ReadLastDirectory() { return SessionString("Last Directory"); }
+
+    // A text value of the saved session as the program left it in the database.
+    std::string SessionString(const char* name)
     {
         const std::string old = e2e::CurrentDirectory();
         ::SetCurrentDirectoryA(Join(m_base, "db").c_str());
@@ -160,7 +164,7 @@ protected:
             if (database.Open(Join(Join(m_base, "db"), "Quillon").c_str())) {
                 CKeyRegistryKey key = database.OpenKey((std::string("/FTP Sites/") + kSessionName).c_str());
                 if (key.IsValid())
-                    key.GetStringValue("Last Directory", value);
+                    key.GetStringValue(name, value);
             }
         }
         ::SetCurrentDirectoryA(old.c_str());
@@ -169,6 +173,7 @@ protected:
 
     std::string m_base, m_remote, m_remoteUnix, m_backup;
     bool m_restore = false;
+    int m_sessionPort = 0;  // the saved session's port when not the fixture's own server's
 };
 
 // Whether a popup menu of the process is open.

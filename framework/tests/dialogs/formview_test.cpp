@@ -32,19 +32,28 @@ protected:
 
 IMPLEMENT_DYNCREATE(SettingsForm, CFormView)
 
-}  // namespace
-
-TEST(FormView, ShowsTheTemplateAsAViewOfTheDocument)
+// A frame showing the form as the view of the document; null when it could not be made.
+CFrameWnd* OpenForm(CDocument& document)
 {
-    CDocument document;
     document.m_bAutoDelete = FALSE;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(SettingsForm);
     context.m_pCurrentDoc = &document;
     auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Form Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 640, 480), nullptr,
-                              nullptr, 0, &context));
+    if (!frame->Create(nullptr, "Form Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 640, 480), nullptr, nullptr, 0,
+                       &context))
+        return nullptr;
     frame->InitialUpdateFrame(&document, TRUE);
+    return frame;
+}
+
+}  // namespace
+
+TEST(FormView, ShowsTheTemplateAsAViewOfTheDocument)
+{
+    CDocument document;
+    CFrameWnd* frame = OpenForm(document);
+    ASSERT_NE(nullptr, frame);
 
     auto* form = dynamic_cast<SettingsForm*>(frame->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE));
     ASSERT_NE(nullptr, form);
@@ -77,4 +86,48 @@ TEST(FormView, ShowsTheTemplateAsAViewOfTheDocument)
     // The view goes with its frame and leaves the document.
     frame->DestroyWindow();
     EXPECT_EQ(nullptr, document.GetFirstViewPosition());
+}
+
+// The form's scroll bars follow the room its frame gives it, also when the frame grows again:
+// a bar shown while the frame was small goes once the form fits.
+TEST(FormView, ScrollBarsFollowTheRoom)
+{
+    CDocument document;
+    CFrameWnd* frame = OpenForm(document);
+    ASSERT_NE(nullptr, frame);
+    auto* form = dynamic_cast<SettingsForm*>(frame->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE));
+    ASSERT_NE(nullptr, form);
+
+    // The frame's outer size for a room of the form's size plus the given margin.
+    const CSize total = form->GetTotalSize();
+    ASSERT_GT(total.cx, 0);
+    auto outer = [&](int dx, int dy) {
+        RECT rect = { 0, 0, total.cx + dx, total.cy + dy };
+        AdjustWindowRectEx(&rect, DWORD(GetWindowLongA(form->m_hWnd, GWL_STYLE)) & ~DWORD(WS_HSCROLL | WS_VSCROLL), FALSE,
+                           DWORD(GetWindowLongA(form->m_hWnd, GWL_EXSTYLE)));
+        AdjustWindowRectEx(&rect, DWORD(GetWindowLongA(frame->m_hWnd, GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongA(frame->m_hWnd, GWL_EXSTYLE)));
+        return CSize(rect.right - rect.left, rect.bottom - rect.top);
+    };
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    struct Step
+    {
+        int dx, dy;
+        DWORD bars;
+    } steps[] = {
+        { 0, 0, 0 },
+        { -40, -40, WS_HSCROLL | WS_VSCROLL },
+        { 0, 0, 0 },                          // back to the form's size: both go
+        { bar + 10, -20, WS_VSCROLL },        // wider than the form and its bar: only the vertical one
+        { 20, 20, 0 },
+        { -5, bar + 10, WS_HSCROLL },         // taller than the form and its bar: only the horizontal one
+        { 0, 0, 0 },
+    };
+    for (const Step& step : steps) {
+        const CSize size = outer(step.dx, step.dy);
+        SetWindowPos(frame->m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(DWORD(GetWindowLongA(form->m_hWnd, GWL_STYLE)) & (WS_HSCROLL | WS_VSCROLL), step.bars)
+            << "room " << step.dx << ", " << step.dy << " beyond the form";
+    }
+    frame->DestroyWindow();
 }
