@@ -402,7 +402,6 @@ void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
             ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
             break;
         case 3:
-            m_rows.reserve(m_rows.size() + hint->items.size());
             for (void* item : hint->items)
                 AppendRow(static_cast<FileSystemCacheNode*>(item));
             SetControlRowCount(LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
