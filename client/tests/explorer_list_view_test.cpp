@@ -202,8 +202,6 @@ TEST_F(ExplorerListTest, ColumnClicksSortAndReverse)
     // A refill keeps the stored order.
     Fill(m_root);
     EXPECT_EQ(Rows(), "alpha zeta.txt Gamma.txt beta.bin ");
-    // Which way the reversal went on this system (the rows are right either way).
-    std::printf("always-1 comparator reverses the rows: %s\n", ExplorerListView::SortReversesRows() ? "yes" : "no");
 }
 
 // The refresh hint (settings changed, image lists made anew): the list takes the document's

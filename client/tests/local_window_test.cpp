@@ -1250,6 +1250,23 @@ TEST_F(LocalCommandsTest, F2RenamesInPlace)
     EXPECT_EQ(Exit(), 0);
 }
 
+// Typing a name's first letter moves the focus to the next row whose name starts with it (the
+// list asks the window for the row: the control keeps no texts of its own).
+TEST_F(LocalCommandsTest, TypedLetterFocusesTheMatchingRow)
+{
+    ASSERT_TRUE(StartLocalFocused());
+    Select({ "sub" });
+    auto focused = [&] {
+        const int row = static_cast<int>(
+            ::SendMessageA(m_list->GetSafeHwnd(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        const std::vector<std::string> rows = RowNames();
+        return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)] : std::string();
+    };
+    ASSERT_EQ(focused(), "sub");
+    EXPECT_TRUE(PressKey('P', [&] { return focused() == "plain.txt"; })) << focused();
+    EXPECT_EQ(Exit(), 0);
+}
+
 // Copy of two selected rows, Paste onto a selected folder, Enter opens that folder in the list.
 TEST_F(LocalCommandsTest, CopyPasteAndEnterOpensAFolder)
 {

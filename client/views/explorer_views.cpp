@@ -24,6 +24,8 @@ BEGIN_MESSAGE_MAP(ExplorerListView, OwnerDrawListView)
     ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
     ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
     ON_NOTIFY_REFLECT_EX(LVN_GETDISPINFOA, OnGetDispInfo)
+    ON_NOTIFY_REFLECT_EX(LVN_ODFINDITEMA, OnFindItem)
+    ON_NOTIFY_REFLECT_EX(LVN_ODFINDITEMW, OnFindItem)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINDRAG, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINRDRAG, OnBeginDrag)
     ON_NOTIFY_REFLECT_EX(LVN_BEGINLABELEDITA, OnBeginLabelEdit)
@@ -45,15 +47,14 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
                                          reinterpret_cast<FileSystemCacheNode*>(b), sort->column);
 }
 
-int CALLBACK AlwaysAfter(LPARAM, LPARAM, LPARAM)
-{
-    return 1;
-}
-
 }  // namespace
 
 ExplorerListView::~ExplorerListView()
 {
+    // The control lets its rows go without a notice for each: the references end here.
+    for (FileSystemCacheNode* node : m_rows)
+        node->Release();
+    m_rows.clear();
     if (m_shownFolder != nullptr) {
         m_shownFolder->Release();
         m_shownFolder = nullptr;
@@ -65,10 +66,20 @@ FileSystemDocument* ExplorerListView::GetExplorerDocument() const
     return dynamic_cast<FileSystemDocument*>(m_pDocument);
 }
 
+BOOL ExplorerListView::PreCreateWindow(CREATESTRUCTA& cs)
+{
+    if (!OwnerDrawListView::PreCreateWindow(cs))
+        return FALSE;
+    cs.style |= LVS_OWNERDATA;  // fixed at creation: the control cannot become virtual later
+    return TRUE;
+}
+
 int ExplorerListView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
 {
     if (OwnerDrawListView::OnCreate(lpCreateStruct) == -1)
         return -1;
+    // A virtual list keeps only selection and focus; the drop mark is answered with the texts.
+    ::SendMessageA(m_hWnd, LVM_SETCALLBACKMASK, LVIS_DROPHILITED, 0);
     m_dropTarget.Register(this);  // without OLE the pane still works, it only takes no drops
     m_rowTip.Create(m_hWnd);       // without it the rows only show no tips
     return 0;
@@ -112,17 +123,9 @@ void ExplorerListView::SetDropRow(int row)
 {
     if (row == m_dropRow)
         return;
-    LVITEMA state = {};
-    state.stateMask = LVIS_DROPHILITED;
-    if (m_dropRow >= 0)
-        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(m_dropRow), reinterpret_cast<LPARAM>(&state));
     const int previous = m_dropRow;
     m_dropRow = row;
-    if (row >= 0) {
-        state.state = LVIS_DROPHILITED;
-        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
-    }
-    // The control does not repaint for the drop mark: the rows are drawn here.
+    // The mark is the view's own (the control asks for it): both rows are drawn again.
     for (int changed : { previous, row }) {
         if (changed >= 0)
             ::SendMessageA(m_hWnd, LVM_REDRAWITEMS, static_cast<WPARAM>(changed), static_cast<LPARAM>(changed));
@@ -316,31 +319,38 @@ void ExplorerListView::ShowColumn(int column, bool show)
     }
     InsertStateColumn(m_hWnd, state, column);
     state.columns[column].order = column;
-    for (int row = 0; row < GetRowCount(); ++row) {
-        FileSystemCacheNode* node = GetRowItem(row);
-        if (node == nullptr)
-            continue;
-        LVITEMA sub = {};
-        sub.iSubItem = column;
-        sub.pszText = const_cast<char*>(RowText(RowInfo(document, node), column));
-        ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
-    }
-    Invalidate();
+    Invalidate();  // the rows' texts of the new column are asked as they are drawn
 }
 
 int ExplorerListView::GetRowCount() const
 {
-    return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+    return static_cast<int>(m_rows.size());
 }
 
 FileSystemCacheNode* ExplorerListView::GetRowItem(int row) const
 {
-    LVITEMA item = {};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    if (!::SendMessageA(m_hWnd, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
-        return nullptr;
-    return reinterpret_cast<FileSystemCacheNode*>(item.lParam);
+    return row >= 0 && static_cast<size_t>(row) < m_rows.size() ? m_rows[static_cast<size_t>(row)] : nullptr;
+}
+
+void ExplorerListView::SetControlRowCount(UINT flags)
+{
+    ::SendMessageA(m_hWnd, LVM_SETITEMCOUNT, m_rows.size(), flags);
+}
+
+void ExplorerListView::ClearRows()
+{
+    std::vector<FileSystemCacheNode*> rows;
+    rows.swap(m_rows);
+    m_infoNode = nullptr;
+    m_dropRow = -1;
+    ::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
+    FileSystemDocument* document = GetExplorerDocument();
+    for (FileSystemCacheNode* node : rows) {
+        if (document != nullptr)
+            document->ReleaseItem(node);
+        else
+            node->Release();
+    }
 }
 
 void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
@@ -386,7 +396,7 @@ void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
             m_savedTop = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0));
             m_savedFocus = static_cast<int>(
                 ::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-            ::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
+            ClearRows();
             break;
         case 2:
             ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
@@ -394,6 +404,7 @@ void ExplorerListView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         case 3:
             for (void* item : hint->items)
                 AppendRow(static_cast<FileSystemCacheNode*>(item));
+            SetControlRowCount(LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
             break;
         case 4:
             ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
@@ -418,11 +429,8 @@ bool ExplorerListView::ForThisFrame(const ExplorerUpdateHint& hint) const
 
 int ExplorerListView::FindRow(FileSystemCacheNode* item) const
 {
-    for (int row = 0; item != nullptr && row < GetRowCount(); ++row) {
-        if (GetRowItem(row) == item)
-            return row;
-    }
-    return -1;
+    const auto found = item != nullptr ? std::find(m_rows.begin(), m_rows.end(), item) : m_rows.end();
+    return found != m_rows.end() ? static_cast<int>(found - m_rows.begin()) : -1;
 }
 
 // Hint 5: the hint's items are the removed item's path; its row goes when its folder (the
@@ -436,10 +444,18 @@ void ExplorerListView::RemoveRow(const ExplorerUpdateHint& hint)
     auto* removed = static_cast<FileSystemCacheNode*>(hint.items.back());
     if (!document->IsSameNode(folder, m_shownFolder))
         return;
-    for (int row = 0; row < GetRowCount(); ++row) {
-        FileSystemCacheNode* item = GetRowItem(row);
-        if (item != nullptr && document->IsSameNode(item, removed)) {
-            ::SendMessageA(m_hWnd, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        FileSystemCacheNode* item = m_rows[row];
+        if (document->IsSameNode(item, removed)) {
+            // Out of the array first: the control may draw the rows below while it deletes.
+            m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(row));
+            m_infoNode = nullptr;
+            if (m_dropRow == static_cast<int>(row))
+                m_dropRow = -1;
+            else if (m_dropRow > static_cast<int>(row))
+                --m_dropRow;
+            ::SendMessageA(m_hWnd, LVM_DELETEITEM, row, 0);
+            document->ReleaseItem(item);
             return;
         }
     }
@@ -460,8 +476,7 @@ void ExplorerListView::ShowFolder(FileSystemCacheNode* folder)
 {
     if (folder == nullptr || folder == m_shownFolder)
         return;
-    if (!::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0))
-        return;
+    ClearRows();
     if (m_shownFolder != nullptr)
         m_shownFolder->Release();
     m_savedTop = 0;
@@ -476,18 +491,11 @@ void ExplorerListView::AppendRow(FileSystemCacheNode* node)
     FileSystemDocument* document = GetExplorerDocument();
     if (node == nullptr || document == nullptr)
         return;
-    document->AddItemReference(node);
     // Texts and image are asked when the control shows or reads the row (OnGetDispInfo): a
-    // folder of thousands of files costs only the rows on screen.
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = GetRowCount();
-    item.pszText = LPSTR_TEXTCALLBACKA;
-    item.iImage = I_IMAGECALLBACK;
-    item.lParam = reinterpret_cast<LPARAM>(node);
-    const int row = static_cast<int>(::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0)
-        document->ReleaseItem(node);
+    // folder of thousands of files costs only the rows on screen. The caller tells the control
+    // the new count.
+    document->AddItemReference(node);
+    m_rows.push_back(node);
 }
 
 BOOL ExplorerListView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
@@ -495,9 +503,12 @@ BOOL ExplorerListView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
     *pResult = 0;
     auto* request = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
     LVITEMA& item = request->item;
-    auto* node = reinterpret_cast<FileSystemCacheNode*>(item.lParam);
-    if (node == nullptr)
-        node = GetRowItem(item.iItem);
+    FileSystemCacheNode* node = GetRowItem(item.iItem);
+    if (item.mask & LVIF_STATE) {
+        item.state &= ~LVIS_DROPHILITED;
+        if (node != nullptr && item.iItem == m_dropRow)
+            item.state |= LVIS_DROPHILITED;
+    }
     FileSystemDocument* document = GetExplorerDocument();
     if (node == nullptr || document == nullptr)
         return TRUE;
@@ -521,88 +532,108 @@ const ItemInfo& ExplorerListView::RowInfo(FileSystemDocument* document, FileSyst
     return *m_info;
 }
 
-BOOL ExplorerListView::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult)
+// The control says a row is going: the remembered texts may be of its item. The references are
+// let go where the rows leave the array (ClearRows, RemoveRow, the destructor).
+BOOL ExplorerListView::OnDeleteItem(NMHDR*, LRESULT* pResult)
 {
-    const auto* info = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
-    auto* node = reinterpret_cast<FileSystemCacheNode*>(info->lParam);
-    if (node == m_infoNode)
-        m_infoNode = nullptr;
-    if (m_reordering) {
-        *pResult = 0;
-        return TRUE;  // the row comes back at once, with the reference it holds
-    }
-    FileSystemDocument* document = GetExplorerDocument();
-    if (node != nullptr) {
-        if (document != nullptr)
-            document->ReleaseItem(node);
-        else
-            node->Release();
-    }
+    m_infoNode = nullptr;
     *pResult = 0;
     return TRUE;
 }
 
-namespace {
-
-struct ListedRow {
-    LPARAM item;
-    UINT state;
-};
-
-}  // namespace
+BOOL ExplorerListView::OnFindItem(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = -1;
+    FileSystemDocument* document = GetExplorerDocument();
+    const int count = GetRowCount();
+    if (document == nullptr || count == 0)
+        return TRUE;
+    int start = 0;
+    UINT flags = 0;
+    CString wanted;
+    if (pNMHDR->code == LVN_ODFINDITEMW) {
+        const auto* find = reinterpret_cast<NMLVFINDITEMW*>(pNMHDR);
+        start = find->iStart;
+        flags = find->lvfi.flags;
+        if ((flags & (LVFI_STRING | LVFI_PARTIAL)) && find->lvfi.psz != nullptr) {
+            char text[MAX_PATH] = "";
+            ::WideCharToMultiByte(CP_ACP, 0, find->lvfi.psz, -1, text, sizeof text, nullptr, nullptr);
+            wanted = text;
+        }
+    } else {
+        const auto* find = reinterpret_cast<NMLVFINDITEMA*>(pNMHDR);
+        start = find->iStart;
+        flags = find->lvfi.flags;
+        if ((flags & (LVFI_STRING | LVFI_PARTIAL)) && find->lvfi.psz != nullptr)
+            wanted = find->lvfi.psz;
+    }
+    if (!(flags & (LVFI_STRING | LVFI_PARTIAL)) || wanted.IsEmpty())
+        return TRUE;
+    if (start < 0 || start >= count)
+        start = 0;
+    const int length = wanted.GetLength();
+    const int span = (flags & LVFI_WRAP) ? count : count - start;
+    for (int step = 0; step < span; ++step) {
+        const int row = (start + step) % count;
+        LPCSTR name = RowText(RowInfo(document, m_rows[static_cast<size_t>(row)]), 0);
+        const bool match = (flags & LVFI_PARTIAL) ? ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name,
+                                                                     std::min<int>(length, ::lstrlenA(name)),
+                                                                     wanted, length) == CSTR_EQUAL
+                                                  : ::lstrcmpiA(name, wanted) == 0;
+        if (match) {
+            *pResult = row;
+            break;
+        }
+    }
+    return TRUE;
+}
 
 template <typename Order>
 void ExplorerListView::ReorderRows(Order order)
 {
-    const int count = GetRowCount();
+    const size_t count = m_rows.size();
     if (count < 2)
         return;
-    std::vector<ListedRow> rows(static_cast<size_t>(count));
-    for (int row = 0; row < count; ++row) {
-        LVITEMA item = {};
-        item.mask = LVIF_PARAM | LVIF_STATE;
-        item.iItem = row;
-        item.stateMask = static_cast<UINT>(-1);
-        ::SendMessageA(m_hWnd, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        rows[static_cast<size_t>(row)] = { item.lParam, item.state };
+    // The marks by old row: the control keeps selection and focus by position.
+    std::vector<char> selected(count, 0);
+    size_t selectedCount = 0;
+    for (int row = -1;
+         (row = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0;) {
+        if (static_cast<size_t>(row) >= count)
+            break;
+        selected[static_cast<size_t>(row)] = 1;
+        ++selectedCount;
     }
-    order(rows);
-    // The control keeps the scrolled place and the selection mark through a sort.
-    const int top = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0));
-    const int mark = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETSELECTIONMARK, 0, 0));
-    RECT first = {}, second = {};
-    first.left = second.left = LVIR_BOUNDS;
-    ::SendMessageA(m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
-    ::SendMessageA(m_hWnd, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
-    const BOOL visible = IsWindowVisible();
-    if (visible)
-        ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
-    m_reordering = true;
-    ::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
-    m_reordering = false;
+    const int focus = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    std::vector<size_t> places(count);
+    for (size_t i = 0; i < count; ++i)
+        places[i] = i;
+    order(places);
+    std::vector<FileSystemCacheNode*> rows(count);
+    for (size_t i = 0; i < count; ++i)
+        rows[i] = m_rows[places[i]];
+    m_rows.swap(rows);
     m_infoNode = nullptr;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
-        item.iItem = static_cast<int>(i);
-        item.pszText = LPSTR_TEXTCALLBACKA;
-        item.iImage = I_IMAGECALLBACK;
-        item.lParam = rows[i].item;
-        item.state = rows[i].state;
-        item.stateMask = static_cast<UINT>(-1);
-        if (::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)) < 0) {
-            if (FileSystemDocument* document = GetExplorerDocument())
-                document->ReleaseItem(reinterpret_cast<FileSystemCacheNode*>(rows[i].item));
+    // Every row selected, or none: nothing moves.
+    if (selectedCount != 0 && selectedCount != count) {
+        LVITEMA state = {};
+        state.stateMask = LVIS_SELECTED;
+        ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+        state.state = LVIS_SELECTED;
+        for (size_t i = 0; i < count; ++i) {
+            if (selected[places[i]])
+                ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&state));
         }
     }
-    ::SendMessageA(m_hWnd, LVM_SETSELECTIONMARK, 0, mark);
-    const int rowHeight = second.top - first.top;
-    if (top > 0 && rowHeight > 0 && (GetStyle() & LVS_TYPEMASK) == LVS_REPORT)
-        ::SendMessageA(m_hWnd, LVM_SCROLL, 0, static_cast<LPARAM>(top) * rowHeight);
-    if (visible) {
-        ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
-        Invalidate();
+    if (focus >= 0 && static_cast<size_t>(focus) < count) {
+        const size_t moved = static_cast<size_t>(std::find(places.begin(), places.end(), static_cast<size_t>(focus)) - places.begin());
+        if (moved != static_cast<size_t>(focus)) {
+            LVITEMA state = {};
+            state.stateMask = state.state = LVIS_FOCUSED;
+            ::SendMessageA(m_hWnd, LVM_SETITEMSTATE, moved, reinterpret_cast<LPARAM>(&state));
+        }
     }
+    Invalidate();
 }
 
 void ExplorerListView::SortRows(DWORD column)
@@ -611,55 +642,19 @@ void ExplorerListView::SortRows(DWORD column)
     if (document == nullptr)
         return;
     SortContext context = { document, column };
-    if (GetRowCount() < kReorderRows) {
-        ::SendMessageA(m_hWnd, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(CompareRows));
-        return;
-    }
-    // The order the control's sort gives (a stable merge that puts a row before the ones ahead
-    // of it when they compare greater), in n log n comparisons and moves.
-    ReorderRows([&context](std::vector<ListedRow>& rows) {
-        std::stable_sort(rows.begin(), rows.end(), [&context](const ListedRow& a, const ListedRow& b) {
-            return CompareRows(b.item, a.item, reinterpret_cast<LPARAM>(&context)) > 0;
+    // The order of the control's own sort of such rows: a stable merge that puts a row before
+    // the ones ahead of it when they compare greater.
+    ReorderRows([this, &context](std::vector<size_t>& places) {
+        std::stable_sort(places.begin(), places.end(), [this, &context](size_t a, size_t b) {
+            return CompareRows(reinterpret_cast<LPARAM>(m_rows[b]), reinterpret_cast<LPARAM>(m_rows[a]),
+                               reinterpret_cast<LPARAM>(&context)) > 0;
         });
     });
 }
 
-bool ExplorerListView::SortReversesRows()
-{
-    static int s_reverses = -1;
-    if (s_reverses < 0) {
-        HWND list = ::CreateWindowExA(0, WC_LISTVIEWA, "", LVS_REPORT, 0, 0, 10, 10, nullptr, nullptr,
-                                      AfxGetInstanceHandle(), nullptr);
-        for (int i = 0; i < 5; ++i) {
-            LVITEMA item = {};
-            item.mask = LVIF_PARAM;
-            item.iItem = i;
-            item.lParam = i;
-            ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        }
-        ::SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
-        bool reversed = true;
-        for (int i = 0; i < 5; ++i) {
-            LVITEMA item = {};
-            item.mask = LVIF_PARAM;
-            item.iItem = i;
-            ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-            reversed = reversed && item.lParam == 4 - i;
-        }
-        ::DestroyWindow(list);
-        s_reverses = reversed ? 1 : 0;
-    }
-    return s_reverses == 1;
-}
-
 void ExplorerListView::ReverseRows()
 {
-    if (SortReversesRows() && GetRowCount() < kReorderRows)
-        ::SendMessageA(m_hWnd, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(AlwaysAfter));
-    else if (SortReversesRows())
-        ReorderRows([](std::vector<ListedRow>& rows) { std::reverse(rows.begin(), rows.end()); });
-    else
-        SortRows(static_cast<DWORD>(m_sortColumn) | (m_sortOrder == kDescending ? 0x80000000u : 0));
+    ReorderRows([](std::vector<size_t>& places) { std::reverse(places.begin(), places.end()); });
 }
 
 void ExplorerListView::ClickColumn(int column)
@@ -684,7 +679,7 @@ BOOL ExplorerListView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
 }
 
 // Hint 7 (settings changed, image lists made anew): the document's image lists go on again,
-// every row asks its texts and image anew, and the rows are sorted again by the stored order
+// every row's texts and image are asked anew, and the rows are sorted again by the stored order
 // with the top row and the focus kept.
 void ExplorerListView::RefreshAll()
 {
@@ -698,23 +693,8 @@ void ExplorerListView::RefreshAll()
     ModifyStyle(0, LVS_SHAREIMAGELISTS);
     ::SendMessageA(m_hWnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
     ::SendMessageA(m_hWnd, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
-    m_infoNode = nullptr;
+    m_infoNode = nullptr;  // the rows' texts and images are asked anew as they are drawn
     const int rows = GetRowCount();
-    const int columns = GetColumnCount();
-    for (int row = 0; row < rows; ++row) {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT | LVIF_IMAGE;
-        item.iItem = row;
-        item.pszText = LPSTR_TEXTCALLBACKA;
-        item.iImage = I_IMAGECALLBACK;
-        ::SendMessageA(m_hWnd, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        for (int column = 1; column < columns; ++column) {
-            LVITEMA sub = {};
-            sub.iSubItem = column;
-            sub.pszText = LPSTR_TEXTCALLBACKA;
-            ::SendMessageA(m_hWnd, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
-        }
-    }
     if (rows > 0)
         ::SendMessageA(m_hWnd, LVM_REDRAWITEMS, 0, rows - 1);
     ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);

@@ -1,7 +1,10 @@
 // The panes of an Explorer window: the folder tree and the item list.
 //
 // ExplorerListView lists the items of one folder node of its FileSystemDocument. It keeps a
-// reference on the shown folder and on the item of every row; rows arrive through the fill
+// reference on the shown folder and on the item of every row. The control is a virtual list: the
+// rows are the view's own array of items (one pointer a row), the control keeps only their count,
+// selection and focus and asks for texts, images and the drop mark when it needs them; sorting
+// reorders the array and carries the selection and focus along. Rows arrive through the fill
 // hint (9: 0/1 empty the list, 2 redraw off, 3 append the hint's items, 4 redraw on, 5 end of
 // fill: sort again by the stored order and restore the top and focus rows); hint 3 shows the last
 // folder of its path, 5 deletes the row of a removed item of the shown folder, 6 draws the rows of
@@ -198,11 +201,9 @@ public:
     DROPEFFECT OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
                         CPoint point) override;
 
-    // The comparator that always answers 1: the control then reverses the rows. Whether it
-    // does is checked once (SortReversesRows); otherwise the rows are sorted again descending.
-    static bool SortReversesRows();
-
 protected:
+    // A virtual list (LVS_OWNERDATA) on top of the owner-drawn report.
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     FileSystemDocument* GetExplorerDocument() const;
     void OnInitialUpdate() override;
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
@@ -211,6 +212,8 @@ protected:
     BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     // A row's texts and image, asked of the document when the control needs them.
     BOOL OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+    // Type-ahead in the list: the next row (wrapping) whose name starts with the typed text.
+    BOOL OnFindItem(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     BOOL OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
@@ -245,13 +248,14 @@ private:
     void RefreshAll();
     void SortRows(DWORD column);
     void ReverseRows();
-    // Puts the rows in the order `order` gives their items (with each row's state), by taking
-    // them out and inserting them again: the control's own sort moves the rest of the array for
-    // each row it places, which grows with the square of a large folder's rows.
-    // Below this many rows the control's sort costs less than taking the rows out and back.
-    static const int kReorderRows = 5000;
+    // Puts the rows in the order `order` gives the array; the selected and focused items keep
+    // their marks at their new rows (the scrolled place and the selection mark stay).
     template <typename Order>
     void ReorderRows(Order order);
+    // Empties the list and lets go of the rows' items.
+    void ClearRows();
+    // Tells the control how many rows the array holds.
+    void SetControlRowCount(UINT flags);
 
     void SetDropRow(int row);
     // A row's texts and image, asked of the document unless they are of the last row asked.
@@ -273,7 +277,7 @@ private:
     int m_sortColumn = 0;
     int m_sortOrder = kUnsorted;
     BOOL m_busy = FALSE;
-    bool m_reordering = false;  // the rows taken out by ReorderRows keep their item references
+    std::vector<FileSystemCacheNode*> m_rows;  // the rows' items, each holding a reference
     // The last row whose texts were asked (a painted row asks for each column in turn); forgotten
     // on every update and row deletion, so a changed or freed item is never answered from it.
     FileSystemCacheNode* m_infoNode = nullptr;
