@@ -70,13 +70,17 @@ int ClientApp::RefreshFileTypeIcon(int typeIndex)
 
 BOOL ClientApp::RebuildImageLists()
 {
-    m_smallImages.DeleteImageList();
-    m_largeImages.DeleteImageList();
+    // The new lists are made before the old ones go, so a new list never gets the handle of the
+    // old one: a pane still holding the old list is told apart from one given the new list.
     bool known = true;
     const UINT colour = static_cast<UINT>(GetShellIconBitsPerPixel(known)) | ILC_MASK;
-    if (!m_smallImages.Create(16, 16, colour, kStandardIconCount, 8)
-        || !m_largeImages.Create(32, 32, colour, kStandardIconCount, 8))
+    CImageList small, large;
+    if (!small.Create(16, 16, colour, kStandardIconCount, 8) || !large.Create(32, 32, colour, kStandardIconCount, 8))
         return FALSE;
+    m_smallImages.DeleteImageList();
+    m_largeImages.DeleteImageList();
+    m_smallImages.Attach(small.Detach());
+    m_largeImages.Attach(large.Detach());
     if (m_mimeTypeManager == nullptr)
         return FALSE;
     // A standard icon that cannot be had keeps the index -1: its items show no picture, and the
