@@ -115,10 +115,10 @@ void arj_fast_symbols(bit_input &bits, flat_window &window)
         }
         size_t len = ((size_t(1) << ones) - 1) + in.top(ones) + 2;
         in.drop(ones);
-        int far = leading_ones(in.top(4), 4, &used);
+        int far_bits = leading_ones(in.top(4), 4, &used);
         in.drop(used);
-        int width = 9 + far;
-        size_t distance = (((size_t(1) << far) - 1) << 9) + in.top(width) + 1;
+        int width = 9 + far_bits;
+        size_t distance = (((size_t(1) << far_bits) - 1) << 9) + in.top(width) + 1;
         in.drop(width);
         flat_window::copy_match(op, distance, len);
         op += len;
