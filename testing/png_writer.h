@@ -1,4 +1,5 @@
-// A minimal PNG writer for test screenshots: 24-bit RGB, uncompressed (stored) deflate blocks.
+// A minimal PNG writer for test screenshots: 24-bit RGB, compressed only where
+// bytes repeat (enough for screenshots).
 #pragma once
 #include <cstdint>
 #include <string>
