@@ -33,6 +33,9 @@ A step is an object; its keys are carried out in this order:
                          arrived in band; sets {inline_hex} and {urgent_hex}
     "data_connect": true connect a data connection to the address of the last PORT line read
     "data_accept": true  accept the data connection on the "pasv" listener
+    "data_connect_extra": true  connect one more connection to the last PORT address, as another
+                         local program guessing the port would; it sends "data_extra_send" when
+                         given and is kept until "extra_expect_closed"
     "send": "TEXT"       send TEXT (each character one byte, Latin-1: "\u00ff" is byte 255);
                          with "format": true, {line}, {line_len}, {inline_hex} and {urgent_hex}
                          are replaced by what the step read
@@ -47,6 +50,8 @@ A step is an object; its keys are carried out in this order:
     "data_drain": true   read whatever the data connection holds without waiting for its end
     "data_close": true   close the data connection (clean shutdown)
     "data_reset": true   close the data connection with a reset
+    "extra_expect_closed": true  read the extra connection until the peer closes it; it must
+                         have sent nothing
     "close": true        close the connection (clean shutdown)
     "reset": true        close the connection with a reset
     "hold": true         stop reading; keep the connection until the peer closes it (60 s at most)
@@ -83,6 +88,7 @@ class Connection(scenario_server.ScenarioConnection):
         self.port_target = None     # (address, port) of the last PORT line
         self.pasv_listener = None
         self.data = None            # the data connection
+        self.extra = None           # a further connection to the PORT address
 
     def read_line(self):
         # Chunks are collected in a list and only the new one is searched: a long line arrives
@@ -130,6 +136,32 @@ class Connection(scenario_server.ScenarioConnection):
             raise Mismatch("PORT address %s is not a loopback address" % self.port_target[0])
         self.data = socket.create_connection(self.port_target, timeout=READ_LIMIT)
         self.log("data connected to %s:%d" % self.port_target)
+
+    def data_connect_extra(self, step):
+        if not self.port_target:
+            raise Mismatch("no PORT line to connect to")
+        self.extra = socket.create_connection(self.port_target, timeout=READ_LIMIT)
+        self.log("extra connection to %s:%d" % self.port_target)
+        if "data_extra_send" in step:
+            self.extra.sendall(step["data_extra_send"].encode("latin-1"))
+
+    def extra_expect_closed(self):
+        if not self.extra:
+            raise Mismatch("no extra connection")
+        received = b""
+        try:
+            while True:
+                chunk = self.extra.recv(65536)
+                if not chunk:
+                    break
+                received += chunk
+        except ConnectionResetError:
+            pass
+        except socket.timeout:
+            raise Mismatch("time-out waiting for the extra connection's close")
+        self.log("extra connection closed by the peer after %d bytes" % len(received))
+        if received:
+            raise Mismatch("the extra connection received %r" % received[:40])
 
     def data_accept(self):
         if not self.pasv_listener:
@@ -265,6 +297,8 @@ class Connection(scenario_server.ScenarioConnection):
             self.data_connect()
         if step.get("data_accept"):
             self.data_accept()
+        if step.get("data_connect_extra"):
+            self.data_connect_extra(step)
         if "send" in step:
             self.send(step["send"] * int(step.get("repeat", 1)), step)
         if "send_urgent" in step:
@@ -283,6 +317,8 @@ class Connection(scenario_server.ScenarioConnection):
             self.data_drain()
         if step.get("data_close") or step.get("data_reset"):
             self.close_data(bool(step.get("data_reset")))
+        if step.get("extra_expect_closed"):
+            self.extra_expect_closed()
         return self.end_step(step)
 
     def after_steps(self):
@@ -299,7 +335,7 @@ class Connection(scenario_server.ScenarioConnection):
             pass
 
     def sockets(self):
-        return (self.data, self.pasv_listener, self.sock)
+        return (self.extra, self.data, self.pasv_listener, self.sock)
 
 
 def set_receive_buffer(sock, scenario):

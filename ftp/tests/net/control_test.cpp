@@ -3,6 +3,8 @@
 // the close of the connection.
 #include "engine_harness.h"
 #include "telnet.h"
+#include "protocol_socket.h"
+#include "framework/async_socket.h"
 
 #include <algorithm>
 
@@ -166,16 +168,42 @@ TEST(ControlConnection, UnreadableFirstLineIsLoggedAndTheReplyStaysOpen)
     EXPECT_EQ(s.owner.Count(), 3u) << s.owner.Describe();
 }
 
+// The server's close is logged and reported with its error: 0 for a clean close, the socket
+// error for a broken connection; the engine is disconnected and takes no command. Wine reports
+// a connection reset as a normal close (its own look at the socket takes the error), so the
+// broken connection gets the close notice that Windows sends for a reset (WSAECONNRESET)
+// through the socket's notification window, while a NOOP waits on a server that never answers.
 TEST(ControlConnection, PeerCloseIsReported)
 {
-    EngineSession s;
-    ASSERT_TRUE(s.OpenScenario("close-after-greeting"));
-    EXPECT_EQ(s.owner.events[0].result, FTP_OK);
-    ASSERT_TRUE(s.owner.WaitFor(2)) << s.owner.Describe();
-    EXPECT_EQ(s.owner.events[1].name, "closed");
-    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
-    EXPECT_EQ(s.ftp.GetControl(), nullptr);
-    EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
+    struct Case {
+        const char *scenario;
+        FtpResult error;       // 0: the server closes; else the notice carries this error
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"close-after-greeting", 0, "Control connection closed normally."},
+        {"control-noop-unanswered", WSAECONNRESET, "Control connection closed with error code 10054."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario(c.scenario));
+        EXPECT_EQ(s.owner.events[0].result, FTP_OK);
+        if (c.error != 0) {
+            ASSERT_EQ(s.ftp.Noop(), FTP_PENDING);
+            ASSERT_TRUE(fw::PostSocketNotification(s.ftp.GetControl()->GetSocket(), FD_CLOSE,
+                                                   static_cast<int>(c.error)));
+        }
+        ASSERT_TRUE(s.owner.WaitFor(2)) << s.owner.Describe();
+        EXPECT_EQ(s.owner.events[1].name, "closed") << s.owner.Describe();
+        EXPECT_EQ(s.owner.events[1].result, c.error);
+        EXPECT_TRUE(s.owner.Logged(LINE_INFO, c.logged)) << s.owner.Describe();
+        EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+        EXPECT_EQ(s.ftp.GetControl(), nullptr);
+        EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
+        PumpFor(100);
+        EXPECT_EQ(s.owner.Count(), 2u) << s.owner.Describe();   // reported once
+    }
 }
 
 // The peer decides how long replies get: lines beyond the kept number are logged but not kept,

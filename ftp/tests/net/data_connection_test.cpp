@@ -6,6 +6,7 @@
 #include "reply.h"
 #include "telnet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,13 @@ using namespace harness;
 using namespace transfer;
 
 namespace {
+
+// How often the text was logged with the kind.
+int CountLogged(const EngineSession &s, int kind, const std::string &text)
+{
+    return static_cast<int>(std::count_if(s.owner.log.begin(), s.owner.log.end(),
+                                          [&](const LogLine &l) { return l.kind == kind && l.text == text; }));
+}
 
 // The events after the connect result, as "name:result" strings, readable ones folded.
 std::vector<std::string> Folded(const std::vector<std::string> &order)
@@ -228,6 +236,24 @@ TEST(DataConnection, StyleFallback)
         EXPECT_TRUE(s.owner.Logged(LINE_WARNING, "PASV refused; trying PORT."));
     }
     {
+        // The other way round: an active session whose PORT is refused lists through PASV, and
+        // goes on with PASV.
+        SCOPED_TRACE("port-refused");
+        EngineSession s;
+        ASSERT_TRUE(s.OpenScenario("port-refused"));
+        s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+        for (const char *line : {"first", "second"}) {
+            Outcome out;
+            ASSERT_TRUE(Listing(s, 0, nullptr, out));
+            EXPECT_EQ(out.started, FTP_OK) << s.owner.Describe();
+            EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
+            ASSERT_EQ(out.lines.size(), 1u);
+            EXPECT_EQ(out.lines[0], line);
+            EXPECT_TRUE(s.ftp.IsPassive());
+        }
+        EXPECT_EQ(CountLogged(s, LINE_WARNING, "PORT refused; trying PASV."), 1);
+    }
+    {
         SCOPED_TRACE("style-both-refused");
         EngineSession s;
         ASSERT_TRUE(s.OpenScenario("style-both-refused"));
@@ -403,10 +429,96 @@ TEST(DataConnection, HostilePassiveRepliesAreUnreadable)
     }
     for (const LogLine &l : s.owner.log)
         EXPECT_EQ(l.text.find("connected."), std::string::npos) << l.text;
+    EXPECT_EQ(CountLogged(s, LINE_ERROR, "Unreadable address in the passive-mode reply."), 8);
+    EXPECT_FALSE(s.owner.Logged(LINE_WARNING, "PASV refused; trying PORT."));
     Outcome out;
     ASSERT_TRUE(Listing(s, 0, nullptr, out));
     EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
     EXPECT_EQ(Joined(out.lines), "still works ");
+}
+
+// Lines beyond the longest kept are cut, with a warning, and the rest of such a line up to its
+// line end is dropped: the next line arrives whole, a line exactly as long as the limit is kept
+// as it is, and an overlong last line without its line end is cut the same way.
+TEST(DataConnection, OverlongListingLinesAreCut)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("listing-long-lines"));
+    Outcome out;
+    ASSERT_TRUE(Listing(s, 0, nullptr, out));
+    EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
+    const std::string cutA(MaxLineLength, 'a'), fullB(MaxLineLength, 'b'), cutC(MaxLineLength, 'c');
+    ASSERT_EQ(out.lines.size(), 5u) << Joined(out.lines).substr(0, 200);
+    EXPECT_TRUE(out.lines[0] == cutA) << out.lines[0].size();
+    EXPECT_EQ(out.lines[1], "second");
+    EXPECT_TRUE(out.lines[2] == fullB) << out.lines[2].size();
+    EXPECT_EQ(out.lines[3], "third");
+    EXPECT_TRUE(out.lines[4] == cutC) << out.lines[4].size();
+    int warnings = CountLogged(s, LINE_WARNING, "Listing line from server longer than 8192 bytes; cut.");
+    EXPECT_GE(warnings, 1);
+    EXPECT_LE(warnings, 2);   // one per read that cut a line
+    EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+}
+
+// In active mode the first connection to the listening socket carries the transfer; a later one
+// (another local program guessing the port) is logged, gets nothing, and is closed when the
+// transfer ends. The upload reaches the server's own connection in full.
+TEST(DataConnection, FurtherConnectionOnTheListeningSocketIsIgnored)
+{
+    LocalHostAddressScope loopback(LoopbackNine);
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("port-second-connection"));
+    s.ftp.SetDataConnectionType(DATA_CONNECTION_ACTIVE);
+    const char *ignored = "Further connection on the listening socket ignored.";
+    ASSERT_EQ(s.ftp.OpenTransfer("up.bin", TRANSFER_UPLOAD, nullptr), FTP_PENDING);
+    auto seen = [&](const char *name) {
+        for (const Event &e : s.owner.events)
+            if (e.name == name)
+                return true;
+        return false;
+    };
+    // The server makes both connections before its 150: the bytes go out once both are in.
+    ASSERT_TRUE(PumpUntil([&] { return seen("transfer-started") && s.owner.Logged(LINE_WARNING, ignored); }, 30000))
+        << s.owner.Describe();
+    const std::string payload = "the real upload";
+    size_t sent = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        int count = 0;
+        FtpResult r = s.ftp.WriteData(payload.data() + sent, static_cast<int>(payload.size() - sent), &count);
+        EXPECT_TRUE(r == FTP_OK || r == FTP_PENDING) << Hex(r);
+        sent += static_cast<size_t>(count);
+        return sent == payload.size() || (r != FTP_OK && r != FTP_PENDING);
+    }, 15000));
+    ASSERT_EQ(sent, payload.size());
+    EXPECT_EQ(s.ftp.EndTransfer(), FTP_OK);
+    ASSERT_TRUE(PumpUntil([&] { return seen("transfer-complete") || seen("closed"); }, 30000)) << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().name, "transfer-complete") << s.owner.Describe();
+    EXPECT_EQ(s.owner.Last().result, FTP_OK);
+    EXPECT_EQ(CountLogged(s, LINE_WARNING, ignored), 1);
+    EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
+    // The server found the second connection closed without a byte (else it answers 599).
+    EXPECT_EQ(s.ftp.GetLastReplyText(), "226 Transfer complete");
+}
+
+// A server that resets the control connection in the middle of a download: the engine reports
+// the lost control connection to the owner, and the download is never reported complete.
+TEST(DataConnection, ControlResetDuringADownload)
+{
+    EngineSession s;
+    ASSERT_TRUE(s.OpenScenario("control-reset-during-download"));
+    Outcome out;
+    EXPECT_FALSE(Download(s, "file.bin", 0, nullptr, out));
+    EXPECT_EQ(out.started, FTP_OK) << s.owner.Describe();
+    EXPECT_EQ(out.completions, 0) << Joined(out.order);
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::any_of(s.owner.events.begin(), s.owner.events.end(), [](const Event &e) { return e.name == "closed"; });
+    }, 15000)) << s.owner.Describe();
+    EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
+    EXPECT_EQ(s.ftp.GetControl(), nullptr);
+    EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
+    PumpFor(150);
+    for (const Event &e : s.owner.events)
+        EXPECT_FALSE(e.name == "transfer-complete" && e.result == FTP_OK) << s.owner.Describe();
 }
 
 // A data connection that cannot be made ends the download before it starts with the socket
