@@ -490,19 +490,32 @@ protected:
     // row in the submenu (-1: none).
     using RowKey = std::tuple<size_t, int, int>;
 
-    // Opens the popup of the menu bar by the keyboard and highlights the row (Home, then Down),
-    // in its submenu when there is one (Right, Home, Down). False when the menu did not open or
-    // the highlight did not reach the row.
-    bool highlight(const Place &at)
+    // The rows of one popup, for a walk by keys: whether a separator lies above each row, where
+    // each row's highlight stands (its top; -1: not seen yet) and how high a row's band is (0: not
+    // seen yet).
+    struct Rows {
+        std::vector<bool> past_separator;
+        std::vector<int> tops;
+        int band = 0;
+    };
+
+    // The rows of the items (a popup of the menu bar, or the submenu of its row `parent`) with
+    // the tops seen while the states were read.
+    Rows rows_of(const std::vector<Item> &items, size_t popup, int parent) const
     {
-        if (!open_popup(bar[at.popup]) || !walk_to(at.row, top_of({at.popup, at.row, -1})))
-            return false;
-        if (at.sub_row < 0)
-            return true;
-        Coffer::send_key(VK_RIGHT);
-        if (!poll([&] { return program->popup_menus().size() >= 2; }, kMenuWait, kStep))
-            return false;
-        return walk_to(at.sub_row, top_of({at.popup, at.row, at.sub_row}));
+        Rows rows;
+        bool separator = false;
+        for (const Item &item : items) {
+            if (item.separator) {
+                separator = true;
+                continue;
+            }
+            const int row = int(rows.tops.size());
+            rows.past_separator.push_back(separator && row > 0);
+            rows.tops.push_back(top_of(parent < 0 ? RowKey{popup, row, -1} : RowKey{popup, parent, row}));
+            separator = false;
+        }
+        return rows;
     }
 
     int top_of(const RowKey &key) const
@@ -511,19 +524,83 @@ protected:
         return found == row_tops.end() ? -1 : found->second;
     }
 
-    // Home, then Down `rows` times in the last opened popup. Where the row's highlight has been
-    // seen before (its top), the keys go at once and the highlight is awaited there; else one
-    // step at a time, each awaited until the highlight has moved.
-    // A walk that did not arrive is made anew (twice at most): see stray_move.
-    bool walk_to(int rows, int top)
+    // The popup's row `row` (separators not counted).
+    const Item &item_at(size_t popup, int row) const
+    {
+        int at = 0;
+        for (const Item &item : bar[popup].items)
+            if (!item.separator && at++ == row)
+                return item;
+        return bar[popup].items.back();
+    }
+
+    // Opens the popup of the menu bar by the keyboard and highlights the row, in its submenu
+    // when there is one (Right, then the submenu's row). False when the menu did not open or the
+    // highlight did not reach the row.
+    bool highlight(const Place &at)
+    {
+        if (!open_popup(bar[at.popup]))
+            return false;
+        Rows rows = rows_of(bar[at.popup].items, at.popup, -1);
+        if (!step_to(rows, -1, at.row, "walk to row " + std::to_string(at.row)).found)
+            return false;
+        if (at.sub_row < 0)
+            return true;
+        Coffer::send_key(VK_RIGHT);
+        if (!poll([&] { return program->popup_menus().size() >= 2; }, kMenuWait, kStep))
+            return false;
+        Rows sub = rows_of(item_at(at.popup, at.row).sub, at.popup, at.row);
+        return step_to(sub, -1, at.sub_row, "walk to row " + std::to_string(at.sub_row) + " of the submenu").found;
+    }
+
+    // Moves the highlight of the last opened popup by keys from row `from` (-1: from no row in
+    // particular: Home first) to row `to`, and returns it there; not found when it did not
+    // arrive. Where the target's top has been seen before, the keys go at once and the highlight
+    // is awaited on that top; else one step at a time (Home, Down, ...), each awaited where it
+    // puts the highlight, and each row's top and the band's height noted in `rows`.
+    // A walk that did not arrive is made anew from the first row (twice at most): see stray_move.
+    Coffer::Highlight step_to(Rows &rows, int from, int to, const std::string &what)
     {
         for (int attempt = 0;; ++attempt) {
-            if (walk_once(rows, top))
-                return true;
-            if (attempt == 2)
-                return false;
-            stray_move("walk to row " + std::to_string(rows));
+            const Coffer::Highlight h = step_once(rows, from, to);
+            if (h.found || attempt == 2)
+                return h;
+            stray_move(what);
+            from = -1;
         }
+    }
+
+    Coffer::Highlight step_once(Rows &rows, int from, int to)
+    {
+        if (from < 0)
+            Coffer::send_key(VK_HOME);
+        if (rows.tops[size_t(to)] >= 0) {
+            for (int r = std::max(from, 0); r < to; ++r)
+                Coffer::send_key(VK_DOWN);
+            return await_row(rows.tops[size_t(to)], rows.tops[size_t(to)]);
+        }
+        Coffer::Highlight h;
+        if (from < 0) {
+            /* after Home: on the first row, near the popup's top */
+            h = await_row(0, 11);
+            if (!h.found)
+                return h;
+            if (rows.band == 0)
+                rows.band = h.height;
+            rows.tops[0] = h.top;
+        }
+        for (int r = std::max(from, 0) + 1; r <= to; ++r) {
+            /* one row (a band) below the row before, or past a separator (thinner than a row)
+             * when one lies between */
+            const int previous = rows.tops[size_t(r - 1)], band = rows.band;
+            Coffer::send_key(VK_DOWN);
+            h = rows.past_separator[size_t(r)] ? await_row(previous + band + 1, previous + 2 * band)
+                                               : await_row(previous + band - 2, previous + band + 2);
+            if (!h.found)
+                return h;
+            rows.tops[size_t(r)] = h.top;
+        }
+        return h;
     }
 
     // A menu's highlight follows the mouse as well as the keys: a pointer moved onto a row picks
@@ -537,28 +614,6 @@ protected:
         std::cout << "[sweep] " << what << ": the highlight was lost (" << where_pointer()
                   << "); walked again" << std::endl;
         park_pointer();
-    }
-
-    bool walk_once(int rows, int top)
-    {
-        Coffer::send_key(VK_HOME);
-        if (top >= 0) {
-            for (int i = 0; i < rows; ++i)
-                Coffer::send_key(VK_DOWN);
-            return poll([&] {
-                std::vector<HWND> menus = program->popup_menus();
-                if (menus.empty())
-                    return false;
-                const Coffer::Highlight now = Coffer::highlighted_item(menus.front());
-                return now.found && now.top == top;
-            }, kMenuWait, kStep);
-        }
-        Coffer::Highlight h = highlight_moved(-1);
-        for (int i = 0; i < rows && h.found; ++i) {
-            Coffer::send_key(VK_DOWN);
-            h = highlight_moved(h.top);
-        }
-        return h.found;
     }
 
     // Closes the open popups (Escape, each awaited) and leaves the menu bar's keyboard mode
@@ -576,38 +631,10 @@ protected:
         poll([&] { return !Coffer::in_menu_mode(c.main()); }, 5000, kStep);
     }
 
-    // The highlight of the last opened popup once it stands on a row other than the previous
-    // one (after Home: on the first row, near the popup's top) and the row's text shows on it;
-    // not found when it did not come.
-    Coffer::Highlight highlight_moved(int previous_top)
+    // The highlight of the last opened popup once its top stands between `low` and `high` and
+    // the row's text shows on it; not found when it did not come.
+    Coffer::Highlight await_row(int low, int high)
     {
-        Coffer::Highlight now;
-        const bool moved = poll([&] {
-            std::vector<HWND> menus = program->popup_menus();
-            if (menus.empty())
-                return false;
-            now = Coffer::highlighted_item(menus.front());
-            return now.drawn && (previous_top < 0 ? now.top < 12 : now.top > previous_top);
-        }, kMenuWait, kStep);
-        if (!moved)
-            now.found = false;
-        return now;
-    }
-
-    // The highlight of the last opened popup once it stands where one step puts it: after Home
-    // on the first row (near the popup's top); after Down one row (`band` high) below the row
-    // before, or past a separator (thinner than a row) when one lies between; and the row's
-    // text shows on it. Not found when it did not come.
-    Coffer::Highlight await_row(int previous_top, int band, bool past_separator)
-    {
-        int low = 0, high = 11;
-        if (previous_top >= 0 && !past_separator) {
-            low = previous_top + band - 2;
-            high = previous_top + band + 2;
-        } else if (previous_top >= 0) {
-            low = previous_top + band + 1;
-            high = previous_top + 2 * band;
-        }
         Coffer::Highlight now;
         const bool there = poll([&] {
             std::vector<HWND> menus = program->popup_menus();
@@ -621,53 +648,33 @@ protected:
         return now;
     }
 
-    // Reads what each item of the popup's rows (from the current one on) shows, stepping down
-    // with the arrow key and waiting each time until the highlight stands one row further; notes
-    // where each row's highlight stands. A step that does not arrive there (see stray_move) is
-    // walked again from the first row. In a submenu, `parent` is the row that opened it.
+    // Reads what each item of the popup's rows shows, stepping down from the first row with the
+    // arrow key (see step_to); notes where each row's highlight stands. In a submenu, `parent` is
+    // the row that opened it.
     void read_rows(const std::vector<Item> &items, std::map<UINT, int> *shown, size_t popup, int parent = -1)
     {
-        std::vector<int> tops;            /* of the rows read */
-        std::vector<bool> past_separator; /* of each row: a separator above it */
-        int band = 0;
-        bool separator = false;
+        Rows rows = rows_of(items, popup, parent);
+        std::fill(rows.tops.begin(), rows.tops.end(), -1);   /* each row read anew */
+        int row = -1;
         for (const Item &item : items) {
-            if (item.separator) {
-                separator = true;
+            if (item.separator)
                 continue;
-            }
-            const size_t row = tops.size();
-            past_separator.push_back(separator && row > 0);
-            separator = false;
-            if (row > 0)
-                Coffer::send_key(VK_DOWN);
-            Coffer::Highlight h = await_row(row ? tops.back() : -1, band, past_separator.back());
-            for (int attempt = 0; !h.found && attempt < 2; ++attempt) {
-                stray_move("reading item " + std::to_string(item.id));
-                Coffer::send_key(VK_HOME);
-                h = await_row(-1, band, false);
-                for (size_t r = 1; r <= row && h.found; ++r) {
-                    Coffer::send_key(VK_DOWN);
-                    h = await_row(tops[r - 1], band, past_separator[r]);
-                }
-            }
+            ++row;
+            const Coffer::Highlight h = step_to(rows, row - 1, row, "reading item " + std::to_string(item.id));
             if (!h.found) {
                 std::string now;
                 if (std::vector<HWND> menus = program->popup_menus(); !menus.empty()) {
                     const Coffer::Highlight last = Coffer::highlighted_item(menus.front());
                     now = "\nhighlight found " + std::to_string(last.found) + " top " + std::to_string(last.top) +
                           " drawn " + std::to_string(last.drawn) + " enabled " + std::to_string(last.enabled) +
-                          ", the row before at " + (row ? std::to_string(tops.back()) : std::string("-"));
+                          ", the row before at " + (row ? std::to_string(rows.tops[size_t(row - 1)]) : std::string("-"));
                     testenv::save_screenshot(menus.front(), prefix() + "menu_" + std::to_string(item.id) + "_unread");
                 }
                 ADD_FAILURE() << "no highlighted row for item " << item.id << " \"" << item.text << "\"" << now
                               << where_pointer() << program->describe();
                 return;
             }
-            if (row == 0)
-                band = h.height;
-            tops.push_back(h.top);
-            row_tops[parent < 0 ? RowKey{popup, int(row), -1} : RowKey{popup, parent, int(row)}] = h.top;
+            row_tops[parent < 0 ? RowKey{popup, row, -1} : RowKey{popup, parent, row}] = h.top;
             if (item.sub.empty()) {
                 (*shown)[item.id] = h.enabled ? 1 : 0;
                 continue;
@@ -678,8 +685,7 @@ protected:
                 ADD_FAILURE() << "the submenu \"" << item.text << "\" did not open";
                 return;
             }
-            Coffer::send_key(VK_HOME);
-            read_rows(item.sub, shown, popup, int(row));
+            read_rows(item.sub, shown, popup, row);
             Coffer::send_key(VK_LEFT);
             poll([&] { return program->popup_menus().size() == 1; }, kMenuWait, kStep);
         }
@@ -697,7 +703,6 @@ protected:
                 leave_menus();
                 continue;
             }
-            Coffer::send_key(VK_HOME);
             read_rows(bar[p].items, &shown, p);
             leave_menus();
         }
