@@ -142,24 +142,9 @@ void DeflatePool::work()
         if (m_cancelled || m_next >= m_jobs.size())
             return;
         size_t i = m_next++;
-        m_state[i] = State::running;
         ++m_running;
-        m_held += cost(m_jobs[i].size);
-        lock.unlock();
-        std::unique_ptr<PreparedFile> result;
-        try {
-            result = std::make_unique<PreparedFile>();
-            prepare(m_jobs[i], m_level, deflater, *result);
-        } catch (...) {
-            // Out of memory here is not fatal: the writer streams the file itself.
-            result.reset();
-        }
-        lock.lock();
-        m_results[i] = std::move(result);
-        m_state[i] = State::done;
+        run_job(i, deflater, lock);
         --m_running;
-        while (m_done_through < m_jobs.size() && m_state[m_done_through] == State::done)
-            ++m_done_through;
         if (m_wanted != SIZE_MAX && writer_may_go())
             m_ready.notify_one();
     }
@@ -199,18 +184,17 @@ void DeflatePool::prepare(const Job &job, int level, Deflater &deflater, Prepare
     out.ok = true;
 }
 
-void DeflatePool::prepare_here(size_t i, std::unique_lock<PoolLock> &lock)
+void DeflatePool::run_job(size_t i, Deflater &deflater, std::unique_lock<PoolLock> &lock)
 {
-    // Jobs start in order and the writer takes them in order: a job not started is the next.
-    m_next = i + 1;
     m_state[i] = State::running;
     m_held += cost(m_jobs[i].size);
     lock.unlock();
     std::unique_ptr<PreparedFile> result;
     try {
         result = std::make_unique<PreparedFile>();
-        prepare(m_jobs[i], m_level, m_writer_deflater, *result);
+        prepare(m_jobs[i], m_level, deflater, *result);
     } catch (...) {
+        // Out of memory here is not fatal: the writer streams the file itself.
         result.reset();
     }
     lock.lock();
@@ -229,8 +213,11 @@ bool DeflatePool::take(size_t i, PreparedFile &out, const std::function<bool()> 
             m_taken = i + 1;
             return true;  // not prepared: the writer does it
         }
+        // Jobs start in order and the writer takes them in order: a job not started is the
+        // next one, and the writer prepares it rather than wait for a worker to start it.
         if (m_state[i] == State::waiting && m_next == i) {
-            prepare_here(i, lock);
+            m_next = i + 1;
+            run_job(i, m_writer_deflater, lock);
             break;
         }
         // Workers asleep for room must not sleep on while the writer waits.

@@ -132,9 +132,9 @@ private:
     enum class State { waiting, running, done };
     void work();
     void start_other_workers(unsigned count);
-    // Job i, not started by any worker, prepared on the writer's thread. Lock held on entry
-    // and on return.
-    void prepare_here(size_t i, std::unique_lock<PoolLock> &lock);
+    // Prepares job i (taken from m_next by the caller) with `deflater`, the lock released
+    // meanwhile; held on entry and on return.
+    void run_job(size_t i, Deflater &deflater, std::unique_lock<PoolLock> &lock);
     static void prepare(const Job &job, int level, Deflater &deflater, PreparedFile &out);
 
     std::vector<Job> m_jobs;
