@@ -168,13 +168,14 @@ bool read_plain_batch(const std::string &command, plain_batch *out)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-/* Starts a plain batch's program as the interpreter would: the line read in the console's code
- * page (the batch is in the OEM one), in the batch's folder. */
+/* Starts a plain batch's program as the interpreter would: the line read in the OEM code page
+ * (the batch's, and that of the new console coffer32 gives this program), in the batch's
+ * folder. The console itself is not asked: under Wine any console call waits until the console
+ * host has made its window, about a second after this program started, and the archiver would
+ * start that much later. */
 bool start_plain_batch(const plain_batch &batch, STARTUPINFOA &si, PROCESS_INFORMATION *pi)
 {
-    UINT page = GetConsoleCP();
-    if (!page)
-        page = GetOEMCP();
+    UINT page = GetOEMCP();
     int n = MultiByteToWideChar(page, 0, batch.line.c_str(), -1, nullptr, 0);
     if (n <= 0)
         return false;

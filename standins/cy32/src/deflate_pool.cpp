@@ -63,20 +63,45 @@ unsigned DeflatePool::default_threads()
 DeflatePool::DeflatePool(std::vector<Job> jobs, int level, unsigned threads)
     : m_jobs(std::move(jobs)), m_state(m_jobs.size(), State::waiting), m_results(m_jobs.size()), m_level(level)
 {
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(m_jobs.size()));
+    m_threads = std::min<unsigned>(threads, static_cast<unsigned>(m_jobs.size()));
+    if (m_threads == 0)
+        return;
     try {
-        for (unsigned i = 0; i < threads; ++i)
-            m_workers.emplace_back([this] { work(); });
+        m_first = std::thread([this] {
+            start_other_workers(m_threads - 1);
+            work();
+        });
     } catch (...) {
-        // No thread to be had: the workers that started carry on, or the writer does it all.
+        // No thread to be had: the writer prepares every file itself.
     }
 }
 
 DeflatePool::~DeflatePool()
 {
     cancel();
+    // The first worker adds the others; once it has ended the list is complete.
+    if (m_first.joinable())
+        m_first.join();
     for (std::thread &t : m_workers)
         t.join();
+}
+
+void DeflatePool::start_other_workers(unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        {
+            std::lock_guard<PoolLock> lock(m_mutex);
+            if (m_cancelled || m_next >= m_jobs.size())
+                return;
+        }
+        try {
+            std::thread t([this] { work(); });
+            std::lock_guard<PoolLock> lock(m_mutex);
+            m_workers.push_back(std::move(t));
+        } catch (...) {
+            return;  // the workers that started carry on
+        }
+    }
 }
 
 void DeflatePool::cancel()
@@ -117,24 +142,9 @@ void DeflatePool::work()
         if (m_cancelled || m_next >= m_jobs.size())
             return;
         size_t i = m_next++;
-        m_state[i] = State::running;
         ++m_running;
-        m_held += cost(m_jobs[i].size);
-        lock.unlock();
-        std::unique_ptr<PreparedFile> result;
-        try {
-            result = std::make_unique<PreparedFile>();
-            prepare(m_jobs[i], m_level, deflater, *result);
-        } catch (...) {
-            // Out of memory here is not fatal: the writer streams the file itself.
-            result.reset();
-        }
-        lock.lock();
-        m_results[i] = std::move(result);
-        m_state[i] = State::done;
+        run_job(i, deflater, lock);
         --m_running;
-        while (m_done_through < m_jobs.size() && m_state[m_done_through] == State::done)
-            ++m_done_through;
         if (m_wanted != SIZE_MAX && writer_may_go())
             m_ready.notify_one();
     }
@@ -174,14 +184,41 @@ void DeflatePool::prepare(const Job &job, int level, Deflater &deflater, Prepare
     out.ok = true;
 }
 
+void DeflatePool::run_job(size_t i, Deflater &deflater, std::unique_lock<PoolLock> &lock)
+{
+    m_state[i] = State::running;
+    m_held += cost(m_jobs[i].size);
+    lock.unlock();
+    std::unique_ptr<PreparedFile> result;
+    try {
+        result = std::make_unique<PreparedFile>();
+        prepare(m_jobs[i], m_level, deflater, *result);
+    } catch (...) {
+        // Out of memory here is not fatal: the writer streams the file itself.
+        result.reset();
+    }
+    lock.lock();
+    m_results[i] = std::move(result);
+    m_state[i] = State::done;
+    while (m_done_through < m_jobs.size() && m_state[m_done_through] == State::done)
+        ++m_done_through;
+}
+
 bool DeflatePool::take(size_t i, PreparedFile &out, const std::function<bool()> &poll)
 {
     std::unique_lock<PoolLock> lock(m_mutex);
     out = PreparedFile();
     while (m_state[i] != State::done) {
-        if (m_workers.empty() || (m_cancelled && m_state[i] == State::waiting)) {
+        if (m_threads == 0 || (m_cancelled && m_state[i] == State::waiting)) {
             m_taken = i + 1;
             return true;  // not prepared: the writer does it
+        }
+        // Jobs start in order and the writer takes them in order: a job not started is the
+        // next one, and the writer prepares it rather than wait for a worker to start it.
+        if (m_state[i] == State::waiting && m_next == i) {
+            m_next = i + 1;
+            run_job(i, m_writer_deflater, lock);
+            break;
         }
         // Workers asleep for room must not sleep on while the writer waits.
         if (m_state[i] == State::waiting)

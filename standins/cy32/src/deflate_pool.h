@@ -7,6 +7,11 @@
 // ready. Only the writer's thread writes the archive and calls the program's callbacks; it
 // takes the results in order (take()), polling the program while it waits.
 //
+// The writer never waits for a file no worker has started: it prepares that one itself. Under
+// Wine a thread's start costs 5-30 ms (more under load), so the writer's own thread starts one
+// worker, that worker the others, and the writer works meanwhile: on a run of a few hundred
+// small files the starts were half the run's time.
+//
 // Wake-ups are few: a writer that has to wait sleeps until a run of files is ready, and
 // workers that ran out of room sleep until a batch of room is free (or the writer waits for a
 // file not started yet), not after every file taken.
@@ -107,7 +112,8 @@ public:
     // Files above this size are left to the writer (streamed, not held in memory).
     static constexpr uint64_t kMaxFile = 16ull << 20;
 
-    // Starts the workers (none when `threads` is 0: every take() then answers "not prepared").
+    // Starts the workers (none when `threads` is 0: every take() then answers "not prepared";
+    // otherwise one here, which starts the others).
     DeflatePool(std::vector<Job> jobs, int level, unsigned threads);
     ~DeflatePool();
     DeflatePool(const DeflatePool &) = delete;
@@ -125,6 +131,10 @@ public:
 private:
     enum class State { waiting, running, done };
     void work();
+    void start_other_workers(unsigned count);
+    // Prepares job i (taken from m_next by the caller) with `deflater`, the lock released
+    // meanwhile; held on entry and on return.
+    void run_job(size_t i, Deflater &deflater, std::unique_lock<PoolLock> &lock);
     static void prepare(const Job &job, int level, Deflater &deflater, PreparedFile &out);
 
     std::vector<Job> m_jobs;
@@ -148,7 +158,10 @@ private:
     size_t m_done_through = 0;   // jobs before this one are all done
     unsigned m_running = 0;      // jobs in the workers' hands
     bool m_cancelled = false;
-    std::vector<std::thread> m_workers;
+    unsigned m_threads = 0;      // the workers asked for
+    std::thread m_first;         // the worker that starts the others (joined first)
+    std::vector<std::thread> m_workers;  // the others (added by m_first under the lock)
+    Deflater m_writer_deflater;  // for the files the writer prepares itself
 };
 
 }  // namespace cy32
