@@ -99,17 +99,21 @@ bool ProgramRunner::wait_until_painted(HWND window, DWORD timeout_ms)
     const DWORD start = GetTickCount();
     if (WaitForInputIdle(m_pi.hProcess, timeout_ms) != 0)
         return false;
-    while (GetTickCount() - start < timeout_ms) {
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeout_ms)
+            return false;
         // A round trip through the window's queue: what was posted before it has been handled.
+        // A program busy for seconds (its start-up on a loaded machine) answers late, so the
+        // round trip may take what is left of the time; a window that is gone fails at once.
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored))
+        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout_ms - spent, &ignored))
             return false;
         if (!needs_paint(window))
             return true;
         if (WaitForSingleObject(m_pi.hProcess, 20) == WAIT_OBJECT_0)
             return false;
     }
-    return false;
 }
 
 long ProgramRunner::wait_for_exit(DWORD timeout_ms)

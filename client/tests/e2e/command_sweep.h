@@ -763,19 +763,21 @@ protected:
             return {};
         }
         case Does::OpenFolder: {
-            if (!Poll([&] { return Look().rows != before.rows; }, 15000))
-                return "the list did not change";
+            // The folder's rows, once its listing has ended (its first rows come while the
+            // window still refuses commands).
+            if (!Poll([&] { return ListingEnded() && !Look().rows.empty() && Look().rows != before.rows; }, 15000))
+                return "the list did not show the folder: " + ListingState();
             // Back up again with Backspace.
             ::SetForegroundWindow(m_main);
             e2e::PressKeys({ VK_BACK });
-            if (!Poll([&] { return Look().rows == before.rows; }, 15000))
-                return "Backspace did not go back to the folder";
+            if (!Poll([&] { return ListingEnded() && Look().rows == before.rows; }, 15000))
+                return "Backspace did not go back to the folder: " + ListingState();
             Reselect();
             return {};
         }
         case Does::UpOneLevel: {
-            if (!Poll([&] { return Look().rows != before.rows && RowShown(m_folder); }, 15000))
-                return "the list did not show the parent folder";
+            if (!Poll([&] { return ListingEnded() && Look().rows != before.rows && RowShown(m_folder); }, 15000))
+                return "the list did not show the parent folder: " + ListingState();
             // Into the folder again by a double-click on its row.
             POINT at = {};
             if (!m_reader->RowPoint(m_list, m_program->RowOf(m_list, m_folder), at))
@@ -783,23 +785,23 @@ protected:
             ::SetForegroundWindow(m_main);
             e2e::ClickAt(at, false, 2);
             ParkPointer();
-            if (!Poll([&] { return Look().rows == before.rows; }, 15000))
-                return "a double-click did not go back into the folder";
+            if (!Poll([&] { return ListingEnded() && Look().rows == before.rows; }, 15000))
+                return "a double-click did not go back into the folder: " + ListingState();
             Reselect();
             return {};
         }
         case Does::Refresh:
-            if (!Poll([&] { return RowShown(m_madeBehind); }, 15000))
-                return "the file made meanwhile is not listed";
+            if (!Poll([&] { return ListingEnded() && RowShown(m_madeBehind); }, 15000))
+                return "the file made meanwhile is not listed: " + ListingState();
             return {};
         case Does::HideDotFiles: {
             if (std::find(before.rows.begin(), before.rows.end(), ".hidden-file") == before.rows.end())
                 return FlipsCheck(checked, again);  // a server that lists no dot files
-            if (!Poll([&] { return !RowShown(".hidden-file"); }, 15000))
-                return "the dot file is still listed";
+            if (!Poll([&] { return ListingEnded() && !RowShown(".hidden-file"); }, 15000))
+                return "the dot file is still listed: " + ListingState();
             again();
-            if (!Poll([&] { return RowShown(".hidden-file"); }, 15000))
-                return "chosen again, the dot file did not come back";
+            if (!Poll([&] { return ListingEnded() && RowShown(".hidden-file"); }, 15000))
+                return "chosen again, the dot file did not come back: " + ListingState();
             return {};
         }
         case Does::Sort: {
@@ -1035,6 +1037,31 @@ protected:
         m_lastNote = now;
     }
     ULONGLONG m_lastNote = 0;
+
+    // The window's status line: a listing shows "Retrieving directory entries ..." and then
+    // "<n> entries retrieved ...", and the count alone once it has ended; until then the
+    // window's panes refuse the commands on their items (Backspace and a double-click too).
+    std::string StatusLine() const
+    {
+        HWND bar = m_child != nullptr ? m_program->ControlOf(m_child, "msctls_statusbar32") : nullptr;
+        return bar != nullptr ? e2e::Program::TextOf(bar) : std::string();
+    }
+
+    bool ListingEnded() const
+    {
+        std::string text = StatusLine();
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text.size() < 3 || text.compare(text.size() - 3, 3, "...") != 0;
+    }
+
+    std::string ListingState() const
+    {
+        std::string rows;
+        for (const std::string& row : Look().rows)
+            rows += " " + row;
+        return "status \"" + StatusLine() + "\", rows" + rows;
+    }
 
     bool RowShown(const std::string& name) const
     {

@@ -160,7 +160,13 @@ TEST_F(RemoteSweep, TreeMenu)
     POINT at = {};
     ASSERT_TRUE(TreeItemPoint(m_program->SelectedTreeItem(m_tree), at)) << m_program->Describe();
     at.x += 8;
-    SweepMenu(Route{ Route::Context, {}, at, {}, "remote tree: folder menu" }, m_greyed, m_skip);
+    const Route menu{ Route::Context, {}, at, {}, "remote tree: folder menu" };
+    // A picture of the menu as it opens beside the node.
+    std::vector<e2e::MenuProbeItem> items;
+    ASSERT_TRUE(OpenPath(menu, items, 0)) << m_program->Describe();
+    EXPECT_FALSE(testenv::save_screenshot(m_main, "sweep-remote-tree-menu-open").empty());
+    CloseMenus();
+    SweepMenu(menu, m_greyed, m_skip);
     Finish("sweep-remote-tree-menu");
 }
 

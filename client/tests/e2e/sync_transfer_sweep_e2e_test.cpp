@@ -159,11 +159,16 @@ protected:
     }
 
     // Empty when the rows were transferred (each in the direction its copies say) and the
-    // window is ready again; else what was seen.
+    // window is ready again; else what was seen. Ready is Stop greyed: the queue has ended and
+    // the folder of the last transfer has been read again. The status line does not tell it:
+    // the pointer that clicked the window's toolbar button shows the button's prompt there,
+    // and when it leaves the bar the line gets the idle "Ready" back in place of whatever
+    // the queue wrote meanwhile (its "Ready." among them).
     std::string Transferred(const std::vector<std::string>& uploaded, const std::vector<std::string>& downloaded)
     {
+        HWND toolbar = SyncToolbar();
         auto done = [&] {
-            if (m_program->SyncStatus(m_sync) != "Ready.")
+            if (toolbar == nullptr || ButtonEnabled(toolbar, ID_SYNC_STOP))
                 return false;
             for (const std::string& name : uploaded)
                 if (!StatusIs(name, "Transferred") || e2e::ReadBytes(Join(m_mirror, name)) != LocalBytes(name))
@@ -175,7 +180,9 @@ protected:
         };
         if (Poll(done, 60000))
             return {};
-        return "not transferred as expected:" + m_program->DescribeList(m_list);
+        return "not transferred as expected: status \"" + m_program->SyncStatus(m_sync) + "\", Stop " +
+               (toolbar != nullptr && ButtonEnabled(toolbar, ID_SYNC_STOP) ? "offered" : "greyed") +
+               m_program->DescribeList(m_list);
     }
 
     // The rows still offered as they were (not queued, not transferred).
@@ -355,8 +362,7 @@ TEST_F(SyncSweep, FrameCommands)
     EXPECT_FALSE(testenv::save_screenshot(m_main, "sweep-sync-running").empty());
     ClickSyncButton(ID_SYNC_STOP);
     const bool stopped = Poll([&] {
-        return m_program->SyncStatus(m_sync) == "Ready." && StatusIs(big, "Transfer canceled") &&
-               !ButtonEnabled(toolbar, ID_SYNC_STOP);
+        return StatusIs(big, "Transfer canceled") && !ButtonEnabled(toolbar, ID_SYNC_STOP);
     }, 60000);
     Note("synchronize toolbar: Stop", stopped ? "" : "the queue did not stop");
     EXPECT_TRUE(stopped) << m_program->DescribeList(m_list) << m_program->Describe();
