@@ -327,15 +327,13 @@ UINT_PTR CALLBACK classic_hook(HWND hwnd, UINT msg, WPARAM wp, LPARAM)
     return FALSE;
 }
 
-/* The save-file dialog with template 4100 and the name "a.a": the folder it ends in is the
- * target. False when cancelled (a common-dialog error is reported). */
-bool classic_extract_dialog(HWND owner)
+/* The save-file dialog of the old shell on one of the program's templates, started with the
+ * name "a.a": the folder it ends in is what is taken. False when cancelled (a common-dialog error
+ * is reported). */
+bool run_classic_file_dialog(HWND owner, const char *title, const char *initial, int template_id,
+                             LPOFNHOOKPROC hook, char *folder)
 {
     char name[MAX_PATH] = "a.a";
-    char title[64];
-    lstrcpynA(title, load_res_string(351), sizeof title);
-    char initial[MAX_PATH];
-    lstrcpynA(initial, g_extract.folder, sizeof initial);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
@@ -344,18 +342,28 @@ bool classic_extract_dialog(HWND owner)
     ofn.lpstrFile = name;
     ofn.nMaxFile = sizeof name;
     ofn.lpstrInitialDir = initial;
-    ofn.lpstrTitle = title;
+    ofn.lpstrTitle = title && *title ? title : nullptr;
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR | OFN_ENABLEHOOK |
                 OFN_ENABLETEMPLATE;
-    ofn.lpfnHook = classic_hook;
-    ofn.lpTemplateName = MAKEINTRESOURCEA(IDD_EXTRACT_CLASSIC);
+    ofn.lpfnHook = hook;
+    ofn.lpTemplateName = MAKEINTRESOURCEA(template_id);
     if (!GetSaveFileNameA(&ofn)) {
         if (DWORD error = CommDlgExtendedError())
             show_common_dialog_error(error);
         return false;
     }
+    return folder_of_path(name, folder);
+}
+
+/* Template 4100, title 351: the folder it ends in is the target. */
+bool classic_extract_dialog(HWND owner)
+{
+    char title[64];
+    lstrcpynA(title, load_res_string(351), sizeof title);
+    char initial[MAX_PATH];
+    lstrcpynA(initial, g_extract.folder, sizeof initial);
     char folder[MAX_PATH];
-    if (!folder_of_path(name, folder))
+    if (!run_classic_file_dialog(owner, title, initial, IDD_EXTRACT_CLASSIC, classic_hook, folder))
         return false;
     lstrcpynA(g_extract.folder, folder, sizeof g_extract.folder);
     return true;
@@ -528,32 +536,18 @@ UINT_PTR CALLBACK classic_chooser_hook(HWND hwnd, UINT msg, WPARAM wp, LPARAM)
 }
 
 /* The save-file dialog with template 4900: the folder typed or the one its lists are in. */
-bool choose_folder_classic(HWND owner, const char *title, char *folder)
+bool pick_classic(HWND owner, const char *title, char *folder)
 {
-    char name[MAX_PATH] = "a.a";
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.hInstance = g_coffer.instance;
-    ofn.lpstrFilter = "*.*\0*.*\0";
-    ofn.lpstrFile = name;
-    ofn.nMaxFile = sizeof name;
-    ofn.lpstrTitle = title && *title ? title : nullptr;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR | OFN_ENABLEHOOK |
-                OFN_ENABLETEMPLATE;
-    ofn.lpfnHook = classic_chooser_hook;
-    ofn.lpTemplateName = MAKEINTRESOURCEA(IDD_FOLDER_CLASSIC);
-    if (!GetSaveFileNameA(&ofn)) {
-        if (DWORD error = CommDlgExtendedError())
-            show_common_dialog_error(error);
-        return false;
-    }
-    return folder_of_path(name, folder);
+    return run_classic_file_dialog(owner, title, nullptr, IDD_FOLDER_CLASSIC, classic_chooser_hook, folder);
 }
 
-}  // namespace
+bool pick_in_tree(HWND owner, const char *, char *)
+{
+    return run_dialog(g_coffer.instance, IDD_FOLDER_TREE, owner, chooser_proc) == IDOK;
+}
 
-bool choose_folder_tree(HWND owner, const char *title, char *folder)
+/* One of the choosers with its "select" history; the folder chosen goes into the history. */
+bool run_chooser(HWND owner, const char *title, char *folder, bool (*pick)(HWND, const char *, char *))
 {
     chooser_state st = {};
     st.title = title;
@@ -562,12 +556,19 @@ bool choose_folder_tree(HWND owner, const char *title, char *folder)
     chooser_state *saved = s_chooser;
     s_chooser = &st;
     folder[0] = 0;
-    bool chosen = run_dialog(g_coffer.instance, IDD_FOLDER_TREE, owner, chooser_proc) == IDOK && folder[0];
+    bool chosen = pick(owner, title, folder) && folder[0];
     s_chooser = saved;
     if (chosen)
         remember_chosen_folder(&st, folder);
     retlist_clear(&st.history);
     return chosen;
+}
+
+}  // namespace
+
+bool choose_folder_tree(HWND owner, const char *title, char *folder)
+{
+    return run_chooser(owner, title, folder, pick_in_tree);
 }
 
 /**********************************************************************
@@ -575,19 +576,5 @@ bool choose_folder_tree(HWND owner, const char *title, char *folder)
  */
 bool choose_folder(HWND owner, const char *title, char *folder)
 {
-    if (g_coffer.chicago)
-        return choose_folder_tree(owner, title, folder);
-    chooser_state st = {};
-    st.title = title;
-    st.chosen = folder;
-    retlist_init(&st.history, 10);
-    chooser_state *saved = s_chooser;
-    s_chooser = &st;
-    folder[0] = 0;
-    bool chosen = choose_folder_classic(owner, title, folder) && folder[0];
-    s_chooser = saved;
-    if (chosen)
-        remember_chosen_folder(&st, folder);
-    retlist_clear(&st.history);
-    return chosen;
+    return run_chooser(owner, title, folder, g_coffer.chicago ? pick_in_tree : pick_classic);
 }

@@ -42,6 +42,18 @@ protected:
             press(waiting, IDOK);
         EXPECT_TRUE(poll(finished, 60000)) << "Install did not finish" << program->describe();
     }
+
+    // Starts coffer32 on the archive and asks Copy Archive (F8): its folder chooser, or null.
+    HWND copy_archive_chooser(const std::string &archive)
+    {
+        Coffer &c = start("\"" + archive + "\"");
+        EXPECT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+        c.bring_to_front(c.main());
+        Coffer::key(VK_F8);
+        HWND chooser = c.wait_dialog("Copiar", true);
+        EXPECT_NE(chooser, nullptr) << "F8 showed no folder chooser" << c.describe();
+        return chooser;
+    }
 };
 
 // Open a zip, list it, extract all and a selection, Test, Add, Delete, View, open an entry by
@@ -800,12 +812,9 @@ TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
 TEST_F(CofferE2E, CopyArchivePicksItsFolderInTheTreeChooser)
 {
     const std::string archive = work + "\\sample.zip";
-    Coffer &c = start("\"" + archive + "\"");
-    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
-    c.bring_to_front(c.main());
-    Coffer::key(VK_F8);
-    HWND chooser = c.wait_dialog("Copiar", true);
-    ASSERT_NE(chooser, nullptr) << "F8 showed no folder chooser" << c.describe();
+    HWND chooser = copy_archive_chooser(archive);
+    ASSERT_NE(chooser, nullptr);
+    Coffer &c = *program;
     ASSERT_NE(GetDlgItem(chooser, IDC_EX_TREE), nullptr) << Coffer::describe_children(chooser);
     HWND field = FindWindowExA(GetDlgItem(chooser, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
     c.replace_text(field, work);
@@ -842,12 +851,9 @@ TEST_F(CofferE2E, CopyArchiveOnTheOldShellPicksItsFolderInTheClassicChooser)
 {
     set_value("Coffer", "chicago", "0");
     const std::string archive = work + "\\sample.zip";
-    Coffer &c = start("\"" + archive + "\"");
-    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
-    c.bring_to_front(c.main());
-    Coffer::key(VK_F8);
-    HWND chooser = c.wait_dialog("Copiar", true);
-    ASSERT_NE(chooser, nullptr) << "F8 showed no folder chooser" << c.describe();
+    HWND chooser = copy_archive_chooser(archive);
+    ASSERT_NE(chooser, nullptr);
+    Coffer &c = *program;
     ASSERT_EQ(GetDlgItem(chooser, IDC_EX_TREE), nullptr) << "the tree chooser came on the old shell";
     HWND folders = GetDlgItem(chooser, lst2), shown = GetDlgItem(chooser, stc1);
     ASSERT_TRUE(folders && IsWindowVisible(folders) && shown) << Coffer::describe_children(chooser);
