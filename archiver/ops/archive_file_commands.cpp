@@ -272,7 +272,7 @@ bool shift_held(void)
 
 }  // namespace
 
-bool (*g_choose_target_folder)(HWND owner, const char *title, char *folder) = choose_folder_tree;
+bool (*g_choose_target_folder)(HWND owner, const char *title, char *folder) = choose_folder;
 
 /**********************************************************************
  * same_file

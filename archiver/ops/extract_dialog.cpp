@@ -327,15 +327,13 @@ UINT_PTR CALLBACK classic_hook(HWND hwnd, UINT msg, WPARAM wp, LPARAM)
     return FALSE;
 }
 
-/* The save-file dialog with template 4100 and the name "a.a": the folder it ends in is the
- * target. False when cancelled (a common-dialog error is reported). */
-bool classic_extract_dialog(HWND owner)
+/* The save-file dialog of the old shell on one of the program's templates, started with the
+ * name "a.a": the folder it ends in is what is taken. False when cancelled (a common-dialog error
+ * is reported). */
+bool run_classic_file_dialog(HWND owner, const char *title, const char *initial, int template_id,
+                             LPOFNHOOKPROC hook, char *folder)
 {
     char name[MAX_PATH] = "a.a";
-    char title[64];
-    lstrcpynA(title, load_res_string(351), sizeof title);
-    char initial[MAX_PATH];
-    lstrcpynA(initial, g_extract.folder, sizeof initial);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
@@ -344,18 +342,28 @@ bool classic_extract_dialog(HWND owner)
     ofn.lpstrFile = name;
     ofn.nMaxFile = sizeof name;
     ofn.lpstrInitialDir = initial;
-    ofn.lpstrTitle = title;
+    ofn.lpstrTitle = title && *title ? title : nullptr;
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR | OFN_ENABLEHOOK |
                 OFN_ENABLETEMPLATE;
-    ofn.lpfnHook = classic_hook;
-    ofn.lpTemplateName = MAKEINTRESOURCEA(IDD_EXTRACT_CLASSIC);
+    ofn.lpfnHook = hook;
+    ofn.lpTemplateName = MAKEINTRESOURCEA(template_id);
     if (!GetSaveFileNameA(&ofn)) {
         if (DWORD error = CommDlgExtendedError())
             show_common_dialog_error(error);
         return false;
     }
+    return folder_of_path(name, folder);
+}
+
+/* Template 4100, title 351: the folder it ends in is the target. */
+bool classic_extract_dialog(HWND owner)
+{
+    char title[64];
+    lstrcpynA(title, load_res_string(351), sizeof title);
+    char initial[MAX_PATH];
+    lstrcpynA(initial, g_extract.folder, sizeof initial);
     char folder[MAX_PATH];
-    if (!folder_of_path(name, folder))
+    if (!run_classic_file_dialog(owner, title, initial, IDD_EXTRACT_CLASSIC, classic_hook, folder))
         return false;
     lstrcpynA(g_extract.folder, folder, sizeof g_extract.folder);
     return true;
@@ -432,9 +440,114 @@ INT_PTR CALLBACK chooser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return dialog_common_messages(hwnd, msg, wp, lp);
 }
 
-}  // namespace
+/* The folder into the "select" history. */
+void remember_chosen_folder(chooser_state *st, const char *folder)
+{
+    retlist_load("select", &st->history);
+    retlist_add(&st->history, folder, int(strlen(folder)), false);
+    retlist_save("select", &st->history);
+}
 
-bool choose_folder_tree(HWND owner, const char *title, char *folder)
+/* The classic chooser's lists are moved to a folder as if it had been typed into the hidden name
+ * field; the hook lets that OK through. */
+bool s_classic_moving;
+
+void classic_show_folder(HWND hwnd, const char *folder)
+{
+    SetDlgItemTextA(hwnd, edt1, folder);
+    s_classic_moving = true;
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
+    s_classic_moving = false;
+}
+
+/* The folder field follows the lists (they change the current folder). */
+constexpr UINT kClassicListsMoved = WM_APP + 1;
+
+UINT_PTR CALLBACK classic_chooser_hook(HWND hwnd, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SetPropA(hwnd, kDialogTemplateProperty, reinterpret_cast<HANDLE>(UINT_PTR(IDD_FOLDER_CLASSIC)));
+        char start[MAX_PATH] = "";
+        GetCurrentDirectoryA(sizeof start, start);
+        fill_history_combo(hwnd, IDC_EX_FOLDER, "select", &s_chooser->history, start);
+        SendDlgItemMessageA(hwnd, IDC_EX_FOLDER, CB_LIMITTEXT, MAX_PATH - 1, 0);
+        SetDlgItemTextA(hwnd, IDC_EX_FOLDER, start);
+        center_dialog(hwnd);
+        return TRUE;
+    }
+    case kClassicListsMoved: {
+        char now[MAX_PATH];
+        if (GetCurrentDirectoryA(sizeof now, now))
+            SetDlgItemTextA(hwnd, IDC_EX_FOLDER, now);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case IDOK: {
+            if (s_classic_moving || HIWORD(wp) != BN_CLICKED)
+                return FALSE;
+            char folder[MAX_PATH];
+            if (!take_folder(hwnd, folder))
+                return TRUE;
+            /* the dialog ends on a file name in the folder; only its folder is taken */
+            char name[MAX_PATH + 8];
+            snprintf(name, sizeof name, "%s", folder);
+            add_trailing_backslash(name);
+            strcat(name, "a.a");
+            SetDlgItemTextA(hwnd, edt1, name);
+            return FALSE;
+        }
+        case IDC_EX_FOLDER:
+            if (HIWORD(wp) == CBN_SELENDOK) {
+                char folder[MAX_PATH] = "";
+                HWND combo = GetDlgItem(hwnd, IDC_EX_FOLDER);
+                LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+                if (at >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(at), 0) < MAX_PATH)
+                    SendMessageA(combo, CB_GETLBTEXT, WPARAM(at), reinterpret_cast<LPARAM>(folder));
+                DWORD attributes = folder[0] ? GetFileAttributesA(folder) : INVALID_FILE_ATTRIBUTES;
+                if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                    classic_show_folder(hwnd, folder);
+            }
+            return TRUE;
+        case IDC_EX_NEW_FOLDER: {
+            char parent[MAX_PATH], made[MAX_PATH];
+            if (HIWORD(wp) != BN_CLICKED || !take_folder(hwnd, parent) || !new_folder_dialog(hwnd, parent, made))
+                return TRUE;
+            classic_show_folder(hwnd, made);
+            SetDlgItemTextA(hwnd, IDC_EX_FOLDER, made);
+            return TRUE;
+        }
+        case lst2:
+            if (HIWORD(wp) == LBN_DBLCLK)
+                PostMessageA(hwnd, kClassicListsMoved, 0, 0);
+            return FALSE;
+        case cmb2:
+            if (HIWORD(wp) == CBN_SELCHANGE)
+                PostMessageA(hwnd, kClassicListsMoved, 0, 0);
+            return FALSE;
+        }
+        return FALSE;
+    case WM_DESTROY:
+        RemovePropA(hwnd, kDialogTemplateProperty);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+/* The save-file dialog with template 4900: the folder typed or the one its lists are in. */
+bool pick_classic(HWND owner, const char *title, char *folder)
+{
+    return run_classic_file_dialog(owner, title, nullptr, IDD_FOLDER_CLASSIC, classic_chooser_hook, folder);
+}
+
+bool pick_in_tree(HWND owner, const char *, char *)
+{
+    return run_dialog(g_coffer.instance, IDD_FOLDER_TREE, owner, chooser_proc) == IDOK;
+}
+
+/* One of the choosers with its "select" history; the folder chosen goes into the history. */
+bool run_chooser(HWND owner, const char *title, char *folder, bool (*pick)(HWND, const char *, char *))
 {
     chooser_state st = {};
     st.title = title;
@@ -443,13 +556,25 @@ bool choose_folder_tree(HWND owner, const char *title, char *folder)
     chooser_state *saved = s_chooser;
     s_chooser = &st;
     folder[0] = 0;
-    bool chosen = run_dialog(g_coffer.instance, IDD_FOLDER_TREE, owner, chooser_proc) == IDOK && folder[0];
+    bool chosen = pick(owner, title, folder) && folder[0];
     s_chooser = saved;
-    if (chosen) {
-        retlist_load("select", &st.history);
-        retlist_add(&st.history, folder, int(strlen(folder)), false);
-        retlist_save("select", &st.history);
-    }
+    if (chosen)
+        remember_chosen_folder(&st, folder);
     retlist_clear(&st.history);
     return chosen;
+}
+
+}  // namespace
+
+bool choose_folder_tree(HWND owner, const char *title, char *folder)
+{
+    return run_chooser(owner, title, folder, pick_in_tree);
+}
+
+/**********************************************************************
+ * choose_folder
+ */
+bool choose_folder(HWND owner, const char *title, char *folder)
+{
+    return run_chooser(owner, title, folder, g_coffer.chicago ? pick_in_tree : pick_classic);
 }

@@ -311,6 +311,10 @@ bool extract_dialog(HWND owner, bool has_selection);
 /* The tree chooser 8125: a folder picked in the shell's folder tree or typed (the "select"
  * history), or made with the new-folder dialog; the caption is the title. False when cancelled. */
 bool choose_folder_tree(HWND owner, const char *title, char *folder /* OUT: MAX_PATH */);
+/* The folder chooser of the shell at hand: the tree chooser on the new shell, else the classic
+ * chooser 4900 (the save-file dialog's folder and drive lists, a folder typed or picked from the
+ * "select" history, "Nueva Carpeta"). The folder goes into the "select" history. */
+bool choose_folder(HWND owner, const char *title, char *folder /* OUT: MAX_PATH */);
 /* The folder of the extract dialog tree's selected item (the shell folder tree of
  * archiver/ui/folder_tree.h), with its trailing backslash. */
 bool treeview_selected_path(HWND tree, char *out /* OUT: MAX_PATH */);

@@ -271,6 +271,7 @@
 #define IDC_EX_HELP             5019
 #define IDC_EX_NEW_FOLDER       4101
 #define IDD_EXTRACT_CLASSIC     4100
+#define IDD_FOLDER_CLASSIC      4900   /* the classic chooser: IDC_EX_FOLDER, IDC_EX_NEW_FOLDER beside the file dialog's lists */
 #define IDD_FOLDER_TREE         8125   /* the tree chooser: IDC_EX_FOLDER, IDC_EX_GO, IDC_EX_TREE, IDC_EX_NEW_FOLDER */
 #define IDD_NEW_ARCHIVE_EXTRA   1353
 #define IDC_NEW_ADD_DIALOG      633

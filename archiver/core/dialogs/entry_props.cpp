@@ -22,7 +22,7 @@ static INT_PTR CALLBACK entry_props_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
         ListEntry *e = s_entry;
         char text[MAX_PATH + 16];
         SetDlgItemTextA(hwnd, IDC_PROP_NAME, e->name());
-        list_type_text(e, text);
+        g_list.type_text(e, text);
         SetDlgItemTextA(hwnd, IDC_PROP_TYPE, text);
         list_folder_text(e, text);
         SetDlgItemTextA(hwnd, IDC_PROP_FOLDER, text);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "coffer.h"
+#include "common/common.h"
 #include "settings/options.h"
 #include "settings/settings.h"
 
@@ -66,6 +67,44 @@ void IconMap::clear(void)
 }
 
 /**********************************************************************
+ * TypeName
+ */
+bool TypeName::set(int index, const char *text)
+{
+    if (index < 0)
+        return false;
+    if (index >= m_size) {
+        int size = index < m_size + 10 ? m_size + 10 : index + 10;
+        char **grown = static_cast<char **>(realloc(m_names, size_t(size) * sizeof *grown));
+        if (!grown)
+            return false;
+        memset(grown + m_size, 0, size_t(size - m_size) * sizeof *grown);
+        m_names = grown;
+        m_size = size;
+    }
+    char *copy = _strdup(text);
+    if (!copy)
+        return false;
+    free(m_names[index]);
+    m_names[index] = copy;
+    return true;
+}
+
+const char *TypeName::get(int index) const
+{
+    return index >= 0 && index < m_size ? m_names[index] : nullptr;
+}
+
+void TypeName::clear(void)
+{
+    for (int i = 0; i < m_size; i++)
+        free(m_names[i]);
+    free(m_names);
+    m_names = nullptr;
+    m_size = 0;
+}
+
+/**********************************************************************
  * list_uses_shell_icons
  */
 bool list_uses_shell_icons(bool file_association_icons)
@@ -73,6 +112,18 @@ bool list_uses_shell_icons(bool file_association_icons)
     if (file_association_icons || !g_options.bitmap_assoc)
         return false;
     return g_coffer.chicago || settings_get_int("Coffer", "NewIcon", 1, kSettingsFile) != 0;
+}
+
+/* Whether the extension (with its dot) names a class that has a description. */
+static bool has_type_description(const char *dot)
+{
+    char cls[MAX_PATH];
+    LONG n = sizeof cls;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, dot, cls, &n) != ERROR_SUCCESS || !cls[0])
+        return false;
+    char description[MAX_PATH];
+    n = sizeof description;
+    return RegQueryValueA(HKEY_CLASSES_ROOT, cls, description, &n) == ERROR_SUCCESS && description[0];
 }
 
 /* The program's own choice: archives, programs, the generic image for the rest. */
@@ -113,12 +164,41 @@ int ArchiveListView::icon_of(const ListEntry *e)
     SHFILEINFOA info = {};
     index = kGenericImage;
     if (SHGetFileInfoA(probe, FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) && info.hIcon) {
+                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES) && info.hIcon) {
         int added = ImageList_AddIcon(m_images, info.hIcon);
         DestroyIcon(info.hIcon);
-        if (added >= 0)
+        if (added >= 0) {
             index = added;
+            /* the shell's name only for a type the system knows; for others it makes one up */
+            if (info.szTypeName[0] && has_type_description(dot))
+                m_type_names.set(index, info.szTypeName);
+        }
     }
     m_icon_map.add(dot + 1, index);
     return index;
+}
+
+/**********************************************************************
+ * ArchiveListView::name_own_images
+ */
+void ArchiveListView::name_own_images(void)
+{
+    m_type_names.clear();
+    m_type_names.set(0, load_res_string(863));
+    m_type_names.set(1, load_res_string(859));
+}
+
+/**********************************************************************
+ * ArchiveListView::type_text
+ */
+void ArchiveListView::type_text(ListEntry *e, char *out)
+{
+    if (e->icon_index < 0)
+        e->icon_index = icon_of(e);
+    /* the archive image's name goes after the member's extension */
+    const char *name = e->icon_index == 1 ? nullptr : m_type_names.get(e->icon_index);
+    if (name)
+        lstrcpynA(out, name, 80);
+    else
+        list_type_text(e, out);
 }

@@ -26,7 +26,7 @@ void ArchiveListView::display_text(ListEntry *e, int column, char *out, int size
     text[0] = 0;
     switch (column) {
     case 0: list_item_text(e, text); break;
-    case 1: list_type_text(e, text); break;
+    case 1: type_text(e, text); break;
     case 2: list_date_text(e->date, flags.show_file_time, flags.show_seconds, flags.use_24hr_time, text); break;
     case 3: format_with_thousands(e->original_size, text); break;
     case 4: list_ratio_text(e, text); break;

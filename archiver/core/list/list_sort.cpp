@@ -227,10 +227,10 @@ void ArchiveListView::sort_by_text_key(int key, bool reverse)
 {
     std::vector<std::string> texts(static_cast<size_t>(m_count));
     for (int i = 0; i < m_shown; i++) {
-        const ListEntry *e = m_view[i];
+        ListEntry *e = m_view[i];
         char t[MAX_PATH];
         if (key == 1)
-            list_type_text(e, t);
+            type_text(e, t);
         else if (key == 7)
             list_attribute_text(e->attributes, t);
         else

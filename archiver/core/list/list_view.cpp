@@ -94,6 +94,7 @@ bool ArchiveListView::create(HWND parent)
     if (!m_hwnd)
         return false;
     m_images = make_image_list(flags.use_small_sort_arrows);
+    name_own_images();
     SendMessageA(m_hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_images));
     HWND header = reinterpret_cast<HWND>(SendMessageA(m_hwnd, LVM_GETHEADER, 0, 0));
     if (header)
@@ -307,6 +308,7 @@ void ArchiveListView::clear(void)
     m_count = 0;
     /* the shell's icons are asked again for the next listing */
     m_icon_map.clear();
+    name_own_images();
     if (m_images)
         ImageList_SetImageCount(m_images, kOwnImageCount);
     m_holds_program = false;

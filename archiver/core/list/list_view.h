@@ -113,6 +113,25 @@ private:
     int m_count = 0;
 };
 
+/* The type names of the list's images (`TypeName`): owned texts indexed by image; room for 10
+ * at first, grown by 10 (or to the index + 10) when an index beyond it is set. */
+class TypeName {
+public:
+    TypeName() = default;
+    ~TypeName() { clear(); }
+    TypeName(const TypeName &) = delete;
+    TypeName &operator=(const TypeName &) = delete;
+
+    bool set(int index, const char *text);
+    const char *get(int index) const;   /* null when none is set */
+    void clear(void);
+    int capacity(void) const { return m_size; }
+
+private:
+    char **m_names = nullptr;
+    int m_size = 0;
+};
+
 /* list_icons.cpp */
 /* Whether rows show the shell's icon of their extension: not with "FileAssociationIcons" on or
  * option "BitmapAssoc" off, nor when neither "NewIcon" nor the new shell is there. */
@@ -171,6 +190,9 @@ public:
     /* WM_NOTIFY from the control or its header. */
     LRESULT on_notify(NMHDR *nm);
     void display_text(ListEntry *e, int column, char *out, int size);
+    /* The type column's text: the type name of the row's image (the shell's name of a registered
+     * extension, "Aplicación" for programs), "<EXT> Archivo" or "Archivo" otherwise. */
+    void type_text(ListEntry *e, char *out /* OUT: 80 */);
 
     list_view_flags flags{};
     bool filling = false;
@@ -185,11 +207,13 @@ private:
     void sort_by_number_key(int key, bool reverse);
     void sort_by_text_key(int key, bool reverse);
     int icon_of(const ListEntry *e);
+    void name_own_images(void);
 
     HWND m_hwnd = nullptr;
     HIMAGELIST m_images = nullptr;     /* the list's own: program, archive, generic, arrows; then
                                           the shell's icons of the extensions listed */
     IconMap m_icon_map;
+    TypeName m_type_names;
     HFONT m_font = nullptr;
     ListEntry *m_head = nullptr, *m_tail = nullptr;
     ListEntry **m_table = nullptr;     /* entry-table index -> entry (insertion order) */

@@ -5,6 +5,8 @@
 #include "coffer_session.h"
 #include "file_printer.h"
 
+#include <dlgs.h>
+
 #include <algorithm>
 #include <functional>
 #include <iostream>
@@ -39,6 +41,18 @@ protected:
         if (waiting)
             press(waiting, IDOK);
         EXPECT_TRUE(poll(finished, 60000)) << "Install did not finish" << program->describe();
+    }
+
+    // Starts coffer32 on the archive and asks Copy Archive (F8): its folder chooser, or null.
+    HWND copy_archive_chooser(const std::string &archive)
+    {
+        Coffer &c = start("\"" + archive + "\"");
+        EXPECT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+        c.bring_to_front(c.main());
+        Coffer::key(VK_F8);
+        HWND chooser = c.wait_dialog("Copiar", true);
+        EXPECT_NE(chooser, nullptr) << "F8 showed no folder chooser" << c.describe();
+        return chooser;
     }
 };
 
@@ -732,8 +746,8 @@ TEST_F(CofferE2E, ClassicExtractDialogExtractsIntoTheFolderItIsTakenTo)
 }
 
 // The rows show the shell's small icon of their extension (an extension the test gives an icon
-// of its own shows it; rows of one extension share one image), and only the program's own images
-// with "FileAssociationIcons" on.
+// of its own shows it; rows of one extension share one image) and the shell's name of its type,
+// and only the program's own images and type texts with "FileAssociationIcons" on.
 TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
 {
     /* .bin takes coffer32's own icon; the class is the test's and goes afterwards */
@@ -750,6 +764,9 @@ TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
     ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".bin", REG_SZ, kClass, DWORD(strlen(kClass))), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kClass) + "\\DefaultIcon").c_str(), REG_SZ,
                            icon.c_str(), DWORD(icon.size())), ERROR_SUCCESS);
+    const std::string kDescription = "Tabla de prueba";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, kClass, REG_SZ, kDescription.c_str(), DWORD(kDescription.size())),
+              ERROR_SUCCESS);
     const std::string archive = work + "\\sample.zip";
     const struct {
         const char *file_association_icons;
@@ -771,14 +788,18 @@ TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
         })) << "the rows' icons are covered" << c.describe();
         shot(std::to_string(step++) + "_row_icons");
         EXPECT_EQ(c.row_image(notas), c.row_image(leeme)) << "two .txt rows with different images";
+        EXPECT_EQ(c.cell(notas, 1), c.cell(leeme, 1)) << "two .txt rows with different types";
         if (k.shell) {
             EXPECT_GE(c.row_image(bin), kOwnImages) << "tabla.bin shows none of the shell's icons";
             EXPECT_NE(c.row_image(bin), c.row_image(notas));
             EXPECT_NE(bin_icon, txt_icon) << ".bin and .txt rows look alike";
+            EXPECT_EQ(c.cell(bin, 1), kDescription) << "the type is not the shell's name of .bin";
         } else {
             EXPECT_EQ(c.row_image(bin), kGenericImage);
             EXPECT_EQ(c.row_image(notas), kGenericImage);
             EXPECT_EQ(bin_icon, txt_icon);
+            EXPECT_EQ(c.cell(bin, 1), "BIN Archivo");
+            EXPECT_EQ(c.cell(notas, 1), "TXT Archivo");
         }
         EXPECT_EQ(close_program(std::to_string(step++)), 0);
         program.reset();
@@ -791,12 +812,9 @@ TEST_F(CofferE2E, RowsShowTheShellIconOfTheirExtension)
 TEST_F(CofferE2E, CopyArchivePicksItsFolderInTheTreeChooser)
 {
     const std::string archive = work + "\\sample.zip";
-    Coffer &c = start("\"" + archive + "\"");
-    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
-    c.bring_to_front(c.main());
-    Coffer::key(VK_F8);
-    HWND chooser = c.wait_dialog("Copiar", true);
-    ASSERT_NE(chooser, nullptr) << "F8 showed no folder chooser" << c.describe();
+    HWND chooser = copy_archive_chooser(archive);
+    ASSERT_NE(chooser, nullptr);
+    Coffer &c = *program;
     ASSERT_NE(GetDlgItem(chooser, IDC_EX_TREE), nullptr) << Coffer::describe_children(chooser);
     HWND field = FindWindowExA(GetDlgItem(chooser, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
     c.replace_text(field, work);
@@ -823,6 +841,67 @@ TEST_F(CofferE2E, CopyArchivePicksItsFolderInTheTreeChooser)
     press(chooser, IDCANCEL);
     EXPECT_EQ(e2e::tree_files(folder).size(), 1u);
     EXPECT_EQ(close_program("132"), 0);
+}
+
+// On the old shell Copy Archive (F8) picks its folder in the classic chooser 4900 (the save-file
+// dialog's folder and drive lists): a folder typed, a new one made in it with "Nueva Carpeta"
+// (the lists follow it), OK; the zip arrives there whole and the folder is remembered in the
+// "select" history. A folder that is not there is refused with 364; Cancel copies nothing.
+TEST_F(CofferE2E, CopyArchiveOnTheOldShellPicksItsFolderInTheClassicChooser)
+{
+    set_value("Coffer", "chicago", "0");
+    const std::string archive = work + "\\sample.zip";
+    HWND chooser = copy_archive_chooser(archive);
+    ASSERT_NE(chooser, nullptr);
+    Coffer &c = *program;
+    ASSERT_EQ(GetDlgItem(chooser, IDC_EX_TREE), nullptr) << "the tree chooser came on the old shell";
+    HWND folders = GetDlgItem(chooser, lst2), shown = GetDlgItem(chooser, stc1);
+    ASSERT_TRUE(folders && IsWindowVisible(folders) && shown) << Coffer::describe_children(chooser);
+    HWND field = FindWindowExA(GetDlgItem(chooser, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
+    ASSERT_NE(field, nullptr) << Coffer::describe_children(chooser);
+    EXPECT_TRUE(poll([&] { return !Coffer::text_of(field).empty(); })) << "the folder field is empty";
+    c.replace_text(field, work);
+    Coffer::click_control(GetDlgItem(chooser, IDC_EX_NEW_FOLDER));
+    HWND made = c.wait_dialog("Crear Carpeta");
+    ASSERT_NE(made, nullptr) << "Nueva Carpeta showed no dialog" << c.describe();
+    EXPECT_EQ(lstrcmpiA(Coffer::text_of(GetDlgItem(made, IDC_NF_CURRENT)).c_str(), work.c_str()), 0)
+        << Coffer::text_of(GetDlgItem(made, IDC_NF_CURRENT));
+    c.replace_text(GetDlgItem(made, IDC_NF_NAME), "clasicas");
+    press(made, IDOK);
+    const std::string folder = work + "\\clasicas";
+    EXPECT_TRUE(poll([&] { return lstrcmpiA(Coffer::text_of(field).c_str(), folder.c_str()) == 0; }))
+        << Coffer::text_of(field);
+    auto lower = [](std::string t) {
+        CharLowerA(&t[0]);
+        return t;
+    };
+    EXPECT_TRUE(poll([&] { return lower(Coffer::text_of(shown)).find("clasicas") != std::string::npos; }))
+        << "the lists are not in the new folder: " << Coffer::text_of(shown);
+    testenv::save_screenshot(chooser, prefix() + "135_classic_chooser");
+    press(chooser, IDOK);
+    EXPECT_TRUE(poll([&] { return e2e::read_bytes(folder + "\\sample.zip") == e2e::read_bytes(archive); }))
+        << "the zip was not copied" << c.describe();
+    EXPECT_NE(lower(get_value("select", "select1")).find("clasicas"), std::string::npos) << get_value("select", "select1");
+    EXPECT_EQ(GetFileAttributesA((folder + "\\a.a").c_str()), INVALID_FILE_ATTRIBUTES) << "a.a was made";
+
+    /* a folder that is not there keeps the chooser open; Cancel copies nothing more */
+    c.bring_to_front(c.main());
+    Coffer::key(VK_F8);
+    chooser = c.wait_dialog("Copiar", true);
+    ASSERT_NE(chooser, nullptr) << c.describe();
+    field = FindWindowExA(GetDlgItem(chooser, IDC_EX_FOLDER), nullptr, "Edit", nullptr);
+    c.replace_text(field, work + "\\no_existe");
+    c.bring_to_front(chooser);
+    Coffer::click_control(GetDlgItem(chooser, IDOK));
+    HWND refused = c.wait_message_box("no_existe");
+    ASSERT_NE(refused, nullptr) << "no message for a missing folder" << c.describe();
+    testenv::save_screenshot(refused, prefix() + "136_classic_chooser_missing_folder");
+    press(refused, IDOK);
+    EXPECT_TRUE(poll([&] { return IsWindowVisible(chooser) != FALSE; })) << "the chooser closed";
+    press(chooser, IDCANCEL);
+    EXPECT_EQ(GetFileAttributesA((work + "\\no_existe").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(e2e::tree_files(folder).size(), 1u);
+    EXPECT_EQ(close_program("137"), 0);
 }
 
 // File > New by the keyboard, the Add dialog that follows, and Debian's unzip -t of the result.
