@@ -201,7 +201,8 @@ ShellItem* ShellItem::Clone() const
     copy->m_findLoaded = m_findLoaded;
     copy->m_findValid = m_findValid;
     copy->m_findIsEntry = m_findIsEntry;
-    copy->m_find = m_find;
+    copy->m_facts = m_facts;
+    copy->m_findName = m_findName;
     copy->m_idLoaded = m_idLoaded;
     copy->m_idEntry = m_idEntry;
     copy->m_idAttributes = m_idAttributes;
@@ -302,14 +303,14 @@ CString ShellItem::GetEntryName()
 {
     if (LoadIdEntry())
         return m_idName;
-    return LoadFindData() ? CString(m_find.cFileName) : CString();
+    return LoadFindData() ? m_findName : CString();
 }
 
 DWORD ShellItem::GetEntryAttributes()
 {
     if (LoadIdEntry())
         return m_idAttributes;
-    return LoadFindData() ? m_find.dwFileAttributes : 0;
+    return LoadFindData() ? m_facts.attributes : 0;
 }
 
 BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
@@ -410,7 +411,8 @@ BOOL ShellItem::LoadFindData()
         return m_findValid;
     m_findLoaded = true;
     m_findValid = false;
-    std::memset(&m_find, 0, sizeof(m_find));
+    m_facts = EntryFacts();
+    m_findName.Empty();
     char path[MAX_PATH];
     if (!IsInFileSystem())
         return FALSE;
@@ -428,8 +430,8 @@ BOOL ShellItem::LoadFindData()
     if (IsDriveRootPath(path)) {
         const DWORD attributes = ::GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            m_find.dwFileAttributes = attributes;
-            lstrcpynA(m_find.cFileName, path, MAX_PATH);
+            m_facts.attributes = attributes;
+            m_findName = path;
             m_findValid = true;
         }
         return m_findValid;
@@ -439,15 +441,45 @@ BOOL ShellItem::LoadFindData()
     name = name != nullptr ? name + 1 : path;
     if (*name == '\0' || !::GetFileAttributesExA(path, GetFileExInfoStandard, &facts))
         return FALSE;
-    FindDataFromFacts(facts, name, m_find);
+    WIN32_FIND_DATAA found = {};
+    FindDataFromFacts(facts, name, found);
+    SetFacts(found);
     m_findValid = true;
     m_findIsEntry = true;
     return TRUE;
 }
 
+void ShellItem::SetFacts(const WIN32_FIND_DATAA& data)
+{
+    m_facts.attributes = data.dwFileAttributes;
+    m_facts.sizeHigh = data.nFileSizeHigh;
+    m_facts.sizeLow = data.nFileSizeLow;
+    m_facts.created = data.ftCreationTime;
+    m_facts.accessed = data.ftLastAccessTime;
+    m_facts.written = data.ftLastWriteTime;
+    // Mostly the id's own name: the same text, kept once.
+    if (m_idEntry && m_idName == data.cFileName)
+        m_findName = m_idName;
+    else
+        m_findName = data.cFileName;
+}
+
+WIN32_FIND_DATAA ShellItem::GetFindData() const
+{
+    WIN32_FIND_DATAA data = {};
+    data.dwFileAttributes = m_facts.attributes;
+    data.ftCreationTime = m_facts.created;
+    data.ftLastAccessTime = m_facts.accessed;
+    data.ftLastWriteTime = m_facts.written;
+    data.nFileSizeHigh = m_facts.sizeHigh;
+    data.nFileSizeLow = m_facts.sizeLow;
+    lstrcpynA(data.cFileName, m_findName, MAX_PATH);
+    return data;
+}
+
 void ShellItem::SetFindData(const WIN32_FIND_DATAA& data)
 {
-    m_find = data;
+    SetFacts(data);
     m_findLoaded = true;
     m_findValid = true;
     m_findIsEntry = true;

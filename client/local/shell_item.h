@@ -75,7 +75,10 @@ public:
     // two-second times), so a listing asks them only of the rows it shows or sorts by.
     BOOL LoadFindData();
     BOOL HasFindData() const { return m_findLoaded; }
-    const WIN32_FIND_DATAA& GetFindData() const { return m_find; }
+    // The facts as a find record (made on each call: the item keeps them in a compact form).
+    WIN32_FIND_DATAA GetFindData() const;
+    DWORD GetFindSizeLow() const { return m_facts.sizeLow; }
+    const FILETIME& GetFindWriteTime() const { return m_facts.written; }
     // The facts of the item's directory entry, found by a scan of its folder (a sort by size or
     // date scans once instead of finding every file by name).
     void SetFindData(const WIN32_FIND_DATAA& data);
@@ -133,7 +136,20 @@ private:
     bool m_findLoaded = false;
     bool m_findValid = false;
     bool m_findIsEntry = false;  // found as a directory entry (not a drive root's fallback)
-    WIN32_FIND_DATAA m_find = {};
+    // The directory entry's facts: a listing holds one item per entry, so they are kept without
+    // the find record's fixed name buffers (its name is m_findName).
+    struct EntryFacts
+    {
+        DWORD attributes = 0;
+        DWORD sizeHigh = 0;
+        DWORD sizeLow = 0;
+        FILETIME created = {};
+        FILETIME accessed = {};
+        FILETIME written = {};
+    };
+    void SetFacts(const WIN32_FIND_DATAA& data);
+    EntryFacts m_facts;
+    CString m_findName;
     bool m_idLoaded = false;  // the id's entry data asked
     bool m_idEntry = false;   // the id is a directory entry's
     DWORD m_idAttributes = 0;

@@ -506,7 +506,7 @@ TEST_F(LocalWindowTest, ShownRowsReadTheirFactsAndASizeOrDateSortReadsAll)
             if (column == 1) {
                 EXPECT_LE(a->GetFindData().nFileSizeLow, b->GetFindData().nFileSizeLow) << row;
             } else {
-                EXPECT_LE(::CompareFileTime(&a->GetFindData().ftLastWriteTime, &b->GetFindData().ftLastWriteTime), 0)
+                EXPECT_LE(::CompareFileTime(&a->GetFindWriteTime(), &b->GetFindWriteTime()), 0)
                     << row;
             }
         }
