@@ -151,6 +151,14 @@ LPITEMIDLIST ConcatIdLists(LPCITEMIDLIST a, LPCITEMIDLIST b)
     return reinterpret_cast<LPITEMIDLIST>(result);
 }
 
+std::shared_ptr<const ITEMIDLIST> ShareIdList(LPCITEMIDLIST list)
+{
+    LPITEMIDLIST copy = ConcatIdLists(list, nullptr);
+    if (copy == nullptr)
+        return nullptr;
+    return std::shared_ptr<const ITEMIDLIST>(copy, [](const ITEMIDLIST* p) { ::CoTaskMemFree(const_cast<ITEMIDLIST*>(p)); });
+}
+
 // --- ShellItem ------------------------------------------------------------------------------
 
 ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST parentList, LPCITEMIDLIST childId, DWORD attributes,
@@ -161,6 +169,18 @@ ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST parentList, LPCITEMIDLI
         m_parent->AddRef();
     m_list = ConcatIdLists(parentList, childId);
     m_lastOffset = IdListSize(parentList);
+}
+
+ShellItem::ShellItem(IShellFolder* parent, std::shared_ptr<const ITEMIDLIST> parentList, LPCITEMIDLIST childId,
+                     DWORD attributes, DWORD mask)
+    : m_parent(parent), m_sharedParent(std::move(parentList)), m_attributes(attributes & mask), m_mask(mask)
+{
+    if (m_parent != nullptr)
+        m_parent->AddRef();
+    if (m_sharedParent == nullptr)
+        return;  // no memory for the parent's list: an item without a list, as when its copy fails
+    m_child = ConcatIdLists(childId, nullptr);
+    m_lastOffset = IdListSize(m_sharedParent.get());
 }
 
 ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST absoluteList) : m_parent(parent)
@@ -188,11 +208,25 @@ ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST absoluteList) : m_paren
 ShellItem::~ShellItem()
 {
     ::CoTaskMemFree(m_list);
+    ::CoTaskMemFree(m_child);
+}
+
+LPCITEMIDLIST ShellItem::GetIdList() const
+{
+    if (m_list == nullptr && m_child != nullptr)
+        m_list = ConcatIdLists(m_sharedParent.get(), m_child);
+    return m_list;
+}
+
+const BYTE* ShellItem::ParentBytes() const
+{
+    return reinterpret_cast<const BYTE*>(m_child != nullptr ? m_sharedParent.get() : m_list);
 }
 
 ShellItem* ShellItem::Clone() const
 {
-    auto* copy = new ShellItem(m_parent, nullptr, m_list, m_attributes, m_mask);
+    auto* copy = m_child != nullptr ? new ShellItem(m_parent, m_sharedParent, m_child, m_attributes, m_mask)
+                                    : new ShellItem(m_parent, nullptr, m_list, m_attributes, m_mask);
     copy->m_lastOffset = m_lastOffset;
     copy->m_icon = m_icon;
     copy->m_openIcon = m_openIcon;
@@ -233,7 +267,8 @@ LPITEMIDLIST ShellItem::GetParentIdList() const
     auto* result = static_cast<BYTE*>(::CoTaskMemAlloc(m_lastOffset + sizeof(USHORT)));
     if (result == nullptr)
         return nullptr;
-    std::memcpy(result, m_list, m_lastOffset);
+    if (m_lastOffset != 0)
+        std::memcpy(result, ParentBytes(), m_lastOffset);
     std::memset(result + m_lastOffset, 0, sizeof(USHORT));
     return reinterpret_cast<LPITEMIDLIST>(result);
 }
@@ -320,9 +355,9 @@ BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
         IShellFolder* desktop = DesktopFolder();
         if (desktop == nullptr)
             return FALSE;
-        const HRESULT hr = desktop->GetDisplayNameOf(m_list, flags, &value);
+        const HRESULT hr = desktop->GetDisplayNameOf(GetIdList(), flags, &value);
         desktop->Release();
-        return SUCCEEDED(hr) && StrRetToText(value, m_list, text);
+        return SUCCEEDED(hr) && StrRetToText(value, GetIdList(), text);
     }
     LPCITEMIDLIST id = GetRelativeId();
     if (FAILED(m_parent->GetDisplayNameOf(id, flags, &value)))
@@ -360,7 +395,7 @@ int ShellItem::GetIconIndex()
     }
     if (m_icon < 0) {
         SHFILEINFOA info = {};
-        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(m_list), 0, &info, sizeof(info),
+        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(GetIdList()), 0, &info, sizeof(info),
                              SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0)
             m_icon = info.iIcon;
     }
@@ -371,7 +406,7 @@ int ShellItem::GetOpenIconIndex()
 {
     if (m_openIcon < 0) {
         SHFILEINFOA info = {};
-        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(m_list), 0, &info, sizeof(info),
+        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(GetIdList()), 0, &info, sizeof(info),
                              SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON) != 0)
             m_openIcon = info.iIcon;
     }
@@ -394,7 +429,7 @@ const CString& ShellItem::GetTypeName()
     if (!m_typeLoaded) {
         m_typeLoaded = true;
         SHFILEINFOA info = {};
-        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(m_list), 0, &info, sizeof(info), SHGFI_PIDL | SHGFI_TYPENAME) != 0)
+        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(GetIdList()), 0, &info, sizeof(info), SHGFI_PIDL | SHGFI_TYPENAME) != 0)
             m_typeName = info.szTypeName;
     }
     return m_typeName;
@@ -424,7 +459,7 @@ BOOL ShellItem::LoadFindData()
         if (joined.size() >= MAX_PATH)
             return FALSE;
         std::memcpy(path, joined.c_str(), joined.size() + 1);
-    } else if (!::SHGetPathFromIDListA(m_list, path)) {
+    } else if (!::SHGetPathFromIDListA(GetIdList(), path)) {
         return FALSE;
     }
     if (IsDriveRootPath(path)) {
@@ -487,34 +522,44 @@ void ShellItem::SetFindData(const WIN32_FIND_DATAA& data)
 
 BOOL ShellItem::IsSameShellItem(const ShellItem& other) const
 {
-    if (m_list == nullptr || other.m_list == nullptr)
+    const BYTE* parentBytes = ParentBytes();
+    const BYTE* otherParentBytes = other.ParentBytes();
+    if (parentBytes == nullptr || otherParentBytes == nullptr)
         return FALSE;
     // The same bytes name the same item; two children of the same parent are compared by that
     // parent alone. Only other pairs are compared level by level from the desktop, which binds
     // into every folder on the way (a tree revealing a path compares each node's siblings).
-    const UINT size = IdListSize(m_list);
-    const UINT otherSize = IdListSize(other.m_list);
-    if (size == otherSize && std::memcmp(m_list, other.m_list, size) == 0)
+    LPCITEMIDLIST own = GetRelativeId();
+    LPCITEMIDLIST theirs = other.GetRelativeId();
+    const UINT ownSize = IdListSize(own);
+    const UINT theirSize = IdListSize(theirs);
+    const bool sameParent =
+        m_lastOffset == other.m_lastOffset && std::memcmp(parentBytes, otherParentBytes, m_lastOffset) == 0;
+    if (sameParent && ownSize == theirSize && std::memcmp(own, theirs, ownSize) == 0)
         return TRUE;
-    if (m_parent != nullptr && m_lastOffset == other.m_lastOffset && m_lastOffset < size &&
-        other.m_lastOffset < otherSize && std::memcmp(m_list, other.m_list, m_lastOffset) == 0) {
-        auto* own = reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(m_list) + m_lastOffset);
-        auto* theirs = reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(other.m_list) + other.m_lastOffset);
+    if (sameParent && m_parent != nullptr && ownSize != 0 && theirSize != 0) {
         const HRESULT hr = m_parent->CompareIDs(0, own, theirs);
         if (SUCCEEDED(hr))
             return HRESULT_CODE(hr) == 0;
     }
-    return ::ILIsEqual(m_list, other.m_list);
+    LPCITEMIDLIST list = GetIdList();
+    LPCITEMIDLIST otherList = other.GetIdList();
+    if (list == nullptr || otherList == nullptr)
+        return FALSE;
+    const UINT size = IdListSize(list);
+    if (size == IdListSize(otherList) && std::memcmp(list, otherList, size) == 0)
+        return TRUE;
+    return ::ILIsEqual(list, otherList);
 }
 
 BOOL ShellItem::IsMyComputer() const
 {
-    return IsSpecialFolder(m_list, CSIDL_DRIVES);
+    return IsSpecialFolder(GetIdList(), CSIDL_DRIVES);
 }
 
 BOOL ShellItem::IsNetworkNeighborhood() const
 {
-    return IsSpecialFolder(m_list, CSIDL_NETWORK);
+    return IsSpecialFolder(GetIdList(), CSIDL_NETWORK);
 }
 
 // --- Shell path services --------------------------------------------------------------------
@@ -715,6 +760,8 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         shellFolder->Release();
         return FALSE;
     }
+    // The folder's list, once for all its children.
+    const std::shared_ptr<const ITEMIDLIST> parentList = ShareIdList(folder->GetIdList());
     LPITEMIDLIST id = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {
@@ -725,7 +772,7 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         SFGAOF bits = mask;
         LPCITEMIDLIST child = id;
         if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && (bits & admit) != 0) {
-            auto* item = new ShellItem(shellFolder, folder->GetIdList(), id, bits, mask);
+            auto* item = new ShellItem(shellFolder, parentList, id, bits, mask);
             // What the id says of the directory entry (no disk access): the local order and
             // "Hide Hidden Files" need it of every child.
             WIN32_FIND_DATAA entry = {};
