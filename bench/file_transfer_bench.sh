@@ -30,6 +30,9 @@
 # files per second, the operation's share of each goal, and its peak working set (memory flat
 # whatever the file size). Cleans up afterwards.
 #
+# FILE_TRANSFER_BENCH_LOAD=<n> runs n CPU-bound processes beside the whole run (the figures of
+# a busy machine); they are stopped at the end.
+#
 # Build first:  cmake --build <build-tree> --target file_transfer_bench ftp_transfer_bench
 # Runs itself inside tools/test-session. Needs root (vsftpd) and lftp (tools/deps/ftp.txt).
 set -euo pipefail
@@ -48,7 +51,11 @@ engine="$tree/bin/ftp_transfer_bench.exe"
 [ -x "$op" ] && [ -x "$engine" ] || { echo "build file_transfer_bench and ftp_transfer_bench first" >&2; exit 1; }
 command -v lftp >/dev/null || { echo "lftp is not installed (tools/install-deps)" >&2; exit 1; }
 
-cleanup() { "$servers/stop" "$work/vsftpd"; rm -rf "$work"; }
+load_pids=()
+cleanup() {
+  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$servers/stop" "$work/vsftpd"; rm -rf "$work"
+}
 trap cleanup EXIT
 rm -rf "$work"
 mkdir -p "$work/local"
@@ -61,13 +68,22 @@ for _ in $(seq 1 $(( (mib + 63) / 64 ))); do cat "$work/block.bin"; done | head 
 rm -f "$work/block.bin"
 fi
 size=$(stat -c %s "$root/big.bin" 2>/dev/null || echo 0)
-for ((i = 0; i < nfiles; i++)); do
-  d="$root/tree/d$((i % 20))"
-  mkdir -p "$d"
-  head -c 4096 /dev/urandom >"$d/f$i.bin"
-done
+# One process writes the tree (a process per file takes minutes on a busy machine).
+/usr/bin/python3 -c "
+import os, sys
+for i in range(int(sys.argv[2])):
+    folder = os.path.join(sys.argv[1], 'd%d' % (i % 20))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, 'f%d.bin' % i), 'wb') as f:
+        f.write(os.urandom(4096))
+" "$root/tree" "$nfiles"
 chmod -R a+rX "$root"
+for ((i = 0; i < ${FILE_TRANSFER_BENCH_LOAD:-0}; i++)); do
+  bash -c 'while :; do :; done' &
+  load_pids+=("$!")
+done
 echo "file: $size bytes; tree: $nfiles files of 4 KiB; vsftpd on 127.0.0.1:$port; median of $runs runs"
+[ "${#load_pids[@]}" -gt 0 ] && echo "with ${#load_pids[@]} CPU-bound processes beside it"
 
 win() { local p="$1"; echo "Z:${p//\//\\}"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

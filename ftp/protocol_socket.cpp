@@ -13,6 +13,16 @@ static const int MaxReceiveBuffer = 256 * 1024;
 // same whatever its size, so large reads are what makes a fast download.
 static const int MaxRequestedReceiveBuffer = 4 * 1024 * 1024;
 
+// The receive buffer of the last socket closed on this thread, handed to the next socket made:
+// a tree's every file has a data connection of its own, and a buffer of a few hundred KiB
+// allocated and cleared for each cost more than the file's own bytes. Only buffers within the
+// usual bound are kept (a large requested one goes with its socket).
+static std::vector<unsigned char> &spare_receive_buffer()
+{
+    thread_local std::vector<unsigned char> spare;
+    return spare;
+}
+
 ProtocolSocket::ProtocolSocket(Protocol *owner) : m_owner(owner)
 {
 }
@@ -36,6 +46,9 @@ ProtocolSocket::~ProtocolSocket()
     m_proxy = nullptr;
     if (m_hSocket != INVALID_SOCKET)
         Close();
+    std::vector<unsigned char> &spare = spare_receive_buffer();
+    if (m_receiveBuffer.size() > spare.size() && m_receiveBuffer.size() <= size_t(MaxReceiveBuffer))
+        spare.swap(m_receiveBuffer);
 }
 #pragma GCC diagnostic pop
 
@@ -61,7 +74,18 @@ BOOL ProtocolSocket::AllocateReceiveBuffer(int requested)
     if (size < MinReceiveBuffer)
         size = MinReceiveBuffer;
     try {
-        m_receiveBuffer.assign(static_cast<size_t>(size), 0);
+        // The bytes are only ever read after a receive has written them: an earlier socket's
+        // buffer serves as it is.
+        if (m_receiveBuffer.size() < static_cast<size_t>(size)) {
+            std::vector<unsigned char> &spare = spare_receive_buffer();
+            if (spare.size() >= static_cast<size_t>(size)) {
+                m_receiveBuffer.swap(spare);
+            } else {
+                m_receiveBuffer.clear();
+                m_receiveBuffer.shrink_to_fit();
+                m_receiveBuffer.resize(static_cast<size_t>(size));
+            }
+        }
     } catch (const std::bad_alloc &) {
         m_receiveBufferSize = -1;
         return FALSE;

@@ -142,7 +142,7 @@ void FillLocalRowTexts(ShellItem* item, ItemInfo& info, bool explorerNames)
         item->GetDisplayName(info.texts[0], SHGDN_INFOLDER);
         return;
     }
-    const WIN32_FIND_DATAA& find = item->GetFindData();
+    const WIN32_FIND_DATAA find = item->GetFindData();
     if (explorerNames || find.cFileName[0] == '\0') {
         item->GetDisplayName(info.texts[0], SHGDN_INFOLDER);
     } else {
@@ -178,8 +178,8 @@ int CompareLocalItems(ShellItem* a, ShellItem* b, DWORD key)
         switch (key & 0xFF) {
         case 1:
             if (a->LoadFindData() && b->LoadFindData()) {
-                const DWORD sizeA = a->GetFindData().nFileSizeLow;
-                const DWORD sizeB = b->GetFindData().nFileSizeLow;
+                const DWORD sizeA = a->GetFindSizeLow();
+                const DWORD sizeB = b->GetFindSizeLow();
                 result = sizeA < sizeB ? -1 : sizeA > sizeB ? 1 : 0;
             }
             break;
@@ -199,7 +199,7 @@ int CompareLocalItems(ShellItem* a, ShellItem* b, DWORD key)
         }
         case 3:
             if (a->LoadFindData() && b->LoadFindData())
-                result = ::CompareFileTime(&a->GetFindData().ftLastWriteTime, &b->GetFindData().ftLastWriteTime);
+                result = ::CompareFileTime(&a->GetFindWriteTime(), &b->GetFindWriteTime());
             break;
         default:
             break;

@@ -151,6 +151,14 @@ LPITEMIDLIST ConcatIdLists(LPCITEMIDLIST a, LPCITEMIDLIST b)
     return reinterpret_cast<LPITEMIDLIST>(result);
 }
 
+std::shared_ptr<const ITEMIDLIST> ShareIdList(LPCITEMIDLIST list)
+{
+    LPITEMIDLIST copy = ConcatIdLists(list, nullptr);
+    if (copy == nullptr)
+        return nullptr;
+    return std::shared_ptr<const ITEMIDLIST>(copy, [](const ITEMIDLIST* p) { ::CoTaskMemFree(const_cast<ITEMIDLIST*>(p)); });
+}
+
 // --- ShellItem ------------------------------------------------------------------------------
 
 ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST parentList, LPCITEMIDLIST childId, DWORD attributes,
@@ -161,6 +169,18 @@ ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST parentList, LPCITEMIDLI
         m_parent->AddRef();
     m_list = ConcatIdLists(parentList, childId);
     m_lastOffset = IdListSize(parentList);
+}
+
+ShellItem::ShellItem(IShellFolder* parent, std::shared_ptr<const ITEMIDLIST> parentList, LPCITEMIDLIST childId,
+                     DWORD attributes, DWORD mask)
+    : m_parent(parent), m_sharedParent(std::move(parentList)), m_attributes(attributes & mask), m_mask(mask)
+{
+    if (m_parent != nullptr)
+        m_parent->AddRef();
+    if (m_sharedParent == nullptr)
+        return;  // no memory for the parent's list: an item without a list, as when its copy fails
+    m_child = ConcatIdLists(childId, nullptr);
+    m_lastOffset = IdListSize(m_sharedParent.get());
 }
 
 ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST absoluteList) : m_parent(parent)
@@ -188,11 +208,25 @@ ShellItem::ShellItem(IShellFolder* parent, LPCITEMIDLIST absoluteList) : m_paren
 ShellItem::~ShellItem()
 {
     ::CoTaskMemFree(m_list);
+    ::CoTaskMemFree(m_child);
+}
+
+LPCITEMIDLIST ShellItem::GetIdList() const
+{
+    if (m_list == nullptr && m_child != nullptr)
+        m_list = ConcatIdLists(m_sharedParent.get(), m_child);
+    return m_list;
+}
+
+const BYTE* ShellItem::ParentBytes() const
+{
+    return reinterpret_cast<const BYTE*>(m_child != nullptr ? m_sharedParent.get() : m_list);
 }
 
 ShellItem* ShellItem::Clone() const
 {
-    auto* copy = new ShellItem(m_parent, nullptr, m_list, m_attributes, m_mask);
+    auto* copy = m_child != nullptr ? new ShellItem(m_parent, m_sharedParent, m_child, m_attributes, m_mask)
+                                    : new ShellItem(m_parent, nullptr, m_list, m_attributes, m_mask);
     copy->m_lastOffset = m_lastOffset;
     copy->m_icon = m_icon;
     copy->m_openIcon = m_openIcon;
@@ -201,7 +235,8 @@ ShellItem* ShellItem::Clone() const
     copy->m_findLoaded = m_findLoaded;
     copy->m_findValid = m_findValid;
     copy->m_findIsEntry = m_findIsEntry;
-    copy->m_find = m_find;
+    copy->m_facts = m_facts;
+    copy->m_findName = m_findName;
     copy->m_idLoaded = m_idLoaded;
     copy->m_idEntry = m_idEntry;
     copy->m_idAttributes = m_idAttributes;
@@ -232,7 +267,8 @@ LPITEMIDLIST ShellItem::GetParentIdList() const
     auto* result = static_cast<BYTE*>(::CoTaskMemAlloc(m_lastOffset + sizeof(USHORT)));
     if (result == nullptr)
         return nullptr;
-    std::memcpy(result, m_list, m_lastOffset);
+    if (m_lastOffset != 0)
+        std::memcpy(result, ParentBytes(), m_lastOffset);
     std::memset(result + m_lastOffset, 0, sizeof(USHORT));
     return reinterpret_cast<LPITEMIDLIST>(result);
 }
@@ -302,14 +338,14 @@ CString ShellItem::GetEntryName()
 {
     if (LoadIdEntry())
         return m_idName;
-    return LoadFindData() ? CString(m_find.cFileName) : CString();
+    return LoadFindData() ? m_findName : CString();
 }
 
 DWORD ShellItem::GetEntryAttributes()
 {
     if (LoadIdEntry())
         return m_idAttributes;
-    return LoadFindData() ? m_find.dwFileAttributes : 0;
+    return LoadFindData() ? m_facts.attributes : 0;
 }
 
 BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
@@ -319,9 +355,9 @@ BOOL ShellItem::GetDisplayName(CString& text, DWORD flags)
         IShellFolder* desktop = DesktopFolder();
         if (desktop == nullptr)
             return FALSE;
-        const HRESULT hr = desktop->GetDisplayNameOf(m_list, flags, &value);
+        const HRESULT hr = desktop->GetDisplayNameOf(GetIdList(), flags, &value);
         desktop->Release();
-        return SUCCEEDED(hr) && StrRetToText(value, m_list, text);
+        return SUCCEEDED(hr) && StrRetToText(value, GetIdList(), text);
     }
     LPCITEMIDLIST id = GetRelativeId();
     if (FAILED(m_parent->GetDisplayNameOf(id, flags, &value)))
@@ -359,7 +395,7 @@ int ShellItem::GetIconIndex()
     }
     if (m_icon < 0) {
         SHFILEINFOA info = {};
-        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(m_list), 0, &info, sizeof(info),
+        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(GetIdList()), 0, &info, sizeof(info),
                              SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0)
             m_icon = info.iIcon;
     }
@@ -370,7 +406,7 @@ int ShellItem::GetOpenIconIndex()
 {
     if (m_openIcon < 0) {
         SHFILEINFOA info = {};
-        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(m_list), 0, &info, sizeof(info),
+        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(GetIdList()), 0, &info, sizeof(info),
                              SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON) != 0)
             m_openIcon = info.iIcon;
     }
@@ -393,7 +429,7 @@ const CString& ShellItem::GetTypeName()
     if (!m_typeLoaded) {
         m_typeLoaded = true;
         SHFILEINFOA info = {};
-        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(m_list), 0, &info, sizeof(info), SHGFI_PIDL | SHGFI_TYPENAME) != 0)
+        if (::SHGetFileInfoA(reinterpret_cast<LPCSTR>(GetIdList()), 0, &info, sizeof(info), SHGFI_PIDL | SHGFI_TYPENAME) != 0)
             m_typeName = info.szTypeName;
     }
     return m_typeName;
@@ -410,7 +446,8 @@ BOOL ShellItem::LoadFindData()
         return m_findValid;
     m_findLoaded = true;
     m_findValid = false;
-    std::memset(&m_find, 0, sizeof(m_find));
+    m_facts = EntryFacts();
+    m_findName.Empty();
     char path[MAX_PATH];
     if (!IsInFileSystem())
         return FALSE;
@@ -422,14 +459,14 @@ BOOL ShellItem::LoadFindData()
         if (joined.size() >= MAX_PATH)
             return FALSE;
         std::memcpy(path, joined.c_str(), joined.size() + 1);
-    } else if (!::SHGetPathFromIDListA(m_list, path)) {
+    } else if (!::SHGetPathFromIDListA(GetIdList(), path)) {
         return FALSE;
     }
     if (IsDriveRootPath(path)) {
         const DWORD attributes = ::GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            m_find.dwFileAttributes = attributes;
-            lstrcpynA(m_find.cFileName, path, MAX_PATH);
+            m_facts.attributes = attributes;
+            m_findName = path;
             m_findValid = true;
         }
         return m_findValid;
@@ -439,15 +476,45 @@ BOOL ShellItem::LoadFindData()
     name = name != nullptr ? name + 1 : path;
     if (*name == '\0' || !::GetFileAttributesExA(path, GetFileExInfoStandard, &facts))
         return FALSE;
-    FindDataFromFacts(facts, name, m_find);
+    WIN32_FIND_DATAA found = {};
+    FindDataFromFacts(facts, name, found);
+    SetFacts(found);
     m_findValid = true;
     m_findIsEntry = true;
     return TRUE;
 }
 
+void ShellItem::SetFacts(const WIN32_FIND_DATAA& data)
+{
+    m_facts.attributes = data.dwFileAttributes;
+    m_facts.sizeHigh = data.nFileSizeHigh;
+    m_facts.sizeLow = data.nFileSizeLow;
+    m_facts.created = data.ftCreationTime;
+    m_facts.accessed = data.ftLastAccessTime;
+    m_facts.written = data.ftLastWriteTime;
+    // Mostly the id's own name: the same text, kept once.
+    if (m_idEntry && m_idName == data.cFileName)
+        m_findName = m_idName;
+    else
+        m_findName = data.cFileName;
+}
+
+WIN32_FIND_DATAA ShellItem::GetFindData() const
+{
+    WIN32_FIND_DATAA data = {};
+    data.dwFileAttributes = m_facts.attributes;
+    data.ftCreationTime = m_facts.created;
+    data.ftLastAccessTime = m_facts.accessed;
+    data.ftLastWriteTime = m_facts.written;
+    data.nFileSizeHigh = m_facts.sizeHigh;
+    data.nFileSizeLow = m_facts.sizeLow;
+    lstrcpynA(data.cFileName, m_findName, MAX_PATH);
+    return data;
+}
+
 void ShellItem::SetFindData(const WIN32_FIND_DATAA& data)
 {
-    m_find = data;
+    SetFacts(data);
     m_findLoaded = true;
     m_findValid = true;
     m_findIsEntry = true;
@@ -455,34 +522,44 @@ void ShellItem::SetFindData(const WIN32_FIND_DATAA& data)
 
 BOOL ShellItem::IsSameShellItem(const ShellItem& other) const
 {
-    if (m_list == nullptr || other.m_list == nullptr)
+    const BYTE* parentBytes = ParentBytes();
+    const BYTE* otherParentBytes = other.ParentBytes();
+    if (parentBytes == nullptr || otherParentBytes == nullptr)
         return FALSE;
     // The same bytes name the same item; two children of the same parent are compared by that
     // parent alone. Only other pairs are compared level by level from the desktop, which binds
     // into every folder on the way (a tree revealing a path compares each node's siblings).
-    const UINT size = IdListSize(m_list);
-    const UINT otherSize = IdListSize(other.m_list);
-    if (size == otherSize && std::memcmp(m_list, other.m_list, size) == 0)
+    LPCITEMIDLIST own = GetRelativeId();
+    LPCITEMIDLIST theirs = other.GetRelativeId();
+    const UINT ownSize = IdListSize(own);
+    const UINT theirSize = IdListSize(theirs);
+    const bool sameParent =
+        m_lastOffset == other.m_lastOffset && std::memcmp(parentBytes, otherParentBytes, m_lastOffset) == 0;
+    if (sameParent && ownSize == theirSize && std::memcmp(own, theirs, ownSize) == 0)
         return TRUE;
-    if (m_parent != nullptr && m_lastOffset == other.m_lastOffset && m_lastOffset < size &&
-        other.m_lastOffset < otherSize && std::memcmp(m_list, other.m_list, m_lastOffset) == 0) {
-        auto* own = reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(m_list) + m_lastOffset);
-        auto* theirs = reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(other.m_list) + other.m_lastOffset);
+    if (sameParent && m_parent != nullptr && ownSize != 0 && theirSize != 0) {
         const HRESULT hr = m_parent->CompareIDs(0, own, theirs);
         if (SUCCEEDED(hr))
             return HRESULT_CODE(hr) == 0;
     }
-    return ::ILIsEqual(m_list, other.m_list);
+    LPCITEMIDLIST list = GetIdList();
+    LPCITEMIDLIST otherList = other.GetIdList();
+    if (list == nullptr || otherList == nullptr)
+        return FALSE;
+    const UINT size = IdListSize(list);
+    if (size == IdListSize(otherList) && std::memcmp(list, otherList, size) == 0)
+        return TRUE;
+    return ::ILIsEqual(list, otherList);
 }
 
 BOOL ShellItem::IsMyComputer() const
 {
-    return IsSpecialFolder(m_list, CSIDL_DRIVES);
+    return IsSpecialFolder(GetIdList(), CSIDL_DRIVES);
 }
 
 BOOL ShellItem::IsNetworkNeighborhood() const
 {
-    return IsSpecialFolder(m_list, CSIDL_NETWORK);
+    return IsSpecialFolder(GetIdList(), CSIDL_NETWORK);
 }
 
 // --- Shell path services --------------------------------------------------------------------
@@ -683,6 +760,8 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         shellFolder->Release();
         return FALSE;
     }
+    // The folder's list, once for all its children.
+    const std::shared_ptr<const ITEMIDLIST> parentList = ShareIdList(folder->GetIdList());
     LPITEMIDLIST id = nullptr;
     ULONG fetched = 0;
     while (children->Next(1, &id, &fetched) == S_OK && fetched == 1) {
@@ -693,7 +772,7 @@ BOOL EnumerateShellFolder(ShellItem* folder, std::vector<ShellItem*>& items, HWN
         SFGAOF bits = mask;
         LPCITEMIDLIST child = id;
         if (SUCCEEDED(shellFolder->GetAttributesOf(1, &child, &bits)) && (bits & admit) != 0) {
-            auto* item = new ShellItem(shellFolder, folder->GetIdList(), id, bits, mask);
+            auto* item = new ShellItem(shellFolder, parentList, id, bits, mask);
             // What the id says of the directory entry (no disk access): the local order and
             // "Hide Hidden Files" need it of every child.
             WIN32_FIND_DATAA entry = {};

@@ -44,6 +44,10 @@ public:
     // A child of parent (whose absolute list is parentList): the list is parentList followed by
     // childId (copied). Holds a reference on parent.
     ShellItem(IShellFolder* parent, LPCITEMIDLIST parentList, LPCITEMIDLIST childId, DWORD attributes, DWORD mask);
+    // A child of a listing: parentList, the folder's absolute list, is shared by all its children
+    // (each keeps its own id; the whole list is made when first asked for).
+    ShellItem(IShellFolder* parent, std::shared_ptr<const ITEMIDLIST> parentList, LPCITEMIDLIST childId, DWORD attributes,
+              DWORD mask);
     // An item from an absolute list (copied). Without a parent it is the desktop: its
     // attributes are read now and every bit is known.
     ShellItem(IShellFolder* parent, LPCITEMIDLIST absoluteList);
@@ -57,8 +61,11 @@ public:
     void Release();
 
     IShellFolder* GetParentFolder() const { return m_parent; }
-    LPCITEMIDLIST GetIdList() const { return m_list; }
-    LPCITEMIDLIST GetRelativeId() const { return reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(m_list) + m_lastOffset); }
+    LPCITEMIDLIST GetIdList() const;
+    LPCITEMIDLIST GetRelativeId() const
+    {
+        return m_child != nullptr ? m_child : reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(m_list) + m_lastOffset);
+    }
     // A new copy (shell allocator) of the list up to the last id: the parent's absolute list.
     LPITEMIDLIST GetParentIdList() const;
 
@@ -75,7 +82,10 @@ public:
     // two-second times), so a listing asks them only of the rows it shows or sorts by.
     BOOL LoadFindData();
     BOOL HasFindData() const { return m_findLoaded; }
-    const WIN32_FIND_DATAA& GetFindData() const { return m_find; }
+    // The facts as a find record (made on each call: the item keeps them in a compact form).
+    WIN32_FIND_DATAA GetFindData() const;
+    DWORD GetFindSizeLow() const { return m_facts.sizeLow; }
+    const FILETIME& GetFindWriteTime() const { return m_facts.written; }
     // The facts of the item's directory entry, found by a scan of its folder (a sort by size or
     // date scans once instead of finding every file by name).
     void SetFindData(const WIN32_FIND_DATAA& data);
@@ -120,8 +130,14 @@ private:
     BOOL HasFileAttribute(DWORD bit);
     bool LoadIdEntry();
 
+    // The bytes of the parent's absolute list (m_lastOffset of them).
+    const BYTE* ParentBytes() const;
+
     IShellFolder* m_parent = nullptr;
-    LPITEMIDLIST m_list = nullptr;
+    // The absolute list; for a listing's child made from m_sharedParent and m_child when asked.
+    mutable LPITEMIDLIST m_list = nullptr;
+    std::shared_ptr<const ITEMIDLIST> m_sharedParent;
+    LPITEMIDLIST m_child = nullptr;
     UINT m_lastOffset = 0;
     LONG m_references = 1;
     DWORD m_attributes = 0;
@@ -133,7 +149,20 @@ private:
     bool m_findLoaded = false;
     bool m_findValid = false;
     bool m_findIsEntry = false;  // found as a directory entry (not a drive root's fallback)
-    WIN32_FIND_DATAA m_find = {};
+    // The directory entry's facts: a listing holds one item per entry, so they are kept without
+    // the find record's fixed name buffers (its name is m_findName).
+    struct EntryFacts
+    {
+        DWORD attributes = 0;
+        DWORD sizeHigh = 0;
+        DWORD sizeLow = 0;
+        FILETIME created = {};
+        FILETIME accessed = {};
+        FILETIME written = {};
+    };
+    void SetFacts(const WIN32_FIND_DATAA& data);
+    EntryFacts m_facts;
+    CString m_findName;
     bool m_idLoaded = false;  // the id's entry data asked
     bool m_idEntry = false;   // the id is a directory entry's
     DWORD m_idAttributes = 0;
@@ -145,6 +174,8 @@ private:
 UINT IdListSize(LPCITEMIDLIST list);  // bytes without the terminating zero id
 // A new list (shell allocator): a followed by b (either may be null).
 LPITEMIDLIST ConcatIdLists(LPCITEMIDLIST a, LPCITEMIDLIST b);
+// A copy of list (shell allocator) that frees itself with its last holder; null when out of memory.
+std::shared_ptr<const ITEMIDLIST> ShareIdList(LPCITEMIDLIST list);
 
 // --- Shell path services --------------------------------------------------------------------
 // Resolves a path (drive paths walked from My Computer; two leading backslashes: the desktop;

@@ -154,6 +154,51 @@ TEST_F(LocalFolderTest, PathsResolveAsTheTableSays)
     }
 }
 
+// A listing's children share their folder's list: each, and a copy of it, still names the item
+// its path names, with the folder's list before its own id, and its facts read as a find would.
+TEST_F(LocalFolderTest, ListedItemsAreTheItemsTheirPathsName)
+{
+    ShellItem* folder = CreateLocalItemFromPath(m_folder.c_str());
+    ASSERT_NE(folder, nullptr);
+    Listing listing;
+    ASSERT_TRUE(EnumerateShellFolder(folder, listing.items));
+    ASSERT_EQ(listing.items.size(), 5u);
+    for (ShellItem* listed : listing.items) {
+        ShellItem* copy = listed->Clone();
+        for (ShellItem* item : { listed, copy }) {
+            CString path;
+            ASSERT_TRUE(GetShellItemPath(item, path));
+            SCOPED_TRACE(static_cast<LPCSTR>(path));
+            ShellItem* byPath = CreateLocalItemFromPath(path);
+            ASSERT_NE(byPath, nullptr);
+            EXPECT_TRUE(item->IsSameShellItem(*byPath));
+            EXPECT_TRUE(byPath->IsSameShellItem(*item));
+            EXPECT_TRUE(::ILIsEqual(item->GetIdList(), byPath->GetIdList()));
+            LPITEMIDLIST parent = item->GetParentIdList();
+            EXPECT_TRUE(::ILIsEqual(parent, folder->GetIdList()));
+            ::CoTaskMemFree(parent);
+            const UINT own = IdListSize(item->GetRelativeId());
+            EXPECT_EQ(IdListSize(item->GetIdList()), IdListSize(folder->GetIdList()) + own);
+            ASSERT_TRUE(item->LoadFindData());
+            WIN32_FILE_ATTRIBUTE_DATA facts = {};
+            ASSERT_TRUE(::GetFileAttributesExA(path, GetFileExInfoStandard, &facts));
+            const WIN32_FIND_DATAA find = item->GetFindData();
+            EXPECT_STREQ(find.cFileName, item->GetEntryName());
+            EXPECT_EQ(find.dwFileAttributes, facts.dwFileAttributes);
+            EXPECT_EQ(find.nFileSizeHigh, facts.nFileSizeHigh);
+            EXPECT_EQ(find.nFileSizeLow, facts.nFileSizeLow);
+            EXPECT_EQ(::CompareFileTime(&find.ftLastWriteTime, &facts.ftLastWriteTime), 0);
+            EXPECT_EQ(::CompareFileTime(&item->GetFindWriteTime(), &facts.ftLastWriteTime), 0);
+            byPath->Release();
+        }
+        // Two different children of the folder are not the same item.
+        ShellItem* other = listed == listing.items.front() ? listing.items.back() : listing.items.front();
+        EXPECT_FALSE(copy->IsSameShellItem(*other));
+        copy->Release();
+    }
+    folder->Release();
+}
+
 TEST(LocalPathText, AppendAndSplitAsTables)
 {
     const struct
@@ -506,7 +551,7 @@ TEST_F(LocalWindowTest, ShownRowsReadTheirFactsAndASizeOrDateSortReadsAll)
             if (column == 1) {
                 EXPECT_LE(a->GetFindData().nFileSizeLow, b->GetFindData().nFileSizeLow) << row;
             } else {
-                EXPECT_LE(::CompareFileTime(&a->GetFindData().ftLastWriteTime, &b->GetFindData().ftLastWriteTime), 0)
+                EXPECT_LE(::CompareFileTime(&a->GetFindWriteTime(), &b->GetFindWriteTime()), 0)
                     << row;
             }
         }
