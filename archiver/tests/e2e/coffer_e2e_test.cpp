@@ -963,6 +963,9 @@ TEST_F(CofferE2E, VirusScanHandsTheScannerTheArchivesFiles)
     Coffer &c = start("\"" + work + "\\sample.zip\"");
     SetEnvironmentVariableA("CYSCAN_LOG", nullptr);
     ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    // The accelerator of a greyed item does nothing: the rows show a moment before the open
+    // archive's commands are offered (Extract's button follows the same rule as the scan).
+    EXPECT_TRUE(poll([&] { return c.button_enabled(IDM_EXTRACT); })) << "the zip's commands are not offered";
     c.bring_to_front(c.main());
     Coffer::key('S', {VK_SHIFT});
     HWND done = c.wait_dialog("Escanear Virus", false, 60000);
