@@ -117,6 +117,7 @@ public:
         // short paths on C: keep the lines within 128 characters and the run files in C:\'s root
         dir = "C:\\cd-" + name;
         testenv::remove_tree(dir);
+        opstest::remove_when_passed(dir);
         CreateDirectoryA(dir.c_str(), nullptr);
         temp_folder = dir + "\\t\\";
         CreateDirectoryA(temp_folder.c_str(), nullptr);

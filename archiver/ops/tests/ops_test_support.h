@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <string>
@@ -104,6 +106,21 @@ inline std::string scratch_dir(const std::string &name)
     CreateDirectoryA(testenv::artifact_path("ops").c_str(), nullptr);
     CreateDirectoryA(path.c_str(), nullptr);
     return path;
+}
+
+// A scratch folder outside the artifacts (on C:, for short paths) goes when the test program
+// ends with every case passed; after a failure it stays to be looked at.
+inline void remove_when_passed(const std::string &path)
+{
+    static std::vector<std::string> folders;
+    if (folders.empty())
+        std::atexit([] {
+            if (!::testing::UnitTest::GetInstance()->Failed())
+                for (const std::string &folder : folders)
+                    testenv::remove_tree(folder);
+        });
+    if (std::find(folders.begin(), folders.end(), path) == folders.end())
+        folders.push_back(path);
 }
 
 inline std::string read_file(const std::string &path)

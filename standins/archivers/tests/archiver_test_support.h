@@ -31,6 +31,7 @@ inline std::string scratch(const std::string &name)
 {
     std::string dir = "C:\\ta-" + name;
     testenv::remove_tree(dir);
+    opstest::remove_when_passed(dir);
     CreateDirectoryA(dir.c_str(), nullptr);
     return dir;
 }
