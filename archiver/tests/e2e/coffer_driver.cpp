@@ -365,7 +365,16 @@ bool Coffer::drag(HWND source, POINT from, POINT to, const DragWaits &waits)
     const int steps = 12;
     for (int i = 1; i <= steps; ++i)
         send({start.x + (to.x - start.x) * i / steps, start.y + (to.y - start.y) * i / steps}, 0);
-    const bool arrived = !taken || !waits.arrived || poll(waits.arrived, 10000);
+    /* a hand keeps moving over the target until it shows it is under the drag: the drag loop
+     * may have taken the moves above before it asked the target (seen under Wine: the loop held
+     * the mouse, the target never heard of the drag) */
+    int wiggle = 0;
+    const bool arrived = !taken || !waits.arrived || poll([&] {
+        if (waits.arrived())
+            return true;
+        send({to.x + (wiggle++ & 1), to.y}, 0);
+        return false;
+    }, 10000);
     send(to, MOUSEEVENTF_LEFTUP);
     return taken && arrived;
 }
