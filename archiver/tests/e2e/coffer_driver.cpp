@@ -244,6 +244,17 @@ std::string Coffer::describe() const
     return out;
 }
 
+bool Coffer::wait_idle(DWORD bound) const
+{
+    const auto idle = [this] { return reinterpret_cast<UINT_PTR>(GetPropA(m_main, "busy")) != 1; };
+    return poll([&] {
+        if (!idle())
+            return false;
+        Sleep(150);
+        return idle();
+    }, bound);
+}
+
 bool Coffer::bring_to_front(HWND hwnd) const
 {
     HWND root = GetAncestor(hwnd, GA_ROOT);

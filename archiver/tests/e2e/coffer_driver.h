@@ -56,6 +56,11 @@ public:
     // The process's visible top-level windows with their texts, for failure messages.
     std::string describe() const;
 
+    // Waits until the program is idle: not inside a run of another program or other busy work
+    // (the main window's "busy" mark), seen twice 150 ms apart, so that a key pressed next
+    // reaches the main loop's accelerators rather than a waiting loop that drops it.
+    bool wait_idle(DWORD bound = 30000) const;
+
     // --- Input ---------------------------------------------------------------------------------
     // Brings the window to the front (its own top-level window); false when it did not come.
     bool bring_to_front(HWND hwnd) const;

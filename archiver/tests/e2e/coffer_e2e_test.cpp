@@ -331,6 +331,8 @@ TEST_F(CofferE2E, CheckOutAndInstallExtractThroughTheExternalArchivers)
             return e2e::read_bytes(folder + "\\SETUP.EXE") == setup && e2e::read_bytes(folder + "\\leeme.txt") == leeme;
         }, kChainedPrograms)) << "CheckOut extracted nothing into " << folder << c.describe();
         EXPECT_EQ(c.message_box("problemas"), nullptr) << c.describe();
+        /* the files are there before the archiver, and then the icons' group, are done */
+        EXPECT_TRUE(c.wait_idle(kChainedPrograms)) << "CheckOut did not end" << c.describe();
 
         /* Install: the setup program runs in the folder its archive was extracted to */
         c.bring_to_front(c.main());
