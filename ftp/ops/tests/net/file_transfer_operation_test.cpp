@@ -776,6 +776,25 @@ TEST_F(FileTransferOperationTest, BrokenDownloadKeepsTheFileItReplaces)
     }
 }
 
+// A data connection the server closes cleanly before the size its listing gave, then 226: the
+// server calls the file complete, so the file is kept as sent and the run completes, but the log
+// says how much of the listed size came ("50000 (of 100000) bytes"), never a plain count.
+TEST_F(FileTransferOperationTest, DataEndingBeforeTheListedSizeIsLogged)
+{
+    Remote remote(FakePort("xfer-data-ends-early"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    ::ScriptedPrompts messages({}, IDOK);
+    ServedFileDownload served(remote, local, 100000);
+    Transfer &down = served.down;
+    ASSERT_TRUE(down.Run(remote));
+    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
+    EXPECT_TRUE(messages.requests().empty()) << std::string(messages.requests()[0].text);
+    EXPECT_TRUE(down.observer.Showed("Remote file closed.")) << down.observer.Describe();
+    EXPECT_EQ(down.observer.CountLogged("50000 (of 100000) bytes transferred in "), 1) << down.observer.Describe();
+    EXPECT_TRUE(ReadBytes(local / "file.bin") == ServedBytes(50000)) << ReadBytes(local / "file.bin").size() << " bytes";
+}
+
 // The server goes away while the transfer type is asked: the question is ended as its Cancel
 // would end it, the operation fails with the one box that says the connection went, and nothing
 // is tried on the dead connection (answering the question used to open the file there and show
@@ -1670,4 +1689,30 @@ TEST_F(FileTransferOperationTest, DataConnectionThatCannotBeMadeSkipsTheFile)
     EXPECT_EQ(up.operation->GetItemsRefused(), 1u);
     EXPECT_EQ(up.operation->GetFilesDone(), 1u);
     EXPECT_TRUE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
+}
+
+// An upload whose data connection the server resets while the client is still sending (it read
+// nothing), then 426: the run fails with the server's reply in its box, never as completed.
+TEST_F(FileTransferOperationTest, UploadResetByTheServerFails)
+{
+    Remote remote(FakePort("xfer-upload-data-reset"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    // More than the sockets' buffers hold: the client is still sending when the reset comes.
+    ASSERT_TRUE(WriteBytes(local / "big.bin", std::string(8 << 20, 'u')));
+    FileObject big = LocalItem(local, "big.bin", false);
+    FileObject pub = RemoteFolder("/", "pub");
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer up;
+    up.Upload(remote);
+    up.sources.Add(&big);
+    up.destinations.Add(&pub);
+    ASSERT_TRUE(up.Run(remote));
+    EXPECT_EQ(up.observer.result, 2) << up.observer.Describe();
+    EXPECT_EQ(BoxTexts(messages), std::vector<std::string>{"File transfer terminated by server abnormally.\n\n"
+                                                           "426 Failure writing network stream."})
+        << up.observer.Describe();
+    EXPECT_TRUE(up.observer.Logged("Opening file '" + (local / "big.bin") + "' for upload as '/pub/big.bin'."))
+        << up.observer.Describe();
+    EXPECT_FALSE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
 }
