@@ -661,6 +661,15 @@ TEST_F(FileTransferOperationTest, CancelRecordsTheRestartPointAndModeFiveComplet
     }
 }
 
+// The texts of the message boxes shown, in order.
+std::vector<std::string> BoxTexts(const ::ScriptedPrompts &messages)
+{
+    std::vector<std::string> out;
+    for (const PromptRequest &request : messages.requests())
+        out.push_back(static_cast<LPCSTR>(request.text));
+    return out;
+}
+
 // The bytes the scripted servers serve as /pub/file.bin: byte i is i % 251.
 std::string ServedBytes(size_t size)
 {
@@ -776,25 +785,6 @@ TEST_F(FileTransferOperationTest, BrokenDownloadKeepsTheFileItReplaces)
     }
 }
 
-// A data connection the server closes cleanly before the size its listing gave, then 226: the
-// server calls the file complete, so the file is kept as sent and the run completes, but the log
-// says how much of the listed size came ("50000 (of 100000) bytes"), never a plain count.
-TEST_F(FileTransferOperationTest, DataEndingBeforeTheListedSizeIsLogged)
-{
-    Remote remote(FakePort("xfer-data-ends-early"));
-    ASSERT_TRUE(remote.LogIn());
-    LocalFolder local;
-    ::ScriptedPrompts messages({}, IDOK);
-    ServedFileDownload served(remote, local, 100000);
-    Transfer &down = served.down;
-    ASSERT_TRUE(down.Run(remote));
-    EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
-    EXPECT_TRUE(messages.requests().empty()) << std::string(messages.requests()[0].text);
-    EXPECT_TRUE(down.observer.Showed("Remote file closed.")) << down.observer.Describe();
-    EXPECT_EQ(down.observer.CountLogged("50000 (of 100000) bytes transferred in "), 1) << down.observer.Describe();
-    EXPECT_TRUE(ReadBytes(local / "file.bin") == ServedBytes(50000)) << ReadBytes(local / "file.bin").size() << " bytes";
-}
-
 // The server goes away while the transfer type is asked: the question is ended as its Cancel
 // would end it, the operation fails with the one box that says the connection went, and nothing
 // is tried on the dead connection (answering the question used to open the file there and show
@@ -847,22 +837,41 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
     EXPECT_EQ(GetFileAttributesA((local / "file.qqq").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// A download the server ends with a failure after its bytes (451): the run fails with the box
-// that names the server's reply.
-TEST_F(FileTransferOperationTest, ServerFailingTheFileAtItsEnd)
+// A download's end as the server gives it: a failure after its bytes (451) fails the run with
+// the box that names the server's reply; a data connection closed cleanly before the size the
+// listing gave, then 226, is a file the server calls complete: the run completes with the file as
+// sent, and the log says how much of the listed size came ("50000 (of 100000) bytes").
+TEST_F(FileTransferOperationTest, DownloadEndsAsTheServerSays)
 {
-    Remote remote(FakePort("xfer-final-451"));
-    ASSERT_TRUE(remote.LogIn());
-    LocalFolder local;
-    ::ScriptedPrompts messages({}, IDOK);
-    ServedFileDownload served(remote, local, 3000);
-    Transfer &down = served.down;
-    ASSERT_TRUE(down.Run(remote));
-    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
-    EXPECT_TRUE(down.observer.Showed("Failed to close remote file.")) << down.observer.Describe();
-    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
-    EXPECT_EQ(std::string(messages.requests()[0].text),
-              "File transfer terminated by server abnormally.\n\n451 Local error in processing.");
+    const struct {
+        const char *scenario;
+        ULONGLONG listed;
+        int result;
+        const char *status;
+        std::vector<std::string> boxes;
+        const char *logged;   // the start of a log line the run writes once, or null
+    } cases[] = {
+        {"xfer-final-451", 3000, 2, "Failed to close remote file.",
+         {"File transfer terminated by server abnormally.\n\n451 Local error in processing."}, nullptr},
+        {"xfer-data-ends-early", 100000, 0, "Remote file closed.", {}, "50000 (of 100000) bytes transferred in "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Remote remote(FakePort(c.scenario));
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ::ScriptedPrompts messages({}, IDOK);
+        ServedFileDownload served(remote, local, c.listed);
+        Transfer &down = served.down;
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, c.result) << down.observer.Describe();
+        EXPECT_TRUE(down.observer.Showed(c.status)) << down.observer.Describe();
+        EXPECT_EQ(BoxTexts(messages), c.boxes) << down.observer.Describe();
+        if (c.logged)
+            EXPECT_EQ(down.observer.CountLogged(c.logged), 1) << down.observer.Describe();
+        if (c.result == 0)
+            EXPECT_TRUE(ReadBytes(local / "file.bin") == ServedBytes(50000)) << ReadBytes(local / "file.bin").size();
+    }
 }
 
 // A server that refuses REST (502) gets the whole file again from offset 0.
@@ -1425,14 +1434,6 @@ FileObject RemoteFolder(const char *path, const char *name)
     item.SetName(name);
     item.attributes = FileKind::Directory;
     return item;
-}
-
-std::vector<std::string> BoxTexts(const ::ScriptedPrompts &messages)
-{
-    std::vector<std::string> out;
-    for (const PromptRequest &request : messages.requests())
-        out.push_back(static_cast<LPCSTR>(request.text));
-    return out;
 }
 
 }  // namespace
