@@ -1,8 +1,14 @@
-// Throughput of the mail codec: encodes an input file as Base64 and as uuencode, then scans and
-// decodes each result, and prints MB/s for the four runs. Usage: mailcodec_bench <input> <workdir>
-// (bench/mailcodec_bench.sh runs it beside coreutils base64 and sharutils on the same data).
+// Throughput of the mail codec. mailcodec_bench <input> <workdir> [ceiling-first] runs one round
+// (bench/mailcodec_bench.sh runs rounds of it in turns with coreutils base64 and sharutils on the
+// same data): for Base64 and uuencode, our encoder on the input and the decode of its result,
+// each beside the plain Wine loop for the same bytes (the ceiling: the input read and as many
+// bytes as the encoding makes written with ReadFile/WriteFile, no encoding work, at the call size
+// of 64 KiB, 1 MiB or 8 MiB that is quickest in that run). With ceiling-first 1 the loop runs
+// before ours, else after. Prints one line a figure, in seconds:
+//     <ours|ceiling> <base64|uuencode> <encode|decode> <seconds> [details]
 // The decode is split into its phases: the scan (UULoadFile), the decode into the temporary
-// file, and the copy to the target (told apart by the busy callback's action).
+// file, and the copy to the target (told apart by the busy callback's action). The encoded
+// files stay in the workdir as bench-<encoding>.001, the decoded ones as bench-<encoding>.out.
 //
 // mailcodec_bench --items <workdir> <count>...: many small files in one input. For each count,
 // an input of that many one-line uuencoded files (bare, and once more in one message with a
@@ -195,24 +201,99 @@ static int run_items(const std::string &dir, bool load_only, int argc, char **ar
     return 0;
 }
 
-int main(int argc, char **argv)
+/* The plain Wine loop for one pass of a codec: `in_path` read whole in calls of `call_size`
+ * bytes and, for each call, its share of `out_bytes` written to `out_path` (the bytes read, no
+ * encoding work); the time in seconds, or -1 when a file could not be opened. */
+static double timed_copy_loop(const std::string &in_path, const std::string &out_path, long long out_bytes,
+                              size_t call_size)
 {
-    if (argc >= 3 && std::string(argv[1]) == "--items")
-        return run_items(argv[2], false, argc - 3, argv + 3);
-    if (argc >= 3 && std::string(argv[1]) == "--items-load")
-        return run_items(argv[2], true, argc - 3, argv + 3);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: mailcodec_bench <input> <workdir> | --items[-load] <workdir> <count>...\n");
-        return 2;
+    const long long in_bytes = file_size(in_path);
+    if (in_bytes <= 0)
+        return -1;
+    /* Output bytes per input byte, in 1/4096ths: each call writes its share, the last the rest. */
+    const long long ratio = (out_bytes * 4096 + in_bytes - 1) / in_bytes;
+    std::vector<char> buffer(static_cast<size_t>(call_size * ratio / 4096 + call_size + 1));
+    double t0 = seconds_now();
+    HANDLE in = CreateFileA(in_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) {
+        if (in != INVALID_HANDLE_VALUE)
+            CloseHandle(in);
+        if (out != INVALID_HANDLE_VALUE)
+            CloseHandle(out);
+        return -1;
     }
-    std::string input = argv[1], dir = argv[2];
-    double mb = static_cast<double>(file_size(input)) / (1024.0 * 1024.0);
-    struct { int encoding; const char *name; } runs[] = {{B64ENCODED, "base64"}, {UU_ENCODED, "uuencode"}};
+    long long written = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, buffer.data(), static_cast<DWORD>(call_size), &got, nullptr) || got == 0)
+            break;
+        long long share = static_cast<long long>(got) * ratio / 4096;
+        if (share > out_bytes - written)
+            share = out_bytes - written;
+        DWORD put = 0;
+        if (share > 0)
+            WriteFile(out, buffer.data(), static_cast<DWORD>(share), &put, nullptr);
+        written += put;
+    }
+    if (written < out_bytes) {
+        DWORD put = 0;
+        WriteFile(out, buffer.data(), static_cast<DWORD>(out_bytes - written), &put, nullptr);
+    }
+    CloseHandle(in);
+    CloseHandle(out);
+    double t = seconds_now() - t0;
+    DeleteFileA(out_path.c_str());
+    return t;
+}
+
+/* The ceiling of one pass: the quickest of the copy loop at three call sizes. */
+static void print_ceiling(const char *name, const char *pass, const std::string &in_path, long long out_bytes,
+                          const std::string &dir)
+{
+    double best = -1;
+    size_t best_size = 0;
+    for (size_t call_size : {size_t(64) << 10, size_t(1) << 20, size_t(8) << 20}) {
+        double t = timed_copy_loop(in_path, dir + "\\bench-ceiling.out", out_bytes, call_size);
+        if (t > 0 && (best < 0 || t < best)) {
+            best = t;
+            best_size = call_size;
+        }
+    }
+    std::printf("ceiling %-8s %s %.6f (calls of %zu KiB, %lld bytes written)\n", name, pass, best, best_size >> 10,
+                out_bytes);
+    std::fflush(stdout);
+}
+
+/* The size of the encoded text of `n` bytes: full lines of `per_line` bytes, each with its
+ * length character (uuencode) and CR LF. */
+static long long encoded_size(long long n, int per_line, bool length_char)
+{
+    long long lines = (n + per_line - 1) / per_line;
+    return (n + 2) / 3 * 4 + lines * (2 + (length_char ? 1 : 0));
+}
+
+/* One round: see the head of this file. */
+static int run_round(const std::string &input, const std::string &dir, bool ceiling_first)
+{
+    const long long in_bytes = file_size(input);
+    if (in_bytes <= 0) {
+        std::fprintf(stderr, "mailcodec_bench: cannot read %s\n", input.c_str());
+        return 1;
+    }
+    struct { int encoding; const char *name; int per_line; } runs[] = {{B64ENCODED, "base64", 57},
+                                                                         {UU_ENCODED, "uuencode", 45}};
     for (auto &run : runs) {
         std::string encoded = dir + "\\bench-" + run.name + ".txt";
+        std::string file = dir + "\\bench-" + run.name + ".001";
         std::string decoded = dir + "\\bench-" + run.name + ".out";
-        DeleteFileA((dir + "\\bench-" + std::string(run.name) + ".001").c_str());
+        const long long text_bytes = encoded_size(in_bytes, run.per_line, run.encoding != B64ENCODED);
+        DeleteFileA(file.c_str());
         DeleteFileA(decoded.c_str());
+        if (ceiling_first)
+            print_ceiling(run.name, "encode", input, text_bytes, dir);
         UUInitialize();
         UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
         UUSetBusyCallback(nullptr, busy, 0);
@@ -220,8 +301,12 @@ int main(int argc, char **argv)
         double t0 = seconds_now();
         int rc = UUEncodeToFile(nullptr, input.c_str(), run.encoding, "bench.bin", encoded.c_str(), 0);
         double t1 = seconds_now();
-        std::printf("ours   %-8s encode %8.1f MB/s (rc %d)\n", run.name, mb / (t1 - t0), rc);
-        std::string file = dir + "\\bench-" + run.name + ".001";
+        std::printf("ours    %-8s encode %.6f (rc %d, %lld bytes)\n", run.name, t1 - t0, rc, file_size(file));
+        std::fflush(stdout);
+        if (!ceiling_first)
+            print_ceiling(run.name, "encode", input, text_bytes, dir);
+        if (ceiling_first)
+            print_ceiling(run.name, "decode", file, in_bytes, dir);
         t0 = seconds_now();
         rc = UULoadFile(file.c_str(), nullptr, 0);
         double t_scan = seconds_now();
@@ -229,9 +314,26 @@ int main(int argc, char **argv)
         int drc = item ? UUDecodeFile(item, decoded.c_str()) : -1;
         t1 = seconds_now();
         double t_copy = g_copy_start > 0 ? g_copy_start : t1;
-        std::printf("ours   %-8s decode %8.1f MB/s (rc %d/%d, %lld bytes; scan %.2f s, decode %.2f s, copy %.2f s)\n",
-                    run.name, mb / (t1 - t0), rc, drc, file_size(decoded), t_scan - t0, t_copy - t_scan, t1 - t_copy);
+        std::printf("ours    %-8s decode %.6f (rc %d/%d, %lld bytes; scan %.3f s, decode %.3f s, copy %.3f s)\n",
+                    run.name, t1 - t0, rc, drc, file_size(decoded), t_scan - t0, t_copy - t_scan, t1 - t_copy);
+        std::fflush(stdout);
         UUCleanUp();
+        if (!ceiling_first)
+            print_ceiling(run.name, "decode", file, in_bytes, dir);
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::string(argv[1]) == "--items")
+        return run_items(argv[2], false, argc - 3, argv + 3);
+    if (argc >= 3 && std::string(argv[1]) == "--items-load")
+        return run_items(argv[2], true, argc - 3, argv + 3);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: mailcodec_bench <input> <workdir> [ceiling-first] | --items[-load] <workdir> "
+                             "<count>...\n");
+        return 2;
+    }
+    return run_round(argv[1], argv[2], argc >= 4 && std::atoi(argv[3]) != 0);
 }

@@ -661,6 +661,15 @@ TEST_F(FileTransferOperationTest, CancelRecordsTheRestartPointAndModeFiveComplet
     }
 }
 
+// The texts of the message boxes shown, in order.
+std::vector<std::string> BoxTexts(const ::ScriptedPrompts &messages)
+{
+    std::vector<std::string> out;
+    for (const PromptRequest &request : messages.requests())
+        out.push_back(static_cast<LPCSTR>(request.text));
+    return out;
+}
+
 // The bytes the scripted servers serve as /pub/file.bin: byte i is i % 251.
 std::string ServedBytes(size_t size)
 {
@@ -828,22 +837,41 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
     EXPECT_EQ(GetFileAttributesA((local / "file.qqq").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// A download the server ends with a failure after its bytes (451): the run fails with the box
-// that names the server's reply.
-TEST_F(FileTransferOperationTest, ServerFailingTheFileAtItsEnd)
+// A download's end as the server gives it: a failure after its bytes (451) fails the run with
+// the box that names the server's reply; a data connection closed cleanly before the size the
+// listing gave, then 226, is a file the server calls complete: the run completes with the file as
+// sent, and the log says how much of the listed size came ("50000 (of 100000) bytes").
+TEST_F(FileTransferOperationTest, DownloadEndsAsTheServerSays)
 {
-    Remote remote(FakePort("xfer-final-451"));
-    ASSERT_TRUE(remote.LogIn());
-    LocalFolder local;
-    ::ScriptedPrompts messages({}, IDOK);
-    ServedFileDownload served(remote, local, 3000);
-    Transfer &down = served.down;
-    ASSERT_TRUE(down.Run(remote));
-    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
-    EXPECT_TRUE(down.observer.Showed("Failed to close remote file.")) << down.observer.Describe();
-    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
-    EXPECT_EQ(std::string(messages.requests()[0].text),
-              "File transfer terminated by server abnormally.\n\n451 Local error in processing.");
+    const struct {
+        const char *scenario;
+        ULONGLONG listed;
+        int result;
+        const char *status;
+        std::vector<std::string> boxes;
+        const char *logged;   // the start of a log line the run writes once, or null
+    } cases[] = {
+        {"xfer-final-451", 3000, 2, "Failed to close remote file.",
+         {"File transfer terminated by server abnormally.\n\n451 Local error in processing."}, nullptr},
+        {"xfer-data-ends-early", 100000, 0, "Remote file closed.", {}, "50000 (of 100000) bytes transferred in "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Remote remote(FakePort(c.scenario));
+        ASSERT_TRUE(remote.LogIn());
+        LocalFolder local;
+        ::ScriptedPrompts messages({}, IDOK);
+        ServedFileDownload served(remote, local, c.listed);
+        Transfer &down = served.down;
+        ASSERT_TRUE(down.Run(remote));
+        EXPECT_EQ(down.observer.result, c.result) << down.observer.Describe();
+        EXPECT_TRUE(down.observer.Showed(c.status)) << down.observer.Describe();
+        EXPECT_EQ(BoxTexts(messages), c.boxes) << down.observer.Describe();
+        if (c.logged)
+            EXPECT_EQ(down.observer.CountLogged(c.logged), 1) << down.observer.Describe();
+        if (c.result == 0)
+            EXPECT_TRUE(ReadBytes(local / "file.bin") == ServedBytes(50000)) << ReadBytes(local / "file.bin").size();
+    }
 }
 
 // A server that refuses REST (502) gets the whole file again from offset 0.
@@ -1408,14 +1436,6 @@ FileObject RemoteFolder(const char *path, const char *name)
     return item;
 }
 
-std::vector<std::string> BoxTexts(const ::ScriptedPrompts &messages)
-{
-    std::vector<std::string> out;
-    for (const PromptRequest &request : messages.requests())
-        out.push_back(static_cast<LPCSTR>(request.text));
-    return out;
-}
-
 }  // namespace
 
 // An upload of a folder whose remote directory is missing and cannot be made: refused with 550,
@@ -1670,4 +1690,30 @@ TEST_F(FileTransferOperationTest, DataConnectionThatCannotBeMadeSkipsTheFile)
     EXPECT_EQ(up.operation->GetItemsRefused(), 1u);
     EXPECT_EQ(up.operation->GetFilesDone(), 1u);
     EXPECT_TRUE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
+}
+
+// An upload whose data connection the server resets while the client is still sending (it read
+// nothing), then 426: the run fails with the server's reply in its box, never as completed.
+TEST_F(FileTransferOperationTest, UploadResetByTheServerFails)
+{
+    Remote remote(FakePort("xfer-upload-data-reset"));
+    ASSERT_TRUE(remote.LogIn());
+    LocalFolder local;
+    // More than the sockets' buffers hold: the client is still sending when the reset comes.
+    ASSERT_TRUE(WriteBytes(local / "big.bin", std::string(8 << 20, 'u')));
+    FileObject big = LocalItem(local, "big.bin", false);
+    FileObject pub = RemoteFolder("/", "pub");
+    ::ScriptedPrompts messages({}, IDOK);
+    Transfer up;
+    up.Upload(remote);
+    up.sources.Add(&big);
+    up.destinations.Add(&pub);
+    ASSERT_TRUE(up.Run(remote));
+    EXPECT_EQ(up.observer.result, 2) << up.observer.Describe();
+    EXPECT_EQ(BoxTexts(messages), std::vector<std::string>{"File transfer terminated by server abnormally.\n\n"
+                                                           "426 Failure writing network stream."})
+        << up.observer.Describe();
+    EXPECT_TRUE(up.observer.Logged("Opening file '" + (local / "big.bin") + "' for upload as '/pub/big.bin'."))
+        << up.observer.Describe();
+    EXPECT_FALSE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
 }
