@@ -8,8 +8,25 @@
 
 namespace testenv {
 
+namespace {
+
+DWORD WINAPI paint_now(void *hwnd)
+{
+    RedrawWindow(static_cast<HWND>(hwnd), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return 0;
+}
+
+}  // namespace
+
 std::string save_screenshot(HWND hwnd, const std::string &name)
 {
+    // The screen holds what the window last painted: a change not painted yet (rows moved by a
+    // scroll whose uncovered band still shows the old rows) is painted first. The window's
+    // thread paints on a sent message, so a hung program costs a bound, not the test.
+    if (HANDLE painter = CreateThread(nullptr, 0, paint_now, hwnd, 0, nullptr)) {
+        WaitForSingleObject(painter, 5000);
+        CloseHandle(painter);
+    }
     RECT rc;
     if (!GetWindowRect(hwnd, &rc))
         return {};

@@ -65,8 +65,10 @@ HTREEITEM insert(HWND tree, HTREEITEM parent, IShellFolder *folder, LPITEMIDLIST
     ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
     ins.item.pszText = name;
     ins.item.lParam = reinterpret_cast<LPARAM>(data);
-    ins.item.iImage = icon_of(data->full, 0);
-    ins.item.iSelectedImage = icon_of(data->full, SHGFI_OPENICON);
+    /* the icons are looked up when the item first shows (TVN_GETDISPINFO): the shell's look-up
+       is most of an item's cost, and most items of a branch opened on the way never show */
+    ins.item.iImage = I_IMAGECALLBACK;
+    ins.item.iSelectedImage = I_IMAGECALLBACK;
     ins.item.cChildren = (attributes & SFGAO_HASSUBFOLDER) ? 1 : 0;
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
 }
@@ -241,6 +243,19 @@ bool treeview_notify(HWND tree, const NMHDR *nm)
         const NMTREEVIEWA *tv = reinterpret_cast<const NMTREEVIEWA *>(nm);
         if (tv->action & TVE_EXPAND)
             treeview_add_children(tree, tv->itemNew.hItem);
+        return true;
+    }
+    if (nm->code == TVN_GETDISPINFOA || nm->code == TVN_GETDISPINFOW) {
+        /* the image fields lie alike in both forms */
+        NMTVDISPINFOA *info = reinterpret_cast<NMTVDISPINFOA *>(const_cast<NMHDR *>(nm));
+        const tree_item *data = reinterpret_cast<const tree_item *>(info->item.lParam);
+        if (data && (info->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))) {
+            if (info->item.mask & TVIF_IMAGE)
+                info->item.iImage = icon_of(data->full, 0);
+            if (info->item.mask & TVIF_SELECTEDIMAGE)
+                info->item.iSelectedImage = icon_of(data->full, SHGFI_OPENICON);
+            info->item.mask |= TVIF_DI_SETITEM;   /* kept: asked once an item */
+        }
         return true;
     }
     if (nm->code == TVN_DELETEITEMA || nm->code == TVN_DELETEITEMW) {

@@ -434,6 +434,69 @@ std::string Coffer::cell(int row, int column) const
     return text;
 }
 
+std::string Coffer::tree_text(HWND tree, HTREEITEM item) const
+{
+    TVITEMA query = {};
+    query.mask = TVIF_TEXT;
+    query.hItem = item;
+    query.pszText = m_buffer + kTextOffset;
+    query.cchTextMax = kTextSize;
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(m_process, m_buffer, &query, sizeof query, &done))
+        return {};
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(m_buffer), SMTO_ABORTIFHUNG, 5000, &ok) ||
+        !ok)
+        return {};
+    char text[kTextSize] = "";
+    ReadProcessMemory(m_process, m_buffer + kTextOffset, text, sizeof text - 1, &done);
+    text[kTextSize - 1] = '\0';
+    return text;
+}
+
+namespace {
+
+HTREEITEM tree_next(HWND tree, UINT relation, HTREEITEM item)
+{
+    DWORD_PTR next = 0;
+    if (!SendMessageTimeoutA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG, 5000,
+                             &next))
+        return nullptr;
+    return reinterpret_cast<HTREEITEM>(next);
+}
+
+}  // namespace
+
+std::vector<std::string> Coffer::tree_selection(HWND tree) const
+{
+    std::vector<std::string> path;
+    for (HTREEITEM item = tree_next(tree, TVGN_CARET, nullptr); item; item = tree_next(tree, TVGN_PARENT, item))
+        path.insert(path.begin(), tree_text(tree, item));
+    return path;
+}
+
+std::vector<std::string> Coffer::tree_repeats(HWND tree) const
+{
+    std::vector<std::string> repeats;
+    std::vector<std::pair<HTREEITEM, std::string>> parents = {{TVI_ROOT, "(top)"}};
+    while (!parents.empty()) {
+        const auto parent = parents.back();
+        parents.pop_back();
+        std::vector<std::string> seen;
+        HTREEITEM child = parent.first == TVI_ROOT ? tree_next(tree, TVGN_ROOT, nullptr)
+                                                   : tree_next(tree, TVGN_CHILD, parent.first);
+        for (; child; child = tree_next(tree, TVGN_NEXT, child)) {
+            std::string text = tree_text(tree, child);
+            for (const std::string &other : seen)
+                if (other == text)
+                    repeats.push_back(parent.second + " > " + text);
+            seen.push_back(text);
+            parents.push_back({child, text});
+        }
+    }
+    return repeats;
+}
+
 int Coffer::row_of(const std::string &name) const
 {
     const int count = row_count();

@@ -131,6 +131,16 @@ public:
     // The buttons shown (separators left out), in order: command and whether it is enabled.
     std::vector<std::pair<UINT, bool>> buttons() const;
 
+    // --- Tree views ----------------------------------------------------------------------------
+    // The item's text; empty when it has none.
+    std::string tree_text(HWND tree, HTREEITEM item) const;
+    // The texts from the tree's top item down to the selected one; empty when none is selected.
+    std::vector<std::string> tree_selection(HWND tree) const;
+    // Every item that is listed under the same parent as another item of the same text, as
+    // "parent > text"; empty when no folder is listed twice (two folders whose names differ only
+    // in case are two folders here).
+    std::vector<std::string> tree_repeats(HWND tree) const;
+
     // --- Menus ---------------------------------------------------------------------------------
     // The process's open popup menus, the last opened (the rightmost) first.
     std::vector<HWND> popup_menus() const;

@@ -830,6 +830,21 @@ TEST_F(CofferE2E, CopyArchivePicksItsFolderInTheTreeChooser)
     EXPECT_TRUE(poll([&] { return lstrcmpiA(Coffer::text_of(field).c_str(), folder.c_str()) == 0; }))
         << Coffer::text_of(field);
     testenv::save_screenshot(chooser, prefix() + "131_tree_chooser");
+    /* the tree follows the field: the new folder is selected under the folder it was made in,
+       and no folder of the branches opened on the way is listed twice */
+    HWND tree = GetDlgItem(chooser, IDC_EX_TREE);
+    std::vector<std::string> selected;
+    EXPECT_TRUE(poll([&] {
+        selected = c.tree_selection(tree);
+        return selected.size() >= 2 && lstrcmpiA(selected.back().c_str(), "copias") == 0;
+    })) << "the tree selects " << (selected.empty() ? "nothing" : selected.back());
+    if (selected.size() >= 2) {
+        const std::string holder = work.substr(work.find_last_of('\\') + 1);
+        EXPECT_EQ(lstrcmpiA(selected[selected.size() - 2].c_str(), holder.c_str()), 0)
+            << "the selection's folder is " << selected[selected.size() - 2] << ", not " << holder;
+    }
+    for (const std::string &repeat : c.tree_repeats(tree))
+        ADD_FAILURE() << "listed twice: " << repeat;
     press(chooser, IDOK);
     EXPECT_TRUE(poll([&] { return e2e::read_bytes(folder + "\\sample.zip") == e2e::read_bytes(archive); }))
         << "the zip was not copied" << c.describe();
