@@ -29,8 +29,28 @@ struct RealArchivers {
         CopyFileA(arctest::fixture(fixture).c_str(), path.c_str(), FALSE);
         ASSERT_TRUE(open_archive_file(path.c_str(), false)) << path;
     }
+    // The fixture copied under its own name and opened; the copy's path.
+    std::string open_copy(const std::string &fixture)
+    {
+        std::string as = arctest::file_name(fixture);
+        open(fixture, as);
+        return w.dir + "\\" + as;
+    }
     dostest::DosWorld w;
 };
+
+// Debian's tool tests the archive clean (exit status 0) and extracts it into a scratch folder of
+// the name given; the folder.
+std::string natively_tested_and_extracted(const std::string &check, const std::string &extract,
+                                          const std::string &archive, const std::string &scratch)
+{
+    std::string unix_archive = addtest::unix_path(archive);
+    std::string tested = addtest::run_tool("sh", {"-c", check + " \"$0\"; echo status=$?", unix_archive});
+    EXPECT_NE(tested.find("status=0"), std::string::npos) << archive << "\n" << tested;
+    std::string out = arctest::scratch(scratch);
+    addtest::run_tool("sh", {"-c", "cd \"$0\" && " + extract + " \"$1\"", addtest::unix_path(out), unix_archive});
+    return out;
+}
 
 }  // namespace
 
@@ -103,9 +123,7 @@ TEST(ArchiversThroughCoffer, AddAndDeleteCheckedByDebianTools)
     for (const auto &c : cases) {
         RealArchivers r(std::string("w") + c.archive[0]);
         opstest::PromptRecorder boxes;
-        std::string name = arctest::file_name(c.archive);
-        r.open(c.archive, name);
-        std::string archive = r.w.dir + "\\" + name;
+        const std::string archive = r.open_copy(c.archive), name = arctest::file_name(archive);
         std::string added = r.w.dir + "\\new";
         CreateDirectoryA(added.c_str(), nullptr);
         CreateDirectoryA((added + "\\deep").c_str(), nullptr);
@@ -121,12 +139,7 @@ TEST(ArchiversThroughCoffer, AddAndDeleteCheckedByDebianTools)
         EXPECT_EQ(external_delete_with_retry({"text.txt", "rand.bin"}), 0) << name << boxes.all();
         EXPECT_EQ(boxes.boxes().size(), 0u) << name << boxes.all() << opstest::output_log_text();
 
-        std::string unix_archive = addtest::unix_path(archive);
-        std::string tested = addtest::run_tool("sh", {"-c", std::string(c.check) + " \"$0\"; echo status=$?", unix_archive});
-        EXPECT_NE(tested.find("status=0"), std::string::npos) << name << "\n" << tested;
-        std::string out = arctest::scratch(std::string("native-") + c.archive[0]);
-        addtest::run_tool("sh", {"-c", "cd \"$0\" && " + std::string(c.extract) + " \"$1\"", addtest::unix_path(out),
-                                 unix_archive});
+        std::string out = natively_tested_and_extracted(c.check, c.extract, archive, std::string("native-") + c.archive[0]);
         // the folder added with its subfolders keeps its own name below the base folder
         std::vector<std::string> expected = {"added.txt", "deep", "empty.txt", "small.txt", "sub", "zeros.bin"};
         EXPECT_EQ(arctest::files_in(out), expected) << name;
@@ -155,9 +168,7 @@ TEST(ArchiversThroughCoffer, FreshenUpdateAndMoveCheckedByDebianTools)
     for (const auto &c : cases) {
         RealArchivers r(std::string("u") + c.archive[0]);
         opstest::PromptRecorder boxes;
-        std::string name = arctest::file_name(c.archive);
-        r.open(c.archive, name);
-        std::string archive = r.w.dir + "\\" + name;
+        const std::string archive = r.open_copy(c.archive), name = arctest::file_name(archive);
         std::string src = r.w.dir + "\\new";
         CreateDirectoryA(src.c_str(), nullptr);
         arctest::write_file(src + "\\text.txt", "newer text\r\n");
@@ -187,12 +198,7 @@ TEST(ArchiversThroughCoffer, FreshenUpdateAndMoveCheckedByDebianTools)
         EXPECT_EQ(GetFileAttributesA((src + "\\moved.txt").c_str()), INVALID_FILE_ATTRIBUTES) << name << ": not moved";
         EXPECT_NE(GetFileAttributesA((src + "\\fresh.bin").c_str()), INVALID_FILE_ATTRIBUTES) << name;
 
-        std::string unix_archive = addtest::unix_path(archive);
-        std::string tested = addtest::run_tool("sh", {"-c", std::string(c.check) + " \"$0\"; echo status=$?", unix_archive});
-        EXPECT_NE(tested.find("status=0"), std::string::npos) << name << "\n" << tested;
-        std::string out = arctest::scratch(std::string("fresh-") + c.archive[0]);
-        addtest::run_tool("sh", {"-c", "cd \"$0\" && " + std::string(c.extract) + " \"$1\"", addtest::unix_path(out),
-                                 unix_archive});
+        std::string out = natively_tested_and_extracted(c.check, c.extract, archive, std::string("fresh-") + c.archive[0]);
         std::vector<std::string> expected = {"empty.txt", "fresh.bin", "moved.txt", "rand.bin", "small.txt",
                                              "sub",       "text.txt",  "zeros.bin"};
         EXPECT_EQ(arctest::files_in(out), expected) << name;
@@ -203,7 +209,7 @@ TEST(ArchiversThroughCoffer, FreshenUpdateAndMoveCheckedByDebianTools)
         EXPECT_EQ(arctest::read_file(out + "\\moved.txt"), "moved in\r\n") << name;
 
         /* the random file stored: -lh0-, or ARJ's packed size equal to the original (ratio 1.000) */
-        std::string listing = addtest::run_tool("sh", {"-c", std::string(c.verbose) + " \"$0\"", unix_archive});
+        std::string listing = addtest::run_tool("sh", {"-c", std::string(c.verbose) + " \"$0\"", addtest::unix_path(archive)});
         size_t at = listing.find("fresh.bin");
         ASSERT_NE(at, std::string::npos) << listing;
         size_t line_start = listing.rfind('\n', at) + 1;
