@@ -30,8 +30,8 @@
 # With ARCHIVERS_BENCH_BASELINE=<folder holding another build's LHA.EXE and ARJ.EXE> those take
 # their turns too, alone and through coffer32 (a settings root of their own), so that a change
 # to the stand-ins is measured before and after in the same rounds. When that folder also holds
-# a cy.com, the baseline's coffer32 runs are those of a copy of coffer32's program folder with
-# that cy.com in it.
+# a cy.com or a coffer32.exe, the baseline's coffer32 runs are those of a copy of coffer32's
+# program folder with those in it.
 #
 # Build first:  cmake --build <build-tree> --target coffer32 cy32 cy_com lha_standin arj_standin archivers_copy_loop \
 #                   archivers_window_floor
@@ -88,12 +88,12 @@ base_program="$tree/bin/coffer32.exe"
 if [ -n "$baseline" ]; then
   mkdir -p "$work/base"
   cp "$baseline/LHA.EXE" "$baseline/ARJ.EXE" "$work/base/"
-  if [ -f "$baseline/cy.com" ]; then
-    # the files coffer32 wants beside it, and the baseline's stub
+  if [ -f "$baseline/cy.com" ] || [ -f "$baseline/coffer32.exe" ]; then
+    # the files coffer32 wants beside it, and the baseline's stub and program where it has them
     mkdir -p "$work/baseprog"
-    for f in coffer32.exe coffer.hlp cywizard.hlp cycab.dll cy.pif cy32.dll; do cp "$tree/bin/$f" "$work/baseprog/"; done
+    for f in coffer32.exe coffer.hlp cywizard.hlp cycab.dll cy.pif cy32.dll cy.com; do cp "$tree/bin/$f" "$work/baseprog/"; done
     cp "$tree/bin/"*.dll "$work/baseprog/" 2>/dev/null || true
-    cp "$baseline/cy.com" "$work/baseprog/"
+    for f in cy.com coffer32.exe; do [ -f "$baseline/$f" ] && cp "$baseline/$f" "$work/baseprog/"; done
     base_program="$work/baseprog/coffer32.exe"
   fi
 fi
@@ -140,7 +140,7 @@ check() {   # the last extraction gave every source file's bytes (of tiny/ with 
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 declare -a n_lzh=() c_lzh=() o_lzh=() n_arj=() c_arj=() o_arj=() loop=() empty=() t_zip=() t_arj=() floor=()
 declare -a r_src=() r_tiny=()
-declare -a bc_lzh=() bo_lzh=() bc_arj=() bo_arj=()
+declare -a bc_lzh=() bo_lzh=() bc_arj=() bo_arj=() bt_arj=()
 for round in $(seq 1 "$runs"); do
   n_lzh+=("$(timed lhasa xq "$work/bench.lzh")"); check "lhasa"
   c_lzh+=("$(timed coffer bench.lzh)"); check "coffer32 -e (lzh)"
@@ -161,6 +161,9 @@ for round in $(seq 1 "$runs"); do
   empty+=("$(timed empty_run)")
   t_zip+=("$(timed coffer tiny.zip)"); check "coffer32 -e (tiny zip)" tiny
   t_arj+=("$(timed coffer tiny.arj)"); check "coffer32 -e (tiny arj)" tiny
+  if [ -n "$baseline" ]; then
+    bt_arj+=("$(timed coffer_base tiny.arj)"); check "coffer32 -e (tiny arj, baseline)" tiny
+  fi
   floor+=("$(timed wine_run "$tree/bin/archivers_window_floor.exe")")
   r_tiny+=("$(timed road tiny)"); check "the road's fixed cost" tiny
 done
@@ -190,6 +193,7 @@ if [ -n "$baseline" ]; then
   line "  LHA.EXE alone, baseline (Wine)" "$m_bol" "$(span "${bo_lzh[@]}")"
   line "coffer32 -e .arj, baseline (Wine)" "$m_bca" "$(span "${bc_arj[@]}")"
   line "  ARJ.EXE alone, baseline (Wine)" "$m_boa" "$(span "${bo_arj[@]}")"
+  printf '%-38s %8.2f s   runs %s s\n' "coffer32 -e tiny .arj, baseline" "$(median "${bt_arj[@]}")" "$(span "${bt_arj[@]}")"
   printf 'baseline stand-ins / plain file loop: LHA %.2f, ARJ %.2f; coffer32 / native: lzh %.2f, arj %.2f\n' \
     "$(echo "$m_loop / $m_bol" | bc -l)" "$(echo "$m_loop / $m_boa" | bc -l)" \
     "$(echo "$m_nl / $m_bcl" | bc -l)" "$(echo "$m_na / $m_bca" | bc -l)"
@@ -197,7 +201,7 @@ fi
 printf '%-38s %8.2f s\n' "Wine start of an empty run" "$m_empty"
 printf '%-38s %8.2f s\n' "a window made and ended (Wine)" "$m_floor"
 printf '%-38s %8.2f s\n' "coffer32 -e tiny .zip (fixed cost)" "$m_tzip"
-printf '%-38s %8.2f s\n' "coffer32 -e tiny .arj (fixed cost)" "$m_tarj"
+printf '%-38s %8.2f s   runs %s s\n' "coffer32 -e tiny .arj (fixed cost)" "$m_tarj" "$(span "${t_arj[@]}")"
 printf '%-38s %8.2f s\n' "window, stub and tiny loop (Wine)" "$m_road_tiny"
 printf 'coffer32 / native: lzh %.2f, arj %.2f (goal: at least 0.5)\n' \
   "$(echo "$m_nl / $m_cl" | bc -l)" "$(echo "$m_na / $m_ca" | bc -l)"

@@ -269,6 +269,7 @@ int app_main(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)
     /* OLE for the drops of file managers and the drag of entries out of the list */
     HRESULT ole = OleInitialize(nullptr);
     int rc = main_routine(instance, prev, cmdline, show);
+    list_shell_icons_warm_up_end();
     if (SUCCEEDED(ole))
         OleUninitialize();
     g_coffer = coffer_globals();

@@ -2,6 +2,7 @@
  * icon of the row's extension, asked once per extension and listing and kept in `IconMap`. */
 #include "list_view.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdlib>
@@ -112,6 +113,39 @@ bool list_uses_shell_icons(bool file_association_icons)
     if (file_association_icons || !g_options.bitmap_assoc)
         return false;
     return g_coffer.chicago || settings_get_int("Coffer", "NewIcon", 1, kSettingsFile) != 0;
+}
+
+/**********************************************************************
+ * list_shell_icons_warm_up_start / list_shell_icons_warm_up_end
+ */
+static HANDLE s_warm_up;
+
+static DWORD WINAPI shell_icons_warm_up(void *)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SHFILEINFOA info = {};
+    SHGetFileInfoA("x", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                   SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return 0;
+}
+
+void list_shell_icons_warm_up_start(void)
+{
+    if (s_warm_up || !list_uses_shell_icons(false))
+        return;
+    /* without the thread the first look-up simply pays it on the window's thread */
+    s_warm_up = CreateThread(nullptr, 0, shell_icons_warm_up, nullptr, 0, nullptr);
+}
+
+void list_shell_icons_warm_up_end(void)
+{
+    if (!s_warm_up)
+        return;
+    WaitForSingleObject(s_warm_up, INFINITE);
+    CloseHandle(s_warm_up);
+    s_warm_up = nullptr;
 }
 
 /* Whether the extension (with its dot) names a class that has a description. */

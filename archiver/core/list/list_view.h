@@ -136,6 +136,11 @@ private:
 /* Whether rows show the shell's icon of their extension: not with "FileAssociationIcons" on or
  * option "BitmapAssoc" off, nor when neither "NewIcon" nor the new shell is there. */
 bool list_uses_shell_icons(bool file_association_icons);
+/* The shell's first icon look-up builds its image lists (0.15-0.4 s under Wine): a thread asks
+ * it once while the window is being made, so the first paint of the rows does not wait for it.
+ * The end waits for that thread (before the program ends). */
+void list_shell_icons_warm_up_start(void);
+void list_shell_icons_warm_up_end(void);
 
 class ArchiveListView {
 public:

@@ -538,6 +538,7 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
     /* a first run (or settings that cannot be upgraded) goes through setup */
     if (load_all_options())
         g_setup_mode = true;
+    list_shell_icons_warm_up_start();
     /* the temporary folder (for viewing, inner archives, installs) and where new archives are built */
     lstrcpynA(g_coffer.zip_temp, g_folders.zip_temp, MAX_PATH);
     g_coffer.zip_temp_removable_only = g_folders.zip_temp_removable_only;

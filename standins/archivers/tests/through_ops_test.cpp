@@ -29,8 +29,28 @@ struct RealArchivers {
         CopyFileA(arctest::fixture(fixture).c_str(), path.c_str(), FALSE);
         ASSERT_TRUE(open_archive_file(path.c_str(), false)) << path;
     }
+    // The fixture copied under its own name and opened; the copy's path.
+    std::string open_copy(const std::string &fixture)
+    {
+        std::string as = arctest::file_name(fixture);
+        open(fixture, as);
+        return w.dir + "\\" + as;
+    }
     dostest::DosWorld w;
 };
+
+// Debian's tool tests the archive clean (exit status 0) and extracts it into a scratch folder of
+// the name given; the folder.
+std::string natively_tested_and_extracted(const std::string &check, const std::string &extract,
+                                          const std::string &archive, const std::string &scratch)
+{
+    std::string unix_archive = addtest::unix_path(archive);
+    std::string tested = addtest::run_tool("sh", {"-c", check + " \"$0\"; echo status=$?", unix_archive});
+    EXPECT_NE(tested.find("status=0"), std::string::npos) << archive << "\n" << tested;
+    std::string out = arctest::scratch(scratch);
+    addtest::run_tool("sh", {"-c", "cd \"$0\" && " + extract + " \"$1\"", addtest::unix_path(out), unix_archive});
+    return out;
+}
 
 }  // namespace
 
@@ -103,9 +123,7 @@ TEST(ArchiversThroughCoffer, AddAndDeleteCheckedByDebianTools)
     for (const auto &c : cases) {
         RealArchivers r(std::string("w") + c.archive[0]);
         opstest::PromptRecorder boxes;
-        std::string name = arctest::file_name(c.archive);
-        r.open(c.archive, name);
-        std::string archive = r.w.dir + "\\" + name;
+        const std::string archive = r.open_copy(c.archive), name = arctest::file_name(archive);
         std::string added = r.w.dir + "\\new";
         CreateDirectoryA(added.c_str(), nullptr);
         CreateDirectoryA((added + "\\deep").c_str(), nullptr);
@@ -121,12 +139,7 @@ TEST(ArchiversThroughCoffer, AddAndDeleteCheckedByDebianTools)
         EXPECT_EQ(external_delete_with_retry({"text.txt", "rand.bin"}), 0) << name << boxes.all();
         EXPECT_EQ(boxes.boxes().size(), 0u) << name << boxes.all() << opstest::output_log_text();
 
-        std::string unix_archive = addtest::unix_path(archive);
-        std::string tested = addtest::run_tool("sh", {"-c", std::string(c.check) + " \"$0\"; echo status=$?", unix_archive});
-        EXPECT_NE(tested.find("status=0"), std::string::npos) << name << "\n" << tested;
-        std::string out = arctest::scratch(std::string("native-") + c.archive[0]);
-        addtest::run_tool("sh", {"-c", "cd \"$0\" && " + std::string(c.extract) + " \"$1\"", addtest::unix_path(out),
-                                 unix_archive});
+        std::string out = natively_tested_and_extracted(c.check, c.extract, archive, std::string("native-") + c.archive[0]);
         // the folder added with its subfolders keeps its own name below the base folder
         std::vector<std::string> expected = {"added.txt", "deep", "empty.txt", "small.txt", "sub", "zeros.bin"};
         EXPECT_EQ(arctest::files_in(out), expected) << name;
@@ -134,6 +147,77 @@ TEST(ArchiversThroughCoffer, AddAndDeleteCheckedByDebianTools)
         EXPECT_EQ(arctest::read_file(out + "\\deep\\leaf.txt"), "leaf\r\n") << name;
         EXPECT_EQ(arctest::read_file(out + "\\zeros.bin"), arctest::read_file(arctest::fixture("src\\zeros.bin")));
         EXPECT_EQ(arctest::read_file(out + "\\sub\\inner.txt"), arctest::read_file(arctest::fixture("src\\sub\\inner.txt")));
+    }
+}
+
+// Freshen, update and move through the program's add road: freshen replaces only an entry older
+// than its file and adds nothing new; update adds what is missing and keeps an entry newer than its
+// file; move adds and then removes the file. A file that does not shrink is stored (-lh0-, ARJ
+// method 0). Debian's tools then test the archive clean and give back exactly the expected bytes.
+TEST(ArchiversThroughCoffer, FreshenUpdateAndMoveCheckedByDebianTools)
+{
+    const struct {
+        const char *archive, *check, *extract, *verbose;
+    } cases[] = {{"lzh\\level1.lzh", "lhasa t", "lhasa xq", "lhasa v"}, {"arj\\m1.arj", "arj t", "arj x -y", "arj v"}};
+    std::string random_bytes(20000, '\0');
+    uint32_t seed = 44;
+    for (char &b : random_bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = char(seed >> 23);
+    }
+    for (const auto &c : cases) {
+        RealArchivers r(std::string("u") + c.archive[0]);
+        opstest::PromptRecorder boxes;
+        const std::string archive = r.open_copy(c.archive), name = arctest::file_name(archive);
+        std::string src = r.w.dir + "\\new";
+        CreateDirectoryA(src.c_str(), nullptr);
+        arctest::write_file(src + "\\text.txt", "newer text\r\n");
+        arctest::write_file(src + "\\small.txt", "older than the entry\r\n");
+        arctest::write_file(src + "\\fresh.bin", random_bytes);
+        arctest::write_file(src + "\\moved.txt", "moved in\r\n");
+        /* small.txt from 1990: older than the archive's entry */
+        HANDLE h = CreateFileA((src + "\\small.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        SYSTEMTIME old_time = {1990, 6, 0, 15, 12, 0, 0, 0};
+        FILETIME old_file_time;
+        SystemTimeToFileTime(&old_time, &old_file_time);
+        SetFileTime(h, nullptr, nullptr, &old_file_time);
+        CloseHandle(h);
+
+        g_options.add_recurse = 0;
+        g_options.add_save_path = 0;
+        const std::vector<std::string> three = {src + "\\text.txt", src + "\\small.txt", src + "\\fresh.bin"};
+        g_options.add_action = 1;   // freshen
+        add_names_to_archive(r.w.world.main(), three);
+        g_options.add_action = 3;   // update
+        add_names_to_archive(r.w.world.main(), three);
+        g_options.add_action = 2;   // move
+        add_names_to_archive(r.w.world.main(), {src + "\\moved.txt"});
+        g_options.add_action = 0;
+        EXPECT_EQ(boxes.boxes().size(), 0u) << name << boxes.all() << opstest::output_log_text();
+        EXPECT_EQ(GetFileAttributesA((src + "\\moved.txt").c_str()), INVALID_FILE_ATTRIBUTES) << name << ": not moved";
+        EXPECT_NE(GetFileAttributesA((src + "\\fresh.bin").c_str()), INVALID_FILE_ATTRIBUTES) << name;
+
+        std::string out = natively_tested_and_extracted(c.check, c.extract, archive, std::string("fresh-") + c.archive[0]);
+        std::vector<std::string> expected = {"empty.txt", "fresh.bin", "moved.txt", "rand.bin", "small.txt",
+                                             "sub",       "text.txt",  "zeros.bin"};
+        EXPECT_EQ(arctest::files_in(out), expected) << name;
+        EXPECT_EQ(arctest::read_file(out + "\\text.txt"), "newer text\r\n") << name << ": freshen did not replace";
+        EXPECT_EQ(arctest::read_file(out + "\\small.txt"), arctest::read_file(arctest::fixture("src\\small.txt")))
+            << name << ": an older file replaced its entry";
+        EXPECT_TRUE(arctest::read_file(out + "\\fresh.bin") == random_bytes) << name;
+        EXPECT_EQ(arctest::read_file(out + "\\moved.txt"), "moved in\r\n") << name;
+
+        /* the random file stored: -lh0-, or ARJ's packed size equal to the original (ratio 1.000) */
+        std::string listing = addtest::run_tool("sh", {"-c", std::string(c.verbose) + " \"$0\"", addtest::unix_path(archive)});
+        size_t at = listing.find("fresh.bin");
+        ASSERT_NE(at, std::string::npos) << listing;
+        size_t line_start = listing.rfind('\n', at) + 1;
+        size_t line_end = listing.find('\n', at);
+        std::string row = c.archive[0] == 'l' ? listing.substr(line_start, line_end - line_start)
+                                              : listing.substr(line_end + 1, listing.find('\n', line_end + 1) - line_end - 1);
+        EXPECT_NE(row.find(c.archive[0] == 'l' ? "-lh0-" : " 20000      20000 1.000"), std::string::npos)
+            << name << ": the random file was not stored\n" << listing;
     }
 }
 
