@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "win_file.h"
 
@@ -66,42 +67,40 @@ DeflatePool::DeflatePool(std::vector<Job> jobs, int level, unsigned threads)
     m_threads = std::min<unsigned>(threads, static_cast<unsigned>(m_jobs.size()));
     if (m_threads == 0)
         return;
-    try {
-        m_first = std::thread([this] {
-            start_other_workers(m_threads - 1);
-            work();
-        });
-    } catch (...) {
-        // No thread to be had: the writer prepares every file itself.
+    m_pool_work = CreateThreadpoolWork(&DeflatePool::worker_entry, this, nullptr);
+    if (!m_pool_work) {
+        m_threads = 0;  // no worker to be had: the writer prepares every file itself
+        return;
     }
+    SubmitThreadpoolWork(m_pool_work);
 }
 
 DeflatePool::~DeflatePool()
 {
     cancel();
-    // The first worker adds the others; once it has ended the list is complete.
-    if (m_first.joinable())
-        m_first.join();
-    for (std::thread &t : m_workers)
-        t.join();
+    // Workers not started yet are called off; those at work finish the file in hand.
+    if (m_pool_work) {
+        WaitForThreadpoolWorkCallbacks(m_pool_work, TRUE);
+        CloseThreadpoolWork(m_pool_work);
+    }
 }
 
-void DeflatePool::start_other_workers(unsigned count)
+void CALLBACK DeflatePool::worker_entry(PTP_CALLBACK_INSTANCE, void *context, PTP_WORK)
 {
-    for (unsigned i = 0; i < count; ++i) {
-        {
-            std::lock_guard<PoolLock> lock(m_mutex);
-            if (m_cancelled || m_next >= m_jobs.size())
-                return;
-        }
-        try {
-            std::thread t([this] { work(); });
-            std::lock_guard<PoolLock> lock(m_mutex);
-            m_workers.push_back(std::move(t));
-        } catch (...) {
-            return;  // the workers that started carry on
-        }
+    auto *pool = static_cast<DeflatePool *>(context);
+    bool first;
+    {
+        std::lock_guard<PoolLock> lock(pool->m_mutex);
+        first = pool->m_started++ == 0;
+        if (pool->m_cancelled || pool->m_next >= pool->m_jobs.size())
+            return;
     }
+    // The first worker asks for the others, so that the writer's thread does not wait while
+    // the system makes threads for them.
+    if (first)
+        for (unsigned i = 1; i < pool->m_threads; ++i)
+            SubmitThreadpoolWork(pool->m_pool_work);
+    pool->work();
 }
 
 void DeflatePool::cancel()

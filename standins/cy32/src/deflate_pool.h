@@ -10,7 +10,10 @@
 // The writer never waits for a file no worker has started: it prepares that one itself. Under
 // Wine a thread's start costs 5-30 ms (more under load), so the writer's own thread starts one
 // worker, that worker the others, and the writer works meanwhile: on a run of a few hundred
-// small files the starts were half the run's time.
+// small files the starts were half the run's time. The workers are callbacks of the process's
+// thread pool, not threads of their own: at the end a worker that has not begun yet is called
+// off instead of waited for (joining a thread still starting up cost 10-30 ms a run), and a
+// later run in the same process finds the pool's threads already made.
 //
 // Wake-ups are few: a writer that has to wait sleeps until a run of files is ready, and
 // workers that ran out of room sleep until a batch of room is free (or the writer waits for a
@@ -30,7 +33,6 @@
 #include <memory>
 #include <mutex>  // std::unique_lock
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace cy32 {
@@ -131,7 +133,7 @@ public:
 private:
     enum class State { waiting, running, done };
     void work();
-    void start_other_workers(unsigned count);
+    static void CALLBACK worker_entry(PTP_CALLBACK_INSTANCE instance, void *context, PTP_WORK work);
     // Prepares job i (taken from m_next by the caller) with `deflater`, the lock released
     // meanwhile; held on entry and on return.
     void run_job(size_t i, Deflater &deflater, std::unique_lock<PoolLock> &lock);
@@ -159,8 +161,8 @@ private:
     unsigned m_running = 0;      // jobs in the workers' hands
     bool m_cancelled = false;
     unsigned m_threads = 0;      // the workers asked for
-    std::thread m_first;         // the worker that starts the others (joined first)
-    std::vector<std::thread> m_workers;  // the others (added by m_first under the lock)
+    unsigned m_started = 0;      // workers that have begun
+    PTP_WORK m_pool_work = nullptr;  // the workers: callbacks of the process's thread pool
     Deflater m_writer_deflater;  // for the files the writer prepares itself
 };
 

@@ -633,8 +633,28 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
     if (planned > 0xFFFF)
         return fail(CY_UNSUPPORTED, msg(IDS_ZW_TOO_MANY_ENTRIES, planned));
 
-    // Declared before anything that may throw (out of memory): its destructor deletes every
-    // part and temporary that the run leaves unfinished.
+    // New files worth deflating are read and deflated ahead on worker threads, in the order
+    // they are written (the sources in `added` order). The workers start before the output is
+    // opened: the drive's type and the temporary's creation take 10-100 ms under Wine, and the
+    // workers read and deflate the first files meanwhile.
+    const bool encrypting = m_request.password_given && m_request.password && *m_request.password;
+    const int level = m_request.level >= 1 && m_request.level <= 9 ? m_request.level : 6;
+    std::vector<DeflatePool::Job> jobs;
+    std::vector<long> job_of(added.size(), -1);
+    for (size_t i = 0; i < added.size(); ++i) {
+        const Source &s = *added[i];
+        if (s.folder || s.size == 0 || s.size > DeflatePool::kMaxFile || m_request.method == 0 || encrypting)
+            continue;
+        job_of[i] = static_cast<long>(jobs.size());
+        jobs.push_back({s.path, s.size});
+    }
+    std::unique_ptr<DeflatePool> pool;
+    if (!jobs.empty())
+        pool = std::make_unique<DeflatePool>(std::move(jobs), level, DeflatePool::default_threads());
+
+    // Declared before anything below that may throw (out of memory): its destructor deletes
+    // every part and temporary that the run leaves unfinished (and runs before the pool's,
+    // which calls off the workers).
     VolumeWriter out;
     int rc = CY_OK;
     if (!open_output(out, rc))
@@ -653,22 +673,6 @@ int ZipRun::write_archive(const std::vector<const ZipEntry *> &kept, const std::
     std::unique_ptr<BufferedReader> reader;
     if (m_zip)
         reader = std::make_unique<BufferedReader>(m_zip->volumes());
-    // New files worth deflating are read and deflated ahead on worker threads, in the order
-    // they are written (the sources in `added` order).
-    const bool encrypting = m_request.password_given && m_request.password && *m_request.password;
-    const int level = m_request.level >= 1 && m_request.level <= 9 ? m_request.level : 6;
-    std::vector<DeflatePool::Job> jobs;
-    std::vector<long> job_of(added.size(), -1);
-    for (size_t i = 0; i < added.size(); ++i) {
-        const Source &s = *added[i];
-        if (s.folder || s.size == 0 || s.size > DeflatePool::kMaxFile || m_request.method == 0 || encrypting)
-            continue;
-        job_of[i] = static_cast<long>(jobs.size());
-        jobs.push_back({s.path, s.size});
-    }
-    std::unique_ptr<DeflatePool> pool;
-    if (!jobs.empty())
-        pool = std::make_unique<DeflatePool>(std::move(jobs), level, DeflatePool::default_threads());
     size_t next = 0;
     m_written.clear();
     auto write_source = [&](size_t index) {
