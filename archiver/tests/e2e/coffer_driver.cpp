@@ -397,14 +397,50 @@ void Coffer::click_control(HWND control)
     click_at({(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
 }
 
-void Coffer::replace_text(HWND field, const std::string &text) const
+HWND Coffer::focus() const
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_main, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
+std::string Coffer::input_state() const
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_main, nullptr), &info))
+        return "\n(no input state)";
+    auto name = [](HWND w) {
+        if (!w)
+            return std::string("none");
+        return std::to_string(GetDlgCtrlID(w)) + " " + class_of(w) + " \"" + text_of(w) + "\"";
+    };
+    return "\nactive: " + name(info.hwndActive) + "\nfocus: " + name(info.hwndFocus) + "\ncapture: " +
+           name(info.hwndCapture) + "\nforeground: " + name(GetForegroundWindow());
+}
+
+bool Coffer::click_to_focus(HWND control, DWORD bound) const
+{
+    const auto focused = [&] {
+        HWND now = focus();
+        return now && (now == control || IsChild(control, now));
+    };
+    click_control(control);
+    return poll(focused, bound);
+}
+
+bool Coffer::replace_text(HWND field, const std::string &text) const
 {
     bring_to_front(field);
-    click_control(field);
+    /* keys go where the focus is when the program reads them */
+    click_to_focus(field);
     key(VK_HOME);
     key(VK_END, {VK_SHIFT});
     key(VK_DELETE);
     type(text);
+    return poll([&] { return text_of(field) == text; }, 10000);
 }
 
 int Coffer::row_count() const

@@ -94,8 +94,18 @@ public:
     static bool drag(HWND source, POINT from, POINT to) { return drag(source, from, to, DragWaits()); }
     // Clicks the middle of a control (a button, a field, a radio button).
     static void click_control(HWND control);
-    // Clicks the field, selects all its text and types the new text.
-    void replace_text(HWND field, const std::string &text) const;
+    // Clicks a control that takes the focus when clicked (a field, a button, a check box) and
+    // waits until it has it: the program has taken the click, and keys or clicks sent next come
+    // after it. False when the focus did not come within the bound.
+    bool click_to_focus(HWND control, DWORD bound = 10000) const;
+    // Clicks the field and waits for its focus, selects all its text and types the new text;
+    // true once the field shows the text (typed keys are read by the program later than they
+    // are sent).
+    bool replace_text(HWND field, const std::string &text) const;
+    // The window with the keyboard focus in the program's user-interface thread, or null.
+    HWND focus() const;
+    // The program's active, focus and capture windows (id, class, text), for failure messages.
+    std::string input_state() const;
 
     // --- The archive list ----------------------------------------------------------------------
     int row_count() const;

@@ -721,14 +721,18 @@ TEST_F(CofferE2E, ClassicExtractDialogExtractsIntoTheFolderItIsTakenTo)
         HWND name = name_field(dialog);
         ASSERT_NE(name, nullptr) << Coffer::describe_children(dialog);
         EXPECT_EQ(Coffer::text_of(name), "a.a");
+        c.bring_to_front(dialog);
+        /* each click is awaited where it lands (the control takes the focus) before the next
+         * one: the radio button may already be checked, so its state says nothing */
         if (*k.pattern)
-            c.replace_text(GetDlgItem(dialog, IDC_EX_PATTERN_TEXT), k.pattern);
+            EXPECT_TRUE(c.replace_text(GetDlgItem(dialog, IDC_EX_PATTERN_TEXT), k.pattern)) << c.input_state();
         else
-            Coffer::click_control(GetDlgItem(dialog, k.choice));
+            EXPECT_TRUE(c.click_to_focus(GetDlgItem(dialog, k.choice))) << c.input_state();
         EXPECT_TRUE(poll([&] { return IsDlgButtonChecked(dialog, k.choice) == BST_CHECKED; }, 5000));
         set_check(dialog, IDC_EX_USE_FOLDERS, true);
         set_check(dialog, IDC_EX_OVERWRITE, true);
-        c.replace_text(name, out + "\\a.a");
+        EXPECT_TRUE(c.replace_text(name, out + "\\a.a")) << "the name field shows \"" << Coffer::text_of(name) << "\""
+                                                          << c.input_state();
         testenv::save_screenshot(dialog, prefix() + std::to_string(step++) + "_classic_extract_dialog");
         press(dialog, IDOK);
         if (k.choice == IDC_EX_ALL) {

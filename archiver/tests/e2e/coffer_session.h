@@ -141,8 +141,9 @@ protected:
         if (!IsWindowEnabled(box))
             return;   /* an option this archive type does not offer */
         if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked)
-            Coffer::click_control(box);
-        EXPECT_TRUE(poll([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }, 5000));
+            program->click_to_focus(box);
+        EXPECT_TRUE(poll([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }, 5000))
+            << "check box " << id << " did not follow its click" << program->input_state() << program->describe();
     }
 
     // Extract through the accelerator (or the toolbar button) and the Extract dialog: all
