@@ -291,10 +291,10 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
     RECT before = {};
     ::GetWindowRect(m_hWnd, &before);
     const BOOL result = OnInitDialog();
-    // A top-level dialog that its initialisation left where the template put it is centred on
-    // its owner, not left at the owner's top-left corner.
+    // A top-level dialog that its initialisation left where the template put it (it may have
+    // sized itself) is centred on its owner, not left at the owner's top-left corner.
     RECT after = {};
-    if (m_hWnd != nullptr && ::GetWindowRect(m_hWnd, &after) && ::EqualRect(&before, &after) &&
+    if (m_hWnd != nullptr && ::GetWindowRect(m_hWnd, &after) && after.left == before.left && after.top == before.top &&
         !(::GetWindowLongA(m_hWnd, GWL_STYLE) & (WS_CHILD | DS_ABSALIGN)))
         fw::CenterOnOwner(m_hWnd);
     return result;

@@ -482,7 +482,15 @@ HWND CPropertySheet::CreateSheetWindow(HWND hWndOwner, BOOL bVisible)
         (SubclassWindow)(hWnd);  // the callback did not run
     if (!m_strFinishText.IsEmpty())
         ::SendMessageA(m_hWnd, PSM_SETFINISHTEXTA, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(m_strFinishText)));
+    RECT before = {};
+    ::GetWindowRect(m_hWnd, &before);
     OnInitDialog();
+    // As a dialog: a top-level sheet its initialisation left where the control put it (the
+    // owner's top-left corner) is centred on its owner.
+    RECT after = {};
+    if (m_hWnd != nullptr && ::GetWindowRect(m_hWnd, &after) && after.left == before.left && after.top == before.top &&
+        !(::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD))
+        fw::CenterOnOwner(m_hWnd);
     if (bVisible && m_hWnd != nullptr)
         ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
     return m_hWnd;

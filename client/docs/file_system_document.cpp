@@ -72,6 +72,19 @@ void FileSystemDocument::GetImageLists(HIMAGELIST& small, HIMAGELIST& large)
     large = app != nullptr ? app->m_largeImages.GetSafeHandle() : nullptr;
 }
 
+CString FileSystemDocument::FormatEntriesText(int shown, int hidden, bool retrieving)
+{
+    const char* entries = shown == 1 ? "entry" : "entries";
+    const char* hiddenEntries = hidden == 1 ? "hidden entry" : "hidden entries";
+    CString text;
+    if (hidden != 0)
+        text.Format(retrieving ? "%d %s retrieved (plus %d %s) ..." : "%d %s (plus %d %s)", shown, entries, hidden,
+                    hiddenEntries);
+    else
+        text.Format(retrieving ? "%d %s retrieved ..." : "%d %s", shown, entries);
+    return text;
+}
+
 void FileSystemDocument::OnSettingsChanged(const GlobalConfiguration& previous, const GlobalConfiguration& current)
 {
     ++m_settingsChanges;

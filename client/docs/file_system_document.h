@@ -59,6 +59,10 @@ public:
     virtual CString GetFolderTitleShort(FileSystemCacheNode* folder);
     // How many times OnSettingsChanged was called (the views' refresh comes with them).
     int GetSettingsChangeCount() const { return m_settingsChanges; }
+    // The status line's count of a folder's rows: "%d entries", "%d entries (plus %d hidden
+    // entries)", with "... retrieved ..." while a listing runs; one row or one hidden row reads
+    // "entry" (the local and the remote window say it alike).
+    static CString FormatEntriesText(int shown, int hidden, bool retrieving = false);
 
     // --- Items as the views see them (cache nodes) ---------------------------------------
     // The panes' image lists, small and large, indexed by the items' images: the

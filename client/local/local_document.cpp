@@ -465,12 +465,7 @@ BOOL LocalDocument::ListFolder(FileSystemCacheNode* folder, int flags)
     for (void* row : rows)
         static_cast<FileSystemCacheNode*>(row)->Release();  // the views hold their own
 
-    CString status;
-    if (hidden != 0)
-        status.Format("%d entries (plus %d hidden entries)", static_cast<int>(rows.size()), hidden);
-    else
-        status.Format("%d entries", static_cast<int>(rows.size()));
-    SetStatusText(status);
+    SetStatusText(FormatEntriesText(static_cast<int>(rows.size()), hidden));
     if (!foldersOnly) {
         folder->AddRef();
         if (m_current != nullptr)

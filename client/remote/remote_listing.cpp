@@ -26,17 +26,6 @@ bool HideDotFiles()
     return config != nullptr && config->m_hideDotFiles.m_value != 0;
 }
 
-void EntriesText(CString& text, int shown, int hidden, bool retrieving)
-{
-    const CString entries = shown == 1 ? "entry" : "entries";
-    const CString hiddenEntries = hidden == 1 ? "hidden entry" : "hidden entries";
-    if (hidden != 0)
-        text.Format(retrieving ? "%d %s retrieved (plus %d %s) ..." : "%d %s (plus %d %s)", shown,
-                    static_cast<LPCSTR>(entries), hidden, static_cast<LPCSTR>(hiddenEntries));
-    else
-        text.Format(retrieving ? "%d %s retrieved ..." : "%d %s", shown, static_cast<LPCSTR>(entries));
-}
-
 // While a listing's entries arrive, its rows are drawn at most this often.
 constexpr ULONGLONG kFillBatchMs = 250;
 
@@ -173,9 +162,7 @@ int RemoteDocument::ShowFolder(FileSystemCacheNode* folder, int flags)
         SendRows(folder, rows);
         SendFill(folder, 4);
         SendFill(folder, 5);
-        CString text;
-        EntriesText(text, shown, hidden, false);
-        SetStatusText(text);
+        SetStatusText(FormatEntriesText(shown, hidden));
         m_pendingRequest = kRequestNone;
         ShowWaitCursor(FALSE);
         return 1;
@@ -315,9 +302,7 @@ void RemoteDocument::OnEntriesArrived(FtpResult result)
     }
     if (listing) {
         SendRows(folder, rows);
-        CString text;
-        EntriesText(text, folder->GetChildCount() - m_hiddenCount, m_hiddenCount, true);
-        SetStatusText(text);
+        SetStatusText(FormatEntriesText(folder->GetChildCount() - m_hiddenCount, m_hiddenCount, true));
         // Drawing the list after every arrival of entries costs more than taking them; the rows
         // show at a steady pace instead.
         if (::GetTickCount64() - m_fillBatchStart >= kFillBatchMs)
@@ -358,9 +343,7 @@ void RemoteDocument::OnListDone(FtpResult result)
     EndListing();
     if (complete)
         folder->SetListState(FileSystemCacheNode::kComplete);
-    CString text;
-    EntriesText(text, folder->GetChildCount() - hidden, hidden, false);
-    SetStatusText(text);
+    SetStatusText(FormatEntriesText(folder->GetChildCount() - hidden, hidden));
     folder->Release();
 }
 

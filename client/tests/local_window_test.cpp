@@ -514,7 +514,7 @@ TEST_F(LocalWindowTest, OpensOnTheInitialFolderWithTitleAndCounts)
     m_app->GetGlobalConfiguration()->m_hideHiddenFiles.m_value = 1;
     m_app->NotifySettingsChanged(previous);
     Pump();
-    EXPECT_EQ(StatusText(), "4 entries (plus 1 hidden entries)");
+    EXPECT_EQ(StatusText(), "4 entries (plus 1 hidden entry)");
     EXPECT_FALSE(HasRow("secret.dat"));
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-window-hidden").empty());
     EXPECT_EQ(Exit(), 0);
@@ -591,7 +591,7 @@ TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
     ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sub));
     Pump();
     EXPECT_EQ(RowNames(), std::vector<std::string>{ "inner.txt" });
-    EXPECT_EQ(StatusText(), "1 entries");
+    EXPECT_EQ(StatusText(), "1 entry");
     EXPECT_EQ(lstrcmpiA(m_document->GetFolderPathForSaving(), (m_folder + "\\sub").c_str()), 0);
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-tree-choice").empty());
     EXPECT_EQ(Exit(), 0);

@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -506,6 +507,43 @@ protected:
         return found;
     }
 
+    // A dialog comes up centred on the window that owns it (the work area when it has none),
+    // moved only as far as keeps it whole inside the work area; empty when it does.
+    static std::string PlacementFault(HWND dialog)
+    {
+        RECT box = {}, area = {};
+        ::GetWindowRect(dialog, &box);
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        ::GetMonitorInfoA(::MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor);
+        HWND owner = ::GetWindow(dialog, GW_OWNER);
+        area = monitor.rcWork;
+        if (owner != nullptr && ::IsWindowVisible(owner) && !::IsIconic(owner))
+            ::GetWindowRect(owner, &area);
+        const RECT& work = monitor.rcWork;
+        const int width = box.right - box.left, height = box.bottom - box.top;
+        const int left = std::max<int>(work.left, std::min<int>((area.left + area.right - width) / 2, work.right - width));
+        const int top = std::max<int>(work.top, std::min<int>((area.top + area.bottom - height) / 2, work.bottom - height));
+        if (std::abs(box.left - left) <= 2 && std::abs(box.top - top) <= 2)
+            return {};
+        char text[256];
+        std::snprintf(text, sizeof text, "the dialog stands at (%ld,%ld), not centred at (%d,%d) on its owner (%ld,%ld)-(%ld,%ld)",
+                      box.left, box.top, left, top, area.left, area.top, area.right, area.bottom);
+        return text;
+    }
+
+    // The control id of the focus in the dialog's thread (0: none).
+    static int FocusedId(HWND dialog)
+    {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info) || info.hwndFocus == nullptr)
+            return 0;
+        return ::GetDlgCtrlID(info.hwndFocus);
+    }
+    // The Rename dialog's "To:" field.
+    static constexpr int kRenameTo = 1031;
+
     HWND NewDialog(const Scene& before) const
     {
         for (HWND hwnd : Look().dialogs)
@@ -689,9 +727,24 @@ protected:
             if (HWND message = ::GetDlgItem(dialog, 0xFFFF))
                 text = e2e::Program::TextOf(message);
             m_app->wait_until_painted(dialog, 5000);
+            // A picture of each dialog the first time it comes up (its icons, its place).
+            if (m_pictured.insert(caption).second) {
+                std::string name = "sweep-dialog-" + caption;
+                for (char& c : name)
+                    c = std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+                testenv::save_screenshot(m_main, name);
+            }
             std::string failure;
             if (action.does == Does::OpenDialog && caption.find(action.text) == std::string::npos)
                 failure = "the dialog \"" + caption + "\" came up";
+            // The program's own dialogs and sheets (the system's, such as Browse for Folder, the
+            // toolbar's Customize and the shell's Properties, stand where the system puts them).
+            const bool own = ::GetWindowLongPtrA(dialog, GWLP_HINSTANCE) == ::GetWindowLongPtrA(m_main, GWLP_HINSTANCE);
+            if (failure.empty() && action.does == Does::OpenDialog && own)
+                failure = PlacementFault(dialog);
+            // The user renames by typing: the caret starts in "To:".
+            if (failure.empty() && caption == "Rename" && FocusedId(dialog) != kRenameTo)
+                failure = "the Rename dialog's focus is on control " + std::to_string(FocusedId(dialog));
             std::string lower = text;
             std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(::tolower(c)); });
             std::string lowerCaption = caption;
@@ -1185,6 +1238,8 @@ protected:
     bool m_activeTree = false;
     bool m_flip = false;
     mutable int m_treeScrolls = 0;
+    // The captions of the dialogs pictured so far.
+    std::set<std::string> m_pictured;
     std::map<UINT, Action> m_override;  // what a command does in this state when it differs
     bool m_barMode = false;
     std::string m_folder;      // the name of the folder the list shows

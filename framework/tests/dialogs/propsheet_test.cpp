@@ -417,3 +417,74 @@ TEST(Sheet, PagesFromMemoryAndAddedWhileShown)
     EXPECT_EQ(0, alpha.loud);
     EXPECT_EQ("gamma", Str(beta.title));
 }
+
+// A sheet and a dialog that sizes itself in its initialisation both open in the middle of
+// their owner, not at its top-left corner; one that places itself stays where it put itself.
+TEST(Sheet, SheetsAndSizedDialogsAreCentredOnTheirOwner)
+{
+    HWND hOwner = CreateWindowExA(0, "STATIC", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 700, 560,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, hOwner);
+    CWnd owner;
+    ASSERT_TRUE(owner.Attach(hOwner));
+    RECT area = {};
+    GetWindowRect(hOwner, &area);
+    const POINT middle = { (area.left + area.right) / 2, (area.top + area.bottom) / 2 };
+    auto centreOf = [](HWND hWnd) {
+        RECT r = {};
+        GetWindowRect(hWnd, &r);
+        return POINT{ (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    };
+
+    struct Sheet : OptionsSheet
+    {
+        explicit Sheet(CWnd* parent) { m_pParentWnd = parent; }
+    } sheet(&owner);
+    POINT sheetCentre = {};
+    testenv::DialogDriver sheetDriver;
+    sheetDriver.WaitDialog("Options")
+        .Check([&](testenv::DialogDriver& d) { sheetCentre = centreOf(d.Dialog()); }, "where")
+        .Click(IDCANCEL)
+        .ExpectClosed();
+    sheetDriver.Run([&] { return sheet.DoModal(); });
+    EXPECT_TRUE(sheetDriver.Succeeded()) << sheetDriver.Report();
+    EXPECT_NEAR(sheetCentre.x, middle.x, 2);
+    EXPECT_NEAR(sheetCentre.y, middle.y, 2);
+
+    struct SizedDialog : CDialog
+    {
+        SizedDialog(CWnd* parent, bool place) : CDialog(IDD_FIELDS, parent), m_place(place) {}
+        BOOL OnInitDialog() override
+        {
+            CDialog::OnInitDialog();
+            if (m_place)
+                ::SetWindowPos(m_hWnd, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            else
+                ::SetWindowPos(m_hWnd, nullptr, 0, 0, 420, 330, SWP_NOMOVE | SWP_NOZORDER);
+            return TRUE;
+        }
+        bool m_place;
+    };
+    for (bool place : { false, true }) {
+        SCOPED_TRACE(place ? "placed by itself" : "sized by itself");
+        SizedDialog dialog(&owner, place);
+        RECT where = {};
+        testenv::DialogDriver driver;
+        driver.WaitDialog("Fields")
+            .Check([&](testenv::DialogDriver& d) { GetWindowRect(d.Dialog(), &where); }, "where")
+            .Click(IDCANCEL)
+            .ExpectClosed();
+        driver.Run([&] { return dialog.DoModal(); });
+        EXPECT_TRUE(driver.Succeeded()) << driver.Report();
+        if (place) {
+            EXPECT_EQ(where.left, 5);
+            EXPECT_EQ(where.top, 6);
+        } else {
+            EXPECT_EQ(where.right - where.left, 420);
+            EXPECT_NEAR((where.left + where.right) / 2, middle.x, 2);
+            EXPECT_NEAR((where.top + where.bottom) / 2, middle.y, 2);
+        }
+    }
+    owner.Detach();
+    DestroyWindow(hOwner);
+}
