@@ -95,14 +95,18 @@ void save_window_placement(void)
 /**********************************************************************
  * remember_window_rect
  *
- * WM_MOVE and WM_SIZE: the window's edges and size unless it is minimised or maximised.
+ * WM_MOVE and WM_SIZE: the window's edges and size unless it is minimised or maximised. A
+ * maximised window sets the maximised flag (saved with the edges of its normal size); a
+ * minimised one changes nothing; a normal one clears the flag.
  */
 void remember_window_rect(HWND window)
 {
-    if (IsIconic(window) || IsZoomed(window)) {
-        g_main_rect.maximized = IsZoomed(window) ? 1 : 0;
+    if (IsZoomed(window)) {
+        g_main_rect.maximized = 1;
         return;
     }
+    if (IsIconic(window))
+        return;
     RECT r;
     GetWindowRect(window, &r);
     g_main_rect = {0, int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};

@@ -330,8 +330,8 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             remember_window_rect(hwnd);
         break;
     case WM_SIZE:
-        if (!IsIconic(hwnd) && !IsZoomed(hwnd))
-            remember_window_rect(hwnd);
+        /* maximised: only the state is noted (the normal rectangle stays what it was) */
+        remember_window_rect(hwnd);
         toolbar_band_set_width(LOWORD(lp));
         if (g_status.window()) {
             SendMessageA(g_status.window(), WM_SIZE, wp, lp);
@@ -577,6 +577,8 @@ bool create_main_window(HINSTANCE instance, HINSTANCE, int show, const char *)
         SetFocus(g_list.window());
     GetClientRect(hwnd, &rc);
     SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
+    /* placing the window noted a normal one: the saved state decides the first show */
+    g_main_rect.maximized = placement.maximized;
     g_status.show_selection_summary();
     return true;
 }

@@ -363,6 +363,38 @@ TEST_F(CofferE2E, CheckOutAndInstallExtractThroughTheExternalArchivers)
     testenv::remove_tree(dos);
 }
 
+// A window the user maximised (a double-click on its caption) and closed comes back maximised
+// at the next start; restored and closed, it comes back at its normal size.
+TEST_F(CofferE2E, MaximisedWindowComesBackMaximised)
+{
+    const auto double_click_caption = [](HWND main) {
+        RECT wr;
+        GetWindowRect(main, &wr);
+        const int caption = std::max<LONG>(wr.top, 0) + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+        Coffer::click_at({(wr.left + wr.right) / 2, caption}, false, true);
+        return std::to_string(wr.left) + "," + std::to_string(wr.top) + "," + std::to_string(wr.right) + "," +
+               std::to_string(wr.bottom) + " clicked at y " + std::to_string(caption);
+    };
+    for (const bool maximise : {true, false}) {
+        SCOPED_TRACE(maximise ? "maximised" : "restored");
+        Coffer &c = start("");
+        EXPECT_TRUE(poll([&] { return (IsZoomed(c.main()) != 0) == !maximise; }))
+            << "the window did not start as it was closed" << c.describe();
+        c.bring_to_front(c.main());
+        const std::string where = double_click_caption(c.main());
+        EXPECT_TRUE(poll([&] { return (IsZoomed(c.main()) != 0) == maximise; }))
+            << "the caption's double-click did not change the window " << where << c.describe();
+        shot(maximise ? "75_maximised" : "75_restored");
+        EXPECT_EQ(close_program(maximise ? "75" : "76"), 0);
+        EXPECT_EQ(get_value("Coffer", "Main").substr(0, 2), maximise ? "1," : "0,") << get_value("Coffer", "Main");
+        program.reset();
+    }
+    Coffer &c = start("");
+    app.wait_until_painted(c.main(), 20000);
+    EXPECT_FALSE(IsZoomed(c.main())) << "closed at its normal size, it came back maximised";
+    EXPECT_EQ(close_program("77"), 0);
+}
+
 // "256ColorBtn" on a display of many colours: the large buttons take the high-colour images
 // (taller than the 16-colour ones) and the status bar the big lamps (16 pixels wide instead of
 // 14, seen in the lamp parts' edges). The history button carries a drop-down arrow whose click
