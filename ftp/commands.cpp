@@ -16,6 +16,8 @@
 // a second command: such arguments are refused.
 #include "ftp.h"
 
+#include "framework/dispatch_scope.h"
+
 #include "ftp_owner.h"
 #include "reply.h"
 #include "telnet.h"
@@ -123,12 +125,12 @@ FtpResult FTP::Rename(LPCSTR from, LPCSTR to)
 
 void FTP::ProcessReplyLines(const std::vector<std::string> &lines)
 {
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     for (const std::string &line : lines) {
         if (line.empty())
             continue;
         AddReplyLine(line);
-        if (alive.expired())
+        if (!scope.alive())
             return;   // the owner deleted the engine from a notification
     }
 }
@@ -139,9 +141,9 @@ void FTP::AddReplyLine(const std::string &line)
     entry.text = line.c_str();
     entry.length = static_cast<int>(line.size());
     entry.kind = LINE_RECEIVED;
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     m_owner->OnLogLines(&entry, 1);
-    if (alive.expired())
+    if (!scope.alive())
         return;
 
     ++m_replyLineCount;
@@ -200,9 +202,9 @@ void FTP::CompleteReply()
     }
     m_replyEntries = entries.data();
     m_replyEntryCount = static_cast<int>(entries.size());
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     DispatchReply();
-    if (alive.expired())
+    if (!scope.alive())
         return;
     m_replyEntries = nullptr;
     m_replyEntryCount = 0;

@@ -29,7 +29,7 @@
 #include "protocol.h"
 #include "result_codes.h"
 
-#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -113,6 +113,10 @@ public:
     ~FTP() override;
     FTP(const FTP &) = delete;
     FTP &operator=(const FTP &) = delete;
+    // The owner may delete the engine from inside one of its notifications: every handler that
+    // calls out to the owner holds a fw::DispatchScope on the engine, so the engine is destroyed
+    // only once that handler has unwound, and the handler touches nothing more after a delete.
+    void operator delete(FTP *engine, std::destroying_delete_t);
 
     // Makes the notification window and sets the initial state. False when the window cannot
     // be made.
@@ -379,9 +383,6 @@ private:
     void SetIdle();
 
     FTPOwner *m_owner;
-    // Expires when the engine is destroyed: a handler that called out to the owner (which may
-    // delete the engine) checks it before it touches the engine again.
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
     FTPNotificationSink *m_sink = nullptr;
     Telnet *m_control = nullptr;
     std::vector<Telnet *> m_retired;        // line layers closed inside a notification
