@@ -55,7 +55,7 @@ void FTP::Log(LPCSTR text, int kind)
     m_owner->OnLogLines(&entry, 1);
 }
 
-FtpResult FTP::SendCommand(LPCSTR verb, LPCSTR argument, int state, LPCSTR logText)
+FtpResult FTP::SendCommand(LPCSTR verb, LPCSTR argument, FtpCommandState state, LPCSTR logText)
 {
     if (!m_control || !verb || !*verb)
         return FTP_E_FAILED;
@@ -97,7 +97,7 @@ FtpResult FTP::Quote(LPCSTR line)
     return FTP_PENDING;
 }
 
-FtpResult FTP::CommandIfIdle(LPCSTR verb, LPCSTR argument, int state)
+FtpResult FTP::CommandIfIdle(LPCSTR verb, LPCSTR argument, FtpCommandState state)
 {
     if (m_replyPhase != PHASE_IDLE)
         return FTP_E_BUSY;
@@ -227,7 +227,7 @@ void FTP::DispatchReply()
     }
 }
 
-void FTP::DispatchCommandReply(int state)
+void FTP::DispatchCommandReply(FtpCommandState state)
 {
     int code = m_replyCode;
     FtpResult result = ReplyResult();

@@ -126,7 +126,7 @@ BOOL FTP::Create()
             return FALSE;
         }
     }
-    m_currentType = 0;
+    m_currentType = TYPE_ASCII;
     m_currentFormat = 0;
     m_currentByteSize = 8;
     m_replyPhase = PHASE_DISCONNECTED;

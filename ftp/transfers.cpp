@@ -56,7 +56,7 @@ static bool valid_restart_offset(const char *text)
 
 // --- starting ---
 
-FtpResult FTP::StartDataOperation(int operation, int type)
+FtpResult FTP::StartDataOperation(FtpDataOperation operation, int type)
 {
     m_dataOperation = operation;
     m_transferReplyCode = -1;
@@ -75,7 +75,7 @@ FtpResult FTP::StartDataOperation(int operation, int type)
     return FTP_PENDING;
 }
 
-FtpResult FTP::StartListing(int operation, int flags, LPCSTR path)
+FtpResult FTP::StartListing(FtpDataOperation operation, int flags, LPCSTR path)
 {
     if (m_replyPhase != PHASE_IDLE)
         return FTP_E_BUSY;
@@ -409,7 +409,7 @@ FtpResult FTP::SetType(int type)
     char argument[2] = {letters[type], '\0'};
     FtpResult result = SendCommand("TYPE", argument, CMD_TYPE);
     if (result == FTP_PENDING) {
-        m_requestedType = type;
+        m_requestedType = static_cast<FtpTransferType>(type);
         if (type == TYPE_ASCII || type == TYPE_EBCDIC)
             m_requestedFormat = 0;
     }
@@ -558,7 +558,7 @@ FtpResult FTP::SendTransferCommand()
 
 void FTP::ReportDataFailure(FtpResult result)
 {
-    int operation = m_dataOperation;
+    FtpDataOperation operation = m_dataOperation;
     m_dataOperation = DATA_NONE;
     switch (operation) {
     case DATA_LIST:
@@ -643,7 +643,7 @@ void FTP::CompleteListing(FtpResult result)
 
 // --- replies ---
 
-void FTP::OnDataCommandReply(int state)
+void FTP::OnDataCommandReply(FtpCommandState state)
 {
     switch (state) {
     case CMD_TYPE: OnTypeReply(); break;
@@ -782,7 +782,7 @@ void FTP::OnRestReply()
     if (StopForAbort())
         return;
     if (m_replyCode >= 300 && m_replyCode <= 399) {
-        int operation = m_dataOperation;
+        FtpDataOperation operation = m_dataOperation;
         if (operation == DATA_S2S_DOWNLOAD || operation == DATA_S2S_UPLOAD)
             m_dataOperation = DATA_NONE;
         switch (operation) {
@@ -806,7 +806,7 @@ void FTP::OnRestReply()
         m_dataOperation = operation;
     }
     // Refused (servers without restart answer 500, 502 or 504): nothing is transferred.
-    int operation = m_dataOperation;
+    FtpDataOperation operation = m_dataOperation;
     FailDataOperation(result);
     if (operation == DATA_S2S_DOWNLOAD || operation == DATA_S2S_UPLOAD)
         m_owner->OnTransferStarted(result);
