@@ -16,6 +16,8 @@
 // a second command: such arguments are refused.
 #include "ftp.h"
 
+#include "framework/dispatch_scope.h"
+
 #include "ftp_owner.h"
 #include "reply.h"
 #include "telnet.h"
@@ -53,7 +55,7 @@ void FTP::Log(LPCSTR text, int kind)
     m_owner->OnLogLines(&entry, 1);
 }
 
-FtpResult FTP::SendCommand(LPCSTR verb, LPCSTR argument, int state, LPCSTR logText)
+FtpResult FTP::SendCommand(LPCSTR verb, LPCSTR argument, FtpCommandState state, LPCSTR logText)
 {
     if (!m_control || !verb || !*verb)
         return FTP_E_FAILED;
@@ -95,7 +97,7 @@ FtpResult FTP::Quote(LPCSTR line)
     return FTP_PENDING;
 }
 
-FtpResult FTP::CommandIfIdle(LPCSTR verb, LPCSTR argument, int state)
+FtpResult FTP::CommandIfIdle(LPCSTR verb, LPCSTR argument, FtpCommandState state)
 {
     if (m_replyPhase != PHASE_IDLE)
         return FTP_E_BUSY;
@@ -123,12 +125,12 @@ FtpResult FTP::Rename(LPCSTR from, LPCSTR to)
 
 void FTP::ProcessReplyLines(const std::vector<std::string> &lines)
 {
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     for (const std::string &line : lines) {
         if (line.empty())
             continue;
         AddReplyLine(line);
-        if (alive.expired())
+        if (!scope.alive())
             return;   // the owner deleted the engine from a notification
     }
 }
@@ -139,9 +141,9 @@ void FTP::AddReplyLine(const std::string &line)
     entry.text = line.c_str();
     entry.length = static_cast<int>(line.size());
     entry.kind = LINE_RECEIVED;
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     m_owner->OnLogLines(&entry, 1);
-    if (alive.expired())
+    if (!scope.alive())
         return;
 
     ++m_replyLineCount;
@@ -200,9 +202,9 @@ void FTP::CompleteReply()
     }
     m_replyEntries = entries.data();
     m_replyEntryCount = static_cast<int>(entries.size());
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     DispatchReply();
-    if (alive.expired())
+    if (!scope.alive())
         return;
     m_replyEntries = nullptr;
     m_replyEntryCount = 0;
@@ -225,7 +227,7 @@ void FTP::DispatchReply()
     }
 }
 
-void FTP::DispatchCommandReply(int state)
+void FTP::DispatchCommandReply(FtpCommandState state)
 {
     int code = m_replyCode;
     FtpResult result = ReplyResult();

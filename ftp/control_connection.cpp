@@ -11,6 +11,8 @@
 // the handling has ended.
 #include "ftp.h"
 
+#include "framework/dispatch_scope.h"
+
 #include "ftp_owner.h"
 #include "notification_sink.h"
 #include "protocol_socket.h"
@@ -27,25 +29,35 @@ IMPLEMENT_DYNAMIC(FTP, Protocol)
 // SOCKS connections go through our SOCKS 4/5 client; tests may put another factory here.
 SocksProxyFactory g_socksProxyFactory = CreateSocksProxy;
 
-// Holds the count of socket notifications on the stack for the lifetime of one handler; the
-// count is left alone when the engine was deleted inside the handler.
+// One socket notification of the engine: holds the engine in dispatch (deleting it inside the
+// handler is deferred until the outermost notification has unwound) and counts the
+// notifications on the stack for the lifetime of the handler.
 class NotificationScope {
 public:
-    NotificationScope(int &depth, const std::shared_ptr<int> &life) : m_depth(depth), m_alive(life)
-    {
-        ++m_depth;
-    }
-    ~NotificationScope()
-    {
-        if (!m_alive.expired())
-            --m_depth;
-    }
+    NotificationScope(FTP *engine, int &depth) : m_dispatch(engine), m_depth(depth) { ++m_depth; }
+    ~NotificationScope() { --m_depth; }
     NotificationScope(const NotificationScope &) = delete;
     NotificationScope &operator=(const NotificationScope &) = delete;
 private:
+    fw::DispatchScope m_dispatch;   // closes last: a deferred delete runs after the count is down
     int &m_depth;
-    std::weak_ptr<int> m_alive;
 };
+
+namespace {
+
+void DestroyEngineNow(FTP *engine)
+{
+    void *whole = dynamic_cast<void *>(engine);
+    engine->~FTP();
+    ::operator delete(whole);
+}
+
+void DestroyEngineDeferred(void *object)
+{
+    DestroyEngineNow(static_cast<FTP *>(object));
+}
+
+}  // namespace
 
 // A strict dotted IPv4 address: four decimal parts of 0 to 255. Network order, or INADDR_NONE.
 static DWORD parse_dotted_address(const char *text)
@@ -73,6 +85,7 @@ FTP::FTP(FTPOwner *owner) : m_owner(owner)
 
 FTP::~FTP()
 {
+    fw::NoteDestroyed(this);
     if (m_lookup) {
         WSACancelAsyncRequest(m_lookup);
         m_lookup = nullptr;
@@ -92,6 +105,13 @@ FTP::~FTP()
     ReleaseRetiredLayers();
 }
 
+void FTP::operator delete(FTP *engine, std::destroying_delete_t)
+{
+    if (fw::DeferDeleteIfDispatching(engine, &DestroyEngineDeferred))
+        return;
+    DestroyEngineNow(engine);
+}
+
 BOOL FTP::Create()
 {
     m_controlPartial.Clear();
@@ -106,7 +126,7 @@ BOOL FTP::Create()
             return FALSE;
         }
     }
-    m_currentType = 0;
+    m_currentType = TYPE_ASCII;
     m_currentFormat = 0;
     m_currentByteSize = 8;
     m_replyPhase = PHASE_DISCONNECTED;
@@ -343,7 +363,7 @@ void FTP::OnInfoText(LPCSTR text)
 // data connection's (which match the handle against their own sockets).
 void FTP::OnConnect(SOCKET socket, int error)
 {
-    NotificationScope scope(m_notificationDepth, m_life);
+    NotificationScope scope(this, m_notificationDepth);
     if (IsControlSocket(socket))
         OnControlConnect(error);
     else
@@ -352,13 +372,13 @@ void FTP::OnConnect(SOCKET socket, int error)
 
 void FTP::OnAccept(SOCKET socket, int error, ProtocolSocket *accepted)
 {
-    NotificationScope scope(m_notificationDepth, m_life);
+    NotificationScope scope(this, m_notificationDepth);
     OnDataAccept(socket, error, accepted);
 }
 
 void FTP::OnReceive(SOCKET socket, int error)
 {
-    NotificationScope scope(m_notificationDepth, m_life);
+    NotificationScope scope(this, m_notificationDepth);
     if (IsControlSocket(socket))
         OnControlReceive(error);
     else
@@ -368,14 +388,14 @@ void FTP::OnReceive(SOCKET socket, int error)
 void FTP::OnSend(SOCKET socket, int error)
 {
     // The line layer finishes held-back command bytes itself; only data sockets matter here.
-    NotificationScope scope(m_notificationDepth, m_life);
+    NotificationScope scope(this, m_notificationDepth);
     if (!IsControlSocket(socket))
         OnDataSend(socket, error);
 }
 
 void FTP::OnClose(SOCKET socket, int error)
 {
-    NotificationScope scope(m_notificationDepth, m_life);
+    NotificationScope scope(this, m_notificationDepth);
     if (IsControlSocket(socket))
         OnControlClose(error);
     else
@@ -384,7 +404,7 @@ void FTP::OnClose(SOCKET socket, int error)
 
 void FTP::OnProxyBound(SOCKET socket, DWORD address, WORD port, int error)
 {
-    NotificationScope scope(m_notificationDepth, m_life);
+    NotificationScope scope(this, m_notificationDepth);
     OnDataProxyBound(socket, address, port, error);
 }
 
@@ -424,19 +444,19 @@ bool FTP::ReadControl()
     for (int i = 0; i < count; ++i)
         lines.emplace_back(m_splitLines[i].text, static_cast<size_t>(m_splitLines[i].length));
     m_splitLines.FreeAll();
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     ProcessReplyLines(lines);
-    return !alive.expired();
+    return scope.alive();
 }
 
 void FTP::OnControlReceive(int error)
 {
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     bool wasConnected = m_replyPhase != PHASE_DISCONNECTED;
     ++m_receiveNesting;
     if (error == 0)
         ReadControl();
-    if (alive.expired())
+    if (!scope.alive())
         return;   // the owner deleted the engine while a reply was handled
     --m_receiveNesting;
     // The connection ended while the replies were handled: by the server's close, or by a
@@ -459,11 +479,11 @@ void FTP::OnControlClose(int error)
     Log(text, LINE_INFO);
 
     // Replies that arrived before the close are still handled.
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     ++m_receiveNesting;
-    while (m_control && ReadControl() && !alive.expired()) {
+    while (m_control && ReadControl() && scope.alive()) {
     }
-    if (alive.expired())
+    if (!scope.alive())
         return;
     --m_receiveNesting;
 

@@ -23,6 +23,8 @@
 // whichever comes second completes the transfer (see transfers.cpp).
 #include "ftp.h"
 
+#include "framework/dispatch_scope.h"
+
 #include "data_wire.h"
 #include "firewall_proxy.h"
 #include "ftp_owner.h"
@@ -145,9 +147,9 @@ void FTP::ReadStartedDownload()
     if (!m_dataSocket || !m_dataSocket->NoticesLater())
         return;
     SOCKET socket = m_dataSocket->m_hSocket;
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     m_owner->OnDataReadable(FTP_OK);
-    if (alive.expired() || !IsDataSocket(socket) || !m_dataSocket->NoticesLater())
+    if (!scope.alive() || !IsDataSocket(socket) || !m_dataSocket->NoticesLater())
         return;
     if (!m_dataSocket->PeerClosed()) {
         ArmDataNotices();
@@ -163,11 +165,11 @@ void FTP::WriteStartedUpload()
     if (!m_dataSocket)
         return;
     SOCKET socket = m_dataSocket->m_hSocket;
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     m_owner->OnDataWritable(FTP_OK);
     // A file sent whole has been ended by its owner (the socket is gone); else the send that
     // would block, or a failure, is followed by the notices.
-    if (!alive.expired() && IsDataSocket(socket))
+    if (scope.alive() && IsDataSocket(socket))
         ArmDataNotices();
 }
 
@@ -407,9 +409,9 @@ int FTP::ReadListing(bool announce)
         entry.kind = LINE_RECEIVED;
         m_listingLog.push_back(entry);
     }
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     m_owner->OnLogLines(m_listingLog.data(), static_cast<int>(m_listingLog.size()));
-    if (alive.expired())
+    if (!scope.alive())
         return static_cast<int>(FTP_E_FAILED);
     if (announce && m_transferStarted)
         m_owner->OnListingData(FTP_OK);
@@ -438,9 +440,9 @@ void FTP::OnDataReceive(SOCKET socket, int error)
             // The item's listing ends here: neither the close nor the reply reports it again.
             m_dataOperation = DATA_NONE;
             m_listingComplete = TRUE;
-            std::weak_ptr<int> alive = m_life;
+            fw::DispatchScope scope(this);
             m_owner->OnListItemComplete(m_listingLines, m_listingCount, static_cast<FtpResult>(result));
-            if (!alive.expired())
+            if (scope.alive())
                 DiscardListing();
         }
         break;
@@ -475,7 +477,7 @@ void FTP::OnDataClose(SOCKET socket, int error)
         std::snprintf(text, sizeof(text), "Data connection %lX closed normally.", static_cast<unsigned long>(socket));
     Log(text, LINE_INFO);
     m_dataState = DATA_STATE_CLOSED;
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
 
     switch (m_dataOperation) {
     case DATA_LIST:
@@ -485,10 +487,10 @@ void FTP::OnDataClose(SOCKET socket, int error)
             DrainAborted();
         } else {
             while (m_dataSocket && ReadListing(list) == 0) {
-                if (alive.expired())
+                if (!scope.alive())
                     return;
             }
-            if (alive.expired())
+            if (!scope.alive())
                 return;
             // A last line without its line end is a line all the same.
             if (!m_listingPartial.buffer.empty()) {
@@ -519,11 +521,11 @@ void FTP::OnDataClose(SOCKET socket, int error)
         if (!m_transferStarted)
             break;
         m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
-        if (alive.expired())
+        if (!scope.alive())
             return;
         if (m_replyPhase == PHASE_IDLE || (m_replyPhase == PHASE_COMMAND && m_commandState == CMD_ABOR)) {
             m_owner->OnTransferComplete(ReplyCodeToResult(m_transferReplyCode));
-            if (alive.expired())
+            if (!scope.alive())
                 return;
         }
         if (m_abortReplySeen) {

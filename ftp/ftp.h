@@ -29,7 +29,7 @@
 #include "protocol.h"
 #include "result_codes.h"
 
-#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -113,6 +113,10 @@ public:
     ~FTP() override;
     FTP(const FTP &) = delete;
     FTP &operator=(const FTP &) = delete;
+    // The owner may delete the engine from inside one of its notifications: every handler that
+    // calls out to the owner holds a fw::DispatchScope on the engine, so the engine is destroyed
+    // only once that handler has unwound, and the handler touches nothing more after a delete.
+    void operator delete(FTP *engine, std::destroying_delete_t);
 
     // Makes the notification window and sets the initial state. False when the window cannot
     // be made.
@@ -142,7 +146,7 @@ public:
     // --- commands (commands.cpp) ---
     // Sends "verb argument" (the argument only when not empty) and awaits its reply in the
     // given state; logs logText, or the line when logText is null. 10035, or the failure.
-    FtpResult SendCommand(LPCSTR verb, LPCSTR argument, int state, LPCSTR logText = nullptr);
+    FtpResult SendCommand(LPCSTR verb, LPCSTR argument, FtpCommandState state, LPCSTR logText = nullptr);
     // Sends a raw line as typed; the reply comes back with OnQuoteReply.
     FtpResult Quote(LPCSTR line);
     FtpResult ChangeDirectory(LPCSTR path);
@@ -224,11 +228,11 @@ public:
     // Sends TYPE A, E or I for TYPE_ASCII, TYPE_EBCDIC or TYPE_IMAGE; FTP_E_FAILED for others.
     FtpResult SetType(int type);
 
-    int GetDataState() const { return m_dataState; }
+    FtpDataState GetDataState() const { return m_dataState; }
     // A data connection (or a listening socket for one) is open.
     BOOL HasDataConnection() const { return m_dataSocket != nullptr || m_listenSocket != nullptr; }
-    int GetDataOperation() const { return m_dataOperation; }
-    int GetCurrentType() const { return m_currentType; }
+    FtpDataOperation GetDataOperation() const { return m_dataOperation; }
+    FtpTransferType GetCurrentType() const { return m_currentType; }
     BOOL IsPassive() const { return m_passive != m_styleSwitched; }
     // The size of the last positive SIZE reply in full (OnSizeReply carries it in 32 bits, the
     // largest 32-bit value standing for anything larger).
@@ -238,8 +242,8 @@ public:
 
     // The text of the last line of the last complete reply.
     const CString &GetLastReplyText() const { return m_finalLine; }
-    int GetReplyPhase() const { return m_replyPhase; }
-    int GetCommandState() const { return m_commandState; }
+    FtpReplyPhase GetReplyPhase() const { return m_replyPhase; }
+    FtpCommandState GetCommandState() const { return m_commandState; }
     Telnet *GetControl() const { return m_control; }
     const ConnectionParameters &GetParameters() const { return m_parameters; }
 
@@ -315,16 +319,16 @@ private:
     void DrainAborted();
 
     // transfers.cpp
-    FtpResult StartListing(int operation, int flags, LPCSTR path);
+    FtpResult StartListing(FtpDataOperation operation, int flags, LPCSTR path);
     // Resets the transfer state and opens the data connection, or sends TYPE first when the
     // current type is not the one wanted.
-    FtpResult StartDataOperation(int operation, int type);
+    FtpResult StartDataOperation(FtpDataOperation operation, int type);
     // REST when a restart offset waits, else LIST, RETR or STOR.
     FtpResult SendTransferCommand();
     void ReportDataFailure(FtpResult result);
     void FailDataOperation(FtpResult result);
     void FallBackToOtherStyle(FtpResult result);
-    void OnDataCommandReply(int state);
+    void OnDataCommandReply(FtpCommandState state);
     void OnTypeReply();
     void OnPortReply();
     void OnPassiveReply();
@@ -372,16 +376,13 @@ private:
     void AddReplyLine(const std::string &line);
     void CompleteReply();
     void DispatchReply();
-    void DispatchCommandReply(int state);
+    void DispatchCommandReply(FtpCommandState state);
     // The result of the reply being dispatched (see ReplyCodeToResult).
     FtpResult ReplyResult() const;
-    FtpResult CommandIfIdle(LPCSTR verb, LPCSTR argument, int state);
+    FtpResult CommandIfIdle(LPCSTR verb, LPCSTR argument, FtpCommandState state);
     void SetIdle();
 
     FTPOwner *m_owner;
-    // Expires when the engine is destroyed: a handler that called out to the owner (which may
-    // delete the engine) checks it before it touches the engine again.
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
     FTPNotificationSink *m_sink = nullptr;
     Telnet *m_control = nullptr;
     std::vector<Telnet *> m_retired;        // line layers closed inside a notification
@@ -389,8 +390,8 @@ private:
     int m_receiveNesting = 0;               // above 0 while received control bytes are processed
     int m_closeError = 0;
     bool m_closedWhileReceiving = false;    // a close to report once the handling has ended
-    int m_replyPhase = PHASE_DISCONNECTED;
-    int m_commandState = CMD_NONE;
+    FtpReplyPhase m_replyPhase = PHASE_DISCONNECTED;
+    FtpCommandState m_commandState = CMD_NONE;
     BOOL m_firewallLoginDone = FALSE;
     ConnectionParameters m_parameters;
     DWORD m_serverAddress = INADDR_NONE;    // network order
@@ -417,8 +418,8 @@ private:
     // The data socket reaches the server: connected, accepted, or (through SOCKS) the proxy has
     // reported the server's connection. Until then nothing may be sent on it.
     bool m_dataLinked = false;
-    int m_dataState = DATA_STATE_NONE;
-    int m_dataOperation = DATA_NONE;
+    FtpDataState m_dataState = DATA_STATE_NONE;
+    FtpDataOperation m_dataOperation = DATA_NONE;
     int m_transferReplyCode = -1;
     BOOL m_abortReplySeen = FALSE;
     int m_abortReplyCode = -1;
@@ -456,8 +457,9 @@ private:
 
     // Transfer settings the data connections start from.
     PartialLine m_listingPartial;
-    int m_currentType = 0, m_currentFormat = 0, m_currentByteSize = 8;
-    int m_requestedType = 0, m_requestedFormat = 0;
+    FtpTransferType m_currentType = TYPE_ASCII, m_requestedType = TYPE_ASCII;
+    int m_currentFormat = 0, m_currentByteSize = 8;
+    int m_requestedFormat = 0;
     int m_currentMode = 0, m_requestedMode = 0;
     int m_currentStructure = 0, m_requestedStructure = 0;
 

@@ -24,6 +24,8 @@
 // ends an abort the server never answers by closing everything (FTP_E_ABORT_TIMEOUT).
 #include "ftp.h"
 
+#include "framework/dispatch_scope.h"
+
 #include "data_wire.h"
 #include "ftp_owner.h"
 #include "notification_sink.h"
@@ -54,7 +56,7 @@ static bool valid_restart_offset(const char *text)
 
 // --- starting ---
 
-FtpResult FTP::StartDataOperation(int operation, int type)
+FtpResult FTP::StartDataOperation(FtpDataOperation operation, int type)
 {
     m_dataOperation = operation;
     m_transferReplyCode = -1;
@@ -73,7 +75,7 @@ FtpResult FTP::StartDataOperation(int operation, int type)
     return FTP_PENDING;
 }
 
-FtpResult FTP::StartListing(int operation, int flags, LPCSTR path)
+FtpResult FTP::StartListing(FtpDataOperation operation, int flags, LPCSTR path)
 {
     if (m_replyPhase != PHASE_IDLE)
         return FTP_E_BUSY;
@@ -215,12 +217,12 @@ FtpResult FTP::SendSizeBatch()
     m_sizesAwaited = static_cast<int>(m_sizesSent.size());
     if (m_sink)
         m_sink->StartSizeBatchTimer(SizeBatchQuietLimit);
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     std::vector<std::string> sent(m_sizesSent);
     for (const std::string &path : sent) {
         std::string line = path.empty() ? std::string("SIZE") : "SIZE " + path;
         Log(line.c_str(), LINE_SENT);
-        if (alive.expired())
+        if (!scope.alive())
             break;   // the owner deleted the engine from its log
     }
     return FTP_PENDING;
@@ -342,9 +344,9 @@ void FTP::OnSizeCommandReply()
             ClearSizeBatch();
             m_replyPhase = PHASE_COMMAND;
             m_commandState = CMD_NONE;
-            std::weak_ptr<int> alive = m_life;
+            fw::DispatchScope scope(this);
             m_owner->OnSizeReply(result, value);
-            if (alive.expired() || m_replyPhase != PHASE_COMMAND)
+            if (!scope.alive() || m_replyPhase != PHASE_COMMAND)
                 return;
             m_sizeBatch.assign(static_cast<size_t>(count), std::string());
             FailSizeBatch(sent == FTP_OK ? FTP_E_FAILED : sent);
@@ -360,7 +362,7 @@ void FTP::FailSizeBatch(FtpResult result)
 {
     std::vector<std::string> paths;
     paths.swap(m_sizeBatch);
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     for (size_t i = 0; i < paths.size(); ++i) {
         bool last = i + 1 == paths.size();
         if (last) {
@@ -370,7 +372,7 @@ void FTP::FailSizeBatch(FtpResult result)
             m_commandState = CMD_NONE;
         }
         m_owner->OnSizeReply(result, 0);
-        if (alive.expired())
+        if (!scope.alive())
             return;
         if (!last && m_replyPhase != PHASE_COMMAND)
             return;   // the owner closed the connection
@@ -407,7 +409,7 @@ FtpResult FTP::SetType(int type)
     char argument[2] = {letters[type], '\0'};
     FtpResult result = SendCommand("TYPE", argument, CMD_TYPE);
     if (result == FTP_PENDING) {
-        m_requestedType = type;
+        m_requestedType = static_cast<FtpTransferType>(type);
         if (type == TYPE_ASCII || type == TYPE_EBCDIC)
             m_requestedFormat = 0;
     }
@@ -556,7 +558,7 @@ FtpResult FTP::SendTransferCommand()
 
 void FTP::ReportDataFailure(FtpResult result)
 {
-    int operation = m_dataOperation;
+    FtpDataOperation operation = m_dataOperation;
     m_dataOperation = DATA_NONE;
     switch (operation) {
     case DATA_LIST:
@@ -565,9 +567,9 @@ void FTP::ReportDataFailure(FtpResult result)
         break;
     case DATA_LIST_ITEM: {
         m_listingComplete = TRUE;
-        std::weak_ptr<int> alive = m_life;
+        fw::DispatchScope scope(this);
         m_owner->OnListItemComplete(m_listingLines, m_listingCount, result);
-        if (!alive.expired())
+        if (scope.alive())
             DiscardListing();
         break;
     }
@@ -632,16 +634,16 @@ void FTP::CompleteListing(FtpResult result)
     if (m_dataOperation == DATA_LIST) {
         m_owner->OnListingComplete(result);
     } else if (m_dataOperation == DATA_LIST_ITEM) {
-        std::weak_ptr<int> alive = m_life;
+        fw::DispatchScope scope(this);
         m_owner->OnListItemComplete(m_listingLines, m_listingCount, result);
-        if (!alive.expired())
+        if (scope.alive())
             DiscardListing();
     }
 }
 
 // --- replies ---
 
-void FTP::OnDataCommandReply(int state)
+void FTP::OnDataCommandReply(FtpCommandState state)
 {
     switch (state) {
     case CMD_TYPE: OnTypeReply(); break;
@@ -780,7 +782,7 @@ void FTP::OnRestReply()
     if (StopForAbort())
         return;
     if (m_replyCode >= 300 && m_replyCode <= 399) {
-        int operation = m_dataOperation;
+        FtpDataOperation operation = m_dataOperation;
         if (operation == DATA_S2S_DOWNLOAD || operation == DATA_S2S_UPLOAD)
             m_dataOperation = DATA_NONE;
         switch (operation) {
@@ -804,7 +806,7 @@ void FTP::OnRestReply()
         m_dataOperation = operation;
     }
     // Refused (servers without restart answer 500, 502 or 504): nothing is transferred.
-    int operation = m_dataOperation;
+    FtpDataOperation operation = m_dataOperation;
     FailDataOperation(result);
     if (operation == DATA_S2S_DOWNLOAD || operation == DATA_S2S_UPLOAD)
         m_owner->OnTransferStarted(result);
@@ -815,13 +817,13 @@ void FTP::OnTransferReply()
     int code = m_replyCode;
     FtpResult result = ReplyResult();
     m_transferReplyCode = code;
-    std::weak_ptr<int> alive = m_life;
+    fw::DispatchScope scope(this);
     if (code >= 100 && code <= 199) {
         // Preliminary: the final reply is still to come.
         m_transferStarted = TRUE;
         bool store = m_commandState == CMD_STOR;
         m_owner->OnTransferStarted(FTP_OK);
-        if (alive.expired())
+        if (!scope.alive())
             return;
         if (m_dataState == DATA_STATE_CLOSED) {
             // The data connection closed before this reply: its close is reported now.
@@ -844,7 +846,7 @@ void FTP::OnTransferReply()
             // all the same, or their close would be taken for a refusal's and never complete it.
             m_transferStarted = TRUE;
             m_owner->OnTransferStarted(FTP_OK);
-            if (alive.expired())
+            if (!scope.alive())
                 return;
             ReadStartedDownload();
             return;
@@ -866,7 +868,7 @@ void FTP::OnTransferReply()
             // first, then the failure.
             CloseDataConnection();
             m_owner->OnTransferComplete(FTP_E_DATA_CLOSED);
-            if (alive.expired())
+            if (!scope.alive())
                 return;
         }
         m_owner->OnTransferComplete(result);
@@ -884,10 +886,10 @@ void FTP::OnListReply()
     if (code >= 100 && code <= 199) {
         m_transferStarted = TRUE;
         if (m_dataOperation == DATA_LIST) {
-            std::weak_ptr<int> alive = m_life;
+            fw::DispatchScope scope(this);
             m_owner->OnListingStarted(FTP_OK);
             // Lines that arrived before this reply are announced now.
-            if (!alive.expired() && m_dataOperation == DATA_LIST && m_listingReadIndex < m_listingCount)
+            if (scope.alive() && m_dataOperation == DATA_LIST && m_listingReadIndex < m_listingCount)
                 m_owner->OnListingData(FTP_OK);
         }
         return;

@@ -730,7 +730,7 @@ bool FileTransferOperation::ReadDestination(LPARAM argument)
         } else {
             asDirectory = true;
         }
-        if (m_mode == MODE_8)
+        if (m_mode == MODE_TRY_DIRECTORY_DESTINATION)
             asDirectory = argument == 0;
         if (asDirectory) {
             m_destinationDirectory = full;
@@ -750,7 +750,7 @@ bool FileTransferOperation::ReadDestination(LPARAM argument)
         return false;
     }
     asDirectory = (target->attributes & FileKind::Directory) != 0;
-    if (m_mode == MODE_8)
+    if (m_mode == MODE_TRY_DIRECTORY_DESTINATION)
         asDirectory = argument == 0;
     if (asDirectory) {
         Dialect()->GetFullPath(*target, m_destinationDirectory);
@@ -874,7 +874,7 @@ void FileTransferOperation::OnDirectoryChanged(FtpResult result)
     if (result == FTP_PENDING || result == FTP_S_LOGIN_SENT)
         return;
     if (m_checkDirectory) {
-        if ((m_mode == MODE_TRY_DIRECTORY || m_mode == MODE_8) && m_currentArgument == 0) {
+        if ((m_mode == MODE_TRY_DIRECTORY || m_mode == MODE_TRY_DIRECTORY_DESTINATION) && m_currentArgument == 0) {
             PostStep(WM_NEXT_ITEM, 1);
         } else {
             m_checkDirectory = false;

@@ -39,7 +39,13 @@ public:
     // Phases of the remote connection.
     enum { PHASE_IDLE = 0, PHASE_LISTING = 1, PHASE_SENDING = 3, PHASE_RECEIVING = 4 };
     // Modes of the request.
-    enum { MODE_ORDINARY = 0, MODE_CONTINUE = 5, MODE_6 = 6, MODE_TRY_DIRECTORY = 7, MODE_8 = 8 };
+    enum {
+        MODE_ORDINARY = 0,
+        MODE_CONTINUE = 5,                   // the transfer recorded in the restart parameters
+        MODE_EXAMINE_DESTINATION = 6,        // the destination item says directory or file
+        MODE_TRY_DIRECTORY = 7,              // a top-level item is tried as a directory first
+        MODE_TRY_DIRECTORY_DESTINATION = 8,  // as 7, the destination a directory on the first try
+    };
     // Bytes read from a local file per send.
     static const UINT UploadBlockSize = 256 * 1024;
     // The longest a cancel lets a login under way end before it closes the connection.
