@@ -18,7 +18,7 @@
 #include "ops_strings.h"
 #include "connection_prompts.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/mime_type_manager.h"
 #include "framework/prompt_hook.h"
@@ -32,12 +32,6 @@
 #include <new>
 
 namespace {
-
-GlobalConfiguration *Global()
-{
-    ClientApp *app = GetClientApp();
-    return app ? app->GetGlobalConfiguration() : nullptr;
-}
 
 CString LoadText(UINT id)
 {
@@ -168,7 +162,7 @@ BOOL ServerTransferOperation::Create(const TransferOperationRequest &request)
     if (request.overwriteAction >= 0 && request.overwriteAction <= 4) {
         m_overwriteAction = request.overwriteAction;
     } else {
-        GlobalConfiguration *global = Global();
+        GlobalConfiguration *global = AppGlobalConfiguration();
         m_overwriteAction = global ? int(global->m_overwriteAction) : 0;
     }
     return TRUE;
@@ -189,7 +183,7 @@ BOOL ServerTransferOperation::Start()
     m_totalBytes = m_bytesDone = m_bytesMoved = m_fileSize = m_fileBytesDone = 0;
     m_filesDone = m_totalFiles = m_filesSkipped = 0;
     m_accumulatedMs = m_resumedBytes = 0;
-    GlobalConfiguration *global = Global();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     m_fileMode = (global && int(global->m_disableServerToServerTransfers)) ? MODE_RELAY : MODE_DESTINATION_LISTENS;
     m_mode = m_fileMode;
     CPtrArray *first = m_lists[0].items;
@@ -440,15 +434,14 @@ BOOL ServerTransferOperation::TakeItem(const FileObject *item)
             m_sourceName = item->GetName();
         }
         destinationName = m_sourceName;
-        GlobalConfiguration *global = Global();
+        GlobalConfiguration *global = AppGlobalConfiguration();
         if (m_sourceSession->m_systemType == 2 && !(global && int(global->m_retainFileVersionNumber)))
             destinationName = item->GetName();   // VMS: the version number stays behind
         m_sourceSize = item->GetSize();
         m_itemType = m_request.transferType;
         if (m_itemType != 1 && m_itemType != 2) {
             const char *dot = std::strrchr(item->GetName(), '.');
-            ClientApp *app = GetClientApp();
-            MIMETypeManager *types = app ? app->GetMIMETypeManager() : nullptr;
+            MIMETypeManager *types = AppFileTypes();
             FileTypeRecord *record = (types && dot && dot[1]) ? types->FindByExtension(dot + 1) : nullptr;
             if (record)
                 m_itemType = int(record->m_transferType);
@@ -1691,7 +1684,7 @@ void ServerTransferOperation::OnConnectionClosed(int side, FtpResult result)
 
 void ServerTransferOperation::OnLogLine(int side, const LineEntry *line)
 {
-    GlobalConfiguration *global = Global();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     if (!line || !line->text || !(global && int(global->m_enableTransferLog)))
         return;
     CString text(line->text, line->length < 0 ? int(std::strlen(line->text)) : line->length);
