@@ -11,11 +11,12 @@ IMPLEMENT_DYNAMIC(ClientApp, CWinApp)
 
 namespace {
 const char kFallbackProgramDirectory[] = "C:\\Quillon\\";
-const char kDefaultAnonymousPassword[] = "mirth@";
 }  // namespace
 
 ClientApp::ClientApp(LPCSTR appName) : CWinApp(appName)
 {
+    // The configuration, its dialogs and the operations reach the application through this.
+    SetAppContext(this);
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof version;
 #pragma GCC diagnostic push
@@ -29,6 +30,8 @@ ClientApp::ClientApp(LPCSTR appName) : CWinApp(appName)
 
 ClientApp::~ClientApp()
 {
+    if (GetAppContext() == this)
+        SetAppContext(nullptr);
     delete m_mimeTypeManager;
     delete m_globalConfiguration;
 }
@@ -117,60 +120,6 @@ CString ClientApp::GetAnonymousPassword() const
     if (GetUserNameA(user, &size) && user[0] != '\0')
         return CString(user) + "@";
     return CString(kDefaultAnonymousPassword);
-}
-
-CString MakeValidFileName(LPCSTR name)
-{
-    CString result(name);
-    for (const char* bad = "\"*/:<>?\\|"; *bad != '\0'; ++bad)
-        result.Replace(*bad, '_');
-    return result;
-}
-
-CString MakeSafeLocalName(LPCSTR name)
-{
-    CString result = MakeValidFileName(name);
-    for (int i = 0; i < result.GetLength(); ++i) {
-        if (static_cast<unsigned char>(result[i]) < 0x20)
-            result.SetAt(i, '_');
-    }
-    const int length = result.GetLength();
-    if (length == 0 || result == "." || result == "..")
-        return CString();
-    const char last = result[length - 1];
-    if (last == '.' || last == ' ')
-        return CString();
-
-    // The device names hold with any extension ("con.txt" is the console too).
-    CString stem = result;
-    const int dot = stem.Find('.');
-    if (dot >= 0)
-        stem = stem.Left(dot);
-    stem.TrimRight(' ');
-    stem.MakeUpper();
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* device : devices) {
-        if (stem == device)
-            return CString();
-    }
-    if (stem.GetLength() == 4 && (stem.Left(3) == "COM" || stem.Left(3) == "LPT") && stem[3] >= '1' &&
-        stem[3] <= '9')
-        return CString();
-    return result;
-}
-
-DWORD IsPasswordSavingDisabled()
-{
-    DWORD value = 0;
-    if (!ReadMachineGlobalDword("Disable Passwords", value))
-        return 0;
-    return value;
-}
-
-BOOL HasShellNamespace()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr && app->HasShellNamespace();
 }
 
 void ClientApp::AddToRecentFileList(LPCSTR lpszPathName)

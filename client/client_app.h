@@ -1,5 +1,5 @@
-// ClientApp: Quillon's application object, and the services the engine and the configuration
-// code reach through it.
+// ClientApp: Quillon's application object. It is the application context (appcontext/) of the
+// engine's operations, the configuration and its dialogs: it registers itself there when made.
 //
 // Start-up (InitInstance) and exit (ExitInstance) run their steps in a fixed order
 // (app/client_startup.cpp); the application's commands (Connect, Quick Connect, Open URL, the
@@ -21,6 +21,9 @@
 #include "framework/cstring.h"
 #include "framework/imagelist.h"
 #include "framework/winapp.h"
+#include "appcontext/app_context.h"
+#include "config/ftp_url.h"
+#include "config/system_utils.h"
 #include "app/edited_files.h"
 #include "app/remote_file_cache.h"
 
@@ -36,7 +39,7 @@ class SynchronizeProfile;
 struct TransferJob;
 struct TransferOperationRequest;
 
-class ClientApp : public CWinApp
+class ClientApp : public CWinApp, public AppContext
 {
     DECLARE_DYNAMIC(ClientApp)
 public:
@@ -122,19 +125,20 @@ public:
     // and stops the session database's record engine.
     void ReleaseConfiguration();
 
-    GlobalConfiguration* GetGlobalConfiguration() const { return m_globalConfiguration; }
-    MIMETypeManager* GetMIMETypeManager() const { return m_mimeTypeManager; }
+    GlobalConfiguration* GetGlobalConfiguration() const override { return m_globalConfiguration; }
+    MIMETypeManager* GetMIMETypeManager() const override { return m_mimeTypeManager; }
 
     // Set to 1 by the explorer views while an OLE drag runs; prompts wait while it is set.
     LONG m_dragInProgress = 0;
+    BOOL IsDragInProgress() const override { return m_dragInProgress != 0; }
 
     // VER_PLATFORM_WIN32_NT (2) on the NT family, recorded at construction.
     DWORD GetPlatformId() const { return m_platformId; }
     // The shell namespace and folder browser: the Windows 95 family and NT 4.0 or later.
-    BOOL HasShellNamespace() const;
+    BOOL HasShellNamespace() const override;
 
     // The program's folder with a trailing "\".
-    CString GetProgramDirectory() const;
+    CString GetProgramDirectory() const override;
     // Tests point the program folder somewhere else (the default session database's folder).
     void SetProgramDirectory(LPCSTR folder) { m_programDirectory = folder; }
     // Tests play an older platform (one without the shell namespace).
@@ -145,22 +149,23 @@ public:
     }
 
     // The global anonymous password when set, else the Windows user name and "@", else
-    // "mirth@".
-    CString GetAnonymousPassword() const;
+    // kDefaultAnonymousPassword.
+    CString GetAnonymousPassword() const override;
 
     // --- Image lists ---------------------------------------------------------------------
     CImageList m_smallImages;
     CImageList m_largeImages;
+    CImageList* GetSmallImageList() override { return &m_smallImages; }
     // Index of a standard icon (kinds 0-13), -1 for any other kind.
-    int GetStandardIconIndex(int kind) const;
+    int GetStandardIconIndex(int kind) const override;
     // Every remote window draws its items again (hint 7: the settings changed).
     void RefreshAllRemoteViews();
     // A file type's image index, extracting its icons on first use; -1 on failure.
-    int GetFileTypeIconIndex(int typeIndex);
+    int GetFileTypeIconIndex(int typeIndex) override;
     // Extracts a type's icons again into its slot (or a new one); the index or -1.
-    int RefreshFileTypeIcon(int typeIndex);
+    int RefreshFileTypeIcon(int typeIndex) override;
     // Both lists made again: the standard icons, then one icon per file type.
-    BOOL RebuildImageLists();
+    BOOL RebuildImageLists() override;
 
     // --- Commands (app/app_commands.cpp) ----------------------------------------------------
     void OnConnect();
@@ -260,50 +265,3 @@ private:
 
 // The one application object; null when the application is not a ClientApp (or not made yet).
 ClientApp* GetClientApp();
-
-// TRUE when the application object's platform has the shell namespace (see ClientApp).
-BOOL HasShellNamespace();
-
-// Adds a counter to an owner's count of nested work for the guard's lifetime.
-class BusyCounterGuard
-{
-public:
-    explicit BusyCounterGuard(LONG* counter) : m_counter(counter) { ++*m_counter; }
-    ~BusyCounterGuard() { --*m_counter; }
-    BusyCounterGuard(const BusyCounterGuard&) = delete;
-    BusyCounterGuard& operator=(const BusyCounterGuard&) = delete;
-
-private:
-    LONG* m_counter;
-};
-
-// Each of  " * / : < > ? \ |  replaced with "_" (the local name of a download).
-CString MakeValidFileName(LPCSTR name);
-
-// A name from a server made safe to create in a local folder: MakeValidFileName, control
-// characters replaced with "_" as well; empty (refused: skip the item) when what is left is
-// empty, "." or "..", ends with a dot or a blank, or names a device (CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, with or without an extension). Used for files and folders alike, so a
-// listing can never lead a download outside the folder the user chose.
-CString MakeSafeLocalName(LPCSTR name);
-
-// The machine-wide "Disable Passwords" policy (HKEY_LOCAL_MACHINE); 0 when absent.
-DWORD IsPasswordSavingDisabled();
-
-// The text of a result code: the client's own codes (bit 29) from their table, else the
-// system's text, else the socket table for 10004-11004, else "Unknown system error: %08X".
-// Never fails.
-CString FormatResultCode(DWORD code);
-
-// TRUE when one pattern of the list matches the name: "*" everything, "*tail" the end and
-// "head*" the start of the name byte for byte, any other pattern the whole name without regard
-// to case. Empty patterns are skipped; a null name matches nothing.
-BOOL MatchesAnyPattern(LPCSTR name, const CStringArray& patterns);
-
-// Splits an "ftp://" URL typed by the user. 0 when the text is no URL at all (a plain host
-// name); else 1 with the parts: scheme code (1 for ftp), host, port, path, user, password, and
-// the transfer type of a ";type=" suffix (1 ASCII for a or t, 2 binary for b or i, -1 none or
-// unknown), which is cut from the path. A path of "/" alone becomes empty; with neither user nor
-// password the login is "anonymous" with GetAnonymousPassword.
-int ParseFtpUrl(LPCSTR text, DWORD& scheme, CString& host, WORD& port, CString& path, CString& user,
-                CString& password, int& transferType);

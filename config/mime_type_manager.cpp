@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "icon_utils.h"
 #include "framework/prompt_hook.h"
 #include "registry_utils.h"
@@ -544,8 +544,8 @@ BOOL MIMETypeManager::ExtractIcons(LPCSTR path, int iconIndex, HICON& large, HIC
 {
     large = nullptr;
     small = nullptr;
-    ClientApp* app = GetClientApp();
-    const bool shell = app == nullptr || app->HasShellNamespace();
+    const AppContext* context = GetAppContext();
+    const bool shell = context == nullptr || context->HasShellNamespace();
     if (!shell) {
         HICON icon = ExtractIconA(GetModuleHandleA(nullptr), path, static_cast<UINT>(iconIndex));
         if (reinterpret_cast<UINT_PTR>(icon) <= 1)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "framework/commdialogs.h"
 #include "framework/prompt_hook.h"
 
@@ -241,7 +241,7 @@ bool BrowseWithOpenDialog(HWND owner, LPCSTR title, CString& path)
 
 bool BrowseForFolder(HWND owner, LPCSTR title, CString& path)
 {
-    ClientApp* app = GetClientApp();
-    const bool shell = app == nullptr || app->HasShellNamespace();
+    const AppContext* context = GetAppContext();
+    const bool shell = context == nullptr || context->HasShellNamespace();
     return shell ? BrowseWithShell(owner, title, path) : BrowseWithOpenDialog(owner, title, path);
 }

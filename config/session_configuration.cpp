@@ -1,7 +1,7 @@
 // SessionConfiguration: see session_configuration.h.
 #include "session_configuration.h"
 
-#include "client/client_app.h"
+#include "config/system_utils.h"
 #include "scrambler.h"
 #include "session_database.h"
 

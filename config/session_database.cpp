@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "global_configuration.h"
 #include "framework/prompt_hook.h"
 
@@ -27,13 +27,13 @@ bool FileExists(const CString& path)
 
 CString DatabaseBasePath()
 {
-    ClientApp* app = GetClientApp();
-    GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+    const AppContext* context = GetAppContext();
+    GlobalConfiguration* config = context != nullptr ? context->GetGlobalConfiguration() : nullptr;
     if (config != nullptr && !config->m_sessionDatabasePath.m_value.IsEmpty())
         return config->m_sessionDatabasePath.m_value;
     CString folder;
-    if (app != nullptr) {
-        folder = app->GetProgramDirectory();
+    if (context != nullptr) {
+        folder = context->GetProgramDirectory();
     } else {
         char path[MAX_PATH] = "";
         GetModuleFileNameA(nullptr, path, sizeof path);

@@ -42,3 +42,11 @@ bool ReadMachineGlobalDword(LPCSTR name, DWORD& value)
     value = read;
     return true;
 }
+
+DWORD IsPasswordSavingDisabled()
+{
+    DWORD value = 0;
+    if (!ReadMachineGlobalDword("Disable Passwords", value))
+        return 0;
+    return value;
+}

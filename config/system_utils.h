@@ -9,3 +9,6 @@ bool CopyTextToClipboard(LPCSTR text);
 
 // A DWORD of "Software\Ostrand Works\Quillon\Global" under HKEY_LOCAL_MACHINE; true when read.
 bool ReadMachineGlobalDword(LPCSTR name, DWORD& value);
+
+// The machine-wide "Disable Passwords" policy (HKEY_LOCAL_MACHINE); 0 when absent.
+DWORD IsPasswordSavingDisabled();

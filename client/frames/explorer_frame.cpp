@@ -45,12 +45,6 @@ namespace {
 // The three values of a frame state.
 enum { kStatusShown, kRowHeight, kTreeWidth };
 
-GlobalConfiguration* Config()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 CRect ClientOf(CWnd* wnd)
 {
     CRect rect;
@@ -62,7 +56,7 @@ CRect ClientOf(CWnd* wnd)
 
 ProfileFrameState* ExplorerFrame::GetFrameState() const
 {
-    GlobalConfiguration* config = Config();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (config == nullptr)
         return nullptr;
     return m_isLocal ? &config->m_localExplorerFrameState : &config->m_remoteExplorerFrameState;
@@ -149,7 +143,7 @@ BOOL ExplorerFrame::OnCreateClient(LPCREATESTRUCTA, CCreateContext* pContext)
 
 void ExplorerFrame::ActivateFrame(int nCmdShow)
 {
-    GlobalConfiguration* config = Config();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (config != nullptr && nCmdShow != SW_HIDE) {
         const WINDOWPLACEMENT& saved =
             (m_isLocal ? config->m_localFrameWindowSize : config->m_remoteFrameWindowSize).m_placement;
@@ -197,7 +191,7 @@ BOOL ExplorerTriFrame::OnCreateClient(LPCREATESTRUCTA, CCreateContext* pContext)
         return FALSE;
     m_isLocal = !pContext->m_pCurrentDoc->IsKindOf(RUNTIME_CLASS(RemoteDocument));
     ProfileFrameState* state = GetFrameState();
-    GlobalConfiguration* config = Config();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     const int rowHeight = state != nullptr ? state->m_values[kRowHeight] : 1000;
     const int treeWidth = state != nullptr ? state->m_values[kTreeWidth] : 200;
 
@@ -240,7 +234,7 @@ void ExplorerTriFrame::OnToggleLog()
             SetActiveView(static_cast<CView*>(GetTreeView()));
         m_outer.DeleteRow(1);
     } else {
-        GlobalConfiguration* config = Config();
+        GlobalConfiguration* config = AppGlobalConfiguration();
         ProfileFrameState* state = GetFrameState();
         const CRect client = ClientOf(&m_outer);
         int rowHeight = state != nullptr ? state->m_values[kRowHeight] : -1;

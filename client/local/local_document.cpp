@@ -57,12 +57,6 @@ double Seconds()
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-GlobalConfiguration* Configuration()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 ShellItem* ItemOf(FileSystemCacheNode* node)
 {
     return node != nullptr ? node->GetShellItem() : nullptr;
@@ -300,7 +294,7 @@ BOOL LocalDocument::InitialLoad()
     SetStatusText("Retrieving initial directory ...");
 
     CString initial;
-    if (GlobalConfiguration* config = Configuration()) {
+    if (GlobalConfiguration* config = AppGlobalConfiguration()) {
         initial = TrimLeft(config->m_initialLocalFolder.m_value);
         if (initial.IsEmpty())
             initial = TrimLeft(config->m_lastLocalDirectory.m_value);
@@ -436,7 +430,7 @@ BOOL LocalDocument::ListFolder(FileSystemCacheNode* folder, int flags)
         m_operation = kLocalIdle;
         return FALSE;
     }
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     const bool hideHidden = config != nullptr && config->m_hideHiddenFiles.m_value != 0;
 
     std::vector<void*> rows;
@@ -522,7 +516,7 @@ void LocalDocument::GetItemInfo(FileSystemCacheNode* node, ItemInfo& info)
     ShellItem* item = ItemOf(node);
     if (item == nullptr)
         return;
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     FillLocalRowTexts(item, info, config != nullptr && config->m_displayExplorerFilenames.m_value != 0);
 }
 
@@ -604,13 +598,13 @@ void LocalDocument::OnFolderSelected(FileSystemCacheNode* folder)
 
 ProfileListViewState* LocalDocument::GetListViewStateSetting()
 {
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     return config != nullptr ? &config->m_localListViewState : nullptr;
 }
 
 void LocalDocument::StoreLastFolder() const
 {
-    if (GlobalConfiguration* config = Configuration())
+    if (GlobalConfiguration* config = AppGlobalConfiguration())
         config->m_lastLocalDirectory.m_value = GetFolderPathForSaving();
 }
 

@@ -21,12 +21,6 @@
 
 namespace {
 
-GlobalConfiguration* Configuration()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 ShellItem* ItemOf(FileSystemCacheNode* node)
 {
     return node != nullptr ? node->GetShellItem() : nullptr;
@@ -93,7 +87,7 @@ BOOL LocalDocument::DeleteItems(const std::vector<FileSystemCacheNode*>& items, 
             return FALSE;
         paths.Add(path);
     }
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     const bool toTrash = (config == nullptr || config->m_moveFilesToRecycleBin.m_value != 0) && !shiftHeld;
     // The panes show the wait cursor and take no item commands while the shell works.
     ExplorerUpdateHint busy;

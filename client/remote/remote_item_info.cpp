@@ -15,12 +15,6 @@
 
 namespace {
 
-GlobalConfiguration* Configuration()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 // Standard icon kinds of the application's icon table.
 enum StandardIcon
 {
@@ -155,7 +149,7 @@ void RemoteDocument::GetItemInfo(FileSystemCacheNode* node, ItemInfo& info)
     if (item.lastWriteTime.dwLowDateTime != 0 || item.lastWriteTime.dwHighDateTime != 0) {
         // Listed times are UTC: shown as the local time with "Display Local Time for Remote
         // Files", else as the server's own clock shows them; nothing when that fails.
-        GlobalConfiguration* config = Configuration();
+        GlobalConfiguration* config = AppGlobalConfiguration();
         FILETIME shown = {};
         BOOL converted = FALSE;
         if (config != nullptr && config->m_displayLocalTimeForRemoteFiles.m_value != 0)

@@ -89,12 +89,6 @@ constexpr LPARAM kDeferredLog = 4;
 RemoteSessionHandler* s_handler = nullptr;
 RemoteConnectionFactory s_factory = nullptr;
 
-GlobalConfiguration* Configuration()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 FTPConnection* AsFtp(Connection* connection)
 {
     return dynamic_cast<FTPConnection*>(connection);
@@ -208,7 +202,7 @@ RemoteConnectionFactory RemoteDocument::SetConnectionFactory(RemoteConnectionFac
 
 ProfileListViewState* RemoteDocument::GetListViewStateSetting()
 {
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     return config != nullptr ? &config->m_remoteListViewState : nullptr;
 }
 
@@ -290,8 +284,7 @@ BOOL RemoteDocument::OpenUrl(LPCSTR url)
         host = url;
         port = 21;
         user = "anonymous";
-        ClientApp* app = GetClientApp();
-        password = app != nullptr ? app->GetAnonymousPassword() : CString("mirth@");
+        password = AppAnonymousPassword();
         transferType = -1;
         path.Empty();
     } else if (scheme != 1) {
@@ -343,7 +336,7 @@ BOOL RemoteDocument::LoadSession(const SessionConfiguration& configuration)
     AttachImageLists();
     m_requestFrame->UpdateWindow();
     LogLimitHint limit;
-    if (GlobalConfiguration* config = Configuration())
+    if (GlobalConfiguration* config = AppGlobalConfiguration())
         limit.maxLines = config->m_logBufferSize.m_value;
     UpdateAllViews(nullptr, kLogLimitHint, &limit);
     m_currentPath.Empty();
@@ -367,7 +360,7 @@ void RemoteDocument::ChooseInitialRequest()
             local->Navigate(localFolder);
     }
     m_targetPath.Empty();
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (config != nullptr && config->m_restoreSessionDirectory.m_value != 0 && !configuration.m_lastDirectory.IsEmpty()) {
         m_pendingRequest = kRequestChangeDirectory;
         m_requestArgument = configuration.m_lastDirectory;
@@ -762,7 +755,7 @@ void RemoteDocument::OnDisconnectEvent(FtpResult result)
     m_cancelRequested = FALSE;
     SetStatusText("Not connected");
     if (result == 0) {
-        GlobalConfiguration* config = Configuration();
+        GlobalConfiguration* config = AppGlobalConfiguration();
         if (!IsModified() && m_pendingRequest == kRequestNone && config != nullptr &&
             config->m_closeOnDisconnect.m_value != 0 && m_connection != nullptr) {
             FTPConnection* ftp = AsFtp(m_connection);
@@ -834,7 +827,7 @@ const COleDateTime& RemoteDocument::ActivityTime()
 
 void RemoteDocument::OfferResumeTransfer()
 {
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (config == nullptr || config->m_promptToResumeOnConnect.m_value == 0 || m_session == nullptr)
         return;
     ProfileRestartParameters& record = m_session->m_configuration.m_restartParameters;
@@ -928,7 +921,7 @@ void RemoteDocument::Disconnect()
     }
     if (AfxMessageBox("An operation is in progress.  Do you want to disconnect?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     FTPConnection* ftp = AsFtp(m_connection);
     if (ftp != nullptr && ftp->IsReconnectPending()) {
         ftp->CancelReconnect(TRUE);
@@ -959,7 +952,7 @@ BOOL RemoteDocument::SaveModified()
         AfxMessageBox(text, MB_ICONEXCLAMATION);
         return FALSE;
     }
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (config != nullptr && config->m_promptOnClose.m_value != 0 && IsConnected()) {
         text.Format("Do you want to close the connection for %s?", static_cast<LPCSTR>(GetTitle()));
         if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -1025,7 +1018,7 @@ void RemoteDocument::FlushCommandLog()
         lines[i].kind = batch[i].kind;
     }
     const int count = static_cast<int>(lines.size());
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (config != nullptr && config->m_enableLogFile.m_value != 0 && !config->m_logFile.m_value.IsEmpty()) {
         HANDLE file = ::CreateFileA(config->m_logFile.m_value, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);

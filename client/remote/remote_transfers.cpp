@@ -31,12 +31,6 @@
 
 namespace {
 
-GlobalConfiguration* Configuration()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 BOOL FolderExists(LPCSTR path)
 {
     const DWORD attributes = ::GetFileAttributesA(path);
@@ -275,7 +269,7 @@ BOOL RemoteDocument::PasteFromClipboard(FileSystemCacheNode* target)
 
 BOOL RemoteDocument::ChooseDownloadFolder(const std::vector<FileSystemCacheNode*>& items, CString& folder)
 {
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     folder.Empty();
     if (m_session != nullptr && !m_session->m_configuration.m_defaultDownloadDirectory.IsEmpty())
         folder = m_session->m_configuration.m_defaultDownloadDirectory;
@@ -393,7 +387,7 @@ void RemoteDocument::OnDownloadCommand()
 
 void RemoteDocument::OnManualDownloadCommand()
 {
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     const std::vector<FileSystemCacheNode*> items = GetSelectedItems();
     CString remotePath = items.size() == 1 ? GetItemPath(items[0]->GetItem()) : CString();
     CString localPath = config != nullptr ? config->m_downloadDirectory.m_value : CString();

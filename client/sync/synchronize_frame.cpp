@@ -43,12 +43,6 @@ namespace {
 // The three values of the frame state.
 enum { kStatusShown, kRowHeight };
 
-GlobalConfiguration* Config()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 CRect ClientOf(CWnd* wnd)
 {
     CRect rect;
@@ -175,7 +169,7 @@ int SynchronizeFrame::OnCreate(LPCREATESTRUCTA lpCreateStruct)
 
 BOOL SynchronizeFrame::OnCreateClient(LPCREATESTRUCTA, CCreateContext* pContext)
 {
-    GlobalConfiguration* config = Config();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     ProfileFrameState* state = config != nullptr ? &config->m_synchronizeExplorerFrameState : nullptr;
 
     static const UINT indicators[] = { ID_SEPARATOR };
@@ -316,7 +310,7 @@ void SynchronizeFrame::OnClose()
             return;
         }
     }
-    if (GlobalConfiguration* config = Config()) {
+    if (GlobalConfiguration* config = AppGlobalConfiguration()) {
         WINDOWPLACEMENT placement = {};
         placement.length = sizeof placement;
         if (::GetWindowPlacement(m_hWnd, &placement)) {
@@ -358,7 +352,7 @@ void SynchronizeFrame::OnDestroy()
         m_compare->SetObserver(nullptr);
     if (m_queue != nullptr)
         m_queue->SetListener(nullptr);
-    if (GlobalConfiguration* config = Config()) {
+    if (GlobalConfiguration* config = AppGlobalConfiguration()) {
         ProfileFrameState& state = config->m_synchronizeExplorerFrameState;
         int height = -1, minimum = 0;
         if (m_logShown && m_panes.m_hWnd != nullptr)
@@ -382,7 +376,7 @@ void SynchronizeFrame::OnToggleLog()
         m_panes.DeleteRow(1);
         m_logWindow = nullptr;
     } else {
-        GlobalConfiguration* config = Config();
+        GlobalConfiguration* config = AppGlobalConfiguration();
         const CRect client = ClientOf(&m_panes);
         const int stored = config != nullptr ? config->m_synchronizeExplorerFrameState.m_values[kRowHeight] : 0;
         const int height = syncrules::ListRowHeight(stored, client.Height());

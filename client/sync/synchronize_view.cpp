@@ -61,12 +61,6 @@ int MaskOf(UINT id)
     }
 }
 
-GlobalConfiguration* Config()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 // The image of a file row: its file type's icon, else the standard file icon.
 int IconForName(LPCSTR name)
 {
@@ -117,7 +111,7 @@ BOOL SynchronizeView::PreCreateWindow(CREATESTRUCTA& cs)
 
 void SynchronizeView::SetUpColumns()
 {
-    GlobalConfiguration* config = Config();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     SynchronizeFrame* frame = GetSynchronizeFrame();
     CRect client;
     ::GetClientRect(frame != nullptr ? frame->m_hWnd : m_hWnd, &client);
@@ -225,7 +219,7 @@ void SynchronizeView::UpdateElapsed()
 
 void SynchronizeView::OnDestroy()
 {
-    if (GlobalConfiguration* config = Config()) {
+    if (GlobalConfiguration* config = AppGlobalConfiguration()) {
         ProfileListViewState& state = config->m_synchronizeListViewState;
         int order[kColumns] = { 0, 1, 2 };
         ::SendMessageA(m_hWnd, LVM_GETCOLUMNORDERARRAY, kColumns, reinterpret_cast<LPARAM>(order));
@@ -508,7 +502,7 @@ BOOL SynchronizeView::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
         return TRUE;
     if (!syncrules::HeaderClick(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem, m_sortColumn, m_sortOrder))
         return TRUE;
-    if (GlobalConfiguration* config = Config()) {
+    if (GlobalConfiguration* config = AppGlobalConfiguration()) {
         config->m_synchronizeListViewState.m_view3 = static_cast<unsigned long>(m_sortOrder);
         config->m_synchronizeListViewState.m_view4 = m_sortColumn;
     }

@@ -25,16 +25,6 @@ BEGIN_MESSAGE_MAP(TransferView, CFormView)
     ON_BN_CLICKED(IDC_XFER_CANCEL, OnCancelTransfer)
 END_MESSAGE_MAP()
 
-namespace {
-
-GlobalConfiguration* Configuration()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
-}  // namespace
-
 // --- TransferFrame ------------------------------------------------------------------------
 
 TransferFrame::TransferFrame(bool serverToServer) : m_serverToServer(serverToServer) {}
@@ -111,7 +101,7 @@ BOOL TransferFrame::PreCreateWindow(CREATESTRUCTA& cs)
                WS_SYSMENU | WS_MINIMIZEBOX;
     // The saved position when it lies inside the MDI client area, else the top-left corner.
     cs.x = cs.y = 0;
-    GlobalConfiguration* config = Configuration();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     CWinApp* app = AfxGetApp();
     auto* main = app != nullptr ? dynamic_cast<CMDIFrameWnd*>(app->m_pMainWnd) : nullptr;
     if (config != nullptr && main != nullptr && main->m_hWndMDIClient != nullptr) {
@@ -143,7 +133,7 @@ void TransferFrame::OnClose()
 
 void TransferFrame::OnDestroy()
 {
-    if (GlobalConfiguration* config = Configuration()) {
+    if (GlobalConfiguration* config = AppGlobalConfiguration()) {
         WINDOWPLACEMENT placement = {};
         placement.length = sizeof placement;
         if (::GetWindowPlacement(m_hWnd, &placement)) {

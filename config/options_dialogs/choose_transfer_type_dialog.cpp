@@ -2,7 +2,7 @@
 // names that have an extension, and the file-type table update on OK.
 #include "choose_transfer_type_dialog.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/mime_type_manager.h"
 #include "framework/prompt_hook.h"
 #include "options_dialogs_ids.h"
@@ -51,8 +51,7 @@ void ChooseTransferTypeDialog::OnOK()
 void ChooseTransferTypeDialog::RememberForExtension(LPCSTR extension, int transferType, MIMETypeManager* table)
 {
     if (table == nullptr) {
-        ClientApp* app = GetClientApp();
-        table = app != nullptr ? app->GetMIMETypeManager() : nullptr;
+        table = AppFileTypes();
         if (table == nullptr)
             return;
     }

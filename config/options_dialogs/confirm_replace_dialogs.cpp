@@ -2,7 +2,7 @@
 // on the global "Overwrite Action", and Rename... through the save-file dialog.
 #include "confirm_replace_dialogs.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/path_utils.h"
 #include "framework/commdialogs.h"
@@ -73,8 +73,7 @@ ConfirmFileReplaceDialog::ConfirmFileReplaceDialog(int* choice, BOOL* toAll, DWO
 
 INT_PTR ConfirmFileReplaceDialog::DoModal()
 {
-    ClientApp* app = GetClientApp();
-    while (app != nullptr && app->m_dragInProgress != 0) {
+    while (IsAppDragInProgress()) {
         MSG msg;
         if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -107,8 +106,7 @@ void ConfirmFileReplaceDialog::ShowFile(const ReplaceFileInfo& file, int pathId,
 {
     SetCompactedPath(*this, pathId, file.path);
     SetDlgItemText(sizeId, FormatByteCount(file.size));
-    ClientApp* app = GetClientApp();
-    GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+    GlobalConfiguration* config = AppGlobalConfiguration();
     CString shown, extra;
     FormatReplaceTimes(file, config != nullptr && config->m_displayLocalTimeForRemoteFiles != 0, shown, extra);
     SetDlgItemText(timeId, shown);
@@ -144,8 +142,7 @@ void ConfirmFileReplaceDialog::Answer(int choice, BOOL toAll, int overwriteActio
     *m_choice = choice;
     *m_toAll = toAll;
     if (overwriteAction >= 0 && IsDlgButtonChecked(IDC_REP_DO_NOT_SHOW) == BST_CHECKED) {
-        ClientApp* app = GetClientApp();
-        if (GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr)
+        if (GlobalConfiguration* config = AppGlobalConfiguration())
             config->m_overwriteAction.Set(overwriteAction);
     }
     EndDialog(IDOK);

@@ -4,7 +4,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/mime_type_manager.h"
 #include "framework/imagelist.h"
 #include "framework/prompt_hook.h"
@@ -129,8 +129,8 @@ void FileTypesPage::ShowDetails(int typeIndex)
     SetDlgItemText(IDC_FT_OPEN_WITH, program);
 
     HICON typeIcon = nullptr;
-    ClientApp* app = GetClientApp();
-    const int image = app != nullptr ? app->GetFileTypeIconIndex(typeIndex) : -1;
+    AppContext* context = GetAppContext();
+    const int image = context != nullptr ? context->GetFileTypeIconIndex(typeIndex) : -1;
     if (image >= 0 && m_images != nullptr && m_images->GetSafeHandle() != nullptr)
         typeIcon = ImageList_GetIcon(m_images->GetSafeHandle(), image, ILD_NORMAL);
     SetStaticIcon(IDC_FT_TYPE_ICON, typeIcon, m_typeIcon);
@@ -170,8 +170,8 @@ void FileTypesPage::OnGetDisplayInfo(NMHDR* header, LRESULT* result)
     if ((info->item.mask & LVIF_IMAGE) == 0)
         return;
     // Icons are extracted the first time a type is drawn.
-    ClientApp* app = GetClientApp();
-    info->item.iImage = app != nullptr ? app->GetFileTypeIconIndex(static_cast<int>(info->item.lParam)) : -1;
+    AppContext* context = GetAppContext();
+    info->item.iImage = context != nullptr ? context->GetFileTypeIconIndex(static_cast<int>(info->item.lParam)) : -1;
 }
 
 void FileTypesPage::OnDoubleClick(NMHDR*, LRESULT* result)
@@ -261,8 +261,8 @@ void FileTypesPage::OnEdit()
         && !m_table->SetRemoteOpenAction(index, copy.m_remoteOpenAction))
         AfxMessageBox("The remote file open action was not changed!", warn);
 
-    if (ClientApp* app = GetClientApp())
-        app->RefreshFileTypeIcon(index);
+    if (AppContext* context = GetAppContext())
+        context->RefreshFileTypeIcon(index);
     HWND list = List();
     const int item = ListView_GetNextItem(list, -1, LVNI_SELECTED);
     if (item >= 0) {
@@ -336,8 +336,8 @@ void FileTypesPage::OnResetAll()
     MarkChanged();
     ListView_DeleteAllItems(List());
     m_table->ResetToDefaults();
-    if (ClientApp* app = GetClientApp())
-        app->RebuildImageLists();
+    if (AppContext* context = GetAppContext())
+        context->RebuildImageLists();
     FillList();
     ::EnableWindow(button, TRUE);
 }

@@ -1,7 +1,7 @@
 // The Global Configuration sheet and the Options command (see global_config_dialog.h).
 #include "global_config_dialog.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/mime_type_manager.h"
 #include "config/session_database.h"
@@ -11,16 +11,10 @@ UINT GlobalConfigDlg::s_lastActivePage = 0;
 
 namespace {
 
-MIMETypeManager* AppFileTypes()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetMIMETypeManager() : nullptr;
-}
-
 CImageList* AppSmallImages()
 {
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? &app->m_smallImages : nullptr;
+    AppContext* context = GetAppContext();
+    return context != nullptr ? context->GetSmallImageList() : nullptr;
 }
 
 }  // namespace
@@ -48,8 +42,7 @@ INT_PTR GlobalConfigDlg::DoModal()
 
 INT_PTR RunGlobalOptions(CWnd* parent, int startPage)
 {
-    ClientApp* app = GetClientApp();
-    GlobalConfiguration* config = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (config == nullptr)
         return IDCANCEL;
     const GlobalConfiguration snapshot(*config);

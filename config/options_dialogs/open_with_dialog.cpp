@@ -6,19 +6,13 @@
 
 #include <string>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/mime_type_manager.h"
 #include "framework/commdialogs.h"
 #include "options_dialogs_ids.h"
 
 namespace {
-
-GlobalConfiguration* Config()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
 
 int SmallIconIndex(LPCSTR path)
 {
@@ -91,7 +85,7 @@ BOOL OpenWithDialog::OnInitDialog()
     FillList();
 
     if (m_transferType != nullptr) {
-        GlobalConfiguration* config = Config();
+        GlobalConfiguration* config = AppGlobalConfiguration();
         const int stored = config != nullptr ? static_cast<int>(config->m_openWithTransferType) : 1;
         CheckRadioButton(IDC_OW_ASCII, IDC_OW_BINARY, stored == 2 ? IDC_OW_BINARY : IDC_OW_ASCII);
     }
@@ -129,7 +123,7 @@ void OpenWithDialog::FillList()
         }
         AddProgram(title, full);
     }
-    GlobalConfiguration* config = Config();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     CString wanted = config != nullptr ? config->m_openWithProgramTitle.m_value : CString();
     if (wanted.IsEmpty())
         wanted = "Notepad";
@@ -213,7 +207,7 @@ void OpenWithDialog::OnOK()
     data.cchTextMax = sizeof title;
     ListView_GetItem(list, &data);
     *m_program = *reinterpret_cast<const CString*>(data.lParam);
-    GlobalConfiguration* config = Config();
+    GlobalConfiguration* config = AppGlobalConfiguration();
     if (m_transferType != nullptr) {
         *m_transferType = IsDlgButtonChecked(IDC_OW_ASCII) == BST_CHECKED ? 1 : 2;
         if (config != nullptr)

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/mime_type_manager.h"
 #include "framework/cmdui.h"
 #include "framework/prompt_hook.h"
@@ -195,8 +195,7 @@ void RemoteFilePropertiesPage::ShowDetails()
     SetDlgItemText(IDC_PROP_NAME, first.GetName());
     CString type = "File";
     HICON icon = nullptr;
-    ClientApp* app = GetClientApp();
-    if (MIMETypeManager* table = app != nullptr ? app->GetMIMETypeManager() : nullptr) {
+    if (MIMETypeManager* table = AppFileTypes()) {
         if (FileTypeRecord* record = table->FindByExtension(first.GetExtension())) {
             type = record->m_name;
             HICON small = nullptr;
@@ -226,8 +225,7 @@ void RemoteFolderPropertiesPage::ShowDetails()
     SetDlgItemText(IDC_PROP_LOCATION, item.GetPath());
     SetDlgItemText(IDC_PROP_TYPE, "Directory");
     HICON large = nullptr, small = nullptr;
-    ClientApp* app = GetClientApp();
-    if (MIMETypeManager* table = app != nullptr ? app->GetMIMETypeManager() : nullptr)
+    if (MIMETypeManager* table = AppFileTypes())
         if (table->GetStandardIcons(7, large, small, 0) && small != nullptr)
             ::DestroyIcon(small);
     if (large == nullptr)

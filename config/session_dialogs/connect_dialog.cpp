@@ -6,10 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/session_database.h"
 #include "framework/commdialogs.h"
+#include "framework/imagelist.h"
 #include "framework/module_state.h"
 #include "framework/oledata.h"
 #include "framework/prompt_hook.h"
@@ -40,16 +41,10 @@ const DWORD kLayout[] = {
 // The toolbar's button table, 0 a separator; images 0-10 in this order.
 const int kToolButtons[17] = { 2000, 0, 2001, 0, 2003, 2004, 2005, 0, 2006, 2002, 0, 2007, 0, 2008, 2009, 0, 2010 };
 
-GlobalConfiguration* Global()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetGlobalConfiguration() : nullptr;
-}
-
 int IconIndex(int kind)
 {
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetStandardIconIndex(kind) : -1;
+    const AppContext* context = GetAppContext();
+    return context != nullptr ? context->GetStandardIconIndex(kind) : -1;
 }
 
 void Warn(LPCSTR text)
@@ -117,15 +112,15 @@ BOOL ConnectDialog::OnInitDialog()
     m_dropTarget->Register(&m_treeWnd);
     m_format = AfxRegisterClipboardFormat(kFolderTreeFormat);
     m_accelerators = ::LoadAcceleratorsA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_CONNECT_ACCELERATORS));
-    ClientApp* app = GetClientApp();
-    if (app != nullptr && app->m_smallImages.GetSafeHandle() != nullptr)
-        TreeView_SetImageList(m_tree, app->m_smallImages.GetSafeHandle(), TVSIL_NORMAL);
+    AppContext* context = GetAppContext();
+    if (context != nullptr && context->GetSmallImageList()->GetSafeHandle() != nullptr)
+        TreeView_SetImageList(m_tree, context->GetSmallImageList()->GetSafeHandle(), TVSIL_NORMAL);
 
     // Size: the saved placement's size, else 230 x 225 dialog units; the minimum track size.
     RECT defaultSize = { 0, 0, 230, 225 };
     MapDialogRect(&defaultSize);
     int width = defaultSize.right, height = defaultSize.bottom;
-    GlobalConfiguration* global = Global();
+    GlobalConfiguration* global = AppGlobalConfiguration();
     if (global != nullptr) {
         const RECT& saved = global->m_connectDialogSize.m_placement.rcNormalPosition;
         if (saved.right - saved.left != 0 && saved.bottom - saved.top != 0) {
@@ -267,7 +262,7 @@ void ConnectDialog::LoadSessions(HTREEITEM folderItem)
 
 void ConnectDialog::Preselect()
 {
-    GlobalConfiguration* global = Global();
+    GlobalConfiguration* global = AppGlobalConfiguration();
     const CString path = m_pickMode ? m_pickPath : (global != nullptr ? CString(global->m_connectDialogExpandPath) : CString());
     HTREEITEM root = TreeView_GetRoot(m_tree);
     HTREEITEM found = ConnectModel::WalkPath<HTREEITEM>(
@@ -413,7 +408,7 @@ void ConnectDialog::NewSession()
     const DWORD folder = KeyOf(folderItem);
     SessionConfiguration record(0);
     record.m_parentKeyId = folder;
-    GlobalConfiguration* global = Global();
+    GlobalConfiguration* global = AppGlobalConfiguration();
     if (global != nullptr && static_cast<int>(global->m_newSessionUsesWizard)) {
         NewSessionWizard wizard(record, this);
         if (wizard.DoModal() != ID_WIZFINISH)
@@ -779,13 +774,13 @@ BOOL ConnectDialog::OnCommand(WPARAM wParam, LPARAM lParam)
     int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
     if (id == IDC_SHOW_ON_STARTUP && code == BN_CLICKED) {
-        if (GlobalConfiguration* global = Global())
+        if (GlobalConfiguration* global = AppGlobalConfiguration())
             global->m_connectDialogOnStartup.Set(IsDlgButtonChecked(IDC_SHOW_ON_STARTUP) == BST_CHECKED ? 1 : 0);
         return TRUE;
     }
     if (id == IDC_SHOW_DETAILS && code == BN_CLICKED) {
         m_showDetails = IsDlgButtonChecked(IDC_SHOW_DETAILS) == BST_CHECKED;
-        if (GlobalConfiguration* global = Global())
+        if (GlobalConfiguration* global = AppGlobalConfiguration())
             global->m_showDetailOnTooltip.Set(m_showDetails ? 1 : 0);
         return TRUE;
     }
@@ -1219,7 +1214,7 @@ void ConnectDialog::Resize(int width, int height)
 
 void ConnectDialog::StoreState()
 {
-    GlobalConfiguration* global = Global();
+    GlobalConfiguration* global = AppGlobalConfiguration();
     if (global == nullptr)
         return;
     if (!m_pickMode) {

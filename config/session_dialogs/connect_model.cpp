@@ -5,7 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/session_database.h"
 #include "framework/prompt_hook.h"
 #include "site_file_importer.h"
@@ -311,16 +311,16 @@ bool ConnectModel::CreateDesktopShortcut(DWORD sessionKey, const CString& label,
             directory = desktop;
     }
     const CString fileName = MakeValidFileName(label);
-    ClientApp* app = GetClientApp();
+    const AppContext* context = GetAppContext();
     // A path holding '"' cannot be quoted on the command line.
     bool ok = !sessionPath.IsEmpty() && sessionPath.Find('"') < 0 && !directory.IsEmpty() && !fileName.IsEmpty()
-              && app != nullptr;
+              && context != nullptr;
     if (ok) {
         IShellLinkA* link = nullptr;
         ok = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                         reinterpret_cast<void**>(&link)));
         if (ok) {
-            const CString target = app->GetProgramDirectory() + "Quillon.exe";
+            const CString target = context->GetProgramDirectory() + "Quillon.exe";
             const CString arguments = "/S \"" + sessionPath + "\"";
             ok = SUCCEEDED(link->SetPath(target)) && SUCCEEDED(link->SetArguments(arguments));
             IPersistFile* file = nullptr;

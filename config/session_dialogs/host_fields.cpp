@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/client_app.h"
+#include "config/ftp_url.h"
 #include "framework/dialog.h"
 #include "session_dialogs_ids.h"
 #include "ftp/url_parser.h"

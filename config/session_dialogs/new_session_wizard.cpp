@@ -1,8 +1,9 @@
 // The New Session wizard: see new_session_wizard.h.
 #include "new_session_wizard.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/session_database.h"
+#include "config/system_utils.h"
 #include "framework/prompt_hook.h"
 #include "host_fields.h"
 #include "session_configuration_dlg.h"
@@ -26,12 +27,6 @@ void SetMask(HWND page, int id, bool mask)
 void Enable(HWND page, int id, bool enable)
 {
     ::EnableWindow(::GetDlgItem(page, id), enable ? TRUE : FALSE);
-}
-
-CString AnonymousPassword()
-{
-    ClientApp* app = GetClientApp();
-    return app != nullptr ? app->GetAnonymousPassword() : CString("mirth@");
 }
 
 // The rectangle of a sheet's control in the sheet's client coordinates.
@@ -166,7 +161,7 @@ BOOL NewSessionWizardPageIntro::OnInitDialog()
     c.m_anonymous = 1;
     c.m_userName = "anonymous";
     c.m_promptForUserName = 0;
-    c.m_password = AnonymousPassword();
+    c.m_password = AppAnonymousPassword();
     c.m_promptForPassword = c.m_password.IsEmpty() ? 1 : 0;
     return TRUE;
 }
@@ -196,7 +191,7 @@ void NewSessionWizardPageIntro::Warn(LPCSTR text)
 bool NewSessionWizardPageIntro::RecognizeUrl()
 {
     SessionConfiguration& c = Wizard()->Configuration();
-    return ApplyHostFieldUrl(*this, AnonymousPassword(), [this](LPCSTR text) { Warn(text); },
+    return ApplyHostFieldUrl(*this, AppAnonymousPassword(), [this](LPCSTR text) { Warn(text); },
                              [&c](const HostFieldUrl& url) {
                                  c.m_userName = url.userGiven ? url.user : CString("anonymous");
                                  c.m_anonymous = url.anonymous ? 1 : 0;
@@ -262,7 +257,7 @@ BOOL NewSessionWizardPageLogin::OnInitDialog()
     CPropertyPage::OnInitDialog();
     const SessionConfiguration& c = Wizard()->Configuration();
     CheckDlgButton(IDC_ANONYMOUS, c.m_anonymous ? BST_CHECKED : BST_UNCHECKED);
-    m_anonymousPassword = AnonymousPassword();
+    m_anonymousPassword = AppAnonymousPassword();
     if (c.m_anonymous && !c.m_password.IsEmpty())
         m_anonymousPassword = c.m_password;
     SetDlgItemText(IDC_USER, c.m_userName);

@@ -1,7 +1,6 @@
 // OpenURLDialog: see open_url_dialog.h.
 #include "open_url_dialog.h"
 
-#include "client/client_app.h"
 #include "framework/prompt_hook.h"
 #include "host_fields.h"
 #include "session_dialogs_ids.h"

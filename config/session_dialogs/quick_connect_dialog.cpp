@@ -1,7 +1,7 @@
 // QuickConnectDialog: see quick_connect_dialog.h.
 #include "quick_connect_dialog.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "framework/prompt_hook.h"
 #include "host_fields.h"
 #include "session_dialogs_ids.h"
@@ -37,8 +37,8 @@ QuickConnectDialog::~QuickConnectDialog()
 
 HBRUSH QuickConnectDialog::OldSystemColours(UINT message, HDC dc, HWND control)
 {
-    const ClientApp* app = GetClientApp();
-    if (app == nullptr || app->HasShellNamespace())
+    const AppContext* context = GetAppContext();
+    if (context == nullptr || context->HasShellNamespace())
         return nullptr;
     char className[16] = {};
     ::GetClassNameA(control, className, sizeof className);
@@ -75,8 +75,7 @@ BOOL QuickConnectDialog::OnInitDialog()
     port.Format("%hu", static_cast<unsigned short>(m_configuration.m_hostPort));
     SetDlgItemText(IDC_PORT, port);
     CheckDlgButton(IDC_ANONYMOUS, BST_CHECKED);
-    ClientApp* app = GetClientApp();
-    m_anonymousPassword = app != nullptr ? app->GetAnonymousPassword() : CString("mirth@");
+    m_anonymousPassword = AppAnonymousPassword();
     if (!m_configuration.m_password.IsEmpty())
         m_anonymousPassword = m_configuration.m_password;
     SetDlgItemText(IDC_USER, m_configuration.m_userName);

@@ -4,10 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/path_utils.h"
 #include "config/session_database.h"
+#include "config/system_utils.h"
 #include "framework/prompt_hook.h"
 #include "host_fields.h"
 #include "session_dialogs_ids.h"
@@ -161,8 +162,7 @@ BOOL SitePage::OnInitDialog()
     port.Format("%hu", static_cast<unsigned short>(r.m_hostPort == 0 ? 21 : r.m_hostPort));
     SetDlgItemText(IDC_PORT, port);
     CheckDlgButton(IDC_ANONYMOUS, r.m_anonymous ? BST_CHECKED : BST_UNCHECKED);
-    ClientApp* app = GetClientApp();
-    m_anonymousPassword = app != nullptr ? app->GetAnonymousPassword() : CString("mirth@");
+    m_anonymousPassword = AppAnonymousPassword();
     if (r.m_anonymous && !r.m_password.IsEmpty())
         m_anonymousPassword = r.m_password;
     SetDlgItemText(IDC_USER, r.m_userName);
@@ -389,8 +389,7 @@ void AdvancedPage::OnOK()
         break;
     default: {
         r.m_useDataConnectionType = 0;
-        ClientApp* app = GetClientApp();
-        GlobalConfiguration* global = app != nullptr ? app->GetGlobalConfiguration() : nullptr;
+        GlobalConfiguration* global = AppGlobalConfiguration();
         r.m_dataConnectionType = global != nullptr ? static_cast<int>(global->m_dataConnectionType) : 2;
         break;
     }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "framework/prompt_hook.h"
 
 namespace {
@@ -198,8 +198,7 @@ bool ParseCuteFtpFile(const std::vector<unsigned char>& bytes, bool treeFormat, 
 
 SiteFileImporter::SiteFileImporter()
 {
-    ClientApp* app = GetClientApp();
-    m_anonymousPassword = app != nullptr ? app->GetAnonymousPassword() : CString("mirth@");
+    m_anonymousPassword = AppAnonymousPassword();
 }
 
 CString SiteFileImporter::ItemName(CString name)

@@ -7,7 +7,7 @@
 #include "ops_strings.h"
 #include "transfer_operation.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/file_mask.h"
 #include "config/path_utils.h"
 #include "framework/prompt_hook.h"

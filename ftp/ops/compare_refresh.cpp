@@ -10,7 +10,7 @@
 #include "ftp_connection.h"
 #include "ops_strings.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/mime_type_manager.h"
 #include "ftp/ftp.h"
@@ -37,11 +37,11 @@ bool SameKind(const FileObject *object, bool directory)
 int CompareOperation::FileTransferType(LPCSTR name)
 {
     LPCSTR dot = name ? std::strrchr(name, '.') : nullptr;
-    ClientApp *app = GetClientApp();
-    if (dot && dot[1] && app && app->GetMIMETypeManager())
-        if (FileTypeRecord *record = app->GetMIMETypeManager()->FindByExtension(dot + 1))
+    MIMETypeManager *types = AppFileTypes();
+    if (dot && dot[1] && types)
+        if (FileTypeRecord *record = types->FindByExtension(dot + 1))
             return int(record->m_transferType);
-    GlobalConfiguration *global = filetransfer::global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     return global ? int(global->m_transferType) : 0;
 }
 
@@ -143,8 +143,7 @@ void CompareOperation::GatherSizeBatch(TransferNode *first, int type)
 
 BOOL CompareOperation::AskTransferType(LPCSTR name, int &type)
 {
-    ClientApp *app = GetClientApp();
-    if (app && app->m_dragInProgress && SetSinkTimer(TIMER_PROMPT_WAIT, 500)) {
+    if (IsAppDragInProgress() && SetSinkTimer(TIMER_PROMPT_WAIT, 500)) {
         // No modal prompt inside the drag loop: the frame flashes until the drag has ended.
         m_pendingPrompt = TRUE;
         if (m_observer)
@@ -174,8 +173,7 @@ BOOL CompareOperation::AskTransferType(LPCSTR name, int &type)
 
 void CompareOperation::OnPromptWait()
 {
-    ClientApp *app = GetClientApp();
-    if (app && app->m_dragInProgress) {
+    if (IsAppDragInProgress()) {
         if (m_observer)
             m_observer->RequestAttention(TRUE);
         return;

@@ -11,7 +11,7 @@
 #include "ftp_connection.h"
 #include "ops_strings.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/path_utils.h"
 
@@ -139,7 +139,7 @@ void CompareOperation::ResolveRoot(TransferNode *node, BOOL retry)
             dialect.GetEntryPathAndName(*source, m_root.sourceFolder, m_root.sourceName);
             // A VMS name carries its version (";3"); unless versions are kept, the target is
             // named without it. A root typed as a path holds the version in its name.
-            GlobalConfiguration *global = filetransfer::global_configuration();
+            GlobalConfiguration *global = AppGlobalConfiguration();
             WIN32_FIND_DATAA plain;
             if (m_session->m_systemType == 2 && global && !global->m_retainFileVersionNumber &&
                 FileObjectToFindData(*source, plain)) {

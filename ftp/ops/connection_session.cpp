@@ -1,7 +1,7 @@
 // ConnectionSession (see connection_session.h).
 #include "connection_session.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/session_database.h"
 #include "ftp_connection.h"
@@ -145,7 +145,6 @@ int ConnectionSession::GetDataConnectionType() const
 {
     if (m_configuration.m_useDataConnectionType)
         return m_configuration.m_dataConnectionType;
-    ClientApp *app = GetClientApp();
-    GlobalConfiguration *global = app ? app->GetGlobalConfiguration() : nullptr;
+    GlobalConfiguration *global = AppGlobalConfiguration();
     return global ? int(global->m_dataConnectionType) : 2;
 }

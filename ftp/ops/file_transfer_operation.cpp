@@ -24,7 +24,7 @@
 #include "file_transfer_support.h"
 #include "ops_strings.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "config/mime_type_manager.h"
 #include "framework/prompt_hook.h"
@@ -230,11 +230,11 @@ int FileTransferOperation::EffectiveType(const FileObject *item) const
         return m_requestType;
     LPCSTR name = item ? item->GetName() : "";
     LPCSTR dot = std::strrchr(name, '.');
-    ClientApp *app = GetClientApp();
-    if (dot && dot[1] && app && app->GetMIMETypeManager())
-        if (FileTypeRecord *record = app->GetMIMETypeManager()->FindByExtension(dot + 1))
+    MIMETypeManager *types = AppFileTypes();
+    if (dot && dot[1] && types)
+        if (FileTypeRecord *record = types->FindByExtension(dot + 1))
             return record->m_transferType;
-    GlobalConfiguration *global = global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     return global ? int(global->m_transferType) : 0;
 }
 
@@ -272,7 +272,7 @@ BOOL FileTransferOperation::Create(const TransferOperationRequest &request)
     if (request.overwriteAction >= 0 && request.overwriteAction <= 4) {
         m_overwriteAction = request.overwriteAction;
     } else {
-        GlobalConfiguration *global = global_configuration();
+        GlobalConfiguration *global = AppGlobalConfiguration();
         m_overwriteAction = global ? int(global->m_overwriteAction) : 0;
     }
     return TRUE;
@@ -325,7 +325,7 @@ BOOL FileTransferOperation::Start()
 void FileTransferOperation::ApplyBufferSizes(bool large)
 {
     FTPConnection *ftp = RemoteFtp();
-    GlobalConfiguration *global = global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     if (!ftp || !global)
         return;
     if (int(global->m_receiveBufferSize) <= 0)
@@ -338,7 +338,7 @@ void FileTransferOperation::ApplyBufferSizes(bool large)
 void FileTransferOperation::RestoreBufferSizes()
 {
     FTPConnection *ftp = RemoteFtp();
-    GlobalConfiguration *global = global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     if (!ftp || !global || !m_bufferSizesApplied)
         return;
     ftp->SetOption(1, global->m_receiveBufferSize);
@@ -488,7 +488,7 @@ void FileTransferOperation::OnEvent(int event, FtpResult result, DWORD_PTR data)
         break;
     }
     case ConnectionEvent::LogLine: {
-        GlobalConfiguration *global = global_configuration();
+        GlobalConfiguration *global = AppGlobalConfiguration();
         const LineEntry *line = reinterpret_cast<const LineEntry *>(data);
         if (line && global && global->m_enableTransferLog) {
             CString text(line->text, line->length < 0 ? int(std::strlen(line->text)) : line->length);
@@ -613,7 +613,7 @@ void FileTransferOperation::OnNextItem(LPARAM argument)
         if (m_sourceDirectory.IsEmpty())
             m_sourceDirectory = item->GetPath();
         CString name = item->GetName();
-        GlobalConfiguration *global = global_configuration();
+        GlobalConfiguration *global = AppGlobalConfiguration();
         if (!m_isDirectory && m_remoteSession->m_systemType == SystemType::Vms) {
             // A VMS file's version is kept apart from its name: "Retain File Version Number"
             // names the local copy with it ("A.TXT;3"), else without (a version typed into the

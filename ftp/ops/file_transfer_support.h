@@ -3,18 +3,12 @@
 
 #include <windows.h>
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "framework/cstring.h"
 #include "ftp/fileobject.h"
 
 namespace filetransfer {
-
-inline GlobalConfiguration *global_configuration()
-{
-    ClientApp *app = GetClientApp();
-    return app ? app->GetGlobalConfiguration() : nullptr;
-}
 
 inline CString decimal(ULONGLONG value)
 {

@@ -19,19 +19,13 @@
 #include "firewall_exclusion.h"
 #include "ops_strings.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 #include "config/global_configuration.h"
 #include "framework/dispatch_scope.h"
 #include "framework/pump.h"
 #include "ftp/timezone_table.h"
 
 #define CONNECTION_SCOPE fw::DispatchScope scope(static_cast<Connection *>(this))
-
-static GlobalConfiguration *global_configuration()
-{
-    ClientApp *app = GetClientApp();
-    return app ? app->GetGlobalConfiguration() : nullptr;
-}
 
 // Firewall types that send the FTP user name in their first command: the user name must be
 // known before connecting. Type 6 ("USER user@host fwuser") sends it too.
@@ -49,7 +43,7 @@ FtpResult FTPConnection::Connect()
 {
     if (IsConnected())
         return FTP_OK;
-    GlobalConfiguration *global = global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     if (!global || !m_engine || !m_session)
         return FTP_E_FAILED;
     SetOption(1, global->m_receiveBufferSize);
@@ -330,7 +324,7 @@ void FTPConnection::OnSiteReply(const LineEntry *lines, int count, FtpResult res
 FtpResult FTPConnection::ScheduleReconnect(int mode)
 {
     CONNECTION_SCOPE;
-    GlobalConfiguration *global = global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     int attempts = global ? int(global->m_retryAttempts) : 0;
     int delay = global ? int(global->m_retryDelay) : 0;
     if (delay < 0)

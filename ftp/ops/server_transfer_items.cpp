@@ -115,15 +115,14 @@ BOOL ServerTransferOperation::TakeItem(const FileObject *item)
             m_sourceName = item->GetName();
         }
         destinationName = m_sourceName;
-        GlobalConfiguration *global = global_configuration();
+        GlobalConfiguration *global = AppGlobalConfiguration();
         if (m_sourceSession->m_systemType == 2 && !(global && int(global->m_retainFileVersionNumber)))
             destinationName = item->GetName();   // VMS: the version number stays behind
         m_sourceSize = item->GetSize();
         m_itemType = m_request.transferType;
         if (m_itemType != 1 && m_itemType != 2) {
             const char *dot = std::strrchr(item->GetName(), '.');
-            ClientApp *app = GetClientApp();
-            MIMETypeManager *types = app ? app->GetMIMETypeManager() : nullptr;
+            MIMETypeManager *types = AppFileTypes();
             FileTypeRecord *record = (types && dot && dot[1]) ? types->FindByExtension(dot + 1) : nullptr;
             if (record)
                 m_itemType = int(record->m_transferType);

@@ -100,7 +100,7 @@ BOOL ServerTransferOperation::Create(const TransferOperationRequest &request)
     if (request.overwriteAction >= 0 && request.overwriteAction <= 4) {
         m_overwriteAction = request.overwriteAction;
     } else {
-        GlobalConfiguration *global = global_configuration();
+        GlobalConfiguration *global = AppGlobalConfiguration();
         m_overwriteAction = global ? int(global->m_overwriteAction) : 0;
     }
     return TRUE;
@@ -121,7 +121,7 @@ BOOL ServerTransferOperation::Start()
     m_totalBytes = m_bytesDone = m_bytesMoved = m_fileSize = m_fileBytesDone = 0;
     m_filesDone = m_totalFiles = m_filesSkipped = 0;
     m_accumulatedMs = m_resumedBytes = 0;
-    GlobalConfiguration *global = global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     m_fileMode = (global && int(global->m_disableServerToServerTransfers)) ? MODE_RELAY : MODE_DESTINATION_LISTENS;
     m_mode = m_fileMode;
     CPtrArray *first = m_lists[0].items;
@@ -316,7 +316,7 @@ void ServerTransferOperation::OnConnectionClosed(int side, FtpResult result)
 
 void ServerTransferOperation::OnLogLine(int side, const LineEntry *line)
 {
-    GlobalConfiguration *global = global_configuration();
+    GlobalConfiguration *global = AppGlobalConfiguration();
     if (!line || !line->text || !(global && int(global->m_enableTransferLog)))
         return;
     CString text(line->text, line->length < 0 ? int(std::strlen(line->text)) : line->length);

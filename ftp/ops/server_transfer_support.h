@@ -16,7 +16,6 @@
 
 namespace servertransfer {
 
-using filetransfer::global_configuration;
 using filetransfer::load_text;
 
 // A name from a listing that may be sent on as one path component: not empty, not "." or "..",

@@ -6,7 +6,7 @@
 #include "ftp_connection.h"
 #include "ops_strings.h"
 
-#include "client/client_app.h"
+#include "appcontext/app_context.h"
 
 #include <new>
 
@@ -159,8 +159,7 @@ void TransferOperationBase::ReportFinished(const TransferOperationRequest &recor
 
 BOOL TransferOperationBase::WaitForDragToEnd(int prompt, LPARAM argument)
 {
-    ClientApp *app = GetClientApp();
-    if (!app || !app->m_dragInProgress)
+    if (!IsAppDragInProgress())
         return FALSE;
     // Without its timer nothing would ever end the wait: the prompt is shown now instead.
     if (!SetSinkTimer(TIMER_DRAG_WAIT))
@@ -193,8 +192,7 @@ void TransferOperationBase::OnTimer(UINT_PTR id)
             OnCloseStep();
         break;
     case TIMER_DRAG_WAIT: {
-        ClientApp *app = GetClientApp();
-        if (app && app->m_dragInProgress) {
+        if (IsAppDragInProgress()) {
             if (m_observer)
                 m_observer->RequestAttention(TRUE);
             break;

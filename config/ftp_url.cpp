@@ -1,8 +1,10 @@
-// ParseFtpUrl: the URL service of the client (see client_app.h).
+// ParseFtpUrl: a URL typed by the user, split into a session's parts (see ftp_url.h).
+#include "ftp_url.h"
+
 #include <cctype>
 #include <cstdio>
 
-#include "client_app.h"
+#include "appcontext/app_context.h"
 #include "ftp/url_parser.h"
 
 namespace {
@@ -54,8 +56,7 @@ int ParseFtpUrl(LPCSTR text, DWORD& scheme, CString& host, WORD& port, CString& 
         path.Empty();
     if (user.IsEmpty() && password.IsEmpty()) {
         user = "anonymous";
-        ClientApp* app = GetClientApp();
-        password = app != nullptr ? app->GetAnonymousPassword() : CString("mirth@");
+        password = AppAnonymousPassword();
     }
     return 1;
 }

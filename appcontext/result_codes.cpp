@@ -1,5 +1,5 @@
 // FormatResultCode and MatchesAnyPattern: texts of result codes and name patterns.
-#include "client_app.h"
+#include "app_context.h"
 
 #include <cstring>
 
