@@ -2,6 +2,7 @@
 #include "compare_operation.h"
 
 #include "compare_item.h"
+#include "connection_prompts.h"
 #include "connection_session.h"
 #include "ftp_connection.h"
 #include "ops_strings.h"
@@ -469,6 +470,12 @@ void CompareOperation::OnConnectionClosed(FtpResult result)
     SetStatus(IDS_CMP_CONNECTION_CLOSED);
     if (result != 0)
         Box(LoadText(IDS_CMP_CONNECTION_TERMINATED));
+    // A type question on show is about the connection just lost: it is ended as its Cancel
+    // would end it, and the comparison ends here.
+    if (m_typePrompts > 0) {
+        if (ConnectionPrompts *prompts = GetConnectionPrompts())
+            prompts->CloseOpenPrompt();
+    }
     // The connection is gone: it goes back to its table all the same, to be deleted there.
     DropConnection(true);
     Post(WM_FINISH, 1);

@@ -223,6 +223,7 @@ private:
     int m_sizeIndex = 0;
     TransferNode *m_sized = nullptr;
     BOOL m_pendingPrompt = FALSE;
+    int m_typePrompts = 0;   // transfer-type questions on show
     bool m_sizeFromReply = false;   // the size step runs inside the engine's SIZE reply
     // The batch whose SIZE answers are awaited, in order (empty for a single SIZE), and how many
     // have come.

@@ -156,8 +156,12 @@ BOOL CompareOperation::AskTransferType(LPCSTR name, int &type)
     prompt.useForAll = m_sameTypeForAll;
     ConnectionPrompts *prompts = GetConnectionPrompts();
     std::weak_ptr<int> alive = m_life;
+    ++m_typePrompts;
     int answer = prompts ? prompts->AskTransferType(prompt) : IDCANCEL;
-    if (alive.expired() || !m_running)
+    if (alive.expired())
+        return FALSE;
+    --m_typePrompts;
+    if (!m_running)
         return FALSE;
     if (answer != IDOK) {
         Post(WM_FINISH, 1);

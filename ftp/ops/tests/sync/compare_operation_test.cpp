@@ -604,6 +604,49 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsItAndDropsThe
 
 namespace {
 
+// The server goes away while the comparison asks a file's transfer type: the question on show is
+// ended as its Cancel would end it (answering it used to go on with a connection that was gone),
+// and the comparison ends once, with the connection's close.
+TEST_F(CompareOperationTest, LostConnectionClosesTheTypeQuestion)
+{
+    const std::string folder = local + "\\lost";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    MakeFile(folder + "\\a.dat", 5, base, 0);
+    Global().m_transferType.Set(0);   // ask
+    struct ClosingAnswers : TypeAnswers {
+        int closed = 0;
+        void CloseOpenPrompt() override { ++closed; }
+    } types;
+    bool closeSeen = false;
+    types.script = {{IDOK, 2, FALSE}};   // a user's OK, unless the question is closed first
+    types.onAsk = [&] {
+        PumpUntil([&] { return types.closed > 0; }, 20000);
+        closeSeen = types.closed > 0;
+        PumpFor(100);   // the close's own steps, as a dialog's loop would run them
+        if (closeSeen)
+            types.script.clear();
+    };
+    Sessions fake(FakeSession("cmp-closes-during-type-question"));
+    SynchronizeProfile profile = Profile(folder);
+    profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
+    ASSERT_TRUE(Start(fake, profile));
+    ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 30000)) << observer.Describe();
+    PumpFor(300);
+    // The server closes a second after its listing: on a machine slow enough the close comes
+    // before the question, which is then not asked at all.
+    ASSERT_LE(types.asked.size(), 1u);
+    if (!types.asked.empty()) {
+        EXPECT_TRUE(closeSeen) << "the question on show is closed" << observer.Describe();
+    }
+    EXPECT_EQ(types.closed, types.asked.empty() ? 0 : 1);
+    EXPECT_EQ(observer.finished, 1) << observer.Describe();
+    EXPECT_TRUE(observer.HasStatus("Connection closed by remote server.")) << observer.Describe();
+    EXPECT_FALSE(observer.HasStatus("Done.")) << observer.Describe();
+    const std::string prefix = observer.Prefix("Synchronize(%08X): ");
+    EXPECT_FALSE(observer.LoggedStarting(2, prefix, "SIZE")) << "nothing is asked of the closed connection"
+                                                            << observer.Describe();
+}
+
 // The files of a folder on both sides are sized in one batch of SIZE commands: each answer goes
 // to the file whose SIZE went out in that place, a 550 in the middle leaves only its own file
 // without a size, and a server that closes in the middle of the batch ends the run.
