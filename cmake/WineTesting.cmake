@@ -1,11 +1,10 @@
 # Test plumbing: GoogleTest binaries run under Wine through a per-build-tree wrapper.
 #
 # Test cases are discovered when CTest runs (PRE_TEST), so building never needs Wine. Only the
-# x86_64 tree runs tests: 32-bit Wine cannot run on this machine. The i686 tree still builds every
-# test binary, so both pointer sizes compile.
+# x86_64 tree runs tests: 32-bit Wine cannot run on this machine. The i686 tree builds its test
+# binaries on request only (the top CMakeLists.txt).
 enable_testing()
 
-set(PROJECT_TESTS ON)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(PROJECT_RUN_TESTS ON)
 else()
