@@ -27,8 +27,15 @@ std::string save_screenshot(HWND hwnd, const std::string &name)
         WaitForSingleObject(painter, 5000);
         CloseHandle(painter);
     }
-    RECT rc;
-    if (!GetWindowRect(hwnd, &rc))
+    RECT window, rc;
+    if (!GetWindowRect(hwnd, &window))
+        return {};
+    // The part on the screen: a maximised window's frame lies outside it, and a copy from
+    // outside the screen gives a black picture.
+    const RECT screen_rect = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                              GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                              GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (!IntersectRect(&rc, &window, &screen_rect))
         return {};
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     if (w <= 0 || h <= 0)
