@@ -38,18 +38,9 @@ void ServerTransferOperation::OnStartFile(LPARAM restartOffset)
             TransferTypePrompt prompt;
             prompt.fileName = m_sourceName;
             prompt.transferType = 2;
-            std::weak_ptr<int> alive = m_life;
-            ++m_openPrompts;
-            ++m_transferPrompts;
-            ConnectionPrompts *prompts = GetConnectionPrompts();
-            int answer = prompts ? prompts->AskTransferType(prompt) : IDCANCEL;
-            if (alive.expired())
-                return;
-            --m_openPrompts;
-            CheckFinish();
-            --m_transferPrompts;
-            if (m_connectionLost)
-                return;   // the lost connection ends the operation, as failed
+            int answer = IDCANCEL;
+            if (!AskCounted([&](ConnectionPrompts &prompts) { return prompts.AskTransferType(prompt); }, &answer))
+                return;   // gone, or the lost connection ends the operation as failed
             if (answer != IDOK) {
                 m_result = RESULT_CANCELLED;
                 RequestFinish();

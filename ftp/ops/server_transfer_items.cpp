@@ -426,18 +426,9 @@ void ServerTransferOperation::AskReplace()
     CPtrArray *first = m_lists[0].items;
     prompt.allowToAll = !((!first || first->GetSize() < 2) && m_listIndex == 0);
     prompt.buttonSet = m_resumable ? REPLACE_BUTTONS_WITH_RESUME : REPLACE_BUTTONS_PLAIN;
-    std::weak_ptr<int> alive = m_life;
-    ++m_openPrompts;
-    ++m_transferPrompts;
-    ConnectionPrompts *prompts = GetConnectionPrompts();
-    int answer = prompts ? prompts->AskFileReplace(prompt) : IDCANCEL;
-    if (alive.expired())
-        return;
-    --m_openPrompts;
-    CheckFinish();
-    --m_transferPrompts;
-    if (m_connectionLost)
-        return;   // the lost connection ends the operation, as failed
+    int answer = IDCANCEL;
+    if (!AskCounted([&](ConnectionPrompts &prompts) { return prompts.AskFileReplace(prompt); }, &answer))
+        return;   // gone, or the lost connection ends the operation as failed
     if (answer == IDOK && prompt.choice == REPLACE_CHOICE_REPLACE) {
         if (prompt.toAll)
             m_overwriteAction = 1;
@@ -458,21 +449,28 @@ void ServerTransferOperation::AskReplace()
     }
 }
 
-void ServerTransferOperation::AskUnverifiedReplace()
+bool ServerTransferOperation::AskCounted(const std::function<int(ConnectionPrompts &)> &ask, int *answer)
 {
-    BOOL toAll = FALSE;
     std::weak_ptr<int> alive = m_life;
     ++m_openPrompts;
     ++m_transferPrompts;
     ConnectionPrompts *prompts = GetConnectionPrompts();
-    int answer = prompts ? prompts->AskUnverifiedReplace(m_destinationName, toAll) : IDCANCEL;
+    *answer = prompts ? ask(*prompts) : IDCANCEL;
     if (alive.expired())
-        return;
+        return false;
     --m_openPrompts;
     CheckFinish();
     --m_transferPrompts;
-    if (m_connectionLost)
-        return;   // the lost connection ends the operation, as failed
+    return !m_connectionLost;
+}
+
+void ServerTransferOperation::AskUnverifiedReplace()
+{
+    BOOL toAll = FALSE;
+    int answer = IDCANCEL;
+    if (!AskCounted([&](ConnectionPrompts &prompts) { return prompts.AskUnverifiedReplace(m_destinationName, toAll); },
+                    &answer))
+        return;   // gone, or the lost connection ends the operation as failed
     if (answer == IDYES) {
         if (toAll)
             m_overwriteAction = 1;

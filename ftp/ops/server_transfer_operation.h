@@ -26,6 +26,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "framework/arrays.h"
@@ -33,6 +34,8 @@
 #include "ftp/fileobject.h"
 #include "ftp/result_codes.h"
 #include "transfer_operation.h"
+
+class ConnectionPrompts;
 
 class ConnectionSession;
 class FTPConnection;
@@ -139,6 +142,9 @@ private:
     void OnOperationStep(LPARAM argument) override;
     void AskReplace();
     void AskUnverifiedReplace();
+    // One question asked through the registered prompts with the prompt counters up; false when
+    // the operation is gone, or its connection lost, by the time the question ends.
+    bool AskCounted(const std::function<int(ConnectionPrompts &)> &ask, int *answer);
     void SkipFile(UINT logId);
     void OpenForRelay();
     void OpenBothDirect();
