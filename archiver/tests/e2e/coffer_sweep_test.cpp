@@ -999,9 +999,14 @@ protected:
                    SendMessageTimeoutA(wizard, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer);
         })) << s.name << ": the wizard's first page did not come" << c.describe();
         testenv::save_screenshot(wizard, prefix() + s.name + "_wizard");
-        c.bring_to_front(wizard);
-        Coffer::click_control(classic);
-        const bool back = poll([&] { return IsWindowVisible(c.main()) && !IsWindowVisible(wizard); });
+        /* a click that only brought the wizard forward (it came up inactive) is repeated, as
+         * the dialogs' buttons are */
+        bool back = false;
+        for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+            c.bring_to_front(wizard);
+            Coffer::click_control(classic);
+            back = poll([&] { return IsWindowVisible(c.main()) && !IsWindowVisible(wizard); }, 10000);
+        }
         std::string state;
         if (!back) {
             testenv::save_screenshot(wizard, prefix() + s.name + "_wizard_stayed");
