@@ -145,9 +145,11 @@ protected:
         HWND box = GetDlgItem(dialog, id);
         if (!IsWindowEnabled(box))
             return;   /* not offered for this type (folder names for arc) */
+        /* the click is awaited where it lands (the box has the focus) */
         if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked)
-            Coffer::click_control(box);
-        EXPECT_TRUE(poll([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }, 5000));
+            program->click_to_focus(box);
+        EXPECT_TRUE(poll([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }, 5000))
+            << program->input_state();
     }
 
     // Shift+E and the Extract dialog: every entry, with folder names, overwriting.
