@@ -6,7 +6,8 @@
  * options, a message callback and a busy callback, the message tables and the temporary files.
  * Every entry point returns one of the UURET_ codes. Use: UUInitialize, callbacks and options,
  * any number of UULoadFile / UUGetFileListItem / UUDecodeFile / UUEncodeToFile, then UUCleanUp
- * on every road out. One operation at a time, on one thread.
+ * on every road out. One operation at a time, on one thread. After a successful UUDecodeFile
+ * the input it read stays open for the next one until the next UULoadFile or UUCleanUp.
  *
  * Decoded files are written under the save path (option 8) when no target is given; their
  * names go through the shared extraction-name sanitiser first. Callers that pass a target of

@@ -508,6 +508,57 @@ static int decode_data_part(decode_ctx &c, mc_reader *r, long long end, int flag
     return UURET_OK;
 }
 
+/* The input being read stays open from one part to the next and from one item to the next
+ * (a batch's items and parts mostly come from one file): under Wine every open is a wineserver
+ * round and a look-up of each folder of the name, and the reader's buffer often holds the next
+ * item's lines already, so a run of small items reads the file once. Released by
+ * mc_release_source: by UUCleanUp (before it deletes inputs), by a load, by a failed decode,
+ * and by the temporary road before it renames or copies onto a target. Decodes never nest. */
+namespace {
+
+struct open_source {
+    std::string name;
+    FILE *f = nullptr;
+    mc_reader reader;
+};
+
+open_source &held_source(void)
+{
+    static open_source source;
+    return source;
+}
+
+}  // namespace
+
+/* The reader of the named input at offset start: the held one when it is that input's, else
+ * the input opened anew; null when it cannot be opened. */
+static mc_reader *source_at(const std::string &name, long long start)
+{
+    open_source &s = held_source();
+    if (s.f && (s.name != name || s.reader.error || !mc_reader_seek(&s.reader, start)))
+        mc_release_source();
+    if (s.f)
+        return &s.reader;
+    FILE *f = std::fopen(name.c_str(), "rb");
+    if (!f)
+        return nullptr;
+    _fseeki64(f, start, SEEK_SET);
+    s.name = name;
+    s.f = f;
+    mc_reader_init(&s.reader, f);
+    return &s.reader;
+}
+
+void mc_release_source(void)
+{
+    open_source &s = held_source();
+    if (s.f)
+        std::fclose(s.f);
+    s.f = nullptr;
+    s.reader.f = nullptr;
+    s.name.clear();
+}
+
 /* Decodes the item's parts into c.out (named out_name), which it closes; the decoding's code
  * and c.state tell whether the data ended as it should. */
 static int decode_parts(UUFileItem *item, decode_ctx &c, const std::string &out_name)
@@ -530,24 +581,19 @@ static int decode_parts(UUFileItem *item, decode_ctx &c, const std::string &out_
         prev = p->partno;
         if (p->source.empty())
             continue;
-        FILE *in = std::fopen(p->source.c_str(), "rb");
-        if (!in) {
+        mc_reader *r = source_at(p->source, p->start);
+        if (!r) {
             g_mc.last_errno = errno;
             mc_message(MC_HERE, UUMSG_ERROR, MSG_OPEN_FILE, p->source.c_str(), mc_errno_text(errno));
             rc = UURET_IOERR;
             break;
         }
-        static mc_reader shared_reader;   /* kept for the process, as the output buffer */
-        mc_reader *r = &shared_reader;
-        _fseeki64(in, p->start, SEEK_SET);
-        mc_reader_init(r, in);
         g_mc.progress.partno = p->partno;
         c.source_name = p->source.c_str();
         g_mc.progress.fsize = p->length > 0 && p->length < 0x7fffffff ? static_cast<int32_t>(p->length) : -1;
         /* A length of 0 is unknown (read on), except where the extent is exact: an empty part. */
         long long end = p->length > 0 ? p->start + p->length : (p->flags & UUPART_EXACT) ? p->start : -1;
         rc = text ? decode_text_part(c, r, end, p->flags) : decode_data_part(c, r, end, p->flags);
-        std::fclose(in);
         if (rc != UURET_OK || c.state == PS_DONE)
             break;
     }
@@ -788,12 +834,9 @@ static int copy_to_target(UUFileItem *item, const std::string &target)
     return UURET_OK;
 }
 
-/* UUDecodeFile: see mailcodec.h. */
-int UUDecodeFile(UUFileItem *item, const char *target)
+/* The decode of UUDecodeFile. */
+static int decode_file(UUFileItem *item, const char *target)
 {
-    mc_enter();
-    if (!item || item->parts.empty())
-        return UURET_ILLVAL;
     try {
         if (item->temp_name.empty() && target && *target) {
             if (item->mode & ~0777) {
@@ -825,8 +868,22 @@ int UUDecodeFile(UUFileItem *item, const char *target)
             if (rc != UURET_OK)
                 return rc;
         }
+        mc_release_source();   /* the target may be an input: it is renamed or written over */
         return copy_to_target(item, path);
     } catch (const std::bad_alloc &) {
         return UURET_NOMEM;
     }
+}
+
+/* UUDecodeFile: see mailcodec.h. The input stays open for the next decode after a success only
+ * (the next load or the clean-up closes it): the caller of a failed one may go on to anything. */
+int UUDecodeFile(UUFileItem *item, const char *target)
+{
+    mc_enter();
+    if (!item || item->parts.empty())
+        return UURET_ILLVAL;
+    int rc = decode_file(item, target);
+    if (rc != UURET_OK)
+        mc_release_source();
+    return rc;
 }

@@ -240,6 +240,9 @@ void mc_large_buffer(FILE *f);
 FILE *mc_create_exclusive(const char *path, bool overwrite, int mode, int *err, bool *no_stream = nullptr,
                           bool buffered = true);
 
+/* mc_decoder.cpp: closes the input a decode keeps open for the next part or item (see there). */
+void mc_release_source(void);
+
 /* mc_binhex.cpp */
 unsigned short mc_binhex_crc(unsigned short crc, const unsigned char *p, size_t n);
 int mc_binhex_extract_fork(UUFileItem *item);

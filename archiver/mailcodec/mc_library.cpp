@@ -46,6 +46,7 @@ int UUInitialize(void)
 int UUCleanUp(void)
 {
     mc_enter();
+    mc_release_source();
     for (const std::string &path : g_mc.delete_list)
         if (std::remove(path.c_str()) != 0)
             mc_message(MC_HERE, UUMSG_WARNING, MSG_REMOVE_TEMP, path.c_str(), mc_errno_text(errno));

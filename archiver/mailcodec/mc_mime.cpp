@@ -690,6 +690,7 @@ int UULoadFile(const char *path, const char *fileid, int delflag)
     mc_enter();
     if (!path)
         return UURET_ILLVAL;
+    mc_release_source();
     FILE *f = std::fopen(path, "rb");
     if (!f) {
         g_mc.last_errno = errno;

@@ -745,3 +745,64 @@ TEST(Decoder, WhatEncodersAndTransportsLeave)
         EXPECT_EQ(s.saw("Los datos parecen sospechosos"), c.warning) << s.dump();
     }
 }
+
+static std::string uu_file(const std::string &name, const std::string &data)
+{
+    return "begin 644 " + name + "\n" + join_lines(counted_lines(kUU, data), "\n") + "\n`\nend\n";
+}
+
+// Items of two inputs, small ones and ones larger than the read buffer, decoded backwards and
+// then taking turns between the inputs (each decode goes back or across to its own lines); then
+// an input written over by one of its own items, and an input loaded for deletion that is
+// deleted at the clean-up after its items were decoded.
+TEST(Decoder, ManyItemsOfTwoInputsInAnyOrder)
+{
+    std::string dir = scratch("dec-many");
+    std::vector<std::pair<std::string, std::string>> files;   // name, data
+    std::string first, second;
+    for (int i = 0; i < 600; ++i) {
+        const size_t size = i % 150 == 75 ? 100000 + static_cast<size_t>(i) : 1 + static_cast<size_t>(i % 97);
+        char name[32];
+        std::snprintf(name, sizeof name, "f%03d.bin", i);
+        files.emplace_back(name, pseudo_random(size, static_cast<unsigned>(i + 1)));
+        (i % 2 ? second : first) += uu_file(name, files.back().second);
+    }
+    const std::string in1 = dir + "\\one.txt", in2 = dir + "\\two.txt";
+    write_file(in1, first);
+    write_file(in2, second);
+    Session s;
+    UUSetOption(UUOPT_OVERWRITE, 1, nullptr);
+    ASSERT_EQ(UULoadFile(in1.c_str(), nullptr, 0), UURET_OK);
+    ASSERT_EQ(UULoadFile(in2.c_str(), nullptr, 1), UURET_OK);
+    std::vector<UUFileItem *> all = items();
+    ASSERT_EQ(all.size(), files.size()) << s.dump();
+    auto data_of = [&](const UUFileItem *item) {
+        for (const auto &f : files)
+            if (f.first == item->filename)
+                return f.second;
+        return std::string("(no such item)");
+    };
+    std::vector<UUFileItem *> order(all.rbegin(), all.rend());
+    for (size_t i = 0; i < all.size() / 2; ++i) {   // one of each input in turn
+        order.push_back(all[i]);
+        order.push_back(all[all.size() - 1 - i]);
+    }
+    int round = 0;
+    for (UUFileItem *item : order) {
+        const std::string target = dir + "\\out-" + std::to_string(round++ % 2) + "-" + item->filename;
+        ASSERT_EQ(UUDecodeFile(item, target.c_str()), UURET_OK) << item->filename << "\n" << s.dump();
+        ASSERT_TRUE(read_file(target) == data_of(item)) << item->filename << " differs";
+    }
+    // The first input's first item written over the input itself.
+    UUFileItem *own = nullptr;
+    for (UUFileItem *item : all)
+        if (item->filename == "f000.bin")
+            own = item;
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(UUDecodeFile(own, in1.c_str()), UURET_OK) << s.dump();
+    EXPECT_TRUE(read_file(in1) == files[0].second);
+    ASSERT_EQ(UUDecodeFile(all.back(), (dir + "\\last.bin").c_str()), UURET_OK) << s.dump();
+    UUCleanUp();
+    EXPECT_FALSE(exists(in2)) << "the input loaded for deletion is still there";
+    UUInitialize();   // for the session's own clean-up
+}
