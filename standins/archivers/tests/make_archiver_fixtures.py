@@ -20,6 +20,9 @@ Makes, under <folder> (emptied first):
   lzh/big.lzh, arj/big.arj   jlha a / arj a -m1 of big/ (entries of several megabytes)
   lzh/bigdamaged.lzh, arj/bigdamaged.arj   the same with one byte of bigB.bin's packed data
                         changed near its end
+  dup/                  a/same.bin (bigA.bin's bytes) and b/same.bin (a line): one name twice
+  lzh/dup.lzh, arj/dup.arj   jlha a / arj a -m1 of dup/, a/ first (extracted without folders,
+                        both entries land on one file)
   arc/plain.arc         arc a of src/'s top files (stored and crunched entries)
   zip/plain.zip         zip -r of src/ (deflated and stored entries)
   zip/damaged.zip       plain.zip with one byte of text.txt's packed data changed
@@ -144,6 +147,14 @@ def main():
     others = [n.encode() for n in big_names if n != "bigB.bin"]
     damage_near_end(os.path.join(lzh, "big.lzh"), os.path.join(lzh, "bigdamaged.lzh"), b"bigB.bin", others)
     damage_near_end(os.path.join(arj, "big.arj"), os.path.join(arj, "bigdamaged.arj"), b"bigB.bin", others)
+    dup = os.path.join(out, "dup")
+    for folder, data in (("a", open(os.path.join(big, "bigA.bin"), "rb").read()), ("b", b"the later one\r\n")):
+        os.makedirs(os.path.join(dup, folder))
+        with open(os.path.join(dup, folder, "same.bin"), "wb") as f:
+            f.write(data)
+    dup_names = [os.path.join("a", "same.bin"), os.path.join("b", "same.bin")]
+    run(["jlha", "a", os.path.join(lzh, "dup.lzh")] + dup_names, dup)
+    run(["arj", "a", "-y", "-m1", os.path.join(arj, "dup.arj")] + dup_names, dup)
     make_zips(out, src, names)
 
 

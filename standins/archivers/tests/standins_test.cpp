@@ -111,6 +111,31 @@ TEST(ArchiverStandIns, LargeEntriesAndADamagedOneBetweenSoundOnes)
     }
 }
 
+// One name twice (a large entry, then a small one of the same name, extracted without folders):
+// as when each entry is written after the one before, with overwrite the later entry is what
+// stays, and without it the later one is skipped and the earlier one stays whole.
+TEST(ArchiverStandIns, OneNameTwiceLeavesWhatTheArchiveOrderGives)
+{
+    const struct {
+        const char *program, *archive, *overwrite, *keep;
+    } cases[] = {{"LHA.EXE", "lzh\\dup.lzh", "e /m1", "e /c1 /n1"},
+                 {"ARJ.EXE", "arj\\dup.arj", "e -i -jyco", "e -i -jyc"}};
+    for (const auto &c : cases) {
+        std::string out = scratch(std::string("dup-") + c.program);
+        ProgramRun x = run_program(c.program, std::string(c.overwrite) + " " + fixture(c.archive) + " " + out + "\\");
+        EXPECT_EQ(x.exit_code, 0u) << c.program << "\n" << x.output;
+        EXPECT_EQ(read_file(out + "\\same.bin"), read_file(fixture("dup\\b\\same.bin")))
+            << c.program << "\n" << x.output;
+        EXPECT_EQ(files_in(out).size(), 1u) << c.program << ": no part file left";
+
+        std::string kept = scratch(std::string("dupkeep-") + c.program);
+        ProgramRun k = run_program(c.program, std::string(c.keep) + " " + fixture(c.archive) + " " + kept + "\\");
+        EXPECT_NE(k.output.find("same.bin: Skipped"), std::string::npos) << c.program << "\n" << k.output;
+        EXPECT_TRUE(read_file(kept + "\\same.bin") == read_file(fixture("dup\\a\\same.bin"))) << c.program;
+        EXPECT_EQ(files_in(kept).size(), 1u) << c.program << ": no part file left";
+    }
+}
+
 // An entry name with ".." is refused; one with a drive loses it and lands in the target; nothing
 // is written outside the target.
 TEST(ArchiverStandIns, NamesLeadingOutsideTheTargetAreRefused)
