@@ -124,8 +124,8 @@ TEST(ArchiverStandIns, OneNameTwiceLeavesWhatTheArchiveOrderGives)
         std::string out = scratch(std::string("dup-") + c.program);
         ProgramRun x = run_program(c.program, std::string(c.overwrite) + " " + fixture(c.archive) + " " + out + "\\");
         EXPECT_EQ(x.exit_code, 0u) << c.program << "\n" << x.output;
-        EXPECT_EQ(read_file(out + "\\same.bin"), read_file(fixture("dup\\b\\same.bin")))
-            << c.program << "\n" << x.output;
+        EXPECT_TRUE(read_file(out + "\\same.bin") == read_file(fixture("dup\\b\\same.bin")))
+            << c.program << ": the later entry stays\n" << x.output;
         EXPECT_EQ(files_in(out).size(), 1u) << c.program << ": no part file left";
 
         std::string kept = scratch(std::string("dupkeep-") + c.program);
