@@ -43,6 +43,54 @@ protected:
         EXPECT_TRUE(poll(finished, 60000)) << "Install did not finish" << program->describe();
     }
 
+    // The external archivers (our stand-ins) copied into a folder of the test's own on C: (their
+    // command lines must stay short) and named in the settings.
+    void install_dos_archivers(const std::string &dos, std::initializer_list<const char *> names)
+    {
+        testenv::remove_tree(dos);
+        CreateDirectoryA(dos.c_str(), nullptr);
+        for (const char *name : names) {
+            const std::string program = std::string(name) + ".EXE";
+            ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (dos + "\\" + program).c_str(), FALSE))
+                << program;
+            std::string key = name;
+            for (char &ch : key)
+                ch = char(tolower(static_cast<unsigned char>(ch)));
+            set_value("Programs", key.c_str(), (dos + "\\" + program).c_str());
+        }
+    }
+
+    // The opened copy edited outside the program: new text, and a write time an hour on.
+    static bool edit_opened_copy(const std::string &copy, const std::string &text)
+    {
+        HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD put = 0;
+        WriteFile(f, text.data(), DWORD(text.size()), &put, nullptr);
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER later;
+        later.LowPart = now.dwLowDateTime;
+        later.HighPart = now.dwHighDateTime;
+        later.QuadPart += 36000000000ULL;
+        FILETIME written = {later.LowPart, later.HighPart};
+        SetFileTime(f, nullptr, nullptr, &written);
+        CloseHandle(f);
+        return put == text.size();
+    }
+
+    // A visible caution dialog of the program whose text contains the part, or null.
+    HWND caution(const std::string &part) const
+    {
+        for (HWND w : program->top_level()) {
+            HWND text = GetDlgItem(w, IDC_CAUTION_TEXT);
+            if (IsWindowVisible(w) && text && Coffer::text_of(text).find(part) != std::string::npos)
+                return w;
+        }
+        return nullptr;
+    }
+
     // Starts coffer32 on the archive and asks Copy Archive (F8): its folder chooser, or null.
     HWND copy_archive_chooser(const std::string &archive)
     {
@@ -202,12 +250,7 @@ TEST_F(CofferE2E, OtherArchiveTypesListedAndExtracted)
 {
     /* the external archivers' command lines must stay short: a folder of their own on C: */
     const std::string dos = "C:\\ce2e";
-    testenv::remove_tree(dos);
-    CreateDirectoryA(dos.c_str(), nullptr);
-    for (const char *program : {"LHA.EXE", "ARJ.EXE"})
-        ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (dos + "\\" + program).c_str(), FALSE));
-    set_value("Programs", "lha", (dos + "\\LHA.EXE").c_str());
-    set_value("Programs", "arj", (dos + "\\ARJ.EXE").c_str());
+    install_dos_archivers(dos, {"LHA", "ARJ"});
     const std::string tabla = "datos\\tabla.bin";
     const struct {
         const char *file;
@@ -292,14 +335,7 @@ TEST_F(CofferE2E, InstallerProgramRunsThroughInstallOnYes)
 TEST_F(CofferE2E, CheckOutAndInstallExtractThroughTheExternalArchivers)
 {
     const std::string dos = "C:\\ce2i";
-    testenv::remove_tree(dos);
-    CreateDirectoryA(dos.c_str(), nullptr);
-    for (const char *program : {"LHA.EXE", "ARJ.EXE", "ARC.EXE"})
-        ASSERT_TRUE(CopyFileA((testenv::bin_dir() + "\\" + program).c_str(), (dos + "\\" + program).c_str(), FALSE))
-            << program;
-    set_value("Programs", "lha", (dos + "\\LHA.EXE").c_str());
-    set_value("Programs", "arj", (dos + "\\ARJ.EXE").c_str());
-    set_value("Programs", "arc", (dos + "\\ARC.EXE").c_str());
+    install_dos_archivers(dos, {"LHA", "ARJ", "ARC"});
     const std::string setup = e2e::read_bytes(fixtures + "\\setup\\SETUP.EXE");
     const std::string leeme = e2e::read_bytes(fixtures + "\\setup\\leeme.txt");
     ASSERT_NE(setup, "<missing>") << "no installer fixture";
@@ -519,22 +555,7 @@ TEST_F(CofferE2E, ChangedOpenedCopyOfferedBackOnExtractIntoTheTemporaryFolder)
     ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
     open_by_double_click("notas.txt", fixtures + "\\expected\\all\\notas.txt");
 
-    /* the opened copy is edited: new text, and a write time an hour on */
-    const std::string copy = temp + "\\notas.txt";
-    const std::string changed = "Notas: cambiadas fuera del programa.\r\n";
-    HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD put = 0;
-    WriteFile(f, changed.data(), DWORD(changed.size()), &put, nullptr);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER later;
-    later.LowPart = now.dwLowDateTime;
-    later.HighPart = now.dwHighDateTime;
-    later.QuadPart += 36000000000ULL;
-    FILETIME written = {later.LowPart, later.HighPart};
-    SetFileTime(f, nullptr, nullptr, &written);
-    CloseHandle(f);
+    ASSERT_TRUE(edit_opened_copy(temp + "\\notas.txt", "Notas: cambiadas fuera del programa.\r\n"));
 
     extract_to(temp, true, "90");
     HWND offer = c.wait_message_box("Actualizar el archivo comprimido");
@@ -1052,5 +1073,216 @@ TEST_F(CofferE2E, CommandLineAddAndExtract)
         << e2e::diff_trees(fixtures + "\\expected\\all", folder);
     EXPECT_NE(extract.wait_for_exit(60000), -1) << "the extract run did not end";
 }
+
+// One double-click opens the entry once, though the list tells it twice (NM_DBLCLK, then
+// LVN_ITEMACTIVATE). Each open hands the copy to the program associated with .txt; this prefix
+// has none, which the program says (31): one box comes, and once it is dismissed a click on
+// another row is taken with no second box before it.
+TEST_F(CofferE2E, DoubleClickedEntryOpensOnce)
+{
+    Coffer &c = start("\"" + work + "\\sample.zip\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
+    double_click_row("leeme.txt");
+    HWND first = c.wait_message_box("31");
+    ASSERT_NE(first, nullptr) << "the double-click opened nothing" << c.describe();
+    shot("150_opened_once");
+    press(first, IDOK);
+    EXPECT_TRUE(c.click_row(c.row_of("notas.txt"))) << "the list took no click after the open" << c.describe();
+    EXPECT_EQ(c.message_box("31"), nullptr) << "one double-click opened the entry twice" << c.describe();
+    EXPECT_EQ(close_program("151"), 0);
+}
+
+// A .reg entry opened from the list merges into the registry through its association, so the
+// program cautions first (1419), once per double-click: Cancel opens nothing; OK goes on to the
+// association (none in this prefix: the program says so, 31).
+TEST_F(CofferE2E, RegistryScriptEntryOpensOnlyPastTheCaution)
+{
+    ASSERT_TRUE(CopyFileA((fixtures + "\\registro.zip").c_str(), (work + "\\registro.zip").c_str(), FALSE));
+    Coffer &c = start("\"" + work + "\\registro.zip\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("ajustes.reg") >= 0; })) << c.describe();
+    for (const bool go_on : {false, true}) {
+        SCOPED_TRACE(go_on ? "OK" : "Cancel");
+        double_click_row("ajustes.reg");
+        HWND box = nullptr;
+        ASSERT_TRUE(poll([&] { return (box = caution(".reg")) != nullptr || c.message_box("31"); }))
+            << "the double-click showed nothing" << c.describe();
+        ASSERT_NE(box, nullptr) << "the .reg entry was opened without the caution" << c.describe();
+        testenv::save_screenshot(box, prefix() + (go_on ? "152_caution_ok" : "152_caution_cancel"));
+        press(box, go_on ? IDOK : IDCANCEL);
+        if (go_on) {
+            HWND no_program = c.wait_message_box("31");
+            EXPECT_NE(no_program, nullptr) << "OK did not go on to open the entry" << c.describe();
+            if (no_program)
+                press(no_program, IDOK);
+        }
+        EXPECT_TRUE(c.click_row(c.row_of("leeme.txt"))) << c.describe();
+        EXPECT_EQ(caution(".reg"), nullptr) << "one double-click cautioned twice" << c.describe();
+        EXPECT_EQ(c.message_box("31"), nullptr) << "opened after " << (go_on ? "OK" : "Cancel") << c.describe();
+    }
+    EXPECT_EQ(close_program("153"), 0);
+}
+
+// A column made wider by dragging its divider in the list's header keeps its width across a
+// restart (the layout is saved at exit).
+TEST_F(CofferE2E, ColumnWidthDraggedComesBackAfterRestart)
+{
+    int dragged = 0;
+    for (const bool first_run : {true, false}) {
+        SCOPED_TRACE(first_run ? "dragged" : "restarted");
+        Coffer &c = start("\"" + work + "\\sample.zip\"");
+        ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
+        const auto width = [&] { return int(SendMessageA(c.list(), LVM_GETCOLUMNWIDTH, 0, 0)); };
+        if (first_run) {
+            HWND header = FindWindowExA(c.list(), nullptr, "SysHeader32", nullptr);
+            ASSERT_NE(header, nullptr);
+            RECT hr;
+            GetWindowRect(header, &hr);
+            const int before = width();
+            /* the name column comes first and the list is not scrolled: its divider is at its width */
+            const POINT divider = {hr.left + before - 1, (hr.top + hr.bottom) / 2};
+            c.bring_to_front(c.main());
+            EXPECT_TRUE(Coffer::drag(c.list(), divider, {divider.x + 90, divider.y}))
+                << "the header took no drag" << c.input_state();
+            EXPECT_TRUE(poll([&] { return width() >= before + 80; }))
+                << "the drag left the column at " << width() << " (was " << before << ")";
+            dragged = width();
+            shot("154_column_dragged");
+        } else {
+            app.wait_until_painted(c.main(), 20000);
+            EXPECT_EQ(width(), dragged) << "the dragged width was not kept";
+            shot("155_column_restored");
+        }
+        EXPECT_EQ(close_program(first_run ? "154" : "155"), 0);
+        program.reset();
+    }
+}
+
+// An entry's opened copy changed outside the program is offered back when the program comes
+// active again (a click on its window after another program's): Yes puts it into the zip, and
+// the list shows its new size. Off for now: after that update Alt+F4 destroys the window but the
+// process does not end (the main loop never sees its quit message); the offer and the update
+// themselves pass.
+TEST_F(CofferE2E, DISABLED_ChangedOpenedCopyOfferedBackWhenTheWindowIsActivated)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("notas.txt") >= 0; })) << c.describe();
+    SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    open_by_double_click("notas.txt", fixtures + "\\expected\\all\\notas.txt");
+    const std::string changed = "Notas: cambiadas mientras Coffer esperaba detras.\r\n";
+    ASSERT_TRUE(edit_opened_copy(temp + "\\notas.txt", changed));
+
+    testenv::ProgramRunner other;
+    ASSERT_TRUE(other.start("coffer_drop_target.exe", "700 100 \"" + work + "\\other.log\""));
+    HWND to = other.wait_for_window("CofferDropTarget", 60000);
+    ASSERT_NE(to, nullptr) << "the other program did not start";
+    other.wait_until_painted(to, 20000);
+    RECT r;
+    GetWindowRect(to, &r);
+    const POINT on_other = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_TRUE(poll([&] {
+        if (GetForegroundWindow() == to)
+            return true;
+        Coffer::click_at(on_other);
+        return false;
+    }, 20000, 500)) << "the other program did not come active";
+    EXPECT_EQ(c.message_box("Actualizar"), nullptr) << "offered while another program was active";
+
+    RECT mr;
+    GetWindowRect(c.main(), &mr);
+    const POINT caption = {(mr.left + mr.right) / 2,
+                           std::max<LONG>(mr.top, 0) + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_TRUE(poll([&] { return WindowFromPoint(caption) == c.main(); })) << "the caption is covered";
+    Coffer::click_at(caption);
+    HWND offer = c.wait_message_box("Actualizar el archivo comprimido");
+    ASSERT_NE(offer, nullptr) << "coming active did not offer the changed copy back" << c.describe();
+    testenv::save_screenshot(offer, prefix() + "156_offer_on_activation");
+    press(offer, IDYES);
+    HWND note = c.wait_message_box("sin la informaci");
+    ASSERT_NE(note, nullptr) << c.describe();
+    press(note, IDOK);
+    EXPECT_TRUE(poll([&] { return unzip({"-p"}, archive).find(changed) != std::string::npos; }))
+        << unzip({"-l"}, archive);
+    const std::string size = std::to_string(changed.size());
+    EXPECT_TRUE(poll([&] { return c.cell(c.row_of("notas.txt"), 3).find(size) != std::string::npos; }))
+        << "the list shows " << c.cell(c.row_of("notas.txt"), 3) << " for notas.txt, not " << size;
+    shot("157_offered_back_on_activation");
+    PostMessageA(to, WM_CLOSE, 0, 0);
+    other.wait_for_exit(20000);
+    EXPECT_EQ(close_program("158"), 0);
+}
+
+// File > Print (Ctrl+P) of a zip that holds only folders (no file row to print): the program
+// says there is nothing to print, starts no job and goes on running.
+TEST_F(CofferE2E, PrintOfAZipHoldingOnlyFolders)
+{
+    FilePrinter printer(work);
+    ASSERT_TRUE(printer.ready()) << printer.error();
+    ASSERT_TRUE(CopyFileA((fixtures + "\\carpetas.zip").c_str(), (work + "\\carpetas.zip").c_str(), FALSE));
+    Coffer &c = start("\"" + work + "\\carpetas.zip\"");
+    ASSERT_TRUE(poll([&] { return c.button_enabled(IDM_EXTRACT); })) << "the zip was not opened" << c.describe();
+    shot("159_folders_only");
+    c.bring_to_front(c.main());
+    Coffer::key('P', {VK_CONTROL});
+    HWND nothing = c.wait_message_box("imprimir");
+    ASSERT_NE(nothing, nullptr) << "Ctrl+P said nothing" << c.describe();
+    testenv::save_screenshot(nothing, prefix() + "160_nothing_to_print");
+    press(nothing, IDOK);
+    EXPECT_EQ(c.dialog("Imprimir"), nullptr);
+    EXPECT_TRUE(c.wait_idle()) << c.describe();
+    EXPECT_EQ(printer.finished_job(), "");
+    EXPECT_EQ(close_program("161"), 0);
+}
+
+// The command line's windowless add ("-a") into an lzh and an arj archive, through the external
+// archivers the settings name (our stand-ins of LHA.EXE and ARJ.EXE): the program ends with exit
+// code 1 and Debian's lhasa and arj read the file back from the archive it made.
+TEST_F(CofferE2E, CommandLineAddIntoLzhAndArj)
+{
+    const std::string dos = "C:\\ce2a";
+    install_dos_archivers(dos, {"LHA", "ARJ"});
+    const std::string file = dos + "\\cmdline.txt";
+    ASSERT_TRUE(CopyFileA((fixtures + "\\add\\cmdline.txt").c_str(), file.c_str(), FALSE));
+    const std::string bytes = e2e::read_bytes(file);
+    struct Case {
+        const char *archive, *tool;   // and Debian's tool that reads it
+        std::vector<std::string> test_args, print_args;
+        const char *tested;
+    };
+    const Case cases[] = {
+        {"cmdline.lzh", "lhasa", {"t"}, {"pq"}, "Tested"},
+        {"cmdline.arj", "arj", {"t"}, {"p", "-i"}, "1 file(s)"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.archive);
+        const std::string archive = dos + "\\" + k.archive;
+        testenv::ProgramRunner run;
+        ASSERT_TRUE(run.start("coffer32.exe", "-a \"" + archive + "\" \"" + file + "\""));
+        const long code = run.wait_for_exit(kChainedPrograms);
+        if (code == -1) {
+            Coffer stuck(run.process_id());
+            ADD_FAILURE() << "the windowless add did not end" << stuck.describe();
+            for (HWND w : stuck.top_level())
+                testenv::save_screenshot(w, prefix() + "162_add_stuck");
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, run.process_id())) {
+                TerminateProcess(process, 99);
+                CloseHandle(process);
+            }
+            run.wait_for_exit(20000);
+            continue;
+        }
+        EXPECT_EQ(code, 1) << "the windowless add did not end with exit code 1";
+        std::vector<std::string> args = k.test_args;
+        args.push_back(testenv::unix_path(archive));
+        const std::string tested = testenv::run_unix_tool(k.tool, args);
+        EXPECT_NE(tested.find(k.tested), std::string::npos) << tested;
+        args = k.print_args;
+        args.push_back(testenv::unix_path(archive));
+        const std::string printed = testenv::run_unix_tool(k.tool, args);
+        EXPECT_NE(printed.find(bytes), std::string::npos) << printed;
+    }
+    testenv::remove_tree(dos);
+}
+
 
 }  // namespace

@@ -213,6 +213,16 @@ protected:
         return viewer;
     }
 
+    // A double-click on the entry's row, selected first by a click of its own.
+    void double_click_row(const std::string &name)
+    {
+        POINT at;
+        ASSERT_TRUE(program->click_row(program->row_of(name))) << name << " could not be selected";
+        Sleep(GetDoubleClickTime() + 200);   /* the selecting click is not the double-click's first */
+        ASSERT_TRUE(program->row_point(program->row_of(name), &at));
+        Coffer::click_at(at, false, true);
+    }
+
     // A double-click on the entry: its copy in the temporary folder must hold the expected
     // bytes. The test prefix associates no program with .txt, which the program says
     // (SE_ERR_NOASSOC, 31); that box is dismissed.
@@ -220,11 +230,7 @@ protected:
     {
         const std::string copy = temp + "\\" + name;
         DeleteFileA(copy.c_str());
-        POINT at;
-        ASSERT_TRUE(program->click_row(program->row_of(name)));
-        Sleep(GetDoubleClickTime() + 200);   /* the selecting click is not the double-click's first */
-        ASSERT_TRUE(program->row_point(program->row_of(name), &at));
-        Coffer::click_at(at, false, true);
+        double_click_row(name);
         EXPECT_TRUE(poll([&] { return e2e::read_bytes(copy) == e2e::read_bytes(expected_file); }))
             << "the double-clicked entry was not extracted for opening" << program->describe();
         if (HWND no_program = program->wait_message_box("31", 5000))

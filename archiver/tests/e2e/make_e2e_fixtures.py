@@ -18,6 +18,8 @@ Makes, under <folder> (emptied first), with Debian's zip and unzip:
   sample.tar           tar cf of src/
   leeme.txt.gz         gzip of leeme.txt alone
   leeme.tx_            leeme.txt in Microsoft's compress format (SZDD, every byte a literal)
+  registro.zip         ajustes.reg (a registry script) and leeme.txt
+  carpetas.zip         zip -r of two empty folders, one inside another: folders only
 With the program folder (the build's bin, holding the setup.exe fixture):
   setup/SETUP.EXE      that setup.exe, and setup/leeme.txt beside it
   setup.lzh, setup.arj, setup.arc   the two packed by jlha, arj and arc (an installer archive)
@@ -87,6 +89,15 @@ def main():
         leeme = f.read()
     write(os.path.join(OUT, 'leeme.txt.gz'), gzip.compress(leeme, mtime=0))
     write(os.path.join(OUT, 'leeme.tx_'), szdd(leeme, b't'))
+    reg = os.path.join(OUT, 'reg')
+    write(os.path.join(reg, 'ajustes.reg'),
+          b'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\CofferPrueba]\r\n"Valor"="1"\r\n')
+    shutil.copy(os.path.join(src, 'leeme.txt'), reg)
+    run(['/usr/bin/zip', '-q', os.path.join(OUT, 'registro.zip'), 'ajustes.reg', 'leeme.txt'], reg)
+    folders = os.path.join(OUT, 'folders')
+    os.makedirs(os.path.join(folders, 'vacia'))
+    os.makedirs(os.path.join(folders, 'otra', 'sub'))
+    run(['/usr/bin/zip', '-q', '-r', os.path.join(OUT, 'carpetas.zip'), 'vacia', 'otra'], folders)
     if len(sys.argv) > 2:
         with open(os.path.join(sys.argv[2], 'setup.exe'), 'rb') as f:
             setup = f.read()
