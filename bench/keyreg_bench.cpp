@@ -7,7 +7,11 @@
 //   cd /tmp && <tree>/wine-run <tree>/bin/bench_keyreg.exe [sessions [percall]]
 // By default each session's 25 values are written in one BeginUpdate/EndUpdate; "percall" writes
 // every value through on its own.
-// Goal on this machine: the whole run under 10 seconds, files no larger than twice the payload.
+// Goal on this machine: the whole run under 10 seconds. The size goal of twice the payload is
+// out of reach of the stored format: the records with their headers alone are 1.72 times the
+// payload and the leaf entries 1.31 times more (docs/keyreg-format.md, "What a file pair costs");
+// the benchmark prints that floor beside the files' sizes. The space accounting reads the files
+// back: its time is left out of the total and of the processor time.
 #include <windows.h>
 
 #include <cstdio>
@@ -81,13 +85,27 @@ std::vector<uint8_t> Slurp(const char* name)
     return bytes;
 }
 
+// The process's processor time so far, user and system.
+void ProcessorSeconds(double& user, double& system)
+{
+    FILETIME created, exited, kernel, userTime;
+    user = system = 0.0;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &userTime))
+        return;
+    auto seconds = [](const FILETIME& f) {
+        return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
+    };
+    user = seconds(userTime);
+    system = seconds(kernel);
+}
+
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24; }
 uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 // Where the bytes of a pair go (docs/keyreg-format.md): the data file's record headers, record
 // bytes and free pieces; per index of the index file its leaves and non-leaf nodes with the bytes
 // their entries use against the room a node has, and the nodes that are free or hold resources.
-void PrintSpace(const char* label)
+void PrintSpace(const char* label, long long payload)
 {
     const std::vector<uint8_t> dat = Slurp("bench.dat"), idx = Slurp("bench.idx");
     if (dat.size() < 128 || idx.size() < 2048)
@@ -157,6 +175,16 @@ void PrintSpace(const char* label)
                t.inner ? 100.0 * static_cast<double>(t.innerUsed) / static_cast<double>(t.inner * (N - 18)) : 0.0);
     }
     printf("%s index: %lld free nodes, %lld resource nodes, %u bytes a node\n", label, freed, resources, N);
+    // What no choice of node fill, free space or growth removes: the records with their headers
+    // and the bytes of the leaf entries themselves (every record has a member-index entry, every
+    // key an id-index entry), nodes counted as if packed without a byte to spare.
+    long long entries = 0;
+    for (const Tally& t : tally)
+        entries += t.leafUsed;
+    const long long floor = 128 + recordBytes + records * 10 + entries;
+    printf("%s least the stored format allows: %lld bytes (%.2f x payload): records %lld + record headers %lld + "
+           "leaf entries %lld\n",
+           label, floor, static_cast<double>(floor) / static_cast<double>(payload), recordBytes, records * 10, entries);
 }
 
 }  // namespace
@@ -170,6 +198,7 @@ int main(int argc, char** argv)
     DeleteFileA("bench.dat");
     DeleteFileA("bench.idx");
     long long payload = 0;
+    std::vector<long long> sessionPayload;   // each session's share, for what the delete leaves
     double total = Now();
 
     // Phase 1: create.
@@ -195,6 +224,7 @@ int main(int argc, char** argv)
                 printf("create key failed at %d: %ld\n", s, CKeyRegistry::GetLastError());
                 return 1;
             }
+            const long long before = payload;
             payload += static_cast<long long>(name.size());
             if (!perCall)
                 reg.BeginUpdate();
@@ -215,6 +245,7 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
+            sessionPayload.push_back(payload - before);
             if (!perCall && !reg.EndUpdate()) {
                 printf("writing session %d failed: %ld\n", s, CKeyRegistry::GetLastError());
                 return 1;
@@ -224,7 +255,13 @@ int main(int argc, char** argv)
     double create = Now() - t;
     kr::Counters afterCreate = kr::GetCounters();
     long long datCreated = FileSize("bench.dat"), idxCreated = FileSize("bench.idx");
-    PrintSpace("after create       ");
+    // Reading the files back to tell where their bytes went is the benchmark's own work: its
+    // time and processor time are left out of the figures below.
+    double spaceTime = Now(), spaceUser0, spaceSystem0, spaceUser1, spaceSystem1;
+    ProcessorSeconds(spaceUser0, spaceSystem0);
+    PrintSpace("after create       ", payload);
+    ProcessorSeconds(spaceUser1, spaceSystem1);
+    spaceTime = Now() - spaceTime;
 
     // Phase 2: reopen, enumerate every session and read every value.
     t = Now();
@@ -278,7 +315,7 @@ int main(int argc, char** argv)
     }
     double del = Now() - t;
     kr::Counters afterDelete = kr::GetCounters();
-    total = Now() - total;
+    total = Now() - total - spaceTime;
     CKeyRegistry::Shutdown();
 
     long long dat = FileSize("bench.dat"), idx = FileSize("bench.idx");
@@ -288,14 +325,12 @@ int main(int argc, char** argv)
     printf("reopen, enumerate and read %lld values  %.2f s\n", values, read);
     printf("delete half         %.2f s\n", del);
     printf("total               %.2f s\n", total);
-    FILETIME created, exited, kernel, user;
-    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
-        auto seconds = [](const FILETIME& f) {
-            return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
-        };
-        // The process's own processor time: steadier than the phases' clock on a busy machine.
-        printf("processor time      %.2f s user + %.2f s system\n", seconds(user), seconds(kernel));
-    }
+    double user, system;
+    ProcessorSeconds(user, system);
+    // The process's own processor time (steadier than the phases' clock on a busy machine),
+    // without the space accounting's.
+    printf("processor time      %.2f s user + %.2f s system\n", user - (spaceUser1 - spaceUser0),
+           system - (spaceSystem1 - spaceSystem0));
     printf("payload             %lld bytes\n", payload);
     printf("create I/O          %ld writes, %ld reads, %ld node reads (%ld hits), %ld page requests (%ld hits)\n",
            afterCreate.directWrites, afterCreate.directReads, afterCreate.nodeReads, afterCreate.nodeHits,
@@ -307,7 +342,10 @@ int main(int argc, char** argv)
     printf("after create        data %lld + index %lld = %lld bytes (%.2f x payload)\n", datCreated, idxCreated,
            datCreated + idxCreated, static_cast<double>(datCreated + idxCreated) / static_cast<double>(payload));
     printf("after delete        data %lld + index %lld bytes\n", dat, idx);
-    PrintSpace("after delete       ");
+    long long left = payload;
+    for (int s = 0; s < sessions; s += 2)
+        left -= sessionPayload[static_cast<size_t>(s)];
+    PrintSpace("after delete       ", left);
     DeleteFileA("bench.dat");
     DeleteFileA("bench.idx");
     return 0;
