@@ -273,6 +273,11 @@ static void update_menus(HMENU menu)
 /* The menu item last selected, for F1 pressed in a menu (WM_USER+304). */
 static UINT s_menu_item;
 static UINT s_menu_flags;
+/* The window is being moved or sized by the mouse: Windows' own loop runs until the button is
+   released. A question asked inside it takes the release, and the loop would then run on until a
+   quit, which it swallows; so the opened copies' check waits until the loop has ended. */
+static bool s_in_size_move;
+static bool s_check_after_size_move;
 
 static void on_menu_select(UINT item, UINT flags, HMENU menu)
 {
@@ -461,7 +466,21 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             PostMessageA(hwnd, WM_COFFER_CHECK_VIEWED, 0, 0);
         }
         break;
+    case WM_ENTERSIZEMOVE:
+        s_in_size_move = true;
+        break;
+    case WM_EXITSIZEMOVE:
+        s_in_size_move = false;
+        if (s_check_after_size_move) {
+            s_check_after_size_move = false;
+            PostMessageA(hwnd, WM_COFFER_CHECK_VIEWED, 0, 0);
+        }
+        break;
     case WM_COFFER_CHECK_VIEWED: {
+        if (s_in_size_move) {
+            s_check_after_size_move = true;
+            return 0;
+        }
         /* not while a dialog of the program is up: the check may ask */
         HWND popup = GetLastActivePopup(hwnd);
         if (!popup || popup == hwnd)

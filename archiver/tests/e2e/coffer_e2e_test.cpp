@@ -1159,10 +1159,10 @@ TEST_F(CofferE2E, ColumnWidthDraggedComesBackAfterRestart)
 
 // An entry's opened copy changed outside the program is offered back when the program comes
 // active again (a click on its window after another program's): Yes puts it into the zip, and
-// the list shows its new size. Off for now: after that update Alt+F4 destroys the window but the
-// process does not end (the main loop never sees its quit message); the offer and the update
-// themselves pass.
-TEST_F(CofferE2E, DISABLED_ChangedOpenedCopyOfferedBackWhenTheWindowIsActivated)
+// the list shows its new size. The click on the caption starts Windows' move loop: the question
+// comes once the button is up (asked inside that loop, it took the release, the loop ran on and
+// swallowed the quit of the Alt+F4 after, and the process never ended).
+TEST_F(CofferE2E, ChangedOpenedCopyOfferedBackWhenTheWindowIsActivated)
 {
     const std::string archive = work + "\\sample.zip";
     Coffer &c = start("\"" + archive + "\"");
