@@ -244,15 +244,21 @@ std::string Coffer::describe() const
     return out;
 }
 
-bool Coffer::wait_idle(DWORD bound) const
+/* The main window's "busy" mark clear, seen twice 150 ms apart. */
+static bool wait_window_idle(HWND main, DWORD bound)
 {
-    const auto idle = [this] { return reinterpret_cast<UINT_PTR>(GetPropA(m_main, "busy")) != 1; };
+    const auto idle = [main] { return reinterpret_cast<UINT_PTR>(GetPropA(main, "busy")) != 1; };
     return poll([&] {
         if (!idle())
             return false;
         Sleep(150);
         return idle();
     }, bound);
+}
+
+bool Coffer::wait_idle(DWORD bound) const
+{
+    return wait_window_idle(m_main, bound);
 }
 
 bool Coffer::bring_to_front(HWND hwnd) const
@@ -356,6 +362,9 @@ bool Coffer::drag(HWND source, POINT from, POINT to, const DragWaits &waits)
         e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
         SendInput(1, &e, sizeof(INPUT));
     };
+    /* a busy program's message pump drops mouse input: the press and the move that begin the
+     * drag would be lost, and no drag would ever start */
+    const bool idle = wait_window_idle(GetAncestor(source, GA_ROOT), 30000);
     send(from, 0);
     send(from, MOUSEEVENTF_LEFTDOWN);
     POINT start = from;
@@ -366,12 +375,19 @@ bool Coffer::drag(HWND source, POINT from, POINT to, const DragWaits &waits)
         start = {from.x + dx * 3 * GetSystemMetrics(SM_CXDRAG), from.y + dy * 3 * GetSystemMetrics(SM_CYDRAG)};
         send(start, 0);
     }
-    /* the moves go to the drag only once its loop holds the mouse */
+    /* the moves go to the drag only once its loop holds the mouse; until then the hand keeps
+     * moving outside the press's square, as a hand does: the list begins its drag on a move it
+     * reads there with the button down, and a single move gave it one chance only */
     const DWORD thread = GetWindowThreadProcessId(source, nullptr);
+    int nudge = 0;
     const bool taken = poll([&] {
         GUITHREADINFO info = {};
         info.cbSize = sizeof info;
-        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr && info.hwndCapture != source;
+        if (GetGUIThreadInfo(thread, &info) && info.hwndCapture != nullptr && info.hwndCapture != source)
+            return true;
+        if (waits.after_first_move)
+            send({start.x + (++nudge & 1), start.y}, 0);
+        return false;
     }, 10000);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i)
@@ -387,7 +403,7 @@ bool Coffer::drag(HWND source, POINT from, POINT to, const DragWaits &waits)
         return false;
     }, 10000);
     send(to, MOUSEEVENTF_LEFTUP);
-    return taken && arrived;
+    return idle && taken && arrived;
 }
 
 void Coffer::click_control(HWND control)

@@ -78,10 +78,11 @@ public:
     static void send_click(POINT screen, bool right = false, bool twice = false);
     // The pointer moved to a screen point (no button), awaited until it stands there.
     static bool move_pointer(POINT screen);
-    // A drag with the left button: pressed at one point (over the window `source`), moved in
+    // A drag with the left button, once the program of `source` is idle (see wait_idle; a busy
+    // program drops mouse input): pressed at one point (over the window `source`), moved in
     // steps to the other once a drag loop holds the mouse (a window of the source's thread other
     // than `source` has the capture), released there; each event carries its point. False when
-    // no drag loop took the mouse or `arrived` did not come true.
+    // the program stayed busy, no drag loop took the mouse or `arrived` did not come true.
     struct DragWaits {
         // The drag begins only after a first move (a list begins its drag once the pointer has
         // left the press's square): one short move, then the wait for the drag loop.
