@@ -1,7 +1,7 @@
 /* The program's operations: each part installs its own entries of the window's hooks. */
 #include "install_operations.h"
 
-#include "coffer.h"
+#include "archiver/core/coffer.h"
 #include "archiver/core/dialogs/dialogs.h"
 #include "archiver/core/run/run.h"
 #include "archiver/mailcodec/mc_frontend.h"
@@ -17,8 +17,6 @@ void install_operations(void)
     ui_install();
     print_install();
     viewer_install();
-    /* an extract into the temporary folder first offers back the viewed copies changed there */
-    g_later.viewer_allows_extract = view_check_if_temp_destination;
     wizard_install();
     mailcodec_frontend_install();
     run_install_hooks();

@@ -1,5 +1,5 @@
 /* coffer32's program entry: installs the operations, then hands everything to app_main. */
-#include "coffer.h"
+#include "archiver/core/coffer.h"
 #include "install_operations.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show)

@@ -21,6 +21,7 @@
 #include "system/system.h"
 
 coffer_globals g_coffer;
+current_archive g_current_archive;
 
 /**********************************************************************
  * run_message_loop

@@ -73,6 +73,29 @@ struct coffer_globals {
 };
 extern coffer_globals g_coffer;
 
+/* The open archive (opened, listed and closed by the archive operations). */
+struct current_archive {
+    char path[MAX_PATH];
+    int type;            /* ArchiveType; 0 when none is open */
+    bool listing;        /* the lister runs */
+    bool encrypted;      /* some entry is encrypted */
+    bool spanned, multivolume;
+    int entries;
+    int name_check;      /* the last name check: 1 new, 2 existing, 3 refused */
+    char password[101];
+    /* An inner archive: the copy this program made and the folder made for it. */
+    bool temporary_copy;
+    char outer_path[MAX_PATH];
+    char temp_file[MAX_PATH];
+    char temp_folder[MAX_PATH];
+    /* Set at open for the wizard and Install: an entry whose last component is SETUP.EXE or
+     * INSTALL.EXE (the first in list order is the setup program); also a root "coffer32.exe";
+     * type 10, or an executable zip that holds an installer. */
+    bool holds_installer, own_installation, run_directly;
+    char setup_program[MAX_PATH];
+};
+extern current_archive g_current_archive;
+
 extern const char kMainWindowClass[];   /* "CofferWClass" */
 
 /* app_main.cpp */

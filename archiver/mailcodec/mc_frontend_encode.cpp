@@ -97,6 +97,6 @@ void mailcodec_frontend_install(void)
         g_previous_lister = g_list_archive_of_type;
         g_list_archive_of_type = list_encoded_or_other;
     }
-    g_later.extract_encoded = extract_encoded;
+    g_extract_handlers.extract_encoded = extract_encoded;
     g_ops.decode = [](HWND owner) { uuencode_command(owner); };
 }

@@ -171,8 +171,11 @@ int external_extract_with_retry(const std::vector<std::string> &names, const cha
 /* The selected list entries' names (all without a selection). */
 std::vector<std::string> selected_entry_names(void);
 
-/* Installs the external road into extract and test (g_later). */
-void ops_install_dos_archivers(void);
+/* Extract and test of lzh, arj and arc through the external programs (the defaults of
+ * g_extract_handlers): list_file "selected" for the list's selection, null for all entries; the
+ * test line in the OEM code page. */
+bool external_extract(int type, const char *list_file, const char *target, bool use_paths, bool overwrite);
+bool run_external_test(const char *command);
 
 /* The 8.3 form of a path (the path itself when there is none). */
 std::string short_form_of(const char *path);

@@ -922,57 +922,62 @@ int external_extract_with_retry(const std::vector<std::string> &names, const cha
 }
 
 /**********************************************************************
- * ops_install_dos_archivers
+ * external_extract
  *
- * Extract and test of lzh, arj and arc go through the external programs.
+ * Extract of lzh, arj and arc through the external program: the list's selection (list_file
+ * "selected") or all entries.
  */
-void ops_install_dos_archivers(void)
+bool external_extract(int, const char *list_file, const char *target, bool use_paths, bool overwrite)
 {
-    g_later.extract_external = [](int, const char *list_file, const char *target, bool use_paths, bool overwrite) {
-        std::vector<std::string> names;
-        if (list_file)
-            names = selected_entry_names();
-        return external_extract_with_retry(names, target, use_paths, overwrite) == 0;
-    };
-    g_later.archiver_program = [](int type, char *out) { return dos_archiver_program(type, out); };
-    g_later.run_external_checked = [](const char *command) {
-        std::string line = command;
-        std::string oem_free = line;
-        /* the test line was made in the OEM code page; the runner converts again */
-        if (!oem_free.empty())
-            OemToCharBuffA(line.data(), &oem_free[0], DWORD(line.size()));
-        if (!dos_name_is_safe(oem_free))
-            return show_refused_name(oem_free);
-        int type = g_current_archive.type;
-        std::string name;
-        program_name_of(type, &name);
-        /* the test line names the archive alone when its full path did not fit */
-        char folder[MAX_PATH] = "";
-        folder_of_path(g_current_archive.path, folder);
-        bool alone = !folder[0] || !line_holds_folder(oem_free, folder);
-        /* a name the DOS program cannot take: the test reads a short-name copy */
-        dos_archive_copy copy;
-        if (dos_has_high_bytes(oem_free)) {
-            std::string named = alone ? std::string(file_name_part(g_current_archive.path)) : g_current_archive.path;
-            size_t at = oem_free.rfind(named);
-            if (at != std::string::npos && copy.make(g_current_archive.path)) {
-                oem_free.replace(at, named.size(), copy.path());
-                alone = false;
-            }
+    std::vector<std::string> names;
+    if (list_file)
+        names = selected_entry_names();
+    return external_extract_with_retry(names, target, use_paths, overwrite) == 0;
+}
+
+/**********************************************************************
+ * run_external_test
+ *
+ * Test of lzh, arj and arc: the finished test line (OEM code page) through the DOS runner.
+ */
+bool run_external_test(const char *command)
+{
+    std::string line = command;
+    std::string oem_free = line;
+    /* the test line was made in the OEM code page; the runner converts again */
+    if (!oem_free.empty())
+        OemToCharBuffA(line.data(), &oem_free[0], DWORD(line.size()));
+    if (!dos_name_is_safe(oem_free))
+        return show_refused_name(oem_free);
+    int type = g_current_archive.type;
+    std::string name;
+    program_name_of(type, &name);
+    /* the test line names the archive alone when its full path did not fit */
+    char folder[MAX_PATH] = "";
+    folder_of_path(g_current_archive.path, folder);
+    bool alone = !folder[0] || !line_holds_folder(oem_free, folder);
+    /* a name the DOS program cannot take: the test reads a short-name copy */
+    dos_archive_copy copy;
+    if (dos_has_high_bytes(oem_free)) {
+        std::string named = alone ? std::string(file_name_part(g_current_archive.path)) : g_current_archive.path;
+        size_t at = oem_free.rfind(named);
+        if (at != std::string::npos && copy.make(g_current_archive.path)) {
+            oem_free.replace(at, named.size(), copy.path());
+            alone = false;
         }
-        dos_set_run_flags(alone);
-        int status = run_dos_archiver(oem_free, name, std::string(), std::string());
-        copy.finish(false);
-        if (status == kStatusReported || status < 0)
-            return false;
-        if (type == 3 && status == 0 &&
-            !arj_version_matches(s_last_output, archive_type_table[3]->long_names != 0, g_coffer.win_nt))
-            return false;
-        if (status != 0) {
-            report_archiver_exit(type, status, name);
-            g_ops.view_last_output(g_coffer.main_window);
-            return false;
-        }
-        return true;
-    };
+    }
+    dos_set_run_flags(alone);
+    int status = run_dos_archiver(oem_free, name, std::string(), std::string());
+    copy.finish(false);
+    if (status == kStatusReported || status < 0)
+        return false;
+    if (type == 3 && status == 0 &&
+        !arj_version_matches(s_last_output, archive_type_table[3]->long_names != 0, g_coffer.win_nt))
+        return false;
+    if (status != 0) {
+        report_archiver_exit(type, status, name);
+        g_ops.view_last_output(g_coffer.main_window);
+        return false;
+    }
+    return true;
 }

@@ -19,12 +19,14 @@
 #include "archiver/core/settings/options.h"
 #include "archiver/core/settings/retlist.h"
 #include "archiver/core/settings/settings.h"
+#include "archiver/ui/viewer/viewer.h"
 #include "common/extract_path.h"
+#include "dos_archivers.h"
 #include "resource_ids.h"
 
 extract_settings g_extract = {"", 5003, "", false, true, false};
 pending_extract g_pending_extract;
-ops_later_parts g_later;
+extract_handlers g_extract_handlers;
 
 /**********************************************************************
  * wildcard_match
@@ -129,7 +131,7 @@ int ensure_password_for_encrypted(bool selected_only, const char *single_name)
     if (!ask)
         return 1;
     HWND owner = g_coffer.wizard_mode && g_coffer.wizard_window ? g_coffer.wizard_window : g_coffer.main_window;
-    if (!g_later.ask_password(owner))
+    if (!g_extract_handlers.ask_password(owner))
         return 0;
     return 1;
 }
@@ -201,10 +203,10 @@ int extract_entries(bool selected_only, const char *single_name, const char *tar
     case 5:
         break;
     case 8:
-        *failed = !g_later.extract_encoded(names, target, overwrite);
+        *failed = !g_extract_handlers.extract_encoded || !g_extract_handlers.extract_encoded(names, target, overwrite);
         return 1;
     case 9:
-        *failed = !g_later.extract_cabinet(names, target, use_paths, overwrite);
+        *failed = !g_extract_handlers.extract_cabinet(names, target, use_paths, overwrite);
         return 1;
     default:
         return 0;
@@ -233,7 +235,7 @@ bool extract_all_entries(const char *target, bool overwrite)
     bool failed = true;
     if (extract_entries(false, nullptr, target, true, overwrite, &failed))
         return !failed;
-    return g_later.extract_external(g_current_archive.type, nullptr, target, true, overwrite);
+    return g_extract_handlers.extract_external(g_current_archive.type, nullptr, target, true, overwrite);
 }
 
 /* The virus scan's extraction: attributes are not restored (the scanner must read every file). */
@@ -290,7 +292,7 @@ int extract_command(HWND owner, bool show_dialog)
         if (extract_entries(false, nullptr, folder, !rq.junk_paths, rq.overwrite, &failed))
             result = failed ? 1 : 0;
         else
-            result = g_later.extract_external(g_current_archive.type, nullptr, folder, !rq.junk_paths, rq.overwrite)
+            result = g_extract_handlers.extract_external(g_current_archive.type, nullptr, folder, !rq.junk_paths, rq.overwrite)
                          ? 0 : 1;
         if (result == 0 && g_coffer.main_window)
             DestroyWindow(g_coffer.main_window);
@@ -330,7 +332,7 @@ int extract_command(HWND owner, bool show_dialog)
         message_box(0, owner, load_res_string(456), MB_ICONEXCLAMATION);
         return 2;
     }
-    if (!g_later.viewer_allows_extract(folder))
+    if (!view_check_if_temp_destination(folder))
         return 1;
     bool selected = g_extract.which != 5003;
     bool failed = true;
@@ -340,7 +342,7 @@ int extract_command(HWND owner, bool show_dialog)
         result = failed ? 1 : 0;
     } else {
         /* The external program's road, with the same convention: 0 done, 1 failed. */
-        result = g_later.extract_external(g_current_archive.type, selected ? "selected" : nullptr, folder,
+        result = g_extract_handlers.extract_external(g_current_archive.type, selected ? "selected" : nullptr, folder,
                                           g_extract.use_paths, g_extract.overwrite) ? 0 : 1;
     }
     if (archive_folder[0] && !g_current_archive.spanned)
@@ -390,7 +392,7 @@ void test_archive_command(HWND owner)
     }
     char program[MAX_PATH] = "";
     const char *program_name = type == 2 ? "LHA" : "ARJ";
-    if (!g_later.archiver_program(type, program) || !program[0]) {
+    if (!g_extract_handlers.archiver_program(type, program) || !program[0]) {
         message_box_printf(0, owner, MB_ICONEXCLAMATION, load_res_string(318), program_name);
         return;
     }
@@ -405,35 +407,22 @@ void test_archive_command(HWND owner)
         return;
     }
     CharToOemA(command, command);
-    if (g_later.run_external_checked(command)) {
+    if (g_extract_handlers.run_external_checked(command)) {
         beep_if_long_operation(started);
         g_ops.view_last_output(owner);
     }
 }
 
-/* Defaults of the later parts: the cabinet helper's extractor; no codec extractor, external
- * archiver or viewer gate yet: each says so in the log and fails (the gate lets extraction go on). */
-static bool no_list_extract(const std::vector<std::string> &, const char *, bool)
+/* The handlers' own: the password dialog, the cabinet helper, the external DOS archivers and
+ * their program locations. The encoded-file extractor belongs to the mail codec's front end,
+ * which installs it with its lister (without them no encoded archive opens). */
+void extract_reset_handlers(void)
 {
-    output_log_add_line("extract: encoded files are not handled yet");
-    return false;
+    g_extract_handlers.ask_password = ask_password_dialog;
+    g_extract_handlers.extract_cabinet = extract_cabinet_entries;
+    g_extract_handlers.extract_external = external_extract;
+    g_extract_handlers.archiver_program = dos_archiver_program;
+    g_extract_handlers.run_external_checked = run_external_test;
 }
 
-static bool no_external_extract(int, const char *, const char *, bool, bool)
-{
-    output_log_add_line("extract: external archivers are not handled yet");
-    return false;
-}
-
-void ops_reset_later_parts(void)
-{
-    g_later.ask_password = ask_password_dialog;
-    g_later.extract_encoded = no_list_extract;
-    g_later.extract_cabinet = extract_cabinet_entries;
-    g_later.extract_external = no_external_extract;
-    g_later.viewer_allows_extract = [](const char *) { return true; };
-    g_later.archiver_program = [](int, char *) { return false; };
-    g_later.run_external_checked = [](const char *) { return false; };
-}
-
-static const bool g_later_ready = (ops_reset_later_parts(), true);
+static const bool g_extract_handlers_ready = (extract_reset_handlers(), true);

@@ -25,8 +25,6 @@
 #include "archiver/core/settings/settings.h"
 #include "resource_ids.h"
 
-current_archive g_current_archive;
-
 /* The first name of a file text: quotes removed. */
 static void first_name(const char *text, char *out)
 {
@@ -194,7 +192,7 @@ static bool entries_have_long_names(void)
 static bool external_archiver_in_use(int type)
 {
     char program[MAX_PATH] = "";
-    return g_later.archiver_program(type, program) && program[0];
+    return g_extract_handlers.archiver_program(type, program) && program[0];
 }
 
 /* Explains a failed zip listing (the engine's result), as the open routine's questions do. */
@@ -417,7 +415,7 @@ bool open_single_inner_archive(void)
     char *names[2] = {name_copy, nullptr};
     bool failed = true;
     if (type == 8)
-        failed = !g_later.extract_encoded(std::vector<std::string>{entry->path}, folder, true);
+        failed = !g_extract_handlers.extract_encoded(std::vector<std::string>{entry->path}, folder, true);
     else
         engine_unzip(names, 1, folder, false, true, false, &failed);
     if (failed || GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES) {
@@ -476,7 +474,6 @@ void ops_install(void)
     g_ops.extract = [](HWND owner, int show_dialog) { extract_command(owner, show_dialog != 0); };
     g_ops.test = [](HWND owner, bool) { test_archive_command(owner); };
     g_coffer.hooks.stop_prompt = [] { return stop_question_dialog(g_coffer.main_window); };
-    ops_install_dos_archivers();
     ops_install_extract_all();
     ops_install_command_line_add();
     g_ops.make_exe = make_exe_command;

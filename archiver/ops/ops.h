@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "archiver/core/coffer.h"
 #include "archiver/core/hooks/ops_hooks.h"
 
 struct NameNode;
 
-/* Installs the operations built so far into the window's hooks (hooks/ops_hooks.h). */
+/* Installs the archive operations into the window's hooks (hooks/ops_hooks.h). */
 void ops_install(void);
 
 /* archive_types.cpp */
@@ -44,28 +45,6 @@ bool sfx_maker_configured(void);
 /* An 8.3 name in every component. */
 bool is_short_name(const char *path);
 
-/* The open archive */
-struct current_archive {
-    char path[MAX_PATH];
-    int type;            /* ArchiveType; 0 when none is open */
-    bool listing;        /* the lister runs */
-    bool encrypted;      /* some entry is encrypted */
-    bool spanned, multivolume;
-    int entries;
-    int name_check;      /* the last name check: 1 new, 2 existing, 3 refused */
-    char password[101];
-    /* An inner archive: the copy this program made and the folder made for it. */
-    bool temporary_copy;
-    char outer_path[MAX_PATH];
-    char temp_file[MAX_PATH];
-    char temp_folder[MAX_PATH];
-    /* Set at open for the wizard and Install: an entry whose last component is SETUP.EXE or
-     * INSTALL.EXE (the first in list order is the setup program); also a root "coffer32.exe";
-     * type 10, or an executable zip that holds an installer. */
-    bool holds_installer, own_installation, run_directly;
-    char setup_program[MAX_PATH];
-};
-extern current_archive g_current_archive;
 /* The open archive's password: its own, else the one set with Options > Password. */
 const char *archive_password(void);
 
@@ -264,10 +243,11 @@ struct pending_extract {
     char password[101];
 };
 extern pending_extract g_pending_extract;
-/* What extract and test reach of later parts: the password dialog, the mail codec's and the
- * cabinet helper's extractors, the external DOS archivers, the viewer's gate. Tests put
- * recording doubles here; ops_reset_later_parts restores the defaults. */
-struct ops_later_parts {
+/* The handlers extract and test hand an archive type to, beyond the engine: the password
+ * dialog, the mail codec's and the cabinet helper's extractors, the external DOS archivers and
+ * their program locations. extract_reset_handlers puts back the program's own (the mail
+ * codec's front end installs its extractor); tests put recording doubles here. */
+struct extract_handlers {
     bool (*ask_password)(HWND owner);
     /* overwrite: existing files are replaced without asking */
     bool (*extract_encoded)(const std::vector<std::string> &names, const char *target, bool overwrite);
@@ -275,13 +255,11 @@ struct ops_later_parts {
                             bool overwrite);
     /* list_file: "selected" when the list's selection is meant, null for all entries */
     bool (*extract_external)(int type, const char *list_file, const char *target, bool use_paths, bool overwrite);
-    /* the tracked viewed copies' check when the target is the temporary folder: false refuses */
-    bool (*viewer_allows_extract)(const char *target);
     bool (*archiver_program)(int type, char *path /* OUT: MAX_PATH */);
     bool (*run_external_checked)(const char *command);
 };
-extern ops_later_parts g_later;
-void ops_reset_later_parts(void);
+extern extract_handlers g_extract_handlers;
+void extract_reset_handlers(void);
 /* An external test command in 128 characters: the archive by its full path, else by its name
  * alone; false when neither fits. */
 bool build_test_command(const char *program, const char *arguments, const char *archive, char *out /* OUT: 129 */);

@@ -2,7 +2,7 @@
  * dithered brush of button face and highlight. */
 #include "button_images.h"
 
-#include "coffer.h"
+#include "archiver/core/coffer.h"
 
 namespace {
 HDC s_image_dc;

@@ -5,7 +5,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "coffer.h"
-#include "common/common.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "shell/reg.h"
 #include "shell/shell.h"
 

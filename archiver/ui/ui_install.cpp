@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "button_images.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
-#include "settings/options.h"
+#include "archiver/core/settings/options.h"
 #include "setup/setup.h"
 #include "shell/shell.h"
 #include "tips.h"

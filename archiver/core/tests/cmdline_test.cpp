@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "recording_hooks.h"
-#include "app/startup.h"
+#include "archiver/core/app/startup.h"
 #include "cmdline/cmdline.h"
 #include "core_test_util.h"
-#include "hooks/ops_hooks.h"
-#include "paths/paths.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/paths/paths.h"
 
 namespace {
 

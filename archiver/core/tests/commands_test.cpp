@@ -14,12 +14,12 @@
 #include "recording_hooks.h"
 #include "core_test_util.h"
 #include "bars/toolbar.h"
-#include "common/services.h"
-#include "dialogs/dialogs.h"
-#include "hooks/ops_hooks.h"
-#include "list/list_view.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/dialogs/dialogs.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/list/list_view.h"
 #include "resource_ids.h"
-#include "settings/options.h"
+#include "archiver/core/settings/options.h"
 
 namespace {
 
@@ -295,8 +295,8 @@ TEST_F(MainWindowFixture, SelectionChangesGiveOneSummary)
     EXPECT_EQ(posted, 1);
 }
 
-#include "bars/recent_menu.h"
-#include "settings/retlist.h"
+#include "archiver/core/bars/recent_menu.h"
+#include "archiver/core/settings/retlist.h"
 
 namespace {
 void seed_recent(int count)
@@ -365,7 +365,7 @@ TEST_F(MainWindowFixture, RecentArchiveCommands)
     EXPECT_STREQ(first, "C:\\arc\\r01.zip") << "the vanished archive left the list";
 }
 
-#include "bars/status_bar.h"
+#include "archiver/core/bars/status_bar.h"
 #include "testing/screenshot.h"
 
 // Lamps idle and busy (screenshots); a click on the lamps explains them (442); a click on the

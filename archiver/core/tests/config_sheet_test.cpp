@@ -14,12 +14,12 @@
 #include "recording_hooks.h"
 #include "bars/toolbar.h"
 #include "core_test_util.h"
-#include "dialogs/dialogs.h"
-#include "hooks/ops_hooks.h"
-#include "list/list_view.h"
+#include "archiver/core/dialogs/dialogs.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/list/list_view.h"
 #include "resource_ids.h"
-#include "settings/options.h"
-#include "system/system.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/system/system.h"
 #include "testing/screenshot.h"
 
 namespace {

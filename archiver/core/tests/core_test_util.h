@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "settings/settings.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/settings/settings.h"
 #include "testing/dialog_driver.h"
 #include "testing/message_pump.h"
 

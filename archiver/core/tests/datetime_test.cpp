@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core_test_util.h"
-#include "datetime/datetime.h"
+#include "archiver/core/datetime/datetime.h"
 
 using coffertest::ScratchSettings;
 

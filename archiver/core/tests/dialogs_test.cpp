@@ -7,9 +7,9 @@
 
 #include "recording_hooks.h"
 #include "core_test_util.h"
-#include "dialogs/dialogs.h"
-#include "hooks/ops_hooks.h"
-#include "list/list_view.h"
+#include "archiver/core/dialogs/dialogs.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/list/list_view.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
 

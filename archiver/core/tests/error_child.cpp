@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bars/status_bar.h"
+#include "archiver/core/bars/status_bar.h"
 #include "core_test_util.h"
-#include "list/list_view.h"
-#include "paths/paths.h"
-#include "settings/options.h"
+#include "archiver/core/list/list_view.h"
+#include "archiver/core/paths/paths.h"
+#include "archiver/core/settings/options.h"
 #include "testing/screenshot.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/services.h"
+#include "archiver/core/common/services.h"
 #include "core_test_util.h"
 #include "resource_ids.h"
 #include "testing/fixtures.h"

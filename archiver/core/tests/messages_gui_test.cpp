@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/services.h"
+#include "archiver/core/common/services.h"
 #include "core_test_util.h"
-#include "datetime/datetime.h"
+#include "archiver/core/datetime/datetime.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
 

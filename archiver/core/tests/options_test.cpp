@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core_test_util.h"
-#include "settings/options.h"
+#include "archiver/core/settings/options.h"
 
 using coffertest::PromptRecorder;
 using coffertest::ScratchSettings;

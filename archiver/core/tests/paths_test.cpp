@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "paths/paths.h"
-#include "settings/options.h"
+#include "archiver/core/paths/paths.h"
+#include "archiver/core/settings/options.h"
 #include "testing/fixtures.h"
 
 using coffertest::PromptRecorder;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "testing/fixtures.h"
 #include "testing/message_pump.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/services.h"
+#include "archiver/core/common/services.h"
 #include "core_test_util.h"
-#include "paths/paths.h"
-#include "settings/options.h"
-#include "settings/retlist.h"
+#include "archiver/core/paths/paths.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/retlist.h"
 
 using coffertest::ScratchSettings;
 

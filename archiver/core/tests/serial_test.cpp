@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/services.h"
+#include "archiver/core/common/services.h"
 #include "core_test_util.h"
-#include "settings/options.h"
+#include "archiver/core/settings/options.h"
 
 #include <cstring>
 

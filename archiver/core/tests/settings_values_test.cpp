@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "settings/retlist.h"
+#include "archiver/core/settings/retlist.h"
 
 using coffertest::ScratchSettings;
 

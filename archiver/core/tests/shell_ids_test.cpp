@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core_test_util.h"
-#include "paths/paths.h"
+#include "archiver/core/paths/paths.h"
 
 TEST(ShellIdsTest, ItemIdListsOfARealFolder)
 {

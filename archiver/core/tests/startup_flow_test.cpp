@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "recording_hooks.h"
-#include "bars/status_bar.h"
+#include "archiver/core/bars/status_bar.h"
 #include "core_test_util.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "resource_ids.h"
-#include "system/system.h"
+#include "archiver/core/system/system.h"
 #include "testing/fixtures.h"
 #include "testing/screenshot.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "system/system.h"
+#include "archiver/core/system/system.h"
 #include "testing/fixtures.h"
 
 using coffertest::PromptRecorder;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "bars/status_bar.h"
+#include "archiver/core/bars/status_bar.h"
 #include "bars/toolbar.h"
-#include "coffer.h"
-#include "common/services.h"
-#include "list/list_view.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/list/list_view.h"
 #include "window/commands.h"
 
 namespace {
@@ -290,7 +290,7 @@ TEST(Commands, Guards)
     EXPECT_EQ(command_external_operation(4), nullptr);
 }
 
-#include "bars/recent_menu.h"
+#include "archiver/core/bars/recent_menu.h"
 
 TEST(RecentMenu, ShortenedNames)
 {

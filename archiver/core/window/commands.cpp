@@ -22,7 +22,10 @@
 
 bool command_needs_archive_file(UINT c)
 {
-    static const UINT ids[] = {9, 34, 35, 63, 65, 66, 70, 83, 85, 86, 87, 88, 112, 113};
+    static const UINT ids[] = {IDM_EXTRACT,      IDM_VIEW,       IDM_INSTALL,        IDM_CHECKOUT,
+                               IDM_MAKE_EXE,     IDM_VIRUS_SCAN, IDM_COMMENT,        IDM_ARCHIVE_PROPERTIES,
+                               IDM_MOVE_ARCHIVE, IDM_TEST,       IDM_COPY_ARCHIVE,   IDM_RENAME_ARCHIVE,
+                               IDM_SHORTCUT,     IDM_DECODE};
     for (UINT id : ids)
         if (id == c)
             return true;
@@ -31,20 +34,21 @@ bool command_needs_archive_file(UINT c)
 
 bool command_refused_on_spanned(UINT c)
 {
-    return c == 85 || c == 87 || c == 88 || c == 89 || c == 101;
+    return c == IDM_MOVE_ARCHIVE || c == IDM_COPY_ARCHIVE || c == IDM_RENAME_ARCHIVE || c == IDM_DELETE_ARCHIVE ||
+           c == IDM_MAIL;
 }
 
 const char *command_external_operation(UINT c)
 {
     switch (c) {
-    case 7: return "Add";
-    case 8: return "Delete";
-    case 9: return "Extract";
-    case 34: return "View";
-    case 35: return "Install";
-    case 65: return "Make EXE File";
-    case 86: return "Test";
-    case 63: return "CheckOut";
+    case IDM_ADD: return "Add";
+    case IDM_DELETE: return "Delete";
+    case IDM_EXTRACT: return "Extract";
+    case IDM_VIEW: return "View";
+    case IDM_INSTALL: return "Install";
+    case IDM_MAKE_EXE: return "Make EXE File";
+    case IDM_TEST: return "Test";
+    case IDM_CHECKOUT: return "CheckOut";
     default: return nullptr;
     }
 }
@@ -68,16 +72,16 @@ static bool checkout_question(void)
 static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
 {
     switch (c) {
-    case 3:
+    case IDM_NEW_ARCHIVE:
         if (checkout_question())
             g_ops.new_archive(hwnd);
         break;
-    case 4: g_ops.open_dialog(hwnd, false); break;
-    case 114: g_ops.open_dialog(hwnd, true); break;
-    case 5: g_ops.about(hwnd); break;
-    case 7: g_ops.add(hwnd); break;
-    case 8: g_ops.delete_entries(hwnd); break;
-    case 9: {
+    case IDM_OPEN: g_ops.open_dialog(hwnd, false); break;
+    case IDM_FAVORITES: g_ops.open_dialog(hwnd, true); break;
+    case IDM_ABOUT: g_ops.about(hwnd); break;
+    case IDM_ADD: g_ops.add(hwnd); break;
+    case IDM_DELETE: g_ops.delete_entries(hwnd); break;
+    case IDM_EXTRACT: {
         int mode = 1;
         if (from_toolbar) {
             mode = g_options.prompt_extract ? 1 : 0;
@@ -87,7 +91,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         g_ops.extract(hwnd, mode);
         break;
     }
-    case 12: {
+    case IDM_HISTORY: {
         HMENU menu = build_history_menu();
         if (!menu) {
             message_box(0, hwnd, load_res_string(1275), MB_ICONINFORMATION);
@@ -97,7 +101,7 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         RECT rc = {};
         HWND tb = toolbar_window();
         POINT pt = {0, 0};
-        if (tb && SendMessageA(tb, TB_GETRECT, 12, reinterpret_cast<LPARAM>(&rc))) {
+        if (tb && SendMessageA(tb, TB_GETRECT, IDM_HISTORY, reinterpret_cast<LPARAM>(&rc))) {
             pt = {rc.left, rc.bottom};
             ClientToScreen(tb, &pt);
         } else {
@@ -107,63 +111,63 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         DestroyMenu(menu);
         break;
     }
-    case 19:
+    case IDM_FONT:
         if (set_program_font()) {
             HFONT f = CreateFontIndirectA(&g_program_font);
             g_list.set_font(f, true);
             InvalidateRect(hwnd, nullptr, TRUE);
         }
         break;
-    case 20: save_all_settings(); break;
-    case 21: restore_default_options(); break;
-    case 22: password_dialog(hwnd, true); break;
-    case 24: help_for_command(c); break;
-    case 25: g_ops.help_contents(hwnd); break;
-    case 26: help_for_command(c); break;
-    case 29: g_ops.view_last_output(hwnd); break;
-    case 31: g_list.select_all(true); break;
-    case 32: g_list.invert_selection(); break;
-    case 34: g_ops.view(hwnd); break;
-    case 35: g_ops.install(hwnd); break;
-    case 43:
+    case IDM_SAVE_OPTIONS: save_all_settings(); break;
+    case IDM_DEFAULT_OPTIONS: restore_default_options(); break;
+    case IDM_PASSWORD: password_dialog(hwnd, true); break;
+    case IDM_HELP_ON_HELP: help_for_command(c); break;
+    case IDM_HELP_CONTENTS: g_ops.help_contents(hwnd); break;
+    case IDM_HELP_SEARCH: help_for_command(c); break;
+    case IDM_VIEW_LAST_OUTPUT: g_ops.view_last_output(hwnd); break;
+    case IDM_SELECT_ALL: g_list.select_all(true); break;
+    case IDM_INVERT_SELECTION: g_list.invert_selection(); break;
+    case IDM_VIEW: g_ops.view(hwnd); break;
+    case IDM_INSTALL: g_ops.install(hwnd); break;
+    case IDM_CLOSE_ARCHIVE:
         if (checkout_question())
             g_ops.close_archive();
         break;
-    case 45: g_ops.config_sheet(hwnd, 0); break;
-    case 46:
+    case IDM_CONFIGURATION: g_ops.config_sheet(hwnd, 0); break;
+    case IDM_PROGRAM_LOCATIONS:
         g_ops.program_locations(hwnd);
         update_toolbar_states();
         break;
-    case 47: PostMessageA(hwnd, WM_CLOSE, 0, 0); break;
-    case 50: g_ops.browser_config(hwnd); break;
-    case 63: g_ops.checkout(hwnd); break;
-    case 65: g_ops.make_exe(hwnd); break;
-    case 66:
+    case IDM_EXIT: PostMessageA(hwnd, WM_CLOSE, 0, 0); break;
+    case IDM_BROWSER_SUPPORT: g_ops.browser_config(hwnd); break;
+    case IDM_CHECKOUT: g_ops.checkout(hwnd); break;
+    case IDM_MAKE_EXE: g_ops.make_exe(hwnd); break;
+    case IDM_VIRUS_SCAN:
         if (g_ops.scanner_configured()) {
             g_ops.virus_scan(hwnd);
         } else if (message_box(0, hwnd, load_res_string(906), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             g_ops.program_locations(hwnd);
             if (g_ops.scanner_configured())
-                PostMessageA(hwnd, WM_COMMAND, 66, 0);
+                PostMessageA(hwnd, WM_COMMAND, IDM_VIRUS_SCAN, 0);
         }
         break;
-    case 70: g_ops.comment(hwnd); break;
-    case 71: g_ops.print(hwnd); break;
-    case 76: toggle_new_instance(); break;
-    case 77: help_for_command(c); break;
-    case 78: g_ops.tips(hwnd); break;
-    case 83: archive_information_dialog(hwnd); break;
-    case 84:
+    case IDM_COMMENT: g_ops.comment(hwnd); break;
+    case IDM_PRINT: g_ops.print(hwnd); break;
+    case IDM_NEW_INSTANCE: toggle_new_instance(); break;
+    case IDM_HINTS: help_for_command(c); break;
+    case IDM_TIP_OF_DAY: g_ops.tips(hwnd); break;
+    case IDM_ARCHIVE_PROPERTIES: archive_information_dialog(hwnd); break;
+    case IDM_SAVE_AND_EXIT:
         g_settings.save_settings = !g_settings.save_settings;
-        CheckMenuItem(GetMenu(hwnd), 84, g_settings.save_settings ? MF_CHECKED : MF_UNCHECKED);
+        CheckMenuItem(GetMenu(hwnd), IDM_SAVE_AND_EXIT, g_settings.save_settings ? MF_CHECKED : MF_UNCHECKED);
         settings_write_int("Coffer", "SaveSettings", g_settings.save_settings, kSettingsFile);
         break;
-    case 85: g_ops.move_archive(hwnd); break;
-    case 86: g_ops.test(hwnd, true); break;
-    case 87: g_ops.copy_archive(hwnd); break;
-    case 88: g_ops.rename_archive(hwnd); break;
-    case 89: g_ops.delete_archive(hwnd); break;
-    case 90: {
+    case IDM_MOVE_ARCHIVE: g_ops.move_archive(hwnd); break;
+    case IDM_TEST: g_ops.test(hwnd, true); break;
+    case IDM_COPY_ARCHIVE: g_ops.copy_archive(hwnd); break;
+    case IDM_RENAME_ARCHIVE: g_ops.rename_archive(hwnd); break;
+    case IDM_DELETE_ARCHIVE: g_ops.delete_archive(hwnd); break;
+    case IDM_OPEN_ENTRY: {
         int item = int(SendMessageA(g_list.window(), LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
         if (item >= 0) {
             g_list.select_only(item);
@@ -171,12 +175,12 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         }
         break;
     }
-    case 100: g_ops.config_sheet(hwnd, IDD_FOLDERS_PAGE); break;
-    case 101: mail_archive_command(hwnd, g_ops.archive_path()); break;
-    case 107: g_ops.shell_config(hwnd); break;
-    case 108: help_for_command(c); break;
-    case 110: g_ops.config_sheet(hwnd, IDD_SYSTEM_PAGE); break;
-    case 111:
+    case IDM_FOLDERS_PAGE: g_ops.config_sheet(hwnd, IDD_FOLDERS_PAGE); break;
+    case IDM_MAIL: mail_archive_command(hwnd, g_ops.archive_path()); break;
+    case IDM_SHELL_INTEGRATION: g_ops.shell_config(hwnd); break;
+    case IDM_TUTORIAL: help_for_command(c); break;
+    case IDM_SYSTEM_PAGE: g_ops.config_sheet(hwnd, IDD_SYSTEM_PAGE); break;
+    case IDM_WIZARD:
         if (g_ops.wizard_may_run() && checkout_question()) {
             g_coffer.wizard_mode = true;
             if (g_ops.wizard(hwnd)) {
@@ -188,29 +192,29 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
             }
         }
         break;
-    case 112: g_ops.shortcut(hwnd); break;
-    case 113: g_ops.decode(hwnd); break;
-    case 116: offer_web_page_or_help(IDS_FAQ_QUESTION, IDS_FAQ_URL, 699); break;
-    case 117: {
+    case IDM_SHORTCUT: g_ops.shortcut(hwnd); break;
+    case IDM_DECODE: g_ops.decode(hwnd); break;
+    case IDM_FAQ: offer_web_page_or_help(IDS_FAQ_QUESTION, IDS_FAQ_URL, 699); break;
+    case IDM_WEB_PAGE: {
         char browser[MAX_PATH];
         if (find_web_browser(browser))
             open_web_page(browser, 771);
         break;
     }
-    case 118: g_ops.test(hwnd, false); break;
-    case 121: g_list.set_view_format(3); break;
-    case 122: g_list.set_view_format(2); break;
-    case 123: g_list.set_view_format(1); break;
-    case 124: g_list.set_view_format(0); break;
-    case 135: g_list.set_view_format(256); break;
-    case 136: g_list.set_view_format(5); break;
-    case 139: {
+    case IDM_TEST_NO_CHECK: g_ops.test(hwnd, false); break;
+    case IDM_LIST_MODE_LIST: g_list.set_view_format(3); break;
+    case IDM_LIST_MODE_SMALL: g_list.set_view_format(2); break;
+    case IDM_LIST_MODE_REPORT: g_list.set_view_format(1); break;
+    case IDM_LIST_MODE_ICON: g_list.set_view_format(0); break;
+    case IDM_LIST_MODE_COMPACT: g_list.set_view_format(256); break;
+    case IDM_LIST_MODE_TILE: g_list.set_view_format(5); break;
+    case IDM_LIST_FLAG: {
         DWORD ex = DWORD(SendMessageA(g_list.window(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
         SendMessageA(g_list.window(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES, ex ^ LVS_EX_GRIDLINES);
         g_list.flags.grid_lines = !(ex & LVS_EX_GRIDLINES);
         break;
     }
-    case 140: {
+    case IDM_ENTRY_PROPERTIES: {
         int item = g_list.focused_selected_item();
         if (item < 0)
             message_box(0, hwnd, load_res_string(328), MB_ICONEXCLAMATION);
@@ -218,9 +222,9 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
             entry_properties_dialog(hwnd, g_list.entry_of_item(item));
         break;
     }
-    case 143: g_ops.config_sheet(hwnd, IDD_TOOLBAR_PAGE); break;
-    case 144: g_ops.config_sheet(hwnd, IDD_VIEW_PAGE); break;
-    case 149: {
+    case IDM_SELECT_BUTTONS: g_ops.config_sheet(hwnd, IDD_TOOLBAR_PAGE); break;
+    case IDM_VIEW_PAGE: g_ops.config_sheet(hwnd, IDD_VIEW_PAGE); break;
+    case IDM_REBUILD_BARS: {
         rebuild_toolbar(false);
         recreate_status_bar();
         NONCLIENTMETRICSA ncm = {};
@@ -233,17 +237,17 @@ static void dispatch_command(HWND hwnd, UINT c, bool from_toolbar)
         SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
         break;
     }
-    case 150:
+    case IDM_INSTALL_OR_CHECKOUT:
         if (g_ops.archive_has_setup())
             g_ops.install(hwnd);
         else
             g_ops.checkout(hwnd);
         break;
-    case 173: InvalidateRect(g_list.window(), nullptr, TRUE); break;
-    case 999: internal_error("win", __LINE__); break;
+    case IDM_RELOAD_ARROWS: InvalidateRect(g_list.window(), nullptr, TRUE); break;
+    case IDM_DEBUG_REPORT: internal_error("win", __LINE__); break;
     default:
-        if (c >= 125 && c <= 134)
-            g_list.set_sort(int(c - 125), false);
+        if (c >= IDM_SORT_FIRST && c <= IDM_SORT_LAST)
+            g_list.set_sort(int(c - IDM_SORT_FIRST), false);
         break;
     }
 }

@@ -34,7 +34,7 @@ TEST(DosRun, LhaExtractAndTestGetTheTablesLines)
 
     EXPECT_EQ(external_extract_with_retry({}, target.c_str(), false, false), 0) << boxes.all();
     g_list.select_all(true);
-    EXPECT_TRUE(g_later.extract_external(2, "selected", target.c_str(), true, true)) << boxes.all();
+    EXPECT_TRUE(g_extract_handlers.extract_external(2, "selected", target.c_str(), true, true)) << boxes.all();
     test_archive_command(w.world.main());
 
     std::vector<Recorded> runs = w.runs();

@@ -113,7 +113,6 @@ class DosWorld {
 public:
     explicit DosWorld(const std::string &name) : world(name)
     {
-        ops_install_dos_archivers();
         // short paths on C: keep the lines within 128 characters and the run files in C:\'s root
         dir = "C:\\cd-" + name;
         testenv::remove_tree(dir);

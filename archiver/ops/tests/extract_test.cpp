@@ -219,7 +219,7 @@ TEST(Extract, EncryptedZipAsksThePassword)
     static int asked;
     static const char *answer;
     asked = 0;
-    g_later.ask_password = [](HWND) {
+    g_extract_handlers.ask_password = [](HWND) {
         asked++;
         if (!answer)
             return false;
@@ -344,11 +344,11 @@ TEST(Test, ExternalArchiversGetTheirCommandLines)
     static std::vector<std::string> commands;
     static std::string program;
     commands.clear();
-    g_later.run_external_checked = [](const char *command) {
+    g_extract_handlers.run_external_checked = [](const char *command) {
         commands.push_back(command);
         return true;
     };
-    g_later.archiver_program = [](int, char *out) {
+    g_extract_handlers.archiver_program = [](int, char *out) {
         strcpy(out, program.c_str());
         return !program.empty();
     };

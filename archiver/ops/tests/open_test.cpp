@@ -435,7 +435,7 @@ TEST(Open, LongEntryNamesWithAnExternalArchiverWithoutThem)
     OpsWorld world("longnames");
     PromptRecorder boxes;
     static bool program_found;
-    g_later.archiver_program = [](int, char *out) {
+    g_extract_handlers.archiver_program = [](int, char *out) {
         strcpy(out, program_found ? "C:\\ARJ\\ARJ.EXE" : "");
         return program_found;
     };

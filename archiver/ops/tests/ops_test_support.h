@@ -236,14 +236,14 @@ public:
         GetClientRect(m_main, &rc);
         MoveWindow(g_list.window(), 0, 0, rc.right, rc.bottom, TRUE);
         ops_install();
-        ops_reset_later_parts();
+        extract_reset_handlers();
         std::string temp = scratch_dir(name + "-temp") + "\\";
         lstrcpynA(g_coffer.temp_prefix, temp.c_str(), MAX_PATH);
     }
     ~OpsWorld()
     {
         close_archive();
-        ops_reset_later_parts();
+        extract_reset_handlers();
         g_list.destroy();
         DestroyWindow(m_main);
         g_coffer.main_window = nullptr;

@@ -109,7 +109,7 @@ TEST(ZipVariants, RowsCommentAndTreeEqualTheNativeTools)
     PromptRecorder boxes;
     g_settings.show_dir_entries = 1;
     static int asked;
-    g_later.ask_password = [](HWND) {
+    g_extract_handlers.ask_password = [](HWND) {
         asked++;
         strcpy(g_current_archive.password, "tecleada");
         return true;

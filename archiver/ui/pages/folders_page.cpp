@@ -7,12 +7,12 @@
 
 #include <cstdio>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "resource_ids.h"
-#include "settings/options.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <prsht.h>
 #include <shlobj.h>
 
-#include "common/common.h"
+#include "archiver/core/common/common.h"
 
 void page_init(HWND page, LPARAM lp)
 {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coffer.h"
-#include "common/services.h"
-#include "paths/paths.h"
-#include "settings/settings.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/paths/paths.h"
+#include "archiver/core/settings/settings.h"
 #include "shell/reg.h"
 #include "shell/shell.h"
 

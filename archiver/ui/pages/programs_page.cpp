@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
-#include "paths/paths.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/paths/paths.h"
 #include "resource_ids.h"
-#include "settings/options.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 #include "shell/shell.h"
 
 namespace {

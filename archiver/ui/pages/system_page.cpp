@@ -6,10 +6,10 @@
 #include <prsht.h>
 #include <shlobj.h>
 
-#include "coffer.h"
-#include "common/common.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
 #include "resource_ids.h"
-#include "settings/options.h"
+#include "archiver/core/settings/options.h"
 #include "shell/shell.h"
 
 namespace {

@@ -3,8 +3,8 @@
  * it has ended. */
 #include "setup.h"
 
-#include "app/startup.h"
-#include "common/common.h"
+#include "archiver/core/app/startup.h"
+#include "archiver/core/common/common.h"
 
 namespace {
 typedef int(WINAPI *int_void_fn)(void);

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "archiver/ops/progman/progman.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
 #include "pages/pages.h"
-#include "settings/options.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 #include "shell/shell.h"
 
 setup_state g_setup;

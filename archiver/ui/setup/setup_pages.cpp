@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "archiver/ops/progman/progman.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "setup_wizard.h"
 #include "shell/shell.h"
 

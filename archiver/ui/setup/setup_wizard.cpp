@@ -4,7 +4,7 @@
 
 #include "setup.h"
 
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 bool (*g_setup_wizard_branch)(HWND owner);
 

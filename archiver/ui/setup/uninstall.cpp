@@ -9,14 +9,14 @@
 #include <string>
 
 #include "archiver/ops/progman/progman.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
-#include "settings/options.h"
-#include "settings/settings.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 #include "shell/reg.h"
 #include "shell/shell.h"
-#include "system/system.h"
+#include "archiver/core/system/system.h"
 
 enum {
     IDS_UN_DONE = 480, IDS_UN_IN_USE = 481, IDS_UN_RUNNING = 482, IDS_UN_ASK = 483, IDS_UN_ASK_AGAIN = 533,

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "coffer.h"
-#include "common/services.h"
-#include "hooks/ops_hooks.h"
-#include "settings/options.h"
-#include "settings/settings.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 
 /* The add-on entry of "winfile.ini": the add-on library of this shell, or none. */
 void shell_apply_file_manager(void)

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "reg.h"
 
 namespace {

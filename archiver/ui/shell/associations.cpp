@@ -6,11 +6,11 @@
 
 #include <cstdio>
 
-#include "common/common.h"
-#include "common/services.h"
-#include "settings/options.h"
-#include "settings/settings.h"
-#include "coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
+#include "archiver/core/coffer.h"
 #include "reg.h"
 
 const char *const kArchiveExtensions[18] = {"ZIP", "LZH", "ARJ", "ARC", "TAR", "TAZ", "TGZ", "TZ", "GZ",

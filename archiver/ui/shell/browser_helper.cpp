@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "reg.h"
 
 namespace {

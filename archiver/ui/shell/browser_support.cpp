@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "archiver/ops/progman/progman.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
-#include "settings/settings.h"
-#include "system/system.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
+#include "archiver/core/settings/settings.h"
+#include "archiver/core/system/system.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
  * 32-bit flags), with [Internet] "HandleIeDownloads" written to match. */
 #include "shell.h"
 
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 /**********************************************************************
  * shell_set_download_flag

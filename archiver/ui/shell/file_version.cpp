@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 /* "a.b.c.d", each part a decimal 16-bit number. */
 bool parse_version_override(const char *text, DWORD *high, DWORD *low)

@@ -1,7 +1,7 @@
 /* The shell-integration options: [fm] and [cyshlext] of the settings, written as "0"/"1". */
 #include "shell.h"
 
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 integration_options g_integration;
 

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "common/services.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/common/services.h"
 #include "reg.h"
 
 const char *const kShellExtensionIds[3] = {

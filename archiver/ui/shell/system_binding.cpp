@@ -2,7 +2,7 @@
  * ones must all be there, the optional ones may be missing. */
 #include "shell.h"
 
-#include "common/common.h"
+#include "archiver/core/common/common.h"
 
 namespace {
 

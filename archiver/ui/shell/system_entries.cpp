@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "coffer.h"
-#include "common/services.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/services.h"
 #include "reg.h"
 
 namespace {

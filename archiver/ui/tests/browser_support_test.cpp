@@ -10,7 +10,7 @@
 
 #include "../../core/tests/core_test_util.h"
 #include "shell/shell.h"
-#include "system/system.h"
+#include "archiver/core/system/system.h"
 #include "testing/fixtures.h"
 #include "ui_test_util.h"
 

@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "../../core/tests/core_test_util.h"
-#include "settings/options.h"
+#include "archiver/core/settings/options.h"
 #include "shell/shell.h"
 #include "ui_test_util.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "coffer.h"
-#include "common/services.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/services.h"
 #include "shell/shell.h"
 
 namespace uitest {

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "paths/paths.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/paths/paths.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 constexpr int kFilterCount = 6;
 

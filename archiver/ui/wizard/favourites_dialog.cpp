@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coffer.h"
-#include "common/common.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "resource_ids.h"
 
-#include "paths/paths.h"
-#include "settings/settings.h"
+#include "archiver/core/paths/paths.h"
+#include "archiver/core/settings/settings.h"
 
 static char s_chosen[MAX_PATH];
 constexpr UINT WM_WIZ_FIRST_SEARCH = WM_APP + 40;

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "archiver/ops/ops.h"
-#include "common/common.h"
-#include "paths/paths.h"
-#include "settings/settings.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/paths/paths.h"
+#include "archiver/core/settings/settings.h"
 
 found_list_state g_found;
 

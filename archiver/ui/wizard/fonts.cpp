@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "coffer.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/hooks/ops_hooks.h"
 
 static HFONT s_bold, s_normal;
 

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "archiver/ops/ops.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "resource_ids.h"
 
 wizard_frame g_wizard;

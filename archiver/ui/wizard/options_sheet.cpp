@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "coffer.h"
-#include "common/common.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 static std::vector<std::string> s_favourites;   /* the favourites page's list, oldest first */
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coffer.h"
+#include "archiver/core/coffer.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include "archiver/ops/ops.h"
 #include "archiver/ui/viewer/viewer.h"
-#include "bars/status_bar.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "hooks/ops_hooks.h"
-#include "list/list_view.h"
+#include "archiver/core/bars/status_bar.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/list/list_view.h"
 #include "resource_ids.h"
 
 static char s_target[MAX_PATH];   /* the extraction target folder */

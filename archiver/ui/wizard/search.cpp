@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "archiver/ops/ops.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/hooks/ops_hooks.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 constexpr int kSearchListMax = 200;
 constexpr int kSearchAddAllMax = 50;

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coffer.h"
-#include "common/common.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 
 static bool s_running, s_stop;
 static HWND s_dialog;

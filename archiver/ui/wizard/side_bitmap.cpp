@@ -4,8 +4,8 @@
  * centred on black inside the control. */
 #include "wizard_internal.h"
 
-#include "coffer.h"
-#include "settings/settings.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/settings/settings.h"
 
 /* One loaded picture. */
 struct side_picture {

@@ -9,9 +9,9 @@
 #include "archiver/ops/ops.h"
 #include "archiver/ui/setup/setup_wizard.h"
 #include "archiver/ui/ui.h"
-#include "coffer.h"
-#include "common/common.h"
-#include "hooks/ops_hooks.h"
+#include "archiver/core/coffer.h"
+#include "archiver/core/common/common.h"
+#include "archiver/core/hooks/ops_hooks.h"
 
 static HANDLE s_started_process;   /* the last program started, until taken */
 

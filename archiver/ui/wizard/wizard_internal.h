@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/retlist.h"
+#include "archiver/core/settings/retlist.h"
 
 /* A page procedure: the window is the frame; nonzero when it handled the message. */
 typedef BOOL (*wizard_page_proc)(HWND frame, UINT msg, WPARAM wp, LPARAM lp);

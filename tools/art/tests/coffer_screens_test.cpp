@@ -12,7 +12,7 @@
 
 #include "client/tests/e2e/e2e_input.h"
 #include "screen_steps.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "testing/fixtures.h"
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../../../core/tests/core_test_util.h"
-#include "app/startup.h"
+#include "archiver/core/app/startup.h"
 #include "setup/setup.h"
 
 namespace {

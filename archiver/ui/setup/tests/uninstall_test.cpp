@@ -13,12 +13,12 @@
 #include "recording_hooks.h"
 #include "../../../core/tests/core_test_util.h"
 #include "../../tests/ui_test_util.h"
-#include "hooks/ops_hooks.h"
-#include "settings/options.h"
-#include "settings/settings.h"
+#include "archiver/core/hooks/ops_hooks.h"
+#include "archiver/core/settings/options.h"
+#include "archiver/core/settings/settings.h"
 #include "setup/setup.h"
 #include "shell/shell.h"
-#include "system/system.h"
+#include "archiver/core/system/system.h"
 #include "testing/fixtures.h"
 
 namespace {

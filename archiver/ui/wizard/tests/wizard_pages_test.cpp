@@ -16,7 +16,7 @@
 
 #include "../../../ops/tests/ops_test_support.h"
 #include "archiver/ui/viewer/viewer.h"
-#include "bars/status_bar.h"
+#include "archiver/core/bars/status_bar.h"
 #include "resource_ids.h"
 #include "testing/screenshot.h"
 #include "wizard_internal.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "coffer.h"
+#include "archiver/core/coffer.h"
 #include "wizard_internal.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "../../../core/tests/core_test_util.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "testing/fixtures.h"
 #include "testing/program_runner.h"
 #include "testing/screenshot.h"

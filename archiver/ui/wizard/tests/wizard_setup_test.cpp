@@ -14,7 +14,7 @@
 #include "archiver/ui/setup/setup_wizard.h"
 #include "archiver/ui/ui.h"
 #include "resource_ids.h"
-#include "settings/settings.h"
+#include "archiver/core/settings/settings.h"
 #include "setup/setup.h"
 #include "testing/files.h"
 #include "testing/screenshot.h"
