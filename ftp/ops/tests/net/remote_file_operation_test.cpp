@@ -34,7 +34,7 @@ std::vector<Server> RealServers()
 // takes them over.
 struct Remote : Live {
     explicit Remote(const Server &server)
-        : Live(LoopbackSession(server.port, server.user.c_str(), server.password.c_str()))
+        : Live(LoopbackSession(ServerPort(server.name), server.user.c_str(), server.password.c_str()))
     {
         session.m_configuration.m_listOptions = LIST_ALL;   // dot files too
     }

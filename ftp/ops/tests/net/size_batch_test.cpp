@@ -60,13 +60,13 @@ TEST_F(SizeBatchTest, AnswersInOrderOnRealServers)
 
     for (const Server &server : servers) {
         SCOPED_TRACE(server.name);
-        Live live(LoopbackSession(server.port, server.user.c_str(), server.password.c_str()));
+        Live live(LoopbackSession(ServerPort(server.name), server.user.c_str(), server.password.c_str()));
         live.Start();
         FtpResult end = 1;
         ASSERT_TRUE(live.WaitForLoginEnd(&end)) << live.recorder.Describe();
         ASSERT_EQ(end, FTP_OK);
         FTPConnection *connection = live.Connection();
-        const std::string home = server.home + "\\";
+        const std::string home = testenv::fixture_dir(Fixture) + "\\" + server.name + "\\home\\";
         auto local = [&](std::string relative) {
             for (char &c : relative)
                 if (c == '/')
