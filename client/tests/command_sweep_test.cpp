@@ -18,7 +18,6 @@
 #include "resource.h"
 #include "shell_harness.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {

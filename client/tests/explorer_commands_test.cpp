@@ -30,7 +30,6 @@
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 using localtest::LongPath;
 using localtest::MakeShortcut;

@@ -12,7 +12,6 @@
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {

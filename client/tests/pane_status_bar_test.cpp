@@ -9,7 +9,6 @@
 #include "shell_harness.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 
 TEST(PaneStatusBar, SharesTheWidthAndCompactsPaths)
 {

@@ -23,7 +23,6 @@
 
 namespace {
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 std::string MakeTempFolder(const char* name)

@@ -24,7 +24,6 @@
 #include "scripted_connection.h"
 #include "shell_harness.h"
 
-using shelltest::Pump;
 using shelltest::ScriptedConnection;
 using shelltest::ScriptedConnectionTest;
 using shelltest::ScriptedEvent;

@@ -29,7 +29,6 @@
 #include "testing/screenshot.h"
 #include "testing/dialog_driver.h"
 
-using shelltest::Pump;
 using shelltest::ScriptedConnection;
 using shelltest::ScriptedConnectionTest;
 using shelltest::ScriptedEvent;

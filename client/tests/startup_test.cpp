@@ -13,7 +13,6 @@
 #include "testing/fixtures.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {

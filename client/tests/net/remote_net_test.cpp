@@ -35,7 +35,6 @@
 #include "testing/screenshot.h"
 #include "testing/unix_tools.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {

@@ -20,15 +20,18 @@ namespace xfertest {
 
 using namespace opsnet;
 
-// A real server of the fixture (its name, port, account and root folder), the remote folder of
-// its data files and of uploads, and the names of its data files.
-struct RealServer : loopback::LoginServer {
+// The remote folder of a real server's data files and of uploads, and the names of its data files.
+struct ServerFiles {
     std::string dataFolder;     // remote
     std::string uploadFolder;   // remote, writable
     std::string empty, b1023, b1024, b1025, large, text;
 };
 
-inline RealServer MakeRealServer(const char *name, const std::string &user, const std::string &password)
+// A real server of the fixture (its name, port, account and root folder) and its files.
+struct RealServer : loopback::LoginServer, ServerFiles {};
+
+inline RealServer MakeRealServer(const char *name, const std::string &user, const std::string &password,
+                                 const ServerFiles &files)
 {
     RealServer server;
     server.name = name;
@@ -36,42 +39,26 @@ inline RealServer MakeRealServer(const char *name, const std::string &user, cons
     server.user = user;
     server.password = password;
     server.home = testenv::fixture_dir(Fixture) + "\\" + name + "\\home";
+    static_cast<ServerFiles &>(server) = files;
     return server;
 }
 
 inline std::vector<RealServer> RealServers()
 {
     std::vector<RealServer> servers;
-    RealServer vsftpd = MakeRealServer("vsftpd-login", "quillftp", "quillpass");
-    vsftpd.dataFolder = "/data";
-    vsftpd.uploadFolder = "/upload";
-    vsftpd.empty = "size-0";
-    vsftpd.b1023 = "size-1023";
-    vsftpd.b1024 = "size-1024";
-    vsftpd.b1025 = "size-1025";
-    vsftpd.large = "large.bin";
-    vsftpd.text = "text-lf.txt";
-    servers.push_back(vsftpd);
+    servers.push_back(MakeRealServer("vsftpd-login", "quillftp", "quillpass",
+                                     {"/data", "/upload", "size-0", "size-1023", "size-1024", "size-1025", "large.bin",
+                                      "text-lf.txt"}));
     std::ifstream credentials(testenv::fixture_dir(Fixture) + "\\proftpd\\credentials");
     std::string user, password;
-    if (credentials >> user >> password) {
-        RealServer proftpd = MakeRealServer("proftpd", user, password);
-        proftpd.dataFolder = "/data";
-        proftpd.uploadFolder = "/";
-        proftpd.empty = "empty.bin";
-        proftpd.b1023 = "1023.bin";
-        proftpd.b1024 = "1024.bin";
-        proftpd.b1025 = "1025.bin";
-        proftpd.large = "large.bin";
-        proftpd.text = "lf.txt";
-        servers.push_back(proftpd);
-    } else {
+    if (credentials >> user >> password)
+        servers.push_back(MakeRealServer("proftpd", user, password,
+                                         {"/data", "/", "empty.bin", "1023.bin", "1024.bin", "1025.bin", "large.bin",
+                                          "lf.txt"}));
+    else
         ADD_FAILURE() << "no proftpd credentials";
-    }
     return servers;
 }
-
-using testenv::file_exists;
 
 inline std::string ReadBytes(const std::string &path)
 {
