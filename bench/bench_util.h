@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/message_pump.h"
+
 namespace benchutil {
 
 // Seconds on the performance counter.
@@ -21,37 +23,18 @@ inline double Now()
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-inline void DispatchOne(MSG& msg)
-{
-    if (msg.message == WM_QUIT)
-        return;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
-}
-
-// Runs what is queued now (bounded, so a window that posts to itself cannot hold it).
+// Runs what is queued now, with the tests' pump (bounded, so a window that posts to itself cannot
+// hold it).
 inline void Pump()
 {
-    MSG msg;
-    for (int i = 0; i < 100000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
-        DispatchOne(msg);
+    testenv::pump_idle(10 * 60 * 1000);
 }
 
 // Pumps until the condition holds; false after `minutes`.
 template <typename Condition>
 bool PumpUntil(Condition condition, int minutes)
 {
-    const ULONGLONG limit = ::GetTickCount64() + static_cast<ULONGLONG>(minutes) * 60 * 1000;
-    MSG msg;
-    while (!condition()) {
-        if (::GetTickCount64() > limit)
-            return false;
-        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchOne(msg);
-        else
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    }
-    return true;
+    return testenv::pump_until(condition, static_cast<DWORD>(minutes) * 60 * 1000);
 }
 
 inline void SetRegistryValue(const std::string& key, const char* name, DWORD type, const void* data, DWORD size)

@@ -36,13 +36,6 @@ static double now_ms()
     return double(c.QuadPart) * 1000.0 / double(f.QuadPart);
 }
 
-static void pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-}
-
 /* The ceiling's rows: the zip read whole and its central directory walked; false when it is not
  * a plain zip (no comment, no zip64). */
 static bool read_rows(const char *path, std::vector<std::vector<std::string>> *rows)
@@ -146,7 +139,7 @@ int main(int argc, char **argv)
                                   nullptr, g_coffer.instance, nullptr);
     g_list.create(parent);
     MoveWindow(g_list.window(), 0, 0, 780, 560, TRUE);
-    pump();
+    benchutil::Pump();
 
     double t0 = now_ms();
     if (!open_archive_file(argv[1], false)) {

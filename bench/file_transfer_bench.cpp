@@ -33,6 +33,7 @@
 #include "ftp/ops/connection_session.h"
 #include "ftp/ops/file_transfer_operation.h"
 #include "ftp/ops/ftp_connection.h"
+#include "testing/message_pump.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -202,25 +203,16 @@ FileObject LocalItem(const std::string &path)
 // Runs the operation's messages until it has finished; each file done marks the clock.
 bool Pump(const BenchObserver &observer, const TransferOperationBase &operation, FileClock &clock)
 {
-    ULONGLONG end = GetTickCount64() + TransferLimitMs;
     DWORD done = operation.GetFilesDone();
-    while (!observer.finished) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+    return testenv::pump_until(
+        [&] {
             if (!observer.finished && operation.GetFilesDone() != done) {
                 done = operation.GetFilesDone();
                 clock.Mark();
             }
-        }
-        if (observer.finished)
-            break;
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return true;
+            return observer.finished;
+        },
+        TransferLimitMs);
 }
 
 

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace testenv {
 
 void remove_tree(const std::string &path)
@@ -25,6 +28,26 @@ void remove_tree(const std::string &path)
     }
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryA(path.c_str());
+}
+
+std::string read_file(const std::string &path, bool *found)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (found)
+        *found = static_cast<bool>(in);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool file_exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace testenv

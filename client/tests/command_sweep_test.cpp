@@ -18,7 +18,6 @@
 #include "resource.h"
 #include "shell_harness.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {
@@ -122,7 +121,7 @@ TEST_F(CommandSweepTest, EveryOfferedCommandHasAHandler)
 
     auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow("ftp://127.0.0.1:1/"));
     ASSERT_NE(document, nullptr);
-    Pump();
+    testenv::pump_idle();
     auto* frame = dynamic_cast<ExplorerFrame*>(m_main->MDIGetActive());
     ASSERT_NE(frame, nullptr);
     frame->SetActiveView(static_cast<CView*>(frame->GetListView()));

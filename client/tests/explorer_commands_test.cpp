@@ -30,7 +30,6 @@
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 using localtest::LongPath;
 using localtest::MakeShortcut;
@@ -89,7 +88,7 @@ protected:
         ::MoveWindow(m_frame->GetSafeHwnd(), 0, 0, 760, 420, TRUE);
         ::SetForegroundWindow(m_main->GetSafeHwnd());
         m_list->SetFocus();
-        Pump();
+        testenv::pump_idle();
         return m_list != nullptr && m_tree != nullptr;
     }
 
@@ -190,7 +189,7 @@ TEST_F(ExplorerCommandsTest, ViewModesArrangeAndSortAsTheMenusSay)
     };
     for (const auto& mode : modes) {
         FrameCommand(mode.command);
-        Pump();
+        testenv::pump_idle();
         EXPECT_EQ(ModeOf(m_list), mode.mode) << mode.command;
         EXPECT_EQ(m_document->GetListViewState().words[ListViewState::kViewMode], mode.mode);
         EXPECT_EQ(Enabled(m_frame, ID_VIEW_AUTOARRANGE), mode.arrangeable) << mode.command;
@@ -252,7 +251,7 @@ TEST_F(ExplorerCommandsTest, TreeOpensAFolderOnDemandAndAShortcutNavigates)
     EXPECT_EQ(TreeChild(sub, "inner"), nullptr);
     const int listings = m_document->GetListingCount();
     ::SendMessageA(m_tree->GetSafeHwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(sub));
-    Pump();
+    testenv::pump_idle();
     EXPECT_NE(TreeChild(sub, "inner"), nullptr);
     EXPECT_TRUE(::SendMessageA(m_tree->GetSafeHwnd(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(sub), TVIS_EXPANDED) &
                 TVIS_EXPANDED);
@@ -261,7 +260,7 @@ TEST_F(ExplorerCommandsTest, TreeOpensAFolderOnDemandAndAShortcutNavigates)
     EXPECT_GE(RowOf("a.txt"), 0) << "nor change the list";
     ::SendMessageA(m_tree->GetSafeHwnd(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(sub));
     ::SendMessageA(m_tree->GetSafeHwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(sub));
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(m_document->GetListingCount(), listings + 1) << "a listed folder opens without a listing";
 
     Select({ "to-sub" });
@@ -320,9 +319,9 @@ TEST_F(ExplorerCommandsTest, LabelEditingAsksTheDocument)
     m_list->SetFocus();
     EXPECT_NE(::SendMessageA(m_list->GetSafeHwnd(), LVM_EDITLABELA, file, 0), 0);
     ::SendMessageA(m_list->GetSafeHwnd(), LVM_CANCELEDITLABEL, 0, 0);
-    Pump();
+    testenv::pump_idle();
     ASSERT_TRUE(m_document->Navigate(nullptr));  // the desktop
-    Pump();
+    testenv::pump_idle();
     int computer = -1;
     for (int row = 0; row < m_list->GetRowCount() && computer < 0; ++row) {
         std::vector<FileSystemCacheNode*> one = { m_list->GetRowItem(row) };
@@ -369,7 +368,7 @@ TEST_F(ExplorerCommandsTest, BusyPanesShowTheWaitCursor)
     m_frame->SetActiveView(m_list);
     const DWORD clipboard = ::GetClipboardSequenceNumber();
     m_frame->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(::GetClipboardSequenceNumber(), clipboard) << "a busy pane copied";
     busy(0);
     for (UINT id : itemCommands)
@@ -438,7 +437,7 @@ TEST_F(ExplorerCommandsTest, RecentSessionsInTheFileMenu)
     ::DestroyMenu(menu);
 
     Command(ID_FILE_MRU_FILE1 + 1);
-    Pump();
+    testenv::pump_idle();
     POSITION position = m_app->GetRemoteTemplate()->GetFirstDocPosition();
     auto* remote = position != nullptr ? dynamic_cast<RemoteDocument*>(m_app->GetRemoteTemplate()->GetNextDoc(position))
                                        : nullptr;

@@ -20,7 +20,6 @@
 #include "shell_harness.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {
@@ -173,7 +172,7 @@ TEST_F(ExplorerListTest, RowsArriveThroughTheFillHints)
     char text[64] = "";
     ListView_GetItemText(m_list->m_hWnd, 2, 1, text, sizeof text);
     EXPECT_STREQ(text, "300");
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-explorer-list").empty());
     // Showing another folder empties the list (and releases the rows' items).
     Show(m_other);
@@ -244,7 +243,7 @@ TEST_F(ExplorerListTest, RefreshPutsTheImageListsBackAndKeepsTheRowsPlace)
     m_document->asked.clear();
 
     m_document->UpdateAllViews(nullptr, kHintRefresh, nullptr);
-    Pump();
+    testenv::pump_idle();
 
     HIMAGELIST small = nullptr, large = nullptr;
     m_document->GetImageLists(small, large);
@@ -276,7 +275,7 @@ void ClickHeader(HWND list, int column)
     const LPARAM at = MAKELPARAM((title.left + title.right) / 2, (title.top + title.bottom) / 2);
     ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageA(header, WM_LBUTTONUP, 0, at);
-    Pump();
+    testenv::pump_idle();
 }
 
 struct ReferenceSort {
@@ -459,7 +458,7 @@ TEST_F(ExplorerListTest, TheTreeShowsContainersAndRevealsPaths)
     m_document->m_cache.TakeChildren(m_root, &taken);
     FileSystemCache::ReleaseList(taken);
     EXPECT_STREQ(Tree()->GetNodeItem(deeperNode)->GetItem().GetName(), "deeper");
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-explorer-tree").empty());
 }
 
@@ -504,7 +503,7 @@ TEST_F(ExplorerListTest, PathRemovalAndChangeHints)
     m_frame->ShowWindow(SW_SHOW);
     m_main->MDIMaximize(m_frame);
     m_list->UpdateWindow();
-    Pump();
+    testenv::pump_idle();
     m_document->asked.clear();
     ExplorerUpdateHint changed;
     changed.items = { m_list->GetRowItem(1) };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/winthread.h"
+#include "testing/message_pump.h"
 
 namespace localtest {
 
@@ -50,14 +51,7 @@ inline void MakeShortcut(const std::string& linkPath, const std::string& target)
 // to settle: the application keeps the last message's wParam as its exit code.
 inline bool PumpUntil(CWinThread* app, HWND settle, const std::function<bool()>& done)
 {
-    const ULONGLONG start = ::GetTickCount64();
-    while (!done() && ::GetTickCount64() - start < 10000) {
-        MSG msg;
-        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-            app->PumpMessage();
-        else
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+    testenv::pump_through([app] { app->PumpMessage(); }, done, 10000);
     MSG msg;
     for (int i = 0; i < 100 && ::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); ++i)
         app->PumpMessage();

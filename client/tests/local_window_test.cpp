@@ -29,7 +29,6 @@
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 using localtest::LongPath;
 using localtest::MakeShortcut;
@@ -513,7 +512,7 @@ TEST_F(LocalWindowTest, OpensOnTheInitialFolderWithTitleAndCounts)
     GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
     m_app->GetGlobalConfiguration()->m_hideHiddenFiles.m_value = 1;
     m_app->NotifySettingsChanged(previous);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(StatusText(), "4 entries (plus 1 hidden entry)");
     EXPECT_FALSE(HasRow("secret.dat"));
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-window-hidden").empty());
@@ -589,7 +588,7 @@ TEST_F(LocalWindowTest, AFolderChosenInTheTreeIsListed)
     HTREEITEM sub = TreeChild(tree, selected, "sub");
     ASSERT_NE(sub, nullptr) << "the tree holds the shown folder's subfolders";
     ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sub));
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(RowNames(), std::vector<std::string>{ "inner.txt" });
     EXPECT_EQ(StatusText(), "1 entry");
     EXPECT_EQ(lstrcmpiA(m_document->GetFolderPathForSaving(), (m_folder + "\\sub").c_str()), 0);
@@ -611,7 +610,7 @@ TEST_F(LocalWindowTest, NavigationListsOnlyTheFoldersOfItsChain)
         SCOPED_TRACE(path);
         const int listings = m_document->GetListingCount();
         ASSERT_TRUE(m_document->Navigate(path.c_str()));
-        Pump();
+        testenv::pump_idle();
         EXPECT_EQ(m_document->GetListingCount() - listings, levels(path));
         EXPECT_EQ(lstrcmpiA(m_document->GetFolderPathForSaving(), path.c_str()), 0);
     }
@@ -692,7 +691,7 @@ TEST_F(LocalWindowTest, ColumnLayoutFollowsTheUserAndTheAttributesSetting)
     GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
     m_app->GetGlobalConfiguration()->m_displayAttributesColumn.m_value = 1;
     m_app->NotifySettingsChanged(previous);
-    Pump();
+    testenv::pump_idle();
     ASSERT_EQ(m_list->GetColumnCount(), 5);
     const std::vector<std::string> names = RowNames();
     const size_t secret = static_cast<size_t>(std::find(names.begin(), names.end(), "secret.dat") - names.begin());
@@ -721,7 +720,7 @@ TEST_F(LocalWindowTest, ColumnLayoutFollowsTheUserAndTheAttributesSetting)
     previous = *m_app->GetGlobalConfiguration();
     m_app->GetGlobalConfiguration()->m_displayAttributesColumn.m_value = 0;
     m_app->NotifySettingsChanged(previous);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(m_list->GetColumnCount(), 4);
     EXPECT_EQ(HeaderOrder(m_list->GetSafeHwnd()), (std::vector<int>{ 3, 0, 1, 2 }));
     EXPECT_EQ(Exit(), 0);
@@ -744,13 +743,13 @@ TEST_F(LocalWindowTest, TitleShowsTheFolderByNameOrPath)
     GlobalConfiguration previous = *m_app->GetGlobalConfiguration();
     m_app->GetGlobalConfiguration()->m_displayPathInTitleBar.m_value = 1;
     m_app->NotifySettingsChanged(previous);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + m_folder).c_str()), 0) << FrameTitle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-title-path").empty());
 
     // A folder chosen later is in the caption too.
     ASSERT_TRUE(m_document->Navigate((m_folder + "\\sub").c_str()));
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(lstrcmpiA(FrameTitle().c_str(), (title + m_folder + "\\sub").c_str()), 0) << FrameTitle();
     EXPECT_EQ(Exit(), 0);
 }
@@ -790,17 +789,7 @@ TEST_F(LocalWindowTest, FileMadeOutsideShowsAndListingsAreThrottled)
     EXPECT_NE(m_app->GetTimerId(), 0u);  // the timer keeps idle passes coming
 
     WriteFile(m_folder + "\\arrived.txt", "new");
-    const ULONGLONG start = ::GetTickCount64();
-    while (!HasRow("arrived.txt") && ::GetTickCount64() - start < 20000) {
-        MSG msg;
-        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        } else {
-            Idle();
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
-        }
-    }
+    testenv::pump_until([&] { return HasRow("arrived.txt"); }, 20000, [&] { Idle(); });
     EXPECT_TRUE(HasRow("arrived.txt"));
     EXPECT_EQ(StatusText(), "6 entries");
 
@@ -853,7 +842,7 @@ TEST_F(LocalWindowTest, CloseIsRefusedAndTheFolderRemembered)
     m_main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     EXPECT_TRUE(::GetMenuState(file, ID_FILE_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
     Command(ID_FILE_CLOSE);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(m_app->GetLocalDocument(), m_document);
     testenv::DialogDriver again;
     again.ExpectPrompt("You cannot close the window for the local machine.", IDOK);
@@ -1184,7 +1173,7 @@ protected:
         ::MoveWindow(m_document->GetFrame()->GetSafeHwnd(), 0, 0, 760, 420, TRUE);
         ::SetForegroundWindow(m_main->GetSafeHwnd());
         m_list->SetFocus();
-        Pump();
+        testenv::pump_idle();
         return ::GetFocus() == m_list->GetSafeHwnd();
     }
 };
@@ -1439,7 +1428,7 @@ TEST_F(LocalCommandsTest, PanesShowTheSystemIcons)
                                                           TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
               system);
     m_main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->GetSafeHwnd(), "quillon-local-icons").empty());
     EXPECT_EQ(Exit(), 0);
 }
@@ -1518,7 +1507,7 @@ TEST_F(LocalCommandsTest, TreeFolderMenuActsOnItsNode)
     ::SetFocus(editor);
     ASSERT_TRUE(PressKey(VK_RETURN, [&] { return Exists("moved\\inner"); }));
     EXPECT_FALSE(Exists("sub"));
-    Pump();
+    testenv::pump_idle();
 
     HTREEITEM moved = child("moved");
     ASSERT_NE(moved, nullptr) << "the tree lists the renamed folder";
@@ -1551,7 +1540,7 @@ TEST_F(LocalCommandsTest, TreeButtonOfAFolderFollowsItsFirstListing)
     };
     EXPECT_EQ(children(), 1);
     TreeView_SelectItem(hwnd, sub);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(RowNames().size(), 0u) << "sub is listed";
     EXPECT_EQ(children(), 0);
     EXPECT_EQ(Exit(), 0);
@@ -1730,7 +1719,7 @@ protected:
         DragOver(target, data, point, keys);
         DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
         target->Drop(data, keys, POINTL{ point.x, point.y }, &effect);
-        Pump();
+        testenv::pump_idle();
         return effect;
     }
     IDropTarget* ListTarget() { return &m_list->GetDropTarget(); }
@@ -1772,7 +1761,7 @@ TEST_F(LocalDropTest, OtherProgramsFilesCopyOrMoveByKeys)
     EXPECT_EQ(DragOver(ListTarget(), files, RowPoint("sub"), MK_LBUTTON | MK_SHIFT), static_cast<DWORD>(DROPEFFECT_MOVE));
     EXPECT_EQ(m_list->GetDropHighlight(), RowIndex("sub"));
     EXPECT_TRUE(ListView_GetItemState(m_list->GetSafeHwnd(), RowIndex("sub"), LVIS_DROPHILITED) & LVIS_DROPHILITED);
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-local-drop-highlight").empty());
     // Over a plain file: its folder is meant, nothing is highlighted.
     EXPECT_EQ(DragOver(ListTarget(), files, RowPoint("a.txt"), MK_LBUTTON), static_cast<DWORD>(DROPEFFECT_COPY));
@@ -1950,7 +1939,7 @@ TEST_F(LocalDropTest, RightButtonDropAsksWhatToDo)
             return 0;
         });
         EXPECT_TRUE(driver.Succeeded()) << driver.Report();
-        Pump();
+        testenv::pump_idle();
         return dropped;
     };
     const struct

@@ -12,7 +12,6 @@
 #include "shell_harness.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {
@@ -140,7 +139,7 @@ protected:
         if (frame == nullptr)
             return nullptr;
         ::MoveWindow(frame->m_hWnd, 0, 0, 900, 600, TRUE);
-        Pump();
+        testenv::pump_idle();
         return dynamic_cast<DebugView*>(frame->GetLogView());
     }
 };
@@ -167,7 +166,7 @@ TEST_F(LogPaneTest, ColoursPerKind)
     ASSERT_EQ(log->GetStore().GetCount(), 5);
     log->ScrollToPosition(CPoint(0, 0));
     log->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    Pump();
+    testenv::pump_idle();
 
     const COLORREF expected[] = { RGB(255, 0, 0), ::GetSysColor(COLOR_WINDOWTEXT), RGB(0, 128, 0), RGB(200, 120, 0),
                                   RGB(0, 0, 255) };
@@ -196,7 +195,7 @@ TEST_F(LogPaneTest, ScrollsPastSixteenBits)
     const std::vector<std::string> texts = Numbered(0, 5000);
     const std::vector<LineEntry> lines = Batch(texts, LINE_RECEIVED);
     log->AppendLines(lines.data(), 5000);
-    Pump();
+    testenv::pump_idle();
     const int total = 5000 * log->GetLineHeight();
     ASSERT_GT(total, 65535);
     EXPECT_EQ(log->GetTotalSize().cy, total);

@@ -12,7 +12,6 @@
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {
@@ -84,7 +83,7 @@ TEST_F(ShellTest, ToolbarShowsTheDefaultButtonsWithTipsAndFlyBy)
     RECT r;
     bar.GetItemRect(0, &r);
     bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(std::string(m_main->m_statusBar.GetPaneText(0)), "Connect to a server without saving a session");
 }
 

@@ -12,7 +12,6 @@
 #include "shell_harness.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 
 namespace {
 
@@ -96,7 +95,7 @@ TEST(OwnerDrawListView, CellsFollowTheHeaderOrder)
     auto redraw = [&] {
         view->cells.clear();
         ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        Pump();
+        testenv::pump_idle();
     };
     redraw();
     ASSERT_TRUE(Has(*view, 0, 1));
@@ -129,5 +128,5 @@ TEST(OwnerDrawListView, CellsFollowTheHeaderOrder)
     redraw();
     EXPECT_FALSE(Has(*view, 0, 0));
     frame->DestroyWindow();
-    Pump();
+    testenv::pump_idle();
 }

@@ -9,7 +9,6 @@
 #include "shell_harness.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 
 TEST(PaneStatusBar, SharesTheWidthAndCompactsPaths)
 {
@@ -21,7 +20,7 @@ TEST(PaneStatusBar, SharesTheWidthAndCompactsPaths)
     ASSERT_TRUE(bar.SetIndicators(nullptr, 2));
     EXPECT_FALSE(bar.GetStyle() & SBARS_SIZEGRIP);
     frame->RecalcLayout();
-    Pump();
+    testenv::pump_idle();
 
     const std::string path = "C:\\Program Files\\R&D Tools\\Very Long Folder Name\\Another Level\\Deeper Still\\"
                              "report & summary.txt";
@@ -43,18 +42,18 @@ TEST(PaneStatusBar, SharesTheWidthAndCompactsPaths)
     ::GetClientRect(bar.m_hWnd, &client);
     EXPECT_NEAR(parts[0], client.right / 2, 12);
     frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(frame->m_hWnd, "quillon-pane-status-bar").empty());
 
     // Wider: the path is fitted again from its full text.
     ::MoveWindow(frame->m_hWnd, 20, 20, 1200, 200, TRUE);
     frame->RecalcLayout();
-    Pump();
+    testenv::pump_idle();
     const std::string wider(bar.GetPaneText(0));
     EXPECT_GT(wider.size(), shown.size());
     ::SendMessageA(bar.m_hWnd, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     ::GetClientRect(bar.m_hWnd, &client);
     EXPECT_NEAR(parts[0], client.right / 2, 12);
     frame->DestroyWindow();
-    Pump();
+    testenv::pump_idle();
 }

@@ -23,7 +23,6 @@
 
 namespace {
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 std::string MakeTempFolder(const char* name)
@@ -187,9 +186,7 @@ TEST(EditedFileList, PollsEveryRecordInChunks)
     ::SetEvent(events[70]);
     EXPECT_EQ(list.FindEnded(), 70);
     ::ResetEvent(events[70]);
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_REMOVE)) {
-    }
+    testenv::take_messages(nullptr, WM_USER, WM_USER);
     const int ends[] = { 0, 62, 63, 64, 126, 139 };
     for (int end : ends) {
         SCOPED_TRACE(end);
@@ -439,7 +436,7 @@ TEST_F(RemoteEditingTest, EditorOutlivingItsWindowThenExitDeletesCopies)
     Idle();  // still running: nothing happens
     EXPECT_EQ(m_app->GetEditedFiles().GetCount(), 1);
     document->OnCloseDocument();
-    Pump();
+    testenv::pump_idle();
     ::SetEvent(release);
     WaitForEditors();
     Idle();

@@ -540,7 +540,7 @@ TEST_F(RemoteOpsNetTest, InterruptedDownloadIsResumedFromTheRestartRecord)
         }
         EXPECT_NE(document->GetConnection(), nullptr);  // the window has its connection back
         document->OnCloseDocument();
-        shelltest::Pump();
+        testenv::pump_idle();
     }
 
     // The Resume command of the window, with the offer off.

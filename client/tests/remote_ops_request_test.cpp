@@ -24,7 +24,6 @@
 #include "scripted_connection.h"
 #include "shell_harness.h"
 
-using shelltest::Pump;
 using shelltest::ScriptedConnection;
 using shelltest::ScriptedConnectionTest;
 using shelltest::ScriptedEvent;
@@ -170,7 +169,7 @@ TEST_F(RemoteOpsTest, RefusalsShowTheirTextsAndForgetTheCurrentFolder)
         EXPECT_EQ(document->GetPendingRequest() == kRequestNone || document->GetPendingRequest() == kRequestList, true);
         EXPECT_FALSE(document->IsCurrentPathValid());
         m_app->CloseAllDocuments(TRUE);
-        Pump();
+        testenv::pump_idle();
     }
 }
 
@@ -212,7 +211,7 @@ TEST_F(RemoteOpsTest, ResolvedLinksGetTheirKinds)
         EXPECT_EQ(link->GetItem().attributes & (FileKind::Directory | FileKind::Link | FileKind::File), c.kind);
         EXPECT_TRUE(prompts.requests().empty());
         m_app->CloseAllDocuments(TRUE);
-        Pump();
+        testenv::pump_idle();
     }
 }
 
@@ -272,7 +271,7 @@ TEST_F(RemoteOpsTest, CopyUrlNamesUserAndPortOnlyWhenNeeded)
         EXPECT_EQ(std::string(document->MakeItemUrl(b->GetItem())), c.url);
         EXPECT_EQ(std::string(document->GetItemPath(b->GetItem())), "/home/b.txt");
         m_app->CloseAllDocuments(TRUE);
-        Pump();
+        testenv::pump_idle();
     }
 }
 

@@ -29,7 +29,6 @@
 #include "testing/screenshot.h"
 #include "testing/dialog_driver.h"
 
-using shelltest::Pump;
 using shelltest::ScriptedConnection;
 using shelltest::ScriptedConnectionTest;
 using shelltest::ScriptedEvent;
@@ -176,7 +175,7 @@ TEST_F(RequestMachineTest, FirstConnectFailureClosesTheWindowALaterOneKeepsIt)
         EXPECT_EQ(text.rfind("Attempt to connect to h.example failed.\n\n", 0), 0u) << text;
         EXPECT_GT(text.size(), std::string("Attempt to connect to h.example failed.\n\n").size());
         EXPECT_EQ(RemoteCount(), 1);  // not closed from inside the call
-        Pump();
+        testenv::pump_idle();
         EXPECT_EQ(RemoteCount(), 0);
         EXPECT_EQ(ScriptedConnection::s_last, nullptr);  // deleted with the document
     }
@@ -200,7 +199,7 @@ TEST_F(RequestMachineTest, FirstConnectFailureClosesTheWindowALaterOneKeepsIt)
         ASSERT_TRUE(document->Reconnect());
         EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "CONNECT" });
         Send({ 0, 10061, "" });
-        Pump();
+        testenv::pump_idle();
         EXPECT_EQ(RemoteCount(), 1);
         EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
         EXPECT_FALSE(document->IsBusy());
@@ -222,7 +221,7 @@ TEST_F(RequestMachineTest, AbnormalCloseEndsInEventEighteenClosingTheWindow)
     EXPECT_EQ(std::string(prompts.requests()[0].text), "Connection for h.example terminated abnormally.");
     EXPECT_EQ(RemoteCount(), 0);
     // A notice of a document that has gone finds nothing.
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(RemoteCount(), 0);
 }
 
@@ -419,7 +418,7 @@ TEST_F(RequestMachineTest, ListingCounts)
         EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
         EXPECT_EQ(document->GetShownFolder()->GetListState(), FileSystemCacheNode::kComplete);
         document->OnCloseDocument();
-        Pump();
+        testenv::pump_idle();
     }
     EXPECT_TRUE(prompts.requests().empty());
 }
@@ -439,7 +438,7 @@ TEST_F(RequestMachineTest, CommandsFromTheWindow)
             ::SetForegroundWindow(m_main->m_hWnd);
             if (frame != nullptr && frame->GetActiveView() != nullptr)
                 ::SetFocus(frame->GetActiveView()->m_hWnd);
-            Pump();
+            testenv::pump_idle();
             INPUT keys[4] = {};
             const WORD sequence[4][2] = { { VK_CONTROL, 0 }, { 'G', 0 }, { 'G', KEYEVENTF_KEYUP },
                                           { VK_CONTROL, KEYEVENTF_KEYUP } };
@@ -450,14 +449,8 @@ TEST_F(RequestMachineTest, CommandsFromTheWindow)
             }
             ::SendInput(4, keys, sizeof(INPUT));
             // The application's pump: accelerators are translated on the way.
-            const DWORD begin = ::GetTickCount();
-            while (ScriptedConnection::s_calls.empty() && ::GetTickCount() - begin < 10000) {
-                MSG msg;
-                if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-                    m_app->PumpMessage();
-                else
-                    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-            }
+            testenv::pump_through([&] { m_app->PumpMessage(); }, [] { return !ScriptedConnection::s_calls.empty(); },
+                                  10000);
             return 0;
         });
         EXPECT_TRUE(driver.Succeeded()) << driver.Report();
@@ -559,7 +552,7 @@ TEST_F(RequestMachineTest, ResumeOfferAfterLogin)
         EXPECT_EQ(m_app->GetGlobalConfiguration()->m_promptToResumeOnConnect.m_value, c.showAgain ? 1 : 0);
         EXPECT_EQ(TakeCalls().back(), "LIST");  // the first folder is listed after the answer
         document->OnCloseDocument();
-        Pump();
+        testenv::pump_idle();
     }
     // Not asked while the setting is off.
     m_app->GetGlobalConfiguration()->m_promptToResumeOnConnect.m_value = 0;
@@ -693,7 +686,7 @@ TEST_F(RequestMachineTest, UrlSessions)
         EXPECT_EQ(session.m_quickConnect, 1);
         EXPECT_EQ(document->GetPendingRequest(), *c.initialDirectory != '\0' ? kRequestOpen : kRequestFirstFolder);
         document->OnCloseDocument();
-        Pump();
+        testenv::pump_idle();
         EXPECT_TRUE(prompts.requests().empty());
     }
 }
@@ -714,7 +707,7 @@ TEST_F(RequestMachineTest, DisconnectIdleAndDuringARequest)
         EXPECT_FALSE(document->IsModified());
         EXPECT_TRUE(prompts.requests().empty());
         document->OnCloseDocument();
-        Pump();
+        testenv::pump_idle();
     }
     for (int closeOnDisconnect : { 0, 1 }) {
         SCOPED_TRACE(closeOnDisconnect);
@@ -731,8 +724,8 @@ TEST_F(RequestMachineTest, DisconnectIdleAndDuringARequest)
         ASSERT_EQ(prompts.requests().size(), 2u);
         EXPECT_EQ(std::string(prompts.requests()[1].text), "An operation is in progress.  Do you want to disconnect?");
         EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "NOTICE 0" });
-        Pump();
-        Pump();
+        testenv::pump_idle();
+        testenv::pump_idle();
         if (closeOnDisconnect != 0) {
             EXPECT_EQ(RemoteCount(), 0);
         } else {
@@ -740,7 +733,7 @@ TEST_F(RequestMachineTest, DisconnectIdleAndDuringARequest)
             EXPECT_EQ(std::string(document->GetStatusText()), "Idle");
             EXPECT_EQ(document->GetPendingRequest(), kRequestNone);
             document->OnCloseDocument();
-            Pump();
+            testenv::pump_idle();
         }
     }
 }
@@ -773,7 +766,7 @@ TEST_F(RequestMachineTest, SettingsAndCloseOnDisconnect)
     document->SetModifiedFlag(FALSE);
     Send({ 1, 0, "" });
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{ "NOTICE 0" });
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(RemoteCount(), 0);
     EXPECT_TRUE(prompts.requests().empty());
 }

@@ -21,7 +21,6 @@
 #include "testing/dialog_driver.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {
@@ -146,7 +145,7 @@ TEST_F(RemoteWindowTest, ConnectOpensTheChosenSession)
     ASSERT_EQ(handler.calls, std::vector<std::string>{ "session /Work/A" });
     EXPECT_EQ(RemoteCount(), 1);
     ExpectRemotePanes(ActiveRemoteFrame());
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-window").empty());
 }
 
@@ -181,7 +180,7 @@ TEST_F(RemoteWindowTest, QuickConnectAndOpenUrlOpenRemoteWindows)
     // A URL the window cannot open leaves no window behind (command line or dialog alike).
     handler.answer = FALSE;
     EXPECT_EQ(m_app->OpenUrlWindow("ftp://unreachable.example/"), nullptr);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(RemoteCount(), 2);
 }
 
@@ -278,7 +277,7 @@ TEST_F(RemoteWindowTest, FrameStateAndTheLogPane)
     frame->m_panes.SetColumnInfo(0, 120, 0);
     frame->m_panes.RecalcLayout();
     frame->SendMessage(WM_CLOSE, 0, 0);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(std::string(m_app->GetGlobalConfiguration()->m_remoteExplorerFrameState.m_text.m_value), "1,150,120");
     Exit();
     std::string state;
@@ -298,7 +297,7 @@ TEST_F(RemoteWindowTest, FrameStateAndTheLogPane)
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-without-log").empty());
 
     frame->SendMessage(WM_COMMAND, ID_VIEW_LOG, 0);  // Ctrl+L
-    Pump();
+    testenv::pump_idle();
     ExpectRemotePanes(frame, true);
     log = dynamic_cast<DebugView*>(frame->GetLogView());
     ASSERT_NE(log, nullptr);
@@ -313,10 +312,10 @@ TEST_F(RemoteWindowTest, FrameStateAndTheLogPane)
 
     // And off again; the state keeps -1 for the row.
     frame->SendMessage(WM_COMMAND, ID_VIEW_LOG, 0);
-    Pump();
+    testenv::pump_idle();
     ExpectRemotePanes(frame, false);
     frame->SendMessage(WM_CLOSE, 0, 0);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(m_app->GetGlobalConfiguration()->m_remoteExplorerFrameState.m_values[1], -1);
 }
 
@@ -373,7 +372,7 @@ TEST_F(RemoteWindowTest, CtrlLTogglesTheLogPane)
     ::MoveWindow(frame->m_hWnd, 0, 0, 800, 560, TRUE);
     ::SetForegroundWindow(m_main->m_hWnd);
     ::SetFocus(frame->GetTreeView()->m_hWnd);
-    Pump();
+    testenv::pump_idle();
     for (bool shownAfter : { false, true }) {
         SCOPED_TRACE(shownAfter);
         INPUT keys[4] = {};
@@ -386,17 +385,11 @@ TEST_F(RemoteWindowTest, CtrlLTogglesTheLogPane)
         }
         ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
         // The application's pump: accelerators are translated on the way.
-        const DWORD start = ::GetTickCount();
-        while ((frame->GetLogView() != nullptr) != shownAfter && ::GetTickCount() - start < 5000) {
-            MSG msg;
-            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-                m_app->PumpMessage();
-            else
-                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
+        testenv::pump_through([&] { m_app->PumpMessage(); },
+                              [&] { return (frame->GetLogView() != nullptr) == shownAfter; }, 5000);
         EXPECT_EQ(frame->GetLogView() != nullptr, shownAfter);
         m_main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        Pump();
+        testenv::pump_idle();
         EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, shownAfter ? "quillon-ctrl-l-shown" : "quillon-ctrl-l-hidden").empty());
     }
 }
@@ -419,7 +412,7 @@ TEST_F(RemoteWindowTest, HandleIdsFindTheOpenDocuments)
     EXPECT_FALSE(m_app->IsLiveRemoteDocument(second, first->GetHandleId()));
     const DWORD closedId = first->GetHandleId();
     first->OnCloseDocument();
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(m_app->FindRemoteDocument(closedId), nullptr);
     EXPECT_FALSE(m_app->IsLiveRemoteDocument(first, closedId)) << "a closed document's pointer is not trusted";
     auto* local = dynamic_cast<FileSystemDocument*>(m_app->GetLocalDocument());

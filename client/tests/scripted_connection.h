@@ -218,7 +218,7 @@ protected:
     {
         ASSERT_NE(Connection(), nullptr);
         Connection()->Post(event);
-        Pump();
+        testenv::pump_idle();
     }
     std::vector<std::string> TakeCalls()
     {

@@ -14,20 +14,9 @@
 #include "main_frame.h"
 #include "remote_document.h"
 #include "resource.h"
+#include "testing/message_pump.h"
 
 namespace shelltest {
-
-// Dispatches what is waiting now (and what handlers post in turn), bounded.
-inline void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
-            continue;  // the test ends the application itself
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
 
 // Deletes a key and everything below it (HKEY_CURRENT_USER).
 inline void DeleteTree(const std::string& path)
@@ -135,7 +124,7 @@ protected:
             MakeApp();
         const BOOL started = m_app->InitInstance();
         m_main = dynamic_cast<MainFrame*>(m_app->m_pMainWnd);
-        Pump();
+        testenv::pump_idle();
         Idle();
         return started;
     }
@@ -154,14 +143,12 @@ protected:
             m_app->CloseAllDocuments(FALSE);
             m_app->m_pMainWnd->DestroyWindow();
         }
-        Pump();
+        testenv::pump_idle();
         const int code = m_app->ExitInstance();
         delete m_app;
         m_app = nullptr;
         m_main = nullptr;
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        testenv::take_messages(nullptr, WM_QUIT, WM_QUIT);
         return code;
     }
 

@@ -13,7 +13,6 @@
 #include "testing/fixtures.h"
 #include "testing/screenshot.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {
@@ -215,7 +214,7 @@ TEST_F(ShellTest, SecondInstanceRestoresTheFirst)
 {
     ASSERT_TRUE(Start());
     m_main->ShowWindow(SW_MINIMIZE);
-    Pump();
+    testenv::pump_idle();
     ASSERT_TRUE(::IsIconic(m_main->m_hWnd));
 
     const std::string exe = testenv::bin_dir() + "\\Quillon.exe";
@@ -224,21 +223,13 @@ TEST_F(ShellTest, SecondInstanceRestoresTheFirst)
     std::string command = "\"" + exe + "\"";
     ASSERT_TRUE(::CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     // Our window answers the other process's requests while we wait.
-    const DWORD start = ::GetTickCount();
-    bool ended = false;
-    while (!ended && ::GetTickCount() - start < 30000) {
-        const DWORD wait = ::MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0)
-            ended = true;
-        else
-            Pump();
-    }
+    const bool ended = testenv::pump_until_signaled(pi.hProcess, 30000);
     DWORD code = 99;
     ::GetExitCodeProcess(pi.hProcess, &code);
     ::CloseHandle(pi.hProcess);
     ::CloseHandle(pi.hThread);
     ASSERT_TRUE(ended) << "the second instance did not end";
     EXPECT_EQ(code, 0u);
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(::IsIconic(m_main->m_hWnd)) << "the first instance was not restored";
 }

@@ -14,6 +14,7 @@
 #include "dos_archivers.h"
 #include "ops_test_support.h"
 #include "testing/screenshot.h"
+#include "testing/message_pump.h"
 
 using opstest::OpsWorld;
 using opstest::PromptRecorder;
@@ -41,9 +42,7 @@ void post_drop(HWND window, UINT msg, const std::vector<std::string> &names)
         list = engine_drag_append_file(list, n.c_str());
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(PostMessageA(window, msg, reinterpret_cast<WPARAM>(list), 0));
-    MSG m;
-    while (PeekMessageA(&m, window, 0, 0, PM_REMOVE))
-        DispatchMessageA(&m);
+    testenv::pump_window(window);
 }
 
 // The window hands drops to the real operations, the engine bound, the add installed.

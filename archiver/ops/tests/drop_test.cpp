@@ -12,6 +12,7 @@
 #include "ops_test_support.h"
 #include "testing/screenshot.h"
 #include "whole_archive.h"
+#include "testing/message_pump.h"
 
 using opstest::OpsWorld;
 using opstest::PromptRecorder;
@@ -62,14 +63,6 @@ HGLOBAL cy32_list(const std::vector<std::string> &names, POINT pt = {10, 10})
     return list;
 }
 
-// Dispatches until the posted drop has been handled (the queue holds nothing more for the window).
-void deliver(HWND window)
-{
-    MSG msg;
-    while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-}
-
 class Drops : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,7 +89,7 @@ protected:
         HGLOBAL list = cy32_list(names);
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(PostMessageA(world->main(), msg, reinterpret_cast<WPARAM>(list), 0));
-        deliver(world->main());
+        testenv::pump_window(world->main());
     }
     std::unique_ptr<OpsWorld> world;
 };
@@ -263,7 +256,7 @@ TEST_F(Drops, HandedOverNamesArriveAsADropAtMinusTwo)
     char short_form[MAX_PATH];
     ASSERT_TRUE(GetShortPathNameA(fx("drop\\other.txt").c_str(), short_form, MAX_PATH));
     g_ops.handed_over(world->main(), ("\"" + fx("drop\\a.zip") + "\" " + short_form).c_str());
-    deliver(world->main());
+    testenv::pump_window(world->main());
     EXPECT_EQ(s_last_point.x, -2);
     EXPECT_EQ(s_last_point.y, -2);
     EXPECT_EQ(s_last_names, (std::vector<std::string>{fx("drop\\a.zip"), fx("drop\\other.txt")}));

@@ -13,6 +13,7 @@
 
 #include "ops_test_support.h"
 #include "whole_archive.h"
+#include "testing/message_pump.h"
 
 using opstest::OpsWorld;
 using opstest::PromptRecorder;
@@ -154,9 +155,7 @@ protected:
         button(1);
         int result = track_list_drag(g_list.window(), whole, press);
         button(kUp);
-        MSG msg;
-        while (PeekMessageA(&msg, target, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
+        testenv::pump_window(target);
         return result;
     }
     POINT target_center()

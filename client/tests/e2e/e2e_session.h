@@ -16,7 +16,7 @@
 #include "keyreg/key_registry.h"
 #include "testing/fixtures.h"
 
-namespace {
+namespace e2e {
 
 #ifndef E2E_FIXTURE
 #define E2E_FIXTURE "quillon-e2e"
@@ -25,7 +25,7 @@ const char kFixture[] = E2E_FIXTURE;
 const char kProductKey[] = "Software\\Ostrand Works\\Quillon";
 const char kSessionName[] = "E2E";
 
-std::string Join(const std::string& folder, const std::string& name)
+inline std::string Join(const std::string& folder, const std::string& name)
 {
     return folder + "\\" + name;
 }
@@ -200,4 +200,14 @@ inline HWND FocusOf(HWND window)
 }
 
 
-}  // namespace
+}  // namespace e2e
+
+// The tests name the session's pieces without the namespace.
+using e2e::FocusOf;
+using e2e::Join;
+using e2e::kFixture;
+using e2e::kProductKey;
+using e2e::kSessionName;
+using e2e::ListMode;
+using e2e::MenuOpen;
+using e2e::QuillonSession;

@@ -35,7 +35,6 @@
 #include "testing/screenshot.h"
 #include "testing/unix_tools.h"
 
-using shelltest::Pump;
 using shelltest::ShellTest;
 
 namespace {
@@ -50,18 +49,6 @@ protected:
         m_port = testenv::fixture_port("client-remote");
     }
 
-    // Pumps until the condition holds (false after 20 s).
-    bool WaitFor(const std::function<bool()>& condition)
-    {
-        const DWORD start = ::GetTickCount();
-        while (!condition()) {
-            if (::GetTickCount() - start > 20000)
-                return false;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-            Pump();
-        }
-        return true;
-    }
     RemoteDocument* FirstRemote()
     {
         CMultiDocTemplate* remote = m_app->GetRemoteTemplate();
@@ -139,7 +126,7 @@ protected:
             return nullptr;
         frame = FrameOf(document);
         list = frame != nullptr ? dynamic_cast<ExplorerListView*>(frame->GetListView()) : nullptr;
-        if (list == nullptr || !WaitFor([&] { return document->IsSessionReady() && Idle(document) && list->GetRowCount() > 0; }))
+        if (list == nullptr || !testenv::pump_until_settled([&] { return document->IsSessionReady() && Idle(document) && list->GetRowCount() > 0; }))
             return nullptr;
         return document;
     }
@@ -158,7 +145,7 @@ protected:
         RemoteDocument* document = OpenLoop(frame, list);
         if (document == nullptr || !document->ChangeDirectory((ServerHome() + "/incoming/" + name).c_str()))
             return nullptr;
-        if (!WaitFor([&] { return Idle(document) && list->GetRowCount() == rows; })) {
+        if (!testenv::pump_until_settled([&] { return Idle(document) && list->GetRowCount() == rows; })) {
             ADD_FAILURE() << "the work folder shows " << Names(list);
             return nullptr;
         }
@@ -230,7 +217,7 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     ASSERT_NE(frame, nullptr);
     auto* list = dynamic_cast<ExplorerListView*>(frame->GetListView());
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return document->IsSessionReady() && Idle(document) && list->GetRowCount() == 2; }))
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return document->IsSessionReady() && Idle(document) && list->GetRowCount() == 2; }))
         << static_cast<LPCSTR>(document->GetStatusText()) << " rows " << list->GetRowCount();
     EXPECT_EQ(std::string(document->GetCurrentPath()), ServerHome());
     EXPECT_EQ(Names(list), "incoming pub");
@@ -242,20 +229,20 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     EXPECT_NE(log.find("< 230"), std::string::npos) << log;
     EXPECT_TRUE(prompts.requests().empty());
     m_main->MDIMaximize(frame);
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-connected").empty());
 
     // Refresh lists again (LIST in the log once more).
     const size_t lists = Log(frame).find("> LIST");
     ASSERT_NE(lists, std::string::npos);
     Command(ID_VIEW_REFRESH);
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && Log(frame).find("> LIST", lists + 1) != std::string::npos; }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && Log(frame).find("> LIST", lists + 1) != std::string::npos; }));
     EXPECT_EQ(Names(list), "incoming pub");
 
     // Change Directory to a relative name, and to one that does not exist.
     ASSERT_TRUE(document->ChangeDirectory("pub"));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && std::string(document->GetCurrentPath()) == ServerHome() + "/pub"; }));
-    ASSERT_TRUE(WaitFor([&] { return Names(list) == "readme.txt"; })) << Names(list);
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && std::string(document->GetCurrentPath()) == ServerHome() + "/pub"; }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Names(list) == "readme.txt"; })) << Names(list);
     // Back to the first folder: its listing is complete, so no command reaches the server.
     const size_t logBefore = Log(frame).size();
     ASSERT_EQ(document->ShowPath(ServerHome().c_str()), 1);
@@ -263,7 +250,7 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     EXPECT_EQ(Names(list), "incoming pub");
     EXPECT_EQ(Log(frame).size(), logBefore);
     ASSERT_TRUE(document->ChangeDirectory("/nowhere"));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && !prompts.requests().empty(); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && !prompts.requests().empty(); }));
     EXPECT_EQ(std::string(prompts.requests()[0].text), "Change directory operation failed with '/nowhere'.");
     // The typed path is relative to the shown folder, which the server entered first; it stays.
     EXPECT_EQ(std::string(document->GetCurrentPath()), ServerHome());
@@ -272,7 +259,7 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     // Quote SYST: the reply dialog, then the folder confirmed and listed again.
     const size_t before = prompts.requests().size();
     ASSERT_TRUE(document->QuoteCommand("SYST"));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && document->IsCurrentPathValid(); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && document->IsCurrentPathValid(); }));
     ASSERT_GT(prompts.requests().size(), before);
     EXPECT_EQ(prompts.requests()[before].kind, PromptKind::Dialog);
     EXPECT_EQ(prompts.requests()[before].id, static_cast<UINT>(IDD_QUOTE_RESPONSE));
@@ -283,16 +270,16 @@ TEST_F(RemoteNetTest, SavedSessionShowsTheServerFolderAndAnswersItsCommands)
     document->RefreshFolder();
     EXPECT_EQ(document->GetPendingRequest(), kRequestList);
     document->CancelRequest();
-    ASSERT_TRUE(WaitFor([&] { return Idle(document); })) << static_cast<LPCSTR>(document->GetStatusText());
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document); })) << static_cast<LPCSTR>(document->GetStatusText());
     EXPECT_EQ(RemoteCount(), 1);
 
     // Disconnect keeps the window; Reconnect logs in again.
     document->Disconnect();
-    ASSERT_TRUE(WaitFor([&] { return !document->IsConnected() && Idle(document); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !document->IsConnected() && Idle(document); }));
     EXPECT_EQ(std::string(document->GetStatusText()), "Not connected");
     EXPECT_EQ(RemoteCount(), 1);
     ASSERT_TRUE(document->Reconnect());
-    ASSERT_TRUE(WaitFor([&] { return document->IsConnected() && Idle(document); }))
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return document->IsConnected() && Idle(document); }))
         << static_cast<LPCSTR>(document->GetStatusText());
     EXPECT_EQ(RemoteCount(), 1);
 }
@@ -320,7 +307,7 @@ TEST_F(RemoteNetTest, UrlPathsStartAtTheLoginFolder)
         ScriptedPrompts prompts({}, IDOK);
         auto* document = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow(c.url.c_str()));
         ASSERT_NE(document, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return document->IsSessionReady() && Idle(document) && document->GetShownFolder() != nullptr &&
+        ASSERT_TRUE(testenv::pump_until_settled([&] { return document->IsSessionReady() && Idle(document) && document->GetShownFolder() != nullptr &&
                                          document->GetShownFolder()->GetChildCount() == 1; }))
             << static_cast<LPCSTR>(document->GetStatusText()) << " in " << static_cast<LPCSTR>(document->GetCurrentPath())
             << "\n" << Log(FrameOf(document)) << (prompts.requests().empty() ? "" : static_cast<LPCSTR>(prompts.requests()[0].text));
@@ -364,7 +351,7 @@ TEST_F(RemoteNetTest, BadUrlsGiveTheirMessages)
         EXPECT_EQ(m_app->OpenUrlWindow(c.url), nullptr) << c.url;
         ASSERT_EQ(prompts.requests().size(), 1u) << c.url;
         EXPECT_EQ(std::string(prompts.requests()[0].text), c.message) << c.url;
-        Pump();
+        testenv::pump_idle();
         EXPECT_EQ(RemoteCount(), 0) << c.url;
     }
 }
@@ -486,12 +473,12 @@ TEST_F(RemoteNetTest, RowsShowIconsTypesDatesAndPermissions)
         ::ReleaseDC(nullptr, screen);
     }
     m_main->MDIMaximize(frame);
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(m_main->m_hWnd, "quillon-remote-icons").empty());
 
     // One entry is one entry.
     ASSERT_TRUE(document->ChangeDirectory("folder"));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && Names(list) == "only.txt"; })) << Names(list);
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && Names(list) == "only.txt"; })) << Names(list);
     EXPECT_EQ(std::string(document->GetStatusText()), "1 entry");
     EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
     shelltest::DeleteTree(folder);
@@ -517,7 +504,7 @@ TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
     ASSERT_NE(document, nullptr);
     m_main->MDIMaximize(frame);
     ::SetForegroundWindow(m_main->m_hWnd);
-    Pump();
+    testenv::pump_idle();
     HWND tip = list->GetTipWindow();
     ASSERT_NE(tip, nullptr);
 
@@ -536,7 +523,7 @@ TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
             input.mi.dy = ::MulDiv(client.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
             input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
             ::SendInput(1, &input, sizeof input);
-            Pump();
+            testenv::pump_idle();
         }
     };
     auto rowPoint = [&](const char* name) {
@@ -553,7 +540,7 @@ TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
             document->GetItemDetail(list->GetRowItem(RowOf(list, names[i])), FileSystemDocument::kDetailToolTip));
         ASSERT_NE(detail, "");
         moveTo(rowPoint(names[i]));
-        EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(tip) && tipText() == detail; }))
+        EXPECT_TRUE(testenv::pump_until_settled([&] { return ::IsWindowVisible(tip) && tipText() == detail; }))
             << "the tip " << (::IsWindowVisible(tip) ? "shows \"" + tipText() + "\"" : std::string("stayed hidden"))
             << ", the row's detail is \"" << detail << "\"";
         seen[i] = tipText();
@@ -568,7 +555,7 @@ TEST_F(RemoteNetTest, ThePointerOnARowShowsItsDetailInATip)
     RECT client = {};
     ::GetClientRect(list->GetSafeHwnd(), &client);
     moveTo(POINT{ 40, client.bottom - 10 });
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(tip); })) << "the tip stayed: \"" << tipText() << "\"";
+    EXPECT_TRUE(testenv::pump_until_settled([&] { return !::IsWindowVisible(tip); })) << "the tip stayed: \"" << tipText() << "\"";
     EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
     shelltest::DeleteTree(folder);
 }
@@ -587,7 +574,7 @@ TEST_F(RemoteNetTest, RefreshMessageRedrawsEveryRemoteWindow)
     const std::string url = "ftp://127.0.0.1:" + std::to_string(m_port) + "/pub/";
     auto* second = dynamic_cast<RemoteDocument*>(m_app->OpenUrlWindow(url.c_str()));
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return second->IsSessionReady() && Idle(second) && RemoteCount() == 2; }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return second->IsSessionReady() && Idle(second) && RemoteCount() == 2; }));
     std::vector<HWND> panes;
     for (RemoteDocument* document : { first, second }) {
         panes.push_back(FrameOf(document)->GetListView()->GetSafeHwnd());
@@ -639,7 +626,7 @@ TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
     RemoteDocument* document = OpenLoop(frame, list);
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(document->ChangeDirectory("pub"));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && Names(list) == "readme.txt"; })) << Names(list);
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && Names(list) == "readme.txt"; })) << Names(list);
 
     frame->SetActiveView(list);
     ASSERT_EQ(::SendMessageA(list->GetSafeHwnd(), LVM_GETSELECTEDCOUNT, 0, 0), 0);
@@ -653,10 +640,10 @@ TEST_F(RemoteNetTest, ItemCommandsActOnTheTreeFolderWhileTheTreeIsActive)
     ::EmptyClipboard();
     ::CloseClipboard();
     Command(ID_EDIT_COPY_PATH);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(shelltest::ClipboardText(), ServerHome() + "/pub");
     Command(ID_EDIT_COPY_URL);
-    Pump();
+    testenv::pump_idle();
     EXPECT_EQ(shelltest::ClipboardText(), "ftp://127.0.0.1:" + std::to_string(m_port) + ServerHome() + "/pub");
     EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);
 }
@@ -696,12 +683,12 @@ TEST_F(RemoteNetTest, ConnectionCommandsAndTheServersReplyToMakeDirectory)
 
     // Anonymous users may not make folders here.
     ASSERT_EQ(document->MakeDirectory("refused"), kRequestStarted);
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && !prompts.requests().empty(); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && !prompts.requests().empty(); }));
     const std::string text = static_cast<LPCSTR>(prompts.requests()[0].text);
     EXPECT_EQ(text.rfind("Create directory failed!\n\n550 ", 0), 0u) << text;
 
     document->Disconnect();
-    ASSERT_TRUE(WaitFor([&] { return !document->IsConnected() && Idle(document); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !document->IsConnected() && Idle(document); }));
     for (UINT id : commands)
         EXPECT_TRUE(Greyed(id)) << id;
 }
@@ -749,7 +736,7 @@ TEST_F(RemoteNetTest, OwnItemsCopyAndMoveIntoAnotherFolder)
 
     // A left-button drop copies.
     ASSERT_TRUE(document->Drop(node("sub"), &a, 0));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(testenv::pump_until_settled([&] {
         return ::FindWindowExA(m_main->m_hWndMDIClient, nullptr, TransferFrame::kWindowClass, nullptr) == nullptr &&
                document->GetTransferCount() == 0 && Idle(document) && document->IsConnected();
     })) << static_cast<LPCSTR>(document->GetStatusText());
@@ -769,7 +756,7 @@ TEST_F(RemoteNetTest, OwnItemsCopyAndMoveIntoAnotherFolder)
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
     EXPECT_EQ(command, static_cast<UINT>(ID_REMOTE_DROP_MOVE_HERE));
-    ASSERT_TRUE(WaitFor([&] { return Idle(document) && RowOf(list, "b.txt") < 0; })) << Names(list);
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Idle(document) && RowOf(list, "b.txt") < 0; })) << Names(list);
     EXPECT_EQ(read(folder + "\\sub\\b.txt"), "beta");
     EXPECT_EQ(::GetFileAttributesA((folder + "\\b.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(prompts.requests().empty()) << static_cast<LPCSTR>(prompts.requests()[0].text);

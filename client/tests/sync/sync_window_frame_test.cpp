@@ -43,7 +43,7 @@ TEST_F(SyncWindowTest, LogRowHeightFromTheStoredState)
     EXPECT_EQ(RowHeight(frame, 0), ClientHeight(frame->m_hWnd) * 3 / 4);
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-frame");
     frame->SendMessage(WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Frames().empty(); }));
     EXPECT_GT(state.m_values[1], 0) << "the list row's height is stored";
     EXPECT_EQ(state.m_values[0], 1);
     EXPECT_GT(m_app->GetGlobalConfiguration()->m_synchronizeWindowPlacement.m_placement.rcNormalPosition.right, 0);
@@ -58,7 +58,7 @@ TEST_F(SyncWindowTest, LogRowHeightFromTheStoredState)
     EXPECT_FALSE(frame->IsLogShown());
     frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
     frame->SendMessage(WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Frames().empty(); }));
     EXPECT_EQ(std::string(state.Format()), "0,-1,-1");
 
     // -1: opens without the log row; the toggle shows it at three quarters of the height.
@@ -141,7 +141,7 @@ TEST_F(SyncWindowTest, CloseDuringTheComparisonStopsItAndCloses)
     frame->SendMessage(WM_CLOSE, 0, 0);
     ASSERT_TRUE(::IsWindow(window)) << "the close waits for the stop";
     EXPECT_FALSE(frame->GetCompareOperation()->IsRunning());
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 10000));
+    EXPECT_TRUE(testenv::pump_until_settled([&] { return !::IsWindow(window); }, 10000));
 }
 
 // A 60 MB upload shows its percentage; a close request while it runs cancels the transfer and
@@ -159,7 +159,7 @@ TEST_F(SyncWindowTest, CloseDuringAQueuedTransferStopsTheQueueFirst)
 
     // Caught between two messages while part of the file has gone; the operation's progress
     // report then shows the share done.
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         const TransferOperationBase* running = queue->GetCurrentTransfer();
         return running != nullptr && running->GetTotalBytes() == 60000000u && running->GetBytesDone() > 0 &&
                running->GetBytesDone() < running->GetTotalBytes();
@@ -176,7 +176,7 @@ TEST_F(SyncWindowTest, CloseDuringAQueuedTransferStopsTheQueueFirst)
     frame->SendMessage(WM_CLOSE, 0, 0);
     ASSERT_TRUE(::IsWindow(window)) << "the close waits for the queue";
     EXPECT_TRUE(frame->IsRunning());
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 30000));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !::IsWindow(window); }, 30000));
 }
 
 // Profiles that cannot be compared: the compare operation's message appears, the window stays
@@ -217,7 +217,7 @@ TEST_F(SyncWindowTest, BadProfilesShowTheComparisonsMessage)
         testenv::save_screenshot(m_main->m_hWnd, std::string("sync-window-bad-profile-") + std::to_string(&c - cases));
         const HWND window = frame->m_hWnd;
         frame->PostMessage(WM_CLOSE, 0, 0);
-        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 10000));
+        EXPECT_TRUE(testenv::pump_until_settled([&] { return !::IsWindow(window); }, 10000));
     }
     EXPECT_EQ(ReadFileText(m_remote + "\\local.txt"), "<missing>");
     EXPECT_EQ(ReadFileText(m_local + "\\a-file.txt"), "<missing>");
@@ -244,8 +244,8 @@ TEST_F(SyncWindowTest, QuickSynchronizeCommandOpensTheWindow)
     std::vector<SynchronizeFrame*> frames = Frames();
     ASSERT_EQ(frames.size(), 1u);
     SynchronizeFrame* frame = frames[0];
-    ASSERT_TRUE(WaitFor([&] { return !frame->GetCompareOperation()->IsRunning(); }));
-    shelltest::Pump();
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !frame->GetCompareOperation()->IsRunning(); }));
+    testenv::pump_idle();
     EXPECT_GE(RowNamed(frame->GetListView(), "only-local.dat"), 0) << Describe(frame);
     EXPECT_EQ(m_app->GetGlobalConfiguration()->m_quickSynchronize.m_items[0].m_type, 0) << "upload only";
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-quick-synchronize");
@@ -289,13 +289,13 @@ TEST_F(SyncWindowTest, StopCancelsTheRunningTransfer)
     ASSERT_TRUE(big >= 0 && later > big) << Describe(frame);
 
     frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         const TransferOperationBase* running = queue->GetCurrentTransfer();
         return running != nullptr && running->GetTotalBytes() == 60000000u && running->GetBytesDone() > 0;
     })) << Describe(frame);
     frame->SendMessage(WM_COMMAND, ID_SYNC_STOP, 0);
-    ASSERT_TRUE(WaitFor([&] { return queue->IsIdle(); })) << Describe(frame);
-    shelltest::Pump();
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return queue->IsIdle(); })) << Describe(frame);
+    testenv::pump_idle();
     EXPECT_EQ(view->GetRowItem(big)->m_transferState, CompareState::Cancelled) << Describe(frame);
     EXPECT_EQ(std::string(view->GetCellText(big, 2)), "Transfer canceled");
     EXPECT_EQ(std::string(view->GetCellText(later, 2)), "Queued for upload");
@@ -315,7 +315,7 @@ TEST_F(SyncWindowTest, OpeningAndClosingLeavesNoWindows)
         SynchronizeFrame* frame = Open(Profile(2));
         ASSERT_NE(frame, nullptr);
         frame->PostMessage(WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+        ASSERT_TRUE(testenv::pump_until_settled([&] { return Frames().empty(); }));
     }
     EXPECT_EQ(ThreadWindowCount(), before);
 }

@@ -26,41 +26,6 @@ namespace synctest {
 
 const char* const kFixture = "sync-window";
 
-// Pumps messages until the condition holds or the bound (ms) runs out.
-inline bool WaitFor(const std::function<bool()>& condition, DWORD bound = 30000)
-{
-    const ULONGLONG end = ::GetTickCount64() + bound;
-    for (;;) {
-        shelltest::Pump();
-        if (condition())
-            return true;
-        if (::GetTickCount64() > end)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
-
-// Dispatches one message at a time until the condition holds (checked after each), so that a
-// state that lasts a few messages is caught; false when the bound (ms) runs out.
-inline bool StepUntil(const std::function<bool()>& condition, DWORD bound = 30000)
-{
-    const ULONGLONG end = ::GetTickCount64() + bound;
-    while (!condition()) {
-        if (::GetTickCount64() > end)
-            return false;
-        MSG msg;
-        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT)
-                continue;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        } else {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-    }
-    return true;
-}
-
 // A FILETIME two days ago to the minute, plus minutes.
 inline FILETIME BaseTime(int minutes = 0)
 {
@@ -219,8 +184,8 @@ protected:
             return nullptr;
         auto* frame = dynamic_cast<SynchronizeFrame*>(m_main->MDIGetActive());
         if (frame != nullptr && waitForCompare) {
-            EXPECT_TRUE(WaitFor([&] { return !frame->GetCompareOperation()->IsRunning(); })) << "comparison ended";
-            shelltest::Pump();
+            EXPECT_TRUE(testenv::pump_until_settled([&] { return !frame->GetCompareOperation()->IsRunning(); })) << "comparison ended";
+            testenv::pump_idle();
         }
         return frame;
     }
@@ -232,7 +197,7 @@ protected:
             return;
         for (SynchronizeFrame* frame : Frames())
             frame->PostMessage(WM_CLOSE, 0, 0);
-        WaitFor([&] { return Frames().empty(); }, 30000);
+        testenv::pump_until_settled([&] { return Frames().empty(); }, 30000);
     }
 
     // The row of the view whose Name is `name`, or -1.

@@ -70,7 +70,7 @@ TEST_F(SyncWindowTest, FolderIsReadAgainAfterItsLastTransferAndTheQueueGoesOn)
 
     // Whichever of the pair finishes first waits for the other.
     int first = -1, last = -1;
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         if (Description(view, rowA) == "Delayed ...")
             first = rowA, last = rowB;
         else if (Description(view, rowB) == "Delayed ...")
@@ -79,14 +79,14 @@ TEST_F(SyncWindowTest, FolderIsReadAgainAfterItsLastTransferAndTheQueueGoesOn)
     })) << Describe(frame);
     EXPECT_EQ(view->GetRowItem(first)->m_transferState, CompareState::Transferred);
 
-    ASSERT_TRUE(StepUntil([&] { return Description(view, last) == "Pending ..."; })) << Describe(frame);
+    ASSERT_TRUE(testenv::pump_until([&] { return Description(view, last) == "Pending ..."; })) << Describe(frame);
     EXPECT_TRUE(compare->IsRefreshing());
     EXPECT_TRUE(queue->IsIdle()) << "the queue waits for the folder";
     EXPECT_TRUE(view->CanStop());
     const int leftAtRefresh = queue->GetCount();
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-pending");
 
-    ASSERT_TRUE(WaitFor([&] { return queue->IsIdle() && queue->GetCount() == 0 && !compare->IsRunning(); }))
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return queue->IsIdle() && queue->GetCount() == 0 && !compare->IsRunning(); }))
         << Describe(frame);
     for (const TransferNode* node : { nodeA, nodeB, static_cast<const TransferNode*>(view->GetRowItem(rowC)) })
         EXPECT_EQ(node->m_transferState, CompareState::Transferred) << Describe(frame);
@@ -127,7 +127,7 @@ TEST_F(SyncWindowTest, RefusedLastRowOfAFolderFailsAndTheFolderIsStillReadAgain)
     view->SetActionRowsForTest(rows);
     frame->SendMessage(WM_COMMAND, ID_SYNC_ITEMS, 0);
     ASSERT_EQ(queue->GetCount(), 3) << Describe(frame);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(testenv::pump_until_settled([&] {
         return queue->IsIdle() && queue->GetCount() == 0 && !compare->IsRunning() && !view->CanStop();
     }, 60000)) << Describe(frame) << Prompts(prompts);
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-refused-file");
@@ -193,15 +193,15 @@ TEST_F(SyncWindowTest, CloseDuringATransferLeavesTheHeapsSound)
     ASSERT_NE(frame, nullptr);
     frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
     TransferQueue* queue = frame->GetTransferQueue();
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         const TransferOperationBase* running = queue->GetCurrentTransfer();
         return running != nullptr && running->GetBytesDone64() > 0;
     })) << Describe(frame);
     const HWND window = frame->m_hWnd;
     frame->SendMessage(WM_CLOSE, 0, 0);
     ASSERT_TRUE(::IsWindow(window)) << "the close waits for the queue";
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 30000));
-    shelltest::Pump();
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !::IsWindow(window); }, 30000));
+    testenv::pump_idle();
     EXPECT_TRUE(HeapsAreSound());
 }
 
@@ -222,16 +222,16 @@ TEST_F(SyncWindowTest, CloseWhileAFolderIsReadAgainStopsTheReading)
     frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
     ASSERT_EQ(queue->GetCount(), 4) << Describe(frame);
     // The first folder whose two files have gone is being read again; the other's wait.
-    ASSERT_TRUE(StepUntil([&] { return compare->IsRefreshing(); })) << Describe(frame);
+    ASSERT_TRUE(testenv::pump_until([&] { return compare->IsRefreshing(); })) << Describe(frame);
     const int left = queue->GetCount();
     EXPECT_EQ(left, 2) << Describe(frame);
 
     const HWND window = frame->m_hWnd;
     frame->SendMessage(WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 30000))
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !::IsWindow(window); }, 30000))
         << "the window closes after the stop; comparing " << compare->IsRunning() << ", refreshing "
         << compare->IsRefreshing() << ", queue idle " << queue->IsIdle() << "\n" << Describe(frame);
-    shelltest::Pump();
+    testenv::pump_idle();
     EXPECT_TRUE(HeapsAreSound());
     // Of the folder that was waiting, nothing went after the close.
     const bool rootFirst = ReadFileText(m_remote + "\\a.txt") != "<missing>";
@@ -248,7 +248,7 @@ TEST_F(SyncWindowTest, QuittingStopsARunningSynchronizeWindowFirst)
     ASSERT_NE(frame, nullptr);
     frame->SendMessage(WM_COMMAND, ID_SYNC_ALL, 0);
     TransferQueue* queue = frame->GetTransferQueue();
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         const TransferOperationBase* running = queue->GetCurrentTransfer();
         return running != nullptr && running->GetBytesDone64() > 0;
     })) << Describe(frame);
@@ -257,8 +257,8 @@ TEST_F(SyncWindowTest, QuittingStopsARunningSynchronizeWindowFirst)
     m_main->SendMessage(WM_CLOSE, 0, 0);
     ASSERT_TRUE(::IsWindow(mainWindow)) << "the quit waits for the synchronize window";
     ASSERT_TRUE(::IsWindow(window));
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(window); }, 30000));
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(mainWindow); }, 30000)) << "the quit goes on";
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !::IsWindow(window); }, 30000));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return !::IsWindow(mainWindow); }, 30000)) << "the quit goes on";
     m_main = nullptr;
     EXPECT_TRUE(HeapsAreSound());
 }

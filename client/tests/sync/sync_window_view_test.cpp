@@ -45,7 +45,7 @@ TEST_F(SyncViewTest, OneRowPerCodeWithItsColoursAndPaths)
     ASSERT_NE(view, nullptr);
     // The comparison's log lines reach the pane by themselves, in batches.
     ASSERT_NE(frame->GetLogView(), nullptr);
-    EXPECT_TRUE(WaitFor([&] { return frame->GetLogView()->GetStore().GetCount() > 5; }, 10000));
+    EXPECT_TRUE(testenv::pump_until_settled([&] { return frame->GetLogView()->GetStore().GetCount() > 5; }, 10000));
     EXPECT_EQ(StatusLine(frame), "Ready.");
     EXPECT_FALSE(view->IsBusy());
     EXPECT_FALSE(view->CanStop());
@@ -85,7 +85,7 @@ TEST_F(SyncViewTest, OneRowPerCodeWithItsColoursAndPaths)
     EXPECT_TRUE(::SendMessageA(toolbar, TB_ISBUTTONENABLED, ID_SYNC_ALL, 0));
     EXPECT_TRUE(::SendMessageA(toolbar, TB_ISBUTTONCHECKED, ID_SYNC_TOGGLE_LOG, 0));
     EXPECT_GE(RowNamed(view, "inner.txt"), 0);
-    shelltest::Pump();
+    testenv::pump_idle();
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-rows");
 
     // The focused row's source and target paths.
@@ -93,7 +93,7 @@ TEST_F(SyncViewTest, OneRowPerCodeWithItsColoursAndPaths)
     LVITEMA state = {};
     state.stateMask = state.state = LVIS_FOCUSED | LVIS_SELECTED;
     ::SendMessageA(view->m_hWnd, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
-    shelltest::Pump();
+    testenv::pump_idle();
     EXPECT_EQ(std::string(frame->GetPaneBar().GetFullText(0)), m_local + "\\newer.txt");
     const std::string target = static_cast<LPCSTR>(frame->GetPaneBar().GetFullText(1));
     const std::string ending = "/" + m_remoteName + "/newer.txt";
@@ -124,7 +124,7 @@ TEST_F(SyncViewTest, SynchronizeAllThenASecondCompareFindsNothingToSend)
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-queued");
     // The queue also rests while a folder is read again after its last transfer.
     CompareOperation* compare = frame->GetCompareOperation();
-    ASSERT_TRUE(WaitFor([&] { return queue->IsIdle() && queue->GetCount() == 0 && !compare->IsRunning(); }))
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return queue->IsIdle() && queue->GetCount() == 0 && !compare->IsRunning(); }))
         << Describe(frame);
     EXPECT_FALSE(view->CanStop());
     testenv::save_screenshot(m_main->m_hWnd, "sync-window-synchronized");
@@ -140,7 +140,7 @@ TEST_F(SyncViewTest, SynchronizeAllThenASecondCompareFindsNothingToSend)
     EXPECT_EQ(ReadFileText(m_remote + "\\same.txt"), std::string(5, 'x')) << "identical rows are left alone";
 
     frame->PostMessage(WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Frames().empty(); }));
 
     // The uploaded copies are newer on the server now: nothing qualifies for an upload.
     SynchronizeFrame* second = Open(Profile(0));
@@ -251,7 +251,7 @@ TEST_F(SyncViewTest, MaskCommandsAndTheirEnabling)
     EXPECT_EQ(view->GetRowItem(sourceOnly)->m_transferState, CompareState::NotTransferred);
     EXPECT_EQ(view->GetRowItem(targetOnly)->m_transferState, CompareState::NotTransferred);
     EXPECT_TRUE(Enabled(frame, ID_SYNC_STOP)) << "the queue runs";
-    ASSERT_TRUE(WaitFor([&] { return frame->GetTransferQueue()->IsIdle(); })) << Describe(frame);
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return frame->GetTransferQueue()->IsIdle(); })) << Describe(frame);
     EXPECT_EQ(ReadFileText(m_remote + "\\newer.txt"), std::string(6, 'n'));
     EXPECT_EQ(ReadFileText(m_local + "\\older.txt"), std::string(7, 'x'));
     EXPECT_EQ(ReadFileText(m_local + "\\only-remote.txt"), "<missing>");
@@ -373,6 +373,6 @@ TEST_F(SyncViewTest, ContextMenusAndHeaderClicks)
 
     // Closing stores the three columns.
     frame->SendMessage(WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Frames().empty(); }));
+    ASSERT_TRUE(testenv::pump_until_settled([&] { return Frames().empty(); }));
     EXPECT_EQ(config->m_synchronizeListViewState.m_columnCount, 3);
 }

@@ -196,13 +196,4 @@ void PickFolderInBrowser(testenv::DialogDriver& driver, const std::string& folde
         .ExpectClosed();
 }
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 }  // namespace dlgtest

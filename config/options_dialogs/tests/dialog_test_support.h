@@ -15,6 +15,7 @@
 #include "config/global_configuration.h"
 #include "framework/prompt_hook.h"
 #include "testing/dialog_driver.h"
+#include "testing/message_pump.h"
 
 namespace dlgtest {
 
@@ -82,7 +83,5 @@ private:
 // seam) and press OK; the driver's current dialog is the browser until it has closed.
 void PickFolderInBrowser(testenv::DialogDriver& driver, const std::string& folder);
 
-// Pumps the messages that are waiting (painting before a screenshot).
-void Pump();
 
 }  // namespace dlgtest

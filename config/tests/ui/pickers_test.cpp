@@ -12,6 +12,7 @@
 #include "config/path_utils.h"
 #include "config/text_utils.h"
 #include "testing/dialog_driver.h"
+#include "testing/message_pump.h"
 #include "testing/screenshot.h"
 
 namespace {
@@ -57,15 +58,6 @@ private:
     HWND m_frame = nullptr;
     HWND m_labels[2] = {};
 };
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
 
 // The text of the selected item of the first tree view in the dialog ("" when none).
 std::string SelectedTreeItem(HWND dialog)
@@ -123,7 +115,7 @@ TEST(Pickers, CompactPathToAStatic)
     // A path that fits stays as it is.
     EXPECT_STREQ(CompactPathToControl("C:\\a.txt", window.label(0)), "C:\\a.txt");
     UpdateWindow(window.frame());
-    Pump();
+    testenv::pump_idle();
     EXPECT_FALSE(testenv::save_screenshot(window.frame(), "config-compact-path").empty());
 }
 

@@ -9,6 +9,7 @@
 #include "ddx.h"
 #include "dialog.h"
 #include "testing/dialog_driver.h"
+#include "testing/message_pump.h"
 #include "dialog_ids.h"
 #include "headerctrl.h"
 #include "imagelist.h"
@@ -55,15 +56,6 @@ void FillImages(CImageList& list, int n)
 int CALLBACK DescendingData(LPARAM a, LPARAM b, LPARAM)
 {
     return static_cast<int>(b - a);
-}
-
-void PumpPending()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
 }
 
 }  // namespace
@@ -255,7 +247,7 @@ TEST(TreeCtrl, LabelEditingEndsThroughTheReflectedNotification)
             edit->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);  // as the user cancels
         else
             EXPECT_TRUE(tree.EndEditLabelNow(FALSE));
-        PumpPending();
+        testenv::pump_idle();
         EXPECT_EQ(c.expectedText, Str(tree.GetItemText(item)));
         EXPECT_EQ(c.expectedSeen, tree.edited);
     }

@@ -11,6 +11,7 @@
 
 #include "droptarget.h"
 #include "testing/fixtures.h"
+#include "testing/message_pump.h"
 #include "ole_init.h"
 #include "oledata.h"
 #include "wnd.h"
@@ -63,26 +64,12 @@ long RunPumping(const std::string& commandLine)
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return -1;
     CloseHandle(process.hThread);
-    const DWORD start = GetTickCount();
     long code = -1;
-    for (;;) {
-        const DWORD wait = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0) {
-            DWORD exitCode = 0;
-            GetExitCodeProcess(process.hProcess, &exitCode);
-            code = static_cast<long>(exitCode);
-            break;
-        }
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (GetTickCount() - start > 30000) {
-            TerminateProcess(process.hProcess, 99);
-            break;
-        }
-    }
+    DWORD exitCode = 0;
+    if (testenv::pump_until_signaled(process.hProcess, 30000) && GetExitCodeProcess(process.hProcess, &exitCode))
+        code = static_cast<long>(exitCode);
+    else
+        TerminateProcess(process.hProcess, 99);
     CloseHandle(process.hProcess);
     return code;
 }

@@ -18,31 +18,21 @@
 #include "sample_ids.h"
 #include "trace.h"
 #include "tree_view.h"
+#include "testing/message_pump.h"
 
 namespace uitest {
 
-// Dispatches what is waiting now (and what handlers post in turn), bounded.
+// Dispatches what is waiting now (and what handlers post in turn); a WM_QUIT stays for whoever
+// looks for it.
 inline void Pump()
 {
-    MSG msg;
-    for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));  // keep it for whoever looks for it
-            return;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    testenv::pump_idle(10000, testenv::QuitMessage::keep);
 }
 
 // Takes a pending WM_QUIT out of the queue; true when there was one.
 inline bool TakeQuit()
 {
-    MSG msg;
-    bool found = false;
-    while (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        found = true;
-    return found;
+    return testenv::take_messages(nullptr, WM_QUIT, WM_QUIT) > 0;
 }
 
 class SampleWindow : public ::testing::Test

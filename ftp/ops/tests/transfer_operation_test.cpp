@@ -7,8 +7,6 @@
 #include "transfer_operation.h"
 
 using namespace opstest;
-using loopback::PumpFor;
-using loopback::PumpUntil;
 
 namespace {
 
@@ -109,8 +107,8 @@ TEST_F(TransferOperationTest, SinkDispatchAndFinishOnce)
         delete op;
         deleted = true;
     };
-    ASSERT_TRUE(PumpUntil([&] { return deleted; }, 5000));
-    PumpFor(200);
+    ASSERT_TRUE(testenv::pump_until([&] { return deleted; }, 5000));
+    testenv::pump_for(200);
     EXPECT_EQ(steps, (std::vector<std::string>{"next 5", "enter 6", "start 1024", "finish"}));
     EXPECT_EQ(observer.results, std::vector<int>{0});
     EXPECT_EQ(observer.text, "kept");
@@ -128,13 +126,13 @@ TEST_F(TransferOperationTest, ProgressAndClosingTimers)
         op.SetObserver(&observer);
         if (started) {
             ASSERT_TRUE(op.Start());
-            ASSERT_TRUE(PumpUntil([&] { return observer.elapsed >= 1; }, 5000));
+            ASSERT_TRUE(testenv::pump_until([&] { return observer.elapsed >= 1; }, 5000));
         }
         op.Cancel();
         EXPECT_TRUE(op.IsClosing());
         EXPECT_EQ(op.IsTimerRunning(TransferOperationBase::TIMER_CLOSING), !started);
-        ASSERT_TRUE(PumpUntil([&] { return !observer.results.empty(); }, 10000));
-        PumpFor(1200);   // further ticks would show as more steps
+        ASSERT_TRUE(testenv::pump_until([&] { return !observer.results.empty(); }, 10000));
+        testenv::pump_for(1200);   // further ticks would show as more steps
         EXPECT_EQ(op.closeSteps, 3);
         EXPECT_EQ(observer.results, std::vector<int>{1});
         EXPECT_FALSE(op.IsTimerRunning(TransferOperationBase::TIMER_PROGRESS));
@@ -157,10 +155,10 @@ TEST_F(TransferOperationTest, ClosingStepsByMessageStopAtTheEnd)
             op.refusedTimers = 1u << TransferOperationBase::TIMER_CLOSING;
         ULONGLONG start = GetTickCount64();
         op.CloseByMessages();
-        ASSERT_TRUE(PumpUntil([&] { return !observer.results.empty(); }, 10000));
+        ASSERT_TRUE(testenv::pump_until([&] { return !observer.results.empty(); }, 10000));
         ULONGLONG took = GetTickCount64() - start;
         op.PostStep(TransferOperationBase::WM_CLOSE_STEP);   // late: ignored once finished
-        PumpFor(1200);
+        testenv::pump_for(1200);
         EXPECT_EQ(op.closeSteps, 3);
         EXPECT_EQ(observer.results, std::vector<int>{1});
         // Three steps, the first at once: two periods at the least.
@@ -198,10 +196,10 @@ TEST_F(TransferOperationTest, PromptWaitsForTheDragToEnd)
     m_app->m_dragInProgress = 1;
     EXPECT_TRUE(op.WaitForDragToEnd(TransferOperationBase::PROMPT_TRANSFER_TYPE, 77));
     EXPECT_EQ(op.GetPendingPrompt(), TransferOperationBase::PROMPT_TRANSFER_TYPE);
-    ASSERT_TRUE(PumpUntil([&] { return observer.flashes >= 3; }, 5000));
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.flashes >= 3; }, 5000));
     EXPECT_TRUE(op.steps.empty());   // not shown while the drag runs
     m_app->m_dragInProgress = 0;
-    ASSERT_TRUE(PumpUntil([&] { return !op.steps.empty(); }, 5000));
+    ASSERT_TRUE(testenv::pump_until([&] { return !op.steps.empty(); }, 5000));
     EXPECT_EQ(op.steps, std::vector<std::string>{"start 77"});
     EXPECT_EQ(observer.flashStops, 1);
     EXPECT_FALSE(op.IsTimerRunning(TransferOperationBase::TIMER_DRAG_WAIT));

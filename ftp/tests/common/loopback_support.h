@@ -1,43 +1,16 @@
-// What every harness of the FTP network tests needs: a bounded message pump, and the port files
-// the loopback server fixtures write.
+// What every harness of the FTP network tests needs: the tests' message pump (testenv::pump_until,
+// testenv::pump_for), the port files the loopback server fixtures write and the description of a
+// real server of a fixture.
 #pragma once
 
 #include <windows.h>
 
+#include "testing/message_pump.h"
+
 #include <fstream>
-#include <functional>
 #include <string>
 
 namespace loopback {
-
-// Dispatches the thread's messages until done() holds or the limit passes (a safety bound so
-// that a broken engine fails the test instead of hanging it). True when done() held.
-inline bool PumpUntil(const std::function<bool()> &done, DWORD limitMs = 15000)
-{
-    ULONGLONG end = GetTickCount64() + limitMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-            if (done())
-                return true;
-        }
-        if (done())
-            return true;
-        ULONGLONG now = GetTickCount64();
-        if (now >= end)
-            return false;
-        DWORD wait = static_cast<DWORD>(end - now);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait < 50 ? wait : 50, QS_ALLINPUT);
-    }
-}
-
-// Pumps for a while without a goal: lets stray notifications arrive.
-inline void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
 
 // The port in a server's port file; 0 when unknown.
 inline int PortInFile(const std::string &path)
@@ -60,5 +33,25 @@ inline int ScenarioPort(const std::string &portsFile, const std::string &scenari
             return port;
     return 0;
 }
+
+// A real FTP server of a fixture: its name there, where it listens, its password account and the
+// login's root folder as this program sees it.
+struct LoginServer {
+    std::string name;
+    int port = 0;
+    std::string user, password;
+    std::string home;
+
+    // A file or folder under the root, by its path on the server ("/data/size-0" or "data/size-0").
+    std::string Local(const std::string &remote) const
+    {
+        std::string out = home;
+        if (remote.empty() || remote[0] != '/')
+            out += '\\';
+        for (char c : remote)
+            out += c == '/' ? '\\' : c;
+        return out;
+    }
+};
 
 }  // namespace loopback

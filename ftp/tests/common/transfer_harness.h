@@ -2,10 +2,14 @@
 // transfer's data from inside the owner's notifications (ReadData on every readable notice,
 // WriteData in blocks on every writable notice, NextEntry on every listing notice, EndTransfer
 // at the end) and records what the engine reported; drivers for a download, an upload and a
-// listing; and the file, byte and command helpers around them.
+// listing; the file, byte and command helpers around them; and the real servers the transfers
+// run against (the vsftpd of the ftp-engine fixture, the FTP servers of the socks-servers
+// fixture), each described by a loopback::LoginServer that the tests pass in.
 #pragma once
 
 #include "tests/net/engine_harness.h"
+#include "tests/socks/socks_harness.h"
+#include "testing/files.h"
 
 #include "data_wire.h"
 #include "ftp.h"
@@ -53,8 +57,8 @@ inline std::string Hex(FtpResult r)
 // seen, and detaches the owner's reaction.
 inline bool Finish(EngineSession &s, const std::function<bool()> &done, DWORD limitMs)
 {
-    bool ok = harness::PumpUntil(done, limitMs);
-    harness::PumpFor(150);
+    bool ok = testenv::pump_until(done, limitMs);
+    testenv::pump_for(150);
     s.owner.react = nullptr;
     return ok;
 }
@@ -167,9 +171,9 @@ private:
     // settling time. True when the transfer ended.
     bool Wait(DWORD limitMs)
     {
-        harness::PumpUntil([&] { return m_finished || m_closed; }, limitMs);
+        testenv::pump_until([&] { return m_finished || m_closed; }, limitMs);
         if (m_how.settleMs)
-            harness::PumpFor(m_how.settleMs);
+            testenv::pump_for(m_how.settleMs);
         return m_finished;
     }
 
@@ -374,7 +378,7 @@ inline ::testing::AssertionResult WaitForTransfer(EngineSession &s, size_t from,
                                                   DWORD limitMs = 30000)
 {
     const Event *end = nullptr;
-    harness::PumpUntil([&] {
+    testenv::pump_until([&] {
         for (size_t i = from; i < s.owner.events.size(); ++i) {
             const Event &e = s.owner.events[i];
             if ((e.name == "transfer-complete" && e.result != FTP_E_DATA_CLOSED) ||
@@ -453,10 +457,7 @@ inline bool SentWithPrefix(const harness::RecordingOwner &owner, const std::stri
 // opened.
 inline std::string ReadFile(const std::string &path, bool *found = nullptr)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (found)
-        *found = static_cast<bool>(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testenv::read_file(path, found);
 }
 
 // The pattern the fake server's "data_send_bytes" sends.
@@ -533,5 +534,58 @@ DWORD LoopbackAddress()
 }
 const LocalHostAddressFunction LoopbackTwo = LoopbackAddress<2>;
 const LocalHostAddressFunction LoopbackNine = LoopbackAddress<9>;
+
+using loopback::LoginServer;
+
+// The vsftpd of the ftp-engine fixture with its password account.
+inline LoginServer VsftpdLogin()
+{
+    return {"vsftpd-login", harness::VsftpdLoginPort(), "quillftp", "quillpass",
+            testenv::fixture_dir(harness::Fixture) + "\\vsftpd-login\\home"};
+}
+
+// An FTP server of the socks-servers fixture ("proftpd" or "pure-ftpd") with its password account.
+inline LoginServer SocksFixtureServer(const std::string &server)
+{
+    std::pair<std::string, std::string> account = socks_test::Credentials(server);
+    return {server, socks_test::ServerPort(server), account.first, account.second,
+            socks_test::ServerDir(server) + "\\home"};
+}
+
+// Opens a session to the server (directly, or with the given parameters) and logs in with its
+// account.
+inline ::testing::AssertionResult OpenAndLogin(EngineSession &s, const LoginServer &server,
+                                               const ConnectionParameters *through = nullptr)
+{
+    if (server.port == 0)
+        return ::testing::AssertionFailure() << "no port for " << server.name;
+    ::testing::AssertionResult opened = s.Open(through ? *through : harness::LoopbackParameters(server.port, server.user.c_str()));
+    if (!opened)
+        return opened;
+    if (s.owner.Last().name != "connect" || s.owner.Last().result != FTP_OK)
+        return ::testing::AssertionFailure() << "connect failed\n" << s.owner.Describe();
+    return Login(s, server.user, server.password);
+}
+
+// Parameters for an FTP server of the socks-servers fixture at host through a SOCKS server of the
+// fixture ("dante" or "dante-auth"), or through the SOCKS server at 127.0.0.1:proxyPort when proxy
+// is null.
+inline ConnectionParameters SocksParameters(const char *ftpServer, const char *host, const char *proxy, int variant,
+                                            const std::string &socksUser, const std::string &socksPassword,
+                                            int proxyPort = 0)
+{
+    ConnectionParameters p;
+    p.m_hostAddress = host;
+    p.m_useSpecifiedPort = ftpServer ? 1 : 0;
+    p.m_port = ftpServer ? socks_test::ServerPort(ftpServer) : 0;
+    p.m_firewall = 1;
+    p.m_firewallAddress = "127.0.0.1";
+    p.m_firewallPort = proxy ? socks_test::ServerPort(proxy) : proxyPort;
+    p.m_firewallLoginMode = FIREWALL_SOCKS;
+    p.m_socksVariant = variant;
+    p.m_firewallUser = socksUser.c_str();
+    p.m_firewallPassword = socksPassword.c_str();
+    return p;
+}
 
 }  // namespace transfer

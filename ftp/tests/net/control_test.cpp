@@ -48,8 +48,8 @@ TEST(ControlConnection, NoGreetingLeavesEveryCommandBusy)
     ConnectionParameters p = LoopbackParameters(FakePort("no-greeting"));
     FtpResult r = s.ftp.Connect(&p);
     ASSERT_TRUE(r == FTP_OK || r == FTP_E_CONNECT_PENDING) << std::hex << r;
-    ASSERT_TRUE(PumpUntil([&] { return s.ftp.IsConnected() != FALSE; }));
-    PumpFor(300);
+    ASSERT_TRUE(testenv::pump_until([&] { return s.ftp.IsConnected() != FALSE; }));
+    testenv::pump_for(300);
     EXPECT_EQ(s.owner.Count(), 0u) << s.owner.Describe();
     EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_GREETING);
     EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
@@ -201,7 +201,7 @@ TEST(ControlConnection, PeerCloseIsReported)
         EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
         EXPECT_EQ(s.ftp.GetControl(), nullptr);
         EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
-        PumpFor(100);
+        testenv::pump_for(100);
         EXPECT_EQ(s.owner.Count(), 2u) << s.owner.Describe();   // reported once
     }
 }
@@ -266,7 +266,7 @@ TEST(ControlConnection, OwnerDeletesTheEngineInsideANotification)
     ASSERT_EQ(ftp->Noop(), FTP_PENDING);
     ASSERT_TRUE(owner.WaitFor(2));
     EXPECT_EQ(ftp, nullptr);
-    PumpFor(300);   // queued notifications of the deleted engine go nowhere
+    testenv::pump_for(300);   // queued notifications of the deleted engine go nowhere
     EXPECT_EQ(owner.Count(), 2u) << owner.Describe();
     EXPECT_FALSE(owner.Logged(LINE_RECEIVED, "200 unsolicited second"));
 }
@@ -295,9 +295,9 @@ TEST(ControlConnection, ForcedDisconnectInsideAReplyHandlerIsReported)
         };
         ASSERT_TRUE(s.Run(s.ftp.ChangeDirectory("/pub"), "CWD"));
         const char *awaited = reconnect ? "connect" : "closed";
-        ASSERT_TRUE(PumpUntil([&] { return s.owner.Last().name == awaited; }, 10000)) << s.owner.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return s.owner.Last().name == awaited; }, 10000)) << s.owner.Describe();
         s.owner.react = nullptr;
-        PumpFor(300);
+        testenv::pump_for(300);
         int closes = 0;
         for (const Event &e : s.owner.events)
             closes += e.name == "closed";

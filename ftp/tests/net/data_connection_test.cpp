@@ -1,7 +1,7 @@
 // Data connections against scripted dialogues: the order of the final reply and the data close,
 // the fallback between PASV and PORT, refused restarts, aborts answered and unanswered, hostile
 // PASV replies, writes before the transfer has started, and the LIST argument.
-#include "transfer_harness.h"
+#include "tests/common/transfer_harness.h"
 
 #include "reply.h"
 #include "telnet.h"
@@ -170,7 +170,7 @@ TEST(DataConnection, AbortBeforeTheTransferReply)
             }
         };
         ASSERT_EQ(s.ftp.OpenTransfer("big.bin", 0, nullptr), FTP_PENDING);
-        ASSERT_TRUE(harness::PumpUntil([&] { return s.owner.Logged(LINE_SENT, "RETR big.bin"); }, 10000))
+        ASSERT_TRUE(testenv::pump_until([&] { return s.owner.Logged(LINE_SENT, "RETR big.bin"); }, 10000))
             << s.owner.Describe();
         EXPECT_EQ(s.ftp.Abort(30), FTP_PENDING);
         ASSERT_TRUE(Finish(s, [&] { return aborts > 0; }, 15000)) << s.owner.Describe();
@@ -319,7 +319,7 @@ TEST(DataConnection, AbortAnswered)
         };
         ASSERT_EQ(s.ftp.OpenTransfer("big.bin", 0, nullptr), FTP_PENDING);
         ASSERT_TRUE(Finish(s, [&] { return aborts > 0; }, 15000)) << s.owner.Describe();
-        harness::PumpFor(300);
+        testenv::pump_for(300);
         EXPECT_EQ(aborts, 1);
         EXPECT_EQ(abortResult, FTP_OK);
         EXPECT_EQ(out.closeNotices, 1) << Joined(out.order);
@@ -346,7 +346,7 @@ TEST(DataConnection, ListingAbortCompletedByTheDataClose)
     };
     ASSERT_EQ(s.ftp.List(0, nullptr), FTP_PENDING);
     ASSERT_TRUE(Finish(s, [&] { return s.owner.Last().name == "abort-complete"; }, 10000)) << s.owner.Describe();
-    harness::PumpFor(300);
+    testenv::pump_for(300);
     int aborts = 0, completions = 0;
     for (const Event &e : s.owner.events) {
         aborts += e.name == "abort-complete";
@@ -394,9 +394,9 @@ TEST(DataConnection, AbortNeverAnswered)
             }
         };
         ASSERT_EQ(s.ftp.OpenTransfer("big.bin", 0, nullptr), FTP_PENDING);
-        harness::PumpUntil([&] { return aborted; }, 10000);
+        testenv::pump_until([&] { return aborted; }, 10000);
         ASSERT_TRUE(aborted);
-        harness::PumpFor(2500);
+        testenv::pump_for(2500);
         s.owner.react = nullptr;
         for (const Event &e : s.owner.events)
             EXPECT_NE(e.name, "abort-complete") << s.owner.Describe();
@@ -478,11 +478,11 @@ TEST(DataConnection, FurtherConnectionOnTheListeningSocketIsIgnored)
         return false;
     };
     // The server makes both connections before its 150: the bytes go out once both are in.
-    ASSERT_TRUE(PumpUntil([&] { return seen("transfer-started") && s.owner.Logged(LINE_WARNING, ignored); }, 30000))
+    ASSERT_TRUE(testenv::pump_until([&] { return seen("transfer-started") && s.owner.Logged(LINE_WARNING, ignored); }, 30000))
         << s.owner.Describe();
     const std::string payload = "the real upload";
     size_t sent = 0;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         int count = 0;
         FtpResult r = s.ftp.WriteData(payload.data() + sent, static_cast<int>(payload.size() - sent), &count);
         EXPECT_TRUE(r == FTP_OK || r == FTP_PENDING) << Hex(r);
@@ -491,7 +491,7 @@ TEST(DataConnection, FurtherConnectionOnTheListeningSocketIsIgnored)
     }, 15000));
     ASSERT_EQ(sent, payload.size());
     EXPECT_EQ(s.ftp.EndTransfer(), FTP_OK);
-    ASSERT_TRUE(PumpUntil([&] { return seen("transfer-complete") || seen("closed"); }, 30000)) << s.owner.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return seen("transfer-complete") || seen("closed"); }, 30000)) << s.owner.Describe();
     EXPECT_EQ(s.owner.Last().name, "transfer-complete") << s.owner.Describe();
     EXPECT_EQ(s.owner.Last().result, FTP_OK);
     EXPECT_EQ(CountLogged(s, LINE_WARNING, ignored), 1);
@@ -510,13 +510,13 @@ TEST(DataConnection, ControlResetDuringADownload)
     EXPECT_FALSE(Download(s, "file.bin", 0, nullptr, out));
     EXPECT_EQ(out.started, FTP_OK) << s.owner.Describe();
     EXPECT_EQ(out.completions, 0) << Joined(out.order);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         return std::any_of(s.owner.events.begin(), s.owner.events.end(), [](const Event &e) { return e.name == "closed"; });
     }, 15000)) << s.owner.Describe();
     EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_DISCONNECTED);
     EXPECT_EQ(s.ftp.GetControl(), nullptr);
     EXPECT_EQ(s.ftp.Noop(), FTP_E_BUSY);
-    PumpFor(150);
+    testenv::pump_for(150);
     for (const Event &e : s.owner.events)
         EXPECT_FALSE(e.name == "transfer-complete" && e.result == FTP_OK) << s.owner.Describe();
 }
@@ -547,7 +547,7 @@ TEST(DataConnection, WritesWaitForTheTransferToStart)
     EXPECT_EQ(s.ftp.WriteData("x", 1, &count), FTP_E_NO_DATA_CONNECTION);   // no data connection
     EXPECT_EQ(count, 0);
     ASSERT_EQ(s.ftp.OpenTransfer("up.bin", TRANSFER_UPLOAD, nullptr), FTP_PENDING);
-    ASSERT_TRUE(PumpUntil([&] { return s.owner.Logged(LINE_SENT, "STOR up.bin"); })) << s.owner.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return s.owner.Logged(LINE_SENT, "STOR up.bin"); })) << s.owner.Describe();
     count = -1;
     EXPECT_EQ(s.ftp.WriteData("early", 5, &count), FTP_E_NO_DATA_CONNECTION);
     EXPECT_EQ(count, 0);
@@ -655,7 +655,7 @@ TEST(DataConnection, AbortBeforeTheTransferCommand)
     ASSERT_EQ(s.ftp.OpenTransfer("x.bin", 0, nullptr), FTP_PENDING);
     ASSERT_EQ(s.ftp.Abort(10), FTP_PENDING);
     ASSERT_TRUE(s.owner.WaitFor(2)) << s.owner.Describe();
-    harness::PumpFor(300);
+    testenv::pump_for(300);
     ASSERT_EQ(s.owner.Count(), 2u) << s.owner.Describe();
     EXPECT_EQ(s.owner.Last().name, "abort-complete");
     EXPECT_EQ(s.owner.Last().result, FTP_OK);
@@ -670,7 +670,7 @@ TEST(DataConnection, ListOneItem)
     EngineSession s;
     ASSERT_TRUE(s.OpenScenario("list-item"));
     ASSERT_TRUE(s.Run(s.ftp.ListItem("some dir", LIST_DIRECTORY), "LIST"));
-    harness::PumpFor(600);
+    testenv::pump_for(600);
     ASSERT_EQ(s.owner.Count(), 2u) << s.owner.Describe();
     EXPECT_EQ(s.owner.Last().name, "list-item");
     EXPECT_EQ(s.owner.Last().result, FTP_OK);
@@ -708,7 +708,7 @@ TEST(DataConnection, ServerToServer)
     from = s.owner.Count();
     ASSERT_EQ(s.ftp.OpenTransfer("b.bin", TRANSFER_SERVER_TO_SERVER, "5"), FTP_PENDING);
     ASSERT_TRUE(s.owner.WaitFor(from + 1));
-    harness::PumpFor(300);
+    testenv::pump_for(300);
     ASSERT_EQ(s.owner.Count(), from + 1) << s.owner.Describe();
     EXPECT_EQ(s.owner.Last().name, "transfer-started");
     EXPECT_EQ(s.owner.Last().result, FTP_E_REPLY_502);
@@ -774,9 +774,9 @@ TEST(DataConnection, OwnerDeletesTheEngineInsideDataNotifications)
                                             c.scenario == std::string("list-reply-first") ? "my folder name" : nullptr)
                                 : ftp->OpenTransfer("file.bin", 0, nullptr);
         ASSERT_EQ(r, FTP_PENDING);
-        ASSERT_TRUE(PumpUntil([&] { return ftp == nullptr; }, 10000)) << owner.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return ftp == nullptr; }, 10000)) << owner.Describe();
         size_t count = owner.Count();
-        PumpFor(700);
+        testenv::pump_for(700);
         EXPECT_EQ(owner.Count(), count) << owner.Describe();
         owner.react = nullptr;
     }

@@ -21,8 +21,6 @@ namespace harness {
 // The fixture that runs the servers of these tests.
 const char *const Fixture = "ftp-engine";
 
-using loopback::PumpFor;
-using loopback::PumpUntil;
 
 // Port of one scenario of the scripted fake server; 0 when unknown.
 inline int FakePort(const std::string &scenario)
@@ -68,7 +66,7 @@ public:
     // Waits for the n-th notification (1-based) to arrive.
     bool WaitFor(size_t n, DWORD limitMs = 15000)
     {
-        return PumpUntil([&] { return events.size() >= n; }, limitMs);
+        return testenv::pump_until([&] { return events.size() >= n; }, limitMs);
     }
     bool Logged(int kind, const std::string &text) const
     {

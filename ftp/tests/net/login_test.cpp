@@ -107,7 +107,7 @@ TEST(Login, RefusalsWaitWithoutBlockingTheThread)
     // A timer message that comes due while the refusal waits is handled before the refusal
     // arrives: the delay does not hold the thread.
     ASSERT_EQ(s.ftp.Login("wrong", LOGIN_PASSWORD), FTP_PENDING);
-    ASSERT_TRUE(PumpUntil([&] { return s.owner.Logged(LINE_RECEIVED, "530 Login Incorrect."); }));
+    ASSERT_TRUE(testenv::pump_until([&] { return s.owner.Logged(LINE_RECEIVED, "530 Login Incorrect."); }));
     ULONGLONG replyTick = 0;
     for (const LogLine &l : s.owner.log)
         if (l.text == "530 Login Incorrect.")
@@ -115,7 +115,7 @@ TEST(Login, RefusalsWaitWithoutBlockingTheThread)
     EXPECT_EQ(s.ftp.GetReplyPhase(), PHASE_IDLE);
     s_timerTick = 0;
     UINT_PTR timer = SetTimer(nullptr, 0, 10, NoteTimer);
-    ASSERT_TRUE(PumpUntil([&] { return s.owner.Count() >= 3; }));
+    ASSERT_TRUE(testenv::pump_until([&] { return s.owner.Count() >= 3; }));
     KillTimer(nullptr, timer);
     EXPECT_NE(s_timerTick, 0u);
     EXPECT_LT(s_timerTick, s.owner.Last().tick);
@@ -176,7 +176,7 @@ TEST(Login, ProxyStyles)
         for (const Step &step : c.steps) {
             ASSERT_TRUE(s.Run(s.ftp.Login(step.text, step.kind), step.text)) << s.owner.Describe();
         }
-        PumpFor(100);
+        testenv::pump_for(100);
         EXPECT_EQ(outcomes(s.owner, 0), c.expected) << s.owner.Describe();
         for (const LogLine &l : s.owner.log)
             EXPECT_EQ(l.text.find("fwpass"), std::string::npos) << l.text;

@@ -84,7 +84,7 @@ TEST(ProtocolSocket, CleanPeerCloseGives10058)
     // Read as an owner does: on every receive notification, until the close arrives.
     std::string text;
     int result = 0;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         if (owner.CountOf("receive") > 0 || owner.CountOf("close") > 0)
             result = Drain(socket, text);
         return owner.CountOf("close") > 0;
@@ -117,7 +117,7 @@ TEST(ProtocolSocket, ListeningSocketServesFiveConnections)
         ASSERT_EQ(connect(c, reinterpret_cast<SOCKADDR *>(&target), sizeof(target)), 0);
         clients.push_back(c);
         // One at a time, so that every connection gets its own accept notification.
-        ASSERT_TRUE(PumpUntil([&] { return owner.CountOf("accept") == clients.size(); })) << i;
+        ASSERT_TRUE(testenv::pump_until([&] { return owner.CountOf("accept") == clients.size(); })) << i;
     }
     // The accepted sockets share the owner; only the listening socket's notes count here.
     std::vector<RecordingProtocol::Note> accepts;
@@ -138,7 +138,7 @@ TEST(ProtocolSocket, ListeningSocketServesFiveConnections)
 
     // Closing an accepted connection does not free its place; only CloseAccepted does.
     closesocket(clients[0]);
-    PumpFor(200);
+    testenv::pump_for(200);
     EXPECT_EQ(listener.AcceptedCount(), 5);
     listener.CloseAccepted();
     EXPECT_EQ(listener.AcceptedCount(), 0);
@@ -167,7 +167,7 @@ TEST(Telnet, AbortSequenceOnTheWire)
     Telnet telnet(&owner);
     ASSERT_TRUE(telnet.Create());
     ASSERT_TRUE(StartConnect(telnet, "abort"));
-    ASSERT_TRUE(PumpUntil([&] { return owner.CountOf("connect") > 0; }));
+    ASSERT_TRUE(testenv::pump_until([&] { return owner.CountOf("connect") > 0; }));
     EXPECT_EQ(owner.notes[0].socket, telnet.SocketHandle());
     EXPECT_EQ(owner.notes[0].error, 0);
     EXPECT_TRUE(telnet.IsConnected());
@@ -177,7 +177,7 @@ TEST(Telnet, AbortSequenceOnTheWire)
     ReplyLineArray lines;
     PartialLine partial;
     int count = 0;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         const unsigned char *data;
         int length;
         while (telnet.Receive(&data, &length) == 0)
@@ -196,7 +196,7 @@ TEST(Telnet, AbortQueuedBehindAHeldBackCommand)
     Telnet telnet(&owner);
     ASSERT_TRUE(telnet.Create());
     ASSERT_TRUE(StartConnect(telnet, "slow-reader-abort"));
-    ASSERT_TRUE(PumpUntil([&] { return owner.CountOf("connect") > 0; }));
+    ASSERT_TRUE(testenv::pump_until([&] { return owner.CountOf("connect") > 0; }));
     const size_t size = 8 * 1024 * 1024;
     std::string command = "SITE " + std::string(size, 'X');
     ASSERT_EQ(telnet.SendLine(command.data(), static_cast<int>(command.size())), FTP_OK);
@@ -207,7 +207,7 @@ TEST(Telnet, AbortQueuedBehindAHeldBackCommand)
     ReplyLineArray lines;
     PartialLine partial;
     int count = 0;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         const unsigned char *data;
         int length;
         while (telnet.Receive(&data, &length) == 0)
@@ -228,7 +228,7 @@ TEST(ProtocolSocket, UrgentDataNeverReachesTheOwner)
     ASSERT_TRUE(socket.Create(FALSE, 0, nullptr));
     ASSERT_TRUE(StartConnect(socket, "urgent-from-server"));
     std::string text;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         if (owner.CountOf("receive") > 0 || owner.CountOf("close") > 0)
             Drain(socket, text);
         return owner.CountOf("close") > 0;

@@ -3,7 +3,7 @@
 // whose reported address goes out with PORT. A proxy that reports 0.0.0.0 for its BIND (it
 // listens on every interface) is replaced by the address the control connection's proxy
 // reported.
-#include "transfer_harness.h"
+#include "tests/common/transfer_harness.h"
 
 #include "socks_proxy.h"
 #include "telnet.h"
@@ -79,7 +79,7 @@ TEST(SocksData, ListAndTransferThroughDante)
         {"SOCKS 5, active, BIND reply 0.0.0.0", 5, DATA_CONNECTION_ACTIVE, CreateZeroBindProxy},
     };
     ASSERT_NE(DantePort(), 0);
-    const std::string expected = ReadFile(VsftpdFile("data/size-1025"));
+    const std::string expected = ReadFile(VsftpdLogin().Local("data/size-1025"));
     ASSERT_EQ(expected.size(), 1025u);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +87,7 @@ TEST(SocksData, ListAndTransferThroughDante)
         {
             EngineSession s;
             ConnectionParameters p = ThroughDante(c.variant);
-            ASSERT_TRUE(LogInVsftpd(s, &p));
+            ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin(), &p));
             ASSERT_NE(s.ftp.GetControl(), nullptr);
             DWORD controlProxyAddress = ntohl(s.ftp.GetControl()->ProxyReportedAddress());
             s.ftp.SetDataConnectionType(c.style);
@@ -107,7 +107,7 @@ TEST(SocksData, ListAndTransferThroughDante)
                                  (c.factory == CreateZeroBindProxy ? "-zero" : "");
             ASSERT_TRUE(Upload(s, target.c_str(), 0, expected, out));
             EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
-            EXPECT_TRUE(ReadFile(VsftpdFile(target)) == expected);
+            EXPECT_TRUE(ReadFile(VsftpdLogin().Local(target)) == expected);
 
             if (c.style == DATA_CONNECTION_ACTIVE) {
                 // PORT carries the proxy's listening address: dante's external 127.0.0.1, or,

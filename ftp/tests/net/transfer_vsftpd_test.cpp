@@ -7,7 +7,7 @@
 // socket's own address is 0, and the control connection's own address is 127.0.0.1, which the
 // PORT address choice skips; the local host name's address comes next, and the tests put
 // 127.0.0.9 there (vsftpd runs with port_promiscuous, so it connects to it).
-#include "transfer_harness.h"
+#include "tests/common/transfer_harness.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ TEST(VsftpdTransfers, ListingInBothStyles)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
     for (const Style &style : Styles) {
         SCOPED_TRACE(style.name);
         s.ftp.SetDataConnectionType(style.type);
@@ -55,14 +55,14 @@ TEST(VsftpdTransfers, BinaryDownloadsAreByteExact)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
     for (const Style &style : Styles)
     for (BOOL readsEveryNotice : {FALSE, TRUE}) {
         s.ftp.SetDataConnectionType(style.type);
         s.ftp.SetDownloadReadsEveryNotice(readsEveryNotice);
         for (const char *name : {"size-0", "size-1023", "size-1024", "size-1025", "large.bin"}) {
             SCOPED_TRACE(std::string(style.name) + " " + name + (readsEveryNotice ? ", read at the start" : ""));
-            std::string expected = ReadFile(VsftpdFile(std::string("data/") + name));
+            std::string expected = ReadFile(VsftpdLogin().Local(std::string("data/") + name));
             Outcome out;
             ASSERT_TRUE(Download(s, (std::string("data/") + name).c_str(), 0, nullptr, out));
             EXPECT_EQ(out.started, FTP_OK);
@@ -87,21 +87,21 @@ TEST(VsftpdTransfers, BinaryUploadsAreByteExact)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
     for (const Style &style : Styles)
     for (BOOL writesEveryNotice : {FALSE, TRUE}) {
         s.ftp.SetDataConnectionType(style.type);
         s.ftp.SetUploadWritesEveryNotice(writesEveryNotice);
         for (const char *name : {"size-0", "size-1023", "size-1024", "size-1025", "large.bin"}) {
             SCOPED_TRACE(std::string(style.name) + " " + name + (writesEveryNotice ? ", written at the start" : ""));
-            std::string source = ReadFile(VsftpdFile(std::string("data/") + name));
+            std::string source = ReadFile(VsftpdLogin().Local(std::string("data/") + name));
             std::string target = std::string("upload/") + style.name + (writesEveryNotice ? "-start-" : "-") + name;
             Outcome out;
             ASSERT_TRUE(Upload(s, target.c_str(), 0, source, out));
             EXPECT_EQ(out.started, FTP_OK);
             EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
             EXPECT_EQ(out.completions, 1);
-            std::string stored = ReadFile(VsftpdFile(target));
+            std::string stored = ReadFile(VsftpdLogin().Local(target));
             EXPECT_EQ(stored.size(), source.size());
             EXPECT_TRUE(stored == source);
         }
@@ -114,17 +114,17 @@ TEST(VsftpdTransfers, UploadThatFillsItsSocketGoesOnByNotices)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
     s.ftp.SetDataConnectionType(DATA_CONNECTION_PASSIVE);
     s.ftp.SetUploadWritesEveryNotice(TRUE);
     s.ftp.SetBufferSize(4096, 0);
-    std::string source = ReadFile(VsftpdFile("data/large.bin"));
+    std::string source = ReadFile(VsftpdLogin().Local("data/large.bin"));
     Outcome out;
     ASSERT_TRUE(Upload(s, "upload/small-buffer-large.bin", 0, source, out));
     EXPECT_EQ(out.complete, FTP_OK) << s.owner.Describe();
     EXPECT_EQ(out.completions, 1);
     EXPECT_EQ(out.writeFailures, 0);
-    std::string stored = ReadFile(VsftpdFile("upload/small-buffer-large.bin"));
+    std::string stored = ReadFile(VsftpdLogin().Local("upload/small-buffer-large.bin"));
     EXPECT_EQ(stored.size(), source.size());
     EXPECT_TRUE(stored == source);
 }
@@ -135,8 +135,8 @@ TEST(VsftpdTransfers, ReceiveBufferSizeIsHonoured)
 {
     LocalHostAddressScope loopback(LoopbackNine);
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
-    std::string expected = ReadFile(VsftpdFile("data/large.bin"));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
+    std::string expected = ReadFile(VsftpdLogin().Local("data/large.bin"));
     for (const Style &style : Styles) {
         s.ftp.SetDataConnectionType(style.type);
         for (int size : {8192, 1024 * 1024}) {
@@ -161,8 +161,8 @@ TEST(VsftpdTransfers, ReceiveBufferSizeIsHonoured)
 TEST(VsftpdTransfers, AsciiModeConvertsLineEnds)
 {
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
-    std::string lf = ReadFile(VsftpdFile("data/text-lf.txt"));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
+    std::string lf = ReadFile(VsftpdLogin().Local("data/text-lf.txt"));
     ASSERT_FALSE(lf.empty());
     ASSERT_EQ(lf.find('\r'), std::string::npos);
     std::string crlf = WithCrLf(lf);
@@ -177,14 +177,14 @@ TEST(VsftpdTransfers, AsciiModeConvertsLineEnds)
 
     ASSERT_TRUE(Upload(s, "upload/text-crlf.txt", TRANSFER_ASCII, crlf, out));
     EXPECT_EQ(out.complete, FTP_OK);
-    EXPECT_TRUE(ReadFile(VsftpdFile("upload/text-crlf.txt")) == lf);
+    EXPECT_TRUE(ReadFile(VsftpdLogin().Local("upload/text-crlf.txt")) == lf);
 }
 
 TEST(VsftpdTransfers, SizeAndResumedDownload)
 {
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
-    std::string whole = ReadFile(VsftpdFile("data/large.bin"));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
+    std::string whole = ReadFile(VsftpdLogin().Local("data/large.bin"));
     ASSERT_EQ(whole.size(), 3u * 1024 * 1024 + 17);
 
     // SIZE in image type (vsftpd refuses it in ASCII): TYPE I goes first.
@@ -214,7 +214,7 @@ TEST(VsftpdTransfers, SizeAndResumedDownload)
 TEST(VsftpdTransfers, AbortInTheMiddleOfADownload)
 {
     EngineSession s;
-    ASSERT_TRUE(LogInVsftpd(s));
+    ASSERT_TRUE(OpenAndLogin(s, VsftpdLogin()));
     Outcome out;
     bool aborted = false;
     bool abortDone = false;

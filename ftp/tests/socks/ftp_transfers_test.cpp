@@ -6,7 +6,7 @@
 // Active connections reach the engine at 127.0.0.2 (LocalHostAddressScope), another address
 // than the control connection's; the servers allow that (proftpd AllowForeignAddress,
 // pure-ftpd -W).
-#include "transfer_harness.h"
+#include "tests/common/transfer_harness.h"
 
 using namespace transfer;
 
@@ -35,7 +35,7 @@ class ServerTransfers : public ::testing::TestWithParam<Target> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(OpenAndLogin(s, GetParam().server));
+        ASSERT_TRUE(OpenAndLogin(s, SocksFixtureServer(GetParam().server)));
         s.ftp.SetDataConnectionType(GetParam().active ? DATA_CONNECTION_ACTIVE : DATA_CONNECTION_PASSIVE);
     }
 
@@ -62,7 +62,7 @@ protected:
         return TargetName(::testing::TestParamInfo<Target>(GetParam(), 0)) + "-" + stem;
     }
 
-    std::string Home() const { return ServerHome(GetParam().server); }
+    std::string Home() const { return SocksFixtureServer(GetParam().server).home; }
 
     LocalHostAddressScope pin{LoopbackTwo};
     EngineSession s;
@@ -193,7 +193,7 @@ TEST_P(ServerTransfers, RefusedTransfersAreReportedOnce)
         FtpResult result = 0;
         EXPECT_FALSE(WaitForTransfer(s, from, &result));
         EXPECT_NE(result, FTP_OK);
-        harness::PumpFor(300);   // nothing more may follow
+        testenv::pump_for(300);   // nothing more may follow
         int reports = 0;
         for (size_t i = from; i < s.owner.events.size(); ++i) {
             const harness::Event &e = s.owner.events[i];
@@ -225,14 +225,14 @@ TEST_P(ServerTransfers, AbortedDownload)
     mover.ExpectDownload(2);
     size_t from = s.owner.Count();
     ASSERT_EQ(s.ftp.OpenTransfer("data/large.bin", 0, nullptr), FTP_PENDING);
-    ASSERT_TRUE(harness::PumpUntil([&] {
+    ASSERT_TRUE(testenv::pump_until([&] {
         for (size_t i = from; i < s.owner.events.size(); ++i)
             if (s.owner.events[i].name == "abort-complete")
                 return true;
         return false;
     }, 20000)) << s.owner.Describe();
     EXPECT_EQ(mover.out.abortResult, FTP_PENDING);
-    harness::PumpFor(500);   // nothing more may follow
+    testenv::pump_for(500);   // nothing more may follow
     int aborts = 0;
     FtpResult abortEnd = FTP_OK;
     for (size_t i = from; i < s.owner.events.size(); ++i) {

@@ -7,7 +7,7 @@
 // 0.0.0.0 stands for the proxy's own address, for which the engine sends the address the
 // control connection's CONNECT reply reported (a scripted proxy that plays the FTP server too),
 // and a refused BIND is the transfer's start result.
-#include "transfer_harness.h"
+#include "tests/common/transfer_harness.h"
 
 #include "connection_parameters.h"
 #include "telnet.h"
@@ -118,9 +118,9 @@ TEST_P(SocksTransfers, ListDownloadUpload)
                                                             socksAccount.first, socksAccount.second);
     harness::EngineSession s;
     transfer::DataMover mover(s);
-    ASSERT_TRUE(transfer::OpenAndLogin(s, route.ftpServer, &p));
+    ASSERT_TRUE(transfer::OpenAndLogin(s, transfer::SocksFixtureServer(route.ftpServer), &p));
     s.ftp.SetDataConnectionType(route.active ? DATA_CONNECTION_ACTIVE : DATA_CONNECTION_PASSIVE);
-    std::string home = transfer::ServerHome(route.ftpServer);
+    std::string home = transfer::SocksFixtureServer(route.ftpServer).home;
 
     std::vector<std::string> lines;
     ASSERT_TRUE(transfer::ListFolder(s, mover, "data", &lines));
@@ -249,7 +249,7 @@ TEST(SocksEngine, BindRefusalIsTheTransferStartResult)
     FtpResult result = 0;
     EXPECT_FALSE(transfer::WaitForTransfer(s, from, &result));
     EXPECT_EQ(result, FTP_E_SOCKS4_FAILURE) << std::hex << result << "\n" << s.owner.Describe();
-    harness::PumpFor(300);
+    testenv::pump_for(300);
     EXPECT_EQ(s.owner.Count(), from + 1) << s.owner.Describe();
     EXPECT_EQ(s.ftp.GetDataState(), DATA_STATE_NONE);
     EXPECT_TRUE(transfer::SentCommands(s, "PORT").empty());

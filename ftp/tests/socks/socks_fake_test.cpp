@@ -65,7 +65,7 @@ std::vector<std::string> Conclusions(const std::string &scenario)
 ::testing::AssertionResult ServerSawOnlyClose(const std::string &scenario, size_t earlier)
 {
     std::vector<std::string> found;
-    PumpUntil([&] { return (found = Conclusions(scenario)).size() > earlier; }, 10000);
+    testenv::pump_until([&] { return (found = Conclusions(scenario)).size() > earlier; }, 10000);
     if (found.size() > earlier && found[earlier].find("client closed, as expected") != std::string::npos)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "server transcript:\n" << Joined(Transcript(scenario));
@@ -170,7 +170,7 @@ TEST(SocksFake, ConnectRefusals)
         EXPECT_EQ(a.proxy->GetState(), SocksProxy::SOCKS_IDLE);
         EXPECT_FALSE(a.socket->IsConnected());
         // Nothing else reaches the owner afterwards (a second failure report would be a fault).
-        PumpFor(100);
+        testenv::pump_for(100);
         size_t connects = 0;
         for (const RecordingOwner::Note &n : a.owner.notes)
             connects += n.what == "connect";
@@ -218,7 +218,7 @@ TEST(SocksFake, ConnectGranted)
         EXPECT_EQ(a.proxy->GetState(), SocksProxy::SOCKS_ESTABLISHED);
         EXPECT_EQ(Dotted(a.proxy->ReportedAddress()), c.reported);
         EXPECT_EQ(Dotted(a.socket->ProxyReportedAddress()), c.reported);
-        ASSERT_TRUE(PumpUntil([&] { return a.owner.received[a.handle] == Greeting; }, 5000))
+        ASSERT_TRUE(testenv::pump_until([&] { return a.owner.received[a.handle] == Greeting; }, 5000))
             << "received: " << a.owner.received[a.handle];
     }
 }
@@ -271,7 +271,7 @@ TEST(SocksFake, Bind)
             continue;
         }
         EXPECT_TRUE(a.socket->IsConnected());
-        EXPECT_TRUE(PumpUntil([&] { return a.owner.received[a.handle] == "150 data through bind\r\n"; }, 5000))
+        EXPECT_TRUE(testenv::pump_until([&] { return a.owner.received[a.handle] == "150 data through bind\r\n"; }, 5000))
             << "received: " << a.owner.received[a.handle];
     }
 }
@@ -284,7 +284,7 @@ TEST(SocksFake, ServerClosesDuringExchange)
     ASSERT_TRUE(a.Prepare("s5-close-after-greeting", 5, "", ""));
     ASSERT_TRUE(a.Connect("127.0.0.1"));
     ASSERT_TRUE(a.owner.WaitFor("close", a.handle)) << a.owner.Describe(a.handle);
-    PumpFor(100);
+    testenv::pump_for(100);
     EXPECT_EQ(a.owner.Find("connect", a.handle), nullptr) << a.owner.Describe(a.handle);
     EXPECT_EQ(a.owner.notes.size(), 1u) << a.owner.Describe(a.handle);
     EXPECT_FALSE(a.socket->IsConnected());

@@ -69,8 +69,6 @@ inline std::string Joined(const std::vector<std::string> &lines)
     return text;
 }
 
-using loopback::PumpFor;
-using loopback::PumpUntil;
 
 inline SOCKADDR_IN Address(DWORD addressNetworkOrder, int port)
 {
@@ -146,7 +144,7 @@ public:
     // Waits for the first note of a kind; null when none came in time.
     const Note *WaitFor(const std::string &what, SOCKET s, DWORD limitMs = 15000)
     {
-        PumpUntil([&] { return Find(what, s) != nullptr; }, limitMs);
+        testenv::pump_until([&] { return Find(what, s) != nullptr; }, limitMs);
         return Find(what, s);
     }
 
@@ -221,7 +219,7 @@ public:
     std::string Reply(DWORD limitMs = 15000)
     {
         std::string reply;
-        PumpUntil([&] { return Take(reply); }, limitMs);
+        testenv::pump_until([&] { return Take(reply); }, limitMs);
         return reply;
     }
 

@@ -10,8 +10,6 @@
 namespace opsnet {
 
 using namespace opstest;
-using loopback::PumpFor;
-using loopback::PumpUntil;
 
 const char *const Fixture = "ftp-ops";
 
@@ -54,7 +52,7 @@ struct Live {
     // The last event-0 result that ends the login (0 or a failure), after `from` events.
     bool WaitForLoginEnd(FtpResult *result, DWORD limitMs = 20000, size_t from = 0)
     {
-        bool ended = PumpUntil([&] {
+        bool ended = testenv::pump_until([&] {
             for (size_t i = from; i < recorder.events.size(); ++i) {
                 const Event &e = recorder.events[i];
                 if (e.event == ConnectionEvent::Connect && !IsProgress(e.result)) {
@@ -68,7 +66,7 @@ struct Live {
     }
     bool WaitForEvent(int event, DWORD limitMs = 15000, size_t from = 0)
     {
-        return PumpUntil([&] {
+        return testenv::pump_until([&] {
             for (size_t i = from; i < recorder.events.size(); ++i)
                 if (recorder.events[i].event == event)
                     return true;

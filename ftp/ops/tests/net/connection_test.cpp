@@ -190,7 +190,7 @@ TEST_F(ConnectionTest, ReconnectWaitsAndCancels)
         SCOPED_TRACE("timer wait cancelled with stop");
         Live live(LoopbackSession(FakePort("greeting-421")));
         live.Start();
-        ASSERT_TRUE(PumpUntil([&] { return live.Connection()->GetWaitState() == 2; }, 10000)) << live.recorder.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return live.Connection()->GetWaitState() == 2; }, 10000)) << live.recorder.Describe();
         EXPECT_TRUE(live.Connection()->IsReconnectPending());
         live.Connection()->CancelReconnect(TRUE);
         EXPECT_EQ(live.Connection()->GetWaitState(), 4);
@@ -202,7 +202,7 @@ TEST_F(ConnectionTest, ReconnectWaitsAndCancels)
         SCOPED_TRACE("nested wait cancelled from inside its loop");
         Live live(LoopbackSession(FakePort("greeting-421")));
         live.Start();
-        ASSERT_TRUE(PumpUntil([&] { return live.Connection()->GetWaitState() == 2; }, 10000)) << live.recorder.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return live.Connection()->GetWaitState() == 2; }, 10000)) << live.recorder.Describe();
         // The sink's timer is taken: this wait runs in a local loop, which a thread timer
         // cancels from inside.
         g_cancelTarget = live.Connection();
@@ -223,7 +223,7 @@ TEST_F(ConnectionTest, ReconnectWaitsAndCancels)
         SCOPED_TRACE("nested wait that runs out reconnects");
         Live live(LoopbackSession(FakePort("greeting-421")));
         live.Start();
-        ASSERT_TRUE(PumpUntil([&] { return live.Connection()->GetWaitState() == 2; }, 10000)) << live.recorder.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return live.Connection()->GetWaitState() == 2; }, 10000)) << live.recorder.Describe();
         size_t before = live.recorder.events.size();
         EXPECT_EQ(live.Connection()->ScheduleReconnect(1), FTP_OK);
         // The local loop ended by itself and connected again at once.
@@ -244,7 +244,7 @@ TEST_F(ConnectionTest, DisconnectDuringTheReconnectWait)
     Global().m_retryDelay.Set(30);   // only the disconnect may end the wait within the test
     Live live(LoopbackSession(FakePort("password-refused-then-quit")));
     live.Start();
-    ASSERT_TRUE(PumpUntil([&] { return live.Connection()->GetWaitState() == 2; }, 15000)) << live.recorder.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return live.Connection()->GetWaitState() == 2; }, 15000)) << live.recorder.Describe();
     ASSERT_TRUE(live.Connection()->IsConnected());
     EXPECT_EQ(live.Connection()->Disconnect(0), FTP_PENDING);
     EXPECT_FALSE(live.Connection()->IsReconnectPending());
@@ -550,7 +550,7 @@ TEST_F(ConnectionTest, FirewallAsksForTheUserNameFirst)
         prompts.answers.push_back({IDOK, "bob"});
         Live live(config);
         EXPECT_EQ(live.Start(), FTP_E_CONNECT_PENDING);
-        ASSERT_TRUE(PumpUntil([&] { return live.recorder.SentWithPrefix("USER bob@real.example fwu"); }, 10000))
+        ASSERT_TRUE(testenv::pump_until([&] { return live.recorder.SentWithPrefix("USER bob@real.example fwu"); }, 10000))
             << live.recorder.Describe();
     }
     {
@@ -582,9 +582,9 @@ TEST_F(ConnectionTest, DeletedFromInsideItsCallback)
             }
         };
         live.Start();
-        ASSERT_TRUE(PumpUntil([&] { return deleted; }, 15000)) << live.recorder.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return deleted; }, 15000)) << live.recorder.Describe();
         size_t count = live.recorder.events.size();
-        PumpFor(500);
+        testenv::pump_for(500);
         EXPECT_EQ(live.recorder.events.size(), count) << live.recorder.Describe();
     }
 }

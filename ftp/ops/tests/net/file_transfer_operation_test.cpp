@@ -800,9 +800,9 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
         {
             ++asked;
             connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
-            PumpUntil([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
+            testenv::pump_until([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
                       20000);
-            PumpFor(100);   // the close's own steps, as a dialog's loop would run them
+            testenv::pump_for(100);   // the close's own steps, as a dialog's loop would run them
             prompt.transferType = 2;
             return closed ? IDCANCEL : IDOK;
         }
@@ -1395,9 +1395,9 @@ TEST_F(FileTransferOperationTest, PromptsWaitForADragToEnd)
         bool held = false, waitedTwoTicks = false;
         GetClientApp()->m_dragInProgress = 1;
         down.afterStart = [&](FileTransferOperation &op) {
-            held = PumpUntil([&] { return op.GetPendingPrompt() == expected; }, 15000);
+            held = testenv::pump_until([&] { return op.GetPendingPrompt() == expected; }, 15000);
             // The first request comes when the prompt is held; each tick of the wait asks again.
-            waitedTwoTicks = PumpUntil([&] { return down.observer.attentionOn >= 3; }, 15000);
+            waitedTwoTicks = testenv::pump_until([&] { return down.observer.attentionOn >= 3; }, 15000);
             shownDuringDrag = prompts.replaceShown.size() + prompts.typeShown.size();
             GetClientApp()->m_dragInProgress = 0;
         };
@@ -1623,9 +1623,9 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheReplaceQuestion)
         {
             ++asked;
             connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
-            PumpUntil([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
+            testenv::pump_until([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
                       20000);
-            PumpFor(100);   // the close's own steps, as a dialog's loop would run them
+            testenv::pump_for(100);   // the close's own steps, as a dialog's loop would run them
             prompt.choice = 1;   // overwrite, as a user clicking OK would
             prompt.toAll = FALSE;
             return closed ? IDCANCEL : IDOK;

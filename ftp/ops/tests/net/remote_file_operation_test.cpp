@@ -53,7 +53,7 @@ struct Remote : Live {
             return started;
         size_t from = recorder.events.size();
         FtpResult result = 0xFFFFFFFF;
-        PumpUntil([&] {
+        testenv::pump_until([&] {
             for (size_t i = from; i < recorder.events.size(); ++i)
                 if (recorder.events[i].event == event &&
                     !(event == ConnectionEvent::TransferDone && recorder.events[i].result == FTP_E_DATA_CLOSED)) {
@@ -126,7 +126,7 @@ struct Client {
     FtpResult Wait(int event, DWORD limitMs = 30000)
     {
         FtpResult result = 0xFFFFFFFF;
-        PumpUntil([&] {
+        testenv::pump_until([&] {
             for (const Event &e : events)
                 if (e.event == event) {
                     result = e.result;

@@ -86,9 +86,9 @@ TEST_F(SizeBatchTest, AnswersInOrderOnRealServers)
         };
         const std::vector<std::string> paths = {"pub/readme.txt", "data/no-such-file", server.small, server.large};
         ASSERT_EQ(connection->SizeBatch(paths, 0), FTP_PENDING);
-        ASSERT_TRUE(PumpUntil([&] { return SizeAnswers(live.recorder, from).size() >= 5; }, 15000))
+        ASSERT_TRUE(testenv::pump_until([&] { return SizeAnswers(live.recorder, from).size() >= 5; }, 15000))
             << live.recorder.Describe();
-        PumpFor(200);
+        testenv::pump_for(200);
         live.recorder.react = nullptr;
         const std::vector<std::string> expected = {"ok " + local("pub/readme.txt"), Hex(FTP_E_REPLY_550),
                                                    "ok " + local(server.small), "ok " + local(server.large),
@@ -111,11 +111,11 @@ TEST_F(SizeBatchTest, AnswersInOrderOnRealServers)
         // A second batch in the type now current goes out without TYPE; ASCII switches again.
         const size_t second = live.recorder.events.size();
         ASSERT_EQ(connection->SizeBatch({server.small, server.large}, 0), FTP_PENDING);
-        ASSERT_TRUE(PumpUntil([&] { return SizeAnswers(live.recorder, second).size() >= 2; }, 15000));
+        ASSERT_TRUE(testenv::pump_until([&] { return SizeAnswers(live.recorder, second).size() >= 2; }, 15000));
         EXPECT_FALSE(live.recorder.SentWithPrefix("TYPE A"));
         const size_t third = live.recorder.events.size();
         ASSERT_EQ(connection->SizeBatch({"pub/readme.txt", server.small}, TRANSFER_ASCII), FTP_PENDING);
-        ASSERT_TRUE(PumpUntil([&] { return SizeAnswers(live.recorder, third).size() >= 2; }, 15000));
+        ASSERT_TRUE(testenv::pump_until([&] { return SizeAnswers(live.recorder, third).size() >= 2; }, 15000));
         EXPECT_TRUE(live.recorder.SentWithPrefix("TYPE A"));
 
         // Refused before anything is sent.
@@ -141,8 +141,8 @@ TEST_F(SizeBatchTest, RefusedTypeOrClosedConnectionOnTheScriptedServer)
                 during.push_back(connection->GetEngine()->GetReplyPhase());
         };
         ASSERT_EQ(connection->SizeBatch({"a.dat", "b.dat", "c.dat"}, 0), FTP_PENDING);
-        ASSERT_TRUE(PumpUntil([&] { return SizeEvents(live.recorder) >= 3; }, 15000)) << live.recorder.Describe();
-        PumpFor(200);
+        ASSERT_TRUE(testenv::pump_until([&] { return SizeEvents(live.recorder) >= 3; }, 15000)) << live.recorder.Describe();
+        testenv::pump_for(200);
         live.recorder.react = nullptr;
         std::vector<std::string> answers = SizeAnswers(live.recorder);
         ASSERT_EQ(answers.size(), 3u) << live.recorder.Describe();
@@ -162,7 +162,7 @@ TEST_F(SizeBatchTest, RefusedTypeOrClosedConnectionOnTheScriptedServer)
         ASSERT_EQ(end, FTP_OK);
         ASSERT_EQ(live.Connection()->SizeBatch({"a.dat", "b.dat", "c.dat"}, 0), FTP_PENDING);
         ASSERT_TRUE(live.WaitForEvent(ConnectionEvent::Closed)) << live.recorder.Describe();
-        PumpFor(300);
+        testenv::pump_for(300);
         EXPECT_EQ(SizeAnswers(live.recorder), std::vector<std::string>{"ok 11"}) << live.recorder.Describe();
         const Event *closed = live.recorder.Find(ConnectionEvent::Closed);
         const Event *answered = nullptr;
@@ -202,7 +202,7 @@ TEST_F(SizeBatchTest, DroppedCommandsGoAgainOneAtATime)
     ASSERT_EQ(end, FTP_OK);
     FTPConnection *connection = live.Connection();
     ASSERT_EQ(connection->SizeBatch({"a.dat", "b.dat", "c.dat"}, 0), FTP_PENDING);
-    ASSERT_TRUE(PumpUntil([&] { return SizeEvents(live.recorder) >= 3; }, 30000)) << live.recorder.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return SizeEvents(live.recorder) >= 3; }, 30000)) << live.recorder.Describe();
     EXPECT_EQ(SizeAnswers(live.recorder), (std::vector<std::string>{"ok 11", "ok 22", Hex(FTP_E_REPLY_550)}))
         << live.recorder.Describe();
     EXPECT_TRUE(connection->GetEngine()->SendsSizesOneAtATime());
@@ -210,7 +210,7 @@ TEST_F(SizeBatchTest, DroppedCommandsGoAgainOneAtATime)
 
     const size_t from = live.recorder.events.size();
     ASSERT_EQ(connection->SizeBatch({"d.dat", "e.dat"}, 0), FTP_PENDING);
-    ASSERT_TRUE(PumpUntil([&] { return SizeAnswers(live.recorder, from).size() >= 2; }, 15000))
+    ASSERT_TRUE(testenv::pump_until([&] { return SizeAnswers(live.recorder, from).size() >= 2; }, 15000))
         << live.recorder.Describe();
     EXPECT_EQ(SizeAnswers(live.recorder, from), (std::vector<std::string>{"ok 44", "ok 55"}));
     size_t firstAnswer = LogIndex(live.recorder, LINE_RECEIVED, "213 44");
@@ -250,7 +250,7 @@ TEST_F(SizeBatchTest, SlowServerKeepsItsBatches)
 
     const size_t from = live.recorder.events.size();
     ASSERT_EQ(connection->SizeBatch({"c.dat", "d.dat"}, 0), FTP_PENDING);
-    ASSERT_TRUE(PumpUntil([&] { return SizeAnswers(live.recorder, from).size() >= 2; }, 15000))
+    ASSERT_TRUE(testenv::pump_until([&] { return SizeAnswers(live.recorder, from).size() >= 2; }, 15000))
         << live.recorder.Describe();
     EXPECT_EQ(SizeAnswers(live.recorder, from), (std::vector<std::string>{"ok 33", "ok 44"}));
     EXPECT_TRUE(connection->IsSettled());

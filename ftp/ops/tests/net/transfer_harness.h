@@ -9,6 +9,7 @@
 #include "file_transfer_operation.h"
 #include "framework/prompt_hook.h"
 #include "ftp/data_wire.h"
+#include "testing/files.h"
 
 #include <deque>
 #include <fstream>
@@ -19,35 +20,41 @@ namespace xfertest {
 
 using namespace opsnet;
 
-// A real server: its fixture folder, account, the remote folder of its data files and of uploads,
-// and the names of its data files.
-struct RealServer {
-    const char *name;
-    std::string user, password;
+// The remote folder of a real server's data files and of uploads, and the names of its data files.
+struct ServerFiles {
     std::string dataFolder;     // remote
     std::string uploadFolder;   // remote, writable
     std::string empty, b1023, b1024, b1025, large, text;
-    // The server's root folder as this program sees it.
-    std::string Home() const { return testenv::fixture_dir(Fixture) + "\\" + name + "\\home"; }
-    // A remote path under the root as a local path.
-    std::string Local(const std::string &remote) const
-    {
-        std::string out = Home();
-        for (char c : remote)
-            out += c == '/' ? '\\' : c;
-        return out;
-    }
 };
+
+// A real server of the fixture (its name, port, account and root folder) and its files.
+struct RealServer : loopback::LoginServer, ServerFiles {};
+
+inline RealServer MakeRealServer(const char *name, const std::string &user, const std::string &password,
+                                 const ServerFiles &files)
+{
+    RealServer server;
+    server.name = name;
+    server.port = ServerPort(name);
+    server.user = user;
+    server.password = password;
+    server.home = testenv::fixture_dir(Fixture) + "\\" + name + "\\home";
+    static_cast<ServerFiles &>(server) = files;
+    return server;
+}
 
 inline std::vector<RealServer> RealServers()
 {
     std::vector<RealServer> servers;
-    servers.push_back({"vsftpd-login", "quillftp", "quillpass", "/data", "/upload", "size-0", "size-1023", "size-1024",
-                       "size-1025", "large.bin", "text-lf.txt"});
+    servers.push_back(MakeRealServer("vsftpd-login", "quillftp", "quillpass",
+                                     {"/data", "/upload", "size-0", "size-1023", "size-1024", "size-1025", "large.bin",
+                                      "text-lf.txt"}));
     std::ifstream credentials(testenv::fixture_dir(Fixture) + "\\proftpd\\credentials");
-    RealServer proftpd{"proftpd", "", "", "/data", "/", "empty.bin", "1023.bin", "1024.bin", "1025.bin", "large.bin", "lf.txt"};
-    if (credentials >> proftpd.user >> proftpd.password)
-        servers.push_back(proftpd);
+    std::string user, password;
+    if (credentials >> user >> password)
+        servers.push_back(MakeRealServer("proftpd", user, password,
+                                         {"/data", "/", "empty.bin", "1023.bin", "1024.bin", "1025.bin", "large.bin",
+                                          "lf.txt"}));
     else
         ADD_FAILURE() << "no proftpd credentials";
     return servers;
@@ -55,15 +62,12 @@ inline std::vector<RealServer> RealServers()
 
 inline std::string ReadBytes(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testenv::read_file(path);
 }
 
 inline bool WriteBytes(const std::string &path, const std::string &bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
+    return testenv::write_file(path, bytes);
 }
 
 inline std::string RandomBytes(size_t n, unsigned seed)
@@ -77,7 +81,7 @@ inline std::string RandomBytes(size_t n, unsigned seed)
 
 inline bool Exists(const std::string &path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return testenv::file_exists(path);
 }
 
 inline std::string UniqueName(const char *prefix)
@@ -98,7 +102,7 @@ public:
         CreateDirectoryA(m_parent.c_str(), nullptr);
         CreateDirectoryA(m_path.c_str(), nullptr);
     }
-    ~LocalFolder() { Remove(m_parent); }
+    ~LocalFolder() { testenv::remove_tree(m_parent); }
     LocalFolder(const LocalFolder &) = delete;
     LocalFolder &operator=(const LocalFolder &) = delete;
 
@@ -122,27 +126,6 @@ public:
         Walk(m_parent, "", out);
         std::sort(out.begin(), out.end());
         return out;
-    }
-
-    static void Remove(const std::string &folder)
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = data.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                std::string path = folder + "\\" + name;
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(path);
-                else
-                    DeleteFileA(path.c_str());
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryA(folder.c_str());
     }
 
 private:
@@ -296,7 +279,7 @@ struct Remote : Live {
     {
         session.m_configuration.m_quickConnect = 1;   // nothing is written to a session database
     }
-    explicit Remote(const RealServer &server) : Remote(ServerPort(server.name), server.user, server.password) {}
+    explicit Remote(const RealServer &server) : Remote(server.port, server.user, server.password) {}
 
     ::testing::AssertionResult LogIn()
     {
@@ -313,7 +296,7 @@ struct Remote : Live {
             return started;
         size_t from = recorder.events.size();
         FtpResult result = 0xFFFFFFFF;
-        PumpUntil([&] {
+        testenv::pump_until([&] {
             for (size_t i = from; i < recorder.events.size(); ++i)
                 if (recorder.events[i].event == event) {
                     result = recorder.events[i].result;
@@ -347,7 +330,7 @@ struct Remote : Live {
             FtpResult r = Connection()->WriteData(bytes.data() + sent, int(bytes.size() - sent), &count);
             sent += size_t(count);
             if (r == FTP_PENDING)
-                PumpFor(10);
+                testenv::pump_for(10);
             else if (r != FTP_OK)
                 return r;
         }
@@ -364,7 +347,7 @@ struct Remote : Live {
         for (;;) {
             FtpResult next = slot->NextEntry(&item);
             if (next == FTP_PENDING) {
-                PumpFor(20);
+                testenv::pump_for(20);
                 continue;
             }
             if (next == FTP_OK) {
@@ -421,14 +404,14 @@ struct Transfer {
         operation->Start();
         if (afterStart)
             afterStart(*operation);
-        bool ended = PumpUntil([&] { return observer.finished; }, limitMs);
+        bool ended = testenv::pump_until([&] { return observer.finished; }, limitMs);
         remote.slot = request.sourceSession ? observer.record.sourceConnection : observer.record.destinationConnection;
         if (!ended) {
             remote.slot = request.sourceSession ? request.sourceConnection : request.destinationConnection;
             operation.reset();
             return ::testing::AssertionFailure() << "the transfer did not end\n" << observer.Describe();
         }
-        PumpFor(50);   // a second OperationFinished would show here
+        testenv::pump_for(50);   // a second OperationFinished would show here
         return ::testing::AssertionSuccess();
     }
 };

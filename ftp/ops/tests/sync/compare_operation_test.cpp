@@ -153,7 +153,7 @@ protected:
         ::testing::AssertionResult started = Start(sessions, profile);
         if (!started)
             return started;
-        if (!PumpUntil([&] { return observer.finished > 0; }, 30000))
+        if (!testenv::pump_until([&] { return observer.finished > 0; }, 30000))
             return ::testing::AssertionFailure() << "no end\n" << observer.Describe();
         for (TransferNode *node : observer.rows) {
             CString text, status;
@@ -280,11 +280,11 @@ TEST_F(CompareOperationTest, LocalFolderAgainstServerFolder)
 TEST_F(CompareOperationTest, StopWhileListing)
 {
     ASSERT_TRUE(Start(sessions, Profile(local)));
-    ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
         << observer.Describe();
     if (op->Stop()) {
         EXPECT_TRUE(op->Stop()) << "a second stop while the first is under way";
-        ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 10000)) << observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return !op->IsRunning(); }, 10000)) << observer.Describe();
     }
     EXPECT_FALSE(op->IsRunning());
     EXPECT_TRUE(observer.HasStatus("Comparison operation canceled.  Closing connections..."));
@@ -292,7 +292,7 @@ TEST_F(CompareOperationTest, StopWhileListing)
     EXPECT_EQ(observer.statuses.back(), "Comparison operation stopped.");
     EXPECT_EQ(sessions.givenBack, 0);
     EXPECT_EQ(observer.stopped, 1);
-    PumpFor(300);   // steps still queued do nothing
+    testenv::pump_for(300);   // steps still queued do nothing
     EXPECT_FALSE(observer.HasStatus("Done."));
     EXPECT_EQ(observer.stopped, 1);
     EXPECT_FALSE(op->Stop());
@@ -308,10 +308,10 @@ TEST_F(CompareOperationTest, StopAgainstAFrozenServerGoesThroughTheWatchdog)
     profile.m_items[0].m_targets[0].m_fileObjectPath = "/frozen";
     ASSERT_TRUE(Start(frozen, profile));
     const std::string opened = observer.Prefix("Synchronize(%08X): ") + "150 Here comes the directory listing.";
-    ASSERT_TRUE(PumpUntil([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.Logged(2, opened); }, 20000)) << observer.Describe();
     ULONGLONG started = GetTickCount64();
     EXPECT_TRUE(op->Stop());
-    ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
     ULONGLONG took = GetTickCount64() - started;
     EXPECT_GE(took, 3000u) << "two stages of more than 2 s and 1 s";
     EXPECT_EQ(ClosingStatuses(observer), ThroughTheWatchdog);
@@ -450,10 +450,10 @@ TEST_F(CompareOperationTest, TypePromptCancelledOrHeldBackDuringADrag)
     types.onAsk = [&] { dragging = GetClientApp()->m_dragInProgress != 0; };
     GetClientApp()->m_dragInProgress = 1;
     ASSERT_TRUE(Start(sessions, Profile(local)));
-    ASSERT_TRUE(PumpUntil([&] { return observer.attention >= 3; }, 20000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.attention >= 3; }, 20000)) << observer.Describe();
     EXPECT_TRUE(types.asked.empty());
     GetClientApp()->m_dragInProgress = 0;
-    ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
     EXPECT_EQ(types.asked.size(), 1u);
     EXPECT_FALSE(dragging);
     EXPECT_EQ(observer.attentionStops, 1);
@@ -504,7 +504,7 @@ TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
     MakeFile(remote + "\\only-local.dat", 3, base, 0);
     size_t shown = observer.rows.size();
     EXPECT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
-    ASSERT_TRUE(PumpUntil([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
     EXPECT_FALSE(op->IsRefreshing());
     EXPECT_FALSE(op->IsRunning());
     EXPECT_EQ(observer.queueStarts, 1);
@@ -528,7 +528,7 @@ TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
                                                  "same.txt", "sub"}));
     // Timer 1 ended with the refresh.
     int ticks = observer.elapsedTicks;
-    PumpFor(1200);
+    testenv::pump_for(1200);
     EXPECT_EQ(observer.elapsedTicks, ticks);
 }
 
@@ -564,7 +564,7 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsItAndDropsThe
         ASSERT_EQ(frozen.CreateConnection(&slot), FTP_OK);
         sessions.lend = static_cast<FTPConnection *>(slot);
         sessions.lend->Connect();
-        ASSERT_TRUE(PumpUntil([&] { return sessions.lend->IsSettled(); }, 20000)) << "the lent connection did not log in";
+        ASSERT_TRUE(testenv::pump_until([&] { return sessions.lend->IsSettled(); }, 20000)) << "the lent connection did not log in";
         std::map<std::string, std::string> rows;
         ASSERT_TRUE(Run(Profile(local), rows));
         ASSERT_EQ(sessions.givenBack, 1);
@@ -576,22 +576,22 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsItAndDropsThe
         int ticks = observer.elapsedTicks;
         ASSERT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
         const std::string prefix = observer.Prefix("Synchronize(%08X): ");
-        ASSERT_TRUE(PumpUntil([&] { return observer.LoggedStarting(2, prefix, c.frozenAfter); }, 20000))
+        ASSERT_TRUE(testenv::pump_until([&] { return observer.LoggedStarting(2, prefix, c.frozenAfter); }, 20000))
             << observer.Describe();
         if (c.waitForTick) {
-            ASSERT_TRUE(PumpUntil([&] { return observer.elapsedTicks > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
+            ASSERT_TRUE(testenv::pump_until([&] { return observer.elapsedTicks > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
         }
         EXPECT_TRUE(op->IsRefreshing());
         observer.statuses.clear();
         op->Stop();
-        ASSERT_TRUE(PumpUntil([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return !op->IsRunning(); }, 15000)) << observer.Describe();
         EXPECT_EQ(ClosingStatuses(observer), c.closing);
         EXPECT_FALSE(op->IsRefreshing());
         EXPECT_EQ(observer.queueStarts, 1);
         EXPECT_EQ(observer.stopped, 1) << "the comparison's own report only";
         EXPECT_EQ(sessions.givenBack, 1) << "the frozen connection is not given back";
         ticks = observer.elapsedTicks;
-        PumpFor(1200);
+        testenv::pump_for(1200);
         EXPECT_EQ(observer.elapsedTicks, ticks);
         op.reset();
         sessions.later = nullptr;
@@ -620,9 +620,9 @@ TEST_F(CompareOperationTest, LostConnectionClosesTheTypeQuestion)
     bool closeSeen = false;
     types.script = {{IDOK, 2, FALSE}};   // a user's OK, unless the question is closed first
     types.onAsk = [&] {
-        PumpUntil([&] { return types.closed > 0; }, 20000);
+        testenv::pump_until([&] { return types.closed > 0; }, 20000);
         closeSeen = types.closed > 0;
-        PumpFor(100);   // the close's own steps, as a dialog's loop would run them
+        testenv::pump_for(100);   // the close's own steps, as a dialog's loop would run them
         if (closeSeen)
             types.script.clear();
     };
@@ -630,8 +630,8 @@ TEST_F(CompareOperationTest, LostConnectionClosesTheTypeQuestion)
     SynchronizeProfile profile = Profile(folder);
     profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
     ASSERT_TRUE(Start(fake, profile));
-    ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 30000)) << observer.Describe();
-    PumpFor(300);
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 30000)) << observer.Describe();
+    testenv::pump_for(300);
     // The server closes a second after its listing: on a machine slow enough the close comes
     // before the question, which is then not asked at all.
     ASSERT_LE(types.asked.size(), 1u);
@@ -672,7 +672,7 @@ TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
         SynchronizeProfile profile = Profile(folder);
         profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
         ASSERT_TRUE(Start(fake, profile));
-        ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
         EXPECT_TRUE(observer.HasStatus(c.status)) << observer.Describe();
         const std::string prefix = observer.Prefix("Synchronize(%08X): ") + "SIZE ";
         std::vector<std::string> sent;
@@ -793,7 +793,7 @@ TEST_F(CompareOperationTest, RefreshOfAFileRoot)
     EXPECT_EQ(op->SetItemState(root, CompareState::QueuedUpload), CompareOperation::ITEM_STATE_STORED);
     MakeFile(remote + "\\only-local.dat", 3, base, 0);   // what the upload left
     EXPECT_EQ(op->SetItemState(root, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
-    ASSERT_TRUE(PumpUntil([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.queueStarts > 0; }, 20000)) << observer.Describe();
     EXPECT_EQ(observer.updated, std::vector<TransferNode *>{root});
     ASSERT_NE(root->m_side2, nullptr);
     EXPECT_EQ(root->m_compareCode, CompareCode::Same);
@@ -826,7 +826,7 @@ TEST_F(CompareOperationTest, VmsFileRootAndItsVersion)
         observer = Observer();
         ::ScriptedPrompts caseBoxes{{}, IDOK};
         ASSERT_TRUE(Start(vms, PairProfile("/Remote", "DISK:[USER]A.TXT;3", "", local)));
-        ASSERT_TRUE(PumpUntil([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
         EXPECT_EQ(BoxTexts(caseBoxes), c.boxes) << observer.Describe();
         ASSERT_EQ(observer.rows.size(), 1u);
         if (!c.retain) {

@@ -67,7 +67,7 @@ struct S2S {
         op.SetObserver(&observer);
         ULONGLONG start = GetTickCount64();
         op.Start();
-        if (!PumpUntil([&] { return !observer.results.empty(); }, limitMs))
+        if (!testenv::pump_until([&] { return !observer.results.empty(); }, limitMs))
             return ::testing::AssertionFailure() << "no end within " << limitMs << " ms\n" << observer.Describe();
         elapsedMs = DWORD(GetTickCount64() - start);
         return ::testing::AssertionSuccess();
@@ -386,13 +386,13 @@ TEST_F(ServerTransferTest, ReplacePromptWaitsForTheDragToEnd)
     ASSERT_TRUE(t.op.Create(t.request));
     t.op.SetObserver(&t.observer);
     t.op.Start();
-    ASSERT_TRUE(PumpUntil([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 20000))
+    ASSERT_TRUE(testenv::pump_until([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 20000))
         << t.observer.Describe();
-    PumpFor(1200);
+    testenv::pump_for(1200);
     EXPECT_TRUE(questions.replace.empty());
     EXPECT_GE(t.observer.attention, 2);
     m_app->m_dragInProgress = 0;
-    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 20000)) << t.observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return !t.observer.results.empty(); }, 20000)) << t.observer.Describe();
     EXPECT_EQ(questions.replace.size(), 1u);
     EXPECT_EQ(t.observer.results, std::vector<int>{0});
     EXPECT_EQ(t.observer.attentionStops, 1);
@@ -664,14 +664,14 @@ TEST_F(ServerTransferTest, DestinationTakingPortThatNeverConnects)
         ULONGLONG start = GetTickCount64();
         t.op.Start();
         if (c.cancel) {
-            ASSERT_TRUE(PumpUntil([&] {
+            ASSERT_TRUE(testenv::pump_until([&] {
                 return t.op.GetSideState(1) == ServerTransferOperation::SIDE_OPENING &&
                        t.op.GetSideState(2) == ServerTransferOperation::SIDE_OPENING && t.Sent(1, "RETR a.bin");
             }, 30000)) << t.observer.Describe();
             start = GetTickCount64();
             t.op.Cancel();
         }
-        ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 60000)) << t.observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return !t.observer.results.empty(); }, 60000)) << t.observer.Describe();
         DWORD took = DWORD(GetTickCount64() - start);
         std::printf("%s: ended after %lu ms\n", c.what, static_cast<unsigned long>(took));
         EXPECT_EQ(t.observer.results, std::vector<int>{c.result}) << t.observer.Describe();
@@ -731,10 +731,10 @@ TEST_F(ServerTransferTest, FailedEndDoesNotWaitForEverForTheOtherSide)
         ASSERT_TRUE(t.op.Create(t.request));
         t.op.SetObserver(&t.observer);
         t.op.Start();
-        ASSERT_TRUE(PumpUntil([&] { return t.Sent(1, "RETR a.bin") && t.Sent(2, "STOR a.bin"); }, 30000))
+        ASSERT_TRUE(testenv::pump_until([&] { return t.Sent(1, "RETR a.bin") && t.Sent(2, "STOR a.bin"); }, 30000))
             << t.observer.Describe();
         ULONGLONG start = GetTickCount64();
-        ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 90000)) << t.observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return !t.observer.results.empty(); }, 90000)) << t.observer.Describe();
         DWORD took = DWORD(GetTickCount64() - start);
         std::printf("%s: ended after %lu ms\n", c.what, static_cast<unsigned long>(took));
         EXPECT_EQ(t.observer.results, std::vector<int>{2}) << t.observer.Describe();
@@ -804,12 +804,12 @@ TEST_F(ServerTransferTest, LostConnectionBoxShowsTheCodesText)
     ASSERT_TRUE(t.op.Create(t.request));
     t.op.SetObserver(&t.observer);
     t.op.Start();
-    ASSERT_TRUE(PumpUntil([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 30000))
+    ASSERT_TRUE(testenv::pump_until([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 30000))
         << t.observer.Describe();
     const FtpResult reset = 10054;   // WSAECONNRESET
     EventFeed::Feed(t.op, ServerTransferOperation::SIDE_DESTINATION, ConnectionEvent::Closed, reset);
     m_app->m_dragInProgress = 0;
-    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 30000)) << t.observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return !t.observer.results.empty(); }, 30000)) << t.observer.Describe();
     EXPECT_EQ(t.observer.results, std::vector<int>{2});
     std::vector<std::string> texts = BoxTexts(boxes);
     ASSERT_EQ(texts.size(), 1u);
@@ -836,11 +836,11 @@ TEST_F(ServerTransferTest, CancelAgainstAFrozenDestinationEndsWithinTheClosingSt
             c->SetOption(2, 4096);
     };
     t.op.Start();
-    ASSERT_TRUE(PumpUntil([&] { return t.op.GetFileBytesDone() > 0 && t.op.GetSideState(2) == ServerTransferOperation::SIDE_WAITING; }, 30000))
+    ASSERT_TRUE(testenv::pump_until([&] { return t.op.GetFileBytesDone() > 0 && t.op.GetSideState(2) == ServerTransferOperation::SIDE_WAITING; }, 30000))
         << t.observer.Describe();
     ULONGLONG start = GetTickCount64();
     t.op.Cancel();
-    ASSERT_TRUE(PumpUntil([&] { return !t.observer.results.empty(); }, 15000)) << t.observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return !t.observer.results.empty(); }, 15000)) << t.observer.Describe();
     DWORD took = DWORD(GetTickCount64() - start);
     std::printf("cancel ended after %lu ms\n", static_cast<unsigned long>(took));
     EXPECT_EQ(t.observer.results, std::vector<int>{1});
@@ -865,9 +865,9 @@ TEST_F(ServerTransferTest, LostDestinationClosesTheReplaceQuestion)
         {
             Questions::AskFileReplace(prompt);
             // Waits, as a user would, until the question is ended or the destination is gone.
-            PumpUntil([&] { return closed > 0; }, 20000);
+            testenv::pump_until([&] { return closed > 0; }, 20000);
             closeSeen = closed > 0;
-            PumpFor(100);
+            testenv::pump_for(100);
             prompt.choice = REPLACE_CHOICE_REPLACE;
             return closed ? IDCANCEL : IDOK;
         }

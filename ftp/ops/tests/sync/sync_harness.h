@@ -23,8 +23,6 @@
 namespace synctest {
 
 using namespace opstest;
-using loopback::PumpFor;
-using loopback::PumpUntil;
 
 const char *const Fixture = "ftp-ops-sync";
 

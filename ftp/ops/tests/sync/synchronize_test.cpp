@@ -124,7 +124,7 @@ TEST_F(SynchronizeTest, RunThenASecondCompareFindsEverythingIdentical)
     Observer observer;
     SynchronizeOperation run(&sessions, &sessions);
     ASSERT_TRUE(Start(run, observer));
-    ASSERT_TRUE(PumpUntil([&] { return observer.ended > 0; }, 60000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.ended > 0; }, 60000)) << observer.Describe();
     EXPECT_TRUE(run.IsFinished());
     EXPECT_EQ(observer.ended, 1);
     EXPECT_TRUE(BoxTexts(boxes).empty());
@@ -156,7 +156,7 @@ TEST_F(SynchronizeTest, RunThenASecondCompareFindsEverythingIdentical)
     Observer second;
     CompareOperation compare(&sessions);
     ASSERT_TRUE(Start(compare, second));
-    ASSERT_TRUE(PumpUntil([&] { return second.compared > 0; }, 30000)) << second.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return second.compared > 0; }, 30000)) << second.Describe();
     std::map<std::string, std::string> again = identical;
     again[".\\new-dir\\deep.txt"] = "1|Identical times, Identical sizes";
     EXPECT_EQ(Rows(second.rows), again) << Describe(Rows(second.rows));
@@ -170,10 +170,10 @@ TEST_F(SynchronizeTest, StopWhileComparingTransfersNothing)
     Observer observer;
     SynchronizeOperation run(&sessions, &sessions);
     ASSERT_TRUE(Start(run, observer));
-    ASSERT_TRUE(PumpUntil([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.HasStatus("Reading remote site directory..."); }, 20000))
         << observer.Describe();
     run.Stop();
-    ASSERT_TRUE(PumpUntil([&] { return observer.ended > 0; }, 15000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.ended > 0; }, 15000)) << observer.Describe();
     EXPECT_TRUE(run.IsFinished());
     EXPECT_EQ(run.GetQueuedCount(), 0);
     EXPECT_TRUE(run.GetQueue().IsIdle());

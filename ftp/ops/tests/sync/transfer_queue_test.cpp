@@ -114,11 +114,7 @@ public:
 int TakeStartPosts()
 {
     HWND sink = FindWindowA(nullptr, "Transfer Queue Sink");
-    int n = 0;
-    MSG msg;
-    while (sink && PeekMessageA(&msg, sink, TransferQueue::WM_START_NEXT, TransferQueue::WM_START_NEXT, PM_REMOVE))
-        ++n;
-    return n;
+    return sink ? testenv::take_messages(sink, TransferQueue::WM_START_NEXT, TransferQueue::WM_START_NEXT) : 0;
 }
 
 class TransferQueueTest : public AppTest {
@@ -182,7 +178,7 @@ protected:
     }
     bool RunUntilIdle(TransferQueue &queue, Listener &listener, size_t stops = 1)
     {
-        return PumpUntil([&] { return listener.stopped.size() >= stops && queue.IsIdle(); }, 60000);
+        return testenv::pump_until([&] { return listener.stopped.size() >= stops && queue.IsIdle(); }, 60000);
     }
 
     ::ScriptedPrompts boxes{{}, IDOK};
@@ -384,7 +380,7 @@ TEST_F(TransferQueueTest, FailedCreationGivesTheConnectionsBack)
     queue.SetListener(&listener);
     std::string file = SourceFile(".txt", "retried\n");
     queue.Add(Request(2, 1, Item("/", file.c_str(), false, 8), 7, Item("/", "dst", true)));
-    ASSERT_TRUE(PumpUntil([&] { return sessions.taken[7] > 0 && queue.IsIdle(); }, 10000));
+    ASSERT_TRUE(testenv::pump_until([&] { return sessions.taken[7] > 0 && queue.IsIdle(); }, 10000));
 
     EXPECT_EQ(sessions.returned[1], 1);
     EXPECT_EQ(sessions.returned[7], 1);
