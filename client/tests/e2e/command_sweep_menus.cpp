@@ -243,6 +243,9 @@ bool CommandSweep::OpenPath(const Route& route, std::vector<e2e::MenuProbeItem>&
     // Keys reach the menus only once the program takes input again (at start-up it may
     // still be filling its windows).
     m_app->wait_until_painted(m_main, 30000);
+    // A dialog the last command opened may be hidden but not yet ended: its owner stays
+    // disabled until then and takes no click (a right-click there was lost under load).
+    Poll([&] { return ::IsWindowEnabled(m_main) != FALSE; }, 30000);
     size_t letter = 0;
     if (route.kind == Route::Bar) {
         e2e::PressKeys({ VK_MENU, static_cast<WORD>(route.path[0]) });
