@@ -452,8 +452,22 @@ bool Coffer::replace_text(HWND field, const std::string &text) const
     bring_to_front(field);
     /* keys go where the focus is when the program reads them */
     click_to_focus(field);
-    key(VK_HOME);
-    key(VK_END, {VK_SHIFT});
+    /* the old text is deleted once all of it is selected: a Shift+End not yet taken (it was lost
+       once under load) would have left the rest of the old text behind the new */
+    char cls[32] = {};
+    GetClassNameA(field, cls, sizeof cls);
+    const UINT get_selection = lstrcmpiA(cls, "ComboBox") == 0 ? CB_GETEDITSEL : EM_GETSEL;
+    auto all_selected = [&] {
+        const size_t length = text_of(field).size();
+        DWORD_PTR selection = 0;
+        return SendMessageTimeoutA(field, get_selection, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection)
+               && LOWORD(selection) == 0 && HIWORD(selection) == length;
+    };
+    for (int attempt = 0; attempt < 3 && !all_selected(); ++attempt) {
+        key(VK_HOME);
+        key(VK_END, {VK_SHIFT});
+        poll(all_selected, 5000);
+    }
     key(VK_DELETE);
     type(text);
     return poll([&] { return text_of(field) == text; }, 10000);
