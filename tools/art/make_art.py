@@ -169,16 +169,80 @@ def flatten(rgba, background=FACE):
     return bytes(out)
 
 
-def indexed(painter, rgb, width, height, bits):
-    """(palette, one index a pixel) for a 4- or 8-bit bitmap."""
+def hard_mask(rgba, background=FACE):
+    """RGB of a toolbar image: a pixel at least half opaque keeps its own colour, any other becomes
+    the background exactly. The toolbar control knows only opaque and transparent: it draws a
+    disabled button as an etched shape of every pixel that is neither the background nor white, and
+    an enabled one over a button face that need not be the background grey, so a soft shadow or
+    edge blended into the grey would show as a halo around the image and as specks around the
+    etched shape."""
+    near = bytes(background[:2]) + bytes((background[2] - 1,))   # an image pixel of that grey would be a hole
+    out = bytearray()
+    for i in range(0, len(rgba), 4):
+        if rgba[i + 3] < 128:
+            out += bytes(background)
+        else:
+            out += near if rgba[i:i + 3] == bytes(background) else rgba[i:i + 3]
+    return bytes(out)
+
+
+def nearest(colour, choices):
+    return min(range(len(choices)), key=lambda i: sum((a - b) ** 2 for a, b in zip(colour, choices[i])))
+
+
+def masked_dither(rgb, width, palette, key):
+    """Indices of an image on a transparent key colour: the key's pixels keep it, the others take
+    the palette's other colours, Floyd-Steinberg dithered among the image's own pixels only (the
+    error neither comes from nor goes into the transparent part, which stays free of specks).
+    White is taken just where it is the nearest colour of the pixel itself, and such a pixel stays
+    white: the toolbar leaves white out of a disabled image's etched shape, and white strewn by the
+    dithering would riddle the shape with holes, other colours strewn in white areas with specks."""
+    key_index = palette.index(key)
+    white = palette.index((255, 255, 255))
+    opaque = [i for i, c in enumerate(palette) if i != key_index]
+    no_white = [i for i in opaque if i != white]
+    pixels = [list(rgb[i:i + 3]) for i in range(0, len(rgb), 3)]
+    solid = [tuple(p) != key for p in pixels]
+    cache = {}
+
+    def pick(colour, among):
+        k = (colour, len(among))
+        if k not in cache:
+            cache[k] = among[nearest(colour, [palette[i] for i in among])]
+        return cache[k]
+
+    out = [key_index] * len(pixels)
+    for n, p in enumerate(pixels):
+        if not solid[n]:
+            continue
+        if pick(tuple(rgb[3 * n:3 * n + 3]), opaque) == white:
+            out[n] = white      # neither takes nor spreads error: no specks in a white area
+            continue
+        index = pick(tuple(max(0, min(255, round(c))) for c in p), no_white)
+        out[n] = index
+        error = [a - b for a, b in zip(p, palette[index])]
+        x = n % width
+        for dx, dy, share in ((1, 0, 7), (-1, 1, 3), (0, 1, 5), (1, 1, 1)):
+            if 0 <= x + dx < width and n + dy * width + dx < len(pixels) and solid[n + dy * width + dx]:
+                target = pixels[n + dy * width + dx]
+                for c in range(3):
+                    target[c] += error[c] * share / 16
+    return out
+
+
+def indexed(painter, rgb, width, height, bits, key=None):
+    """(palette, one index a pixel) for a 4- or 8-bit bitmap. With a key colour (a transparent
+    background), see masked_dither; without, imagemagick maps and dithers the whole picture."""
     if bits == 4:
         palette = list(VGA)
     else:
         palette = list(VGA)
         for c in painter.own_colours(rgb, width, height, 240):
-            if c not in palette:
+            if c not in palette and c != key:
                 palette.append(c)
         palette = palette[:256]
+    if key is not None:
+        return palette, masked_dither(rgb, width, palette, key)
     mapped = painter.remap(rgb, width, height, palette, dither=True)
     lookup = {c: i for i, c in reversed(list(enumerate(palette)))}
     try:
@@ -206,12 +270,14 @@ def bmp_bytes(width, height, bits, rgb, palette=None, indices=None):
     return struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset) + info + table + data
 
 
-def write_bitmap(painter, path, width, height, bits, rgba):
-    rgb = flatten(rgba)
+def write_bitmap(painter, path, width, height, bits, rgba, strip=False):
+    """A strip (toolbar images) is drawn with a hard edge on the background grey, which stays that
+    colour exactly and is found nowhere in the images (see hard_mask and indexed)."""
+    rgb = hard_mask(rgba) if strip else flatten(rgba)
     if bits == 24:
         data = bmp_bytes(width, height, 24, rgb)
     elif bits in (4, 8):
-        palette, indices = indexed(painter, rgb, width, height, bits)
+        palette, indices = indexed(painter, rgb, width, height, bits, FACE if strip else None)
         data = bmp_bytes(width, height, bits, rgb, palette, indices)
     else:
         raise ArtError('%s: %d bits per pixel is not offered' % (path, bits))
@@ -336,7 +402,7 @@ def make_table(table, out_dir, painter):
             if not cells:
                 raise ArtError('%s has no cells' % path)
             rgba = strip_layers(cells, cell_w, cell_h, painter)
-            write_bitmap(painter, path, cell_w * len(cells), cell_h, bits, rgba)
+            write_bitmap(painter, path, cell_w * len(cells), cell_h, bits, rgba, strip=True)
             written.append(path)
 
     for number, line in read_table(table):

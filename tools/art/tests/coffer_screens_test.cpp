@@ -1,8 +1,8 @@
-// coffer32 as a user sees it, driven by real input: the main window with an archive open and its
-// toolbar of large buttons (the default), the toolbar's customise dialog (right button on the
-// toolbar, "Seleccionar Botones...") and the small buttons ("Botones grandes" from the same menu
-// turned off). The screenshots go to
-// the artifacts folder to be looked at.
+// coffer32 as a user sees it, driven by real input: the main window with no archive (the buttons
+// that need one greyed), with an archive open and its toolbar of large buttons (the default), the
+// toolbar's customise dialog (right button on the toolbar, "Seleccionar Botones...") and the small
+// buttons ("Botones grandes" from the same menu turned off). The screenshots go to the artifacts
+// folder to be looked at.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -55,6 +55,18 @@ TEST(CofferScreens, MainWindowCustomiseDialogAndSmallButtons)
     settings_write_string("Coffer", "Wizard", "0", kSettingsFile);
     settings_write_string("Coffer", "AssocMsg", "0", kSettingsFile);  // no question about the zip association
     SetEnvironmentVariableA("COFFER_SETTINGS_ROOT", root.c_str());
+
+    {
+        // No archive open: the buttons that need one are greyed.
+        testenv::ProgramRunner bare;
+        ASSERT_TRUE(bare.start("coffer32.exe"));
+        HWND main = bare.wait_for_window("CofferWClass", 60000);
+        ASSERT_NE(main, nullptr) << "no main window";
+        ASSERT_TRUE(wait_until_painted(bare, main));
+        EXPECT_FALSE(testenv::save_screenshot(main, "art-coffer-greyed").empty());
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        ASSERT_EQ(bare.wait_for_exit(60000), 0);
+    }
 
     testenv::ProgramRunner app;
     ASSERT_TRUE(app.start("coffer32.exe", "\"" + testenv::corpus_path("archives\\zip\\Zip.EntryComment.zip") + "\""));
