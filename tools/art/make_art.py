@@ -12,6 +12,8 @@ Table lines ('#' at the start of a line or after a blank starts a comment):
   strip <file> <cell width>x<height> <bits>     a toolbar strip; its cells follow, one a line,
       <layers>                                  indented, in the order of the images
   picture <file> <width>x<height> <bits> <layers>   one bitmap
+  keyed <file> <width>x<height> <bits> <layers>     one bitmap whose light grey the program makes
+                                                    transparent: hard-edged like a strip
   icon <file> <layers>                          an icon of 16x16 and 32x32 images, 32 bits with mask
 Bits: 4 (the 16 standard VGA colours, dithered), 8 (256 colours: the VGA colours and the picture's
 own) or 24. Bitmaps are drawn on light grey (192, 192, 192), the colour the toolbar control and the
@@ -271,8 +273,9 @@ def bmp_bytes(width, height, bits, rgb, palette=None, indices=None):
 
 
 def write_bitmap(painter, path, width, height, bits, rgba, strip=False):
-    """A strip (toolbar images) is drawn with a hard edge on the background grey, which stays that
-    colour exactly and is found nowhere in the images (see hard_mask and indexed)."""
+    """A strip (toolbar images) or a keyed picture is drawn with a hard edge on the background
+    grey, which stays that colour exactly and is found nowhere in the images (see hard_mask and
+    indexed)."""
     rgb = hard_mask(rgba) if strip else flatten(rgba)
     if bits == 24:
         data = bmp_bytes(width, height, 24, rgb)
@@ -420,9 +423,10 @@ def make_table(table, out_dir, painter):
             if kind == 'strip':
                 w, h = size_of(words[2])
                 strip = (name, w, h, int(words[3]), [])
-            elif kind == 'picture':
+            elif kind in ('picture', 'keyed'):
                 w, h = size_of(words[2])
-                write_bitmap(painter, name, w, h, int(words[3]), painter.render(words[4:], w, h))
+                write_bitmap(painter, name, w, h, int(words[3]), painter.render(words[4:], w, h),
+                             strip=kind == 'keyed')
                 written.append(name)
             elif kind == 'icon':
                 write_icon(painter, name, words[2:])

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks the toolbar strips the build drew against a fresh drawing of their cells.
+"""Checks the toolbar strips (and the pictures keyed like them) the build drew against a fresh
+drawing of their cells.
 
 usage: check_strips.py <art folder> <table>...
 
@@ -53,7 +54,7 @@ def read_bmp(path):
 
 
 def strips(table):
-    """(file, cell width, cell height, bits, cells) of each strip the table names."""
+    """(file, cell width, cell height, bits, cells) of each strip and keyed picture the table names."""
     found = []
     for _, line in make_art.read_table(table):
         words = line.split()
@@ -64,6 +65,10 @@ def strips(table):
         if words[0] == 'strip':
             w, h = make_art.size_of(words[2])
             found.append((words[1], w, h, int(words[3]), []))
+        elif words[0] == 'keyed':      # a picture of one cell
+            w, h = make_art.size_of(words[2])
+            found.append((words[1], w, h, int(words[3]), [words[4:]]))
+            found.append(None)
         else:
             found.append(None)
     return [s for s in found if s]
