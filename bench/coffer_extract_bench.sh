@@ -5,7 +5,8 @@
 #
 # For each COUNT (default 1000 10000 100000: 1x, 10x, 100x) a zip of COUNT files of 1 KiB (1,000
 # to a folder, text from a fixed seed, made by zip -r) is extracted RUNS times (environment,
-# default 3), the four contenders taking turns, each into a fresh folder:
+# default 3), the four contenders taking turns (the library and ours in alternating order), each
+# into a fresh folder:
 #   - unzip -q -o natively (wall time),
 #   - cy32_bench.exe extract: the library alone, with recording callbacks,
 #   - coffer_ops_bench.exe: coffer32's open and Extract on its real list, with its status bar,
@@ -101,19 +102,30 @@ run_before() {
   rm -rf "$work/before"
 }
 
+run_library() {
+  local out
+  out=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "$(win "$tree/bin/cy32.dll")" extract \
+        "$(win "$work/bench.zip")" "$(win "$work/lib")")
+  l_ms+=("$(echo "$out" | sed -n 's/.*(\([0-9.]*\) s,.*/\1/p' | awk '{print $1 * 1000}')")
+}
+
+run_ours() {
+  local out
+  mkdir -p "$work/ours"
+  out=$("$tree/wine-run" "${NOW:-$tree/bin/coffer_ops_bench.exe}" "$(win "$work/bench.zip")" "$(win "$work/ours")")
+  echo "$out" | grep -q "^extract: .*failed" && { echo "coffer_extract_bench: coffer32's extract failed" >&2; exit 1; }
+  o_ms+=("$(echo "$out" | sed -n 's/^extract: \([0-9]*\) ms.*/\1/p')")
+}
+
 round() {
   rm -rf "$work/native" "$work/lib" "$work/ours" "$work/plain" "$work/before"
   round_no=$((round_no + 1))
   n_ms+=("$(ms_of unzip -q -o "$work/bench.zip" -d "$work/native")")
   local out
   [ -n "${BEFORE:-}" ] && [ $((round_no % 2)) = 0 ] && run_before
-  out=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "$(win "$tree/bin/cy32.dll")" extract \
-        "$(win "$work/bench.zip")" "$(win "$work/lib")")
-  l_ms+=("$(echo "$out" | sed -n 's/.*(\([0-9.]*\) s,.*/\1/p' | awk '{print $1 * 1000}')")
-  mkdir -p "$work/ours"
-  out=$("$tree/wine-run" "${NOW:-$tree/bin/coffer_ops_bench.exe}" "$(win "$work/bench.zip")" "$(win "$work/ours")")
-  echo "$out" | grep -q "^extract: .*failed" && { echo "coffer_extract_bench: coffer32's extract failed" >&2; exit 1; }
-  o_ms+=("$(echo "$out" | sed -n 's/^extract: \([0-9]*\) ms.*/\1/p')")
+  # The library and ours take turns at coming first: the one that follows the other's write
+  # meets its write-back.
+  if [ $((round_no % 2)) = 1 ]; then run_library; run_ours; else run_ours; run_library; fi
   if [ "$1" = small ]; then
     out=$("$tree/wine-run" "$tree/bin/coffer_ops_bench.exe" --plain "$2" 1024 "$(win "$work/plain")")
   else

@@ -3,11 +3,11 @@
 // copies the extracted tree file by file with a plain 1 MB ReadFile/WriteFile loop: the
 // throughput the platform allows for the same writes. Prints MB/s of plain data for each.
 //
-// cy32_bench.exe <cy32.dll> write <new.zip> <tree>: zips every file below the tree through
-// the "zip" entry at the default level (recurse on, the program's callbacks recording), then
-// reads every file of the tree once (open, read to the end, close: the least a writer of
-// that archive does per file) and copies the tree with the same plain loop; prints all three,
-// with the time per file.
+// cy32_bench.exe <cy32.dll> write <new.zip> <tree> [read-first]: zips every file below the tree
+// through the "zip" entry at the default level (recurse on, the program's callbacks recording),
+// then (or first, with read-first) reads every file of the tree once (open, read to the end,
+// close: the least a writer of that archive does per file), and copies the tree with the same
+// plain loop; prints all three, with the time per file.
 //
 // cy32_bench.exe <cy32.dll> extract <archive.zip> <target>: the extraction alone (as above),
 // with its time per entry: the library's figure beside coffer32's own extract of the same
@@ -100,8 +100,23 @@ uint64_t read_tree(const std::string &from, std::vector<char> &buffer, uint64_t 
     return files;
 }
 
-// Zips `tree` into `archive` as the program's add command would, then copies the tree.
-int bench_write(cyh::Library &library, const std::string &archive, const std::string &tree)
+// Reads the tree once with the plain loop and prints the time; returns the files read.
+uint64_t time_read_loop(const std::string &tree)
+{
+    std::vector<char> buffer(256 * 1024);
+    uint64_t bytes = 0;
+    double r0 = now();
+    uint64_t files = read_tree(tree, buffer, bytes);
+    double r = now() - r0;
+    std::printf("plain read loop   %8.1f MB/s  (%.2f s, %llu files, %.3f ms a file)\n", bytes / r / 1e6, r,
+                static_cast<unsigned long long>(files), r * 1000 / double(files ? files : 1));
+    return files;
+}
+
+// Zips `tree` into `archive` as the program's add command would, then copies the tree. The
+// plain read loop runs after the zip, or before it with `read_first` (the driver alternates, so
+// that neither always finds the files just touched by the other).
+int bench_write(cyh::Library &library, const std::string &archive, const std::string &tree, bool read_first)
 {
     std::string pattern = tree + "\\*.*";
     std::vector<char> node(sizeof(CyNameNode) + pattern.size() + 1, 0);
@@ -119,21 +134,14 @@ int bench_write(cyh::Library &library, const std::string &archive, const std::st
         request.action = CY_ZIP_ADD;
         request.recurse = 1;
         request.names = names;
+        uint64_t files = read_first ? time_read_loop(tree) : 0;
         double t0 = now();
         int rc = library.zip(&request);
         double t = now() - t0;
         plain = rec.progress.empty() ? 0 : rec.progress.back();
         std::printf("cy32 zip          %8.1f MB/s  (%.2f s, %.1f MB, result %d)\n", plain / t / 1e6, t, plain / 1e6, rc);
-        uint64_t files = 0;
-        {
-            std::vector<char> buffer(256 * 1024);
-            uint64_t bytes = 0;
-            double r0 = now();
-            files = read_tree(tree, buffer, bytes);
-            double r = now() - r0;
-            std::printf("plain read loop   %8.1f MB/s  (%.2f s, %llu files, %.3f ms a file)\n", bytes / r / 1e6, r,
-                        static_cast<unsigned long long>(files), r * 1000 / double(files ? files : 1));
-        }
+        if (!read_first)
+            files = time_read_loop(tree);
         std::printf("cy32 zip per file %.3f ms (%llu files)\n", t * 1000 / double(files ? files : 1),
                     static_cast<unsigned long long>(files));
     }
@@ -183,7 +191,7 @@ int main(int argc, char **argv)
         cyh::Recorder::install(library);
         return bench_extract(library, argv[3], argv[4]);
     }
-    if (argc == 5 && std::string(argv[2]) == "write") {
+    if ((argc == 5 || (argc == 6 && std::string(argv[5]) == "read-first")) && std::string(argv[2]) == "write") {
         cyh::Library library;
         std::string error;
         if (!library.load(argv[1], error)) {
@@ -191,11 +199,11 @@ int main(int argc, char **argv)
             return 3;
         }
         cyh::Recorder::install(library);
-        return bench_write(library, argv[3], argv[4]);
+        return bench_write(library, argv[3], argv[4], argc == 6);
     }
     if (argc != 4) {
         std::fprintf(stderr, "usage: cy32_bench <cy32.dll> <archive.zip> <work-folder>\n"
-                             "       cy32_bench <cy32.dll> write <new.zip> <tree>\n");
+                             "       cy32_bench <cy32.dll> write <new.zip> <tree> [read-first]\n");
         return 2;
     }
     cyh::Library library;

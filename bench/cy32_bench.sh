@@ -13,7 +13,10 @@
 # Then the writer's cost per file: for each of SMALL_COUNTS (environment, default
 # "1000 10000 100000": 1x, 10x, 100x) files of 1 KiB, zip -r natively, cy32's zip entry and the
 # plain Wine loop that reads every file once (goal: cy32 within 1.25x of that loop per file),
-# taking turns SMALL_RUNS times (environment, default 3); the medians are printed.
+# taking turns SMALL_RUNS times (environment, default 3; the loop before the zip in every other
+# run); the medians are printed. Then, between each count and the next, the cost of each extra
+# file (the difference of the medians over the difference of the counts): the figure without the
+# run's fixed cost (the temporary's creation, the drive's type, the worker threads' start).
 #
 # MB 0 leaves out the large tree (the per-file figures only). BEFORE=<an earlier cy32.dll>
 # (copied into the tree's bin folder) writes the small files beside ours in every round, for
@@ -99,6 +102,8 @@ rm -rf data unzip-out cy32-out copy-out
 fi
 
 # The writer's cost per file on many small files.
+med() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+counts=() tot_zip=() tot_read=() tot_cy=()   # per count: the medians' whole-run times (ms)
 for count in ${SMALL_COUNTS:-1000 10000 100000}; do
   rm -rf small small.zip cy32-small.zip cy32-small.zip.copy
   /usr/bin/python3 - "$count" <<'PY'
@@ -114,20 +119,20 @@ for i in range(n):
         f.write((b' '.join(r.choice(words) for _ in range(200))[:1020] + b'%04d' % (i % 10000)).ljust(1024, b'.'))
 PY
   ts=() pc=() pr=() pb=()
-  for _ in $(seq "${SMALL_RUNS:-3}"); do
+  for run in $(seq "${SMALL_RUNS:-3}"); do
     rm -rf small.zip cy32-small.zip cy32-small.zip.copy
     ts+=("$(timeit sh -c 'cd small && zip -q -r ../small.zip .')")
-    wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
+    order=(); [ $((run % 2)) = 0 ] && order=(read-first)
+    wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" "${order[@]}" 2>/dev/null)
     pc+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
     pr+=("$(echo "$wout" | sed -n 's/^plain read loop .* \([0-9.]*\) ms a file.*/\1/p')")
     if [ -n "${BEFORE:-}" ]; then
       unzip -tq cy32-small.zip >/dev/null || { echo "cy32_bench: our archive fails unzip -t" >&2; exit 1; }
       rm -rf cy32-small.zip cy32-small.zip.copy
-      wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${BEFORE//\//\\}" write "$win\\cy32-small.zip" "$win\\small" 2>/dev/null)
+      wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${BEFORE//\//\\}" write "$win\\cy32-small.zip" "$win\\small" "${order[@]}" 2>/dev/null)
       pb+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
     fi
   done
-  med() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
   t_s=$(med "${ts[@]}"); per_cy=$(med "${pc[@]}"); per_read=$(med "${pr[@]}")
   echo "== $count files of 1 KiB (${SMALL_RUNS:-3} alternating runs, medians; load $(cut -d' ' -f1-3 /proc/loadavg))"
   /usr/bin/python3 -c "print('zip -r            %.3f ms a file (%.2f s)' % ($t_s * 1000 / $count, $t_s))"
@@ -137,4 +142,15 @@ PY
   unzip -tq cy32-small.zip >/dev/null && echo "cy32 archive passes unzip -t"
   /usr/bin/python3 -c "print('cy32 zip / plain read loop per file: %.2f (goal: at most 1.25); cy32 / zip -r: %.2f' % ($per_cy / $per_read, $per_cy * $count / 1000 / $t_s))"
   rm -rf small small.zip cy32-small.zip cy32-small.zip.copy
+  counts+=("$count")
+  tot_zip+=("$(echo "$t_s * 1000" | bc -l)") tot_read+=("$(echo "$per_read * $count" | bc -l)") tot_cy+=("$(echo "$per_cy * $count" | bc -l)")
+done
+for ((i = 1; i < ${#counts[@]}; i++)); do
+  /usr/bin/python3 -c "
+a, b = ${counts[i-1]}, ${counts[i]}
+z = (${tot_zip[i]} - ${tot_zip[i-1]}) / (b - a)
+r = (${tot_read[i]} - ${tot_read[i-1]}) / (b - a)
+c = (${tot_cy[i]} - ${tot_cy[i-1]}) / (b - a)
+print('== each extra file from %d to %d files: zip -r %.3f ms, plain read loop (ceiling) %.3f ms, cy32 zip %.3f ms' % (a, b, z, r, c))
+print('   cy32 / plain read loop %.2f (goal: at most 1.25); cy32 / zip -r %.2f' % (c / r, c / z))"
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# mailfe_bench.sh <build-tree> [MB]: coffer32's encoded-file front end on a news batch against
+# mailfe_bench.sh <build-tree> [MB...]: coffer32's encoded-file front end on a news batch against
 # sharutils uudecode, in the same run.
 #
-# Makes (fixed seed) a batch of about MB (default 100) megabytes: six files, each uuencoded and
+# For each size (default 1 10 100: 1x, 10x, 100x) makes (fixed seed) a batch of about MB megabytes: six files, each uuencoded and
 # split into posts of 5,000 lines with news headers and "name (i/N)" subjects, posts of all files
 # interleaved. Times, in alternated runs (MAILFE_RUNS, default 3), uudecode on the same files'
 # unsplit uuencoded form, the plain Wine file loop (read the batch once, write what uudecode
@@ -13,12 +13,16 @@
 # Build first:  cmake --build <build-tree> --target mailfe_bench
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
-mb="${2:-100}"
+shift
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1 10 100)
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$tree/bench-mailfe"
 rm -rf "$work"
-mkdir -p "$work/src" "$work/native" "$work/coffer"
 trap 'rm -rf "$work"' EXIT
+for mb in "${sizes[@]}"; do
+rm -rf "$work"
+mkdir -p "$work/src" "$work/native" "$work/coffer"
 /usr/bin/python3 - "$work" "$mb" <<'PY'
 import os, random, subprocess, sys
 work, mb = sys.argv[1], int(sys.argv[2])
@@ -44,7 +48,7 @@ with open(os.path.join(work, "batch.txt"), "wb") as f:
         f.write(text)
 PY
 size=$(stat -c %s "$work/batch.txt")
-echo "batch: $((size / 1048576)) MB"
+echo "== batch: $((size / 1048576)) MB (load $(cut -d' ' -f1-3 /proc/loadavg))"
 winbatch="Z:${work//\//\\}\\batch.txt"
 winout="Z:${work//\//\\}\\coffer"
 runs="${MAILFE_RUNS:-3}"
@@ -75,3 +79,4 @@ print("medians: uudecode %.0f ms (%.0f MB/s), plain Wine file loop %.0f ms (%.0f
       % (native, mb * 1000 / native, loop, mb * 1000 / loop, ours, mb * 1000 / ours))
 print("coffer32 / uudecode throughput: %.2fx (goal 0.5x); plain loop / uudecode: %.2fx" % (native / ours, native / loop))
 PY
+done
