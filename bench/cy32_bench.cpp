@@ -9,6 +9,8 @@
 // close: the least a writer of that archive does per file), and copies the tree with the same
 // plain loop; prints all three, with the time per file.
 //
+// cy32_bench.exe read <tree>: the plain read loop alone, as the first work of its process.
+//
 // cy32_bench.exe <cy32.dll> extract <archive.zip> <target>: the extraction alone (as above),
 // with its time per entry: the library's figure beside coffer32's own extract of the same
 // archive (coffer_extract_bench.sh).
@@ -191,6 +193,10 @@ int main(int argc, char **argv)
         cyh::Recorder::install(library);
         return bench_extract(library, argv[3], argv[4]);
     }
+    if (argc == 3 && std::string(argv[1]) == "read") {
+        time_read_loop(argv[2]);
+        return 0;
+    }
     if ((argc == 5 || (argc == 6 && std::string(argv[5]) == "read-first")) && std::string(argv[2]) == "write") {
         cyh::Library library;
         std::string error;
@@ -203,7 +209,8 @@ int main(int argc, char **argv)
     }
     if (argc != 4) {
         std::fprintf(stderr, "usage: cy32_bench <cy32.dll> <archive.zip> <work-folder>\n"
-                             "       cy32_bench <cy32.dll> write <new.zip> <tree> [read-first]\n");
+                             "       cy32_bench <cy32.dll> write <new.zip> <tree> [read-first]\n"
+                             "       cy32_bench read <tree>\n");
         return 2;
     }
     cyh::Library library;

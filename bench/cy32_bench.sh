@@ -14,7 +14,7 @@
 # "1000 10000 100000": 1x, 10x, 100x) files of 1 KiB, zip -r natively, cy32's zip entry and the
 # plain Wine loop that reads every file once (goal: cy32 within 1.25x of that loop per file),
 # taking turns SMALL_RUNS times (environment, default 3; the loop before the zip in every other
-# run); the medians are printed. Then, between each count and the next, the cost of each extra
+# run; and alone in a process of its own, the ceiling); the medians are printed. Then, between each count and the next, the cost of each extra
 # file (the difference of the medians over the difference of the counts): the figure without the
 # run's fixed cost (the temporary's creation, the drive's type, the worker threads' start).
 #
@@ -104,6 +104,11 @@ fi
 # The writer's cost per file on many small files.
 med() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 counts=() tot_zip=() tot_read=() tot_cy=()   # per count: the medians' whole-run times (ms)
+# The plain read loop in a process of its own, as its first work (in the zip's process it ran
+# up to twice as slow after the zip as before it).
+read_alone() {
+  pa+=("$("$tree/wine-run" "$tree/bin/cy32_bench.exe" read "$win\\small" 2>/dev/null | sed -n 's/^plain read loop .* \([0-9.]*\) ms a file.*/\1/p')")
+}
 for count in ${SMALL_COUNTS:-1000 10000 100000}; do
   rm -rf small small.zip cy32-small.zip cy32-small.zip.copy
   /usr/bin/python3 - "$count" <<'PY'
@@ -118,12 +123,14 @@ for i in range(n):
     with open('%s/f%06d.txt' % (d, i), 'wb') as f:
         f.write((b' '.join(r.choice(words) for _ in range(200))[:1020] + b'%04d' % (i % 10000)).ljust(1024, b'.'))
 PY
-  ts=() pc=() pr=() pb=()
+  ts=() pc=() pr=() pb=() pa=()
   for run in $(seq "${SMALL_RUNS:-3}"); do
     rm -rf small.zip cy32-small.zip cy32-small.zip.copy
     ts+=("$(timeit sh -c 'cd small && zip -q -r ../small.zip .')")
     order=(); [ $((run % 2)) = 0 ] && order=(read-first)
+    [ $((run % 2)) = 0 ] && read_alone
     wout=$("$tree/wine-run" "$tree/bin/cy32_bench.exe" "Z:${tree//\//\\}\\bin\\cy32.dll" write "$win\\cy32-small.zip" "$win\\small" "${order[@]}" 2>/dev/null)
+    [ $((run % 2)) = 1 ] && read_alone
     pc+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
     pr+=("$(echo "$wout" | sed -n 's/^plain read loop .* \([0-9.]*\) ms a file.*/\1/p')")
     if [ -n "${BEFORE:-}" ]; then
@@ -133,10 +140,11 @@ PY
       pb+=("$(echo "$wout" | sed -n 's/^cy32 zip per file \([0-9.]*\) ms.*/\1/p')")
     fi
   done
-  t_s=$(med "${ts[@]}"); per_cy=$(med "${pc[@]}"); per_read=$(med "${pr[@]}")
+  t_s=$(med "${ts[@]}"); per_cy=$(med "${pc[@]}"); per_read=$(med "${pa[@]}")
   echo "== $count files of 1 KiB (${SMALL_RUNS:-3} alternating runs, medians; load $(cut -d' ' -f1-3 /proc/loadavg))"
   /usr/bin/python3 -c "print('zip -r            %.3f ms a file (%.2f s)' % ($t_s * 1000 / $count, $t_s))"
-  echo "plain read loop (ceiling) $per_read ms a file (runs: ${pr[*]})"
+  echo "plain read loop (ceiling, own process) $per_read ms a file (runs: ${pa[*]})"
+  echo "plain read loop in the zip's process $(med "${pr[@]}") ms a file (runs: ${pr[*]}; after the zip in odd runs)"
   echo "cy32 zip per file $per_cy ms (runs: ${pc[*]})"
   [ -n "${BEFORE:-}" ] && echo "cy32 zip per file, before: $(med "${pb[@]}") ms (runs: ${pb[*]})"
   unzip -tq cy32-small.zip >/dev/null && echo "cy32 archive passes unzip -t"
