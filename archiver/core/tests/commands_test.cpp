@@ -58,8 +58,7 @@ protected:
         g_scanner = false;
         g_locations_calls = 0;
         zip_open();
-        static bool registered = register_main_window_class(g_coffer.instance);
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(coffertest::main_window_class_ready());
         ASSERT_TRUE(create_main_window(g_coffer.instance, nullptr, SW_SHOWNORMAL, nullptr));
         m_main = g_coffer.main_window;
         ShowWindow(m_main, SW_SHOWNORMAL);

@@ -33,8 +33,7 @@ protected:
         config_install_hooks();
         g_comctl32_version.set_dll("comctl32.dll", 0);   // as start-up does
         settings_write_string("Coffer", "wizard", "0", kSettingsFile);
-        static bool registered = register_main_window_class(g_coffer.instance);
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(coffertest::main_window_class_ready());
         ASSERT_TRUE(create_main_window(g_coffer.instance, nullptr, SW_SHOWNORMAL, nullptr));
         m_main = g_coffer.main_window;
         ShowWindow(m_main, SW_SHOWNORMAL);

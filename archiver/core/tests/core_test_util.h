@@ -68,6 +68,15 @@ inline void reset_program_state()
     g_coffer.instance = GetModuleHandleA(nullptr);
 }
 
+// The main window's class, registered by the first fixture that needs it in this process.
+inline bool main_window_class_ready()
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    return GetClassInfoExA(g_coffer.instance, kMainWindowClass, &wc) ||
+           register_main_window_class(g_coffer.instance);
+}
+
 // A settings root of its own under HKEY_CURRENT_USER, removed before and after.
 class ScratchSettings {
 public:

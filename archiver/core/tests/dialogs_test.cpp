@@ -89,6 +89,7 @@ TEST_F(DialogsTest, EntryProperties)
     ListEntry e = {};
     strcpy(e.path, "docs\\read.me");
     e.name_offset = 5;
+    e.icon_index = -1;   // as the list adds it: its image not known yet
     e.original_size = 123456;
     e.packed_size = kUnknownSize;
     e.ratio = -1;

@@ -26,6 +26,7 @@
 #include "archiver/core/settings/settings.h"
 #include "archiver/core/system/system.h"
 #include "ops.h"
+#include "recording_hooks.h"
 #include "testing/dialog_driver.h"
 #include "testing/files.h"
 #include "testing/fixtures.h"
@@ -210,10 +211,25 @@ inline std::string source_corpus(const std::string &relative)
 
 // The program state of one test: settings root, main window with the archive list, the
 // engine bound with the program's version ranges, the operations installed.
+// The archive types' rows as the program starts with them, taken before main(): a case that
+// checked a DOS archiver leaves its findings in them (ARJ's long names).
+inline const std::vector<ArchiveTypeInfo> g_start_type_rows = [] {
+    std::vector<ArchiveTypeInfo> rows(kArchiveTypeCount);
+    for (int i = 0; i < kArchiveTypeCount; i++)
+        if (archive_type_table[i])
+            rows[i] = *archive_type_table[i];
+    return rows;
+}();
+
 class OpsWorld {
 public:
     explicit OpsWorld(const std::string &name)
     {
+        for (int i = 0; i < kArchiveTypeCount; i++)
+            if (archive_type_table[i])
+                *archive_type_table[i] = g_start_type_rows[i];
+        // the hooks as the test program starts (a case may have installed the viewer's)
+        ops_reset_hooks();
         g_coffer = coffer_globals();
         g_coffer.instance = GetModuleHandleA(nullptr);
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
