@@ -6,7 +6,12 @@
 # C++ target of our folders reuses one of them (REUSE_FROM), tests the second. A unit whose macros
 # differ from the header's (GCC checks) simply parses the header itself.
 # -DPROJECT_PCH=OFF turns it off (docs/testing.md says when that pays).
-option(PROJECT_PCH "Use the shared precompiled headers" ON)
+# With unity batches (cmake/UnityBuild.cmake) the header costs a batch more than it saves.
+if(PROJECT_UNITY)
+  option(PROJECT_PCH "Use the shared precompiled headers" OFF)
+else()
+  option(PROJECT_PCH "Use the shared precompiled headers" ON)
+endif()
 
 # ccache caches compiles that use a precompiled header only with these relaxations (its manual,
 # "Precompiled headers"); the launcher passes them to every compile.
