@@ -81,8 +81,29 @@ set(PROJECT_UNITY_SEPARATE
   standins/cy32/tests/uncompress_test.cpp          # Outcome
 )
 
-# project_unity_apply(<dir>): marks the sources of PROJECT_UNITY_SEPARATE in every target defined
-# under <dir>. Call after all add_subdirectory() calls.
+# project_targets(<dir> <out>): the compiled targets (libraries and executables) defined under
+# <dir>, recursively; GoogleTest's own are left out.
+function(project_targets dir out)
+  set(found "")
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    if(NOT subdir MATCHES "/googletest")
+      project_targets(${subdir} sub)
+      list(APPEND found ${sub})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# project_unity_apply(<dir>): every target defined under <dir> compiles in batches, the sources of
+# PROJECT_UNITY_SEPARATE on their own. Call after all add_subdirectory() calls.
 function(project_unity_apply dir)
   if(NOT PROJECT_UNITY)
     return()
@@ -91,16 +112,8 @@ function(project_unity_apply dir)
   foreach(path IN LISTS PROJECT_UNITY_SEPARATE)
     list(APPEND separate ${CMAKE_SOURCE_DIR}/${path})
   endforeach()
-  _project_unity_apply_dir(${dir} "${separate}")
-endfunction()
-
-function(_project_unity_apply_dir dir separate)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  project_targets(${dir} targets)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-      continue()
-    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH})
     # A test fixture in an anonymous namespace of a source that a batch includes is, to GCC, a
@@ -115,11 +128,5 @@ function(_project_unity_apply_dir dir separate)
           PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    if(NOT subdir MATCHES "/googletest")
-      _project_unity_apply_dir(${subdir} "${separate}")
-    endif()
   endforeach()
 endfunction()
