@@ -6,7 +6,12 @@
 # C++ target of our folders reuses one of them (REUSE_FROM), tests the second. A unit whose macros
 # differ from the header's (GCC checks) simply parses the header itself.
 # -DPROJECT_PCH=OFF turns it off (docs/testing.md says when that pays).
-option(PROJECT_PCH "Use the shared precompiled headers" ON)
+# With unity batches (cmake/UnityBuild.cmake) the header costs a batch more than it saves.
+if(PROJECT_UNITY)
+  option(PROJECT_PCH "Use the shared precompiled headers" OFF)
+else()
+  option(PROJECT_PCH "Use the shared precompiled headers" ON)
+endif()
 
 # ccache caches compiles that use a precompiled header only with these relaxations (its manual,
 # "Precompiled headers"); the launcher passes them to every compile.
@@ -41,13 +46,9 @@ function(project_pch_apply dir)
 endfunction()
 
 function(_project_pch_apply_dir dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  project_targets(${dir} targets)
   foreach(target IN LISTS targets)
     if(target MATCHES "^project_(test_)?pch$")
-      continue()
-    endif()
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
     get_target_property(sources ${target} SOURCES)
@@ -64,12 +65,5 @@ function(_project_pch_apply_dir dir)
       set(owner project_test_pch)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${owner})
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    if(subdir MATCHES "/googletest")
-      continue()
-    endif()
-    _project_pch_apply_dir(${subdir})
   endforeach()
 endfunction()

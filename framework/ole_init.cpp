@@ -10,7 +10,7 @@ namespace {
 thread_local bool t_oleInitialized = false;
 DWORD g_atexitThread = 0;
 
-void TermAtExit()
+void OleTermAtExit()
 {
     // Only meaningful on the thread that registered it (the program's main thread).
     if (GetCurrentThreadId() == g_atexitThread)
@@ -29,7 +29,7 @@ BOOL AfxOleInit()
     t_oleInitialized = true;
     if (g_atexitThread == 0) {
         g_atexitThread = GetCurrentThreadId();
-        std::atexit(TermAtExit);
+        std::atexit(OleTermAtExit);
     }
     return TRUE;
 }

@@ -14,7 +14,7 @@ std::mutex g_lock;
 bool g_started = false;
 WSADATA g_data = {};
 
-void TermAtExit()
+void SocketTermAtExit()
 {
     AfxSocketTerm();
 }
@@ -34,7 +34,7 @@ BOOL AfxSocketInit(WSADATA* lpwsaData)
         }
         g_data = data;
         g_started = true;
-        std::atexit(TermAtExit);
+        std::atexit(SocketTermAtExit);
     }
     if (lpwsaData != nullptr)
         *lpwsaData = g_data;
