@@ -645,7 +645,6 @@ void ops_install_whole_archive_commands(void)
     g_ops.drop_message = [](HWND owner, UINT message, HDROP drop) {
         on_drop_files(owner, message, static_cast<HGLOBAL>(drop));
     };
-    g_ops.drop_files = [](HWND owner, HDROP drop) { on_drop_files(owner, WM_DROPFILES, drop); };
     g_ops.handed_over = [](HWND owner, const char *text) {
         NameNode *list = nullptr;
         parse_file_spec(text, &list);

@@ -1,9 +1,10 @@
 /* Install: the open archive extracted into a temporary install folder of its own and its setup
  * program started from there (by its full name, quoted); the folder is removed once the program
  * (and any "_isdel.exe" it left running) has ended, unless the user stops waiting. Change
- * tracking belongs to the setup-support library (g_ops.install_tracking_*): without it the
- * tracking box stays hidden; when the box is ticked its save runs before the setup program
- * starts and its post-setup step (or, when asked, its change viewer) once it has ended. */
+ * tracking belongs to the setup-support library (tracking_available and its steps in
+ * archiver/ui): without it the tracking box stays hidden; when the box is ticked its save runs
+ * before the setup program starts and its post-setup step (or, when asked, its change viewer)
+ * once it has ended. */
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -18,6 +19,7 @@
 #include "archiver/core/paths/paths.h"
 #include "archiver/core/settings/options.h"
 #include "archiver/core/settings/settings.h"
+#include "archiver/ui/ui.h"
 #include "ops.h"
 #include "whole_archive.h"
 
@@ -47,7 +49,7 @@ INT_PTR CALLBACK install_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
         SetPropA(dialog, kDialogTemplateProperty, reinterpret_cast<HANDLE>(UINT_PTR(kDialog)));
         SetDlgItemTextA(dialog, kText, rq->text.c_str());
         CheckDlgButton(dialog, kMinimize, g_options.install_minimize ? BST_CHECKED : BST_UNCHECKED);
-        bool tracking = g_ops.install_tracking_available();
+        bool tracking = tracking_available();
         ShowWindow(GetDlgItem(dialog, kTrack), tracking ? SW_SHOW : SW_HIDE);
         ShowWindow(GetDlgItem(dialog, kTrackText), tracking ? SW_SHOW : SW_HIDE);
         CheckDlgButton(dialog, kTrack, tracking ? BST_CHECKED : BST_UNCHECKED);
@@ -202,7 +204,7 @@ void install_run(HWND owner, const install_request &rq)
         settings_write_int("Coffer", "NoInstallCaution", 1, kSettingsFile);
     }
     bool tracked = false;
-    if (rq.track && !g_ops.install_tracking_before(owner, program.c_str(), &tracked)) {
+    if (rq.track && !tracking_before_setup(owner, program.c_str(), &tracked)) {
         if (!a.run_directly)
             remove_folder_tree(folder);
         return;
@@ -238,7 +240,7 @@ void install_run(HWND owner, const install_request &rq)
         remove_folder_tree(folder);
     /* a program the user stopped waiting for is not followed: its changes are not recorded */
     if (tracked && clean)
-        g_ops.install_tracking_after(owner, process, rq.view_changes);
+        tracking_after_setup(owner, process, rq.view_changes);
     CloseHandle(process);
 }
 

@@ -37,12 +37,11 @@ const hook_row kHooks[] = {
     HOOK(browser_config, IDM_BROWSER_SUPPORT), HOOK(shell_config, IDM_SHELL_INTEGRATION),
     HOOK(program_locations, IDM_PROGRAM_LOCATIONS), HOOK(config_sheet, IDM_CONFIGURATION, IDM_SELECT_BUTTONS),
     HOOK(open_entry, IDM_OPEN_ENTRY), HOOK(wizard, IDM_WIZARD), HOOK(wizard_may_run, IDM_WIZARD),
-    HOOK(wizard_confirm_switch), HOOK(drop_files), HOOK(uninstall), HOOK(addon_uninstall), HOOK(browser_support),
+    HOOK(wizard_confirm_switch), HOOK(uninstall), HOOK(addon_uninstall), HOOK(browser_support),
     HOOK(add_list_file), HOOK(command_line_add), HOOK(archive_entry_count), HOOK(extract_all_to),
     HOOK(config_page_proc), HOOK(run_setup), HOOK(complete_setup), HOOK(association_check),
     HOOK(set_pending_extract), HOOK(check_viewed_files), HOOK(drop_message), HOOK(add_dropped), HOOK(handed_over),
-    HOOK(list_drag), HOOK(is_download), HOOK(listview_styles), HOOK(view_text), HOOK(install_tracking_available),
-    HOOK(install_tracking_before), HOOK(install_tracking_after),
+    HOOK(list_drag), HOOK(is_download), HOOK(listview_styles),
 };
 #undef HOOK
 

@@ -7,10 +7,10 @@
 #include "archiver/core/coffer.h"
 #include "archiver/core/common/common.h"
 #include "archiver/core/common/services.h"
-#include "archiver/core/hooks/ops_hooks.h"
 #include "resource_ids.h"
 #include "archiver/core/settings/options.h"
 #include "archiver/core/settings/settings.h"
+#include "archiver/ui/viewer/viewer.h"
 #include "shell/reg.h"
 #include "shell/shell.h"
 #include "ui.h"
@@ -133,7 +133,7 @@ INT_PTR CALLBACK about_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         case IDC_ABOUT_SYSTEM:
-            g_ops.view_text(dialog, "Sistema", about_system_report().c_str());
+            show_text_viewer(dialog, "Sistema", about_system_report().c_str());
             return TRUE;
         }
         break;

@@ -73,9 +73,4 @@ void ui_install(void)
     g_ops.addon_uninstall = [](const char *name) { uninstall_addon(name, 1); };   /* quiet */
     g_ops.is_download = [](char *argument) { return ibs_is_download(g_coffer.main_window, argument, 0, 0); };
     g_ops.listview_styles = [] { return ieopts_listview_styles(); };
-
-    /* Install's change tracking through the setup-support library. */
-    g_ops.install_tracking_available = tracking_available;
-    g_ops.install_tracking_before = tracking_before_setup;
-    g_ops.install_tracking_after = tracking_after_setup;
 }

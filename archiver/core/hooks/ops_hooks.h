@@ -63,7 +63,6 @@ struct ops_hooks {
     bool (*wizard)(HWND owner);              /* true: handed back to the classic window */
     bool (*wizard_may_run)(void);
     bool (*wizard_confirm_switch)(void);
-    void (*drop_files)(HWND owner, HDROP drop);
 
     /* Start-up requests of the command line and the setup parts */
     int (*uninstall)(bool quiet);            /* "/uninstall", "/uninstallx": the exit code */
@@ -109,16 +108,5 @@ struct ops_hooks {
     int (*is_download)(char *argument);
     /* The list's activation styles from the shell's folder settings (0 when it has none). */
     DWORD (*listview_styles)(void);
-    /* A text shown read-only in the viewer window under a title (the system information of the
-     * About box). */
-    void (*view_text)(HWND owner, const char *title, const char *text);
-
-    /* Install's change tracking (the setup part's, over the setup-support library): whether it
-     * can track (the install dialog's tracking box); the steps before the setup program starts
-     * (false: the install stops; *tracking: this install is tracked) and once it has ended
-     * (false while it still runs or nothing tracks). */
-    bool (*install_tracking_available)(void);
-    bool (*install_tracking_before)(HWND owner, const char *setup_program, bool *tracking);
-    bool (*install_tracking_after)(HWND owner, HANDLE setup_process, bool view_changes);
 };
 extern ops_hooks g_ops;

@@ -20,6 +20,7 @@
 #include "archiver/core/list/list_view.h"
 #include "resource_ids.h"
 #include "archiver/core/settings/options.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ protected:
         g_ops.archive_open = [] { return false; };
         if (IsWindow(m_main))
             DestroyWindow(m_main);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        testenv::take_messages(nullptr, 0, 0);
         DeleteFileA(g_archive.c_str());
         ops_reset_hooks();
     }
@@ -276,22 +275,17 @@ TEST_F(MainWindowFixture, AlwaysOnTopToggles)
 // Ten selection changes give one deferred summary.
 TEST_F(MainWindowFixture, SelectionChangesGiveOneSummary)
 {
-    MSG msg;
-    while (PeekMessageA(&msg, m_main, WM_USER + 323, WM_USER + 323, PM_REMOVE)) {
-    }
+    const UINT summary = WM_USER + 323;
+    testenv::take_messages(m_main, summary, summary);
     DateTime d;
     d.init_from_fields(2001, 1, 1, 0, 0, 0, 0);
     for (int i = 0; i < 10; i++)
         g_list.add_entry(("f" + std::to_string(i)).c_str(), false, d, 10, 5, 0, 0);
     g_list.show_entries();
-    while (PeekMessageA(&msg, m_main, WM_USER + 323, WM_USER + 323, PM_REMOVE)) {
-    }
+    testenv::take_messages(m_main, summary, summary);
     for (int i = 0; i < 10; i++)
         g_list.select_only(i);
-    int posted = 0;
-    while (PeekMessageA(&msg, m_main, WM_USER + 323, WM_USER + 323, PM_REMOVE))
-        posted++;
-    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(testenv::take_messages(m_main, summary, summary), 1);
 }
 
 #include "archiver/core/bars/recent_menu.h"
@@ -628,9 +622,7 @@ TEST_F(MainWindowFixture, F1InADialogReachesTheHelp)
         driver.Run([&] { return run_dialog(g_coffer.instance, IDD_PASSWORD, m_main, plain_dialog_proc); });
         EXPECT_TRUE(driver.Succeeded()) << driver.Report();
         // a request the hook posted is in the queue by the time the dialog has closed
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
+        testenv::pump_idle();
         EXPECT_EQ(g_help_topics, hooked ? std::vector<ULONG_PTR>{41} : std::vector<ULONG_PTR>{});
         remove_f1_hook();
     }

@@ -19,6 +19,7 @@
 #include "resource_ids.h"
 #include "archiver/core/system/system.h"
 #include "testing/fixtures.h"
+#include "testing/message_pump.h"
 #include "testing/screenshot.h"
 
 namespace {
@@ -68,9 +69,7 @@ protected:
         std::string line = command_line;
         int rc = main_routine(g_coffer.instance, nullptr, line.data(), SW_SHOWNORMAL);
         UnregisterClassA(kMainWindowClass, g_coffer.instance);
-        MSG msg;   // the quit of a start that ended before its message loop
-        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        testenv::take_messages(nullptr, WM_QUIT, WM_QUIT);   // the quit of a start that ended before its loop
         return rc;
     }
     std::vector<std::string> hook_calls() const
@@ -170,7 +169,8 @@ TEST_F(StartupFlow, DropDuringStartupIsDeliveredAfterTheShow)
         calls.push_back("dropped");
         return true;
     };
-    auto drop = [](HWND owner, HDROP d) {
+    auto drop = [](HWND owner, UINT message, HDROP d) {
+        EXPECT_EQ(message, UINT(WM_DROPFILES));
         char name[MAX_PATH] = "";
         DragQueryFileA(d, 0, name, sizeof name);
         DragFinish(d);
@@ -179,7 +179,7 @@ TEST_F(StartupFlow, DropDuringStartupIsDeliveredAfterTheShow)
     };
     std::string line = "C:\\x\\a.zip";
     g_ops.open_file = open;
-    g_ops.drop_files = drop;
+    g_ops.drop_message = drop;
     g_ops.association_check = [](HWND) { calls.push_back("association_check"); };
     EXPECT_EQ(main_routine(g_coffer.instance, nullptr, line.data(), SW_SHOWNORMAL), 0);
     UnregisterClassA(kMainWindowClass, g_coffer.instance);
@@ -236,14 +236,10 @@ TEST_F(StartupFlow, ActivationChecksViewedCopies)
     g_ops.association_check = [](HWND owner) {
         auto activate = [owner] {
             SendMessageA(owner, WM_ACTIVATEAPP, TRUE, 0);
-            MSG msg;   // the posted check
-            while (PeekMessageA(&msg, owner, WM_USER + 305, WM_USER + 305, PM_REMOVE))
-                DispatchMessageA(&msg);
+            testenv::pump_window(owner, WM_USER + 305, WM_USER + 305);   // the posted check
         };
         counter = &ignored;
-        MSG msg;
-        while (PeekMessageA(&msg, owner, WM_USER + 305, WM_USER + 305, PM_REMOVE))
-            DispatchMessageA(&msg);
+        testenv::pump_window(owner, WM_USER + 305, WM_USER + 305);
         counter = &checks_without;
         activate();
         HWND dialog = CreateWindowExA(0, "STATIC", "dialog", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, owner, nullptr,

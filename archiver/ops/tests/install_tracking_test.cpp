@@ -60,7 +60,6 @@ protected:
     void SetUp() override
     {
         world = std::make_unique<OpsWorld>("install-tracking");
-        ui_install();   // the program's wiring of the setup part
         dir = opstest::scratch_dir("install-tracking-run");
         log = env_set("CYUN95_LOG", dir + "\\calls.log");
         env_set("SETUP_FIXTURE_LOG", log);

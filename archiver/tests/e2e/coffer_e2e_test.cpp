@@ -1285,4 +1285,63 @@ TEST_F(CofferE2E, CommandLineAddIntoLzhAndArj)
 }
 
 
+// A second start hands a file over while the window is being moved (its caption held down with
+// the mouse): the drop's dialog comes once the button is up, the file is added, and Alt+F4 then
+// ends the program (asked inside Windows' move loop, the dialog took the button's release and
+// the loop ran on and swallowed the quit). Off for now: the move ends while the second start
+// hands over (before the button is up), the drop's dialog comes at once, and after it Alt+F4
+// does not end the process.
+TEST_F(CofferE2E, DISABLED_FileHandedOverWhileTheWindowIsMovedIsTakenOnceTheButtonIsUp)
+{
+    const std::string archive = work + "\\sample.zip";
+    Coffer &c = start("\"" + archive + "\"");
+    ASSERT_TRUE(poll([&] { return c.row_of("guia.txt") >= 0; })) << c.describe();
+    SetWindowPos(c.main(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    c.bring_to_front(c.main());
+    ASSERT_TRUE(c.wait_idle()) << c.describe();
+    RECT mr;
+    GetWindowRect(c.main(), &mr);
+    const POINT caption = {(mr.left + mr.right) / 2,
+                           std::max<LONG>(mr.top, 0) + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_TRUE(poll([&] { return WindowFromPoint(caption) == c.main(); })) << "the caption is covered";
+    ASSERT_TRUE(Coffer::move_pointer(caption));
+    const DWORD thread = GetWindowThreadProcessId(c.main(), nullptr);
+    auto moving = [&] {
+        GUITHREADINFO info = {sizeof info};
+        return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE);
+    };
+    auto button = [&](DWORD flag) {
+        INPUT e = {};
+        e.type = INPUT_MOUSE;
+        e.mi.dx = LONG(caption.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
+        e.mi.dy = LONG(caption.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
+        e.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flag;
+        SendInput(1, &e, sizeof e);
+    };
+    button(MOUSEEVENTF_LEFTDOWN);
+    const bool entered = poll(moving);
+    if (!entered)
+        button(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(entered) << "pressing the caption began no move" << c.input_state();
+
+    testenv::ProgramRunner second;
+    ASSERT_TRUE(second.start("coffer32.exe", "\"" + fixtures + "\\add\\nuevo.txt\""));
+    const long handed = second.wait_for_exit(60000);
+    c.wait_idle(10000);
+    const HWND early = c.dialog("Coger y Dejar");
+    const bool still_moving = moving();
+    button(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(handed, 0) << "the second start did not end after handing its file over";
+    EXPECT_EQ(early, nullptr) << "the drop asked while the caption was held";
+    EXPECT_TRUE(still_moving) << "the move ended before the button was released";
+
+    HWND drop = c.wait_dialog("Coger y Dejar");
+    ASSERT_NE(drop, nullptr) << "the handed-over file showed no drop dialog" << c.describe();
+    testenv::save_screenshot(drop, prefix() + "163_drop_after_move");
+    press(drop, IDOK);
+    EXPECT_TRUE(poll([&] { return c.row_of("nuevo.txt") >= 0; })) << "the handed-over file is not listed" << c.describe();
+    EXPECT_NE(unzip({"-l"}, archive).find("nuevo.txt"), std::string::npos);
+    EXPECT_EQ(close_program("164"), 0);
+}
+
 }  // namespace

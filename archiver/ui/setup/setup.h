@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "archiver/ui/ui.h"
+
 struct setup_state {
     bool quiet;            /* the actions run without asking */
     bool first_install;    /* a first installation (not an upgrade) */
@@ -58,12 +60,5 @@ bool uninstall_addon(const char *library, int flag);
 void uninstall_all_addons(int flag);
 void uninstall_remove_help_indexes(const char *folder);
 
-/* change_tracking.cpp: Install's use of the setup-support library. */
-/* 1202's state: shown and ticked only when the library can track. */
-bool tracking_available(void);
-/* OK of the install dialog with tracking ticked: 494 when another instance tracks, the
- * pre-setup save (549 on failure, asked whether to go on). False: the install stops. */
-bool tracking_before_setup(HWND owner, const char *setup_program, bool *tracking /* OUT */);
-/* The post-setup step (or the change viewer), only once the setup program's process has
- * ended; false when it still runs or nothing tracks. */
-bool tracking_after_setup(HWND owner, HANDLE setup_process, bool view_changes);
+/* change_tracking.cpp: Install's use of the setup-support library (declared in ui.h, which
+ * Install calls). */

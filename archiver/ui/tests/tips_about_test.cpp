@@ -6,10 +6,8 @@
 
 #include <string>
 
-#include "recording_hooks.h"
 #include "../../core/tests/core_test_util.h"
 #include "resource_ids.h"
-#include "archiver/core/hooks/ops_hooks.h"
 #include "archiver/core/settings/settings.h"
 #include "testing/screenshot.h"
 #include "tips.h"
@@ -126,10 +124,14 @@ TEST_F(TipsTest, AboutBoxAndSystemReport)
             testenv::save_screenshot(d.Dialog(), "coffer_ui_700_about");
         }, "texts")
         .Click(IDC_ABOUT_SYSTEM)
-        .Check([](testenv::DialogDriver &) {
-            const std::vector<std::string> &calls = ops_recorded_calls();
-            EXPECT_TRUE(!calls.empty() && calls.back() == "view_text Sistema");   // shown in the viewer
+        .WaitDialog("Ver: Sistema")
+        .Check([](testenv::DialogDriver &d) {
+            const int text_control = 2703;   // the viewer's text
+            EXPECT_NE(d.Text(text_control).find("Pantalla:"), std::string::npos) << d.Text(text_control);
+            PostMessageA(d.Dialog(), WM_CLOSE, 0, 0);   // the viewer's caption close
         }, "system report in the viewer")
+        .ExpectClosed()
+        .WaitDialogId(IDD_ABOUT)
         .Click(IDOK)
         .ExpectClosed();
     driver.Run([] {

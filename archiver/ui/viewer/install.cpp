@@ -1,5 +1,4 @@
-/* The viewer's entries of the operation hooks: "Ver Ultima Salida" shows the last output, a
- * text (the system information) is shown in the viewer window. */
+/* The viewer's entries of the operation hooks: "Ver Ultima Salida" shows the last output. */
 #include "viewer.h"
 
 #include "archiver/core/hooks/ops_hooks.h"
@@ -14,5 +13,4 @@ void viewer_install(void)
     g_ops.view = [](HWND owner) { view_selected_entries(owner, true); };
     g_ops.open_entry = open_list_entry;
     g_ops.check_viewed_files = [] { view_check_changed_files(false, nullptr); };
-    g_ops.view_text = [](HWND owner, const char *title, const char *text) { show_text_viewer(owner, title, text); };
 }

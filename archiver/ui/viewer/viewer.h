@@ -11,6 +11,11 @@
 /* Sets the viewer's entries of the operation hooks. */
 void viewer_install(void);
 
+/* viewer_window.cpp */
+/* Shows a text under a title ("Ver: <title>"), through a temporary file deleted when the window
+ * closes; '\n' line ends become "\r\n" (the About box's system information). */
+void show_text_viewer(HWND owner, const char *title, const char *text);
+
 /* short_name.cpp */
 /* Rewrites a path component by component ('\' or '/' separate) into 8.3 form: "." and ".."
  * stay; otherwise up to 8 characters before the last dot (dots and blanks dropped), the dot and

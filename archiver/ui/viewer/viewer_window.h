@@ -34,6 +34,4 @@ void show_file_viewer(HWND owner, const char *file, const char *name, bool delet
 /* Shows the collected output lines under the caption (string id), in 45000-byte blocks; 792 ends
  * the text when the control is full. */
 void show_output_viewer(HWND owner, UINT caption_id);
-/* Shows a text under a title ("Ver: <title>"), through a temporary file deleted when the window
- * closes; '\n' line ends become "\r\n". */
-void show_text_viewer(HWND owner, const char *title, const char *text);
+/* show_text_viewer: viewer.h. */

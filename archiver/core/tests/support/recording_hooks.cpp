@@ -87,10 +87,6 @@ void ops_reset_hooks(void)
     };
     g_ops.wizard_may_run = [] { return true; };
     g_ops.wizard_confirm_switch = [] { return true; };
-    g_ops.drop_files = [](HWND, HDROP drop) {
-        record("drop_files");
-        DragFinish(drop);
-    };
     g_ops.uninstall = [](bool quiet) {
         record(quiet ? "uninstall quiet" : "uninstall");
         return 0;
@@ -125,10 +121,11 @@ void ops_reset_hooks(void)
     };
     g_ops.check_viewed_files = [] { record("check_viewed_files"); };
 
-    /* Drag and drop: a drop goes to drop_files; handed-over names are opened. */
-    g_ops.drop_message = [](HWND owner, UINT message, HDROP drop) {
+    /* Drag and drop: a drop is recorded; handed-over names are opened. */
+    g_ops.drop_message = [](HWND, UINT message, HDROP drop) {
         if (message == WM_DROPFILES) {
-            g_ops.drop_files(owner, drop);
+            record("drop_files");
+            DragFinish(drop);
         } else {
             record_int("drop_message", int(message));
             GlobalFree(drop);
@@ -150,15 +147,6 @@ void ops_reset_hooks(void)
         return 0;
     };
     g_ops.listview_styles = []() -> DWORD { return 0; };
-    g_ops.view_text = [](HWND, const char *title, const char *) { record("view_text", title); };
-
-    /* Install without the setup part: nothing tracks. */
-    g_ops.install_tracking_available = [] { return false; };
-    g_ops.install_tracking_before = [](HWND, const char *, bool *tracking) {
-        *tracking = false;
-        return true;
-    };
-    g_ops.install_tracking_after = [](HWND, HANDLE, bool) { return false; };
 }
 
 /* Filled before main() so that a test's hooks are never null. */

@@ -330,9 +330,9 @@ TEST_F(ViewerWindowTest, FirstSizeFromTheOemFontLaterKept)
 
 namespace {
 
-// A text shown through the hook (the About box's system information): the window "Ver: Sistema"
+// A text shown under a title (the About box's system information): the window "Ver: Sistema"
 // holds it with CR LF line ends, and its temporary file is gone once the window closes.
-TEST_F(ViewerWindowTest, TextThroughTheHook)
+TEST_F(ViewerWindowTest, TextUnderATitle)
 {
     viewer_install();
     char folder[MAX_PATH];
@@ -366,7 +366,7 @@ TEST_F(ViewerWindowTest, TextThroughTheHook)
         .Check(close_window, "closed from its caption")
         .ExpectClosed();
     driver.Run([&] {
-        g_ops.view_text(nullptr, "Sistema", "Coffer 7.0\nCarpeta:\tC:\\coffer\\\nPantalla:\t1024 x 768, 24 bits");
+        show_text_viewer(nullptr, "Sistema", "Coffer 7.0\nCarpeta:\tC:\\coffer\\\nPantalla:\t1024 x 768, 24 bits");
         return INT_PTR(0);
     });
     EXPECT_TRUE(driver.Succeeded()) << driver.Report();
