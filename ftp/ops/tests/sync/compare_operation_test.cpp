@@ -571,7 +571,6 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsItAndDropsThe
         ASSERT_NE(newer, nullptr);
         // Only the refresh's own lines: the comparison's listing logged the same kind.
         observer.lines.clear();
-        observer.lineKinds.clear();
         int ticks = observer.elapsed;
         ASSERT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
         const std::string prefix = observer.Prefix("Synchronize(%08X): ");
@@ -676,8 +675,8 @@ TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
         const std::string prefix = observer.Prefix("Synchronize(%08X): ") + "SIZE ";
         std::vector<std::string> sent;
         for (const auto &line : observer.lines)
-            if (line.second.rfind(prefix, 0) == 0)
-                sent.push_back(line.second.substr(prefix.size()));
+            if (line.text.rfind(prefix, 0) == 0)
+                sent.push_back(line.text.substr(prefix.size()));
         ASSERT_EQ(sent.size(), 4u) << observer.Describe();
         ASSERT_GE(op->GetTree().GetCount(), 1);
         TransferNode *root = op->GetTree().GetItem(0)->m_root;
@@ -753,7 +752,7 @@ TEST_F(CompareOperationTest, RootsOfEitherKind)
         const std::string prefix = observer.Prefix("Synchronize(%08X): ");
         size_t at = 0;
         for (const std::string &command : c.commands) {
-            while (at < observer.lines.size() && observer.lines[at].second != prefix + command)
+            while (at < observer.lines.size() && observer.lines[at].text != prefix + command)
                 ++at;
             EXPECT_LT(at, observer.lines.size()) << command << "\n" << observer.Describe();
         }

@@ -81,7 +81,7 @@ struct S2S {
     long SentAt(int side, const std::string &command) const
     {
         for (size_t i = 0; i < observer.lines.size(); ++i)
-            if (observer.lines[i].first == side && observer.lines[i].second.rfind(Prefix() + command, 0) == 0)
+            if (observer.lines[i].side == side && observer.lines[i].text.rfind(Prefix() + command, 0) == 0)
                 return long(i);
         return -1;
     }
