@@ -12,7 +12,7 @@
 #include "client/client_app.h"
 #include "config/session_configuration.h"
 #include "framework/prompt_hook.h"
-#include "testing/quillon_app.h"
+#include "../testing/quillon_app.h"
 
 #include "bench_util.h"
 

@@ -1,7 +1,8 @@
 // Quillon's application object run inside a test or benchmark process, as the program starts it:
 // a throw-away company key (removed before and after), no Connect dialog at start-up, the
 // session database in a temporary folder of its own (removed afterwards), the command line given.
-// Header-only: the client's tests and the benchmarks of its windows both use it.
+// Header-only and named by its path (it needs the client, which the test support library must not):
+// the client's tests and the benchmarks of its windows both include it.
 #pragma once
 
 #include <windows.h>

@@ -16,7 +16,7 @@
 #include "remote_document.h"
 #include "resource.h"
 #include "testing/message_pump.h"
-#include "testing/quillon_app.h"
+#include "../../testing/quillon_app.h"
 
 namespace shelltest {
 
