@@ -258,29 +258,7 @@ int main(int argc, char** argv)
             status = rows == files ? 0 : 2;
         }
     }
-    quillon.Stop();
-    for (int i = 0; i < files; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "\\file%05d.%s", i, (i % 3) == 0 ? "txt" : (i % 3) == 1 ? "dat" : "bin");
-        ::DeleteFileA((folder + name).c_str());
-    }
-    ::RemoveDirectoryA(folder.c_str());
-    // The session database's files and the record engine's log, then the work folder.
-    ::SetCurrentDirectoryA(temp);
-    for (const std::string& pattern : { work + "\\Quillon\\*", work + "\\*" }) {
-        const std::string base = pattern.substr(0, pattern.size() - 1);
-        WIN32_FIND_DATAA data;
-        HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            continue;
-        do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                ::DeleteFileA((base + data.cFileName).c_str());
-        } while (::FindNextFileA(find, &data));
-        ::FindClose(find);
-        ::RemoveDirectoryA(base.substr(0, base.size() - 1).c_str());
-    }
-    ::RemoveDirectoryA(work.c_str());
+    quillon.Stop();   // removes the work folder with the files
     std::fflush(stdout);
     ::ExitProcess(static_cast<UINT>(status));
 }

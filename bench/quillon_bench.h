@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "client/client_app.h"
 #include "config/session_configuration.h"
 #include "framework/prompt_hook.h"
+#include "../testing/quillon_app.h"
 
 #include "bench_util.h"
 
@@ -29,25 +31,20 @@ inline void SetBenchAccount(SessionConfiguration& config, const char* address, c
     config.m_promptForPassword = 0;
 }
 
-// Quillon's application object under a throw-away company key, with no Connect dialog at
-// start-up and its session database in a temporary folder (also the current folder: the record
-// engine writes its status log there). Message boxes are printed and answered OK, so none stops
-// a run. Set further values under GlobalKey() before Start(); Stop() (or the destructor) closes
-// every window and removes the key.
+// Quillon's application object as the client's tests run it (testing/quillon_app.h), with the
+// temporary folder also the current folder (the record engine writes its status log there).
+// Message boxes are printed and answered OK, so none stops a run. Set further values under
+// GlobalKey() before Start(); Stop() (or the destructor) closes every window and removes the key
+// and the folder.
 class QuillonInstance
 {
 public:
     QuillonInstance()
-    {
-        char temp[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, temp);
         // Wine reuses process ids: the tick count keeps an earlier run's keys apart.
-        m_company = "CfgBench-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
-        m_work = std::string(temp) + m_company;
-        ::CreateDirectoryA(m_work.c_str(), nullptr);
-        ::SetCurrentDirectoryA(m_work.c_str());
-        SetDword(GlobalKey(), "Connect Dialog on Startup", 0);
-        SetValue(GlobalKey(), "Session Database Path", m_work + "\\Quillon");
+        : m_quillon(new testenv::QuillonApp("CfgBench-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                            std::to_string(::GetTickCount64())))
+    {
+        ::SetCurrentDirectoryA(m_quillon->Folder().c_str());
         SetPromptHandler([](const PromptRequest& request) {
             std::fprintf(stderr, "box: %s\n", static_cast<LPCSTR>(request.text));
             return IDOK;
@@ -57,45 +54,29 @@ public:
     QuillonInstance(const QuillonInstance&) = delete;
     QuillonInstance& operator=(const QuillonInstance&) = delete;
 
-    std::string GlobalKey() const { return "Software\\" + m_company + "\\Quillon\\Global"; }
+    std::string GlobalKey() const { return m_quillon->Key("Global"); }
     // The temporary folder: the session database is its Quillon folder.
-    const std::string& WorkFolder() const { return m_work; }
+    const std::string& WorkFolder() const { return m_quillon->Folder(); }
 
     // Starts the application with no command-line arguments; null when its start-up failed.
-    ClientApp* Start()
-    {
-        m_app = new ClientApp("Quillon");
-        m_app->m_companyKey = m_company.c_str();
-        m_app->m_arguments = [](int& count, char**& values) {
-            static char program[] = "Quillon.exe";
-            static char* arguments[] = { program, nullptr };
-            count = 1;
-            values = arguments;
-        };
-        return m_app->InitInstance() ? m_app : nullptr;
-    }
+    ClientApp* Start() { return m_quillon->Start() ? m_quillon->App() : nullptr; }
 
     void Stop()
     {
-        if (m_app != nullptr) {
-            if (m_app->m_pMainWnd != nullptr && m_app->m_pMainWnd->GetSafeHwnd() != nullptr) {
-                m_app->CloseAllDocuments(FALSE);
-                m_app->m_pMainWnd->DestroyWindow();
-            }
-            Pump();
-            m_app->ExitInstance();
-            delete m_app;
-            m_app = nullptr;
-        }
+        if (m_quillon == nullptr)
+            return;
+        if (m_quillon->App() != nullptr)
+            m_quillon->Exit();
         SetPromptHandler(nullptr);
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_company).c_str());
-        ::RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\" + m_company).c_str());
+        // The folder is removed with the rest: leave it first.
+        char temp[MAX_PATH];
+        ::GetTempPathA(sizeof temp, temp);
+        ::SetCurrentDirectoryA(temp);
+        m_quillon.reset();
     }
 
 private:
-    std::string m_company;
-    std::string m_work;
-    ClientApp* m_app = nullptr;
+    std::unique_ptr<testenv::QuillonApp> m_quillon;
 };
 
 }  // namespace benchutil

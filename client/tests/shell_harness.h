@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,14 @@
 #include "remote_document.h"
 #include "resource.h"
 #include "testing/message_pump.h"
+#include "../../testing/quillon_app.h"
 
 namespace shelltest {
 
 // Deletes a key and everything below it (HKEY_CURRENT_USER).
 inline void DeleteTree(const std::string& path)
 {
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, path.c_str());
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+    testenv::QuillonApp::DeleteKey(path);
 }
 
 // The text on the clipboard ("" without one).
@@ -80,15 +81,10 @@ protected:
     {
         m_previousHandler = RemoteDocument::SetSessionHandler(&m_keepingHandler);
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_company = "CfgTest-" + std::to_string(::GetCurrentProcessId()) + "-" + info->name();
-        DeleteTree("Software\\" + m_company);
-        char temp[MAX_PATH];
-        ::GetTempPathA(sizeof temp, temp);
-        m_folder = std::string(temp) + m_company;
-        ::CreateDirectoryA(m_folder.c_str(), nullptr);
-        // No Connect dialog at start-up, and the session database in the test's folder.
-        SetDword("Global", "Connect Dialog on Startup", 0);
-        SetString("Global", "Session Database Path", m_folder + "\\Quillon");
+        m_quillon = std::make_unique<testenv::QuillonApp>("CfgTest-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                                          info->name());
+        m_company = m_quillon->Company();
+        m_folder = m_quillon->Folder();
         m_arguments = { "Quillon.exe" };
     }
 
@@ -96,24 +92,15 @@ protected:
     {
         if (m_app != nullptr)
             Exit();
-        DeleteTree("Software\\" + m_company);
-        RemoveFolder(m_folder);
+        m_quillon.reset();
         RemoteDocument::SetSessionHandler(m_previousHandler);
     }
 
     // A new application object with the test's seams (not started).
     ClientApp& MakeApp()
     {
-        m_app = new ClientApp("Quillon");
-        m_app->m_companyKey = m_company.c_str();
+        m_app = &m_quillon->Make();
         m_app->m_trace = [this](const char* step) { m_trace.push_back(step); };
-        m_app->m_arguments = [this](int& argc, char**& argv) {
-            m_argv.clear();
-            for (std::string& argument : m_arguments)
-                m_argv.push_back(&argument[0]);
-            argc = static_cast<int>(m_argv.size());
-            argv = m_argv.data();
-        };
         return *m_app;
     }
 
@@ -122,7 +109,8 @@ protected:
     {
         if (m_app == nullptr)
             MakeApp();
-        const BOOL started = m_app->InitInstance();
+        m_quillon->Arguments() = m_arguments;
+        const BOOL started = m_quillon->Start();
         m_main = dynamic_cast<MainFrame*>(m_app->m_pMainWnd);
         testenv::pump_idle();
         Idle();
@@ -139,42 +127,23 @@ protected:
     // Closes what is open, runs the exit steps and deletes the application object.
     int Exit()
     {
-        if (m_app->m_pMainWnd != nullptr && m_app->m_pMainWnd->GetSafeHwnd() != nullptr) {
-            m_app->CloseAllDocuments(FALSE);
-            m_app->m_pMainWnd->DestroyWindow();
-        }
-        testenv::pump_idle();
-        const int code = m_app->ExitInstance();
-        delete m_app;
+        const int code = m_quillon->Exit();
         m_app = nullptr;
         m_main = nullptr;
-        testenv::take_messages(nullptr, WM_QUIT, WM_QUIT);
         return code;
     }
 
     void Command(UINT id) { m_main->SendMessage(WM_COMMAND, id, 0); }
 
     // --- Registry below Software\<company>\Quillon ------------------------------------------
-    std::string KeyPath(const std::string& section) const
-    {
-        return "Software\\" + m_company + "\\Quillon" + (section.empty() ? "" : "\\" + section);
-    }
+    std::string KeyPath(const std::string& section) const { return m_quillon->Key(section); }
     void SetString(const std::string& section, const char* name, const std::string& value, DWORD type = REG_SZ)
     {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath(section).c_str(), 0, nullptr, 0,
-                                                   KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        ::RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>(value.size() + 1));
-        ::RegCloseKey(key);
+        ASSERT_TRUE(m_quillon->SetString(section, name, value, type)) << KeyPath(section) << " " << name;
     }
     void SetDword(const std::string& section, const char* name, DWORD value)
     {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath(section).c_str(), 0, nullptr, 0,
-                                                   KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-        ::RegCloseKey(key);
+        ASSERT_TRUE(m_quillon->SetDword(section, name, value)) << KeyPath(section) << " " << name;
     }
     bool GetString(const std::string& section, const char* name, std::string& value) const
     {
@@ -199,31 +168,14 @@ protected:
                               nullptr) == ERROR_SUCCESS;
     }
 
-    static void RemoveFolder(const std::string& folder)
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = data.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                const std::string path = folder + "\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveFolder(path);
-                else
-                    ::DeleteFileA(path.c_str());
-            } while (::FindNextFileA(find, &data));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryA(folder.c_str());
-    }
+    static void RemoveFolder(const std::string& folder) { testenv::QuillonApp::RemoveFolder(folder); }
 
     std::string m_company;
     std::string m_folder;
     std::vector<std::string> m_trace;
+    // The command line Start() gives the application (the program's name first).
     std::vector<std::string> m_arguments;
-    std::vector<char*> m_argv;
+    std::unique_ptr<testenv::QuillonApp> m_quillon;
     ClientApp* m_app = nullptr;
     KeepingSessionHandler m_keepingHandler;
     RemoteSessionHandler* m_previousHandler = nullptr;

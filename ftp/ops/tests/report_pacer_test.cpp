@@ -8,61 +8,11 @@
 
 #include "ftp/ops/report_pacer.h"
 #include "ftp/ops/transfer_request.h"
+#include "common/recording_observer.h"
 
 namespace {
 
-// Records every call as one line of text.
-struct Recorder : OperationObserver {
-    std::vector<std::string> calls;
-    std::vector<std::string> statuses;
-    std::function<void()> onProgress;
-
-    void SetItemPaths(LPCSTR source, LPCSTR destination) override
-    {
-        calls.push_back(std::string("paths ") + (source ? source : "-") + " " + (destination ? destination : "-"));
-    }
-    void SetTransferType(int type) override { calls.push_back("type " + std::to_string(type)); }
-    void SetStatusText(LPCSTR text) override
-    {
-        calls.push_back(std::string("status ") + text);
-        statuses.push_back(text);
-    }
-    void LogLines(const LineEntry *lines, int count, int side) override
-    {
-        for (int i = 0; i < count; ++i)
-            calls.push_back("log" + std::to_string(side) + " " + std::string(lines[i].text, size_t(lines[i].length)) +
-                            " " + std::to_string(lines[i].kind));
-    }
-    void UpdateProgress(BOOL detail) override
-    {
-        calls.push_back(detail ? "progress detail" : "progress");
-        if (onProgress)
-            onProgress();
-    }
-    void UpdateElapsed() override { calls.push_back("elapsed"); }
-    void RequestAttention(BOOL) override { calls.push_back("attention"); }
-    void OperationFinished(const TransferOperationRequest &, int result) override
-    {
-        calls.push_back("finished " + std::to_string(result));
-    }
-
-    // The calls of one kind (their text's first word), in order.
-    std::vector<std::string> Of(const std::string &kind) const
-    {
-        std::vector<std::string> out;
-        for (const std::string &call : calls)
-            if (call.compare(0, kind.size(), kind) == 0)
-                out.push_back(call);
-        return out;
-    }
-    int IndexOf(const std::string &call) const
-    {
-        for (size_t i = 0; i < calls.size(); ++i)
-            if (calls[i] == call)
-                return int(i);
-        return -1;
-    }
-};
+using Recorder = opstest::RecordingObserver;
 
 LineEntry Line(const char *text, int kind)
 {

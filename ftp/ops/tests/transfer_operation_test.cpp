@@ -3,32 +3,13 @@
 // timer is used, the drag-and-drop wait of a prompt, and the statistics before any data.
 #include "ops_test_support.h"
 
+#include "common/recording_observer.h"
 #include "tests/common/loopback_support.h"
 #include "transfer_operation.h"
 
 using namespace opstest;
 
 namespace {
-
-class RecordingObserver : public OperationObserver {
-public:
-    std::vector<int> results;
-    int elapsed = 0, flashes = 0, flashStops = 0;
-    std::function<void()> onFinished;
-    void OperationFinished(const TransferOperationRequest &request, int result) override
-    {
-        results.push_back(result);
-        text = static_cast<LPCSTR>(request.text);
-        if (onFinished)
-            onFinished();
-    }
-    void SetStatusText(LPCSTR) override {}
-    void LogLines(const LineEntry *, int, int) override {}
-    void UpdateProgress(BOOL) override {}
-    void UpdateElapsed() override { ++elapsed; }
-    void RequestAttention(BOOL flash) override { flash ? ++flashes : ++flashStops; }
-    std::string text;
-};
 
 // An operation that records which steps ran; a closing step posts WM_FINISH after `closeSteps`.
 class StepOperation : public TransferOperationBase {
@@ -111,7 +92,7 @@ TEST_F(TransferOperationTest, SinkDispatchAndFinishOnce)
     testenv::pump_for(200);
     EXPECT_EQ(steps, (std::vector<std::string>{"next 5", "enter 6", "start 1024", "finish"}));
     EXPECT_EQ(observer.results, std::vector<int>{0});
-    EXPECT_EQ(observer.text, "kept");
+    EXPECT_EQ(std::string(observer.finished.text), "kept");
 }
 
 // Timer 1 reports the elapsed time; a cancel while it runs closes on its ticks without timer 2;
@@ -179,7 +160,7 @@ TEST_F(TransferOperationTest, PromptIsShownWhenTheDragWaitCannotStart)
     EXPECT_FALSE(op.WaitForDragToEnd(TransferOperationBase::PROMPT_TRANSFER_TYPE, 77));
     m_app->m_dragInProgress = 0;
     EXPECT_EQ(op.GetPendingPrompt(), TransferOperationBase::PROMPT_NONE);
-    EXPECT_EQ(observer.flashes, 0);
+    EXPECT_EQ(observer.attention, 0);
 }
 
 // A prompt needed during a drag and drop waits: the frame flashes on every tick while the drag
@@ -196,12 +177,12 @@ TEST_F(TransferOperationTest, PromptWaitsForTheDragToEnd)
     m_app->m_dragInProgress = 1;
     EXPECT_TRUE(op.WaitForDragToEnd(TransferOperationBase::PROMPT_TRANSFER_TYPE, 77));
     EXPECT_EQ(op.GetPendingPrompt(), TransferOperationBase::PROMPT_TRANSFER_TYPE);
-    ASSERT_TRUE(testenv::pump_until([&] { return observer.flashes >= 3; }, 5000));
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.attention >= 3; }, 5000));
     EXPECT_TRUE(op.steps.empty());   // not shown while the drag runs
     m_app->m_dragInProgress = 0;
     ASSERT_TRUE(testenv::pump_until([&] { return !op.steps.empty(); }, 5000));
     EXPECT_EQ(op.steps, std::vector<std::string>{"start 77"});
-    EXPECT_EQ(observer.flashStops, 1);
+    EXPECT_EQ(observer.attentionStops, 1);
     EXPECT_FALSE(op.IsTimerRunning(TransferOperationBase::TIMER_DRAG_WAIT));
     EXPECT_EQ(op.GetPendingPrompt(), TransferOperationBase::PROMPT_NONE);
 }

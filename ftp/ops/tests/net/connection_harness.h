@@ -64,6 +64,37 @@ struct Live {
         }, limitMs);
         return ended;
     }
+    // Starts the login and waits for its end; fails, with the events, unless it logged in.
+    ::testing::AssertionResult LogIn()
+    {
+        Start();
+        FtpResult end = 1;
+        if (!WaitForLoginEnd(&end) || end != FTP_OK)
+            return ::testing::AssertionFailure() << "login failed\n" << recorder.Describe();
+        return ::testing::AssertionSuccess();
+    }
+    // Runs one command of the connection and waits for its event; its result. A transfer's end
+    // that only reports its data connection closed is passed over when `passOverDataClosed`.
+    FtpResult Run(FtpResult started, int event, DWORD limitMs = 15000)
+    {
+        if (started != FTP_PENDING)
+            return started;
+        size_t from = recorder.events.size();
+        FtpResult result = 0xFFFFFFFF;
+        testenv::pump_until([&] {
+            for (size_t i = from; i < recorder.events.size(); ++i)
+                if (recorder.events[i].event == event &&
+                    !(passOverDataClosed && event == ConnectionEvent::TransferDone &&
+                      recorder.events[i].result == FTP_E_DATA_CLOSED)) {
+                    result = recorder.events[i].result;
+                    return true;
+                }
+            return false;
+        }, limitMs);
+        return result;
+    }
+    bool passOverDataClosed = false;
+
     bool WaitForEvent(int event, DWORD limitMs = 15000, size_t from = 0)
     {
         return testenv::pump_until([&] {

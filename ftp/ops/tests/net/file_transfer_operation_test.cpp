@@ -22,8 +22,8 @@ bool HasStatistics(const Observer &observer, size_t bytes, size_t listed)
         count += " \\(of " + std::to_string(listed) + "\\)";
     std::regex line("Transfer\\([0-9A-F]{8}\\): " + count +
                     " bytes transferred in [0-9]+\\.[0-9]{2} seconds \\([0-9]+\\.[0-9]{2} KB/s\\)\\.");
-    for (const std::string &l : observer.logs)
-        if (std::regex_match(l, line))
+    for (const auto &l : observer.lines)
+        if (std::regex_match(l.text, line))
             return true;
     return false;
 }
@@ -102,7 +102,7 @@ TEST_F(FileTransferOperationTest, SingleFilesBothWays)
             EXPECT_EQ(up.observer.result, 0) << up.observer.Describe();
             EXPECT_TRUE(ReadBytes(server.Local(upload + "/" + c.name)) == original) << "upload differs";
             EXPECT_TRUE(HasStatistics(up.observer, expected.size(), expected.size())) << up.observer.Describe();
-            EXPECT_TRUE(up.observer.Showed("File transfer completed."));
+            EXPECT_TRUE(up.observer.HasStatus("File transfer completed."));
         }
     }
 }
@@ -516,8 +516,8 @@ TEST_F(FileTransferOperationTest, WriteFailureCancels)
         down.destinations.Add(&destination);
         ASSERT_TRUE(down.Run(remote));
         EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
-        EXPECT_TRUE(down.observer.Showed(c.status)) << down.observer.Describe();
-        EXPECT_TRUE(down.observer.Showed("Transfer aborted.  Closing connections..."));
+        EXPECT_TRUE(down.observer.HasStatus(c.status)) << down.observer.Describe();
+        EXPECT_TRUE(down.observer.HasStatus("Transfer aborted.  Closing connections..."));
         const ProfileRestartParameters &record = remote.session.m_configuration.m_restartParameters;
         EXPECT_EQ(record.m_direction, 1);
         EXPECT_EQ(record.m_restartOffset, CString("0"));
@@ -615,7 +615,7 @@ TEST_F(FileTransferOperationTest, CancelRecordsTheRestartPointAndModeFiveComplet
         };
         ASSERT_TRUE(down.Run(remote));
         EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
-        EXPECT_TRUE(down.observer.Showed("Transfer aborted.  Closing connections..."));
+        EXPECT_TRUE(down.observer.HasStatus("Transfer aborted.  Closing connections..."));
         std::string part = ReadBytes(local / server.large);
         ASSERT_GE(part.size(), 65536u);
         ASSERT_LT(part.size(), original.size());
@@ -710,7 +710,7 @@ TEST_F(FileTransferOperationTest, ServerGoneMidTransfer)
     down.request.resume = 1;
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
-    EXPECT_TRUE(down.observer.Showed("Connection closed by remote server.")) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.HasStatus("Connection closed by remote server.")) << down.observer.Describe();
     ASSERT_EQ(messages.requests().size(), 1u);
     std::string text = static_cast<LPCSTR>(messages.requests()[0].text);
     EXPECT_TRUE(std::regex_match(text, std::regex("Connection terminated abnormally \\(\\d+\\)\\.\n\n.+"))) << text;
@@ -747,11 +747,11 @@ TEST_F(FileTransferOperationTest, CancelAgainstAServerThatStopsAnswering)
     ASSERT_TRUE(down.Run(remote));
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(down.observer.result, 1) << down.observer.Describe();
-    EXPECT_TRUE(down.observer.Showed("Graceful closure failed.  Forcing connection closure..."))
+    EXPECT_TRUE(down.observer.HasStatus("Graceful closure failed.  Forcing connection closure..."))
         << down.observer.Describe();
-    EXPECT_TRUE(down.observer.Showed("Forceful closure failed.  Destroying remote connection..."))
+    EXPECT_TRUE(down.observer.HasStatus("Forceful closure failed.  Destroying remote connection..."))
         << down.observer.Describe();
-    EXPECT_EQ(down.observer.record.sourceConnection, nullptr) << "the unanswering connection was destroyed";
+    EXPECT_EQ(down.observer.finished.sourceConnection, nullptr) << "the unanswering connection was destroyed";
     const std::string part = ReadBytes(local / "file.bin");
     EXPECT_TRUE(part == ServedBytes(50000)) << part.size() << " bytes";
 }
@@ -785,6 +785,62 @@ TEST_F(FileTransferOperationTest, BrokenDownloadKeepsTheFileItReplaces)
     }
 }
 
+namespace {
+
+// Prompts whose question (the transfer type, or Confirm File Replace with `replace`) stays on show
+// until it is closed or the connection is gone, as its dialog would, and then answers as a user
+// clicking OK would; the other question is answered from the script.
+struct ClosingPrompts : TransferPrompts {
+    Remote *remote = nullptr;
+    bool replace = false;
+    int asked = 0, closed = 0;
+    bool connectedWhenAsked = false;
+    int AskTransferType(TransferTypePrompt &prompt) override
+    {
+        if (replace)
+            return TransferPrompts::AskTransferType(prompt);
+        const int result = WaitForClose();
+        prompt.transferType = 2;
+        return result;
+    }
+    int AskFileReplace(ReplacePrompt &prompt) override
+    {
+        if (!replace)
+            return TransferPrompts::AskFileReplace(prompt);
+        const int result = WaitForClose();
+        prompt.choice = 1;   // overwrite
+        prompt.toAll = FALSE;
+        return result;
+    }
+    void CloseOpenPrompt() override { ++closed; }
+
+    int WaitForClose()
+    {
+        ++asked;
+        connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
+        testenv::pump_until([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
+                            20000);
+        testenv::pump_for(100);   // the close's own steps, as a dialog's loop would run them
+        return closed ? IDCANCEL : IDOK;
+    }
+};
+
+// The end of a download whose question the lost connection closed: failed, the question asked
+// once and closed if it was still connected then, and the one box that says the connection went.
+void ExpectEndedByLostConnection(const Transfer &down, const ClosingPrompts &prompts, const ::ScriptedPrompts &messages)
+{
+    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
+    EXPECT_EQ(prompts.asked, 1);
+    if (prompts.connectedWhenAsked) {
+        EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
+    }
+    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
+    EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
+        << static_cast<LPCSTR>(messages.requests()[0].text);
+}
+
+}  // namespace
+
 // The server goes away while the transfer type is asked: the question is ended as its Cancel
 // would end it, the operation fails with the one box that says the connection went, and nothing
 // is tried on the dead connection (answering the question used to open the file there and show
@@ -792,22 +848,6 @@ TEST_F(FileTransferOperationTest, BrokenDownloadKeepsTheFileItReplaces)
 // is closed or the connection is gone, as a user clicking OK would.
 TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
 {
-    struct ClosingPrompts : TransferPrompts {
-        Remote *remote = nullptr;
-        int asked = 0, closed = 0;
-        bool connectedWhenAsked = false;
-        int AskTransferType(TransferTypePrompt &prompt) override
-        {
-            ++asked;
-            connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
-            testenv::pump_until([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
-                      20000);
-            testenv::pump_for(100);   // the close's own steps, as a dialog's loop would run them
-            prompt.transferType = 2;
-            return closed ? IDCANCEL : IDOK;
-        }
-        void CloseOpenPrompt() override { ++closed; }
-    };
     Global().m_transferType.Set(0);
     Remote remote(FakePort("xfer-closes-during-prompt"));
     ASSERT_TRUE(remote.LogIn());
@@ -826,14 +866,7 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheOpenQuestion)
     down.sources.Add(&source);
     down.destinations.Add(&destination);
     ASSERT_TRUE(down.Run(remote));
-    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
-    EXPECT_EQ(prompts.asked, 1);
-    if (prompts.connectedWhenAsked) {
-        EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
-    }
-    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
-    EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
-        << static_cast<LPCSTR>(messages.requests()[0].text);
+    ExpectEndedByLostConnection(down, prompts, messages);
     EXPECT_EQ(GetFileAttributesA((local / "file.qqq").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -865,7 +898,7 @@ TEST_F(FileTransferOperationTest, DownloadEndsAsTheServerSays)
         Transfer &down = served.down;
         ASSERT_TRUE(down.Run(remote));
         EXPECT_EQ(down.observer.result, c.result) << down.observer.Describe();
-        EXPECT_TRUE(down.observer.Showed(c.status)) << down.observer.Describe();
+        EXPECT_TRUE(down.observer.HasStatus(c.status)) << down.observer.Describe();
         EXPECT_EQ(BoxTexts(messages), c.boxes) << down.observer.Describe();
         if (c.logged)
             EXPECT_EQ(down.observer.CountLogged(c.logged), 1) << down.observer.Describe();
@@ -888,7 +921,7 @@ TEST_F(FileTransferOperationTest, RefusedRestStartsTheFileAgain)
     ASSERT_TRUE(down.Run(remote));
     EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
     EXPECT_TRUE(ReadBytes(local / "file.bin") == whole);
-    EXPECT_TRUE(down.observer.Showed("Failed to open file."));
+    EXPECT_TRUE(down.observer.HasStatus("Failed to open file."));
     EXPECT_TRUE(HasStatistics(down.observer, 3000, 3000)) << down.observer.Describe();
     EXPECT_EQ(down.operation->GetBytesDone64(), 3000u) << "the refused offset is not counted";
 }
@@ -998,7 +1031,7 @@ TEST_F(FileTransferOperationTest, UnsettledTransferTypeIsAsked)
         ASSERT_TRUE(up.Run(remote));
         EXPECT_EQ(up.observer.result, c.expectResult) << up.observer.Describe();
         EXPECT_EQ(prompts.typeShown.size(), c.expectAsked);
-        EXPECT_EQ(up.observer.record.rememberedType, c.expectRemembered);
+        EXPECT_EQ(up.observer.finished.rememberedType, c.expectRemembered);
         if (c.expectResult == 0) {
             // ASCII first: the server stores LF line ends.
             EXPECT_EQ(ReadBytes(server.Local(folder + "/one.qqq")), "line\n");
@@ -1149,14 +1182,14 @@ TEST_F(FileTransferOperationTest, ConnectFailure)
     EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
     ASSERT_FALSE(down.observer.statuses.empty());
     EXPECT_EQ(down.observer.statuses.front(), "Establishing a connection to 127.0.0.1 ...");
-    EXPECT_TRUE(down.observer.Showed("Connection failed.")) << down.observer.Describe();
+    EXPECT_TRUE(down.observer.HasStatus("Connection failed.")) << down.observer.Describe();
     std::string shown;
     for (const PromptRequest &request : messages.requests())
         shown += std::string(request.text) + "|";
     ASSERT_EQ(messages.requests().size(), 1u) << shown;
     EXPECT_STREQ(messages.requests()[0].text, "Connect failed!");
     EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
-    EXPECT_TRUE(down.observer.record.sourceConnection != nullptr) << "the connection made is handed back";
+    EXPECT_TRUE(down.observer.finished.sourceConnection != nullptr) << "the connection made is handed back";
 }
 
 // A source that cannot be read is skipped with its message and the operation goes on; a
@@ -1397,7 +1430,7 @@ TEST_F(FileTransferOperationTest, PromptsWaitForADragToEnd)
         down.afterStart = [&](FileTransferOperation &op) {
             held = testenv::pump_until([&] { return op.GetPendingPrompt() == expected; }, 15000);
             // The first request comes when the prompt is held; each tick of the wait asks again.
-            waitedTwoTicks = testenv::pump_until([&] { return down.observer.attentionOn >= 3; }, 15000);
+            waitedTwoTicks = testenv::pump_until([&] { return down.observer.attention >= 3; }, 15000);
             shownDuringDrag = prompts.replaceShown.size() + prompts.typeShown.size();
             GetClientApp()->m_dragInProgress = 0;
         };
@@ -1407,7 +1440,7 @@ TEST_F(FileTransferOperationTest, PromptsWaitForADragToEnd)
         EXPECT_TRUE(held);
         EXPECT_TRUE(waitedTwoTicks);
         EXPECT_EQ(shownDuringDrag, 0u);
-        EXPECT_EQ(down.observer.attentionOff, 1);
+        EXPECT_EQ(down.observer.attentionStops, 1);
         EXPECT_EQ(prompts.replaceShown.size(), replace ? 1u : 0u);
         EXPECT_EQ(prompts.typeShown.size(), replace ? 0u : 1u);
         EXPECT_EQ(down.observer.result, 0) << down.observer.Describe();
@@ -1615,23 +1648,6 @@ TEST_F(FileTransferOperationTest, DownloadThatCannotReplaceItsTarget)
 // one box says the connection went, and the earlier file stays as it was.
 TEST_F(FileTransferOperationTest, LostConnectionClosesTheReplaceQuestion)
 {
-    struct ClosingPrompts : TransferPrompts {
-        Remote *remote = nullptr;
-        int asked = 0, closed = 0;
-        bool connectedWhenAsked = false;
-        int AskFileReplace(ReplacePrompt &prompt) override
-        {
-            ++asked;
-            connectedWhenAsked = remote->Connection() && remote->Connection()->IsConnected();
-            testenv::pump_until([&] { return closed > 0 || !remote->Connection() || !remote->Connection()->IsConnected(); },
-                      20000);
-            testenv::pump_for(100);   // the close's own steps, as a dialog's loop would run them
-            prompt.choice = 1;   // overwrite, as a user clicking OK would
-            prompt.toAll = FALSE;
-            return closed ? IDCANCEL : IDOK;
-        }
-        void CloseOpenPrompt() override { ++closed; }
-    };
     Remote remote(FakePort("xfer-closes-during-replace"));
     ASSERT_TRUE(remote.LogIn());
     LocalFolder local;
@@ -1639,6 +1655,7 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheReplaceQuestion)
     ::ScriptedPrompts messages({}, IDOK);
     ClosingPrompts prompts;
     prompts.remote = &remote;
+    prompts.replace = true;
     FileObject source;
     source.SetPath("/pub");
     source.SetName("file.qqq");
@@ -1650,14 +1667,7 @@ TEST_F(FileTransferOperationTest, LostConnectionClosesTheReplaceQuestion)
     down.sources.Add(&source);
     down.destinations.Add(&destination);
     ASSERT_TRUE(down.Run(remote));
-    EXPECT_EQ(down.observer.result, 2) << down.observer.Describe();
-    EXPECT_EQ(prompts.asked, 1);
-    if (prompts.connectedWhenAsked) {
-        EXPECT_EQ(prompts.closed, 1) << "the question on show is closed";
-    }
-    ASSERT_EQ(messages.requests().size(), 1u) << down.observer.Describe();
-    EXPECT_EQ(std::string(messages.requests()[0].text).rfind("Connection terminated abnormally", 0), 0u)
-        << static_cast<LPCSTR>(messages.requests()[0].text);
+    ExpectEndedByLostConnection(down, prompts, messages);
     EXPECT_EQ(ReadBytes(local / "file.qqq"), "earlier");
     EXPECT_EQ(local.Everything(), (std::vector<std::string>{"root\\", "root\\file.qqq"}));
 }
@@ -1686,10 +1696,10 @@ TEST_F(FileTransferOperationTest, DataConnectionThatCannotBeMadeSkipsTheFile)
               std::vector<std::string>{"The remote file could not be opened.\n\nThe file will not be transferred."})
         << up.observer.Describe();
     EXPECT_EQ(messages.requests()[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
-    EXPECT_TRUE(up.observer.Showed("Failed to open file.")) << up.observer.Describe();
+    EXPECT_TRUE(up.observer.HasStatus("Failed to open file.")) << up.observer.Describe();
     EXPECT_EQ(up.operation->GetItemsRefused(), 1u);
     EXPECT_EQ(up.operation->GetFilesDone(), 1u);
-    EXPECT_TRUE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
+    EXPECT_TRUE(up.observer.HasStatus("File transfer completed.")) << up.observer.Describe();
 }
 
 // An upload whose data connection the server resets while the client is still sending (it read
@@ -1715,5 +1725,5 @@ TEST_F(FileTransferOperationTest, UploadResetByTheServerFails)
         << up.observer.Describe();
     EXPECT_TRUE(up.observer.Logged("Opening file '" + (local / "big.bin") + "' for upload as '/pub/big.bin'."))
         << up.observer.Describe();
-    EXPECT_FALSE(up.observer.Showed("File transfer completed.")) << up.observer.Describe();
+    EXPECT_FALSE(up.observer.HasStatus("File transfer completed.")) << up.observer.Describe();
 }

@@ -37,32 +37,7 @@ struct Remote : Live {
         : Live(LoopbackSession(ServerPort(server.name), server.user.c_str(), server.password.c_str()))
     {
         session.m_configuration.m_listOptions = LIST_ALL;   // dot files too
-    }
-    ::testing::AssertionResult LogIn()
-    {
-        Start();
-        FtpResult end = 1;
-        if (!WaitForLoginEnd(&end) || end != FTP_OK)
-            return ::testing::AssertionFailure() << "login failed\n" << recorder.Describe();
-        return ::testing::AssertionSuccess();
-    }
-    // Runs one command of the connection and waits for its event; its result.
-    FtpResult Run(FtpResult started, int event, DWORD limitMs = 15000)
-    {
-        if (started != FTP_PENDING)
-            return started;
-        size_t from = recorder.events.size();
-        FtpResult result = 0xFFFFFFFF;
-        testenv::pump_until([&] {
-            for (size_t i = from; i < recorder.events.size(); ++i)
-                if (recorder.events[i].event == event &&
-                    !(event == ConnectionEvent::TransferDone && recorder.events[i].result == FTP_E_DATA_CLOSED)) {
-                    result = recorder.events[i].result;
-                    return true;
-                }
-            return false;
-        }, limitMs);
-        return result;
+        passOverDataClosed = true;
     }
     FtpResult MakeDirectory(const std::string &path) { return Run(slot->MakeDirectory(path.c_str()), ConnectionEvent::DirectoryMade); }
     // An empty file.

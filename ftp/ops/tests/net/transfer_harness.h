@@ -4,6 +4,7 @@
 // call that runs a FileTransferOperation to its end.
 #pragma once
 
+#include "../common/recording_observer.h"
 #include "connection_harness.h"
 
 #include "file_transfer_operation.h"
@@ -153,78 +154,7 @@ private:
 };
 
 // What the operation reported.
-struct Observer : OperationObserver {
-    std::vector<std::string> statuses, logs;
-    std::vector<int> logKinds, logSides;
-    bool finished = false;
-    int finishes = 0;
-    int result = -1;
-    TransferOperationRequest record;
-    // Runs on each progress report (a test cancels from here).
-    std::function<void()> onProgress;
-
-    void SetStatusText(LPCSTR text) override { statuses.push_back(text); }
-    void LogLines(const LineEntry *lines, int count, int side) override
-    {
-        for (int i = 0; i < count; ++i) {
-            logs.emplace_back(lines[i].text, size_t(lines[i].length));
-            logKinds.push_back(lines[i].kind);
-            logSides.push_back(side);
-        }
-    }
-    void UpdateProgress(BOOL) override
-    {
-        if (onProgress)
-            onProgress();
-    }
-    void UpdateElapsed() override {}
-    // Asks to flash while a prompt waits for a drag and drop to end (on), and when it may go on.
-    int attentionOn = 0, attentionOff = 0;
-    void RequestAttention(BOOL on) override { ++(on ? attentionOn : attentionOff); }
-    void OperationFinished(const TransferOperationRequest &request, int r) override
-    {
-        finished = true;
-        ++finishes;
-        result = r;
-        record = request;
-    }
-
-    // The log lines without their "Transfer(XXXXXXXX): " prefix.
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &line : logs)
-            out.push_back(line.size() > 20 && line.compare(0, 9, "Transfer(") == 0 ? line.substr(20) : line);
-        return out;
-    }
-    bool Logged(const std::string &text) const
-    {
-        for (const std::string &t : Texts())
-            if (t == text)
-                return true;
-        return false;
-    }
-    int CountLogged(const std::string &prefix) const
-    {
-        int n = 0;
-        for (const std::string &t : Texts())
-            n += t.rfind(prefix, 0) == 0;
-        return n;
-    }
-    bool Showed(const std::string &status) const
-    {
-        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
-    }
-    std::string Describe() const
-    {
-        std::string out = "result " + std::to_string(result) + "\n";
-        for (const std::string &s : statuses)
-            out += "  status " + s + "\n";
-        for (const std::string &l : logs)
-            out += "  log " + l.substr(0, 160) + "\n";
-        return out;
-    }
-};
+using Observer = opstest::RecordingObserver;
 
 // Scripted answers for the transfer prompts (and the login prompts of the base).
 struct TransferPrompts : opstest::ScriptedPrompts {
@@ -281,31 +211,6 @@ struct Remote : Live {
     }
     explicit Remote(const RealServer &server) : Remote(server.port, server.user, server.password) {}
 
-    ::testing::AssertionResult LogIn()
-    {
-        Start();
-        FtpResult end = 1;
-        if (!WaitForLoginEnd(&end) || end != FTP_OK)
-            return ::testing::AssertionFailure() << "login failed\n" << recorder.Describe();
-        return ::testing::AssertionSuccess();
-    }
-    // Runs one command and waits for its event; its result.
-    FtpResult Run(FtpResult started, int event, DWORD limitMs = 15000)
-    {
-        if (started != FTP_PENDING)
-            return started;
-        size_t from = recorder.events.size();
-        FtpResult result = 0xFFFFFFFF;
-        testenv::pump_until([&] {
-            for (size_t i = from; i < recorder.events.size(); ++i)
-                if (recorder.events[i].event == event) {
-                    result = recorder.events[i].result;
-                    return true;
-                }
-            return false;
-        }, limitMs);
-        return result;
-    }
     void TakeBack() { if (slot) slot->SetCallback(reinterpret_cast<DWORD_PTR>(&recorder), &EventRecorder::Callback); }
     FtpResult MakeDirectory(const std::string &path)
     {
@@ -404,8 +309,8 @@ struct Transfer {
         operation->Start();
         if (afterStart)
             afterStart(*operation);
-        bool ended = testenv::pump_until([&] { return observer.finished; }, limitMs);
-        remote.slot = request.sourceSession ? observer.record.sourceConnection : observer.record.destinationConnection;
+        bool ended = testenv::pump_until([&] { return observer.Ended(); }, limitMs);
+        remote.slot = request.sourceSession ? observer.finished.sourceConnection : observer.finished.destinationConnection;
         if (!ended) {
             remote.slot = request.sourceSession ? request.sourceConnection : request.destinationConnection;
             operation.reset();

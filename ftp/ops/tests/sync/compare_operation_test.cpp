@@ -51,11 +51,10 @@ public:
 class Observer : public RecordingObserver {
 public:
     std::vector<TransferNode *> rows, updated;
-    int finished = 0, stopped = 0, queueStarts = 0, elapsedTicks = 0;
-    void UpdateElapsed() override { ++elapsedTicks; }
+    int compared = 0, stopped = 0, queueStarts = 0;
     void AddCompareItem(void *item) override { rows.push_back(static_cast<TransferNode *>(item)); }
     void UpdateCompareItem(void *item) override { updated.push_back(static_cast<TransferNode *>(item)); }
-    void ComparisonFinished() override { ++finished; }
+    void ComparisonFinished() override { ++compared; }
     void CompareStopped() override { ++stopped; }
     void StartQueue() override { ++queueStarts; }
     TransferNode *Row(const std::string &name) const
@@ -153,7 +152,7 @@ protected:
         ::testing::AssertionResult started = Start(sessions, profile);
         if (!started)
             return started;
-        if (!testenv::pump_until([&] { return observer.finished > 0; }, 30000))
+        if (!testenv::pump_until([&] { return observer.compared > 0; }, 30000))
             return ::testing::AssertionFailure() << "no end\n" << observer.Describe();
         for (TransferNode *node : observer.rows) {
             CString text, status;
@@ -334,7 +333,7 @@ TEST_F(CompareOperationTest, SubdirectoriesLeftOutAndMaskOnTheSourceRoot)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sourceSuffix);
         observer.rows.clear();
-        observer.finished = 0;
+        observer.compared = 0;
         std::map<std::string, std::string> rows;
         ASSERT_TRUE(Run(Profile(local + c.sourceSuffix, c.subdirectories), rows));
         std::vector<std::string> paths;
@@ -453,7 +452,7 @@ TEST_F(CompareOperationTest, TypePromptCancelledOrHeldBackDuringADrag)
     ASSERT_TRUE(testenv::pump_until([&] { return observer.attention >= 3; }, 20000)) << observer.Describe();
     EXPECT_TRUE(types.asked.empty());
     GetClientApp()->m_dragInProgress = 0;
-    ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.compared > 0; }, 20000)) << observer.Describe();
     EXPECT_EQ(types.asked.size(), 1u);
     EXPECT_FALSE(dragging);
     EXPECT_EQ(observer.attentionStops, 1);
@@ -527,9 +526,9 @@ TEST_F(CompareOperationTest, ItemStatesAndTheRefreshOfAFolder)
     EXPECT_EQ(updated, (std::vector<std::string>{"local-dir", "newer.txt", "older.txt", "only-local.dat", "only-remote.txt",
                                                  "same.txt", "sub"}));
     // Timer 1 ended with the refresh.
-    int ticks = observer.elapsedTicks;
+    int ticks = observer.elapsed;
     testenv::pump_for(1200);
-    EXPECT_EQ(observer.elapsedTicks, ticks);
+    EXPECT_EQ(observer.elapsed, ticks);
 }
 
 // A folder read again against a server that stops answering, stopped there. The refresh runs
@@ -572,14 +571,13 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsItAndDropsThe
         ASSERT_NE(newer, nullptr);
         // Only the refresh's own lines: the comparison's listing logged the same kind.
         observer.lines.clear();
-        observer.lineKinds.clear();
-        int ticks = observer.elapsedTicks;
+        int ticks = observer.elapsed;
         ASSERT_EQ(op->SetItemState(newer, CompareState::Transferred), CompareOperation::ITEM_STATE_REFRESHING);
         const std::string prefix = observer.Prefix("Synchronize(%08X): ");
         ASSERT_TRUE(testenv::pump_until([&] { return observer.LoggedStarting(2, prefix, c.frozenAfter); }, 20000))
             << observer.Describe();
         if (c.waitForTick) {
-            ASSERT_TRUE(testenv::pump_until([&] { return observer.elapsedTicks > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
+            ASSERT_TRUE(testenv::pump_until([&] { return observer.elapsed > ticks; }, 5000)) << "no elapsed-time tick in the refresh";
         }
         EXPECT_TRUE(op->IsRefreshing());
         observer.statuses.clear();
@@ -590,9 +588,9 @@ TEST_F(CompareOperationTest, StoppedRefreshAgainstAFrozenServerEndsItAndDropsThe
         EXPECT_EQ(observer.queueStarts, 1);
         EXPECT_EQ(observer.stopped, 1) << "the comparison's own report only";
         EXPECT_EQ(sessions.givenBack, 1) << "the frozen connection is not given back";
-        ticks = observer.elapsedTicks;
+        ticks = observer.elapsed;
         testenv::pump_for(1200);
-        EXPECT_EQ(observer.elapsedTicks, ticks);
+        EXPECT_EQ(observer.elapsed, ticks);
         op.reset();
         sessions.later = nullptr;
         delete sessions.lend;   // not taken: the refresh never opened the session
@@ -630,7 +628,7 @@ TEST_F(CompareOperationTest, LostConnectionClosesTheTypeQuestion)
     SynchronizeProfile profile = Profile(folder);
     profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
     ASSERT_TRUE(Start(fake, profile));
-    ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 30000)) << observer.Describe();
+    ASSERT_TRUE(testenv::pump_until([&] { return observer.compared > 0; }, 30000)) << observer.Describe();
     testenv::pump_for(300);
     // The server closes a second after its listing: on a machine slow enough the close comes
     // before the question, which is then not asked at all.
@@ -639,7 +637,7 @@ TEST_F(CompareOperationTest, LostConnectionClosesTheTypeQuestion)
         EXPECT_TRUE(closeSeen) << "the question on show is closed" << observer.Describe();
     }
     EXPECT_EQ(types.closed, types.asked.empty() ? 0 : 1);
-    EXPECT_EQ(observer.finished, 1) << observer.Describe();
+    EXPECT_EQ(observer.compared, 1) << observer.Describe();
     EXPECT_TRUE(observer.HasStatus("Connection closed by remote server.")) << observer.Describe();
     EXPECT_FALSE(observer.HasStatus("Done.")) << observer.Describe();
     const std::string prefix = observer.Prefix("Synchronize(%08X): ");
@@ -672,13 +670,13 @@ TEST_F(CompareOperationTest, SizesOfAFolderInOneBatch)
         SynchronizeProfile profile = Profile(folder);
         profile.m_items[0].m_targets[0].m_fileObjectPath = "/batch";
         ASSERT_TRUE(Start(fake, profile));
-        ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return observer.compared > 0; }, 20000)) << observer.Describe();
         EXPECT_TRUE(observer.HasStatus(c.status)) << observer.Describe();
         const std::string prefix = observer.Prefix("Synchronize(%08X): ") + "SIZE ";
         std::vector<std::string> sent;
         for (const auto &line : observer.lines)
-            if (line.second.rfind(prefix, 0) == 0)
-                sent.push_back(line.second.substr(prefix.size()));
+            if (line.text.rfind(prefix, 0) == 0)
+                sent.push_back(line.text.substr(prefix.size()));
         ASSERT_EQ(sent.size(), 4u) << observer.Describe();
         ASSERT_GE(op->GetTree().GetCount(), 1);
         TransferNode *root = op->GetTree().GetItem(0)->m_root;
@@ -754,7 +752,7 @@ TEST_F(CompareOperationTest, RootsOfEitherKind)
         const std::string prefix = observer.Prefix("Synchronize(%08X): ");
         size_t at = 0;
         for (const std::string &command : c.commands) {
-            while (at < observer.lines.size() && observer.lines[at].second != prefix + command)
+            while (at < observer.lines.size() && observer.lines[at].text != prefix + command)
                 ++at;
             EXPECT_LT(at, observer.lines.size()) << command << "\n" << observer.Describe();
         }
@@ -826,7 +824,7 @@ TEST_F(CompareOperationTest, VmsFileRootAndItsVersion)
         observer = Observer();
         ::ScriptedPrompts caseBoxes{{}, IDOK};
         ASSERT_TRUE(Start(vms, PairProfile("/Remote", "DISK:[USER]A.TXT;3", "", local)));
-        ASSERT_TRUE(testenv::pump_until([&] { return observer.finished > 0; }, 20000)) << observer.Describe();
+        ASSERT_TRUE(testenv::pump_until([&] { return observer.compared > 0; }, 20000)) << observer.Describe();
         EXPECT_EQ(BoxTexts(caseBoxes), c.boxes) << observer.Describe();
         ASSERT_EQ(observer.rows.size(), 1u);
         if (!c.retain) {

@@ -60,13 +60,21 @@ struct S2S {
     }
     void To(const char *folder, const char *name) { target.Add(RemoteItem(folder, name, true)); }
 
-    ::testing::AssertionResult Run(DWORD limitMs = 60000)
+    // Makes the operation, reporting to the observer, and starts it.
+    ::testing::AssertionResult Begin()
     {
         if (!op.Create(request))
             return ::testing::AssertionFailure() << "Create failed";
         op.SetObserver(&observer);
-        ULONGLONG start = GetTickCount64();
         op.Start();
+        return ::testing::AssertionSuccess();
+    }
+    // Runs the operation to its end.
+    ::testing::AssertionResult Run(DWORD limitMs = 60000)
+    {
+        ULONGLONG start = GetTickCount64();
+        if (::testing::AssertionResult begun = Begin(); !begun)
+            return begun;
         if (!testenv::pump_until([&] { return !observer.results.empty(); }, limitMs))
             return ::testing::AssertionFailure() << "no end within " << limitMs << " ms\n" << observer.Describe();
         elapsedMs = DWORD(GetTickCount64() - start);
@@ -81,7 +89,7 @@ struct S2S {
     long SentAt(int side, const std::string &command) const
     {
         for (size_t i = 0; i < observer.lines.size(); ++i)
-            if (observer.lines[i].first == side && observer.lines[i].second.rfind(Prefix() + command, 0) == 0)
+            if (observer.lines[i].side == side && observer.lines[i].text.rfind(Prefix() + command, 0) == 0)
                 return long(i);
         return -1;
     }
@@ -383,9 +391,7 @@ TEST_F(ServerTransferTest, ReplacePromptWaitsForTheDragToEnd)
     t.Add("/src", "a.txt");
     t.To("/", "ow-skip");
     m_app->m_dragInProgress = 1;
-    ASSERT_TRUE(t.op.Create(t.request));
-    t.op.SetObserver(&t.observer);
-    t.op.Start();
+    ASSERT_TRUE(t.Begin());
     ASSERT_TRUE(testenv::pump_until([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 20000))
         << t.observer.Describe();
     testenv::pump_for(1200);
@@ -659,10 +665,8 @@ TEST_F(ServerTransferTest, DestinationTakingPortThatNeverConnects)
         S2S t(from, &to);
         t.Add("/src", "a.bin", false, 100000);
         t.To("/", "dst");
-        ASSERT_TRUE(t.op.Create(t.request));
-        t.op.SetObserver(&t.observer);
         ULONGLONG start = GetTickCount64();
-        t.op.Start();
+        ASSERT_TRUE(t.Begin());
         if (c.cancel) {
             ASSERT_TRUE(testenv::pump_until([&] {
                 return t.op.GetSideState(1) == ServerTransferOperation::SIDE_OPENING &&
@@ -728,9 +732,7 @@ TEST_F(ServerTransferTest, FailedEndDoesNotWaitForEverForTheOtherSide)
         S2S t(from, &to);
         t.Add("/src", "a.bin", false, 100000);
         t.To("/", "dst");
-        ASSERT_TRUE(t.op.Create(t.request));
-        t.op.SetObserver(&t.observer);
-        t.op.Start();
+        ASSERT_TRUE(t.Begin());
         ASSERT_TRUE(testenv::pump_until([&] { return t.Sent(1, "RETR a.bin") && t.Sent(2, "STOR a.bin"); }, 30000))
             << t.observer.Describe();
         ULONGLONG start = GetTickCount64();
@@ -801,9 +803,7 @@ TEST_F(ServerTransferTest, LostConnectionBoxShowsTheCodesText)
     t.Add("/src", "a.txt");
     t.To("/", "ow-skip");
     m_app->m_dragInProgress = 1;   // the replace prompt waits: the operation holds still
-    ASSERT_TRUE(t.op.Create(t.request));
-    t.op.SetObserver(&t.observer);
-    t.op.Start();
+    ASSERT_TRUE(t.Begin());
     ASSERT_TRUE(testenv::pump_until([&] { return t.op.GetPendingPrompt() == TransferOperationBase::PROMPT_REPLACE; }, 30000))
         << t.observer.Describe();
     const FtpResult reset = 10054;   // WSAECONNRESET

@@ -4,6 +4,7 @@
 // for the served folders (the tests read and write them directly).
 #pragma once
 
+#include "../common/recording_observer.h"
 #include "../ops_test_support.h"
 #include "compare_item.h"
 #include "config/synchronize_profile.h"
@@ -212,80 +213,6 @@ inline FileObject *RemoteItem(const char *folder, const char *name, bool directo
     item->SetSize(size);
     return item;
 }
-
-// Everything an operation reported.
-class RecordingObserver : public OperationObserver {
-public:
-    std::vector<std::string> statuses;
-    std::vector<std::pair<int, std::string>> lines;   // side, text
-    std::vector<int> lineKinds;
-    std::vector<int> statistics;                      // ShowFileStatistics flags
-    std::vector<int> results;
-    TransferOperationRequest finished;
-    std::function<void()> onProgress;
-
-    void ShowFileStatistics(BOOL show) override { statistics.push_back(show ? 1 : 0); }
-    void OperationFinished(const TransferOperationRequest &request, int result) override
-    {
-        finished = request;
-        results.push_back(result);
-    }
-    void SetStatusText(LPCSTR text) override { statuses.push_back(text ? text : ""); }
-    void LogLines(const LineEntry *entries, int count, int side) override
-    {
-        for (int i = 0; i < count; ++i) {
-            lines.emplace_back(side, std::string(entries[i].text, size_t(entries[i].length)));
-            lineKinds.push_back(entries[i].kind);
-        }
-    }
-    void UpdateProgress(BOOL) override
-    {
-        if (onProgress)
-            onProgress();
-    }
-    void UpdateElapsed() override {}
-    void RequestAttention(BOOL flash) override { flash ? ++attention : ++attentionStops; }
-    int attention = 0, attentionStops = 0;
-
-    // The operation's own prefix of its log lines.
-    std::string Prefix(const char *format) const
-    {
-        char text[64];
-        snprintf(text, sizeof text, format, static_cast<unsigned>(reinterpret_cast<UINT_PTR>(this)));
-        return text;
-    }
-    bool Logged(int side, const std::string &text) const
-    {
-        for (const auto &line : lines)
-            if (line.first == side && line.second == text)
-                return true;
-        return false;
-    }
-    // A line of the side whose text after the prefix starts with `start`.
-    bool LoggedStarting(int side, const std::string &prefix, const std::string &start) const
-    {
-        for (const auto &line : lines)
-            if (line.first == side && line.second.rfind(prefix + start, 0) == 0)
-                return true;
-        return false;
-    }
-    bool HasStatus(const std::string &text) const
-    {
-        for (const std::string &s : statuses)
-            if (s == text)
-                return true;
-        return false;
-    }
-    std::string Describe() const
-    {
-        std::string out;
-        for (const std::string &s : statuses)
-            out += "  status " + s + "\n";
-        for (const auto &line : lines)
-            out += "  log " + std::to_string(line.first) + " " + line.second.substr(0, 120) + "\n";
-        return out;
-    }
-};
 
 // A row's path relative to its root, with "\\" between the names (remote rows name theirs with "/").
 inline std::string RowPath(TransferNode *node)
