@@ -36,6 +36,8 @@ class NotificationScope {
 public:
     NotificationScope(FTP *engine, int &depth) : m_dispatch(engine), m_depth(depth) { ++m_depth; }
     ~NotificationScope() { --m_depth; }
+    // The outermost notification, with the engine still there.
+    bool Outermost() const { return m_depth == 1 && m_dispatch.alive(); }
     NotificationScope(const NotificationScope &) = delete;
     NotificationScope &operator=(const NotificationScope &) = delete;
 private:
@@ -368,12 +370,16 @@ void FTP::OnConnect(SOCKET socket, int error)
         OnControlConnect(error);
     else
         OnDataConnect(socket, error);
+    if (scope.Outermost())
+        ReadRepliesAlreadyThere();
 }
 
 void FTP::OnAccept(SOCKET socket, int error, ProtocolSocket *accepted)
 {
     NotificationScope scope(this, m_notificationDepth);
     OnDataAccept(socket, error, accepted);
+    if (scope.Outermost())
+        ReadRepliesAlreadyThere();
 }
 
 void FTP::OnReceive(SOCKET socket, int error)
@@ -383,6 +389,8 @@ void FTP::OnReceive(SOCKET socket, int error)
         OnControlReceive(error);
     else
         OnDataReceive(socket, error);
+    if (scope.Outermost())
+        ReadRepliesAlreadyThere();
 }
 
 void FTP::OnSend(SOCKET socket, int error)
@@ -391,6 +399,8 @@ void FTP::OnSend(SOCKET socket, int error)
     NotificationScope scope(this, m_notificationDepth);
     if (!IsControlSocket(socket))
         OnDataSend(socket, error);
+    if (scope.Outermost())
+        ReadRepliesAlreadyThere();
 }
 
 void FTP::OnClose(SOCKET socket, int error)
@@ -400,6 +410,8 @@ void FTP::OnClose(SOCKET socket, int error)
         OnControlClose(error);
     else
         OnDataClose(socket, error);
+    if (scope.Outermost())
+        ReadRepliesAlreadyThere();
 }
 
 void FTP::OnProxyBound(SOCKET socket, DWORD address, WORD port, int error)
@@ -449,15 +461,14 @@ bool FTP::ReadControl()
     return scope.alive();
 }
 
-void FTP::OnControlReceive(int error)
+bool FTP::OnControlReceive(int error)
 {
     fw::DispatchScope scope(this);
     bool wasConnected = m_replyPhase != PHASE_DISCONNECTED;
     ++m_receiveNesting;
-    if (error == 0)
-        ReadControl();
+    bool read = error == 0 && ReadControl();
     if (!scope.alive())
-        return;   // the owner deleted the engine while a reply was handled
+        return false;   // the owner deleted the engine while a reply was handled
     --m_receiveNesting;
     // The connection ended while the replies were handled: by the server's close, or by a
     // forced disconnect from inside a reply handler. Either way the owner learns it now,
@@ -466,7 +477,26 @@ void FTP::OnControlReceive(int error)
         m_closedWhileReceiving = false;
         if (m_sink)
             m_sink->PostMessage(WM_DEFERRED_NOTICE, 0, static_cast<LPARAM>(m_closeError));
+        return false;
     }
+    return read;
+}
+
+// A server sends a transfer's reply as it closes the data connection, so the reply is mostly
+// there once the handler that read the connection's end returns: it is read then, without a
+// trip through the message queue for its notice (which, still posted, finds nothing to read).
+// A reply handled here may end another transfer; bounded so that the message loop still gets
+// its turns.
+void FTP::ReadRepliesAlreadyThere()
+{
+    for (int round = 0; round < 8 && m_replyMayBeThere; ++round) {
+        m_replyMayBeThere = false;
+        if (!m_control || m_replyPhase == PHASE_IDLE || m_replyPhase == PHASE_DISCONNECTED)
+            return;
+        if (!OnControlReceive(0))
+            return;
+    }
+    m_replyMayBeThere = false;
 }
 
 void FTP::OnControlClose(int error)

@@ -254,6 +254,10 @@ FtpResult FTP::ConnectPassive(const SOCKADDR_IN &address)
 void FTP::CloseDataConnection()
 {
     m_dataState = DATA_STATE_NONE;
+    // A server sends a transfer's reply as it closes the data connection: once its end has been
+    // read, the reply is mostly there already.
+    if (m_dataSocket && m_dataSocket->EndReceived())
+        m_replyMayBeThere = true;
     if (m_listenSocket) {
         // The accepted connections, the data socket among them, belong to the listening socket.
         if (m_dataSocket && m_dataSocketOwned)

@@ -267,8 +267,12 @@ private:
     // control_connection.cpp
     bool IsControlSocket(SOCKET socket) const;
     void OnControlConnect(int error);
-    void OnControlReceive(int error);
+    // True when control bytes were read and handled (and the engine is still there).
+    bool OnControlReceive(int error);
     void OnControlClose(int error);
+    // At the end of the outermost notification: reads the reply that is there already when the
+    // server's end of a data connection was read during it, without waiting for its notice.
+    void ReadRepliesAlreadyThere();
     // Reads one receive of the control connection and processes its lines; false when the
     // receive failed.
     bool ReadControl();
@@ -390,6 +394,7 @@ private:
     int m_receiveNesting = 0;               // above 0 while received control bytes are processed
     int m_closeError = 0;
     bool m_closedWhileReceiving = false;    // a close to report once the handling has ended
+    bool m_replyMayBeThere = false;         // the server ended the data connection just now
     FtpReplyPhase m_replyPhase = PHASE_DISCONNECTED;
     FtpCommandState m_commandState = CMD_NONE;
     BOOL m_firewallLoginDone = FALSE;

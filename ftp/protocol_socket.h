@@ -52,6 +52,8 @@ public:
     // socket (a receive that leaves the bytes where they are) tells. For a socket whose owner
     // stopped reading with bytes possibly left, before its notices are asked for.
     BOOL PeerClosed();
+    // True when a receive has met the stream's end already (asks the system nothing).
+    bool EndReceived() const { return m_lastReceive == RECEIVED_CLOSE; }
 
     // Sets the send and receive buffer size options (a size of 0 or less leaves that one
     // alone); the receive buffer of this socket (and of the connections a listening socket
