@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "bars/recent_menu.h"
 #include "bars/status_bar.h"
@@ -31,6 +32,8 @@ constexpr UINT WM_COFFER_OWN_DROP2 = WM_USER + 357;
 constexpr UINT WM_COFFER_CLOSE_IF_EMPTY = WM_USER + 358;
 /* Posted on activation: the copies handed to other programs are checked for changes. */
 constexpr UINT WM_COFFER_CHECK_VIEWED = WM_USER + 305;
+/* Posted when a move or size by the mouse has ended: the names handed over meanwhile are opened. */
+constexpr UINT WM_COFFER_TAKE_HANDED_OVER = WM_APP + 1;
 
 static bool g_drop_in_progress;
 static bool s_holding_drops;
@@ -275,9 +278,11 @@ static UINT s_menu_item;
 static UINT s_menu_flags;
 /* The window is being moved or sized by the mouse: Windows' own loop runs until the button is
    released. A question asked inside it takes the release, and the loop would then run on until a
-   quit, which it swallows; so the opened copies' check waits until the loop has ended. */
+   quit, which it swallows; so the opened copies' check and names handed over by a second start
+   wait until the loop has ended. */
 static bool s_in_size_move;
 static bool s_check_after_size_move;
+static std::vector<std::string> s_handed_over_in_move;
 
 static void on_menu_select(UINT item, UINT flags, HMENU menu)
 {
@@ -437,8 +442,18 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         /* answer the sender first: the open may take long or show boxes */
         std::string text(static_cast<const char *>(cd->lpData));
         ReplyMessage(TRUE);
-        on_handed_over(hwnd, text.c_str());
+        if (s_in_size_move)
+            s_handed_over_in_move.push_back(std::move(text));
+        else
+            on_handed_over(hwnd, text.c_str());
         return TRUE;
+    }
+    case WM_COFFER_TAKE_HANDED_OVER: {
+        std::vector<std::string> texts;
+        texts.swap(s_handed_over_in_move);
+        for (const std::string &text : texts)
+            on_handed_over(hwnd, text.c_str());
+        return 0;
     }
     case WM_COFFER_F1:
         /* F1 in a dialog or box of the program: its current topic, else its dialog's */
@@ -475,6 +490,8 @@ static LRESULT CALLBACK main_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             s_check_after_size_move = false;
             PostMessageA(hwnd, WM_COFFER_CHECK_VIEWED, 0, 0);
         }
+        if (!s_handed_over_in_move.empty())
+            PostMessageA(hwnd, WM_COFFER_TAKE_HANDED_OVER, 0, 0);
         break;
     case WM_COFFER_CHECK_VIEWED: {
         if (s_in_size_move) {

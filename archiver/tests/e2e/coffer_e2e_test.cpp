@@ -1288,10 +1288,8 @@ TEST_F(CofferE2E, CommandLineAddIntoLzhAndArj)
 // A second start hands a file over while the window is being moved (its caption held down with
 // the mouse): the drop's dialog comes once the button is up, the file is added, and Alt+F4 then
 // ends the program (asked inside Windows' move loop, the dialog took the button's release and
-// the loop ran on and swallowed the quit). Off for now: the move ends while the second start
-// hands over (before the button is up), the drop's dialog comes at once, and after it Alt+F4
-// does not end the process.
-TEST_F(CofferE2E, DISABLED_FileHandedOverWhileTheWindowIsMovedIsTakenOnceTheButtonIsUp)
+// the loop ran on and swallowed the quit).
+TEST_F(CofferE2E, FileHandedOverWhileTheWindowIsMovedIsTakenOnceTheButtonIsUp)
 {
     const std::string archive = work + "\\sample.zip";
     Coffer &c = start("\"" + archive + "\"");
