@@ -453,7 +453,11 @@ bool Coffer::replace_text(HWND field, const std::string &text) const
     /* keys go where the focus is when the program reads them */
     click_to_focus(field);
     /* the old text is deleted once all of it is selected: a Shift+End not yet taken (it was lost
-       once under load) would have left the rest of the old text behind the new */
+       once under load) would have left the rest of the old text behind the new. The keys go
+       even when all of it looks selected already: a dialog selects its field's text when it
+       gives it the focus, and the click above, still queued, then puts the caret inside it
+       (seen once under load: the new text typed into the middle of the old). Keys queued after
+       the click are taken after it. */
     char cls[32] = {};
     GetClassNameA(field, cls, sizeof cls);
     const UINT get_selection = lstrcmpiA(cls, "ComboBox") == 0 ? CB_GETEDITSEL : EM_GETSEL;
@@ -463,7 +467,7 @@ bool Coffer::replace_text(HWND field, const std::string &text) const
         return SendMessageTimeoutA(field, get_selection, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection)
                && LOWORD(selection) == 0 && HIWORD(selection) == length;
     };
-    for (int attempt = 0; attempt < 3 && !all_selected(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || !all_selected()); ++attempt) {
         key(VK_HOME);
         key(VK_END, {VK_SHIFT});
         poll(all_selected, 5000);
