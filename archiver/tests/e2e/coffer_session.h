@@ -193,6 +193,8 @@ protected:
         POINT at;
         EXPECT_TRUE(program->click_row(program->row_of(name))) << name << " could not be selected";
         EXPECT_TRUE(program->row_point(program->row_of(name), &at));
+        /* the selection's updates done first: a busy program drops the mouse's input */
+        EXPECT_TRUE(program->wait_idle()) << program->describe();
         Coffer::click_at(at, true);
         EXPECT_TRUE(poll([&] {
             for (HWND w : program->top_level())
